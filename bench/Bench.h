@@ -1,0 +1,29 @@
+// A small registry of throughput benchmarks: each file registers cases; vellumor_bench runs
+// them all (or those whose name contains the first argument) and prints MB/s.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace bench {
+
+// A case runs its work once and returns the number of bytes it processed.
+using Case = std::function<uint64_t()>;
+
+struct Register {
+  Register(const std::string& name, Case run);
+};
+
+// Runs fn repeatedly for at least min_seconds and returns the best MB/s of one run.
+double MeasureMBps(const Case& run, double min_seconds = 1.0);
+
+// Prints one line "name: value unit (note)" so figures can be copied into the README.
+void Report(const std::string& name, double value, const std::string& unit, const std::string& note = "");
+
+inline double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+}  // namespace bench

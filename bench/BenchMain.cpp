@@ -1,0 +1,45 @@
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "Bench.h"
+
+namespace bench {
+
+static std::map<std::string, Case>& Cases() {
+  static std::map<std::string, Case> cases;
+  return cases;
+}
+
+Register::Register(const std::string& name, Case run) { Cases()[name] = std::move(run); }
+
+double MeasureMBps(const Case& run, double min_seconds) {
+  double best = 0;
+  auto start = std::chrono::steady_clock::now();
+  int runs = 0;
+  do {
+    auto a = std::chrono::steady_clock::now();
+    uint64_t bytes = run();
+    auto b = std::chrono::steady_clock::now();
+    double s = Seconds(a, b);
+    if (s > 0) best = std::max(best, bytes / s / 1e6);
+    ++runs;
+  } while (runs < 3 || Seconds(start, std::chrono::steady_clock::now()) < min_seconds);
+  return best;
+}
+
+void Report(const std::string& name, double value, const std::string& unit, const std::string& note) {
+  std::printf("%-45s %10.1f %s%s%s\n", name.c_str(), value, unit.c_str(), note.empty() ? "" : "  ", note.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  std::string filter = argc > 1 ? argv[1] : "";
+  for (auto& [name, run] : bench::Cases()) {
+    if (!filter.empty() && name.find(filter) == std::string::npos) continue;
+    run();
+  }
+  return 0;
+}

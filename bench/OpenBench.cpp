@@ -1,0 +1,114 @@
+// Opening a large classic file, side by side with `qpdf --check` on the same file: a 14,040-page,
+// about 21,700-object file made from a corpus file with `qpdf --empty --pages` (four copies of
+// the file, each repeated, so resources are partly shared), written without object streams.
+// pdfprobe opens it the way the application does; both run as child processes, so their peak
+// memory is measured alike (maximum resident set size).
+//
+// Run: build/bench/vellumor_bench open   (pdfprobe must be built: build/tests/pdfprobe)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ChildRun {
+  int status = -1;
+  double seconds = 0;
+  long peak_kb = 0;
+  std::string out;
+};
+
+// Runs argv with standard error discarded; standard output is kept.
+ChildRun RunChild(const std::vector<std::string>& argv) {
+  ChildRun r;
+  int pipefd[2];
+  if (pipe(pipefd) != 0) return r;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipefd[1], 1);
+    if (FILE* devnull = std::fopen("/dev/null", "w")) dup2(fileno(devnull), 2);
+    close(pipefd[0]);
+    close(pipefd[1]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipefd[1]);
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+  close(pipefd[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  r.seconds = bench::Seconds(start, std::chrono::steady_clock::now());
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.peak_kb = usage.ru_maxrss;
+  return r;
+}
+
+fs::path CorpusFolder() {
+  if (const char* c = std::getenv("VELLUMOR_CORPUS")) return c;
+  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus";
+}
+
+// The test file, made once per temporary folder.
+fs::path LargeFile() {
+  const fs::path dir = fs::temp_directory_path() / "vellumor-openbench";
+  const fs::path file = dir / "pages14040.pdf";
+  if (fs::exists(file)) return file;
+  fs::create_directories(dir);
+  const fs::path source = CorpusFolder() / "py-pdf" / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
+  std::vector<std::string> argv = {"qpdf", "--empty", "--pages"};
+  for (int k = 1; k <= 4; ++k) fs::copy_file(source, dir / ("copy" + std::to_string(k) + ".pdf"),
+                                             fs::copy_options::overwrite_existing);
+  for (int i = 0; i < 30; ++i)
+    for (int k = 1; k <= 4; ++k) {
+      argv.push_back((dir / ("copy" + std::to_string(k) + ".pdf")).string());
+      argv.push_back("1-z");
+    }
+  for (const char* a : {"--", "--object-streams=disable", "--static-id"}) argv.push_back(a);
+  argv.push_back(file.string());
+  if (RunChild(argv).status != 0) {
+    std::fprintf(stderr, "could not make %s\n", file.c_str());
+    return {};
+  }
+  return file;
+}
+
+static bench::Register open14040("open_14040_pages_vs_qpdf_check", [] {
+  const fs::path file = LargeFile();
+  if (file.empty()) return uint64_t{0};
+  const fs::path probe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tests" / "pdfprobe";
+  if (!fs::exists(probe)) {
+    std::fprintf(stderr, "build pdfprobe first (%s)\n", probe.c_str());
+    return uint64_t{0};
+  }
+  ChildRun opened = RunChild({probe.string(), file.string()});
+  ChildRun checked = RunChild({"qpdf", "--check", file.string()});
+  const bool ok = opened.status == 0 && opened.out.find("\"ok\":true") != std::string::npos &&
+                  opened.out.find("\"pages\":14040") != std::string::npos;
+  bench::Report("open 14040 pages: vellumor (s)", opened.seconds, "s", ok ? "" : "NOT OPENED");
+  bench::Report("open 14040 pages: qpdf --check (s)", checked.seconds, "s");
+  bench::Report("open 14040 pages: time ratio", opened.seconds / checked.seconds, "x", "goal <= 1");
+  bench::Report("open 14040 pages: vellumor peak (MB)", opened.peak_kb / 1024.0, "MB");
+  bench::Report("open 14040 pages: qpdf --check peak (MB)", checked.peak_kb / 1024.0, "MB");
+  bench::Report("open 14040 pages: memory ratio", double(opened.peak_kb) / double(checked.peak_kb), "x", "goal < 2");
+  return static_cast<uint64_t>(fs::file_size(file));
+});
+
+}  // namespace

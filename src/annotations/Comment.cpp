@@ -1,0 +1,82 @@
+// Creating, releasing and copying annotation records. The per-page undo store keeps copies of a
+// page's annotations in every level, so a copy shares nothing with its source.
+#include "annotations/Comment.h"
+
+namespace vellumor {
+
+namespace {
+
+template <typename T>
+std::unique_ptr<TDynaArray<T>> NewList(T** current) {
+  return std::make_unique<TDynaArray<T>>(current);
+}
+
+// Appends a copy of every record of source to dest (a plain value copy of each).
+template <typename T>
+void CopyRecords(const TDynaArray<T>* source, TDynaArray<T>& dest) {
+  if (!source) return;
+  for (uint32_t i = 0; i < source->Count(); ++i) {
+    T* e = dest.Add();
+    if (!e) return;
+    *e = (*source)[i];
+  }
+}
+
+}  // namespace
+
+void CreateCommentLists(TComment& c, const TCommentBindings& b) {
+  c.quads = NewList(b.atextmark);
+  c.ckids = NewList(b.ackid);
+  c.opts = NewList(b.aopt);
+  c.apps = NewList(b.aapp);
+  c.ink = NewList(b.aink);
+}
+
+void FreeAcom(TComment& c) { c = TComment{}; }
+
+void CopyComment(const TComment& source, TComment& dest, bool withapptexte, const TCommentBindings& b) {
+  dest.comobj = source.comobj;
+  dest.comgen = source.comgen;
+  dest.compos = source.compos;
+  dest.calcorder = source.calcorder;
+  dest.readed = source.readed;
+  dest.comsetted = source.comsetted;
+  dest.compossetted = source.compossetted;
+  dest.ischecked = source.ischecked;
+  dest.date = source.date;
+  for (auto member : {&TComment::text, &TComment::caption, &TComment::dest, &TComment::border, &TComment::action,
+                      &TComment::aactions, &TComment::cscript, &TComment::kscript, &TComment::fscript,
+                      &TComment::bes, &TComment::le, &TComment::it, &TComment::paction, &TComment::dastring,
+                      &TComment::drstring, &TComment::appear, &TComment::appearstate, &TComment::checkedstate,
+                      &TComment::ca, &TComment::dirwokids, &TComment::dirrest, &TComment::formtype,
+                      &TComment::subtype, &TComment::style})
+    dest.*member = source.*member;
+
+  CreateCommentLists(dest, b);
+  CopyRecords(source.quads.get(), *dest.quads);
+  CopyRecords(source.ckids.get(), *dest.ckids);
+  CopyRecords(source.opts.get(), *dest.opts);
+  CopyRecords(source.ink.get(), *dest.ink);
+  if (source.apps) {
+    for (uint32_t i = 0; i < source.apps->Count(); ++i) {
+      const TAppEntry& s = (*source.apps)[i];
+      TAppEntry* d = dest.apps->Add();
+      if (!d) break;
+      d->kind = s.kind;
+      d->resources = s.resources;
+      d->state = s.state;
+      d->fromfile = s.fromfile;
+      d->srcobj = s.srcobj;
+      d->length = s.length;
+      d->obj = s.obj;
+      d->gen = s.gen;
+      d->data = s.data;
+      d->matrix = s.matrix;
+      for (int k = 0; k < 4; ++k) d->bbox[k] = s.bbox[k];
+      d->texte = NewList(b.atext);
+      if (withapptexte) CopyRecords(s.texte.get(), *d->texte);
+    }
+  }
+}
+
+}  // namespace vellumor

@@ -1,0 +1,94 @@
+// An annotation or form field of a page (`TComment`, list `TPageRec.annots`) with the records of
+// its lists, as far as page loading, the per-page undo store and the document reset use them.
+// The annotation reader adds the fields it fills when it comes; the lists and texts here stay.
+#pragma once
+
+#include <QDateTime>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/DynaArray.h"
+#include "interpret/PageObject.h"
+
+namespace vellumor {
+
+// A quadrilateral: four corners as eight floats (inches in an annotation's `quads`).
+struct TTextMark {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0, x4 = 0, y4 = 0;
+};
+
+// A kid reference of a field node or widget.
+struct TKidRef {
+  int32_t obj = 0;
+  int32_t gen = 0;
+};
+
+// A choice option: export value and display text.
+struct TOptEntry {
+  std::u16string exportvalue;
+  std::u16string displaytext;
+};
+
+// One ink point or polygon vertex.
+struct TInkPoint {
+  float x = 0;
+  float y = 0;
+};
+
+// One appearance stream of an annotation.
+struct TAppEntry {
+  int32_t kind = 0;           // 0 /N, 1 /R, 2 /D, 3 all three
+  std::u16string resources;   // the whole /Resources entry of the stream, key included
+  std::u16string state;       // appearance state name with its slash, empty for none
+  bool fromfile = false;
+  int32_t srcobj = 0;
+  int32_t length = 0;         // number of data bytes
+  int32_t obj = 0, gen = 0;
+  std::vector<uint8_t> data;  // the stream data, uncompressed
+  TMatrixx matrix;
+  float bbox[4] = {0, 0, 0, 0};
+  std::unique_ptr<TDynaArray<ttext>> texte;  // the interpreted stream
+};
+
+struct TComment {
+  int32_t comobj = 0, comgen = 0;
+  int32_t compos = 0;      // offset of an annotation dictionary written inline in /Annots
+  int32_t calcorder = 0;
+  bool readed = false;
+  bool comsetted = false;     // comobj/comgen are valid
+  bool compossetted = false;  // compos is valid
+  bool ischecked = false;
+  QDateTime date;
+  std::u16string text, caption, dest, border, action, aactions, cscript, kscript, fscript, bes, le, it,
+      paction, dastring, drstring, appear, appearstate, checkedstate, ca, dirwokids, dirrest, formtype, subtype,
+      style;
+  std::unique_ptr<TDynaArray<TTextMark>> quads;
+  std::unique_ptr<TDynaArray<TKidRef>> ckids;
+  std::unique_ptr<TDynaArray<TOptEntry>> opts;
+  std::unique_ptr<TDynaArray<TAppEntry>> apps;
+  std::unique_ptr<TDynaArray<TInkPoint>> ink;
+};
+
+// The current-element fields the lists of an annotation are bound to.
+struct TCommentBindings {
+  TTextMark** atextmark = nullptr;
+  TKidRef** ackid = nullptr;
+  TOptEntry** aopt = nullptr;
+  TAppEntry** aapp = nullptr;
+  TInkPoint** aink = nullptr;
+  ttext** atext = nullptr;
+};
+
+// Gives an annotation its five empty lists.
+void CreateCommentLists(TComment& c, const TCommentBindings& b);
+
+// Releases everything the annotation owns; the record itself stays (zero-filled).
+void FreeAcom(TComment& c);
+
+// Copies an annotation into dest with new lists and texts. The appearance records keep their
+// data; their object lists are copied only with withapptexte, else they are empty.
+void CopyComment(const TComment& source, TComment& dest, bool withapptexte, const TCommentBindings& b);
+
+}  // namespace vellumor

@@ -1,0 +1,58 @@
+// The main window: the one owner of the open document. Its fields and methods are declared in
+// one class-body fragment per subsystem folder and defined in that folder's files.
+#pragma once
+
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPushButton>
+#include <QString>
+#include <QTreeWidget>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/PdfFile.h"
+#include "document/Catalog.h"
+#include "document/NameTrees.h"
+#include "annotations/Comment.h"
+#include "document/PageRec.h"
+#include "fonts/FontRec.h"
+#include "images/PictureRec.h"
+#include "interpret/GraphicsResources.h"
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QScrollArea;
+class QTabWidget;
+class QWidget;
+
+namespace vellumor {
+
+class TPaintBox;
+
+class TMainForm : public QMainWindow, public TPdfFile {
+ public:
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+#include "app/MainFormApp.inc"
+#include "core/MainFormCore.inc"
+#include "document/MainFormDocument.inc"
+#include "render/MainFormRender.inc"
+#include "interpret/MainFormInterpret.inc"
+#include "images/MainFormImages.inc"
+#include "annotations/MainFormAnnotations.inc"
+#include "fonts/MainFormFonts.inc"
+#include "interaction/MainFormInteraction.inc"
+};
+
+// The one main window of the process (nullptr before it exists and after it is gone).
+extern TMainForm* MainForm;
+
+}  // namespace vellumor

@@ -1,0 +1,227 @@
+// The main window's creation and the shell commands around the open document: caption,
+// progress in the status bar, the File menu.
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/MainForm.h"
+#include "app/TranslateComponents.h"
+#include "core/Translation.h"
+#include "app/Texts.h"
+#include "core/TempFolder.h"
+#include "platform/ModalHook.h"
+#include "render/PaintBox.h"
+
+namespace vellumor {
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+void ShowAllocFailure(const std::string& text) { ShowErrorMessage(QString::fromStdString(text)); }
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+  MainForm = this;
+  setObjectName(QStringLiteral("MainForm"));
+  resize(764, 522);
+  CreateMenus();
+  CreateCentre();
+  CreateStatusBar();
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::FormCreate() {
+  progpath = QCoreApplication::applicationDirPath();
+  if (!progpath.endsWith(QLatin1Char('/'))) progpath += QLatin1Char('/');
+  SetAllocFailureHandler(ShowAllocFailure);
+  InitProgramTexts(progpath);
+  SetStateToNotModified();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!firstshowdone) {
+    firstshowdone = true;
+    FormShow();
+  }
+}
+
+void TMainForm::FormShow() {
+  TranslateAllBuiltinTexts();
+  SetCurrentLanguage(languagesetto);
+  if (CurrentLanguage() != 0) TranslateComponents(qApp);
+}
+
+void TMainForm::CreateMenus() {
+  FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+  FileOpen = FileMenu->addAction(QStringLiteral("&Open..."));
+  FileOpen->setObjectName(QStringLiteral("FileOpen"));
+  FileOpen->setShortcut(QKeySequence::Open);
+  connect(FileOpen, &QAction::triggered, this, [this] { FileOpenExecute(); });
+  FileMenu->addSeparator();
+  FileExit = FileMenu->addAction(QStringLiteral("E&xit"));
+  FileExit->setObjectName(QStringLiteral("FileExit"));
+  connect(FileExit, &QAction::triggered, this, [this] { FileExitExecute(); });
+}
+
+namespace {
+
+// The "Information" tab: the document information fields the opening fills and the writer writes.
+QWidget* CreateInformationTab(TMainForm& form, QWidget* parent) {
+  auto* tab = new QWidget(parent);
+  tab->setObjectName(QStringLiteral("TabSheet6"));
+  auto* grid = new QGridLayout(tab);
+  auto addRow = [&](int row, const char* label, QWidget* first, QWidget* second = nullptr) {
+    grid->addWidget(new QLabel(QString::fromLatin1(label), tab), row, 0);
+    grid->addWidget(first, row, 1);
+    if (second) grid->addWidget(second, row, 2);
+  };
+  QLineEdit** edits[] = {&form.Edit1, &form.Edit2, &form.Edit3, &form.Edit4, &form.Edit5, &form.Edit6};
+  const char* labels[] = {"Producer (Acrobat...):", "Creator (Word...):", "Author:", "Title:", "Subject:", "Keywords"};
+  for (int i = 0; i < 6; ++i) {
+    QLineEdit* edit = new QLineEdit(tab);
+    edit->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
+    QObject::connect(edit, &QLineEdit::textChanged, &form, [&form] { form.SetStateToModified(); });
+    *edits[i] = edit;
+    addRow(i, labels[i], edit);
+  }
+  auto makeDate = [&](const QString& name) {
+    auto* picker = new QDateEdit(QDate::currentDate(), tab);
+    picker->setObjectName(name);
+    picker->setMinimumDate(QDate(100, 1, 1));
+    picker->setCalendarPopup(true);
+    QObject::connect(picker, &QDateEdit::dateChanged, &form, [&form] { form.SetStateToModified(); });
+    return picker;
+  };
+  auto makeTime = [&](const QString& name) {
+    auto* picker = new QTimeEdit(QTime::currentTime(), tab);
+    picker->setObjectName(name);
+    picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    QObject::connect(picker, &QTimeEdit::timeChanged, &form, [&form] { form.SetStateToModified(); });
+    return picker;
+  };
+  form.DateTimePicker1 = makeDate(QStringLiteral("DateTimePicker1"));
+  form.DateTimePicker2 = makeTime(QStringLiteral("DateTimePicker2"));
+  form.DateTimePicker3 = makeDate(QStringLiteral("DateTimePicker3"));
+  form.DateTimePicker4 = makeTime(QStringLiteral("DateTimePicker4"));
+  addRow(6, "Created:", form.DateTimePicker1, form.DateTimePicker2);
+  addRow(7, "Changed:", form.DateTimePicker3, form.DateTimePicker4);
+  form.NowBtn = new QPushButton(QStringLiteral("Set to now"), tab);
+  form.NowBtn->setObjectName(QStringLiteral("NowBtn"));
+  QObject::connect(form.NowBtn, &QPushButton::clicked, &form, [&form] { form.NowBtnClick(); });
+  grid->addWidget(form.NowBtn, 7, 3);
+  grid->setRowStretch(8, 1);
+  return tab;
+}
+
+}  // namespace
+
+void TMainForm::CreateCentre() {
+  PageControl2 = new QTabWidget(this);
+  PageControl2->setObjectName(QStringLiteral("PageControl2"));
+
+  auto* openTab = new QWidget(PageControl2);
+  openTab->setObjectName(QStringLiteral("TabSheet2"));
+  PageControl2->addTab(openTab, QStringLiteral("Open PDF file"));
+
+  ScrollBox1 = new QScrollArea(PageControl2);
+  ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+  PaintBox1 = new TPaintBox(this, ScrollBox1);
+  PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+  ScrollBox1->setWidget(PaintBox1);
+  ScrollBox1->setWidgetResizable(true);
+  PageControl2->addTab(ScrollBox1, QStringLiteral("Edit"));
+
+  auto* pagesTab = new QWidget(PageControl2);
+  pagesTab->setObjectName(QStringLiteral("TabSheet1"));
+  auto* pagesLayout = new QVBoxLayout(pagesTab);
+  ListView1 = new QListWidget(pagesTab);
+  ListView1->setObjectName(QStringLiteral("ListView1"));
+  pagesLayout->addWidget(ListView1);
+  PageControl2->addTab(pagesTab, QStringLiteral("Pages"));
+
+  auto* bookmarksTab = new QWidget(PageControl2);
+  bookmarksTab->setObjectName(QStringLiteral("TabSheet3"));
+  auto* bookmarksLayout = new QVBoxLayout(bookmarksTab);
+  TreeView1 = new QTreeWidget(bookmarksTab);
+  TreeView1->setObjectName(QStringLiteral("TreeView1"));
+  TreeView1->setHeaderHidden(true);
+  bookmarksLayout->addWidget(TreeView1);
+  PageControl2->addTab(bookmarksTab, QStringLiteral("Bookmarks"));
+
+  PageControl2->addTab(CreateInformationTab(*this, PageControl2), QStringLiteral("Information"));
+
+  for (const char* name : {"Security", "Save PDF file"}) {
+    auto* tab = new QWidget(PageControl2);
+    PageControl2->addTab(tab, QString::fromLatin1(name));
+  }
+  PageControl2->setCurrentIndex(1);
+  setCentralWidget(PageControl2);
+}
+
+void TMainForm::CreateStatusBar() {
+  StatusPanel0 = new QLabel(this);
+  StatusPanel1 = new QLabel(this);
+  StatusPanel2 = new QLabel(this);
+  StatusPanel0->setMinimumWidth(350);
+  StatusPanel1->setMinimumWidth(200);
+  StatusPanel2->setMinimumWidth(192);
+  statusBar()->addWidget(StatusPanel0);
+  statusBar()->addWidget(StatusPanel1);
+  statusBar()->addWidget(StatusPanel2);
+}
+
+void TMainForm::SetProStatus(int32_t pro) {
+  pro_status = std::clamp(pro, 0, 100);
+  StatusPanel2->setText(pro_status > 0 ? QStringLiteral("%1 %").arg(pro_status) : QString());
+}
+
+void TMainForm::SetStateToModified() {
+  modifieddocument = true;
+  SetStateToNotModified();
+  modifieddocument = true;
+  setWindowTitle(windowTitle() + QStringLiteral("*"));
+}
+
+void TMainForm::SetStateToNotModified() {
+  modifieddocument = false;
+  if (afilename.empty())
+    setWindowTitle(themaincap);
+  else
+    setWindowTitle(themaincap + QStringLiteral(" - [") + QString::fromStdString(afilename.filename().string()) +
+                   QStringLiteral("]"));
+}
+
+QString TMainForm::RemoveUnd(const QString& caption) {
+  QString s = caption;
+  s.remove(QLatin1Char('&'));
+  return s;
+}
+
+void TMainForm::FileOpenExecute() {
+  QFileDialog dialog(this, QStringLiteral("Open"));
+  dialog.setObjectName(QStringLiteral("OpenDialog1"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilters({QStringLiteral("PDF files (*.pdf)"), Text(68) + QStringLiteral(" (*)")});
+  if (ShowModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  openthePDFnow(dialog.selectedFiles().first().toStdString());
+}
+
+void TMainForm::FileExitExecute() { close(); }
+
+}  // namespace vellumor

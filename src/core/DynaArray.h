@@ -1,0 +1,201 @@
+// Growable record arrays: every list of the program is one of these.
+//
+// A list owns its records and knows one pointer variable of its owner (apage, atext, adir ...)
+// that every positioning call sets to the current record, so code reads "the current page"
+// through that field. Iteration is First() followed by a loop on WhileNext().
+//
+// Storage always holds a whole number of growth steps (100 records, 6 for the quick variant);
+// new records are value-initialised ("zero-filled"). Records may hold owning C++ members; they
+// are constructed and destroyed in place and moved when the block grows or shrinks, so an
+// element address stays valid only until the next call that changes the list.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace vellumor {
+
+// Shown when the allocator refuses a block. The application installs a handler that shows a
+// message box; without one the text goes to standard error.
+using AllocFailureHandler = void (*)(const std::string& text);
+void SetAllocFailureHandler(AllocFailureHandler handler);
+void ReportAllocFailure(int place, std::size_t bytes);
+
+template <typename T, uint32_t Step, int FirstBlockErrorNo>
+class TDynaArrayBase {
+ public:
+  TDynaArrayBase(T** typpoi = nullptr) : outeraobj(typpoi) {}
+  TDynaArrayBase(const TDynaArrayBase&) = delete;
+  TDynaArrayBase& operator=(const TDynaArrayBase&) = delete;
+  ~TDynaArrayBase() {
+    Release();
+    aobj = nullptr;
+    aobjnr = -1;
+  }
+
+  uint32_t Count() const { return count; }
+  uint32_t MemSize() const { return amemsize; }
+  int32_t CurrentIndex() const { return aobjnr; }
+  T* Current() const { return aobj; }
+  T* Data() const { return poi; }
+  T& operator[](uint32_t index) const { return poi[index]; }
+  void Bind(T** typpoi) { outeraobj = typpoi; }
+  // The growth step in records; a list that will hold many records can take larger steps.
+  void SetBufferSize(uint32_t records) {
+    if (records > 0) buffersize = records;
+  }
+  uint32_t BufferSize() const { return buffersize; }
+
+  T* GetObject(uint32_t index) {
+    aobjnr = static_cast<int32_t>(index);
+    aobj = &poi[index];
+    if (outeraobj) *outeraobj = aobj;
+    return aobj;
+  }
+
+  // Appends a value-initialised record and makes it current; nullptr when memory ran out.
+  T* Add() {
+    if (!Reserve(count + 1)) return nullptr;
+    new (&poi[count]) T();
+    ++count;
+    return GetObject(count - 1);
+  }
+
+  // Inserts a value-initialised record at nr (0..count); nullptr and no change otherwise.
+  T* Insert(int32_t nr) {
+    if (nr < 0 || static_cast<uint32_t>(nr) > count) return nullptr;
+    if (!Reserve(count + 1)) return nullptr;
+    if (static_cast<uint32_t>(nr) == count) {
+      new (&poi[count]) T();
+    } else {
+      new (&poi[count]) T(std::move(poi[count - 1]));
+      for (uint32_t i = count - 1; i > static_cast<uint32_t>(nr); --i) poi[i] = std::move(poi[i - 1]);
+      poi[nr] = T();
+    }
+    ++count;
+    return GetObject(static_cast<uint32_t>(nr));
+  }
+
+  // Removes record nr; afterwards there is no current record. Invalid indexes change nothing.
+  void Delete(int32_t nr) {
+    if (nr < 0 || static_cast<uint32_t>(nr) >= count) return;
+    for (uint32_t i = static_cast<uint32_t>(nr); i + 1 < count; ++i) poi[i] = std::move(poi[i + 1]);
+    poi[count - 1].~T();
+    --count;
+    Shrink();
+    ClearCurrent();
+  }
+
+  // Exchanges two records; nr2 is current afterwards.
+  void Change(int32_t nr1, int32_t nr2) {
+    if (nr1 < 0 || nr2 < 0 || static_cast<uint32_t>(nr1) >= count || static_cast<uint32_t>(nr2) >= count) return;
+    if (nr1 != nr2) std::swap(poi[nr1], poi[nr2]);
+    GetObject(static_cast<uint32_t>(nr2));
+  }
+
+  void Clear() {
+    Release();
+    ClearCurrent();
+  }
+
+  void First() {
+    if (count > 0) GetObject(0);
+  }
+
+  bool Next() {
+    int64_t n = static_cast<int64_t>(aobjnr) + 1;
+    if (n < 0 || n >= count) return false;
+    GetObject(static_cast<uint32_t>(n));
+    return true;
+  }
+
+  // The loop cursor: makes record aobjnr current, then steps past it.
+  bool WhileNext() {
+    if (count == 0 || aobjnr < 0 || static_cast<uint32_t>(aobjnr) > count - 1) return false;
+    GetObject(static_cast<uint32_t>(aobjnr));
+    ++aobjnr;
+    return true;
+  }
+
+  // Storage rule: the smallest whole number of steps that holds n records.
+  uint32_t BytesFor(uint32_t n) const {
+    if (n == 0) return 0;
+    return ((n - 1) / buffersize + 1) * static_cast<uint32_t>(sizeof(T)) * buffersize;
+  }
+
+ private:
+  void ClearCurrent() {
+    aobjnr = -1;
+    aobj = nullptr;
+    if (outeraobj) *outeraobj = nullptr;
+  }
+
+  void Release() {
+    for (uint32_t i = 0; i < count; ++i) poi[i].~T();
+    ::operator delete(poi);
+    poi = nullptr;
+    count = 0;
+    amemsize = 0;
+  }
+
+  bool Relocate(uint32_t bytes, int errorNo) {
+    T* block = static_cast<T*>(::operator new(bytes, std::nothrow));
+    if (!block) {
+      ReportAllocFailure(errorNo, bytes);
+      return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      new (&block[i]) T(std::move(poi[i]));
+      poi[i].~T();
+    }
+    ::operator delete(poi);
+    poi = block;
+    amemsize = bytes;
+    if (aobjnr >= 0 && static_cast<uint32_t>(aobjnr) < count) {
+      aobj = &poi[aobjnr];
+      if (outeraobj) *outeraobj = aobj;
+    }
+    return true;
+  }
+
+  bool Reserve(uint32_t n) {
+    if (n == 0 || (static_cast<uint64_t>(n - 1) / buffersize + 1) * buffersize * sizeof(T) > UINT32_MAX) {
+      ReportAllocFailure(poi ? 2 : FirstBlockErrorNo, SIZE_MAX);
+      return false;
+    }
+    uint32_t bytes = BytesFor(n);
+    if (bytes == amemsize) return true;
+    return Relocate(bytes, poi ? 2 : FirstBlockErrorNo);
+  }
+
+  void Shrink() {
+    if (count == 0) {
+      Release();
+      return;
+    }
+    uint32_t bytes = BytesFor(count);
+    if (bytes != amemsize) Relocate(bytes, 3);  // on failure the larger block simply stays
+  }
+
+  T** outeraobj = nullptr;
+  T* aobj = nullptr;
+  T* poi = nullptr;
+  uint32_t count = 0;
+  int32_t aobjnr = -1;
+  uint32_t amemsize = 0;
+  uint32_t buffersize = Step;
+};
+
+// The general container, growing in steps of 100 records.
+template <typename T>
+using TDynaArray = TDynaArrayBase<T, 100, 1>;
+
+// For short lists that grow often (the segments of a path), growing in steps of 6 records.
+template <typename T>
+using TDynaArrayQuick = TDynaArrayBase<T, 6, 8>;
+
+}  // namespace vellumor

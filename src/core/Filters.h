@@ -1,0 +1,59 @@
+// Stream decoders: each takes a stream's bytes and replaces them with the decoded bytes. None
+// reports failure: damaged data gives shorter, partial or undecoded output, so a page with one
+// bad stream still shows the rest. Every decoder that can expand its input stops at an output
+// cap (kMaxDecodedStreamBytes unless a caller passes a smaller one) and keeps what it produced,
+// as if the stream had been cut there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "core/Limits.h"
+
+namespace vellumor {
+
+// ASCIIHexDecode. Bytes other than hex digits are skipped, ">" too; an odd last digit is dropped.
+void AsciiHEXdecode(std::vector<uint8_t>& buf);
+
+// RunLengthDecode. A literal run cut by the end of the data copies what is there.
+void RunLengthdecode(std::vector<uint8_t>& buf, int64_t maxOutput = limits::kMaxDecodedStreamBytes);
+
+// ASCII85Decode. A leading "%" line is skipped; without "~>" the last byte is not data.
+void Ascii85decode(std::vector<uint8_t>& buf, int64_t maxOutput = limits::kMaxDecodedStreamBytes);
+
+// FlateDecode: a strict inflation of the whole buffer, then InflateFallback. A stream cut short
+// keeps the bytes inflated up to the cut; bytes that are no zlib data stay as they are; when
+// memory runs out the buffer is left empty.
+void FlateDecode(std::vector<uint8_t>& buf, int64_t maxOutput = limits::kMaxDecodedStreamBytes);
+
+// Tolerant inflation of the whole buffer, then of all its bytes but the last (a broken checksum
+// or one stray byte at the end). False when both fail: the buffer then keeps its bytes. When
+// memory runs out the buffer becomes empty and the result is false.
+bool InflateFallback(std::vector<uint8_t>& buf, int64_t maxOutput = limits::kMaxDecodedStreamBytes);
+
+// One tolerant inflation of input[0, length) into out, whose first size is estimate (one growth
+// step when 0). A stream that ends before its end marker, or reaches maxOutput, succeeds with
+// what was inflated; a data error or a preset dictionary fails (out is then empty). Throws
+// std::bad_alloc when memory runs out and InflateInitError when zlib cannot start.
+bool InflateBuffer(const uint8_t* input, size_t length, size_t estimate, std::vector<uint8_t>& out,
+                   int64_t maxOutput = limits::kMaxDecodedStreamBytes);
+
+struct InflateInitError : std::runtime_error {
+  InflateInitError() : std::runtime_error("Error ") {}
+};
+
+// LZWDecode with the stream's /EarlyChange (1 unless the stream says otherwise).
+void LZWDecode(std::vector<uint8_t>& buf, int32_t earlyChange = 1,
+               int64_t maxOutput = limits::kMaxDecodedStreamBytes);
+
+// Removes a TIFF (2) or PNG (10 to 15) predictor in place; other predictor values do nothing.
+// The buffer keeps its size: the decoded whole rows are packed at its start and the caller,
+// which knows the geometry, uses rows x row length bytes. Parameters that give no sensible row
+// (0 or negative, BitsPerComponent above 16, more than limits::kMaxPredictorColors colours) leave the
+// data unchanged.
+void depredict(std::vector<uint8_t>& buf, int32_t predictor, int32_t prebits, int32_t precolumns,
+               int32_t precolors);
+
+}  // namespace vellumor

@@ -1,0 +1,66 @@
+// Every limit the readers apply to what a file says, in one place. Each one names what it
+// bounds; a reader that hits one treats the rest as damaged data (sets er, stops that part).
+#pragma once
+
+#include <cstdint>
+
+namespace vellumor::limits {
+
+// Largest object number a PDF may use (ISO 32000-1, Annex C.2); higher numbers are damage.
+inline constexpr int32_t kMaxObjectNumber = 8388607;
+
+// Object numbers a file of any size may use. Writers number objects densely, but sparse
+// numbering is legal, so a small file still gets this much room.
+inline constexpr int32_t kSmallFileObjectNumbers = 100000;
+
+// Highest object number the object table takes for a file of fileBytes bytes: one object per
+// byte of file is far sparser than any writer numbers, yet keeps a hostile subsection header
+// ("8000000 1") or scanned number from making a tiny file allocate a table of megabytes.
+// Rows and headers with higher numbers are read and ignored.
+inline constexpr int32_t MaxObjectNumberFor(int64_t fileBytes) {
+  int64_t n = fileBytes > kSmallFileObjectNumbers ? fileBytes : kSmallFileObjectNumbers;
+  return n > kMaxObjectNumber ? kMaxObjectNumber : static_cast<int32_t>(n);
+}
+
+// The repair scan checks a header it stored before ("n g obj") within this many bytes from its
+// start. Real headers take a dozen; the bound keeps a header whose generation word opens an
+// endless string from being read to the end of the file for every later duplicate.
+inline constexpr int32_t kMaxObjectHeaderBytes = 128;
+
+// A classic cross-reference row is at least "0 0 n" plus a separator: a section cannot list
+// more rows than its remaining bytes divided by this.
+inline constexpr int32_t kMinXrefRowBytes = 6;
+
+// Sections followed along /Prev before the chain counts as looping (a visited set catches
+// every cycle; this bounds a chain of distinct offsets).
+inline constexpr int32_t kMaxXrefSections = 10000;
+
+// Largest file opened whole into memory: offsets are signed 32-bit.
+inline constexpr int64_t kMaxFileBytes = INT32_MAX - 16;
+
+// Output cap of one decompression (Flate, LZW, RunLength ...): a small hostile stream must not
+// expand into all memory. Real page contents and images stay far below it.
+inline constexpr int64_t kMaxDecodedStreamBytes = int64_t{1} << 30;
+
+// Nested dictionaries and arrays inside one object.
+inline constexpr int32_t kMaxNestingDepth = 256;
+
+// Most colour components per pixel a predictor accepts (the largest DeviceN has 32).
+inline constexpr int32_t kMaxPredictorColors = 32;
+
+// Rows one "translate.dat" may bring in. A row in memory takes about a kilobyte whatever its
+// cells hold, so a small file of empty one-column rows could otherwise claim gigabytes; a real
+// dictionary holds a few thousand rows.
+inline constexpr uint32_t kMaxTranslationRows = 200000;
+
+// Levels of /Pages nodes below the page-tree root. Writers build trees a few levels deep; the
+// walk keeps its own stack, so the bound only stops a chain of distinct nodes that a visited
+// set cannot catch from growing without end.
+inline constexpr int32_t kMaxPageTreeDepth = 1024;
+
+// Rounds of the soft-mask pass while pages load: each round adds a record for every picture
+// with a mask, so masks that name each other would otherwise add records for ever. Masks of
+// masks go one level deep in real files.
+inline constexpr int32_t kMaxSoftMaskRounds = 8;
+
+}  // namespace vellumor::limits

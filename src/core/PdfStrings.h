@@ -1,0 +1,31 @@
+// Conversions between the program's text (UTF-16 units) and the bodies of PDF strings.
+// Encoders return only the body; the caller writes "(" ")" or "<" ">" around it. Results are
+// 16-bit units; writers put them into the file one byte per unit (WideToByteString).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vellumor {
+
+// "\376\377" and then each unit's high and low byte as three-digit octal escapes.
+std::u16string EncodePdfUtf16Octal(std::u16string_view text);
+std::u16string EncodePdfUtf16OctalW(std::u16string_view text);
+// EncodePdfUtf16Octal of the text without its line feeds.
+std::u16string EncodePdfUtf16OctalStripLF(std::u16string_view text);
+// FE FF, then high and low byte of each unit, one unit per byte; escape before writing.
+std::u16string EncodePdfUtf16Bytes(std::u16string_view text);
+// Four upper-case hexadecimal digits per unit, no byte-order mark.
+std::u16string EncodePdfUtf16Hex(std::u16string_view text);
+
+// The body of a literal string: \ ( ) and control characters escaped; units from 32 up,
+// including those above 255, unchanged.
+std::u16string EscapePdfLiteral(std::u16string_view text);
+std::u16string EscapePdfLiteralAnsi(std::string_view bytes);
+
+// A string token with its delimiters ("(...)" or "<...>") as text: hexadecimal digits decoded,
+// escapes resolved, delimiters dropped, a byte-order-marked UTF-16BE body decoded. A zero byte
+// becomes U+FFFF. Never fails: invalid hexadecimal digits count as 0.
+std::u16string InterPretString(std::u16string_view token);
+
+}  // namespace vellumor

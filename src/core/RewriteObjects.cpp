@@ -1,0 +1,309 @@
+// Object copies and object streams of the rewriting pass: every object in use is copied out of
+// the file into a text of its own, with each string re-encoded (decrypted for an encrypted file)
+// and each stream's data decrypted in place; then the members of object streams become plain
+// objects of generation 0 and the object streams themselves are dropped.
+//
+// The copy is built piece by piece (unchanged runs of the file, new string texts, stream data),
+// so rewriting costs one pass over the object whatever the number of strings. A stream's data is
+// as long as its resolved /Length says when "endstream" follows there; otherwise it ends before
+// the first "endstream" (the usual recovery for a wrong /Length).
+#include <charconv>
+#include <cstring>
+
+#include "core/Filters.h"
+#include "core/RewritePass.h"
+
+namespace vellumor {
+
+namespace {
+
+std::optional<int64_t> ParseInt(std::string_view t) {
+  if (t.empty()) return std::nullopt;
+  size_t i = (t[0] == '+') ? 1 : 0;
+  if (i == t.size()) return std::nullopt;
+  int64_t v = 0;
+  auto [ptr, ec] = std::from_chars(t.data() + i, t.data() + t.size(), v);
+  if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+bool IsHexStringToken(std::string_view t) { return !t.empty() && t[0] == '<' && (t.size() == 1 || t[1] != '<'); }
+
+// Saves the working buffer and restores it when the scope ends.
+struct TWorkingState {
+  TRewritePass& pass;
+  uint8_t* fi;
+  int32_t flen;
+  int32_t fpos;
+  explicit TWorkingState(TRewritePass& p) : pass(p), fi(p.encfi), flen(p.encflen), fpos(p.encfpos) {}
+  ~TWorkingState() {
+    pass.encfi = fi;
+    pass.encflen = flen;
+    pass.encfpos = fpos;
+  }
+};
+
+}  // namespace
+
+int32_t TRewritePass::FindObjEnd(int32_t start) const {
+  if (start < 0 || start >= fileLen_) return fileLen_;
+  const void* hit = memmem(encfi + start, static_cast<size_t>(fileLen_ - start), "endobj", 6);
+  if (hit == nullptr) return fileLen_;
+  return static_cast<int32_t>(static_cast<const uint8_t*>(hit) - encfi) + 6;
+}
+
+void TRewritePass::CopyObjects() {
+  const int32_t count = encaobs();
+  for (int32_t n = 0; n < count; ++n) {
+    if (n % 1000 == 0) {
+      Status("Loop 1::", n);
+      Progress(2, count > 1 ? static_cast<int>(int64_t{n} * 100 / (count - 1)) : 0);
+      if (Aborted()) return;
+    }
+    const TEncObj& row = encobjs[static_cast<size_t>(n)];
+    if (!row.inuse || (row.kind != 0 && row.kind != 1) || row.copied || n == lastXrefObj_) continue;
+    CopyObject(n);
+  }
+}
+
+void TRewritePass::AppendString(std::string& out, std::string_view bytes, bool hex, int32_t number, int32_t gen) {
+  security::Bytes plain;
+  if (encencrypted && !fileKey_.empty() && !stringsIdentity_ && number != encryptObj_ && !bytes.empty()) {
+    plain = security::DecryptString(params_, fileKey_, number, gen,
+                                    {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    bytes = {reinterpret_cast<const char*>(plain.data()), plain.size()};
+  }
+  // UTF-16 text keeps every byte: written as hex it survives any later narrowing.
+  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE && static_cast<uint8_t>(bytes[1]) == 0xFF)
+    hex = true;
+  if (hex) {
+    out += '<';
+    out += rewrite::BytesToHexText(bytes);
+    out += ">\n";
+  } else {
+    out += '(';
+    out += rewrite::EscapeLiteralBytes(bytes);
+    out += ")\n";
+  }
+}
+
+void TRewritePass::CopyObject(int32_t number) {
+  TWorkingState saved(*this);
+  TEncObj& row = encobjs[static_cast<size_t>(number)];
+  row.copying = true;
+  int32_t start = row.offset;
+  // an offset at the line end before the header (the table test allows it)
+  while (start >= 0 && start < fileLen_ && (encfi[start] == '\r' || encfi[start] == '\n' || encfi[start] == ' ' ||
+                                            encfi[start] == '\t' || encfi[start] == '\f' || encfi[start] == 0))
+    ++start;
+  if (start < 0 || start >= fileLen_) {
+    row.copied = true;
+    row.copying = false;
+    return;
+  }
+  encflen = fileLen_;
+  int32_t end = FindObjEnd(start);
+  std::string out;
+  out.reserve(static_cast<size_t>(end - start) + 16);
+  int32_t flushed = start;
+  std::string type;
+  int64_t hint = -1;  // the resolved /Length, -1 when there is none
+  const bool decryptStreams = encencrypted && !fileKey_.empty() && !streamsIdentity_ && number != encryptObj_;
+
+  encflen = end;  // the tokenizer sees the object's bytes only
+  encfpos = start;
+  while (encfpos < encflen) {
+    const int32_t tokStart = encfpos;
+    ReadTokenCore(token_, true);
+    const int32_t tokEnd = std::min(encfpos, encflen);
+    if (token_.empty()) continue;
+    if (IsHexStringToken(token_)) {
+      const std::string bytes = rewrite::HexPairsToChars(std::string_view(token_).substr(1));
+      out.append(reinterpret_cast<const char*>(encfi + flushed), static_cast<size_t>(tokStart - flushed));
+      AppendString(out, bytes, true, number, row.gen);
+      flushed = tokEnd;
+    } else if (token_[0] == '(') {
+      const std::string bytes = rewrite::UnescapeLiteralToBuffer(rewrite::UnwrapLiteral(token_));
+      out.append(reinterpret_cast<const char*>(encfi + flushed), static_cast<size_t>(tokStart - flushed));
+      AppendString(out, bytes, false, number, row.gen);
+      flushed = tokEnd;
+    } else if (token_ == "/Type") {
+      ReadTokenCore(token_, false);
+      type = token_;
+    } else if (token_ == "/Length") {
+      ReadTokenCore(token_, false);
+      hint = -1;
+      if (auto v = ParseInt(token_)) {
+        const int32_t afterValue = encfpos;
+        ReadTokenCore(token_, false);
+        const bool genIsInt = ParseInt(token_).has_value();
+        ReadTokenCore(token_, false);
+        if (genIsInt && token_ == "R" && *v >= 0 && *v <= INT32_MAX) {
+          hint = ResolveIndirectInt(static_cast<int32_t>(*v)).value_or(-1);
+        } else {
+          encfpos = afterValue;
+          hint = *v;
+        }
+      }
+    } else if (token_ == "stream" || token_ == ">stream") {
+      const int32_t dataStart = encfpos;
+      int32_t length = 0;
+      int32_t after = 0;
+      // A valid /Length may reach past an "endobj" inside binary data; a search stays inside.
+      if (!FindStreamData(dataStart, hint, fileLen_, end, length, after)) break;
+      if (after > end) {
+        end = FindObjEnd(after);
+        encflen = end;
+      }
+      out.append(reinterpret_cast<const char*>(encfi + flushed), static_cast<size_t>(dataStart - flushed));
+      const size_t pos = out.size();
+      out.append(reinterpret_cast<const char*>(encfi + dataStart), static_cast<size_t>(length));
+      const bool plainByRule = (type == "/Metadata" && !params_.encryptMetadata) || type == "/XRef";
+      if (decryptStreams && !plainByRule && length > 0)
+        security::DecryptStreamInPlace(params_, fileKey_, number, row.gen,
+                                       {reinterpret_cast<uint8_t*>(out.data() + pos), static_cast<size_t>(length)});
+      row.streamstart = static_cast<int32_t>(pos);
+      row.streamlength = length;
+      flushed = dataStart + length;
+      encfpos = after;
+    }
+  }
+  out.append(reinterpret_cast<const char*>(encfi + flushed), static_cast<size_t>(end - flushed));
+  row.data = std::move(out);
+  row.copied = true;
+  row.copying = false;
+}
+
+std::optional<int64_t> TRewritePass::ResolveIndirectInt(int32_t number) {
+  if (number < 0 || number >= encaobs()) return std::nullopt;
+  const TEncObj& row = encobjs[static_cast<size_t>(number)];
+  if (!row.inuse) return std::nullopt;
+  if (row.kind == 2) {
+    std::string_view bytes;
+    if (!MemberText(number, bytes)) return std::nullopt;
+    size_t i = 0;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '\t' ||
+                                bytes[i] == '\f' || bytes[i] == 0))
+      ++i;
+    size_t j = i;
+    while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == '+' || bytes[j] == '-'))
+      ++j;
+    return ParseInt(bytes.substr(i, j - i));
+  }
+  TWorkingState saved(*this);
+  encflen = fileLen_;
+  if (!SeekEncObject(number)) return std::nullopt;
+  ReadTokenCore(token_, false);
+  return ParseInt(token_);
+}
+
+TRewritePass::TEncObjStream* TRewritePass::ObjectStream(int32_t number) {
+  auto it = objstms_.find(number);
+  if (it != objstms_.end()) return it->second.decoded ? &it->second : nullptr;
+  TEncObjStream& s = objstms_[number];
+  if (number < 0 || number >= encaobs()) return nullptr;
+  TEncObj& c = encobjs[static_cast<size_t>(number)];
+  if (!c.inuse || (c.kind != 0 && c.kind != 1)) return nullptr;
+  if (!c.copied) {
+    if (c.copying) return nullptr;  // its own /Length leads back here
+    CopyObject(number);
+  }
+  if (c.data.empty()) return nullptr;
+
+  std::vector<std::string> filters;
+  {
+    TWorkingState saved(*this);
+    SetWorkingBuffer(reinterpret_cast<uint8_t*>(c.data.data()), static_cast<int32_t>(c.data.size()));
+    for (int i = 0; i < 3; ++i) ReadTokenCore(token_, false);
+    std::vector<TEncDictEntry> dict;
+    ReadEncDict(dict);
+    if (encfailed) return nullptr;
+    for (const TEncDictEntry& e : dict) {
+      const auto& t = e.tokens;
+      if (t[0] == "/N" && t.size() >= 2) {
+        s.stmn = static_cast<int32_t>(std::clamp<int64_t>(ParseInt(t[1]).value_or(0), -1, INT32_MAX));
+      } else if (t[0] == "/First" && t.size() >= 2) {
+        s.stmfirst = static_cast<int32_t>(std::clamp<int64_t>(ParseInt(t[1]).value_or(0), -1, INT32_MAX));
+      } else if (t[0] == "/Filter") {
+        for (size_t i = 1; i < t.size(); ++i)
+          if (t[i] != "[" && t[i] != "]") filters.push_back(t[i]);
+      }
+    }
+  }
+  if (c.streamstart < 0) return nullptr;
+  s.stmdata.assign(c.data.begin() + c.streamstart, c.data.begin() + c.streamstart + c.streamlength);
+  if (!filters.empty() && !DecodeStreamData(s.stmdata, filters)) return nullptr;
+  if (s.stmdata.size() > static_cast<size_t>(INT32_MAX - 16)) return nullptr;
+  s.stmlen = static_cast<int32_t>(s.stmdata.size());
+  if (s.stmn < 0 || s.stmfirst < 0 || s.stmfirst > s.stmlen) return nullptr;
+
+  // The header pairs, once: member number -> index of its first pair.
+  TWorkingState saved(*this);
+  SetWorkingBuffer(s.stmdata.data(), s.stmlen);
+  for (int32_t k = 0; k < s.stmn; ++k) {
+    ReadTokenCore(token_, false);
+    if (token_.empty()) ReadTokenCore(token_, false);
+    auto num = ParseInt(token_);
+    if (!num) break;
+    ReadTokenCore(token_, false);
+    auto off = ParseInt(token_);
+    if (!off) break;
+    s.offsets.push_back(*off);
+    if (*num >= 0 && *num <= INT32_MAX) s.members.emplace(static_cast<int32_t>(*num), k);
+    if (encfpos > encflen) break;
+  }
+  s.decoded = true;
+  return &s;
+}
+
+bool TRewritePass::MemberText(int32_t number, std::string_view& bytes) {
+  const TEncObj& row = encobjs[static_cast<size_t>(number)];
+  TEncObjStream* s = ObjectStream(row.offset);
+  if (s == nullptr) return false;
+  auto it = s->members.find(number);
+  if (it == s->members.end()) return false;
+  const size_t k = static_cast<size_t>(it->second);
+  const int64_t start = int64_t{s->stmfirst} + s->offsets[k];
+  int64_t end = s->stmlen;
+  if (static_cast<int64_t>(k) + 1 < s->stmn && k + 1 < s->offsets.size()) end = int64_t{s->stmfirst} + s->offsets[k + 1];
+  // Offsets outside the data, or a member ending before it starts: an error of this member.
+  if (s->offsets[k] < 0 || start > s->stmlen || end < start || end > s->stmlen) return false;
+  bytes = {reinterpret_cast<const char*>(s->stmdata.data() + start), static_cast<size_t>(end - start)};
+  return true;
+}
+
+void TRewritePass::UnpackObjectStreams() {
+  const int32_t count = encaobs();
+  for (int32_t n = 0; n < count; ++n) {
+    if (n % 1000 == 0) {
+      Status("Loop 2::", n);
+      Progress(2, count > 1 ? static_cast<int>(int64_t{n} * 100 / (count - 1)) : 0);
+      if (Aborted()) return;
+    }
+    TEncObj& row = encobjs[static_cast<size_t>(n)];
+    if (!row.inuse || row.kind != 2) continue;
+    std::string_view bytes;
+    if (!MemberText(n, bytes)) continue;
+    std::string text = std::to_string(n);
+    text += " 0 obj\r";
+    text.append(bytes);
+    text += "\rendobj\r";
+    row.data = std::move(text);
+    row.gen = 0;
+    row.kind = 1;
+    row.copied = true;
+    row.streamstart = -1;
+    row.streamlength = 0;
+  }
+  if (encfailed) return;
+  for (auto& [number, s] : objstms_) {
+    if (!s.decoded) continue;
+    TEncObj& c = encobjs[static_cast<size_t>(number)];
+    c.inuse = false;
+    std::string().swap(c.data);
+    c.streamstart = -1;
+  }
+  objstms_.clear();
+}
+
+}  // namespace vellumor

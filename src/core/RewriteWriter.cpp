@@ -1,0 +1,312 @@
+// The writer half of the rewriting pass: the store of the last DecryptPDFFile as a classic PDF
+// file (every object in use, one cross-reference section, a new trailer and /ID), plain or
+// encrypted with the Standard security handler, revision 2 (RC4 40 bits) or 3 (RC4 128 bits).
+//
+// The file is written under a temporary name beside the target, flushed to disk and renamed over
+// the target, so an interrupted or failed write never leaves a truncated target behind.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <ios>
+
+#include "core/Md5.h"
+#include "core/RewritePass.h"
+#include "core/Translation.h"
+
+namespace vellumor {
+
+namespace {
+
+// Bytes collected before they go to the file.
+constexpr size_t kWriteChunk = size_t{1} << 20;
+// The largest offset and generation a cross-reference entry can hold.
+constexpr int64_t kMaxXrefOffset = 9999999999;
+constexpr int32_t kMaxXrefGeneration = 65535;
+
+constexpr const char* kHeaders[] = {"%PDF-1.2", "%PDF-1.3", "%PDF-1.4", "%PDF-1.5", "%PDF-1.6", "%PDF-1.7"};
+
+// Buffered output to a file descriptor; a failed write throws std::ios_base::failure.
+class TOutFile {
+ public:
+  explicit TOutFile(int fd) : fd_(fd) { buf_.reserve(kWriteChunk + 4096); }
+  int64_t Position() const { return written_ + static_cast<int64_t>(buf_.size()); }
+  void Write(std::string_view s) {
+    if (s.size() >= kWriteChunk) {
+      Flush();
+      WriteAll(s.data(), s.size());
+      return;
+    }
+    buf_.append(s);
+    if (buf_.size() >= kWriteChunk) Flush();
+  }
+  void Flush() {
+    WriteAll(buf_.data(), buf_.size());
+    buf_.clear();
+  }
+
+ private:
+  void WriteAll(const char* p, size_t n) {
+    while (n > 0) {
+      ssize_t w = ::write(fd_, p, n);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        throw std::ios_base::failure(std::strerror(errno));
+      }
+      p += w;
+      n -= static_cast<size_t>(w);
+      written_ += w;
+    }
+  }
+  int fd_;
+  int64_t written_ = 0;
+  std::string buf_;
+};
+
+std::string Digits(int64_t value, int width) {
+  char tmp[24];
+  auto [end, ec] = std::to_chars(tmp, tmp + sizeof tmp, value);
+  std::string s(tmp, end);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), '0');
+  return s;
+}
+
+std::array<uint8_t, 16> Md5Of(std::string_view text) {
+  TMD5Context ctx;
+  MD5Init(ctx);
+  MD5Update(ctx, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  std::array<uint8_t, 16> d{};
+  MD5Final(ctx, d.data());
+  return d;
+}
+
+// The identifier of a plain file: 5 bytes each of the MD5 of the date, the time and the name.
+security::Bytes PlainDocumentId(const std::filesystem::path& target) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char date[32];
+  char time[32];
+  std::strftime(date, sizeof date, "%d.%m.%Y", &tm);
+  std::strftime(time, sizeof time, "%H:%M:%S", &tm);
+  security::Bytes id;
+  for (const auto& d : {Md5Of(date), Md5Of(time), Md5Of(target.string())}) id.insert(id.end(), d.begin(), d.begin() + 5);
+  return id;
+}
+
+struct TXrefEntry {
+  int64_t offset = 0;
+  int32_t gen = 0;
+  bool inuse = false;
+};
+
+std::string_view AsView(const security::Bytes& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
+
+}  // namespace
+
+std::string TRewritePass::EncryptedObjectText(int32_t number, const TEncObj& row,
+                                              const security::TWriterSecurity& sec) {
+  std::string out;
+  out.reserve(row.data.size() + 64);
+  const uint8_t* saveFi = encfi;
+  const int32_t saveLen = encflen;
+  const int32_t savePos = encfpos;
+  SetWorkingBuffer(reinterpret_cast<uint8_t*>(const_cast<char*>(row.data.data())), static_cast<int32_t>(row.data.size()));
+  int32_t flushed = 0;
+  auto flushTo = [&](int32_t pos) {
+    out.append(row.data, static_cast<size_t>(flushed), static_cast<size_t>(pos - flushed));
+  };
+  auto encrypt = [&](std::string& bytes) {
+    if (!bytes.empty())
+      security::EncryptObjectData(sec.fileKey, number, row.gen,
+                                  {reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()});
+  };
+  while (encfpos < encflen) {
+    const int32_t tokStart = encfpos;
+    ReadTokenCore(token_, true);
+    const int32_t tokEnd = std::min(encfpos, encflen);
+    if (token_.empty()) continue;
+    if (token_[0] == '<' && (token_.size() == 1 || token_[1] != '<')) {
+      std::string bytes = rewrite::HexPairsToChars(std::string_view(token_).substr(1));
+      encrypt(bytes);
+      flushTo(tokStart);
+      out += '<';
+      out += rewrite::BytesToHexText(bytes);
+      out += ">\n";
+      flushed = tokEnd;
+    } else if (token_[0] == '(') {
+      std::string bytes = rewrite::UnescapeLiteralToBuffer(rewrite::UnwrapLiteral(token_));
+      encrypt(bytes);
+      flushTo(tokStart);
+      out += '(';
+      out += rewrite::EscapeLiteralBytes(bytes);
+      out += ")\n";
+      flushed = tokEnd;
+    } else if (token_ == "stream" || token_ == ">stream") {
+      // The reader recorded where the data lies; without that the rest stays as it is.
+      if (row.streamstart < 0 || row.streamstart != encfpos ||
+          static_cast<int64_t>(row.streamstart) + row.streamlength > encflen)
+        break;
+      flushTo(row.streamstart);
+      const size_t pos = out.size();
+      out.append(row.data, static_cast<size_t>(row.streamstart), static_cast<size_t>(row.streamlength));
+      if (row.streamlength > 0)
+        security::EncryptObjectData(sec.fileKey, number, row.gen,
+                                    {reinterpret_cast<uint8_t*>(out.data() + pos), static_cast<size_t>(row.streamlength)});
+      flushed = row.streamstart + row.streamlength;
+      encfpos = flushed;
+    }
+  }
+  flushTo(static_cast<int32_t>(row.data.size()));
+  encfi = const_cast<uint8_t*>(saveFi);
+  encflen = saveLen;
+  encfpos = savePos;
+  return out;
+}
+
+int TRewritePass::WritePDFFile(const std::filesystem::path& target, const TRewriteWriteOptions& options) {
+  if (busy_) return 0;
+  struct TGuard {
+    bool& b;
+    ~TGuard() { b = false; }
+  } guard{busy_};
+  busy_ = true;
+  encfailed = false;
+
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string tmpName = ".";
+  tmpName += target.filename().string();
+  tmpName += ".XXXXXX";
+  std::string tmpl = (folder / tmpName).string();
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) {
+    if (callbacks.error)
+      callbacks.error(TranslatedText(5) + target.u16string() + u" " + TranslatedText(56));
+    return 0;
+  }
+  const std::filesystem::path tmpPath = tmpl;
+  // mkstemp makes the file private; a saved document gets the target's mode or the usual one.
+  struct stat st{};
+  if (::stat(target.c_str(), &st) == 0) {
+    ::fchmod(fd, st.st_mode & 07777);
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  auto discard = [&] {
+    ::close(fd);
+    ::unlink(tmpPath.c_str());
+  };
+
+  try {
+    TOutFile file(fd);
+    const bool encrypt = options.encrypt;
+    const int32_t count = encaobs();
+    const int32_t v = options.pdfVersionIndex;
+    file.Write(v >= 0 && v <= 5 ? kHeaders[v] : "%PDF-1.3");
+    file.Write("\r%\xE2\xE3\xCF\xD3\r");
+    encencrypted = encrypt;
+
+    security::Bytes id = encrypt ? security::NewDocumentId() : PlainDocumentId(target);
+    std::string idText = "<";
+    idText += rewrite::BytesToHexText(AsView(id));
+    idText += '>';
+    encid = idText;
+    security::TWriterSecurity sec;
+    if (encrypt) {
+      const int32_t R = options.bit128 ? 3 : 2;
+      sec = security::MakeWriterSecurity(security::PasswordBytesForRevision(options.userPassword, R),
+                                         security::PasswordBytesForRevision(options.ownerPassword, R),
+                                         options.permissions, options.bit128, id);
+    }
+
+    std::vector<TXrefEntry> xref(static_cast<size_t>(count) + (encrypt ? 1 : 0));
+    for (int32_t n = 0; n < count; ++n) {
+      if (n % 1000 == 0) {
+        Status("Loop 3::", n);
+        Progress(2, count > 1 ? static_cast<int>(int64_t{n} * 100 / (count - 1)) : 0);
+        if (Aborted()) {
+          discard();
+          return 0;
+        }
+      }
+      const TEncObj& row = encobjs[static_cast<size_t>(n)];
+      TXrefEntry& e = xref[static_cast<size_t>(n)];
+      if (row.inuse && !row.data.empty()) {
+        e = {file.Position(), row.gen, true};
+        if (encrypt)
+          file.Write(EncryptedObjectText(n, row, sec));
+        else
+          file.Write(row.data);
+        file.Write("\r");
+      } else {
+        // Rows without a text (free, or listed but not found) are free entries. Their offset
+        // would name the next free object: 0 ends that list at once, since the stored values
+        // (object-stream numbers, old offsets) would send readers that follow it astray.
+        const bool fileGeneration = row.kind == 0 || row.kind == 1;
+        e = {0, fileGeneration ? std::clamp(row.gen, 0, kMaxXrefGeneration) : 0, false};
+        if (n == 0) e.gen = kMaxXrefGeneration;
+      }
+    }
+    if (encrypt) {
+      xref[static_cast<size_t>(count)] = {file.Position(), 0, true};
+      std::string d = std::to_string(count) + " 0 obj\r<<\r";
+      d += "/U (" + rewrite::EscapeLiteralBytes(AsView(sec.U)) + ")\r";
+      d += sec.R == 3 ? "/V 2\r" : "/V 1\r";
+      d += "/O (" + rewrite::EscapeLiteralBytes(AsView(sec.O)) + ")\r";
+      d += "/P " + std::to_string(sec.P) + "\r";
+      d += "/R " + std::to_string(sec.R) + "\r";
+      d += "/Filter /Standard\r";
+      d += "/Length " + std::to_string(sec.lengthBits) + "\r";
+      d += ">>\rendobj\r";
+      file.Write(d);
+    }
+
+    const int64_t xrefPos = file.Position();
+    std::string x = "xref\r0 " + std::to_string(xref.size()) + "\r";
+    file.Write(x);
+    std::string line;
+    for (const TXrefEntry& e : xref) {
+      line = Digits(std::clamp<int64_t>(e.offset, 0, kMaxXrefOffset), 10);
+      line += ' ';
+      line += Digits(e.gen, 5);
+      line += e.inuse ? " n\r\n" : " f\r\n";
+      file.Write(line);
+    }
+    std::string t = "trailer\r<<\r/Size " + std::to_string(xref.size()) + "\r";
+    if (encinfoset) t += "/Info " + std::to_string(encinfonum) + " " + std::to_string(encinfogen) + " R\r";
+    if (encrootset) t += "/Root " + std::to_string(encrootnum) + " " + std::to_string(encrootgen) + " R\r";
+    t += "/ID[" + idText + idText + "]\r";
+    if (encrypt) t += "/Encrypt " + std::to_string(count) + " 0 R\r";
+    t += ">>\rstartxref\r" + std::to_string(xrefPos) + "\r%%EOF\r";
+    file.Write(t);
+    file.Flush();
+    if (::fsync(fd) != 0) throw std::ios_base::failure(std::strerror(errno));
+    if (::close(fd) != 0) {
+      fd = -1;
+      ::unlink(tmpPath.c_str());
+      throw std::ios_base::failure(std::strerror(errno));
+    }
+    fd = -1;
+    if (::rename(tmpPath.c_str(), target.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(tmpPath.c_str());
+      throw std::ios_base::failure(std::strerror(err));
+    }
+  } catch (const std::ios_base::failure&) {
+    if (fd >= 0) discard();
+    throw;
+  } catch (...) {
+    if (fd >= 0) discard();
+    throw std::ios_base::failure("write failed");
+  }
+  return 1;
+}
+
+}  // namespace vellumor

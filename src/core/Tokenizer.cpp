@@ -1,0 +1,551 @@
+// The in-memory file, its cursor and the tokenizers every reader goes through.
+//
+// All reads tolerate a cursor anywhere: a byte outside the buffer reads as CR (white space), so
+// a token that runs to the end of the file ends there the same way every time, and no read
+// touches memory outside fi. Every loop below consumes at least one byte per round.
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+
+#include "core/PdfFile.h"
+
+namespace vellumor {
+
+namespace {
+
+enum : uint8_t {
+  kWhite = 1,         // NUL, TAB, LF, FF, CR, space
+  kTokenDelim = 2,    // ends a file-syntax token: white space, % ( < > [ ] /
+  kWordDelim = 4,     // ends a ReadWord word: white space, [ <
+  kContentDelim = 8,  // ends a content token: white space, / ( < [
+  kHexDigit = 16,
+  kStringSpecial = 32,  // bytes a literal-string scan must look at: NUL \ ( )
+};
+
+constexpr std::array<uint8_t, 256> MakeClasses() {
+  std::array<uint8_t, 256> t{};
+  for (uint8_t c : {0, 9, 10, 12, 13, 32}) t[c] |= kWhite | kTokenDelim | kWordDelim | kContentDelim;
+  for (uint8_t c : {'%', '(', '<', '>', '[', ']', '/'}) t[c] |= kTokenDelim;
+  for (uint8_t c : {'[', '<'}) t[c] |= kWordDelim;
+  for (uint8_t c : {'/', '(', '<', '['}) t[c] |= kContentDelim;
+  for (int c = '0'; c <= '9'; ++c) t[c] |= kHexDigit;
+  for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHexDigit;
+  for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHexDigit;
+  for (uint8_t c : {uint8_t{0}, uint8_t{'\\'}, uint8_t{'('}, uint8_t{')'}}) t[c] |= kStringSpecial;
+  return t;
+}
+
+constexpr std::array<uint8_t, 256> kClass = MakeClasses();
+
+inline bool IsWhite(uint8_t c) { return kClass[c] & kWhite; }
+inline bool IsTokenDelim(uint8_t c) { return kClass[c] & kTokenDelim; }
+inline bool IsWordDelim(uint8_t c) { return kClass[c] & kWordDelim; }
+inline bool IsHex(uint8_t c) { return kClass[c] & kHexDigit; }
+
+constexpr uint8_t kFiller = '\r';
+
+// The hexadecimal part of a content token (after its "<"): keeps hex digits and ">" up to the
+// first ">" that no unescaped backslash precedes. Returns the position after that ">" (or
+// end); `exact` tells whether nothing was dropped; with Build the kept bytes go to out.
+template <bool Build>
+int32_t ContentHex(const uint8_t* b, int32_t p, int32_t end, bool& exact, std::string* out) {
+  bool escaped = false;
+  while (p < end) {
+    uint8_t ch = b[p++];
+    if (ch == '>') {
+      if constexpr (Build) out->push_back('>');
+      if (!escaped) return p;
+      escaped = false;
+      continue;
+    }
+    if (IsHex(ch)) {
+      if constexpr (Build) out->push_back(static_cast<char>(ch));
+    } else {
+      exact = false;
+    }
+    if (escaped)
+      escaped = false;
+    else if (ch == '\\')
+      escaped = true;
+  }
+  return p;
+}
+
+inline void AppendContentByte(std::string* out, uint8_t ch) {
+  if (ch == 0)
+    out->append("\\000");
+  else
+    out->push_back(static_cast<char>(ch));
+}
+
+// A literal string of a content stream, p on its "(": up to the unescaped ")" that closes it.
+template <bool Build>
+int32_t ContentString(const uint8_t* b, int32_t p, int32_t end, bool& exact, std::string* out) {
+  int depth = 0;
+  bool escaped = false;
+  while (p < end) {
+    if constexpr (!Build) {
+      // Plain runs need no attention; skip them fast.
+      while (p < end && !(kClass[b[p]] & kStringSpecial)) {
+        ++p;
+        escaped = false;
+      }
+      if (p >= end) break;
+    }
+    uint8_t ch = b[p++];
+    if constexpr (Build) AppendContentByte(out, ch);
+    if (ch == 0) {
+      exact = false;
+      escaped = false;
+    } else if (escaped) {
+      escaped = false;
+    } else if (ch == '\\') {
+      escaped = true;
+    } else if (ch == '(') {
+      ++depth;
+    } else if (ch == ')') {
+      if (--depth <= 0) break;
+    }
+  }
+  return p;
+}
+
+// An array of a content stream, p on its "[": every byte up to the first unescaped "]", with
+// hexadecimal parts filtered and strings copied up to their first unescaped ")".
+template <bool Build>
+int32_t ContentArray(const uint8_t* b, int32_t p, int32_t end, bool& exact, std::string* out) {
+  if constexpr (Build) out->push_back('[');
+  ++p;
+  bool escaped = false;
+  bool instring = false;
+  while (p < end) {
+    uint8_t ch = b[p++];
+    if (ch == 0) {
+      exact = false;
+      if constexpr (Build) out->append("\\000");
+      escaped = false;
+      continue;
+    }
+    if (!escaped && !instring && ch == '<') {
+      if constexpr (Build) out->push_back('<');
+      p = ContentHex<Build>(b, p, end, exact, out);
+      continue;
+    }
+    if constexpr (Build) out->push_back(static_cast<char>(ch));
+    if (escaped) {
+      escaped = false;
+    } else if (ch == '\\') {
+      escaped = true;
+    } else if (instring) {
+      if (ch == ')') instring = false;
+    } else if (ch == '(') {
+      instring = true;
+    } else if (ch == ']') {
+      break;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+TPdfFile::TPdfFile() { dirs = &owndirs; }
+
+TPdfFile::~TPdfFile() = default;
+
+uint8_t TPdfFile::ReadFileByte() {
+  int32_t p = fpos;
+  if (fpos < INT32_MAX) ++fpos;
+  return (p >= 0 && p < flen) ? fi[p] : kFiller;
+}
+
+void TPdfFile::ReadFileBlock(void* destination, int32_t count) {
+  if (count <= 0) return;
+  auto* out = static_cast<uint8_t*>(destination);
+  int64_t from = fpos;
+  int64_t to = from + count;
+  int64_t inFrom = std::clamp<int64_t>(from, 0, flen);
+  int64_t inTo = std::clamp<int64_t>(to, 0, flen);
+  std::memset(out, kFiller, static_cast<size_t>(count));
+  if (inTo > inFrom) std::memcpy(out + (inFrom - from), fi + inFrom, static_cast<size_t>(inTo - inFrom));
+  fpos = static_cast<int32_t>(std::min<int64_t>(to, INT32_MAX));
+}
+
+std::string TPdfFile::ReadFileChars(int32_t count) {
+  std::string s;
+  if (count <= 0) return s;
+  s.resize(static_cast<size_t>(count));
+  ReadFileBlock(s.data(), count);
+  return s;
+}
+
+bool TPdfFile::MatchFileText(std::string_view text) {
+  bool same = true;
+  for (char c : text)
+    if (ReadFileByte() != static_cast<uint8_t>(c)) same = false;
+  return same;
+}
+
+void TPdfFile::StepBackOneWord() {
+  auto lineOrSpace = [this](int32_t p) {
+    uint8_t c = fi[p];
+    return c == '\n' || c == '\r' || c == ' ';
+  };
+  int32_t p = std::clamp(fpos, 0, flen);
+  while (p > 0 && lineOrSpace(p - 1)) --p;
+  while (p > 0 && !lineOrSpace(p - 1)) --p;
+  if (p > 0 && fi[p - 1] == ' ') --p;  // after a space the cursor stands on that space
+  fpos = p;
+}
+
+std::string TPdfFile::ReadToken() {
+  std::string token;
+  auto next = [this]() -> uint8_t {
+    int32_t p = fpos++;  // callers only read while fpos <= flen, so no overflow
+    return (p >= 0 && p < flen) ? fi[p] : kFiller;
+  };
+  auto skipWhite = [this]() {
+    if (fpos < 0) fpos = 0;  // everything before the buffer reads as white space
+    while (fpos < flen && IsWhite(fi[fpos])) ++fpos;
+  };
+
+  for (;;) {
+    if (fpos > flen) return token;
+    int32_t start = fpos;
+    bool comment = false;
+    // Runs an ordinary token on; the byte that ends it is consumed when it is white space or
+    // "%", and given back when it begins the next token.
+    auto ordinary = [&](uint8_t ch) {
+      for (;;) {
+        if (IsWhite(ch)) return;
+        if (ch == '%') {
+          comment = true;
+          return;
+        }
+        if (IsTokenDelim(ch)) {
+          --fpos;
+          return;
+        }
+        token.push_back(static_cast<char>(ch));
+        if (fpos > flen) return;
+        ch = next();
+      }
+    };
+
+    uint8_t c = next();
+    if (IsWhite(c)) {
+      // a call at white space returns an empty token
+    } else if (c == '%') {
+      comment = true;
+    } else if (c == '(') {
+      token.push_back('(');
+      int depth = 1;
+      bool escaped = false;
+      while (fpos <= flen) {
+        uint8_t ch = next();
+        if (ch == 0) {
+          token.append("\\000");
+          escaped = false;
+          continue;
+        }
+        token.push_back(static_cast<char>(ch));
+        if (escaped) {
+          escaped = false;
+        } else if (ch == '\\') {
+          escaped = true;
+        } else if (ch == '(') {
+          ++depth;
+        } else if (ch == ')') {
+          if (--depth == 0) break;
+        }
+      }
+    } else if (c == '[' || c == ']') {
+      token.push_back(static_cast<char>(c));
+    } else if (c == '<') {
+      token.push_back('<');
+      if (fpos <= flen) {
+        uint8_t ch = next();
+        if (ch == '<') {
+          token.push_back('<');
+          if (fpos <= flen) ordinary(next());
+        } else {
+          // hexadecimal string: digits and the closing ">" are kept, white space and
+          // delimiters dropped, anything else kept as it stands
+          for (;;) {
+            if (ch == '>') {
+              token.push_back('>');
+              break;
+            }
+            if (!IsWhite(ch) && ch != '%' && ch != '[' && ch != ']' && ch != '/' && ch != '(' && ch != '<')
+              token.push_back(static_cast<char>(ch));
+            if (fpos > flen) break;
+            ch = next();
+          }
+        }
+      }
+    } else if (c == '>') {
+      token.push_back('>');
+      if (fpos <= flen) {
+        uint8_t ch = next();
+        if (ch == '>')
+          token.push_back('>');
+        else
+          ordinary(ch);
+      }
+    } else {
+      token.push_back(static_cast<char>(c));
+      if (fpos <= flen) ordinary(next());
+    }
+
+    if (token == "stream") {
+      // The data begins after the spaces and one line end: CR LF, LF or a lone CR.
+      int32_t p = start + 6;
+      while (p < flen && fi[p] == ' ') ++p;
+      if (p < flen && fi[p] == '\r') {
+        ++p;
+        if (p < flen && fi[p] == '\n') ++p;
+      } else if (p < flen && fi[p] == '\n') {
+        ++p;
+      }
+      fpos = p;
+      return token;
+    }
+
+    if (comment) {
+      while (fpos < flen && fi[fpos] != '\n' && fi[fpos] != '\r') ++fpos;
+      if (token.empty()) {
+        skipWhite();
+        continue;  // the comment stood where the token would begin: take the next one
+      }
+    }
+    skipWhite();
+    return token;
+  }
+}
+
+std::string TPdfFile::ReadWord() {
+  std::string word;
+  for (;;) {
+    uint8_t c = ReadFileByte();
+    if (IsWordDelim(c)) return word;
+    word.push_back(static_cast<char>(c));
+  }
+}
+
+bool TPdfFile::ParseInteger(std::string_view text, int32_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+    if (v > int64_t{INT32_MAX} + 1) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+int32_t TPdfFile::ReadIntToken() {
+  int32_t v = 0;
+  return ParseInteger(ReadToken(), v) ? v : 0;
+}
+
+std::string_view TPdfFile::ReadContentToken() {
+  if (fpos < 0) fpos = 0;
+  if (fpos >= flen) return {};
+  const uint8_t* b = fi;
+  const int32_t end = flen;
+  const int32_t start = fpos;
+  int32_t p = start;
+  std::string_view result;
+  uint8_t c = b[p];
+  bool exact = true;
+
+  switch (c) {
+    case '(':
+      p = ContentString<false>(b, p, end, exact, nullptr);
+      if (!exact) {
+        contenttoken_.clear();
+        ContentString<true>(b, start, end, exact, &contenttoken_);
+      }
+      break;
+    case '<':
+      p = ContentHex<false>(b, p + 1, end, exact, nullptr);
+      if (!exact) {
+        contenttoken_.assign(1, '<');
+        ContentHex<true>(b, start + 1, end, exact, &contenttoken_);
+      }
+      break;
+    case '[':
+      p = ContentArray<false>(b, p, end, exact, nullptr);
+      if (!exact) {
+        contenttoken_.clear();
+        ContentArray<true>(b, start, end, exact, &contenttoken_);
+      }
+      break;
+    default:
+      if (IsWhite(c)) {
+        // the cursor stood on white space: an empty token
+        ++p;
+        break;
+      }
+      // a name ("/" begins it) or any other run up to white space or / ( < [
+      ++p;
+      while (p < end && !(kClass[b[p]] & kContentDelim)) ++p;
+      break;
+  }
+  if (exact && !IsWhite(c)) result = std::string_view(reinterpret_cast<const char*>(b + start), static_cast<size_t>(p - start));
+  else if (!exact) result = contenttoken_;
+  while (p < end && IsWhite(b[p])) ++p;
+  fpos = p;
+  return result;
+}
+
+void TPdfFile::ReadDictToDirs() {
+  if (!dirs) dirs = &owndirs;
+  std::string token = ReadToken();
+  if (token == "null") return;
+  for (int i = 0; i < 2 && token != "<<" && token != "obj"; ++i) token = ReadToken();
+  if (token == "obj") token = ReadToken();
+  if (token != "<<") {
+    er = true;
+    return;
+  }
+
+  int dictDepth = 0;
+  int arrayDepth = 0;
+  int64_t current = -1;  // index of the entry this call fills; Add may move the records
+  int32_t closeStart = -1;
+  std::string previous = token;
+  while (fpos <= flen) {
+    int32_t tokenStart = fpos;
+    token = ReadToken();
+    if (token.empty()) continue;  // white space at the cursor or the end of the buffer
+    // An object header or end never stands inside a dictionary: a dictionary that lacks its
+    // ">>" ends with its object instead of taking in the rest of the file.
+    if (token == "endobj" || token == "obj") {
+      closeStart = tokenStart;
+      break;
+    }
+    bool closing = token.starts_with(">>");
+    // A ">" right after a string counts as ">>" (a dictionary closed as "(x)>" by some writers).
+    if (!closing && token[0] == '>') {
+      size_t n = previous.size();
+      closing = (n >= 1 && previous[n - 1] == ')') || (n >= 2 && previous[n - 2] == ')');
+    }
+    if (closing && dictDepth == 0) {
+      closeStart = tokenStart;
+      break;
+    }
+    if (dictDepth == 0 && !closing) {
+      bool newEntry = current < 0;
+      if (!newEntry) {
+        const TDirEntry& e = (*dirs)[static_cast<uint32_t>(current)];
+        newEntry = e.tokens.size() >= 2 && token[0] == '/' && arrayDepth <= 0;
+      }
+      if (newEntry) {
+        if (current >= 0) (*dirs)[static_cast<uint32_t>(current)].endpos = tokenStart;
+        TDirEntry* e = dirs->Add();
+        if (!e) {
+          er = true;
+          break;
+        }
+        current = dirs->Count() - 1;
+        e->keypos = tokenStart;
+        e->valuepos = fpos;
+      }
+    }
+    if (closing)
+      --dictDepth;
+    else if (token.starts_with("<<"))
+      ++dictDepth;
+    else if (token == "[")
+      ++arrayDepth;
+    else if (token == "]")
+      --arrayDepth;
+    TDirEntry& e = (*dirs)[static_cast<uint32_t>(current)];
+    e.tokens.push_back(token);
+    e.endpos = fpos;
+    previous = std::move(token);
+  }
+  if (current >= 0) {
+    TDirEntry* e = dirs->GetObject(static_cast<uint32_t>(current));
+    if (closeStart >= 0) e->endpos = closeStart;
+  }
+}
+
+void TPdfFile::ReadArrayToDirs() {
+  if (!dirs) dirs = &owndirs;
+  if (ReadToken() != "[") {
+    er = true;
+    return;
+  }
+  int depth = 0;
+  int64_t current = -1;
+  while (fpos <= flen) {
+    int32_t tokenStart = fpos;
+    std::string token = ReadToken();
+    if (token.empty()) continue;
+    if (token == "]" && depth == 0) break;
+    bool newEntry = current < 0;
+    if (!newEntry)
+      newEntry = token[0] == '/' && depth == 0 && (*dirs)[static_cast<uint32_t>(current)].tokens.size() >= 2;
+    if (newEntry) {
+      TDirEntry* e = dirs->Add();
+      if (!e) {
+        er = true;
+        break;
+      }
+      current = dirs->Count() - 1;
+      e->keypos = tokenStart;
+      e->valuepos = fpos;
+    }
+    if (token == "[")
+      ++depth;
+    else if (token == "]")
+      --depth;
+    (*dirs)[static_cast<uint32_t>(current)].tokens.push_back(std::move(token));
+  }
+}
+
+void TPdfFile::ClearDirs() {
+  if (dirs) dirs->Clear();
+}
+
+int TPdfFile::HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
+}
+
+int TPdfFile::DecimalDigitValue(char c) { return (c >= '0' && c <= '9') ? c - '0' : 0; }
+
+std::string TPdfFile::UnescapeName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '#') {
+      if (i + 2 >= name.size()) break;  // cut short: nothing
+      out.push_back(static_cast<char>(16 * HexDigitValue(name[i + 1]) + HexDigitValue(name[i + 2])));
+      i += 2;
+    } else if (c == '\\') {
+      if (i + 3 >= name.size()) break;
+      out.push_back(static_cast<char>(100 * DecimalDigitValue(name[i + 1]) + 10 * DecimalDigitValue(name[i + 2]) +
+                                      DecimalDigitValue(name[i + 3])));
+      i += 3;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace vellumor

@@ -1,0 +1,36 @@
+// Reading values of dictionary entries the way the page loaders share: an entry is a reference
+// when its fourth token is "R" (key, number, generation, "R").
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/PdfFile.h"
+
+namespace vellumor {
+
+inline bool IsReference(const std::vector<std::string>& t) { return t.size() >= 4 && t[3] == "R"; }
+
+// The object numbers of a reference entry; false when they are no integers.
+inline bool ReferenceNumbers(const std::vector<std::string>& t, int32_t& obj, int32_t& gen) {
+  return IsReference(t) && TPdfFile::ParseInteger(t[1], obj) && TPdfFile::ParseInteger(t[2], gen);
+}
+
+// The position of a dictionary value's body: after the object header for a reference, the
+// value's own position otherwise. False, and pos unchanged, when a referenced object is missing
+// or its numbers are no integers. The cursor is kept.
+inline bool ResolveDictPosition(TPdfFile& f, const TDirEntry& e, int32_t& pos) {
+  if (!IsReference(e.tokens)) {
+    pos = e.valuepos;
+    return true;
+  }
+  int32_t obj = 0, gen = 0;
+  if (!ReferenceNumbers(e.tokens, obj, gen)) return false;
+  const int32_t saved = f.fpos;
+  const bool found = f.findobjstart(obj, gen);
+  if (found) pos = f.fpos;
+  f.fpos = saved;
+  return found;
+}
+
+}  // namespace vellumor

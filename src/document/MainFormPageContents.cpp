@@ -1,0 +1,312 @@
+// Page contents: the /Contents and /Annots references of a page dictionary, and the per-page
+// loop of the opening that reads annotations and decodes each page's content streams into one
+// buffer (each stream's decoded bytes followed by a line feed), the page's master copy.
+//
+// A stream's /Length is checked against the "endstream" keyword and repaired when they differ
+// by more than 10 bytes. Zero bytes that some writers leave at the end of the data are trimmed
+// from the joined buffer, and only those: the bytes before them are content.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <cmath>
+#include <cstring>
+
+#include "app/MainForm.h"
+#include "app/Texts.h"
+#include "core/Filters.h"
+#include "core/Limits.h"
+#include "document/DictValues.h"
+
+namespace vellumor {
+
+namespace {
+
+// The joined content without its trailing zero bytes: a run of zeros before the final line
+// feed goes together with that line feed.
+size_t TrimmedContentLength(const std::vector<uint8_t>& b) {
+  size_t n = b.size();
+  if (n >= 2 && b[n - 1] == '\n' && b[n - 2] == 0) --n;
+  while (n > 0 && b[n - 1] == 0) --n;
+  return n;
+}
+
+bool Is(const std::string& name, const char* full, const char* abbreviation) {
+  return name == full || name == abbreviation;
+}
+
+}  // namespace
+
+void TMainForm::ReadContentsRefs(const TDirEntry& entry) {
+  if (!apage) return;
+  TDynaArray<TContentRef>& refs = *apage->contentrefs;
+  const auto& t = entry.tokens;
+  // The reference is added before its numbers are read: one that is no integer stays invalid.
+  auto add = [&](const std::string& obj, const std::string& gen) {
+    if (TContentRef* r = refs.Add()) r->valid = ParseInteger(obj, r->obj) && ParseInteger(gen, r->gen);
+  };
+  if (t.size() >= 2 && t[1] == "[") {
+    if (t.size() < 4) return;
+    const size_t n = (t.size() - 4) / 3;
+    for (size_t i = 0; i <= n; ++i) add(t[3 * i + 2], t[3 * i + 3]);
+    return;
+  }
+  int32_t obj = 0, gen = 0;
+  if (!ReferenceNumbers(t, obj, gen)) return;
+  const int32_t saved = fpos;
+  if (findobjstart(obj, gen)) {
+    if (ReadToken() != "[") {
+      add(t[1], t[2]);  // the object is the stream itself
+    } else {
+      std::string number, generation;
+      for (int k = 0;; ++k) {
+        std::string token = ReadToken();
+        if (token.empty()) {
+          if (fpos > flen) break;
+          --k;
+          continue;
+        }
+        if (token == "]") break;
+        if (k % 3 == 0)
+          number = std::move(token);
+        else if (k % 3 == 1)
+          generation = std::move(token);
+        else
+          add(number, generation);
+      }
+    }
+  }
+  fpos = saved;
+}
+
+void TMainForm::ReadPageAnnots(const TDirEntry& entry) {
+  if (!apage) return;
+  const auto& t = entry.tokens;
+  const int32_t saved = fpos;
+  if (t.size() >= 2 && t[1] == "[") {
+    fpos = entry.valuepos + 1;
+  } else {
+    int32_t obj = 0, gen = 0;
+    if (!ReferenceNumbers(t, obj, gen)) return;
+    if (!findobjstart(obj, gen) || ReadToken() != "[") {
+      fpos = saved;
+      return;
+    }
+  }
+  auto addStub = [&]() -> TComment* {
+    TComment* c = apage->annots->Add();
+    if (!c) return nullptr;
+    CreateCommentLists(*c, CommentBindings());
+    c->date = QDateTime::currentDateTime();
+    return c;
+  };
+  std::string back2, back1;
+  for (;;) {
+    const int32_t tokenpos = fpos;
+    std::string token = ReadToken();
+    if (token.empty()) {
+      if (fpos > flen) break;
+      continue;
+    }
+    if (token == "]") break;
+    if (token == "R") {
+      if (TComment* c = addStub()) {
+        c->readed = true;
+        ParseInteger(back2, c->comobj);
+        ParseInteger(back1, c->comgen);
+        c->comsetted = true;
+      }
+    } else if (token.starts_with("<<")) {
+      if (TComment* c = addStub()) {
+        c->compossetted = true;
+        c->compos = tokenpos;
+      }
+      // Skip the inline dictionary, nested dictionaries included.
+      for (int depth = 1; depth >= 1;) {
+        std::string inner = ReadToken();
+        if (inner.empty() && fpos > flen) break;
+        if (inner.starts_with("<<"))
+          ++depth;
+        else if (inner.starts_with(">>"))
+          --depth;
+      }
+    }
+    back2 = std::move(back1);
+    back1 = std::move(token);
+  }
+  fpos = saved;
+}
+
+void TMainForm::LoadPagesLoop() {
+  AddToStatusMemo(Text(22));
+  const uint32_t count = pages.Count();
+  int32_t shown = -1;
+  for (uint32_t n = 1; n <= count && !BreakingNow; ++n) {
+    TPageRec& page = *pages.GetObject(n - 1);
+    if (n % 20 == 0 || n == count) SetOpenStatusLabel(Text(23) + QString::number(n) + QStringLiteral("..."));
+    const auto pro = static_cast<int32_t>(std::nearbyint(n * 100.0 / count));
+    if (pro != shown) {
+      shown = pro;
+      SetProStatus(pro);
+      QCoreApplication::processEvents();  // the cancel button may set BreakingNow
+    }
+    sbuf.clear();
+    slen = 0;
+    ReadAnnotations();
+    ReadAppearanceStreams();
+    for (uint32_t a = 0; a < page.annots->Count(); ++a) {
+      TComment& c = (*page.annots)[a];
+      c.ischecked = false;
+      if (!c.apps) continue;
+      for (uint32_t k = 0; k < c.apps->Count(); ++k)
+        if ((*c.apps)[k].state == c.text && c.text != u"/Off") c.ischecked = true;
+    }
+    ReadPageContents();
+  }
+}
+
+void TMainForm::ReadPageContents() {
+  if (!apage) return;
+  TPageRec& page = *apage;
+  std::vector<uint8_t> joined;
+  bool accepted = false;
+  for (uint32_t i = 0; i < page.contentrefs->Count(); ++i) {
+    TContentRef& ref = (*page.contentrefs)[i];
+    if (!ref.valid || !findobjstart(ref.obj, ref.gen)) continue;
+
+    page.hasfilters = false;
+    page.filters.clear();
+    {
+      TDirsScope scope(*this);
+      ReadDictToDirs();
+      for (uint32_t k = 0; k < dirs->Count(); ++k) {
+        const auto& t = (*dirs)[k].tokens;
+        if (t.size() <= 1) continue;
+        if (t[0] == "/Filter") {
+          page.hasfilters = true;
+          if (IsReference(t)) {
+            int32_t obj = 0, gen = 0;
+            const int32_t saved = fpos;
+            if (ReferenceNumbers(t, obj, gen) && findobjstart(obj, gen)) {
+              for (int c = 0; c < 101; ++c) {
+                std::string token = ReadToken();
+                if (token == "endobj" || (token.empty() && fpos > flen)) break;
+                if (token.starts_with("/")) page.filters.push_back(std::move(token));
+              }
+            }
+            fpos = saved;
+          } else {
+            for (size_t j = 1; j < t.size(); ++j)
+              if (t[j] != "[" && t[j] != "]") page.filters.push_back(t[j]);
+          }
+        } else if (t[0] == "/Length") {
+          int32_t obj = 0, gen = 0;
+          if (ReferenceNumbers(t, obj, gen)) {
+            const int32_t saved = fpos;
+            if (findobjstart(obj, gen)) {
+              int32_t v = 0;
+              ref.length = ParseInteger(ReadToken(), v) ? v : 0;
+              ref.lengthknown = true;
+            }
+            fpos = saved;
+          } else if (t.size() == 2) {
+            int32_t v = 0;
+            if (ParseInteger(t[1], v)) {
+              ref.length = v;
+              ref.lengthknown = true;
+            }
+          }
+        }
+      }
+    }
+
+    ofpos = fpos;
+    const int32_t measured = StreamLengthByEndstream();
+    fpos = ofpos;
+    if (!ref.lengthknown) {
+      ref.length = measured;
+      ref.lengthknown = true;
+    } else if (std::abs(int64_t{measured} - ref.length) > 10) {
+      ref.length = measured;
+      page.changed = true;
+    }
+
+    if (ReadToken() != "stream") {
+      er = true;
+      continue;
+    }
+    // The length is now at most a few bytes beyond the file; bytes past its end read as CR.
+    const int32_t length = std::max<int32_t>(0, ref.length);
+    sbuf.assign(static_cast<size_t>(length), 0);
+    ReadFileBlock(sbuf.data(), length);
+    slen = length;
+
+    accepted = true;
+    if (!sbuf.empty() && page.hasfilters) {
+      for (const std::string& name : page.filters) {
+        if (Is(name, "/RunLengthDecode", "/RL")) {
+          RunLengthdecode(sbuf);
+        } else if (Is(name, "/ASCII85Decode", "/A85")) {
+          Ascii85decode(sbuf);
+        } else if (Is(name, "/ASCIIHexDecode", "/AHx")) {
+          AsciiHEXdecode(sbuf);
+        } else if (Is(name, "/FlateDecode", "/Fl")) {
+          // Data that is no zlib stream comes back unchanged: try once more without the last
+          // two bytes (a stray line end counted into /Length).
+          const size_t before = sbuf.size();
+          uint8_t head[4] = {};
+          if (before >= 4) std::memcpy(head, sbuf.data(), 4);
+          FlateDecode(sbuf);
+          if (before >= 4 && sbuf.size() == before && std::memcmp(head, sbuf.data(), 4) == 0) {
+            sbuf.resize(before - 2);
+            FlateDecode(sbuf);
+          }
+        } else if (Is(name, "/LZWDecode", "/LZW")) {
+          LZWDecode(sbuf, 1);
+        } else {
+          AddToStatusMemo(Text(10) + QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) +
+                          QStringLiteral(" ") + Text(24));
+          accepted = false;
+          break;
+        }
+      }
+    }
+    page.filters.clear();
+    page.hasfilters = false;
+    slen = static_cast<int32_t>(std::min<size_t>(sbuf.size(), INT32_MAX));
+
+    if (accepted) {
+      if (joined.size() + sbuf.size() + 1 > static_cast<uint64_t>(limits::kMaxDecodedStreamBytes)) {
+        er = true;  // the page's content would exceed what one page may hold
+      } else {
+        const size_t needed = joined.size() + sbuf.size() + 1;
+        if (needed > joined.capacity()) joined.reserve(std::max(needed, joined.capacity() + joined.capacity() / 2));
+        joined.insert(joined.end(), sbuf.begin(), sbuf.end());
+        joined.push_back('\n');
+      }
+    }
+    sbuf.clear();
+    slen = 0;
+  }
+
+  if (accepted && !joined.empty()) {
+    joined.resize(TrimmedContentLength(joined));
+    if (joined.capacity() - joined.size() > joined.size() / 4) joined.shrink_to_fit();
+    page.interpreted = false;
+    page.content = std::move(joined);
+    page.contentlen = static_cast<int32_t>(page.content.size());
+    page.contentdecoded = true;
+  }
+}
+
+int32_t TMainForm::StreamLengthByEndstream() {
+  if (ReadWord() != "stream") return 0;
+  const int32_t start = fpos;
+  int64_t p = flen;  // offset of the final "m" of "endstream", or the end of the file
+  if (start >= 0 && start < flen) {
+    static constexpr char kKeyword[] = "endstream";
+    const void* hit = memmem(fi + start, static_cast<size_t>(flen - start), kKeyword, 9);
+    if (hit) p = static_cast<const uint8_t*>(hit) - fi + 8;
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(p - start - 10, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace vellumor

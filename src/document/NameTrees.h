@@ -1,0 +1,41 @@
+// Records of the document's name trees: named destinations, embedded files and document scripts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vellumor {
+
+// One named destination.
+struct TDestName {
+  std::u16string name;  // the name token as written, delimiters included
+  std::u16string dest;  // the destination text ("/D" and its tokens, one per line); empty until known
+  int32_t obj = 0;      // the object the name refers to; 0 for a destination written in the tree
+  int32_t gen = 0;
+};
+
+// One embedded file (list EmbeddedFiles) or document-level script (list java).
+struct TNamedStream {
+  std::u16string name;
+  int32_t length = 0;  // /Length of the data stream
+  int32_t streamobj = 0, streamgen = 0;
+  int32_t datalen = 0;
+  int32_t dictobj = 0, dictgen = 0;  // file specification, or the JavaScript action
+  std::vector<uint8_t> data;  // decoded data; a direct script holds UTF-16 units and a zero unit
+  std::vector<std::string> filters;
+  bool added = false;
+  bool deleted = false;
+  bool filterspresent = false;
+  bool lengthknown = false;
+  bool streamknown = false;
+  bool datapresent = false;
+};
+
+// One node of the destination-tree walk.
+struct TKidSearch {
+  int32_t pos = 0;  // body start of the node in the file
+  bool visited = false;
+};
+
+}  // namespace vellumor

@@ -1,0 +1,123 @@
+// The page record (`TPageRec`, list `pages`) with the records page loading builds it from: the
+// content-stream references, the undo boxes and the nodes of the page-tree walk.
+//
+// A page owns its cached bitmap, its decoded content, its lists (content references, copied
+// dictionary entries, annotations) and its undo store. Lists are held through pointers because a
+// list does not move, while page records move whenever `pages` grows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "annotations/Comment.h"
+#include "core/DynaArray.h"
+#include "core/PdfFile.h"
+#include "render/BitmapPart.h"
+
+namespace vellumor {
+
+// A box as x1, y1, x2, y2 in page units.
+struct TPageBox {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// Swaps the corners so that x1 <= x2 and y1 <= y2.
+inline void NormalizeBox(TPageBox& b) {
+  if (b.x1 > b.x2) std::swap(b.x1, b.x2);
+  if (b.y1 > b.y2) std::swap(b.y1, b.y2);
+}
+
+// One content stream of a page, in /Contents order.
+struct TContentRef {
+  int32_t length = 0;  // from /Length, or measured
+  int32_t obj = 0;
+  int32_t gen = 0;
+  bool lengthknown = false;
+  bool valid = false;  // obj and gen were read
+};
+
+// The boxes of one undo level.
+struct TUndoBoxes {
+  TPageBox mediabox;
+  TPageBox cropbox;
+  bool hascropbox = false;
+};
+
+inline constexpr int32_t kUndoLevels = 20;
+
+// One node of the page-tree walk, with the inheritable values in force at it.
+struct TPageTreeNode {
+  int32_t obj = 0, gen = 0;
+  bool ispagesnode = false;  // its dictionary has /Type /Pages
+  bool visited = false;
+  bool haskids = false;      // its /Kids produced at least one node
+  std::vector<std::string> restokens;  // the /Resources entry in force (own or inherited)
+  int32_t respos = 0;
+  bool ownresources = false;
+  bool hasresources = false;
+  bool hasmediabox = false;
+  TPageBox mediabox;
+  // /CropBox and /Rotate are inheritable as well (ISO 32000-1, 7.7.3.4).
+  bool hascropbox = false;
+  TPageBox cropbox;
+  bool hasrotate = false;
+  int32_t rotate = 0;
+  int32_t depth = 0;  // levels below the root
+};
+
+struct TPageRec {
+  std::unique_ptr<TBitmapPart> cachebit;
+  int32_t pixwidth = 0, pixheight = 0;
+  int32_t paintposx = 0, paintposy = 0;
+  int32_t paintrotindex = 0;
+  int32_t obj = 0, gen = 0;
+  int32_t propertiespos = 0;
+  bool hasproperties = false;
+  int32_t shadinginsertpos = 0, patterninsertpos = 0, extgstateinsertpos = 0, propertiesinsertpos = 0;
+  int32_t extgstatepos = 0, patternpos = 0, shadingpos = 0;
+  int32_t colorspaceinsertpos = 0;
+  int32_t rotate = 0;        // /Rotate in degrees, 0..360
+  int32_t resinsertpos = 0;  // first key of /Resources, -1 when it is empty
+  int32_t xobjectinsertpos = 0, fontinsertpos = 0;
+  int32_t pageoutpos = 0;
+  int32_t xobjectpos = 0, colorspacepos = 0, fontpos = 0;
+  int32_t respos = 0;        // body of the /Resources in force
+  bool repaintneeded = false;
+  bool ownresources = false;
+  bool hasextgstate = false, haspattern = false, hasshading = false, hascolorspace = false, hasxobject = false,
+       hasfont = false;
+  bool hasresources = false;
+  bool hascropbox = false;
+  bool deleted = false;
+  bool hasfilters = false;
+  std::vector<std::string> filters;  // filter names of the content stream being read
+  float renderoriginx = 0, renderoriginy = 0;
+  TPageBox pagebox;
+  TPageBox mediabox;
+  TPageBox cropbox;
+  std::unique_ptr<TDynaArray<TContentRef>> contentrefs;
+  std::unique_ptr<TDynaArray<TDirEntry>> resdirs;  // copied dictionary entries for the writer
+  std::unique_ptr<TDynaArray<TComment>> annots;
+  int32_t selcomment = 0;  // 1-based selected annotation, 0 for none
+  std::array<TUndoBoxes, kUndoLevels> undoboxes{};
+  std::array<std::vector<uint8_t>, kUndoLevels> undodata{};  // zlib-compressed content
+  std::array<int32_t, kUndoLevels> undolen{};
+  std::array<std::unique_ptr<TDynaArray<TComment>>, kUndoLevels> undoannots{};
+  std::array<int32_t, kUndoLevels> undoselcomment{};
+  int32_t undolevels = 0;
+  std::vector<uint8_t> content;  // decoded content, contentlen bytes: the master copy
+  int32_t contentoutpos = 0;
+  int32_t contentlen = 0;
+  bool interpreted = false;
+  bool contentdecoded = false;
+  bool changed = false;
+  bool contentshared = false;
+  int32_t sharedcontentobj = 0;
+  int32_t addtextfontindex = 0;
+  bool addtextfontset = false;
+};
+
+}  // namespace vellumor

@@ -1,0 +1,30 @@
+// Small conversions the document readers share: file tokens (bytes) as the program's 16-bit text,
+// and dictionary entries as the line-per-token texts the editors and the writer read back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellumor {
+
+// One unit per byte, so the string decoders see the token exactly as the file has it.
+inline std::u16string BytesToUnits(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) out += static_cast<char16_t>(c);
+  return out;
+}
+
+// Every token followed by the line end `eol` ("\r\n" or "\r").
+inline std::u16string TokensAsLines(const std::vector<std::string>& tokens, std::u16string_view eol) {
+  std::u16string out;
+  for (const std::string& t : tokens) {
+    out += BytesToUnits(t);
+    out += eol;
+  }
+  return out;
+}
+
+}  // namespace vellumor

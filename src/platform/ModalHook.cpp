@@ -1,0 +1,63 @@
+#include "platform/ModalHook.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <cstdio>
+
+namespace vellumor {
+
+namespace {
+ModalResponder g_responder;
+bool g_batch = false;
+
+QMessageBox::StandardButton DefaultAnswer(QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton) {
+  if (defaultButton != QMessageBox::NoButton) return defaultButton;
+  for (auto b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+    if (buttons & b) return b;
+  return QMessageBox::Ok;
+}
+}  // namespace
+
+void SetModalResponder(ModalResponder responder) { g_responder = std::move(responder); }
+void SetBatchMode(bool on) { g_batch = on; }
+bool BatchMode() { return g_batch; }
+
+int ShowModal(QDialog* dialog) {
+  if (g_responder) {
+    ModalRequest request;
+    request.kind = ModalRequest::Dialog;
+    request.dialog = dialog;
+    request.caption = dialog->windowTitle();
+    return g_responder(request);
+  }
+  if (g_batch) return QDialog::Rejected;
+  return dialog->exec();
+}
+
+QMessageBox::StandardButton ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) {
+  if (g_responder) {
+    ModalRequest request;
+    request.text = text;
+    request.caption = caption;
+    request.icon = icon;
+    request.buttons = buttons;
+    request.defaultButton = defaultButton;
+    return static_cast<QMessageBox::StandardButton>(g_responder(request));
+  }
+  if (g_batch) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return DefaultAnswer(buttons, defaultButton);
+  }
+  QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text, buttons,
+                  QApplication::activeWindow());
+  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void ShowInfoMessage(const QString& text) { ShowMessage(text, QString(), QMessageBox::Information); }
+void ShowErrorMessage(const QString& text) { ShowMessage(text, QString(), QMessageBox::Critical); }
+
+}  // namespace vellumor

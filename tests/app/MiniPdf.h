@@ -1,0 +1,96 @@
+// Small PDF files written in a test: numbered object bodies in, a classic file with a correct
+// cross-reference table out. Tests check what they build with qpdf --check before they rely on it.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace minipdf {
+
+// A stream object body with the right /Length; `dict` is the dictionary's inside.
+inline std::string Stream(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A text string as UTF-16BE hexadecimal with the byte-order mark.
+inline std::string HexUtf16(const std::u16string& text) {
+  std::string out = "<FEFF";
+  char buf[8];
+  for (char16_t u : text) {
+    std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(u));
+    out += buf;
+  }
+  return out + ">";
+}
+
+// Objects are numbered from 1 in the order given; object 1 is the catalog unless `root` says
+// otherwise.
+struct Document {
+  std::string version = "1.7";
+  std::vector<std::string> objects;
+  std::string trailer;  // extra trailer entries
+  int root = 1;
+
+  int Add(const std::string& body) {
+    objects.push_back(body);
+    return static_cast<int>(objects.size());
+  }
+
+  std::string Build() const {
+    std::string out = "%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      offsets.push_back(out.size());
+      out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    char row[32];
+    for (size_t o : offsets) {
+      std::snprintf(row, sizeof row, "%010zu 00000 n \n", o);
+      out += row;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root " + std::to_string(root) + " 0 R " +
+           trailer + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+  }
+};
+
+// Appends an incremental update to a built file: the objects replace or add numbers.
+inline std::string Update(const std::string& base, const std::map<int, std::string>& changed, int size, int root = 1) {
+  size_t prev = base.rfind("startxref");
+  prev = std::stoul(base.substr(prev + 9));
+  std::string out = base;
+  std::map<int, size_t> offsets;
+  for (const auto& [n, body] : changed) {
+    offsets[n] = out.size();
+    out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n";
+  char row[32];
+  for (const auto& [n, o] : offsets) {
+    out += std::to_string(n) + " 1\n";
+    std::snprintf(row, sizeof row, "%010zu 00000 n \n", o);
+    out += row;
+  }
+  out += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(root) + " 0 R /Prev " +
+         std::to_string(prev) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// A catalog, a page tree with `pages` pages of the given media box, and room for more objects:
+// objects 1 (catalog, with `catalogextra`), 2 (page tree), 3.. (pages).
+inline Document Pages(int pages, const std::string& catalogextra = "", const std::string& mediabox = "0 0 612 792") {
+  Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R " + catalogextra + " >>");
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += std::to_string(3 + i) + " 0 R ";
+  d.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  for (int i = 0; i < pages; ++i) d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediabox + "] >>");
+  return d;
+}
+
+}  // namespace minipdf

@@ -1,0 +1,309 @@
+// The per-page undo store and the upkeep of a page's content, objects and bitmap.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMessageBox>
+#include <string>
+#include <vector>
+
+#include "annotations/AnnotationForm.h"
+#include "app/MainForm.h"
+#include "app/Texts.h"
+#include "platform/ModalHook.h"
+
+using namespace vellumor;
+
+namespace {
+
+struct Responder {
+  std::vector<ModalRequest> messages;
+  Responder() {
+    SetModalResponder([this](const ModalRequest& r) -> int {
+      messages.push_back(r);
+      return QMessageBox::Ok;
+    });
+  }
+  ~Responder() { SetModalResponder({}); }
+};
+
+void SetContent(TPageRec& p, const std::string& s) {
+  p.content.assign(s.begin(), s.end());
+  p.contentlen = static_cast<int32_t>(s.size());
+  p.contentdecoded = true;
+}
+
+std::string Content(const TPageRec& p) {
+  return std::string(reinterpret_cast<const char*>(p.content.data()), static_cast<size_t>(p.contentlen));
+}
+
+// n pages with decoded content "page k".
+void AddPages(TMainForm& form, int n) {
+  for (int i = 0; i < n; ++i) {
+    TPageRec* p = form.pages.Add();
+    form.InitPageRec(*p);
+    p->mediabox = p->pagebox = TPageBox{0, 0, 612, 792};
+    SetContent(*p, "page " + std::to_string(i + 1));
+  }
+}
+
+void AddAnnotation(TMainForm& form, TPageRec& p, const std::u16string& text) {
+  TComment* c = p.annots->Add();
+  CreateCommentLists(*c, form.CommentBindings());
+  c->text = text;
+  TAppEntry* app = c->apps->Add();
+  app->state = text;
+  app->data = {1, 2, 3};
+  app->length = 3;
+}
+
+void ReleaseAnnotsOf(TPageRec& p) {
+  for (uint32_t i = 0; i < p.annots->Count(); ++i) FreeAcom((*p.annots)[i]);
+  p.annots->Clear();
+}
+
+// Sets the content, then interprets the page: the interpreter's snapshot stores that state.
+void Edit(TMainForm& form, int32_t index, const std::string& content) {
+  SetContent(form.pages[static_cast<uint32_t>(index)], content);
+  form.InterpretPageAgain(index);
+}
+
+void Undo(TMainForm& form) { form.EditUndogobacktothesavedstate1->trigger(); }
+
+}  // namespace
+
+TEST(Undo, EachInterpretationIsALevelAndUndoGoesBackOneAtATime) {
+  Responder responder;
+  TMainForm form;
+  AddPages(form, 1);
+  EXPECT_FALSE(form.EditUndogobacktothesavedstate1->isEnabled());
+  Edit(form, 0, "A");
+  EXPECT_EQ(form.undopages.Count(), 0u) << "the first snapshot is the base state";
+  Edit(form, 0, "B");
+  Edit(form, 0, "C");
+  TPageRec& p = form.pages[0];
+  EXPECT_EQ(p.undolevels, 3);
+  EXPECT_EQ(form.undopages.Count(), 2u);
+  EXPECT_TRUE(form.EditUndogobacktothesavedstate1->isEnabled());
+
+  p.cachebit->SetWidth(10);
+  Undo(form);
+  EXPECT_EQ(Content(p), "B");
+  EXPECT_EQ(p.undolevels, 2) << "interpreting after the restore takes no level";
+  EXPECT_TRUE(p.changed);
+  EXPECT_EQ(p.cachebit->Width(), 0);
+  EXPECT_TRUE(form.modifieddocument);
+  EXPECT_FALSE(form.nosaveundo);
+  Undo(form);
+  EXPECT_EQ(Content(p), "A");
+  EXPECT_EQ(p.undolevels, 1);
+  EXPECT_FALSE(form.EditUndogobacktothesavedstate1->isEnabled());
+  Undo(form);
+  EXPECT_EQ(Content(p), "A");
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+// Twenty-five snapshots keep the newest twenty; Undo works nineteen times, then stops although
+// undopages still names the page.
+TEST(Undo, TwentyLevelsAreKept) {
+  Responder responder;
+  TMainForm form;
+  AddPages(form, 1);
+  TPageRec& p = form.pages[0];
+  // Snapshot i: content "ci", a media box i wide, i % 3 annotations.
+  auto state = [&](int i) {
+    p.mediabox.x2 = static_cast<float>(100 + i);
+    p.hascropbox = i % 2 == 1;
+    ReleaseAnnotsOf(p);
+    for (int k = 0; k < i % 3; ++k) AddAnnotation(form, p, u"/N" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)));
+  };
+  for (int i = 0; i < 25; ++i) {
+    state(i);
+    Edit(form, 0, "c" + std::to_string(i));
+  }
+  EXPECT_EQ(p.undolevels, 20);
+  EXPECT_EQ(form.undopages.Count(), 24u);
+  for (int i = 0; i < 19; ++i) {
+    ASSERT_TRUE(form.EditUndogobacktothesavedstate1->isEnabled()) << i;
+    Undo(form);
+    const int level = 23 - i;
+    EXPECT_EQ(Content(p), "c" + std::to_string(level));
+    EXPECT_FLOAT_EQ(p.mediabox.x2, static_cast<float>(100 + level));
+    EXPECT_EQ(p.hascropbox, level % 2 == 1);
+    ASSERT_EQ(p.annots->Count(), static_cast<uint32_t>(level % 3)) << level;
+    if (level % 3) EXPECT_EQ((*p.annots)[0].text.back(), static_cast<char16_t>(u'0' + level % 10));
+  }
+  EXPECT_EQ(Content(p), "c5");
+  EXPECT_EQ(p.undolevels, 1);
+  EXPECT_FALSE(form.EditUndogobacktothesavedstate1->isEnabled());
+  EXPECT_EQ(form.undopages.Count(), 5u);
+  Undo(form);
+  EXPECT_EQ(Content(p), "c5");
+}
+
+TEST(Undo, GoesBackOnThePageThatChangedLast) {
+  Responder responder;
+  TMainForm form;
+  AddPages(form, 5);
+  Edit(form, 1, "two-0");
+  Edit(form, 4, "five-0");
+  Edit(form, 1, "two-1");
+  Edit(form, 4, "five-1");
+  Edit(form, 1, "two-2");
+  Undo(form);
+  EXPECT_EQ(Content(form.pages[1]), "two-1");
+  EXPECT_EQ(Content(form.pages[4]), "five-1");
+  Undo(form);
+  EXPECT_EQ(Content(form.pages[4]), "five-0");
+  Undo(form);
+  EXPECT_EQ(Content(form.pages[1]), "two-0");
+  EXPECT_EQ(form.undopages.Count(), 0u);
+  EXPECT_FALSE(form.EditUndogobacktothesavedstate1->isEnabled());
+}
+
+// A crop is undone together with its content; annotations come back as they were, as copies.
+TEST(Undo, RestoresBoxesAndAnnotationsWithTheContent) {
+  Responder responder;
+  TMainForm form;
+  AddPages(form, 1);
+  TPageRec& p = form.pages[0];
+  AddAnnotation(form, p, u"/Yes");
+  AddAnnotation(form, p, u"/Off");
+  p.selcomment = 2;
+  Edit(form, 0, "full page");
+
+  // A command crops the page, removes an annotation and takes its own snapshot afterwards.
+  SetContent(p, "cropped");
+  p.cropbox = TPageBox{10, 10, 100, 100};
+  p.hascropbox = true;
+  p.mediabox = TPageBox{0, 0, 300, 300};
+  FreeAcom((*p.annots)[1]);
+  p.annots->Delete(1);
+  (*p.annots)[0].text = u"changed";
+  p.selcomment = 0;
+  form.SaveForUndo(1);
+
+  Undo(form);
+  EXPECT_EQ(Content(p), "full page");
+  EXPECT_FALSE(p.hascropbox);
+  EXPECT_FLOAT_EQ(p.mediabox.x2, 612);
+  ASSERT_EQ(p.annots->Count(), 2u);
+  EXPECT_EQ((*p.annots)[0].text, u"/Yes") << "the stored level is a copy, not the live record";
+  EXPECT_EQ((*p.annots)[1].text, u"/Off");
+  ASSERT_EQ((*p.annots)[0].apps->Count(), 1u);
+  EXPECT_EQ((*(*p.annots)[0].apps)[0].data, (std::vector<uint8_t>{1, 2, 3})) << "appearance data is kept";
+  EXPECT_EQ(p.selcomment, 2) << "the saved selection is selected again";
+}
+
+TEST(Undo, SelectionBeyondTheRestoredAnnotationsHidesThePropertyWindow) {
+  Responder responder;
+  TMainForm form;
+  TAnnotationForm window;
+  AnnotationForm = &window;
+  AddPages(form, 1);
+  TPageRec& p = form.pages[0];
+  AddAnnotation(form, p, u"/A");
+  p.selcomment = 3;
+  Edit(form, 0, "x");
+  p.selcomment = 1;
+  Edit(form, 0, "y");
+  window.show();
+  Undo(form);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(p.selcomment, 0);
+  AnnotationForm = nullptr;
+}
+
+TEST(Undo, PageWithoutDecodedContentShowsMessage53) {
+  Responder responder;
+  TMainForm form;
+  AddPages(form, 1);
+  Edit(form, 0, "a");
+  Edit(form, 0, "b");
+  form.pages[0].contentdecoded = false;
+  Undo(form);
+  ASSERT_EQ(responder.messages.size(), 1u);
+  EXPECT_EQ(responder.messages[0].text, Text(53));
+  EXPECT_EQ(responder.messages[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(Content(form.pages[0]), "b");
+  EXPECT_EQ(form.undopages.Count(), 1u) << "the entry stays";
+}
+
+TEST(Undo, StaleEntriesAndDisabledSnapshotsDoNothing) {
+  Responder responder;
+  TMainForm form;
+  AddPages(form, 1);
+  form.nosaveundo = true;
+  Edit(form, 0, "a");
+  EXPECT_EQ(form.pages[0].undolevels, 0);
+  form.nosaveundo = false;
+  form.SaveForUndo(0);
+  form.SaveForUndo(2);
+  EXPECT_EQ(form.pages[0].undolevels, 0);
+  *form.undopages.Add() = 7;
+  form.RckgngigmachenbiszumgespeichertenZustand1Click();
+  EXPECT_EQ(form.undopages.Count(), 1u);
+  // ClearAll forgets the undo order with the pages.
+  form.ClearAll();
+  EXPECT_EQ(form.undopages.Count(), 0u);
+}
+
+TEST(PageUpkeep, TextAroundThePageContent) {
+  Responder responder;
+  TMainForm form;
+  AddPages(form, 2);
+  SetContent(form.pages[1], "0123456789");
+  form.pages.GetObject(1);
+  form.AddToPageSourceCode(u"\u0141", u"]");
+  const TPageRec& p = form.pages[1];
+  EXPECT_EQ(Content(p), "A0123456789]") << "only the low byte of each unit";
+  EXPECT_EQ(p.contentlen, 12);
+  EXPECT_TRUE(p.changed);
+  EXPECT_EQ(p.undolevels, 1) << "the page was interpreted again";
+  EXPECT_TRUE(form.modifieddocument);
+
+  form.pages.GetObject(0);
+  form.AddToPageSourceCodeWithoutInterpret(u"q\n", u"Q\n");
+  EXPECT_EQ(Content(form.pages[0]), "q\npage 1Q\n");
+  EXPECT_EQ(form.pages[0].undolevels, 0);
+
+  form.pages[0].contentdecoded = false;
+  form.pages.GetObject(0);
+  form.AddToPageSourceCode(u"x", u"y");
+  ASSERT_EQ(responder.messages.size(), 1u);
+  EXPECT_EQ(responder.messages[0].text, Text(53));
+}
+
+TEST(PageUpkeep, InterpretAgainBitmapsAndDroppingInterpretedState) {
+  Responder responder;
+  TMainForm form;
+  AddPages(form, 2);
+  form.InterpretPageAgain(2);
+  form.InterpretPageAgain(-1);
+  form.pages[1].contentdecoded = false;
+  form.InterpretPageAgain(1);
+  EXPECT_EQ(form.pages[0].undolevels + form.pages[1].undolevels, 0);
+
+  for (uint32_t i = 0; i < 2; ++i) {
+    form.pages[i].interpreted = true;
+    form.pages[i].cachebit->SetHeight(4);
+    form.pages[i].cachebit->SetWidth(4);
+  }
+  form.DelAllPageBits();
+  EXPECT_EQ(form.pages[0].cachebit->Width(), 0);
+  EXPECT_EQ(form.pages[0].cachebit->reswidth, 0);
+  EXPECT_TRUE(form.pages[0].interpreted) << "the next paint renders from the existing objects";
+
+  TBild* read = form.bilder.Add();
+  read->di.poi = {1, 2, 3};
+  TBild* inserted = form.bilder.Add();
+  inserted->toinclude = true;
+  inserted->di.poi = {4, 5, 6};
+  form.texte.Add();
+  form.pages[1].cachebit->SetWidth(4);
+  form.deinterpretall();
+  EXPECT_EQ(form.texte.Count(), 0u);
+  EXPECT_FALSE(form.pages[0].interpreted);
+  EXPECT_EQ(form.pages[1].cachebit->Width(), 0);
+  EXPECT_TRUE(form.bilder[0].di.poi.empty()) << "a picture read from the file is decoded again when needed";
+  EXPECT_EQ(form.bilder[1].di.poi.size(), 3u) << "an inserted picture keeps its bitmap";
+}

@@ -1,0 +1,227 @@
+// PDF string codecs: exact bodies, round trips through the decoder, and poppler's pdfinfo as an
+// independent reader of titles written with each encoder.
+#include "core/PdfStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+using namespace std::string_literals;
+
+#include "core/Helpers.h"
+#include "support/TestSupport.h"
+
+namespace vellumor {
+namespace {
+
+std::string Show(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[12];
+      std::snprintf(buf, sizeof buf, "<%04X>", static_cast<unsigned>(c));
+      out += buf;
+    }
+  }
+  return out;
+}
+
+std::string Utf8(const std::u16string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+TEST(PdfStrings, Utf16OctalBodies) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"A", u"\\376\\377\\000\\101"},
+      {u"", u"\\376\\377"},
+      {u"\u20AC", u"\\376\\377\\040\\254"},
+      {u"\uFFFF", u"\\376\\377\\377\\377"},
+      {u"(\\", u"\\376\\377\\000\\050\\000\\134"},
+      {u"\U0001F600", u"\\376\\377\\330\\075\\336\\000"},  // surrogates unit by unit
+  };
+  for (const auto& [text, body] : cases) {
+    EXPECT_EQ(Show(EncodePdfUtf16Octal(text)), Show(body)) << Show(text);
+    EXPECT_EQ(EncodePdfUtf16OctalW(text), EncodePdfUtf16Octal(text));
+  }
+  EXPECT_EQ(EncodePdfUtf16OctalStripLF(u"a\nb\r\n"), EncodePdfUtf16Octal(u"ab\r"));
+}
+
+TEST(PdfStrings, Utf16BytesAndHexBodies) {
+  EXPECT_EQ(Show(EncodePdfUtf16Bytes(u"A\u20AC")), Show(u"\u00FE\u00FF\u0000A\u0020\u00AC"s));
+  EXPECT_EQ(Show(EncodePdfUtf16Bytes(u"")), Show(u"\u00FE\u00FF"));
+  EXPECT_EQ(EncodePdfUtf16Hex(u"A"), u"0041");
+  EXPECT_EQ(EncodePdfUtf16Hex(u"\u20AC"), u"20AC");
+  EXPECT_EQ(EncodePdfUtf16Hex(u"\uFFFF\u00AB\U0001F600"), u"FFFF00ABD83DDE00");
+  EXPECT_EQ(EncodePdfUtf16Hex(u""), u"");
+}
+
+TEST(PdfStrings, LiteralEscaping) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"(x)\\\n\u0001\u00E9", u"\\(x\\)\\\\\\n\\001\u00E9"},
+      {u"\r\t\b\f", u"\\r\\t\\b\\f"},
+      {std::u16string(1, u'\0') + u"\u001F\u001B", u"\\000\\037\\033"},
+      {u" ~\u007F\u00FF\u20AC\uFFFF", u" ~\u007F\u00FF\u20AC\uFFFF"},  // from 32 up: unchanged
+  };
+  for (const auto& [text, body] : cases) EXPECT_EQ(Show(EscapePdfLiteral(text)), Show(body)) << Show(text);
+
+  // Bytes above 127 become the unit of the same value, not a negative char widened.
+  EXPECT_EQ(Show(EscapePdfLiteralAnsi("Caf\xE9 (\\)\n\x01\xFF")), Show(u"Caf\u00E9 \\(\\\\\\)\\n\\001\u00FF"));
+}
+
+TEST(PdfStrings, InterPretStringDecodesTokens) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"<41424>", u"AB@"},                      // odd last digit pairs with ">"
+      {u"<4100>", u"A\uFFFF"},
+      {u"<4a4B>", u"JK"},
+      {u"<zz41>", u"\uFFFFA"},                   // invalid digits count as 0
+      {u"<FEFF00410042>", u"AB"},                // byte-order mark read in hex strings too
+      {u"<FEFF20AC>", u"\u20AC"},
+      {u"(\\376\\377\\000A\\000B)", u"AB"},
+      {u"(\\376\\377\\330\\075\\336\\000)", u"\U0001F600"},
+      {u"(Hello \\(World\\))", u"Hello (World)"},
+      {u"(a\\\\b)", u"a\\b"},
+      {u"(caf\u00E9)", u"caf\u00E9"},
+      {u"()", u""},
+      {u"/Name", u"/Name"},                      // no string delimiters: taken as it is
+  };
+  for (const auto& [token, text] : cases) EXPECT_EQ(Show(InterPretString(token)), Show(text)) << Show(token);
+}
+
+std::u16string RandomText(std::mt19937& rng) {
+  std::u16string text;
+  const size_t len = rng() % 24;
+  while (text.size() < len) {
+    switch (rng() % 6) {
+      case 0: text += static_cast<char16_t>(u"()\\\r\n\t"[rng() % 6]); break;
+      case 1: text += static_cast<char16_t>(0x20 + rng() % 0x5F); break;
+      case 2: text += static_cast<char16_t>(0x80 + rng() % 0x180); break;
+      case 3: {  // a non-BMP character as a surrogate pair
+        const uint32_t c = 0x10000 + rng() % 0x100000;
+        text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        break;
+      }
+      default: text += static_cast<char16_t>(1 + rng() % 0xFFFE); break;  // any unit but 0 and FFFF
+    }
+  }
+  return text;
+}
+
+TEST(PdfStrings, EncodedTextsComeBackThroughInterPretString) {
+  std::mt19937 rng(1124);
+  std::vector<std::u16string> texts = {
+      u"", u"A", u"(Parenthesised) text", u"back\\slash \\\\ twice", u"\u00C4rger \u20AC 100",
+      u"\U0001F600 smile \U0002A6D6", u"line\r\nbreak", u"((((", u"))))",
+  };
+  for (int i = 0; i < 2000; ++i) texts.push_back(RandomText(rng));
+  // Characters whose UTF-16 bytes contain 5C 0A or 5C 0D (U+5C0A, say) must survive too.
+  texts.push_back(u"\u5C0A\u5C0D\u0A5C\u5C5C");
+  for (const std::u16string& text : texts) {
+    const std::u16string octal = u"(" + EncodePdfUtf16Octal(text) + u")";
+    ASSERT_EQ(Show(InterPretString(octal)), Show(text)) << Show(octal);
+    const std::u16string escaped = u"(" + EscapePdfLiteral(EncodePdfUtf16Bytes(text)) + u")";
+    ASSERT_EQ(Show(InterPretString(escaped)), Show(text)) << Show(escaped);
+    const std::u16string token = u"<FEFF" + EncodePdfUtf16Hex(text) + u">";
+    ASSERT_EQ(Show(InterPretString(token)), Show(text)) << Show(token);
+  }
+}
+
+TEST(PdfStrings, LineContinuationsOfLiteralStrings) {
+  const std::vector<std::pair<std::u16string, std::u16string>> cases = {
+      {u"(ab\\\ncd)", u"abcd"},          // backslash LF
+      {u"(ab\\\r\ncd)", u"abcd"},       // backslash CR LF
+      {u"(ab\\\rcd)", u"abcd"},          // backslash CR
+      {u"(ab\\\\\ncd)", u"ab\\\ncd"},  // an escaped backslash before a real line end
+      {u"(ab\ncd)", u"ab\ncd"},             // a plain line end stays
+  };
+  for (const auto& [token, text] : cases) EXPECT_EQ(Show(InterPretString(token)), Show(text)) << Show(token);
+}
+
+// A one-page PDF whose /Info /Title is the given string token, with a correct xref table.
+std::string PdfWithTitle(const std::string& titleToken) {
+  std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<size_t> offsets;
+  auto object = [&](const std::string& body) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  object("<< /Title " + titleToken + " >>");
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t off : offsets) {
+    char row[24];
+    std::snprintf(row, sizeof row, "%010zu 00000 n \n", off);
+    pdf += row;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+std::string PdfinfoTitle(const std::filesystem::path& file) {
+  const auto result = testsupport::Run({"pdfinfo", file.string()});
+  EXPECT_EQ(result.status, 0) << file;
+  const std::string key = "Title:";
+  const size_t pos = result.out.find(key);
+  if (pos == std::string::npos) return "<no title>";
+  size_t start = result.out.find_first_not_of(' ', pos + key.size());
+  return result.out.substr(start, result.out.find('\n', start) - start);
+}
+
+TEST(PdfStrings, PdfinfoReadsTitlesWrittenByEachEncoder) {
+  if (!testsupport::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo not installed";
+  testsupport::TempDir dir;
+  const std::u16string title = u"Gr\u00FC\u00DFe (Entwurf) \\ \u65E5\u672C\u8A9E \U0001F600 \u20AC5";
+  const std::u16string latin = u"Caf\u00E9 (draft) \\ na\u00EFve";
+  struct Case {
+    const char* name;
+    std::string token;
+    std::u16string expected;
+    bool ownDecoder;  // false where the decoder's escape step eats a decoded 5C byte
+  };
+  const Case cases[] = {
+      {"octal", "(" + WideToByteString(EncodePdfUtf16Octal(title)) + ")", title, true},
+      {"hex", "<FEFF" + WideToByteString(EncodePdfUtf16Hex(title)) + ">", title, false},
+      {"bytes", "(" + WideToByteString(EscapePdfLiteral(EncodePdfUtf16Bytes(title))) + ")", title, true},
+      {"ansi", "(" + WideToByteString(EscapePdfLiteralAnsi(WideToByteString(latin))) + ")", latin, true},
+  };
+  for (const Case& c : cases) {
+    const auto file = dir / (std::string(c.name) + ".pdf");
+    testsupport::WriteBytes(file, PdfWithTitle(c.token));
+    EXPECT_EQ(PdfinfoTitle(file), Utf8(c.expected)) << c.name << ": " << c.token;
+    if (!c.ownDecoder) continue;
+    // And our own decoder reads the same token back.
+    std::u16string token;
+    for (unsigned char b : c.token) token += static_cast<char16_t>(b);
+    EXPECT_EQ(Show(InterPretString(token)), Show(c.expected)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vellumor

@@ -1,0 +1,355 @@
+// The in-memory file's cursor, the file and content tokenizers and the dictionary readers.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/PdfFile.h"
+
+using vellumor::TBufferSwap;
+using vellumor::TDirsScope;
+using vellumor::TPdfFile;
+
+namespace {
+
+void Load(TPdfFile& f, std::string_view text) { f.LoadFileBytes(std::vector<uint8_t>(text.begin(), text.end())); }
+
+std::vector<std::string> FileTokens(std::string_view text) {
+  TPdfFile f;
+  Load(f, text);
+  std::vector<std::string> tokens;
+  while (f.fpos < f.flen) tokens.push_back(f.ReadToken());
+  return tokens;
+}
+
+std::vector<std::string> ContentTokens(std::string_view text) {
+  TPdfFile f;
+  Load(f, text);
+  std::vector<std::string> tokens;
+  while (f.fpos < f.flen) tokens.emplace_back(f.ReadContentToken());
+  return tokens;
+}
+
+using Tokens = std::vector<std::string>;
+
+struct TokenCase {
+  std::string input;
+  Tokens expected;
+};
+
+TEST(Tokenizer, FileTokens) {
+  const std::vector<TokenCase> cases = {
+      {"/Type/Page", {"/Type", "/Page"}},
+      {"[0 0 612 792]", {"[", "0", "0", "612", "792", "]"}},
+      {"<48 65 6C>", {"<48656C>"}},
+      {"<>", {"<>"}},
+      {"<4a%[]/(<g\n>", {"<4ag>"}},  // white space and delimiters dropped, other bytes kept
+      {"(a(b)c)", {"(a(b)c)"}},
+      {"(a\\)b)", {"(a\\)b)"}},
+      {"(a\\\\)b)", {"(a\\\\)", "b)"}},  // two backslashes escape nothing
+      {std::string("(a\0b)", 5), {"(a\\000b)"}},
+      {"<</A 1>>", {"<<", "/A", "1", ">>"}},
+      {"<<abc", {"<<abc"}},  // a non-delimiter right after "<<" continues the token
+      {">>>", {">>", ">"}},
+      {">a b", {">a", "b"}},
+      {"a)b{c}\\d", {"a)b{c}\\d"}},  // ")", braces and backslash are ordinary outside strings
+      {"/a(b)[c]", {"/a", "(b)", "[", "c", "]"}},
+      {"1 0 R>>", {"1", "0", "R", ">>"}},
+      {"123%note\n456", {"123", "456"}},
+      {"%only a comment\r\n%another\n  7", {"7"}},
+      {"trailer<</Size 3>>", {"trailer", "<<", "/Size", "3", ">>"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileTokens(c.input), c.expected) << c.input;
+}
+
+TEST(Tokenizer, TokenAtWhiteSpaceIsEmptyAndSkipsIt) {
+  TPdfFile f;
+  Load(f, " \r\n 12 x");
+  EXPECT_EQ(f.ReadToken(), "");
+  EXPECT_EQ(f.fpos, 4);
+  EXPECT_EQ(f.ReadToken(), "12");
+  EXPECT_EQ(f.ReadToken(), "x");
+  EXPECT_GT(f.fpos, f.flen - 1);
+  EXPECT_EQ(f.ReadToken(), "");  // past the end: nothing read
+}
+
+TEST(Tokenizer, TokenAtEndOfBufferReadsTheSameEveryTime) {
+  for (int i = 0; i < 50; ++i) {
+    TPdfFile f;
+    Load(f, "123");
+    EXPECT_EQ(f.ReadToken(), "123");
+    EXPECT_EQ(f.fpos, 4);  // the filler byte past the end was read
+  }
+  TPdfFile f;
+  Load(f, "ab");
+  f.SeekFile(2);
+  EXPECT_EQ(f.ReadFileByte(), '\r');
+  EXPECT_EQ(f.fpos, 3);
+  f.SeekFile(-3);
+  EXPECT_EQ(f.ReadFileByte(), '\r');
+  EXPECT_EQ(f.fpos, -2);
+  f.SeekFile(INT32_MAX);
+  EXPECT_EQ(f.ReadFileByte(), '\r');
+  EXPECT_EQ(f.ReadToken(), "");
+}
+
+TEST(Tokenizer, StreamKeywordSkipsOneLineEnd) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"stream\r\nDATA", 8}, {"stream\nDATA", 7}, {"stream\rDATA", 7}, {"stream\r\rDATA", 7},
+      {"stream  \nDATA", 9}, {"stream\n\nDATA", 7}, {"stream", 6},
+  };
+  for (const auto& [text, data] : cases) {
+    TPdfFile f;
+    Load(f, text);
+    EXPECT_EQ(f.ReadToken(), "stream") << text;
+    EXPECT_EQ(f.fpos, data) << text;
+  }
+}
+
+TEST(Tokenizer, ReadWordAndIntegers) {
+  TPdfFile f;
+  Load(f, "ab[c<d e  -12 +7 1.5 abc 99999999999 2147483647 -2147483648");
+  EXPECT_EQ(f.ReadWord(), "ab");
+  EXPECT_EQ(f.ReadWord(), "c");
+  EXPECT_EQ(f.ReadWord(), "d");
+  EXPECT_EQ(f.ReadWord(), "e");
+  EXPECT_EQ(f.ReadWord(), "");  // the second space
+  EXPECT_EQ(f.ReadIntToken(), -12);
+  EXPECT_EQ(f.ReadIntToken(), 7);
+  EXPECT_EQ(f.ReadIntToken(), 0);
+  EXPECT_EQ(f.ReadIntToken(), 0);
+  EXPECT_EQ(f.ReadIntToken(), 0);  // does not fit 32 bits
+  EXPECT_EQ(f.ReadIntToken(), INT32_MAX);
+  EXPECT_EQ(f.ReadIntToken(), INT32_MIN);
+  EXPECT_EQ(f.ReadWord(), "");  // at the end
+}
+
+TEST(Tokenizer, CursorHelpers) {
+  TPdfFile f;
+  Load(f, "startxref\n123\n%%EOF");
+  f.SeekFile(f.flen);
+  f.StepBackOneWord();
+  EXPECT_EQ(f.fpos, 14);
+  f.StepBackOneWord();
+  EXPECT_EQ(f.fpos, 10);
+  f.StepBackOneWord();
+  EXPECT_EQ(f.fpos, 0);
+  f.StepBackOneWord();
+  EXPECT_EQ(f.fpos, 0);
+
+  Load(f, "a b  ");
+  f.SeekFile(100);
+  f.StepBackOneWord();
+  EXPECT_EQ(f.fpos, 1);  // after a space the cursor stands on that space
+
+  Load(f, "%%EOF");
+  EXPECT_FALSE(f.MatchFileText("%%EOX"));
+  EXPECT_EQ(f.fpos, 5);
+  f.SeekFile(0);
+  EXPECT_TRUE(f.MatchFileText("%%EOF"));
+  EXPECT_FALSE(f.MatchFileText("x"));
+  EXPECT_EQ(f.fpos, 6);
+
+  char block[6];
+  f.SeekFile(3);
+  f.ReadFileBlock(block, 6);
+  EXPECT_EQ(std::string(block, 6), "OF\r\r\r\r");
+  EXPECT_EQ(f.fpos, 9);
+  f.SeekFile(-2);
+  EXPECT_EQ(f.ReadFileChars(4), "\r\r%%");
+}
+
+TEST(Tokenizer, ContentTokens) {
+  const std::vector<TokenCase> cases = {
+      {"[(a) 3 (b)]TJ", {"[(a) 3 (b)]", "TJ"}},
+      {"BT/F1 12 Tf", {"BT", "/F1", "12", "Tf"}},
+      {"/a/b(c)<41>[1]", {"/a", "/b", "(c)", "<41>", "[1]"}},
+      {"(a(b)c) Tj", {"(a(b)c)", "Tj"}},
+      {"(a\\)b)'", {"(a\\)b)", "'"}},
+      {"(a\\\\)b", {"(a\\\\)", "b"}},
+      {std::string("(a\0b)Tj", 7), {"(a\\000b)", "Tj"}},
+      {"<48 65\n6c> Tj", {"<48656c>", "Tj"}},
+      {"<< /Type /XObject >>", {"<ebec>", ">"}},  // an inline dictionary keeps its hex letters
+      {"<4\\>1>x", {"<4>1>", "x"}},             // ">" after a backslash does not end it
+      {"[<00 41> 5 (x\\]y)]TJ", {"[<0041> 5 (x\\]y)]", "TJ"}},
+      {"[(a]b) (c(d) e]f", {"[(a]b) (c(d) e]", "f"}},  // strings in arrays do not nest
+      {"a%b c)d {e}", {"a%b", "c)d", "{e}"}},
+      {"1 0 0 1 50 50 cm", {"1", "0", "0", "1", "50", "50", "cm"}},
+      {"(abc", {"(abc"}},
+      {"[1 2", {"[1 2"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ContentTokens(c.input), c.expected) << c.input;
+}
+
+TEST(Tokenizer, ContentTokenViews) {
+  TPdfFile f;
+  Load(f, " \n q (plain) <4 1> Q");
+  std::string_view t = f.ReadContentToken();
+  EXPECT_TRUE(t.empty());  // the cursor stood on white space
+  EXPECT_EQ(f.fpos, 3);
+  const char* begin = reinterpret_cast<const char*>(f.fi);
+  const char* end = begin + f.flen;
+  t = f.ReadContentToken();
+  EXPECT_EQ(t, "q");
+  EXPECT_TRUE(t.data() >= begin && t.data() < end);  // a slice of the file, no copy
+  t = f.ReadContentToken();
+  EXPECT_EQ(t, "(plain)");
+  EXPECT_TRUE(t.data() >= begin && t.data() < end);
+  t = f.ReadContentToken();
+  EXPECT_EQ(t, "<41>");
+  EXPECT_FALSE(t.data() >= begin && t.data() < end);  // filtered into the buffer
+  EXPECT_EQ(f.ReadContentToken(), "Q");
+  EXPECT_TRUE(f.ReadContentToken().empty());
+  EXPECT_EQ(f.fpos, f.flen);
+}
+
+std::vector<Tokens> EntryTokens(const TPdfFile& f) {
+  std::vector<Tokens> out;
+  for (uint32_t i = 0; i < f.dirs->Count(); ++i) out.push_back((*f.dirs)[i].tokens);
+  return out;
+}
+
+TEST(Tokenizer, DictionaryToDirs) {
+  const std::string text =
+      "5 0 obj << /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> >>";
+  TPdfFile f;
+  Load(f, text);
+  f.ReadDictToDirs();
+  EXPECT_FALSE(f.er);
+  std::vector<Tokens> expected = {
+      {"/Type", "/Page"},
+      {"/MediaBox", "[", "0", "0", "612", "792", "]"},
+      {"/Resources", "<<", "/Font", "<<", "/F1", "5", "0", "R", ">>", ">>"},
+  };
+  EXPECT_EQ(EntryTokens(f), expected);
+  const auto& first = (*f.dirs)[0];
+  EXPECT_EQ(first.keypos, static_cast<int32_t>(text.find("/Type")));
+  EXPECT_EQ(first.valuepos, static_cast<int32_t>(text.find("/Page")));
+  EXPECT_EQ(first.endpos, static_cast<int32_t>(text.find("/MediaBox")));
+  EXPECT_EQ((*f.dirs)[2].endpos, static_cast<int32_t>(text.rfind(">>")));
+  EXPECT_EQ(f.adir, &(*f.dirs)[2]);  // the last entry is current
+
+  // A second call appends.
+  Load(f, "<< /A 1 >>");
+  f.ReadDictToDirs();
+  EXPECT_EQ(f.dirs->Count(), 4u);
+  f.ClearDirs();
+  EXPECT_EQ(f.dirs->Count(), 0u);
+}
+
+TEST(Tokenizer, DictionaryEntryRules) {
+  const std::vector<std::pair<std::string, std::vector<Tokens>>> cases = {
+      {"<< /A [/x /y] /B 1 >>", {{"/A", "[", "/x", "/y", "]"}, {"/B", "1"}}},
+      {"<< /A /B /C /D >>", {{"/A", "/B"}, {"/C", "/D"}}},
+      {"<< /A (x)> /B 1 >>", {{"/A", "(x)"}}},  // ">" after a string closes the dictionary
+      {"<</A<</B 1>>/C 2>>", {{"/A", "<<", "/B", "1", ">>"}, {"/C", "2"}}},
+      {"<< /A 1", {{"/A", "1"}}},  // unclosed: read to the end
+      {"<< /A 1 /B [2\nendobj 3 0 obj << /C 3 >>", {{"/A", "1"}, {"/B", "[", "2"}}},  // ...or to its object's end
+      {"<< /A 1\n4 0 obj << /C 3 >>", {{"/A", "1", "4", "0"}}},
+  };
+  for (const auto& [text, expected] : cases) {
+    TPdfFile f;
+    Load(f, text);
+    f.ReadDictToDirs();
+    EXPECT_FALSE(f.er) << text;
+    EXPECT_EQ(EntryTokens(f), expected) << text;
+  }
+}
+
+TEST(Tokenizer, DictionaryThatIsNotThere) {
+  TPdfFile f;
+  Load(f, "null");
+  f.ReadDictToDirs();
+  EXPECT_FALSE(f.er);
+  EXPECT_EQ(f.dirs->Count(), 0u);
+
+  Load(f, "5 0 obj 42 endobj");
+  f.ReadDictToDirs();
+  EXPECT_TRUE(f.er);
+  EXPECT_EQ(f.dirs->Count(), 0u);
+}
+
+TEST(Tokenizer, ArrayToDirs) {
+  TPdfFile f;
+  const std::string text = "[/A 1 2 /B [/x /y] /C 3] tail";
+  Load(f, text);
+  f.ReadArrayToDirs();
+  EXPECT_FALSE(f.er);
+  std::vector<Tokens> expected = {{"/A", "1", "2"}, {"/B", "[", "/x", "/y", "]"}, {"/C", "3"}};
+  EXPECT_EQ(EntryTokens(f), expected);
+  EXPECT_EQ((*f.dirs)[1].keypos, static_cast<int32_t>(text.find("/B")));
+  f.ClearDirs();
+
+  Load(f, "[1 2 /A 3]");
+  f.ReadArrayToDirs();
+  expected = {{"1", "2"}, {"/A", "3"}};
+  EXPECT_EQ(EntryTokens(f), expected);
+  f.ClearDirs();
+
+  Load(f, "<< /A 1 >>");
+  f.ReadArrayToDirs();
+  EXPECT_TRUE(f.er);
+}
+
+TEST(Tokenizer, NameEscapesAndDigits) {
+  EXPECT_EQ(TPdfFile::UnescapeName("A#20B"), "A B");
+  EXPECT_EQ(TPdfFile::UnescapeName("\\065"), "A");
+  EXPECT_EQ(TPdfFile::UnescapeName("#41#42c"), "ABc");
+  EXPECT_EQ(TPdfFile::UnescapeName("A#2"), "A");    // cut short: nothing
+  EXPECT_EQ(TPdfFile::UnescapeName("A\\06"), "A");
+  EXPECT_EQ(TPdfFile::HexDigitValue('f'), 15);
+  EXPECT_EQ(TPdfFile::HexDigitValue('G'), 0);
+  EXPECT_EQ(TPdfFile::DecimalDigitValue('7'), 7);
+  EXPECT_EQ(TPdfFile::DecimalDigitValue('a'), 0);
+}
+
+TEST(Tokenizer, BufferSwapAndDirsScopeRestore) {
+  TPdfFile f;
+  Load(f, "<< /Outer 1 /Second 2 >>");
+  f.ReadDictToDirs();
+  f.SeekFile(7);
+  const std::string inner = "<< /Inner 2 >>";
+  {
+    TBufferSwap swap(f, reinterpret_cast<const uint8_t*>(inner.data()), static_cast<int32_t>(inner.size()));
+    TDirsScope scope(f);
+    f.ReadDictToDirs();
+    ASSERT_EQ(f.dirs->Count(), 1u);
+    EXPECT_EQ((*f.dirs)[0].tokens[0], "/Inner");
+  }
+  EXPECT_EQ(f.fpos, 7);
+  EXPECT_EQ(f.flen, 24);
+  ASSERT_EQ(f.dirs->Count(), 2u);
+  EXPECT_EQ((*f.dirs)[0].tokens[0], "/Outer");
+}
+
+// Every tokenizer ends on any bytes and moves forward on every call that reads.
+TEST(Tokenizer, ArbitraryBytesAlwaysAdvance) {
+  std::mt19937 rng(7);
+  const std::string alphabet = std::string("()<>[]/%\\ \r\n\t\0abc019{}", 23);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    int n = static_cast<int>(rng() % 60);
+    for (int i = 0; i < n; ++i) text.push_back(alphabet[rng() % alphabet.size()]);
+    TPdfFile f;
+    Load(f, text);
+    int calls = 0;
+    while (f.fpos <= f.flen) {
+      int32_t before = f.fpos;
+      f.ReadToken();
+      ASSERT_GT(f.fpos, before) << text;
+      ASSERT_LT(++calls, 200);
+    }
+    f.SeekFile(0);
+    while (f.fpos < f.flen) {
+      int32_t before = f.fpos;
+      f.ReadContentToken();
+      ASSERT_GT(f.fpos, before) << text;
+    }
+    f.SeekFile(0);
+    f.ReadDictToDirs();
+    f.ClearDirs();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Opens every PDF of a folder with pdfprobe (one process per file) and compares what the
+document model holds with independent readers: the page count, every page's media box, crop box
+and rotation with `pdfinfo -box`, the number of named destinations with `pdfinfo -dests`, the number of
+bookmarks and of embedded files with `qpdf --json`.
+
+Files that the direct road leaves to the rewriting reader (cross-reference streams, object
+streams, encryption) are skipped. A file both oracles read without complaint must open; a file
+they find damaged is compared only when it opened."""
+import json
+import pathlib
+import re
+import subprocess
+import sys
+
+TIMEOUT_S = 20
+TOLERANCE = 0.011  # pdfinfo prints two decimals
+
+
+def needs_rewriting_road(path: pathlib.Path) -> str:
+    data = path.read_bytes()
+    if re.search(rb"/Type\s*/XRef\b", data) or b"/XRefStm" in data:
+        return "cross-reference stream"
+    if re.search(rb"/Type\s*/ObjStm\b", data):
+        return "object streams"
+    if re.search(rb"trailer\s*<<[^>]*?/Encrypt\b", data, re.S) or re.search(rb"/Encrypt\s+\d+\s+\d+\s+R", data):
+        return "encrypted"
+    return ""
+
+
+def run(argv):
+    r = subprocess.run(argv, capture_output=True, timeout=120)
+    return r.returncode, r.stdout.decode("utf-8", "replace"), r.stderr.decode("utf-8", "replace")
+
+
+def pdfinfo_pages(path):
+    """(clean, pages, {page: {"media":..., "crop":..., "rot":...}}); clean is False when pdfinfo
+    reports any error."""
+    status, out, err = run(["pdfinfo", str(path)])
+    m = re.search(r"^Pages:\s+(\d+)", out, re.M)
+    if status != 0 or not m:
+        return False, None, {}
+    n = int(m.group(1))
+    clean = "Error" not in err
+    if n == 0:
+        return clean, 0, {}
+    status, out, err2 = run(["pdfinfo", "-box", "-f", "1", "-l", str(n), str(path)])
+    clean = clean and status == 0 and "Error" not in err2
+    pages = {}
+    for line in out.splitlines():
+        m = re.match(r"Page\s+(\d+)\s+(MediaBox|CropBox):\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)", line)
+        if m:
+            pages.setdefault(int(m.group(1)), {})[m.group(2)] = [float(v) for v in m.groups()[2:]]
+        m = re.match(r"Page\s+(\d+)\s+rot:\s+(-?\d+)", line)
+        if m:
+            pages.setdefault(int(m.group(1)), {})["rot"] = int(m.group(2))
+    return clean, n, pages
+
+
+def catalog_has_dests_dictionary(path):
+    """Whether the catalog itself has /Dests (the older form, which the program does not read;
+    it reads the /Dests name tree of /Names)."""
+    _, trailer, _ = run(["qpdf", "--show-object=trailer", str(path)])
+    m = re.search(r"/Root (\d+) (\d+) R", trailer)
+    if not m:
+        return True
+    _, catalog, _ = run(["qpdf", f"--show-object={m.group(1)},{m.group(2)}", str(path)])
+    return "/Dests" in catalog
+
+
+def pdfinfo_dests(path):
+    if catalog_has_dests_dictionary(path):
+        return None
+    status, out, _ = run(["pdfinfo", "-dests", str(path)])
+    if status != 0:
+        return None
+    return sum(1 for line in out.splitlines() if line.rstrip().endswith('"'))
+
+
+def count_outlines(items):
+    return sum(1 + count_outlines(i.get("kids", [])) for i in items)
+
+
+def qpdf_counts(path):
+    status, out, _ = run(["qpdf", "--json", "--json-key=outlines", "--json-key=attachments", str(path)])
+    if status not in (0, 3):
+        return None
+    try:
+        j = json.loads(out)
+    except json.JSONDecodeError:
+        return None
+    return count_outlines(j.get("outlines", [])), len(j.get("attachments", {})), status == 0
+
+
+def clip(crop, media):
+    """The crop box as pdfinfo shows it: clipped to the media box."""
+    return [max(crop[0], media[0]), max(crop[1], media[1]), min(crop[2], media[2]), min(crop[3], media[3])]
+
+
+def same_box(a, b):
+    return all(abs(x - y) <= TOLERANCE for x, y in zip(a, b))
+
+
+def main() -> int:
+    probe, folder = sys.argv[1], pathlib.Path(sys.argv[2])
+    files = sorted(p for p in folder.rglob("*") if p.is_file() and p.suffix.lower() == ".pdf")
+    if not files:
+        print(f"no PDF files under {folder}")
+        return 1
+    failures, compared, skipped = [], 0, 0
+    for f in files:
+        reason = needs_rewriting_road(f)
+        if reason:
+            skipped += 1
+            continue
+        try:
+            r = subprocess.run([probe, str(f)], capture_output=True, timeout=TIMEOUT_S, text=True, errors="replace")
+        except subprocess.TimeoutExpired:
+            failures.append(f"{f}: hang")
+            continue
+        lines = [l for l in r.stdout.splitlines() if l.startswith("{")]
+        if r.returncode != 0 or len(lines) != 1:
+            failures.append(f"{f}: probe failed (status {r.returncode})\n{r.stderr[-2000:]}")
+            continue
+        got = json.loads(lines[0])
+        clean, npages, info = pdfinfo_pages(f)
+        counts = qpdf_counts(f)
+        clean = clean and counts is not None and counts[2]
+        opened = got["ok"] and got["direct"]
+        if not opened:
+            if clean and npages:
+                failures.append(f"{f}: a file both oracles read cleanly did not open")
+            continue
+        if npages is None:
+            continue
+        compared += 1
+        problems = []
+        # Without any /MediaBox the program uses its own default page (594 x 842), where
+        # pdfinfo uses US letter.
+        no_mediabox = b"/MediaBox" not in f.read_bytes()
+        if got["pages"] != npages:
+            problems.append(f"pages {got['pages']} != pdfinfo {npages}")
+        else:
+            for k, page in enumerate(got["boxes"], start=1):
+                want = info.get(k, {})
+                media = page["media"]
+                if no_mediabox:
+                    want = {k: v for k, v in want.items() if k == "rot"}
+                    if not same_box(media, [0, 0, 594, 842]):
+                        problems.append(f"page {k} media {media} is not the default page")
+                if "MediaBox" in want and not same_box(media, want["MediaBox"]):
+                    problems.append(f"page {k} media {media} != {want['MediaBox']}")
+                if "CropBox" in want and not same_box(clip(page["crop"], media), want["CropBox"]):
+                    problems.append(f"page {k} crop {page['crop']} != {want['CropBox']}")
+                rot = page["rotate"] % 360
+                if rot % 90 != 0:
+                    rot = 0  # pdfinfo shows a rotation that is no multiple of 90 as 0
+                if "rot" in want and rot != want["rot"] % 360:
+                    problems.append(f"page {k} rotation {page['rotate']} != {want['rot']}")
+        if counts is not None and clean:
+            outlines, attachments, _ = counts
+            if got["outline_items"] != outlines:
+                problems.append(f"bookmarks {got['outline_items']} != qpdf {outlines}")
+            if got["embedded_files"] != attachments:
+                problems.append(f"embedded files {got['embedded_files']} != qpdf {attachments}")
+        dests = pdfinfo_dests(f) if clean else None
+        if dests is not None and got["named_dests"] != dests:
+            problems.append(f"named destinations {got['named_dests']} != pdfinfo {dests}")
+        if problems:
+            failures.append(f"{f}: " + "; ".join(problems[:8]))
+    for msg in failures:
+        print("FAIL", msg)
+    print(f"{compared} compared, {skipped} skipped (rewriting road), {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,212 @@
+// pdfprobe [--password P] FILE_OR_FOLDER...
+// Opens each PDF the way the application does (a main window on the offscreen platform, every
+// message box answered with its default) and prints one JSON object per line per file: the
+// road taken, the pages with their boxes and rotation, the title, and the counts of bookmarks,
+// named destinations and embedded files. It exits 0 once every file was tried, whatever the
+// results: a crash is then plainly a crash. A test and measurement tool, not part of the product.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "platform/ModalHook.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// The peak resident size is reset before each file, so peak_kb is that file's own.
+void ResetPeakMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+long PeakMemoryKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::string JsonNumber(double v) {
+  char num[64];
+  std::snprintf(num, sizeof num, "%.3f", v);
+  return num;
+}
+
+struct PageProbe {
+  float media[4] = {0, 0, 0, 0};
+  float crop[4] = {0, 0, 0, 0};  // the /CropBox as read; the media box when the page has none
+  int rotate = 0;
+};
+
+struct Probe {
+  std::string file;
+  bool ok = false;
+  bool er = false;
+  bool repaired = false;
+  int objects = 0;
+  int road = 0;  // result of the direct road: 0 opened, 1 did not
+  bool invalid = false;  // reported as no valid PDF file (message 26)
+  int messages = 0;      // message boxes shown while opening
+  std::string version;
+  std::vector<PageProbe> pages;
+  std::string title;
+  int outline_items = 0;
+  int named_dests = 0;
+  int embedded_files = 0;
+  double ms = 0;
+  long peak_kb = 0;
+
+  std::string Json() const {
+    std::string s = "{\"file\":" + JsonString(file);
+    s += std::string(",\"ok\":") + (ok ? "true" : "false");
+    s += std::string(",\"er\":") + (er ? "true" : "false");
+    s += std::string(",\"repaired\":") + (repaired ? "true" : "false");
+    s += ",\"objects\":" + std::to_string(objects);
+    s += ",\"direct\":" + std::string(road == 0 ? "true" : "false");
+    s += std::string(",\"invalid\":") + (invalid ? "true" : "false");
+    s += ",\"messages\":" + std::to_string(messages);
+    s += ",\"version\":" + JsonString(version);
+    s += ",\"pages\":" + std::to_string(pages.size());
+    s += ",\"boxes\":[";
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const PageProbe& p = pages[i];
+      if (i) s += ",";
+      s += "{\"media\":[";
+      for (int k = 0; k < 4; ++k) s += (k ? "," : "") + JsonNumber(p.media[k]);
+      s += "],\"crop\":[";
+      for (int k = 0; k < 4; ++k) s += (k ? "," : "") + JsonNumber(p.crop[k]);
+      s += "],\"rotate\":" + std::to_string(p.rotate) + "}";
+    }
+    s += "]";
+    s += ",\"title\":" + JsonString(title);
+    s += ",\"outline_items\":" + std::to_string(outline_items);
+    s += ",\"named_dests\":" + std::to_string(named_dests);
+    s += ",\"embedded_files\":" + std::to_string(embedded_files);
+    s += ",\"ms\":" + JsonNumber(ms);
+    s += ",\"peak_kb\":" + std::to_string(peak_kb);
+    return s + "}";
+  }
+};
+
+Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path) {
+  Probe p;
+  p.file = path.string();
+  messages = 0;
+  ResetPeakMemory();
+  auto start = std::chrono::steady_clock::now();
+  p.ok = form.openthePDFnow(path);
+  p.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  p.peak_kb = PeakMemoryKb();
+  p.road = form.directroadresult;
+  p.invalid = form.invalidfilefound;
+  p.messages = messages;
+  p.er = form.er;
+  p.repaired = form.alreadyscanned;
+  p.objects = form.ObjectsInUse();
+  p.version = form.pdfversion;
+  for (uint32_t i = 0; i < form.pages.Count(); ++i) {
+    const vellumor::TPageRec& r = form.pages[i];
+    PageProbe pp;
+    const vellumor::TPageBox& c = r.hascropbox ? r.cropbox : r.mediabox;
+    const float media[4] = {r.mediabox.x1, r.mediabox.y1, r.mediabox.x2, r.mediabox.y2};
+    const float crop[4] = {c.x1, c.y1, c.x2, c.y2};
+    std::copy(media, media + 4, pp.media);
+    std::copy(crop, crop + 4, pp.crop);
+    pp.rotate = r.rotate;
+    p.pages.push_back(pp);
+  }
+  p.title = form.Edit4->text().toStdString();
+  for (QTreeWidgetItemIterator it(form.TreeView1); *it; ++it) ++p.outline_items;
+  p.named_dests = static_cast<int>(form.DestNames.Count());
+  p.embedded_files = static_cast<int>(form.EmbeddedFiles.Count());
+  return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::string password;
+  std::vector<fs::path> files;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--password" && i + 1 < argc) {
+      password = argv[++i];
+      continue;
+    }
+    fs::path p(arg);
+    std::error_code ec;
+    if (fs::is_directory(p, ec)) {
+      std::vector<fs::path> found;
+      for (const auto& e : fs::recursive_directory_iterator(p, ec)) {
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+        if (e.is_regular_file() && ext == ".pdf") found.push_back(e.path());
+      }
+      std::sort(found.begin(), found.end());
+      files.insert(files.end(), found.begin(), found.end());
+    } else {
+      files.push_back(p);
+    }
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "usage: pdfprobe [--password P] FILE_OR_FOLDER...\n");
+    return 2;
+  }
+
+  int qargc = 1;
+  QApplication app(qargc, argv);
+  // Every box gets its default answer, as in a batch run; dialogs are cancelled.
+  int messages = 0;
+  vellumor::SetModalResponder([&messages](const vellumor::ModalRequest& r) -> int {
+    if (r.kind == vellumor::ModalRequest::Dialog) return QDialog::Rejected;
+    ++messages;
+    if (r.defaultButton != QMessageBox::NoButton) return r.defaultButton;
+    for (auto b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+      if (r.buttons & b) return b;
+    return QMessageBox::Ok;
+  });
+  vellumor::TMainForm form;
+  for (const auto& f : files) {
+    std::printf("%s\n", ProbeFile(form, messages, f).Json().c_str());
+    std::fflush(stdout);
+  }
+  vellumor::SetModalResponder({});
+  return 0;
+}

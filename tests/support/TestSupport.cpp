@@ -1,0 +1,110 @@
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+fs::path Fixture(const std::string& name) { return fs::path(VELLUMOR_FIXTURES) / name; }
+fs::path Corpus(const std::string& name) { return fs::path(VELLUMOR_CORPUS) / name; }
+
+std::vector<fs::path> CorpusPdfs() {
+  std::vector<fs::path> files;
+  if (!fs::is_directory(VELLUMOR_CORPUS)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(VELLUMOR_CORPUS))
+    if (e.is_regular_file() && e.path().extension() == ".pdf") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TempDir::TempDir() {
+  std::random_device rd;
+  for (;;) {
+    path_ = fs::temp_directory_path() / ("vellumor-test-" + std::to_string(rd()));
+    std::error_code ec;
+    if (fs::create_directory(path_, ec)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+CommandResult Run(const std::vector<std::string>& argv) {
+  CommandResult result;
+  int pipefd[2];
+  if (argv.empty() || pipe(pipefd) != 0) return result;
+  pid_t pid = fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    dup2(pipefd[1], 1);
+    int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) dup2(devnull, 2);
+    close(pipefd[0]);
+    close(pipefd[1]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipefd[1]);
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<size_t>(n));
+  close(pipefd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+bool HaveTool(const std::string& name) {
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin";
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    if (access((path.substr(start, end - start) + "/" + name).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+void ApplyLocaleRerunFilter() {
+  const char* all = std::getenv("LC_ALL");
+  if (!all || std::string(all).rfind("de_", 0) != 0) return;
+  std::string filter = ::testing::GTEST_FLAG(filter);
+  const char* heavy = "*Corpus*:*Oracle*:*Qpdf*";
+  filter += filter.find('-') == std::string::npos ? std::string("-") + heavy : std::string(":") + heavy;
+  ::testing::GTEST_FLAG(filter) = filter;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,45 @@
+// Helpers shared by the tests: fixture paths, temporary folders, running oracle tools.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+std::filesystem::path Fixture(const std::string& name);  // tests/fixtures/<name>
+std::filesystem::path Corpus(const std::string& name);   // ../shared/corpus/<name>
+std::vector<std::filesystem::path> CorpusPdfs();         // every PDF of the shared corpus
+
+// A fresh folder removed when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& file);
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+std::string ReadText(const std::filesystem::path& file);
+
+struct CommandResult {
+  int status = -1;  // exit status, -1 when it could not run
+  std::string out;  // standard output
+};
+// Runs argv without a shell (no quoting issues); standard error is discarded.
+CommandResult Run(const std::vector<std::string>& argv);
+bool HaveTool(const std::string& name);
+
+// The same tests run a second time under a German locale, to catch numbers that follow the
+// locale. Comparisons with oracle tools over whole corpora do not depend on it and take most
+// of the time, so that run leaves out the suites named *Corpus*, *Oracle* and *Qpdf*.
+// Call after InitGoogleTest.
+void ApplyLocaleRerunFilter();
+
+}  // namespace testsupport
