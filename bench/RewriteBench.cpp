@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,9 +26,23 @@ namespace {
 constexpr int kCopies = 30;
 constexpr int kRuns = 3;
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quote(const fs::path& p) {
+  std::string q = "'";
+  q += p.string();
+  q += '\'';
+  return q;
+}
 
-bool Sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+// Joins the parts with spaces and runs them quietly through the shell.
+bool Sh(std::initializer_list<std::string> parts) {
+  std::string command;
+  for (const std::string& part : parts) {
+    command += part;
+    command += ' ';
+  }
+  command += ">/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
 
 fs::path CorpusFolder() { return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus"; }
 
@@ -39,22 +54,28 @@ fs::path MakeInput(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(pypdf)) {
     const std::string name = e.path().filename().string();
     if (e.path().extension() != ".pdf" || name.rfind("005-", 0) == 0) continue;  // needs a password
-    if (Sh("qpdf --check " + Quote(e.path()))) sound.push_back(e.path());
+    if (Sh({"qpdf --check", Quote(e.path())})) sound.push_back(e.path());
   }
   std::sort(sound.begin(), sound.end());
   std::string merge = "qpdf --empty --pages";
-  for (const auto& f : sound) merge += " " + Quote(f);
-  if (!Sh(merge + " -- " + Quote(dir / "one.pdf"))) return {};
+  for (const auto& f : sound) {
+    merge += ' ';
+    merge += Quote(f);
+  }
+  if (!Sh({merge, "--", Quote(dir / "one.pdf")})) return {};
   std::string big = "qpdf --empty --pages";
   for (int i = 0; i < kCopies; ++i) {
-    const fs::path copy = dir / ("copy" + std::to_string(i) + ".pdf");
+    std::string name = "copy";
+    name += std::to_string(i);
+    name += ".pdf";
+    const fs::path copy = dir / name;
     fs::copy_file(dir / "one.pdf", copy, fs::copy_options::overwrite_existing);
-    big += " " + Quote(copy);
+    big += ' ';
+    big += Quote(copy);
   }
-  if (!Sh(big + " -- " + Quote(dir / "plain.pdf"))) return {};
+  if (!Sh({big, "--", Quote(dir / "plain.pdf")})) return {};
   const fs::path input = dir / "big-aes256-objstm.pdf";
-  if (!Sh("qpdf --object-streams=generate --encrypt u o 256 -- " + Quote(dir / "plain.pdf") + " " + Quote(input)))
-    return {};
+  if (!Sh({"qpdf --object-streams=generate --encrypt u o 256 --", Quote(dir / "plain.pdf"), Quote(input)})) return {};
   return input;
 }
 
@@ -69,7 +90,9 @@ double Best(const std::function<bool()>& run) {
 }
 
 bench::Register r("rewrite.aes256-objstm-vs-qpdf", [] {
-  const fs::path dir = fs::temp_directory_path() / ("vellumor-rewrite-bench-" + std::to_string(::getpid()));
+  std::string folder = "vellumor-rewrite-bench-";
+  folder += std::to_string(::getpid());
+  const fs::path dir = fs::temp_directory_path() / folder;
   fs::create_directories(dir);
   const fs::path input = MakeInput(dir);
   if (input.empty()) {
@@ -85,12 +108,13 @@ bench::Register r("rewrite.aes256-objstm-vs-qpdf", [] {
     return pass.WritePDFFile(dir / "ours.pdf", {}) == 1;
   });
   const double theirs = Best([&] {
-    return Sh("qpdf --password=u --decrypt " + Quote(input) + " " + Quote(dir / "theirs.pdf"));
+    return Sh({"qpdf --password=u --decrypt", Quote(input), Quote(dir / "theirs.pdf")});
   });
   if (ours < 0 || theirs < 0) {
     std::printf("rewrite bench: a run failed\n");
   } else {
-    const std::string note = std::to_string(static_cast<int>(mb)) + " MB input";
+    std::string note = std::to_string(static_cast<int>(mb));
+    note += " MB input";
     bench::Report("rewrite pass (read + decrypt + write plain)", mb / ours, "MB/s", note);
     bench::Report("qpdf --password=u --decrypt", mb / theirs, "MB/s", note);
     bench::Report("rewrite pass speed / qpdf speed", theirs / ours, "x");

@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/EnterPassForm.h"
 #include "core/PdfFile.h"
+#include "core/RewritePass.h"
 #include "document/Catalog.h"
 #include "document/NameTrees.h"
 #include "annotations/Comment.h"
@@ -25,6 +28,8 @@
 #include "interpret/GraphicsResources.h"
 
 class QAction;
+class QCheckBox;
+class QRadioButton;
 class QLabel;
 class QListWidget;
 class QMenu;

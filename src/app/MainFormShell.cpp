@@ -1,6 +1,10 @@
 // The main window's creation and the shell commands around the open document: caption,
 // progress in the status bar, the File menu.
 #include <QAction>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QFormLayout>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -165,12 +169,62 @@ void TMainForm::CreateCentre() {
 
   PageControl2->addTab(CreateInformationTab(*this, PageControl2), QStringLiteral("Information"));
 
-  for (const char* name : {"Security", "Save PDF file"}) {
-    auto* tab = new QWidget(PageControl2);
-    PageControl2->addTab(tab, QString::fromLatin1(name));
-  }
+  PageControl2->addTab(CreateSecurityTab(PageControl2), QStringLiteral("Security"));
+  auto* saveTab = new QWidget(PageControl2);
+  saveTab->setObjectName(QStringLiteral("TabSheet4"));
+  PageControl2->addTab(saveTab, QStringLiteral("Save PDF file"));
   PageControl2->setCurrentIndex(1);
   setCentralWidget(PageControl2);
+}
+
+QWidget* TMainForm::CreateSecurityTab(QWidget* parent) {
+  auto* tab = new QWidget(parent);
+  tab->setObjectName(QStringLiteral("TabSheet7"));
+  auto* layout = new QVBoxLayout(tab);
+  NoEncryptCheck = new QRadioButton(QStringLiteral("Don't encrypt PDF file"), tab);
+  EncryptCheck = new QRadioButton(QStringLiteral("Encrypt PDF file"), tab);
+  NoEncryptCheck->setChecked(true);
+  auto* form = new QFormLayout;
+  // Password edits never show what was typed.
+  OPassED = new QLineEdit(tab);
+  UPassEd = new QLineEdit(tab);
+  OPassED->setEchoMode(QLineEdit::Password);
+  UPassEd->setEchoMode(QLineEdit::Password);
+  form->addRow(QStringLiteral("Owner password:"), OPassED);
+  form->addRow(QStringLiteral("User password:"), UPassEd);
+  layout->addWidget(NoEncryptCheck);
+  layout->addWidget(EncryptCheck);
+  layout->addLayout(form);
+  const char* permissions[] = {
+      "Allow to print document",
+      "Allow to modify contents of document",
+      "Allow to copy text and graphics from document",
+      "Allow to add or modify text annotations, modify interactive form fields",
+      "Always allow to fill in existing interactive form fields",
+      "Make accessible through assistive technologies such as Braille output dev.",
+      "Always allow to assemble the document",
+      "Allow to print the document in the highest possible quality (digital copy)",
+  };
+  QCheckBox** boxes[] = {&CheckBox2, &CheckBox3, &CheckBox4, &CheckBox5,
+                         &CheckBox6, &CheckBox7, &CheckBox8, &CheckBox9};
+  for (int i = 0; i < 8; ++i) {
+    *boxes[i] = new QCheckBox(QString::fromLatin1(permissions[i]), tab);
+    (*boxes[i])->setObjectName(QStringLiteral("CheckBox%1").arg(i + 2));
+    layout->addWidget(*boxes[i]);
+  }
+  bit128encCheck = new QCheckBox(QStringLiteral("128 Bit Encryption"), tab);
+  AutoDecryptCheck = new QCheckBox(QStringLiteral("Automatically decrypt PDF file after opening"), tab);
+  layout->addWidget(bit128encCheck);
+  layout->addWidget(AutoDecryptCheck);
+  layout->addStretch();
+  EnterPassForm = new TEnterPassForm(this);
+  return tab;
+}
+
+QCheckBox* TMainForm::PermissionBox(int index) const {
+  QCheckBox* const boxes[] = {CheckBox2, CheckBox3, CheckBox4, CheckBox5,
+                              CheckBox6, CheckBox7, CheckBox8, CheckBox9};
+  return index >= 0 && index < 8 ? boxes[index] : nullptr;
 }
 
 void TMainForm::CreateStatusBar() {

@@ -7,6 +7,9 @@
 // (hybrid files too) or encryption, files whose classic data could not be read, and files found
 // invalid (message 26, already shown). openthePDFnow sends the first kinds to the rewriting road.
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "app/MainForm.h"
+
+#include "core/Helpers.h"
 #include "app/Texts.h"
 #include "document/TokenText.h"
 #include "platform/ModalHook.h"
@@ -274,8 +279,8 @@ bool TMainForm::openthePDFnow(const std::filesystem::path& fn) {
     fi = nullptr;
     flen = 0;
     fpos = 0;
+    // The rewriting road reports its own failures (message 26, a cancelled password).
     if (TryRewritingRoad(fn)) return true;
-    ShowErrorMessage(Text(27) + QString::fromStdString(fn.string()) + QStringLiteral("."));
   }
   // No document: nothing read from this file or an earlier one stays behind.
   TreeView1->clear();
@@ -288,9 +293,66 @@ bool TMainForm::openthePDFnow(const std::filesystem::path& fn) {
   return false;
 }
 
+std::optional<std::u16string> TMainForm::AskForPassword(bool wrongBefore) {
+  if (wrongBefore) ShowErrorMessage(Text(80));
+  EnterPassForm->PassEd->clear();
+  const int answer = ShowModal(EnterPassForm);
+  const QString text = EnterPassForm->PassEd->text();
+  EnterPassForm->PassEd->clear();
+  if (answer != QDialog::Accepted) return std::nullopt;
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
 bool TMainForm::TryRewritingRoad(const std::filesystem::path& fn) {
-  // The rewriting reader and writer are not wired in yet: no file takes this road.
-  return false;
+  NoEncryptCheck->setChecked(true);
+  openedwithowner = false;
+  rewritepass.callbacks.error = [](const std::u16string& text) {
+    ShowErrorMessage(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  };
+  rewritepass.callbacks.progress = [this](int, int percent) { SetProStatus(percent); };
+  rewritepass.callbacks.aborted = [this] { return BreakingNow; };
+  if (rewritepass.DecryptPDFFile(fn, [this](bool wrongBefore) { return AskForPassword(wrongBefore); }) != 1)
+    return false;
+
+  // The security settings of the file, so that a later save can protect it again. Passwords
+  // reach only the password edits, never a log or the options.
+  const TRewriteSecurity& security = rewritepass.securityValues();
+  openedwithowner = security.encrypted && !security.ownerPassword.empty();
+  EncryptCheck->setChecked(security.encrypted && !AutoDecryptCheck->isChecked());
+  NoEncryptCheck->setChecked(!EncryptCheck->isChecked());
+  if (EncryptCheck->isChecked()) {
+    auto qs = [](const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); };
+    OPassED->setText(qs(security.ownerPassword));
+    UPassEd->setText(qs(security.userPassword));
+    const security::TPermissionFlags& p = security.permissions;
+    const bool flags[] = {p.print, p.modify, p.copy, p.annotate, p.fillForms, p.accessibility, p.assemble,
+                          p.highQualityPrint};
+    for (int i = 0; i < 8; ++i) PermissionBox(i)->setChecked(flags[i]);
+    bit128encCheck->setChecked(security.bit128);
+  }
+
+  // The plain copy lives only in the private temporary folder, and only until it is read.
+  const std::filesystem::path copy = UniqueTempFileName("decrpt", ".pdf");
+  if (copy.empty()) return false;
+  TRewriteWriteOptions plain;
+  if (rewritepass.WritePDFFile(copy, plain) != 1) {
+    std::error_code ec;
+    std::filesystem::remove(copy, ec);
+    return false;
+  }
+  const int32_t result = openfilenow(copy);
+  std::error_code ec;
+  std::filesystem::remove(copy, ec);
+  if (result != 0) {
+    if (!invalidfilefound) ShowErrorMessage(Text(27) + QString::fromStdString(fn.string()) + QStringLiteral("."));
+    // No name may point at the deleted copy.
+    afilename.clear();
+    SetStateToNotModified();
+    return false;
+  }
+  afilename = fn;
+  SetStateToNotModified();
+  return true;
 }
 
 }  // namespace vellumor

@@ -107,6 +107,8 @@ class TRewritePass {
 
   bool busy() const { return busy_; }
   const TRewriteSecurity& securityValues() const { return exported_; }
+  // The encryption dictionary's values as the last pass read them.
+  const security::TEncryptionParams& encryptionParams() const { return params_; }
 
   // ---- the store (valid until the next pass) ----
   std::vector<TEncObj> encobjs;

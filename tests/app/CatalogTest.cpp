@@ -8,6 +8,7 @@
 #include "MiniPdf.h"
 #include "app/MainForm.h"
 #include "platform/ModalHook.h"
+#include "app/AppTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -15,16 +16,7 @@ using testsupport::TempDir;
 
 namespace {
 
-struct Responder {
-  int messages = 0;
-  Responder() {
-    SetModalResponder([this](const ModalRequest&) -> int {
-      ++messages;
-      return QMessageBox::Ok;
-    });
-  }
-  ~Responder() { SetModalResponder({}); }
-};
+using testsupport::Responder;
 
 // Opens the file built from `doc` in `form`; the bytes are returned for offset checks.
 std::string Open(TMainForm& form, const TempDir& dir, const minipdf::Document& doc, const char* name = "doc.pdf") {
@@ -80,7 +72,7 @@ TEST(Catalog, EntriesAndInsertPositions) {
   EXPECT_EQ(form.metadataobj, 4);
   EXPECT_TRUE(form.permsoverwritepossetted);
   EXPECT_EQ(form.permsoverwritepos, Offset(bytes, "/Perms") + 1);
-  EXPECT_EQ(responder.messages, 0);
+  EXPECT_TRUE(responder.messages.empty());
 }
 
 TEST(Catalog, NamesDictionaryLocatesItsTrees) {
@@ -292,7 +284,7 @@ TEST(DocInfo, DamagedDictionaryDoesNotFailTheDocument) {
   Open(form, dir, d);
   EXPECT_EQ(form.Edit4->text(), QStringLiteral("Broken"));
   EXPECT_EQ(form.pages.Count(), 1u);
-  EXPECT_EQ(responder.messages, 0);
+  EXPECT_TRUE(responder.messages.empty());
 }
 
 TEST(DocInfo, SetToNowChangesTheChangedDate) {

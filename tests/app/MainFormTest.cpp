@@ -12,31 +12,14 @@
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "platform/ModalHook.h"
+#include "app/AppTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
 
 namespace {
 
-// Records every message and answers dialogs with a scripted file selection.
-struct Responder {
-  std::vector<ModalRequest> messages;
-  QString fileToOpen;
-
-  Responder() {
-    SetModalResponder([this](const ModalRequest& r) -> int {
-      if (r.kind == ModalRequest::Dialog) {
-        auto* dialog = qobject_cast<QFileDialog*>(r.dialog);
-        if (!dialog || fileToOpen.isEmpty()) return QDialog::Rejected;
-        dialog->selectFile(fileToOpen);
-        return QDialog::Accepted;
-      }
-      messages.push_back(r);
-      return QMessageBox::Ok;
-    });
-  }
-  ~Responder() { SetModalResponder({}); }
-};
+using testsupport::Responder;
 
 std::string SamplePdf() { return std::string(VELLUMOR_BINARY_DIR) + "/sample.pdf"; }
 

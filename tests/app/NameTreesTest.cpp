@@ -9,6 +9,7 @@
 #include "MiniPdf.h"
 #include "app/MainForm.h"
 #include "platform/ModalHook.h"
+#include "app/AppTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -16,16 +17,7 @@ using testsupport::TempDir;
 
 namespace {
 
-struct Responder {
-  int messages = 0;
-  Responder() {
-    SetModalResponder([this](const ModalRequest&) -> int {
-      ++messages;
-      return QMessageBox::Ok;
-    });
-  }
-  ~Responder() { SetModalResponder({}); }
-};
+using testsupport::Responder;
 
 void Open(TMainForm& form, const std::filesystem::path& file) { ASSERT_TRUE(form.openthePDFnow(file)) << file; }
 

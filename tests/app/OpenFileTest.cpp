@@ -11,6 +11,7 @@
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "platform/ModalHook.h"
+#include "app/AppTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -18,20 +19,7 @@ using testsupport::TempDir;
 
 namespace {
 
-// Records every message box and answers it with `answer` (Ok when that is not offered).
-struct Responder {
-  std::vector<ModalRequest> messages;
-  QMessageBox::StandardButton answer = QMessageBox::Ok;
-
-  Responder() {
-    SetModalResponder([this](const ModalRequest& r) -> int {
-      if (r.kind == ModalRequest::Dialog) return QDialog::Rejected;
-      messages.push_back(r);
-      return (r.buttons & answer) ? answer : QMessageBox::Ok;
-    });
-  }
-  ~Responder() { SetModalResponder({}); }
-};
+using testsupport::Responder;
 
 // Writes the file and makes sure qpdf reads it without complaint.
 std::filesystem::path Write(const TempDir& dir, const std::string& name, const std::string& bytes,
@@ -129,7 +117,7 @@ TEST(OpenFile, IncrementalUpdateGivesTheNewestObjects) {
 
 // Cross-reference streams (also in hybrid files) and encryption are left to the rewriting road;
 // until it is wired in such a file is reported with message 27 and leaves no document.
-TEST(OpenFile, FilesForTheRewritingRoadAreReportedWithMessage27) {
+TEST(OpenFile, FilesForTheRewritingRoadOpenThroughIt) {
   TempDir dir;
   minipdf::Document withBookmark = minipdf::Pages(2, "/Outlines 5 0 R");
   withBookmark.Add("<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>");
@@ -151,21 +139,26 @@ TEST(OpenFile, FilesForTheRewritingRoadAreReportedWithMessage27) {
   hybrid.replace(hybrid.find("/Size 7"), 7, "/Size 7 /XRefStm 0");
   auto hybridFile = Write(dir, "hybrid.pdf", hybrid, false);
 
-  for (const auto& file : {streams, encrypted, hybridFile}) {
+  struct Case {
+    std::filesystem::path file;
+    uint32_t pages;
+    QString bookmark;
+  } cases[] = {{streams, 2, "Only"}, {encrypted, 2, "Only"}, {hybridFile, 1, "Hybrid"}};
+  for (const Case& c : cases) {
     Responder responder;
     TMainForm form;
     ASSERT_TRUE(form.openthePDFnow(plain));
     ASSERT_EQ(form.TreeView1->topLevelItemCount(), 1);
-    EXPECT_FALSE(form.openthePDFnow(file)) << file;
-    EXPECT_EQ(form.directroadresult, 1) << file;
-    EXPECT_FALSE(form.invalidfilefound) << file;
-    ASSERT_EQ(responder.messages.size(), 1u) << file;
-    EXPECT_EQ(responder.messages[0].text, Text(27) + QString::fromStdString(file.string()) + QStringLiteral("."));
-    EXPECT_EQ(form.pages.Count(), 0u) << file;
-    EXPECT_EQ(form.ListView1->count(), 0) << file;
-    EXPECT_EQ(form.TreeView1->topLevelItemCount(), 0) << file;
-    EXPECT_EQ(form.DestNames.Count(), 0u) << file;
-    EXPECT_TRUE(form.afilename.empty()) << file;
+    // The bookmark of the plain file must not stay: what shows is the new file's.
+    form.TreeView1->topLevelItem(0)->setText(0, QStringLiteral("stale"));
+    EXPECT_TRUE(form.openthePDFnow(c.file)) << c.file;
+    EXPECT_EQ(form.directroadresult, 1) << c.file;
+    EXPECT_TRUE(responder.messages.empty()) << c.file;
+    EXPECT_EQ(form.pages.Count(), c.pages) << c.file;
+    EXPECT_EQ(form.ListView1->count(), static_cast<int>(c.pages)) << c.file;
+    ASSERT_EQ(form.TreeView1->topLevelItemCount(), 1) << c.file;
+    EXPECT_EQ(form.TreeView1->topLevelItem(0)->text(0), c.bookmark) << c.file;
+    EXPECT_EQ(form.afilename, c.file);
   }
 }
 

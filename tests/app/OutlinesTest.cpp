@@ -13,6 +13,7 @@
 #include "app/MainForm.h"
 #include "pages/BookData.h"
 #include "platform/ModalHook.h"
+#include "app/AppTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -20,16 +21,7 @@ using testsupport::TempDir;
 
 namespace {
 
-struct Responder {
-  int messages = 0;
-  Responder() {
-    SetModalResponder([this](const ModalRequest&) -> int {
-      ++messages;
-      return QMessageBox::Ok;
-    });
-  }
-  ~Responder() { SetModalResponder({}); }
-};
+using testsupport::Responder;
 
 // Items are objects 5, 6, ... after the catalog (1), page tree (2), page (3) and outline root (4).
 struct Item {

@@ -17,23 +17,14 @@
 
 #include "app/MainForm.h"
 #include "platform/ModalHook.h"
+#include "app/AppTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
 
 namespace {
 
-// Answers every message box with its default and records it.
-struct Responder {
-  std::vector<ModalRequest> messages;
-  Responder() {
-    SetModalResponder([this](const ModalRequest& r) -> int {
-      messages.push_back(r);
-      return r.kind == ModalRequest::Dialog ? 0 : QMessageBox::Ok;
-    });
-  }
-  ~Responder() { SetModalResponder({}); }
-};
+using testsupport::Responder;
 
 // A classic PDF from object bodies numbered 1, 2, ... in order; an empty body leaves that
 // number free (a missing object). Object 1 is the catalog.

@@ -1,6 +1,8 @@
 // The per-page undo store and the upkeep of a page's content, objects and bitmap.
 #include <gtest/gtest.h>
 
+#include "app/AppTestSupport.h"
+
 #include <QAction>
 #include <QMessageBox>
 #include <string>
@@ -15,16 +17,7 @@ using namespace vellumor;
 
 namespace {
 
-struct Responder {
-  std::vector<ModalRequest> messages;
-  Responder() {
-    SetModalResponder([this](const ModalRequest& r) -> int {
-      messages.push_back(r);
-      return QMessageBox::Ok;
-    });
-  }
-  ~Responder() { SetModalResponder({}); }
-};
+using testsupport::Responder;
 
 void SetContent(TPageRec& p, const std::string& s) {
   p.content.assign(s.begin(), s.end());

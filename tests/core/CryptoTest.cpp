@@ -1,6 +1,7 @@
 // The crypto layer against published test vectors (RC4: RFC 6229 and the classic three;
 // SHA-2: FIPS 180-2 "abc"; AES-CBC: NIST SP 800-38A F.2).
 #include "platform/crypto/Crypto.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,7 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
 
 template <typename Container>
 std::string ToHex(const Container& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
+  return testsupport::ToHex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }

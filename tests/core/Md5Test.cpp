@@ -3,6 +3,8 @@
 #include "core/Md5.h"
 
 #include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -13,15 +15,7 @@
 namespace vellumor {
 namespace {
 
-std::string Hex(const uint8_t* d, size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += digits[d[i] >> 4];
-    s += digits[d[i] & 15];
-  }
-  return s;
-}
+std::string Hex(const uint8_t* d, size_t n) { return testsupport::ToHex(std::span<const uint8_t>(d, n)); }
 
 std::string OwnMd5(const std::string& msg) {
   TMD5Context ctx;

@@ -27,15 +27,7 @@ using namespace vellumor;
 using namespace vellumor::security;
 namespace fs = std::filesystem;
 
-std::string ToHex(std::span<const uint8_t> bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
-}
+using testsupport::ToHex;
 
 Bytes FromHex(std::string_view hex) {
   Bytes out;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <string>
 
 using namespace std::string_literals;
@@ -10,19 +12,7 @@ using namespace std::string_literals;
 namespace vellumor {
 namespace {
 
-std::string Show(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char buf[12];
-      std::snprintf(buf, sizeof buf, "<%04X>", static_cast<unsigned>(c));
-      out += buf;
-    }
-  }
-  return out;
-}
+std::string Show(const std::u16string& s) { return testsupport::ShowUtf16(s); }
 
 struct Case {
   std::u16string in;

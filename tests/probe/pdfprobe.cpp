@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <chrono>
@@ -81,6 +82,9 @@ struct Probe {
   bool repaired = false;
   int objects = 0;
   int road = 0;  // result of the direct road: 0 opened, 1 did not
+  bool rewritten = false;  // opened through the rewriting pass
+  bool encrypted = false;
+  int encR = 0, encV = 0, encBits = 0;
   bool invalid = false;  // reported as no valid PDF file (message 26)
   int messages = 0;      // message boxes shown while opening
   std::string version;
@@ -99,6 +103,10 @@ struct Probe {
     s += std::string(",\"repaired\":") + (repaired ? "true" : "false");
     s += ",\"objects\":" + std::to_string(objects);
     s += ",\"direct\":" + std::string(road == 0 ? "true" : "false");
+    s += std::string(",\"road\":") + (road == 0 ? "\"direct\"" : rewritten ? "\"rewritten\"" : "\"none\"");
+    if (encrypted)
+      s += ",\"encryption\":{\"R\":" + std::to_string(encR) + ",\"V\":" + std::to_string(encV) +
+           ",\"bits\":" + std::to_string(encBits) + "}";
     s += std::string(",\"invalid\":") + (invalid ? "true" : "false");
     s += ",\"messages\":" + std::to_string(messages);
     s += ",\"version\":" + JsonString(version);
@@ -134,6 +142,14 @@ Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path) 
   p.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   p.peak_kb = PeakMemoryKb();
   p.road = form.directroadresult;
+  p.rewritten = p.ok && p.road != 0;
+  if (p.road != 0 && form.rewritepass.securityValues().encrypted) {
+    const auto& params = form.rewritepass.encryptionParams();
+    p.encrypted = true;
+    p.encR = params.R;
+    p.encV = params.V;
+    p.encBits = params.R >= 5 ? 256 : params.keyLength * 8;
+  }
   p.invalid = form.invalidfilefound;
   p.messages = messages;
   p.er = form.er;
@@ -194,8 +210,16 @@ int main(int argc, char** argv) {
   QApplication app(qargc, argv);
   // Every box gets its default answer, as in a batch run; dialogs are cancelled.
   int messages = 0;
-  vellumor::SetModalResponder([&messages](const vellumor::ModalRequest& r) -> int {
-    if (r.kind == vellumor::ModalRequest::Dialog) return QDialog::Rejected;
+  // The password dialog gets --password once per file; a second ask is cancelled.
+  bool passwordGiven = false;
+  vellumor::SetModalResponder([&](const vellumor::ModalRequest& r) -> int {
+    if (r.kind == vellumor::ModalRequest::Dialog) {
+      auto* pass = dynamic_cast<vellumor::TEnterPassForm*>(r.dialog);
+      if (!pass || password.empty() || passwordGiven) return QDialog::Rejected;
+      passwordGiven = true;
+      pass->PassEd->setText(QString::fromStdString(password));
+      return QDialog::Accepted;
+    }
     ++messages;
     if (r.defaultButton != QMessageBox::NoButton) return r.defaultButton;
     for (auto b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
@@ -204,6 +228,7 @@ int main(int argc, char** argv) {
   });
   vellumor::TMainForm form;
   for (const auto& f : files) {
+    passwordGiven = false;
     std::printf("%s\n", ProbeFile(form, messages, f).Json().c_str());
     std::fflush(stdout);
   }

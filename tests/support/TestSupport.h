@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Printable forms for failure messages: ASCII as it is, other units as <XXXX>; bytes as hex.
+std::string ShowUtf16(const std::u16string& s);
+std::string ToHex(std::span<const uint8_t> bytes);
+inline std::string ToHex(const std::string& bytes) {
+  return ToHex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
