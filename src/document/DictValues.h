@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/PdfFile.h"
@@ -14,6 +15,28 @@ inline bool IsReference(const std::vector<std::string>& t) { return t.size() >= 
 // The object numbers of a reference entry; false when they are no integers.
 inline bool ReferenceNumbers(const std::vector<std::string>& t, int32_t& obj, int32_t& gen) {
   return IsReference(t) && TPdfFile::ParseInteger(t[1], obj) && TPdfFile::ParseInteger(t[2], gen);
+}
+
+// Reads the rest of an array of references at the cursor (just after its "["), up to its "]" or
+// the end of the buffer, and hands each number and generation pair to each(number, generation).
+template <typename Each>
+void ReadReferenceArray(TPdfFile& f, Each&& each) {
+  std::string number, generation;
+  for (int k = 0;; ++k) {
+    std::string token = f.ReadToken();
+    if (token.empty()) {
+      if (f.fpos > f.flen) break;
+      --k;
+      continue;
+    }
+    if (token == "]") break;
+    if (k % 3 == 0)
+      number = std::move(token);
+    else if (k % 3 == 1)
+      generation = std::move(token);
+    else
+      each(number, generation);
+  }
 }
 
 // The position of a dictionary value's body: after the object header for a reference, the

@@ -56,22 +56,7 @@ void TMainForm::ReadContentsRefs(const TDirEntry& entry) {
     if (ReadToken() != "[") {
       add(t[1], t[2]);  // the object is the stream itself
     } else {
-      std::string number, generation;
-      for (int k = 0;; ++k) {
-        std::string token = ReadToken();
-        if (token.empty()) {
-          if (fpos > flen) break;
-          --k;
-          continue;
-        }
-        if (token == "]") break;
-        if (k % 3 == 0)
-          number = std::move(token);
-        else if (k % 3 == 1)
-          generation = std::move(token);
-        else
-          add(number, generation);
-      }
+      ReadReferenceArray(*this, add);
     }
   }
   fpos = saved;

@@ -246,22 +246,7 @@ bool TMainForm::ReadPageTree(TPageTreeNode& node, std::vector<TPageTreeNode>& ki
     if (!ParseInteger(t[1], obj) || !ParseInteger(t[2], gen)) continue;
     const int32_t saved = fpos;
     if (findobjstart(obj, gen) && ReadToken() == "[") {
-      std::string number, generation;
-      for (int k = 0;; ++k) {
-        std::string token = ReadToken();
-        if (token.empty()) {
-          if (fpos > flen) break;
-          --k;
-          continue;
-        }
-        if (token == "]") break;
-        if (k % 3 == 0)
-          number = std::move(token);
-        else if (k % 3 == 1)
-          generation = std::move(token);
-        else
-          addKid(number, generation);
-      }
+      ReadReferenceArray(*this, addKid);
     }
     fpos = saved;
   }
