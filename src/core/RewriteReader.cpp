@@ -770,8 +770,9 @@ bool TRewritePass::RunSecurityHandler(const TPasswordProvider& passwords) {
 
   // Crypt filters: which method strings and streams use. /Identity (or /CFM /None) leaves them
   // as they are; /AESV2 and /AESV3 mean AES; any other method RC4.
-  if (strF == "/Identity") stringsIdentity_ = true;
-  if (stmF == "/Identity") streamsIdentity_ = true;
+  // From /V 4 on an absent /StrF or /StmF means the Identity filter (ISO 32000-1, 7.6.5).
+  if (strF == "/Identity" || (params_.V >= 4 && strF.empty())) stringsIdentity_ = true;
+  if (stmF == "/Identity" || (params_.V >= 4 && stmF.empty())) streamsIdentity_ = true;
   if (cfPos >= 0) {
     std::vector<TEncDictEntry> filters;
     SetEncPos(cfPos);

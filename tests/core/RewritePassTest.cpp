@@ -760,6 +760,15 @@ TEST(RewriteCorpus, EveryCorpusFileRoundTrips) {
   }
 }
 
+// From /V 4 on, absent /StmF and /StrF mean the Identity filter: only attachments are encrypted
+// here, so page contents and strings must come through as they are. (The attachment's own
+// /EFF filter is not applied yet, so qpdf may warn about that stream: not strict.)
+TEST(RewriteCorpus, AbsentCryptFiltersMeanIdentity) {
+  testsupport::TempDir dir;
+  RoundTrip(testsupport::Corpus("qpdf/enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf"), dir / "out.pdf",
+            {"attachment", false}, false);
+}
+
 TEST(RewriteCorpus, FilesMadeByQpdf) {
   testsupport::TempDir dir;
   const std::string base = testsupport::Corpus("qpdf/enc-XI-base.pdf").string();  // UTF-16 outline titles
