@@ -4,9 +4,10 @@ document model holds with independent readers: the page count, every page's medi
 and rotation with `pdfinfo -box`, the number of named destinations with `pdfinfo -dests`, the number of
 bookmarks and of embedded files with `qpdf --json`.
 
-Files that the direct road leaves to the rewriting reader (cross-reference streams, object
-streams, encryption) are skipped. A file both oracles read without complaint must open; a file
-they find damaged is compared only when it opened."""
+Files that take the rewriting road (cross-reference streams, object streams, encryption) are
+compared too; a protected file's password comes from its name (U= user, O= owner). A file both
+oracles read without complaint must open; a file they find damaged is compared only when it
+opened."""
 import json
 import pathlib
 import re
@@ -28,7 +29,22 @@ def needs_rewriting_road(path: pathlib.Path) -> str:
     return ""
 
 
+# The password of the file being compared; the oracles get it too.
+PASSWORD = ""
+
+
+def password_of(path: pathlib.Path) -> str:
+    if path.name.startswith("005-libreoffice-writer-password"):
+        return "openpassword"
+    m = re.search(r"\bU=([^,.]+)", path.name) or re.search(r"\bO=([^,.]+)", path.name)
+    return m.group(1) if m else ""
+
+
 def run(argv):
+    if PASSWORD and argv[0] == "pdfinfo":
+        argv = [argv[0], "-upw", PASSWORD] + argv[1:]
+    elif PASSWORD and argv[0] == "qpdf":
+        argv = [argv[0], f"--password={PASSWORD}"] + argv[1:]
     r = subprocess.run(argv, capture_output=True, timeout=120)
     return r.returncode, r.stdout.decode("utf-8", "replace"), r.stderr.decode("utf-8", "replace")
 
@@ -108,13 +124,14 @@ def main() -> int:
         print(f"no PDF files under {folder}")
         return 1
     failures, compared, skipped = [], 0, 0
+    global PASSWORD
     for f in files:
-        reason = needs_rewriting_road(f)
-        if reason:
-            skipped += 1
-            continue
+        PASSWORD = password_of(f)
+        if needs_rewriting_road(f):
+            skipped += 1  # counted: compared through the rewriting road
+        argv = [probe, "--password", PASSWORD, str(f)] if PASSWORD else [probe, str(f)]
         try:
-            r = subprocess.run([probe, str(f)], capture_output=True, timeout=TIMEOUT_S, text=True, errors="replace")
+            r = subprocess.run(argv, capture_output=True, timeout=TIMEOUT_S, text=True, errors="replace")
         except subprocess.TimeoutExpired:
             failures.append(f"{f}: hang")
             continue
@@ -126,7 +143,7 @@ def main() -> int:
         clean, npages, info = pdfinfo_pages(f)
         counts = qpdf_counts(f)
         clean = clean and counts is not None and counts[2]
-        opened = got["ok"] and got["direct"]
+        opened = got["ok"]
         if not opened:
             if clean and npages:
                 failures.append(f"{f}: a file both oracles read cleanly did not open")
@@ -137,7 +154,8 @@ def main() -> int:
         problems = []
         # Without any /MediaBox the program uses its own default page (594 x 842), where
         # pdfinfo uses US letter.
-        no_mediabox = b"/MediaBox" not in f.read_bytes()
+        # (Only readable in files without compressed object streams or encryption.)
+        no_mediabox = not needs_rewriting_road(f) and b"/MediaBox" not in f.read_bytes()
         if got["pages"] != npages:
             problems.append(f"pages {got['pages']} != pdfinfo {npages}")
         else:
@@ -170,7 +188,7 @@ def main() -> int:
             failures.append(f"{f}: " + "; ".join(problems[:8]))
     for msg in failures:
         print("FAIL", msg)
-    print(f"{compared} compared, {skipped} skipped (rewriting road), {len(failures)} failed")
+    print(f"{compared} compared ({skipped} of them need the rewriting road), {len(failures)} failed")
     return 1 if failures else 0
 
 
