@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/EnterPassForm.h"
+#include "app/TranslateForm.h"
 #include "core/PdfFile.h"
 #include "core/RewritePass.h"
 #include "document/Catalog.h"

@@ -80,6 +80,12 @@ void TMainForm::CreateMenus() {
   FileExit = FileMenu->addAction(QStringLiteral("E&xit"));
   FileExit->setObjectName(QStringLiteral("FileExit"));
   connect(FileExit, &QAction::triggered, this, [this] { FileExitExecute(); });
+
+  LanguageMenu = menuBar()->addMenu(QStringLiteral("&Language"));
+  LanguageTranslation1 = LanguageMenu->addAction(QStringLiteral("Translation..."));
+  LanguageTranslation1->setObjectName(QStringLiteral("LanguageTranslation1"));
+  connect(LanguageTranslation1, &QAction::triggered, this, [this] { LanguageTranslation1Click(); });
+  TranslateForm = new TTranslateForm(this);
 }
 
 namespace {
@@ -277,5 +283,12 @@ void TMainForm::FileOpenExecute() {
 }
 
 void TMainForm::FileExitExecute() { close(); }
+
+void TMainForm::LanguageTranslation1Click() {
+  TranslateForm->FillStringGrid();
+  ShowModal(TranslateForm);
+  // Windows already translated take new texts only at the next start.
+  ShowMessage(Text(72), Text(73), QMessageBox::Information);
+}
 
 }  // namespace vellumor
