@@ -59,6 +59,7 @@ TEST(TranslateForm, FindStartsWithTheTitles) {
   responder.answer = QMessageBox::No;
   TMainForm form;
   TTranslateForm& editor = *form.TranslateForm;
+  ASSERT_GE(RowOf(u"A row below the titles"), 0);  // a title column is selectable only over rows
   editor.FillStringGrid();
   editor.FilterEdit->setText(QStringLiteral("german"));
   editor.FilterBtnClick();
@@ -93,6 +94,7 @@ TEST(TranslateForm, DeletedRowsLeaveTheOthersTranslating) {
 TEST(TranslateForm, TheCommandShowsTheEditorThenAsksForARestart) {
   Responder responder;
   TMainForm form;
+  ASSERT_GE(RowOf(u"A row for the grid"), 0);
   form.LanguageTranslation1->trigger();
   ASSERT_EQ(responder.messages.size(), 1u);
   EXPECT_EQ(responder.messages[0].text, Text(72));
