@@ -8,19 +8,15 @@
 namespace vellumor {
 
 namespace {
-QString FromU16(const std::u16string& s) {
-  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
 void ShowTranslationMessage(const std::string& text) { ShowErrorMessage(QString::fromStdString(text)); }
 }  // namespace
 
-QString Text(int number) { return FromU16(TranslatedText(number)); }
+QString Text(int number) { return QString::fromStdU16String(TranslatedText(number)); }
 
 QString Translate(const QString& text) {
   std::u16string result;
-  TranslateText(result, std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                            static_cast<size_t>(text.size())));
-  return FromU16(result);
+  TranslateText(result, text.toStdU16String());
+  return QString::fromStdU16String(result);
 }
 
 QString SettingsFolder() {

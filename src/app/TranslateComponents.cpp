@@ -4,6 +4,8 @@
 // one control, not designed controls, and Qt translates its standard dialogs itself.
 #include "app/TranslateComponents.h"
 
+#include "app/Texts.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -49,12 +51,7 @@ constexpr int kUntranslatedTag = 99;
 // Menus nest; a chain longer than this is no menu tree a window builds.
 constexpr int kMaxMenuDepth = 32;
 
-QString Tr(const QString& text) {
-  std::u16string result;
-  TranslateText(result, std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                            static_cast<std::size_t>(text.size())));
-  return QString::fromStdU16String(result);
-}
+QString Tr(const QString& text) { return Translate(text); }
 
 template <typename Get, typename Set>
 void TranslateField(Get get, Set set) {

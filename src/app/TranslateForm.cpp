@@ -18,10 +18,7 @@
 namespace vellumor {
 
 namespace {
-QString FromU16(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-std::u16string ToU16(const QString& s) {
-  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
-}
+QString FromU16(std::u16string_view s) { return QString::fromUtf16(s.data(), s.size()); }
 }  // namespace
 
 TTranslateForm::TTranslateForm(QWidget* parent) : QDialog(parent) {
@@ -85,7 +82,7 @@ void TTranslateForm::FillStringGrid() {
 
 void TTranslateForm::StringGrid1SetEditText(int row, int column, const QString& text) {
   if (row >= 0 && static_cast<uint32_t>(row) < TranslationRowCount())
-    SetTranslationCell(static_cast<uint32_t>(row), column, ToU16(text));
+    SetTranslationCell(static_cast<uint32_t>(row), column, text.toStdU16String());
   Timer1->start();
 }
 

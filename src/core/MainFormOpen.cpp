@@ -21,9 +21,8 @@
 #include <vector>
 
 #include "app/MainForm.h"
-
-#include "core/Helpers.h"
 #include "app/Texts.h"
+#include "core/Helpers.h"
 #include "document/TokenText.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
@@ -300,14 +299,14 @@ std::optional<std::u16string> TMainForm::AskForPassword(bool wrongBefore) {
   const QString text = EnterPassForm->PassEd->text();
   EnterPassForm->PassEd->clear();
   if (answer != QDialog::Accepted) return std::nullopt;
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+  return text.toStdU16String();
 }
 
 bool TMainForm::TryRewritingRoad(const std::filesystem::path& fn) {
   NoEncryptCheck->setChecked(true);
   openedwithowner = false;
   rewritepass.callbacks.error = [](const std::u16string& text) {
-    ShowErrorMessage(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    ShowErrorMessage(QString::fromStdU16String(text));
   };
   rewritepass.callbacks.progress = [this](int, int percent) { SetProStatus(percent); };
   rewritepass.callbacks.aborted = [this] { return BreakingNow; };
@@ -321,9 +320,8 @@ bool TMainForm::TryRewritingRoad(const std::filesystem::path& fn) {
   EncryptCheck->setChecked(security.encrypted && !AutoDecryptCheck->isChecked());
   NoEncryptCheck->setChecked(!EncryptCheck->isChecked());
   if (EncryptCheck->isChecked()) {
-    auto qs = [](const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); };
-    OPassED->setText(qs(security.ownerPassword));
-    UPassEd->setText(qs(security.userPassword));
+    OPassED->setText(QString::fromStdU16String(security.ownerPassword));
+    UPassEd->setText(QString::fromStdU16String(security.userPassword));
     const security::TPermissionFlags& p = security.permissions;
     const bool flags[] = {p.print, p.modify, p.copy, p.annotate, p.fillForms, p.accessibility, p.assemble,
                           p.highQualityPrint};

@@ -15,9 +15,7 @@ namespace vellumor {
 
 namespace {
 
-QString ToQString(const std::u16string& text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 // Two (or four) decimal digits; false when any is not a digit.
 bool Digits(std::u16string_view s, size_t at, size_t count, int& value) {

@@ -67,9 +67,7 @@ std::u16string DecodeTextString(const std::string& token) {
   return bytes;
 }
 
-QString ToQString(const std::u16string& text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 }  // namespace
 
