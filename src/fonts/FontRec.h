@@ -1,8 +1,13 @@
 // The font record: one per font resource of the open document, in the document list `fonts`.
 //
-// This holds the fields used so far: those the character-set tables and the text conversions
-// between codes and Unicode read and write. The font loader adds the rest, in the same order.
+// Resource readers create the records zero-filled (with `resnames`, `usepages`, `glyphprocs` and
+// `tounicode` made, `encodingindex` 3, `bboxwidth`/`bboxheight` 1); ReadFonts fills them once.
+// Heap blocks the record owns are unique_ptr/vector members; a pasted copy (`iscopy`) shares the
+// blocks of the record it was made from through `program`'s shared ownership.
 #pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <array>
 #include <cstdint>
@@ -23,39 +28,153 @@ struct TToUnicodeRange {
   uint32_t dest = 0;
 };
 
-// One Type3 glyph procedure: its name, its content and the objects interpreted from it.
+// One Type3 glyph procedure: its /CharProcs name, its stream and the objects interpreted from it.
 struct TGlyphProc {
-  std::u16string name;
-  std::vector<uint8_t> data;
-  std::unique_ptr<TDynaArray<ttext>> texte;
+  std::u16string name;  // with its slash
+  int32_t streamlen = 0;
+  int32_t datalen = 0;
+  int32_t pos = 0;  // just after "obj" of the glyph's stream object
+  bool hasfilters = false;
+  bool haslen = false;
+  std::vector<std::string> filters;
+  std::vector<uint8_t> data;  // decoded glyph procedure
+  std::unique_ptr<TDynaArray<ttext>> objects;  // refilled by the painter each time
 };
 
+// Widths of a CID-keyed font, by CID (minus the font's `cidwidthoffset`).
+struct TCIDWidths {
+  int32_t dw = 1000;
+  std::array<int16_t, 65536> widths{};
+  std::array<bool, 65536> haswidth{};
+};
+
+// One rendered glyph of the glyph cache. `bitmap.buffer` points into `pixels` (pitch x rows
+// coverage bytes, top row first) when the cache keeps the rendering.
+struct Tfontresult {
+  int32_t advancex = 0, advancey = 0;  // 26.6, after the transformation
+  int32_t bitmap_left = 0, bitmap_top = 0;
+  FT_Bitmap bitmap{};
+  float wid0 = 0;       // PDF width the glyph was fitted to
+  float charsize0 = 0;  // 26.6 character size
+  FT_Matrix matrix0{};  // transformation before width fitting, 16.16
+  std::vector<uint8_t> pixels;
+};
+
+// Per-font glyph cache: one list of renderings per character code, made on first use.
+using TGlyphCache = std::array<std::unique_ptr<TDynaArray<Tfontresult>>, 65536>;
+
 struct TFontRec {
-  std::u16string resname;  // first resource name of the font, with its slash
+  std::u16string resname;   // first resource name of the font, with its slash
+  std::u16string basefont;  // raw /BaseFont with slash, subset tag and style suffix
+  std::u16string facename;  // family name without slash, tag or suffix: the system face name
+  std::u16string dicttext;  // dictionary text of a font the program adds; empty for read fonts
   // Every resource name the font is used under, and the 0-based pages using it; made by the
   // creator of the record.
   std::unique_ptr<TDynaArray<std::u16string>> resnames;
+  std::unique_ptr<TGlyphCache> glyphcache;
   std::unique_ptr<TDynaArray<int32_t>> usepages;
-  int32_t fontobj = 0;  // the font dictionary's object (0 when it is direct); equal numbers are one font
+  int32_t charmapkind = 0;  // 1 Unicode, 2 Mac Roman, 3 Symbol; 0 before a charmap is chosen
+  int32_t copiedfrom = 0;
+  int32_t descfirstkeypos = 0;
+  int32_t descobj = 0, descgen = 0;
+  int32_t cidwidthoffset = 0;  // 32 for the (GB1), (CNS1), (Japan2), (Korea2) orderings
+  int32_t cidsysinfopos = 0;
+  int32_t flags = 0;
+  int32_t codepage = 0;  // 932, 936, 949, 950 for a predefined CJK CMap
+  int32_t fontobj = 0;   // the font dictionary's object (0 when direct); equal numbers are one font
   int32_t fontgen = 0;
-  // Simple encoding: 0 Standard, 1 MacRoman, 2 WinAnsi, 3 PDFDoc, 4 codes through a CMap; the
-  // record starts zero-filled and its creator sets 3.
+  int32_t tounicodeobj = 0, tounicodegen = 0;
+  // CIDFont dictionary; with descendantgen -1, descendantobj is the position of the
+  // /DescendantFonts key whose array holds the dictionary directly.
+  int32_t descendantobj = 0, descendantgen = 0;
+  int32_t outobj = 0;
+  int32_t encodingpos = 0;
+  int32_t firstchar = 0;
+  int32_t descpos = 0;
+  // Simple encoding: 0 Standard, 1 MacRoman, 2 WinAnsi, 3 PDFDoc, 4 codes through a CMap.
   int32_t encodingindex = 0;
   int32_t fontdictpos = 0;  // body of the font dictionary
-  bool notfornewtext = false;  // a font of a form or an appearance stream
-  bool loaded = false;         // ReadFonts has read the record
-  bool cmapencoded = false;    // codes are read through a CMap (Identity, Unicode CMaps, /H, /V)
+  bool hasdescref = false;
+  bool hascidsysinfo = false;
+  bool codesareglyphs = false;  // CIDs are glyph indices
+  bool notfornewtext = false;   // a font of a form or an appearance stream
+  bool issubset = false;
+  bool frominstalled = false;
+  bool embedded = false;
+  bool cmapencoded = false;  // codes are read through a CMap (Identity, Unicode CMaps, /H, /V)
+  bool hastounicode = false;
   bool hasdescendant = false;  // a Type0 font with its CIDFont
+  bool istruetype = false;
+  bool iscopy = false;
+  bool allpages = false;
+  bool istype3 = false;
+  bool encodingfixed = false;
+  bool hasencoding = false;
+  bool hasencodingpos = false;
+  bool hascharset = false;
+  bool hasdescpos = false;
+  float missingwidth = 0;
+  bool installfailed = false;
+  bool fromappearance = false;
+  bool loaded = false;  // ReadFonts has read the record
+  bool hasmissingwidth = false;
+  float descent = 0;
+  float bboxwidth = 0, bboxheight = 0;  // of /FontBBox; the creator sets 1
+  std::array<float, 6> fontmatrix{};
+  bool hasfontmatrix = false;
+  std::u16string charsettext;
   std::array<int16_t, 256> charsetcodes{};          // code of each /CharSet glyph, in order
   std::array<std::u16string, 256> charsetnames{};   // the /CharSet glyph names, in order
   std::array<uint16_t, 256> diffunicode{};  // Unicode value of each code's /Differences glyph
   std::array<bool, 256> hasdiffunicode{};
+  std::array<std::string, 256> diffnames{};  // /Differences glyph name, without slash
+  std::array<int32_t, 256> diffglyph{};      // glyph index of that name in the loaded program
+  std::array<bool, 256> hasdiffname{};
+  std::array<bool, 256> hasdiffglyph{};
+  std::array<float, 256> widths{};  // slot = code - firstchar, 1/1000 text space
+  std::array<bool, 256> haswidth{};
+  int32_t fontfileentrypos = 0, fontfileentrylen = 0;
   int32_t fonttype = 0;  // 1 Type1, 2 TrueType, 3 Type3, 4 Type0, 0 other
-  float bboxwidth = 0, bboxheight = 0;  // of /FontBBox; the creator sets 1
+  int32_t programlen = 0;
+  int32_t programstreamlen = 0;
+  int32_t fontfilekind = 0;  // 1 /FontFile, 2 /FontFile2, 3 /FontFile3
+  int32_t fontfileobj = 0, fontfilegen = 0;
+  bool hasfontfileentry = false;
+  bool bold = false, italic = false;
+  bool hasprogramlen = false;  // read by users as "the font is embedded"
+  bool hasfontfile = false;
+  bool hasprogramfilters = false;
+  std::vector<std::string> programfilters;
+  // Decoded font program handed to FreeType, which does not copy it: it lives as long as the
+  // face; shared with pasted copies.
+  std::shared_ptr<std::vector<uint8_t>> program;
+  FT_Face face = nullptr;
+  bool hasface = false;
+  int32_t charprocspos = 0;
+  bool charmapset = false;
+  bool hascharprocs = false;
   std::unique_ptr<TDynaArray<TGlyphProc>> glyphprocs;  // made by the creator
+  bool hastufilters = false;
+  int32_t tulen = 0;
+  bool hastulen = false;
+  std::vector<std::string> tufilters;
   // ToUnicode ranges in stream order; made by whoever creates the record (a list is not movable,
   // and records move when `fonts` grows).
   std::unique_ptr<TDynaArray<TToUnicodeRange>> tounicode;
+  std::vector<std::string> cidsetfilters;
+  bool hascidset = false, hascidsetlen = false, hascidsetref = false, hascidsetfilters = false;
+  int32_t cidsetobj = 0, cidsetlen = 0, cidsetgen = 0;
+  std::vector<uint8_t> cidset;  // bit set of the CIDs present
+  bool hascidwidths = false;
+  std::unique_ptr<TCIDWidths> cidwidths;
+  int32_t cidtogidlen = 0, cidtogidpos = 0;
+  std::vector<std::string> cidtogidfilters;
+  bool hascidtogidref = false, hascidtogid = false, hascidtogidlen = false,
+       hascidtogidfilters = false;
+  std::vector<uint8_t> cidtogid;  // big-endian 16-bit glyph index per CID
+  int32_t cmaplen = 0;
+  std::vector<std::string> cmapfilters;
+  bool singlebytecmap = false, hascmapstream = false, hascmaplen = false, hascmapfilters = false;
 };
 
 // True when the font has at least one ToUnicode range.
