@@ -86,6 +86,19 @@ void TMainForm::CreateMenus() {
   LanguageTranslation1->setObjectName(QStringLiteral("LanguageTranslation1"));
   connect(LanguageTranslation1, &QAction::triggered, this, [this] { LanguageTranslation1Click(); });
   TranslateForm = new TTranslateForm(this);
+
+  OptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
+  auto addToggle = [this](const char* name, const char* caption, bool checked) {
+    QAction* action = OptionsMenu->addAction(QString::fromLatin1(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    action->setCheckable(true);
+    action->setChecked(checked);
+    return action;
+  };
+  EmbFontCheck = addToggle("EmbFontCheck", "Embedded fonts (slower)", true);
+  EmbedallnewfontsCheck = addToggle("EmbedallnewfontsCheck", "Embed all new fonts", false);
+  ShowSpellErrorsCheck = addToggle("ShowSpellErrorsCheck", "Show spell errors", false);
+  ShowSpellErrorsCheck->setVisible(false);
 }
 
 namespace {
@@ -147,6 +160,12 @@ void TMainForm::CreateCentre() {
   auto* openTab = new QWidget(PageControl2);
   openTab->setObjectName(QStringLiteral("TabSheet2"));
   PageControl2->addTab(openTab, QStringLiteral("Open PDF file"));
+  auto* openLayout = new QVBoxLayout(openTab);
+  ReadType3Check = new QCheckBox(QStringLiteral("Read in Type3 Fonts"), openTab);
+  ReadType3Check->setObjectName(QStringLiteral("ReadType3Check"));
+  ReadType3Check->setChecked(true);
+  openLayout->addWidget(ReadType3Check);
+  openLayout->addStretch();
 
   ScrollBox1 = new QScrollArea(PageControl2);
   ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
