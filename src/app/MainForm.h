@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QString>
 #include <QTreeWidget>
+#include <QBoxLayout>
+#include <QTimer>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -16,7 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "app/AddTextForm.h"
 #include "app/EnterPassForm.h"
+#include "app/FontDialog.h"
+#include "app/FontForm.h"
+#include "app/MissingForm.h"
+#include "app/SelectFontForm.h"
+#include "app/FontListForm.h"
+#include "app/FileBrowser.h"
+#include "app/OpenPDFForm.h"
 #include "app/TranslateForm.h"
 #include "core/PdfFile.h"
 #include "core/RewritePass.h"
@@ -24,7 +34,11 @@
 #include "document/NameTrees.h"
 #include "annotations/Comment.h"
 #include "document/PageRec.h"
+#include "fonts/FontObjects.h"
 #include "fonts/FontRec.h"
+#include "fonts/GlyphCache.h"
+#include "fonts/TextRunPaint.h"
+#include "fonts/Type3Nesting.h"
 #include "images/PictureRec.h"
 #include "interpret/GraphicsResources.h"
 

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -41,11 +42,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   CreateMenus();
   CreateCentre();
   CreateStatusBar();
+  CreateOpenPDFForm();
   FormCreate();
 }
 
 TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
+  StopFreeType();
 }
 
 void TMainForm::FormCreate() {
@@ -53,6 +56,8 @@ void TMainForm::FormCreate() {
   if (!progpath.endsWith(QLatin1Char('/'))) progpath += QLatin1Char('/');
   SetAllocFailureHandler(ShowAllocFailure);
   InitProgramTexts(progpath);
+  StartFreeType();
+  InitInstalledFonts();
   SetStateToNotModified();
 }
 
@@ -81,11 +86,17 @@ void TMainForm::CreateMenus() {
   FileExit->setObjectName(QStringLiteral("FileExit"));
   connect(FileExit, &QAction::triggered, this, [this] { FileExitExecute(); });
 
+  EditMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+  EditMenu->setObjectName(QStringLiteral("EditMenu"));
+  EditMenu->addAction(EditUndogobacktothesavedstate1);
+
   LanguageMenu = menuBar()->addMenu(QStringLiteral("&Language"));
   LanguageTranslation1 = LanguageMenu->addAction(QStringLiteral("Translation..."));
   LanguageTranslation1->setObjectName(QStringLiteral("LanguageTranslation1"));
   connect(LanguageTranslation1, &QAction::triggered, this, [this] { LanguageTranslation1Click(); });
   TranslateForm = new TTranslateForm(this);
+
+  CreateFontListCommand();
 
   OptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
   auto addToggle = [this](const char* name, const char* caption, bool checked) {
@@ -161,11 +172,14 @@ void TMainForm::CreateCentre() {
   openTab->setObjectName(QStringLiteral("TabSheet2"));
   PageControl2->addTab(openTab, QStringLiteral("Open PDF file"));
   auto* openLayout = new QVBoxLayout(openTab);
+  CreateFileBrowser(openTab, openLayout);
   ReadType3Check = new QCheckBox(QStringLiteral("Read in Type3 Fonts"), openTab);
   ReadType3Check->setObjectName(QStringLiteral("ReadType3Check"));
   ReadType3Check->setChecked(true);
   openLayout->addWidget(ReadType3Check);
-  openLayout->addStretch();
+  DivideFormsCheck = new QCheckBox(QStringLiteral("Split form XObjects"), openTab);
+  DivideFormsCheck->setObjectName(QStringLiteral("DivideFormsCheck"));
+  openLayout->addWidget(DivideFormsCheck);
 
   ScrollBox1 = new QScrollArea(PageControl2);
   ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -266,6 +280,7 @@ void TMainForm::CreateStatusBar() {
 
 void TMainForm::SetProStatus(int32_t pro) {
   pro_status = std::clamp(pro, 0, 100);
+  if (OpenPDFForm) OpenPDFForm->ProgressBar1->setValue(pro_status);
   StatusPanel2->setText(pro_status > 0 ? QStringLiteral("%1 %").arg(pro_status) : QString());
 }
 

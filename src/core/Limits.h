@@ -2,6 +2,7 @@
 // bounds; a reader that hits one treats the rest as damaged data (sets er, stops that part).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vellumor::limits {
@@ -62,5 +63,32 @@ inline constexpr int32_t kMaxPageTreeDepth = 1024;
 // with a mask, so masks that name each other would otherwise add records for ever. Masks of
 // masks go one level deep in real files.
 inline constexpr int32_t kMaxSoftMaskRounds = 8;
+
+// Ranges one font's ToUnicode CMap may bring in. Codes have 16 bits, so a real map needs at most
+// 65,536 single-code entries; the bound keeps a huge decoded stream of repeated entries from
+// making every later code lookup walk millions of ranges.
+inline constexpr uint32_t kMaxToUnicodeRanges = 1u << 20;
+
+// Width slots and tokens one CIDFont's /W may handle. A real /W sets each of the 65,536 CIDs a
+// few times at most; without a bound, groups like "0 65535 500" repeated (or inner arrays held in
+// a large object that many groups name) would make a small file keep the reader busy for hours.
+// The rest of the array is ignored once it is spent.
+inline constexpr int64_t kMaxCIDWidthSteps = int64_t{1} << 26;
+
+// Type3 glyphs drawn inside one another: a glyph procedure may show text in its own font, or in
+// fonts whose glyphs show it again. Real files nest a level or two at most; deeper glyphs, and a
+// glyph met again inside itself, are not drawn.
+inline constexpr int32_t kMaxType3Depth = 4;
+
+// Trailers the rewriting pass's full-file scan parses, the last ones first, looking for /Root:
+// each parse may run to the end of the file, so a file of many "trailer" words must not make the
+// scan quadratic.
+inline constexpr size_t kMaxScannedTrailers = 64;
+
+// Bytes of an /ID element used for the encryption key (longer IDs are cut; real ones have 16).
+inline constexpr size_t kMaxIdBytes = 1000;
+
+// Bytes of one cross-reference stream field (/W): a field holds at most a 64-bit number.
+inline constexpr int32_t kMaxXrefFieldBytes = 8;
 
 }  // namespace vellumor::limits

@@ -8,6 +8,8 @@
 // invalid (message 26, already shown). openthePDFnow sends the first kinds to the rewriting road.
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QLabel>
@@ -47,10 +49,13 @@ std::string KnownVersion(const std::string& version) {
 }  // namespace
 
 void TMainForm::PrepareOpening() {
+  if (OpenPDFForm) OpenPDFForm->ShowForOpening(this);
   inopenfile = true;
   BreakingNow = false;
   calcorders.Clear();
   ClearAll();
+  // Every face of the previous document goes with the old library.
+  StartFreeType();
 
   pagessetted = false;
   for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->clear();
@@ -114,8 +119,9 @@ int32_t TMainForm::openfilenow(const std::filesystem::path& fn) {
     LoadDocument();
     if (encryptsetted) result = 1;
     // Files the direct road leaves to the rewriting reader by design (cross-reference streams,
-    // encryption) are not invalid; any other file that ends without a page is.
-    if (er && pages.Count() == 0 && !xrefstreamfound && !encryptsetted) {
+    // encryption, cross-reference data it could not read) are not invalid; any other file that
+    // ends without a page is.
+    if (er && pages.Count() == 0 && result == 0 && !xrefstreamfound && !encryptsetted) {
       invalidfilefound = true;
       ShowErrorMessage(Text(26));
       result = 1;
@@ -253,7 +259,10 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
     // width comes with the page view's zoom commands.)
     pages.GetObject(0);
   }
+  // The add-text dialog's font list, and the default font for new text.
+  AddNewFontNow();
 
+  if (result == 0) HideOpenPDFForm();
   inopenfile = false;
   if (pages.Count() > 0) PageControl2->setCurrentIndex(PageControl2->indexOf(ListView1->parentWidget()));
   PaintBox1->update();
@@ -282,6 +291,7 @@ bool TMainForm::openthePDFnow(const std::filesystem::path& fn) {
     if (TryRewritingRoad(fn)) return true;
   }
   // No document: nothing read from this file or an earlier one stays behind.
+  HideOpenPDFForm();
   TreeView1->clear();
   ClearDestNames();
   ClearEmbeddedFiles();
@@ -308,10 +318,23 @@ bool TMainForm::TryRewritingRoad(const std::filesystem::path& fn) {
   rewritepass.callbacks.error = [](const std::u16string& text) {
     ShowErrorMessage(QString::fromStdU16String(text));
   };
-  rewritepass.callbacks.progress = [this](int, int percent) { SetProStatus(percent); };
+  rewritepass.callbacks.memo = [this](const std::u16string& line) { AddToStatusMemo(QString::fromStdU16String(line)); };
+  rewritepass.callbacks.status = [this](const std::u16string& text) {
+    SetOpenStatusLabel(QString::fromStdU16String(text));
+  };
+  rewritepass.callbacks.progress = [this](int bar, int percent) {
+    if (bar == 2) {
+      if (OpenPDFForm) OpenPDFForm->ProgressBar2->setValue(std::clamp(percent, 0, 100));
+    } else {
+      SetProStatus(percent);
+    }
+    QCoreApplication::processEvents();
+  };
   rewritepass.callbacks.aborted = [this] { return BreakingNow; };
-  if (rewritepass.DecryptPDFFile(fn, [this](bool wrongBefore) { return AskForPassword(wrongBefore); }) != 1)
+  if (rewritepass.DecryptPDFFile(fn, [this](bool wrongBefore) { return AskForPassword(wrongBefore); }) != 1) {
+    HideOpenPDFForm();
     return false;
+  }
 
   // The security settings of the file, so that a later save can protect it again. Passwords
   // reach only the password edits, never a log or the options.
@@ -334,6 +357,7 @@ bool TMainForm::TryRewritingRoad(const std::filesystem::path& fn) {
   if (copy.empty()) return false;
   TRewriteWriteOptions plain;
   if (rewritepass.WritePDFFile(copy, plain) != 1) {
+    HideOpenPDFForm();
     std::error_code ec;
     std::filesystem::remove(copy, ec);
     return false;

@@ -7,6 +7,7 @@
 // so rewriting costs one pass over the object whatever the number of strings. A stream's data is
 // as long as its resolved /Length says when "endstream" follows there; otherwise it ends before
 // the first "endstream" (the usual recovery for a wrong /Length).
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -156,11 +157,23 @@ void TRewritePass::CopyObject(int32_t number) {
         encflen = end;
       }
       out.append(reinterpret_cast<const char*>(encfi + flushed), static_cast<size_t>(dataStart - flushed));
+      const bool plainByRule = (type == "/Metadata" && !params_.encryptMetadata) || type == "/XRef";
+      // The crypt filter of this stream (ISO 32000-1, 7.6.5): one its /Filter /Crypt names, else
+      // /EFF for an embedded file, else the document's /StmF.
+      std::string cryptName;
+      bool decryptThis = decryptStreams;
+      security::TEncryptionParams streamParams = params_;
+      if (TakeCryptFilter(out, cryptName) || (type == "/EmbeddedFile" && !effName_.empty())) {
+        if (cryptName.empty()) cryptName = effName_;
+        auto it = cryptMethods_.find(cryptName);
+        const std::string method = it == cryptMethods_.end() ? "/None" : it->second;
+        decryptThis = encencrypted && !fileKey_.empty() && number != encryptObj_ && method != "/None";
+        streamParams.streamsUseAes = method == "/AESV2" || method == "/AESV3";
+      }
       const size_t pos = out.size();
       out.append(reinterpret_cast<const char*>(encfi + dataStart), static_cast<size_t>(length));
-      const bool plainByRule = (type == "/Metadata" && !params_.encryptMetadata) || type == "/XRef";
-      if (decryptStreams && !plainByRule && length > 0)
-        security::DecryptStreamInPlace(params_, fileKey_, number, row.gen,
+      if (decryptThis && !plainByRule && length > 0)
+        security::DecryptStreamInPlace(streamParams, fileKey_, number, row.gen,
                                        {reinterpret_cast<uint8_t*>(out.data() + pos), static_cast<size_t>(length)});
       row.streamstart = static_cast<int32_t>(pos);
       row.streamlength = length;
@@ -172,6 +185,104 @@ void TRewritePass::CopyObject(int32_t number) {
   row.data = std::move(out);
   row.copied = true;
   row.copying = false;
+}
+
+namespace {
+
+// The top-level elements of an array's tokens ("[" ... "]"), each as its tokens.
+std::vector<std::vector<std::string>> ArrayElements(const std::vector<std::string>& tokens, size_t from) {
+  std::vector<std::vector<std::string>> elements;
+  int depth = 0;
+  for (size_t i = from; i < tokens.size(); ++i) {
+    const std::string& t = tokens[i];
+    if (depth == 0 && t == "]") break;
+    if (depth == 0) elements.emplace_back();
+    if (t == "<<" || t == "[") ++depth;
+    if (t == ">>" || t == "]") --depth;
+    elements.back().push_back(t);
+    // "n g R" inside an array is one element
+    if (depth == 0 && t == "R" && elements.size() >= 3) {
+      elements.pop_back();
+      elements.pop_back();
+      elements.back().insert(elements.back().end(), {tokens[i - 1], "R"});
+    }
+  }
+  return elements;
+}
+
+void AppendTokens(std::string& out, const std::vector<std::string>& tokens, size_t from, size_t to) {
+  for (size_t i = from; i < to && i < tokens.size(); ++i) {
+    out += tokens[i];
+    out += ' ';
+  }
+}
+
+}  // namespace
+
+bool TRewritePass::TakeCryptFilter(std::string& out, std::string& filterName) {
+  TWorkingState saved(*this);
+  const bool failed = encfailed;
+  SetWorkingBuffer(reinterpret_cast<uint8_t*>(out.data()), static_cast<int32_t>(out.size()));
+  for (int i = 0; i < 3; ++i) ReadTokenCore(token_, false);
+  const int32_t dictStart = encfpos;
+  std::vector<TEncDictEntry> dict;
+  ReadEncDict(dict);
+  const int32_t dictEnd = std::min(encfpos, encflen);
+  const bool parsed = !encfailed;
+  encfailed = failed;
+  if (!parsed || dictStart >= dictEnd || out.compare(static_cast<size_t>(dictStart), 2, "<<") != 0) return false;
+
+  // The filters as a list of names, and the position of /Crypt in it.
+  std::vector<std::string> filters;
+  const TEncDictEntry* filterEntry = nullptr;
+  const TEncDictEntry* parmsEntry = nullptr;
+  for (const TEncDictEntry& e : dict) {
+    if (e.tokens[0] == "/Filter") filterEntry = &e;
+    if (e.tokens[0] == "/DecodeParms") parmsEntry = &e;
+  }
+  if (filterEntry == nullptr) return false;
+  for (size_t i = 1; i < filterEntry->tokens.size(); ++i)
+    if (filterEntry->tokens[i] != "[" && filterEntry->tokens[i] != "]") filters.push_back(filterEntry->tokens[i]);
+  const auto crypt = std::find(filters.begin(), filters.end(), "/Crypt");
+  if (crypt == filters.end()) return false;
+  const size_t index = static_cast<size_t>(crypt - filters.begin());
+  filters.erase(crypt);
+
+  // Its decode parameters: the element at the same place of an array, or the one dictionary.
+  std::vector<std::vector<std::string>> parms;
+  const bool parmsArray = parmsEntry != nullptr && parmsEntry->tokens.size() > 1 && parmsEntry->tokens[1] == "[";
+  if (parmsArray)
+    parms = ArrayElements(parmsEntry->tokens, 2);
+  else if (parmsEntry != nullptr)
+    parms.emplace_back(parmsEntry->tokens.begin() + 1, parmsEntry->tokens.end());
+  filterName = "/Identity";
+  if (index < parms.size()) {
+    const std::vector<std::string>& p = parms[index];
+    for (size_t i = 0; i + 1 < p.size(); ++i)
+      if (p[i] == "/Name") filterName = p[i + 1];
+    parms.erase(parms.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+
+  // The dictionary again, without /Crypt: the copy's data is plain.
+  std::string text = "<< ";
+  for (const TEncDictEntry& e : dict) {
+    if (&e == filterEntry) {
+      if (filters.empty()) continue;
+      text += "/Filter [ ";
+      for (const std::string& f : filters) text += f + ' ';
+      text += "] ";
+    } else if (&e == parmsEntry) {
+      if (parms.empty()) continue;
+      text += "/DecodeParms [ ";
+      for (const auto& p : parms) AppendTokens(text, p, 0, p.size());
+      text += "] ";
+    } else {
+      AppendTokens(text, e.tokens, 0, e.tokens.size());
+    }
+  }
+  text += ">>";
+  out.replace(static_cast<size_t>(dictStart), static_cast<size_t>(dictEnd - dictStart), text);
+  return true;
 }
 
 std::optional<int64_t> TRewritePass::ResolveIndirectInt(int32_t number) {

@@ -192,6 +192,8 @@ class TRewritePass {
   void CheckEncObjects();
   bool RootUsable() const;
   void ScanEncObjects();
+  // A /Root dictionary written into the trailer becomes a catalog object numbered encaobs.
+  void AddDirectRoot();
   // The data of a stream beginning at dataStart: lengthHint bytes when "endstream" follows them
   // (within hintLimit), else up to the first "endstream" before searchLimit and its end of line.
   bool FindStreamData(int32_t dataStart, int64_t lengthHint, int32_t hintLimit, int32_t searchLimit,
@@ -209,6 +211,9 @@ class TRewritePass {
   bool MemberText(int32_t number, std::string_view& bytes);
   void UnpackObjectStreams();
   void AppendString(std::string& out, std::string_view bytes, bool hex, int32_t number, int32_t gen);
+  // For a stream whose /Filter names /Crypt: sets filterName to the crypt filter it selects and
+  // drops /Crypt (and its decode parameters) from the dictionary in out. False without /Crypt.
+  bool TakeCryptFilter(std::string& out, std::string& filterName);
 
   // writer
   std::string EncryptedObjectText(int32_t number, const TEncObj& row, const security::TWriterSecurity& sec);
@@ -221,8 +226,11 @@ class TRewritePass {
   security::TEncryptionParams params_;
   security::Bytes fileKey_;
   bool stringsIdentity_ = false, streamsIdentity_ = false;
+  std::unordered_map<std::string, std::string> cryptMethods_;  // /CF entry name -> its /CFM
+  std::string effName_;  // /EFF: the crypt filter of embedded-file streams (empty: /StmF's)
   int32_t encryptObj_ = -1;     // object number of an indirect /Encrypt
   int32_t encryptDirectPos_ = -1;  // offset after the key of a direct one
+  int32_t rootDirectPos_ = -1;     // offset of a /Root dictionary written into the trailer
   TRewriteSecurity exported_;
 
   int32_t fileLen_ = 0;       // encflen of the file while encflen marks one object's end

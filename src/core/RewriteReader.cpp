@@ -25,13 +25,6 @@ namespace {
 constexpr int64_t kFileReadBlock = 5242880;
 // Tokens read at the startxref offset to tell a classic table from a cross-reference stream.
 constexpr int kXrefKindProbeTokens = 100;
-// A cross-reference stream field holds at most a 64-bit number.
-constexpr int32_t kMaxXrefFieldBytes = 8;
-// Bytes of an /ID element used for the key (longer IDs are cut).
-constexpr size_t kMaxIdBytes = 1000;
-// Trailers the full-file scan parses, the last ones first, looking for /Root: each parse may run
-// to the end of the file, so a file of many "trailer" words must not make the scan quadratic.
-constexpr size_t kMaxScannedTrailers = 64;
 
 std::optional<int64_t> ParseInt(std::string_view t) {
   if (t.empty()) return std::nullopt;
@@ -129,8 +122,11 @@ void TRewritePass::ResetStore() {
   params_ = {};
   fileKey_.clear();
   stringsIdentity_ = streamsIdentity_ = false;
+  cryptMethods_.clear();
+  effName_.clear();
   encryptObj_ = -1;
   encryptDirectPos_ = -1;
+  rootDirectPos_ = -1;
   exported_ = {};
   lastXrefObj_ = -1;
   xrefSize_ = 0;
@@ -168,7 +164,12 @@ int TRewritePass::RunPass(const TPasswordProvider& passwords) {
 
   int64_t xrefOffset = 0;
   if (!FindStartXref(xrefOffset)) {
-    encfailed = true;
+    // No "startxref" (qpdf's bad2.pdf): the table is rebuilt from the object headers and the
+    // document's references come from the trailers in the file.
+    ScanEncObjects();
+    CheckEncObjects();
+    if (std::none_of(encobjs.begin(), encobjs.end(), [](const TEncObj& row) { return row.inuse; }))
+      encfailed = true;
   } else {
     bool isStream = false;
     if (xrefOffset != 0) {
@@ -189,15 +190,22 @@ int TRewritePass::RunPass(const TPasswordProvider& passwords) {
       ScanEncObjects();
       CheckEncObjects();
     }
+  }
+  aborted = Aborted();
+  if (!encfailed && !aborted && encencrypted && !RunSecurityHandler(passwords)) encfailed = true;
+  aborted = aborted || Aborted();
+  if (!encfailed && !aborted) {
+    CopyObjects();
     aborted = Aborted();
-    if (!encfailed && !aborted && encencrypted && !RunSecurityHandler(passwords)) encfailed = true;
+    if (!encfailed && !aborted) UnpackObjectStreams();
     aborted = aborted || Aborted();
-    if (!encfailed && !aborted) {
-      CopyObjects();
-      aborted = Aborted();
-      if (!encfailed && !aborted) UnpackObjectStreams();
-      aborted = aborted || Aborted();
-    }
+    if (!encfailed && !aborted) AddDirectRoot();
+    // A /Root that names no object the pass could read (qpdf's issue-143.pdf, whose catalog lies
+    // in a broken object stream) would make the copy a file without a catalog.
+    if (!encfailed && !aborted && encrootset &&
+        (encrootnum <= 0 || encrootnum >= encaobs() || !encobjs[static_cast<size_t>(encrootnum)].inuse ||
+         encobjs[static_cast<size_t>(encrootnum)].data.empty()))
+      encfailed = true;
   }
   exported_.encrypted = encencrypted;
   // The writer needs only the object texts; the file's bytes go now.
@@ -240,7 +248,9 @@ bool TRewritePass::FindStartXref(int64_t& offset) {
     }
     if (found >= 0) break;
   }
-  if (found < 0) return false;
+  // A file cut short after its offset (qpdf's issue-117.pdf, issue-143.pdf): "startxref" is
+  // looked for before the end of the file itself.
+  if (found < 0) found = encflen;
   SetEncPos(found);
   for (int i = 0; i < 3; ++i) StepBackToWord();
   while (encfpos <= encflen) {
@@ -268,10 +278,14 @@ void TRewritePass::TakeTrailerKeys(const std::vector<TEncDictEntry>& dict, bool 
   for (const TEncDictEntry& e : dict) {
     const auto& t = e.tokens;
     const std::string& key = t[0];
-    if (key == "/Root" && t.size() >= 4 && t[3] == "R" && !encrootset) {
+    if (key == "/Root" && t.size() >= 4 && t[3] == "R" && !encrootset && rootDirectPos_ < 0) {
       encrootnum = ToInt32(t[1]);
       encrootgen = ToInt32(t[2]);
       encrootset = true;
+    } else if (key == "/Root" && t.size() >= 2 && t[1] == "<<" && !encrootset && rootDirectPos_ < 0) {
+      // A catalog written into the trailer (qpdf's bad-direct-root.pdf): the document reader
+      // finds a catalog by number only, so AddDirectRoot makes it an object of its own.
+      rootDirectPos_ = e.valuepos;
     } else if (key == "/Info" && t.size() >= 4 && t[3] == "R" && !encinfoset) {
       encinfonum = ToInt32(t[1]);
       encinfogen = ToInt32(t[2]);
@@ -293,13 +307,13 @@ void TRewritePass::TakeTrailerKeys(const std::vector<TEncDictEntry>& dict, bool 
       if (!tok.empty() && tok[0] == '<') {
         encid = tok;
         params_.id.clear();
-        for (size_t i = 1; i + 1 < tok.size() && params_.id.size() < kMaxIdBytes; i += 2)
+        for (size_t i = 1; i + 1 < tok.size() && params_.id.size() < limits::kMaxIdBytes; i += 2)
           params_.id.push_back(static_cast<uint8_t>(rewrite::HexCharValue(tok[i]) * 16 +
                                                     rewrite::HexCharValue(tok[i + 1])));
       } else {
         encid = rewrite::UnwrapLiteral(tok);
         std::string bytes = rewrite::UnescapeLiteralToBuffer(encid);
-        if (bytes.size() > kMaxIdBytes) bytes.resize(kMaxIdBytes);
+        if (bytes.size() > limits::kMaxIdBytes) bytes.resize(limits::kMaxIdBytes);
         params_.id.assign(bytes.begin(), bytes.end());
       }
       encidset = true;
@@ -449,6 +463,7 @@ void TRewritePass::ReadXrefStreams(int64_t startOffset) {
 }
 
 bool TRewritePass::RootUsable() const {
+  if (rootDirectPos_ >= 0) return true;
   return encrootset && encrootnum > 0 && encrootnum < encaobs() && encobjs[static_cast<size_t>(encrootnum)].inuse;
 }
 
@@ -544,8 +559,8 @@ TRewritePass::TXrefStreamResult TRewritePass::ReadXrefStream(int64_t offset, boo
     } else if (key == "/W" && t.size() > 5 && t[1] == "[") {
       for (int i = 0; i < 3; ++i) {
         auto v = ParseInt(t[2 + i]).value_or(0);
-        if (v < 0 || v > kMaxXrefFieldBytes) widthsBad = true;
-        w[i] = static_cast<int32_t>(std::clamp<int64_t>(v, 0, kMaxXrefFieldBytes));
+        if (v < 0 || v > limits::kMaxXrefFieldBytes) widthsBad = true;
+        w[i] = static_cast<int32_t>(std::clamp<int64_t>(v, 0, limits::kMaxXrefFieldBytes));
       }
     } else if (key == "/Prev" && t.size() >= 2) {
       if (auto v = ParseInt(t[1])) {
@@ -685,10 +700,11 @@ void TRewritePass::ScanEncObjects() {
   }
   // The cross-reference data was unreadable, so its trailer may not have been read: take the
   // document's references from the trailers in the file, the last one first.
-  if (!encrootset) {
+  if (!encrootset && rootDirectPos_ < 0) {
     const bool failed = encfailed;
     size_t parsed = 0;
-    for (auto it = trailers.rbegin(); it != trailers.rend() && !encrootset && parsed < kMaxScannedTrailers;
+    for (auto it = trailers.rbegin();
+         it != trailers.rend() && !encrootset && rootDirectPos_ < 0 && parsed < limits::kMaxScannedTrailers;
          ++it, ++parsed) {
       std::vector<TEncDictEntry> dict;
       SetEncPos(*it);
@@ -698,6 +714,38 @@ void TRewritePass::ScanEncObjects() {
     encfailed = failed;
   }
   encfpos = saved;
+}
+
+void TRewritePass::AddDirectRoot() {
+  if (rootDirectPos_ < 0 || encrootset) return;
+  // The dictionary's extent in the file: up to the ">>" that closes its "<<".
+  encflen = fileLen_;
+  SetEncPos(rootDirectPos_);
+  int64_t depth = 0;
+  int32_t end = -1;
+  while (encfpos < encflen) {
+    ReadTokenCore(token_, false);
+    if (token_ == "<<") {
+      ++depth;
+    } else if (token_ == ">>") {
+      if (--depth <= 0) {
+        end = std::min(encfpos, encflen);
+        break;
+      }
+    } else if (depth <= 0 || token_.empty()) {
+      break;
+    }
+  }
+  const int32_t number = encaobs();
+  if (end < 0 || !GrowTable(int64_t{number} + 1)) return;
+  TEncObj& row = encobjs[static_cast<size_t>(number)];
+  row.data = std::to_string(number) + " 0 obj\r";
+  row.data.append(reinterpret_cast<const char*>(encfi + rootDirectPos_), static_cast<size_t>(end - rootDirectPos_));
+  row.data += "\rendobj\r";
+  row.inuse = row.isset = row.copied = true;
+  encrootnum = number;
+  encrootgen = 0;
+  encrootset = true;
 }
 
 // ---- the Standard security handler: dictionary, crypt filters, password loop ----
@@ -745,6 +793,8 @@ bool TRewritePass::RunSecurityHandler(const TPasswordProvider& passwords) {
       strF = t[1];
     } else if (key == "/StmF") {
       stmF = t[1];
+    } else if (key == "/EFF") {
+      effName_ = t[1];
     } else if (key == "/U") {
       params_.U = stringBytes(t[1]);
     } else if (key == "/O") {
@@ -787,6 +837,7 @@ bool TRewritePass::RunSecurityHandler(const TPasswordProvider& passwords) {
         else if (tok == ">>") --depth;
         else if (depth == 1 && tok == "/CFM" && i + 1 < f.tokens.size()) method = f.tokens[i + 1];
       }
+      cryptMethods_[f.tokens[0]] = method;
       const bool aes = method == "/AESV2" || method == "/AESV3";
       const bool none = method == "/None";
       if (f.tokens[0] == strF) {

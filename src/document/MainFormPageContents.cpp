@@ -5,10 +5,17 @@
 // A stream's /Length is checked against the "endstream" keyword and repaired when they differ
 // by more than 10 bytes. Zero bytes that some writers leave at the end of the data are trimmed
 // from the joined buffer, and only those: the bytes before them are content.
+//
+// Files that repeat a page many times (a document assembled from copies of a few pages) name the
+// same content streams from thousands of page dictionaries. While the pages are loaded, pages
+// whose /Contents name the same streams share the decoded buffer of the first of them instead of
+// decoding it again; TPageContent gives a page its own copy before its content changes.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "app/MainForm.h"
 #include "app/Texts.h"
@@ -33,7 +40,33 @@ bool Is(const std::string& name, const char* full, const char* abbreviation) {
   return name == full || name == abbreviation;
 }
 
+// The streams a page names, as a key: valid flag, object and generation of each reference in
+// order. Empty when no reference is valid (nothing to decode).
+std::string ContentKey(const TDynaArray<TContentRef>& refs) {
+  std::string key;
+  bool anyvalid = false;
+  for (uint32_t i = 0; i < refs.Count(); ++i) {
+    const TContentRef& r = refs[i];
+    anyvalid = anyvalid || r.valid;
+    const int32_t numbers[3] = {r.valid ? 1 : 0, r.obj, r.gen};
+    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  }
+  if (!anyvalid) key.clear();
+  return key;
+}
+
 }  // namespace
+
+// What decoding one list of content streams gave, for the next page that names the same list.
+struct TMainForm::TContentCache {
+  struct Entry {
+    TPageContent content;
+    int32_t contentlen = 0;
+    bool lengthrepaired = false;       // the page is marked changed
+    std::vector<TContentRef> refs;     // the references with their stated or measured lengths
+  };
+  std::unordered_map<std::string, Entry> byrefs;
+};
 
 void TMainForm::ReadContentsRefs(const TDirEntry& entry) {
   if (!apage) return;
@@ -121,6 +154,12 @@ void TMainForm::ReadPageAnnots(const TDirEntry& entry) {
 }
 
 void TMainForm::LoadPagesLoop() {
+  TContentCache cache;
+  contentcache = &cache;
+  struct Reset {
+    TContentCache*& p;
+    ~Reset() { p = nullptr; }
+  } reset{contentcache};
   AddToStatusMemo(Text(22));
   const uint32_t count = pages.Count();
   int32_t shown = -1;
@@ -151,6 +190,25 @@ void TMainForm::LoadPagesLoop() {
 void TMainForm::ReadPageContents() {
   if (!apage) return;
   TPageRec& page = *apage;
+  std::string key;
+  if (contentcache) {
+    key = ContentKey(*page.contentrefs);
+    auto hit = key.empty() ? contentcache->byrefs.end() : contentcache->byrefs.find(key);
+    if (hit != contentcache->byrefs.end()) {
+      const TContentCache::Entry& e = hit->second;
+      for (uint32_t i = 0; i < page.contentrefs->Count() && i < e.refs.size(); ++i) (*page.contentrefs)[i] = e.refs[i];
+      if (e.lengthrepaired) page.changed = true;
+      page.interpreted = false;
+      page.content.ShareWith(e.content);
+      page.contentlen = e.contentlen;
+      page.contentdecoded = true;
+      return;
+    }
+  }
+  // Only an outcome without errors or status lines is kept for other pages.
+  const bool erbefore = er;
+  bool clean = true;
+  bool lengthrepaired = false;
   std::vector<uint8_t> joined;
   bool accepted = false;
   for (uint32_t i = 0; i < page.contentrefs->Count(); ++i) {
@@ -212,10 +270,12 @@ void TMainForm::ReadPageContents() {
     } else if (std::abs(int64_t{measured} - ref.length) > 10) {
       ref.length = measured;
       page.changed = true;
+      lengthrepaired = true;
     }
 
     if (ReadToken() != "stream") {
       er = true;
+      clean = false;
       continue;
     }
     // The length is now at most a few bytes beyond the file; bytes past its end read as CR.
@@ -250,6 +310,7 @@ void TMainForm::ReadPageContents() {
           AddToStatusMemo(Text(10) + QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) +
                           QStringLiteral(" ") + Text(24));
           accepted = false;
+          clean = false;
           break;
         }
       }
@@ -261,6 +322,7 @@ void TMainForm::ReadPageContents() {
     if (accepted) {
       if (joined.size() + sbuf.size() + 1 > static_cast<uint64_t>(limits::kMaxDecodedStreamBytes)) {
         er = true;  // the page's content would exceed what one page may hold
+        clean = false;
       } else {
         const size_t needed = joined.size() + sbuf.size() + 1;
         if (needed > joined.capacity()) joined.reserve(std::max(needed, joined.capacity() + joined.capacity() / 2));
@@ -279,6 +341,14 @@ void TMainForm::ReadPageContents() {
     page.content = std::move(joined);
     page.contentlen = static_cast<int32_t>(page.content.size());
     page.contentdecoded = true;
+    if (contentcache && !key.empty() && clean && (erbefore || !er)) {
+      TContentCache::Entry& e = contentcache->byrefs[key];
+      e.content.ShareWith(page.content);
+      e.contentlen = page.contentlen;
+      e.lengthrepaired = lengthrepaired;
+      e.refs.clear();
+      for (uint32_t i = 0; i < page.contentrefs->Count(); ++i) e.refs.push_back((*page.contentrefs)[i]);
+    }
   }
 }
 

@@ -83,14 +83,6 @@ bool ReadRotateValue(TPdfFile& f, const std::vector<std::string>& t, int32_t& r)
 
 }  // namespace
 
-void TMainForm::AddToStatusMemo(const QString& line) {
-  // The opening window's status memo comes with that window.
-}
-
-void TMainForm::SetOpenStatusLabel(const QString& text) {
-  // The opening window's status text comes with that window.
-}
-
 void TMainForm::InitPageRec(TPageRec& page) {
   // A page's lists hold a few records each: small growth steps keep a file of many pages from
   // taking a block of 100 records for every list of every page.

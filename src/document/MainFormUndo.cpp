@@ -39,6 +39,7 @@ QAction* TMainForm::CreateUndoAction() {
   auto* action = new QAction(QStringLiteral("Undo"), this);
   action->setObjectName(QStringLiteral("EditUndogobacktothesavedstate1"));
   action->setToolTip(QStringLiteral("Undo"));
+  action->setShortcut(QKeySequence::Undo);
   action->setEnabled(false);
   connect(action, &QAction::triggered, this, [this] { RckgngigmachenbiszumgespeichertenZustand1Click(); });
   return action;
@@ -75,7 +76,7 @@ void TMainForm::SaveForUndo(int32_t thepage) {
     if (TComment* copy = copies.Add()) CopyComment(source, *copy, false, bindings);
   }
   page.undoselcomment[level] = page.selcomment;
-  Compress(page.content, page.contentlen, page.undodata[level]);
+  Compress(page.content.Bytes(), page.contentlen, page.undodata[level]);
   page.undolen[level] = static_cast<int32_t>(page.undodata[level].size());
   page.undoboxes[level] = TUndoBoxes{page.mediabox, page.cropbox, page.hascropbox};
   page.undolevels = level + 1;

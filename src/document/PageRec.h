@@ -68,6 +68,59 @@ struct TPageTreeNode {
   int32_t depth = 0;  // levels below the root
 };
 
+// A page's decoded content. Pages whose /Contents name the same streams (a file that repeats one
+// page many times) share one buffer; a page gets a buffer of its own before its content is
+// changed (copy on write), so a change of one page never shows on another.
+class TPageContent {
+ public:
+  TPageContent() = default;
+  TPageContent& operator=(std::vector<uint8_t>&& bytes) {
+    buf_ = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+    return *this;
+  }
+  TPageContent& operator=(const std::vector<uint8_t>& bytes) {
+    buf_ = std::make_shared<std::vector<uint8_t>>(bytes);
+    return *this;
+  }
+  template <class It>
+  void assign(It first, It last) {
+    buf_ = std::make_shared<std::vector<uint8_t>>(first, last);
+  }
+  void clear() { buf_.reset(); }
+
+  const std::vector<uint8_t>& Bytes() const { return buf_ ? *buf_ : Empty(); }
+  const uint8_t* data() const { return Bytes().data(); }
+  size_t size() const { return Bytes().size(); }
+  bool empty() const { return Bytes().empty(); }
+  std::vector<uint8_t>::const_iterator begin() const { return Bytes().begin(); }
+  std::vector<uint8_t>::const_iterator end() const { return Bytes().end(); }
+  uint8_t operator[](size_t i) const { return Bytes()[i]; }
+
+  // The buffer for changing in place: a shared one is copied first.
+  std::vector<uint8_t>& Mutable() {
+    if (!buf_)
+      buf_ = std::make_shared<std::vector<uint8_t>>();
+    else if (buf_.use_count() > 1)
+      buf_ = std::make_shared<std::vector<uint8_t>>(*buf_);
+    return *buf_;
+  }
+  operator const std::vector<uint8_t>&() const { return Bytes(); }
+  // Callers that take the content as a changeable buffer (the interpreter) get the page's own.
+  operator std::vector<uint8_t>&() { return Mutable(); }
+
+  // Takes other's buffer without copying it.
+  void ShareWith(const TPageContent& other) { buf_ = other.buf_; }
+  // Another page holds the same buffer.
+  bool Shared() const { return buf_ && buf_.use_count() > 1; }
+
+ private:
+  static const std::vector<uint8_t>& Empty() {
+    static const std::vector<uint8_t> empty;
+    return empty;
+  }
+  std::shared_ptr<std::vector<uint8_t>> buf_;
+};
+
 struct TPageRec {
   std::unique_ptr<TBitmapPart> cachebit;
   int32_t pixwidth = 0, pixheight = 0;
@@ -108,7 +161,7 @@ struct TPageRec {
   std::array<std::unique_ptr<TDynaArray<TComment>>, kUndoLevels> undoannots{};
   std::array<int32_t, kUndoLevels> undoselcomment{};
   int32_t undolevels = 0;
-  std::vector<uint8_t> content;  // decoded content, contentlen bytes: the master copy
+  TPageContent content;  // decoded content, contentlen bytes: the master copy
   int32_t contentoutpos = 0;
   int32_t contentlen = 0;
   bool interpreted = false;

@@ -175,6 +175,9 @@ struct TFontRec {
   int32_t cmaplen = 0;
   std::vector<std::string> cmapfilters;
   bool singlebytecmap = false, hascmapstream = false, hascmaplen = false, hascmapfilters = false;
+  // The default font added at every opening: a save writes it only when some text uses it, so
+  // that opening and saving a file again and again does not pile up fonts.
+  bool writeonlywhenused = false;
 };
 
 // True when the font has at least one ToUnicode range.

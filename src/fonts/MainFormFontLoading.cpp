@@ -1,12 +1,283 @@
-// The font loader: one pass per step over the document's font records.
+// The font loader: ReadFonts runs its steps in order, each one pass over the records that are
+// not loaded yet, so a step can rely on what the earlier ones found in every font (descriptors
+// before programs, programs before /Differences glyph lookups, encodings before the standard
+// metrics). This file holds the driver, the pass over the font dictionaries, the /Ordering pass
+// and the stream reading that every font reader shares.
+#include <algorithm>
+#include <cstring>
+
 #include "app/MainForm.h"
+#include "app/Texts.h"
+#include "core/Filters.h"
+#include "document/DictValues.h"
+#include "fonts/FontNumbers.h"
 
 namespace vellumor {
 
-void TMainForm::ReadFonts() {
-  for (uint32_t i = 0; i < fonts.Count(); ++i) fonts[i].loaded = true;
+namespace {
+
+bool IsFilter(const std::string& name, const char* full, const char* abbreviation) {
+  return name == full || name == abbreviation;
 }
 
-bool TMainForm::ReadFontStream(std::vector<std::string>&, bool&, int32_t&, bool&, const QString&) { return false; }
+int32_t Percent(uint32_t index, uint32_t count) {
+  return count == 0 ? 0 : static_cast<int32_t>(uint64_t{index} * 100 / count);
+}
+
+}  // namespace
+
+void TMainForm::ReadFonts() {
+  AddToStatusMemo(Text(9) + QString::number(fonts.Count()));
+  ReadFontDictionaries();
+  SetProStatus(0);
+  ReadToUnicodeCMaps();
+  ReadCIDFonts();
+  ReadFontOrderings();
+  ReadCIDToGIDMaps();
+  ReadFontDescriptors();
+  ReadEmbeddedFontPrograms();
+  SetProStatus(0);
+  AddToStatusMemo(Text(15));
+  ReadFontEncodings();
+  LoadBase14Metrics();
+  for (uint32_t i = 0; i < fonts.Count(); ++i) fonts[i].loaded = true;
+  ClearDirs();
+}
+
+void TMainForm::ReadFontDictionaries() {
+  const uint32_t count = fonts.Count();
+  for (uint32_t i = 0; i < count; ++i) {
+    TFontRec& font = *fonts.GetObject(i);
+    if (font.loaded) continue;
+    SetProStatus(Percent(i, count));
+    SeekFile(font.fontdictpos);
+    TDirsScope scope(*this);
+    ReadDictToDirs();
+    for (uint32_t k = 0; k < dirs->Count(); ++k) {
+      const TDirEntry& e = (*dirs)[k];
+      const std::vector<std::string>& t = e.tokens;
+      if (t.size() < 2) continue;
+      const std::string& key = t[0];
+      if (key == "/Subtype") {
+        const std::string& v = t[1];
+        font.istype3 = v == "/Type3";
+        font.istruetype = v == "/TrueType";
+        if (v == "/Type1C" || v == "/Type1" || v == "/MMType1") {
+          font.fonttype = 1;
+          if (!font.encodingfixed) font.encodingindex = 1;
+        } else if (v == "/Type3") {
+          font.fonttype = 3;
+        } else if (v == "/TrueType") {
+          font.fonttype = 2;
+        } else if (v == "/Type0") {
+          font.fonttype = 4;
+        }
+      } else if (key == "/BaseFont") {
+        NormalizeBaseFontName(t[1]);
+      } else if (key == "/FirstChar") {
+        int32_t v = 0;
+        if (ParseInteger(t[1], v)) font.firstchar = v;
+      } else if (key == "/FontMatrix") {
+        if (t.size() >= 8 && t[1] == "[") {
+          std::array<float, 6> m{};
+          bool all = true;
+          for (size_t j = 0; j < 6; ++j) {
+            double v = 0;
+            if (ParseFontNumber(t[2 + j], v))
+              m[j] = static_cast<float>(v);
+            else
+              all = false;
+          }
+          if (all) {
+            font.fontmatrix = m;
+            font.hasfontmatrix = true;
+          }
+        }
+      } else if (key == "/CharProcs") {
+        int32_t pos = 0;
+        if (ResolveDictPosition(*this, e, pos)) {
+          font.charprocspos = pos;
+          font.hascharprocs = true;
+        }
+      } else if (key == "/Widths") {
+        if (IsReference(t)) {
+          int32_t obj = 0, gen = 0;
+          const int32_t saved = fpos;
+          if (ReferenceNumbers(t, obj, gen) && findobjstart(obj, gen) && ReadToken() == "[") {
+            // Slots past the 256th are never stored, so the reading ends there too.
+            for (size_t slot = 0; slot < font.widths.size() && fpos <= flen;) {
+              const std::string token = ReadToken();
+              if (token.empty()) continue;
+              if (token == "]" || token == "endobj") break;  // an array left open ends with its object
+              double w = 0;
+              if (ParseFontNumber(token, w)) {
+                font.widths[slot] = static_cast<float>(w);
+                font.haswidth[slot] = true;
+              }
+              ++slot;
+            }
+          }
+          fpos = saved;
+        } else if (t.size() >= 4 && t[1] == "[") {
+          for (size_t j = 2; j + 1 < t.size() && j - 2 < font.widths.size(); ++j) {
+            double w = 0;
+            if (ParseFontNumber(t[j], w)) {
+              font.widths[j - 2] = static_cast<float>(w);
+              font.haswidth[j - 2] = true;
+            }
+          }
+        }
+      } else if (key == "/ToUnicode") {
+        int32_t obj = 0, gen = 0;
+        if (ReferenceNumbers(t, obj, gen)) {
+          font.tounicodeobj = obj;
+          font.tounicodegen = gen;
+          font.hastounicode = true;
+        }
+      } else if (key == "/DescendantFonts") {
+        ReadDescendantFonts(e);
+      } else if (key == "/FontDescriptor") {
+        if (IsReference(t)) {
+          int32_t obj = 0, gen = 0;
+          const int32_t saved = fpos;
+          if (ReferenceNumbers(t, obj, gen) && findobjstart(obj, gen)) {
+            font.descpos = fpos;
+            font.hasdescpos = true;
+            font.descobj = obj;
+            font.descgen = gen;
+            font.hasdescref = true;
+          }
+          fpos = saved;
+        } else {
+          font.descpos = e.valuepos;
+          font.hasdescpos = true;
+        }
+      } else if (key == "/FontBBox") {
+        double b[4] = {};
+        if (t.size() >= 6 && t[1] == "[" && ParseFontNumber(t[2], b[0]) && ParseFontNumber(t[3], b[1]) &&
+            ParseFontNumber(t[4], b[2]) && ParseFontNumber(t[5], b[3])) {
+          font.bboxheight = static_cast<float>(b[3] - b[1]);
+          font.bboxwidth = static_cast<float>(b[2] - b[0]);
+        }
+      } else if (key == "/Encoding") {
+        ReadEncodingName(e);
+      }
+    }
+  }
+}
+
+void TMainForm::ReadFontOrderings() {
+  const uint32_t count = fonts.Count();
+  for (uint32_t i = 0; i < count; ++i) {
+    TFontRec& font = *fonts.GetObject(i);
+    if (font.loaded || !font.hascidsysinfo) continue;
+    SetProStatus(Percent(i, count));
+    SeekFile(font.cidsysinfopos);
+    TDirsScope scope(*this);
+    ReadDictToDirs();
+    for (uint32_t k = 0; k < dirs->Count(); ++k) {
+      const std::vector<std::string>& t = (*dirs)[k].tokens;
+      if (t.size() != 2 || t[0] != "/Ordering") continue;
+      const std::string& v = t[1];
+      if (v == "(GB1)" || v == "(CNS1)" || v == "(Japan2)" || v == "(Korea2)") font.cidwidthoffset = 32;
+      if (v != "(Identity)") font.codesareglyphs = true;
+    }
+  }
+}
+
+bool TMainForm::ReadFontStream(std::vector<std::string>& filters, bool& hasfilters, int32_t& streamlen, bool& haslen,
+                               const QString& statussuffix, bool* keywordmissing) {
+  if (keywordmissing) *keywordmissing = false;
+  sbuf.clear();
+  slen = 0;
+  {
+    TDirsScope scope(*this);
+    ReadDictToDirs();
+    for (uint32_t k = 0; k < dirs->Count(); ++k) {
+      const std::vector<std::string>& t = (*dirs)[k].tokens;
+      if (t.size() < 2) continue;
+      if (t[0] == "/Filter") {
+        hasfilters = true;
+        if (IsReference(t)) {
+          int32_t obj = 0, gen = 0;
+          const int32_t saved = fpos;
+          if (ReferenceNumbers(t, obj, gen) && findobjstart(obj, gen)) {
+            for (int c = 0; c < 101; ++c) {
+              std::string token = ReadToken();
+              if (token == "endobj" || (token.empty() && fpos > flen)) break;
+              if (token != "[" && token != "]" && token.starts_with("/")) filters.push_back(std::move(token));
+            }
+          }
+          fpos = saved;
+        } else {
+          for (size_t j = 1; j < t.size(); ++j)
+            if (t[j] != "[" && t[j] != "]") filters.push_back(t[j]);
+        }
+      } else if (t[0] == "/Length") {
+        int32_t v = 0;
+        if (IsReference(t)) {
+          int32_t obj = 0, gen = 0;
+          const int32_t saved = fpos;
+          if (ReferenceNumbers(t, obj, gen) && findobjstart(obj, gen)) {
+            streamlen = ParseInteger(ReadToken(), v) ? v : 0;
+            haslen = true;
+          }
+          fpos = saved;
+        } else if (t.size() == 2 && ParseInteger(t[1], v)) {
+          streamlen = v;
+          haslen = true;
+        }
+      }
+    }
+  }
+  auto dropFilters = [&] {
+    filters.clear();
+    hasfilters = false;
+  };
+  if (!haslen || streamlen < 0) {
+    dropFilters();
+    return false;
+  }
+  if (ReadToken() != "stream") {
+    if (keywordmissing) *keywordmissing = true;
+    dropFilters();
+    return false;
+  }
+  // A /Length beyond the end of the file takes what is there.
+  const int32_t length = std::min<int32_t>(streamlen, std::max<int32_t>(0, flen - fpos));
+  sbuf.assign(static_cast<size_t>(length), 0);
+  if (length > 0) std::memcpy(sbuf.data(), fi + fpos, static_cast<size_t>(length));
+  fpos += length;
+
+  bool ok = true;
+  if (!sbuf.empty() && hasfilters) {
+    for (const std::string& name : filters) {
+      if (IsFilter(name, "/RunLengthDecode", "/RL")) {
+        RunLengthdecode(sbuf);
+      } else if (IsFilter(name, "/ASCII85Decode", "/A85")) {
+        Ascii85decode(sbuf);
+      } else if (IsFilter(name, "/ASCIIHexDecode", "/AHx")) {
+        AsciiHEXdecode(sbuf);
+      } else if (IsFilter(name, "/FlateDecode", "/Fl")) {
+        FlateDecode(sbuf);
+      } else if (IsFilter(name, "/LZWDecode", "/LZW")) {
+        LZWDecode(sbuf, 1);
+      } else {
+        AddToStatusMemo(Text(10) + QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) +
+                        QStringLiteral(" ") + statussuffix);
+        ok = false;
+        break;
+      }
+    }
+  }
+  dropFilters();
+  if (!ok) {
+    sbuf.clear();
+    slen = 0;
+    return false;
+  }
+  slen = static_cast<int32_t>(std::min<size_t>(sbuf.size(), INT32_MAX));
+  return true;
+}
 
 }  // namespace vellumor

@@ -2,6 +2,11 @@
 // first match wins, as CMap files that overlap expect.
 #include "fonts/ToUnicode.h"
 
+#include <climits>
+
+#include "core/Limits.h"
+#include "core/PdfFile.h"
+
 namespace vellumor {
 
 std::u16string ProcessToUnicode(const TFontRec& font, std::u16string_view ss) {
@@ -45,6 +50,122 @@ std::u16string ProcessFROMUnicode(const TFontRec& font, std::u16string_view ss) 
     }
   }
   return out;
+}
+
+namespace {
+
+// A hexadecimal CMap token "<...>": every hex digit after the "<", in 32-bit arithmetic, so a
+// longer value keeps its last eight digits; other characters (the ">") are skipped.
+uint32_t HexTokenValue(std::string_view token) {
+  uint32_t v = 0;
+  for (size_t i = 1; i < token.size(); ++i) {
+    char c = token[i];
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= '0' && c <= '9')
+      v = (v << 4) | static_cast<uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      v = (v << 4) | static_cast<uint32_t>(c - 'A' + 10);
+  }
+  return v;
+}
+
+bool IsHexToken(const std::string& token) { return token.size() > 1 && token[0] == '<'; }
+
+}  // namespace
+
+std::vector<TToUnicodeRange> ParseToUnicodeCMap(std::span<const uint8_t> cmap, const std::function<bool()>& stop) {
+  std::vector<TToUnicodeRange> ranges;
+  if (cmap.empty() || cmap.size() > static_cast<size_t>(INT32_MAX - 1)) return ranges;
+  TPdfFile f;
+  f.fi = cmap.data();
+  f.flen = static_cast<int32_t>(cmap.size());
+
+  // s: 0 outside a section, 1 bfchar, 2 bfrange, 10 inside an array destination. k counts the
+  // values of the entry being read; p1 is the last value, p2 the one before it.
+  enum : int { kOutside = 0, kChar = 1, kRange = 2, kArray = 10 };
+  int s = kOutside;
+  int k = 0;
+  uint32_t p1 = 0, p2 = 0;
+  // An array destination: the section it stands in, and the codes it maps onto its values.
+  int arraysection = kOutside;
+  bool arraymaps = false;
+  uint32_t arraynext = 0, arraylast = 0;
+
+  auto add = [&ranges](uint32_t from, uint32_t to, uint32_t dest) {
+    ranges.push_back({static_cast<uint16_t>(from), static_cast<uint16_t>(to), dest});
+    return ranges.size() < limits::kMaxToUnicodeRanges;
+  };
+
+  while (f.fpos <= f.flen) {
+    if (stop && stop()) break;
+    const std::string token = f.ReadToken();
+    if (token.empty()) continue;
+    // A section starts its entries afresh, so one broken entry (or an array left open) costs
+    // only its own section.
+    if (token == "beginbfchar") {
+      s = kChar;
+      k = 0;
+    } else if (token == "beginbfrange") {
+      s = kRange;
+      k = 0;
+    } else if (token == "endbfchar" || token == "endbfrange") {
+      s = kOutside;
+    } else if (s == kOutside) {
+      continue;
+    } else if (token == "[") {
+      if (s != kArray) {
+        // <from> <to> [<d0> <d1> ...]: code from + i maps to the i-th value.
+        arraysection = s;
+        arraymaps = s == kRange && k == 2;
+        arraynext = p2 & 0xFFFF;
+        arraylast = p1 & 0xFFFF;
+        s = kArray;
+      }
+    } else if (token == "]") {
+      if (s == kArray) {
+        s = arraysection;
+        k = 0;
+      }
+    } else if (IsHexToken(token)) {
+      const uint32_t v = HexTokenValue(token);
+      if (s == kArray) {
+        if (arraymaps && arraynext <= arraylast) {
+          if (!add(arraynext, arraynext, v)) break;
+          ++arraynext;
+        }
+        continue;
+      }
+      ++k;
+      if (k == 2 && s == kChar) {
+        if (!add(p1, p1, v)) break;
+        k = 0;
+      } else if (k == 3 && s == kRange) {
+        if (!add(p2, p1, v)) break;
+        k = 0;
+      }
+      p2 = p1;
+      p1 = v;
+    }
+  }
+  return ranges;
+}
+
+bool CMapCodesAreSingleByte(std::span<const uint8_t> cmap) {
+  if (cmap.empty() || cmap.size() > static_cast<size_t>(INT32_MAX - 1)) return true;
+  TPdfFile f;
+  f.fi = cmap.data();
+  f.flen = static_cast<int32_t>(cmap.size());
+  bool inside = false;
+  while (f.fpos <= f.flen) {
+    const std::string token = f.ReadToken();
+    if (token == "begincodespacerange")
+      inside = true;
+    else if (token == "endcodespacerange")
+      inside = false;
+    else if (inside && token.size() > 4 && token[0] == '<')
+      return false;  // a bound of two or more bytes: "<0000>"
+  }
+  return true;
 }
 
 }  // namespace vellumor

@@ -1,8 +1,12 @@
 // Codes to Unicode and back through a font's ToUnicode ranges.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fonts/FontRec.h"
 
@@ -16,5 +20,16 @@ std::u16string ProcessToUnicode(const TFontRec& font, std::u16string_view ss);
 // Each unit becomes the code of the first range whose destinations hold it; ranges with
 // two-unit destinations never match. Other units stay as they are.
 std::u16string ProcessFROMUnicode(const TFontRec& font, std::u16string_view ss);
+
+// The ranges of a decoded ToUnicode CMap's bfchar and bfrange sections, in stream order. A
+// source keeps its low 16 bits, a destination its last eight hexadecimal digits. A bfrange whose
+// destination is an array maps its codes one by one onto the array's values and the reading
+// goes on after it. `stop` is asked between tokens; when it answers true the ranges read so far
+// are returned. At most limits::kMaxToUnicodeRanges ranges are read.
+std::vector<TToUnicodeRange> ParseToUnicodeCMap(std::span<const uint8_t> cmap,
+                                                const std::function<bool()>& stop = {});
+
+// True unless a bound of the CMap's codespace ranges has more than one byte ("<0000>").
+bool CMapCodesAreSingleByte(std::span<const uint8_t> cmap);
 
 }  // namespace vellumor

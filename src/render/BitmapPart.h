@@ -1,46 +1,94 @@
-// A page's cached rendering: a window of a larger logical page bitmap, 32 bits per pixel. A
-// bitmap of width 0 is rendered anew at the next paint. The page painter adds what it needs.
+// A page surface: a 32-bit bitmap whose pixels hold one window of a larger logical bitmap. The
+// window starts at (startx, starty) of the logical bitmap of reswidth x resheight; its canvas
+// carries the world transform that shifts all drawing by (-startx, -starty), so code draws in
+// logical (whole-page) coordinates. A bitmap of width 0 is rendered anew at the next paint.
+//
+// Pixels are blue, green, red and a fourth byte; the fourth byte is 129 where no drawing covered
+// the pixel, which the painter's compositing reads.
 #pragma once
 
 #include <QImage>
+#include <QTransform>
 #include <cstdint>
+
+#include "platform/gdi/Canvas.h"
 
 namespace vellumor {
 
 class TBitmapPart {
  public:
-  int32_t Width() const { return width_; }
-  // The logical width too, and the window starts at x = 0 again.
+  TBitmapPart() : canvas_(&image) {}
+  TBitmapPart(const TBitmapPart&) = delete;
+  TBitmapPart& operator=(const TBitmapPart&) = delete;
+
+  // Writing Width or Height makes a whole bitmap again: window = everything.
+  int32_t Width() const { return reswidth; }
   void SetWidth(int32_t w) {
-    width_ = w > 0 ? w : 0;
-    reswidth = width_;
-    StartPosX = 0;
-    Allocate();
+    reswidth = w > 0 ? w : 0;
+    startx = starty = 0;
+    SetPhysicalSize(reswidth, pheight_);
   }
-  int32_t Height() const { return height_; }
+  int32_t Height() const { return resheight; }
   void SetHeight(int32_t h) {
-    height_ = h > 0 ? h : 0;
-    Allocate();
+    resheight = h > 0 ? h : 0;
+    startx = starty = 0;
+    SetPhysicalSize(pwidth_, resheight);
   }
-  // Row y of the window, nullptr outside it.
+  int32_t PhysicalWidth() const { return image.width(); }
+  int32_t PhysicalHeight() const { return image.height(); }
+  // Each side is kept while the other is still 0, so setting width then height makes the bitmap.
+  void SetPhysicalWidth(int32_t w) { SetPhysicalSize(w, pheight_); }
+  void SetPhysicalHeight(int32_t h) { SetPhysicalSize(pwidth_, h); }
+  int32_t LogicalWidth() const { return reswidth; }
+  int32_t LogicalHeight() const { return resheight; }
+  void SetLogicalWidth(int32_t w) { reswidth = w; }
+  void SetLogicalHeight(int32_t h) { resheight = h; }
+  int32_t StartPosX() const { return startx; }
+  int32_t StartPosY() const { return starty; }
+  void SetStartPosX(int32_t v) {
+    startx = v;
+    SetTransform();
+  }
+  void SetStartPosY(int32_t v) {
+    starty = v;
+    SetTransform();
+  }
+
+  void SetTransform() {
+    canvas_.SetWorldTransform(QTransform::fromTranslate(-static_cast<float>(startx), -static_cast<float>(starty)));
+  }
+  void SetNoTransform() { canvas_.SetWorldTransform(QTransform()); }
+
+  // Physical row y, nullptr outside the bitmap.
   uint8_t* GetScanline(int32_t y) {
-    if (image.isNull() || y < 0 || y >= height_) return nullptr;
+    if (image.isNull() || y < 0 || y >= image.height()) return nullptr;
     return image.scanLine(y);
   }
+  // Bytes from one physical row to the next.
+  int64_t Stride() const { return image.bytesPerLine(); }
 
-  int32_t reswidth = 0;  // width of the logical page bitmap
-  int32_t StartPosX = 0, StartPosY = 0;
-  QImage image;
+  gdi::TCanvas& Canvas() { return canvas_; }
+
+  int32_t startx = 0;
+  int32_t starty = 0;
+  int32_t reswidth = 0;   // logical width
+  int32_t resheight = 0;  // logical height
+  QImage image;           // the physical pixels
 
  private:
-  void Allocate() {
-    if (width_ > 0 && height_ > 0)
-      image = QImage(width_, height_, QImage::Format_ARGB32);
-    else
+  void SetPhysicalSize(int32_t w, int32_t h) {
+    pwidth_ = w > 0 ? w : 0;
+    pheight_ = h > 0 ? h : 0;
+    if (w > 0 && h > 0) {
+      if (image.width() != w || image.height() != h) image = QImage(w, h, QImage::Format_ARGB32);
+    } else {
       image = QImage();
+    }
+    SetTransform();
   }
-  int32_t width_ = 0;
-  int32_t height_ = 0;
+
+  gdi::TCanvas canvas_;
+  int32_t pwidth_ = 0, pheight_ = 0;  // the sides asked for; the image exists when both are > 0
 };
 
 }  // namespace vellumor

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <map>
 #include <sstream>
@@ -357,7 +359,7 @@ TEST(PageResources, PositionsAndInsertionPoints) {
   EXPECT_EQ(font.resname, u"/F1");
   ASSERT_EQ(font.usepages->Count(), 2u);
   EXPECT_EQ((*font.resnames)[1], u"/F2");
-  EXPECT_EQ(font.encodingindex, 3);
+  EXPECT_EQ(font.encodingindex, 0);  // the loader gives a standard-named Type1 font StandardEncoding
   EXPECT_FLOAT_EQ(font.bboxwidth, 1);
   EXPECT_EQ(font.fontdictpos, static_cast<int32_t>(pdf.find("5 0 obj") + 8));
   ASSERT_EQ(form.GStates.Count(), 1u);
@@ -626,8 +628,18 @@ TEST(PageContents, AnnotationStubs) {
   EXPECT_EQ((*form.pages[1].annots)[0].comobj, 5);
 }
 
-// Every 20th page and the last one could update the opening window; the progress reaches 100.
-// An abort request before loading leaves the pages without content.
+// Remembers every percentage reported; later loading stages (the fonts) set it back to 0.
+class ProgressForm : public TMainForm {
+ public:
+  void SetProStatus(int32_t pro) override {
+    reported.push_back(pro);
+    TMainForm::SetProStatus(pro);
+  }
+  std::vector<int32_t> reported;
+};
+
+// Every 20th page and the last one could update the opening window; the progress of the page
+// loop reaches 100. An abort request before loading leaves the pages without content.
 TEST(PageContents, ProgressAndAbort) {
   std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
   std::string kids;
@@ -640,10 +652,13 @@ TEST(PageContents, ProgressAndAbort) {
   const std::string pdf = BuildPdf(objects);
   {
     Responder responder;
-    TMainForm form;
+    ProgressForm form;
     LoadPagesOf(form, pdf);
     ASSERT_EQ(form.pages.Count(), 45u);
-    EXPECT_EQ(form.pro_status, 100);
+    // One report per page, n * 100 / 45 rounded, in page order.
+    std::vector<int32_t> loop;
+    for (int n = 1; n <= 45; ++n) loop.push_back(static_cast<int32_t>(std::lround(n * 100.0 / 45)));
+    EXPECT_NE(std::search(form.reported.begin(), form.reported.end(), loop.begin(), loop.end()), form.reported.end());
     for (uint32_t i = 0; i < 45; ++i) EXPECT_EQ(Content(form.pages[i]), "q\n");
   }
   {

@@ -342,8 +342,10 @@ TEST(RewriteReader, EndMarkersAndWrongOffsets) {
       {"%%EO only", "startxref\n" + std::to_string(xref) + "\n%%EO", 1},
       {"offset a few tokens early", "startxref\n" + std::to_string(xref - 3) + "\n%%EOF\n", 1},
       {"offset elsewhere", "startxref\n" + std::to_string(xref / 2) + "\n%%EOF\n", 1},
-      {"no end marker", "startxref\n" + std::to_string(xref) + "\n", 0},
-      {"no startxref", "%%EOF\n", 0},
+      // cut short after the offset: "startxref" is looked for before the end itself
+      {"no end marker", "startxref\n" + std::to_string(xref) + "\n", 1},
+      // the table rebuilt from the object headers, /Root from the trailer in the file
+      {"no startxref", "%%EOF\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -356,6 +358,15 @@ TEST(RewriteReader, EndMarkersAndWrongOffsets) {
       ASSERT_EQ(r.errors.size(), 1u);
       EXPECT_EQ(r.errors[0], TranslatedText(26));
     }
+  }
+
+  // Neither "startxref" nor a single object header: nothing to rebuild from.
+  {
+    TRewritePass pass;
+    TRunResult r = Decrypt(pass, Bytes("%PDF-1.4\nno objects here\n%%EOF\n"));
+    EXPECT_EQ(r.result, 0);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0], TranslatedText(26));
   }
 
   // Offsets that miss their headers: the full-file scan keeps the last header of each number.
@@ -760,13 +771,64 @@ TEST(RewriteCorpus, EveryCorpusFileRoundTrips) {
   }
 }
 
-// From /V 4 on, absent /StmF and /StrF mean the Identity filter: only attachments are encrypted
-// here, so page contents and strings must come through as they are. (The attachment's own
-// /EFF filter is not applied yet, so qpdf may warn about that stream: not strict.)
-TEST(RewriteCorpus, AbsentCryptFiltersMeanIdentity) {
+// Streams under a crypt filter of their own (/Filter [/Crypt ...] with /DecodeParms /Name, ISO
+// 32000-1 7.6.5): the first file encrypts only its attachments (/StmF and /StrF are Identity),
+// the second names /Crypt without /Name (Identity) on its metadata. The plain copy holds the
+// attachments as qpdf decrypts them, and no /Crypt filter remains.
+TEST(RewriteCorpus, CryptFiltersOfSingleStreams) {
   testsupport::TempDir dir;
-  RoundTrip(testsupport::Corpus("qpdf/enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf"), dir / "out.pdf",
-            {"attachment", false}, false);
+  for (const std::string name : {"enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf",
+                                 "enc-XI-R6,V5,U=view,attachments,cleartext-metadata.pdf"}) {
+    SCOPED_TRACE(name);
+    const fs::path in = testsupport::Corpus("qpdf/" + name);
+    const TPasswordOf pw = PasswordFromName(name);
+    // (qpdf's list of text strings differs by two empty strings the old encryption dictionary
+    // brings along, so only the attachments themselves are compared.)
+    RoundTrip(in, dir / "out.pdf", pw, true, false);
+    EXPECT_EQ(testsupport::ReadText(dir / "out.pdf").find("/Crypt"), std::string::npos);
+    const std::string list = testsupport::Run({"qpdf", "--password=" + pw.password, "--list-attachments", in.string()}).out;
+    int attachments = 0;
+    for (size_t from = 0, eol; from < list.size(); from = eol + 1) {
+      eol = list.find('\n', from);
+      if (eol == std::string::npos) eol = list.size();
+      const size_t arrow = list.find(" -> ", from);
+      if (arrow == std::string::npos || arrow > eol) continue;
+      const std::string key = list.substr(from, arrow - from);
+      auto want = testsupport::Run({"qpdf", "--password=" + pw.password, "--show-attachment=" + key, in.string()});
+      auto got = testsupport::Run({"qpdf", "--show-attachment=" + key, (dir / "out.pdf").string()});
+      ASSERT_EQ(want.status, 0) << key;
+      EXPECT_EQ(got.status, 0) << key;
+      EXPECT_EQ(got.out, want.out) << key;
+      ++attachments;
+    }
+    EXPECT_EQ(attachments, 2);
+  }
+}
+
+// A catalog written into the trailer becomes an object of its own, which the copy's /Root names.
+TEST(RewriteReader, DirectRootBecomesAnObject) {
+  TPdfMaker m;
+  m.Obj(2, kPages);
+  m.Obj(3, kPage);
+  m.Stream(4, "<< /Length " + std::to_string(kContent.size()) + " >>", kContent);
+  m.End(m.Classic(5, "/Root << /Type /Catalog /Pages 2 0 R /Lang (de) >>"));
+  TRewritePass pass;
+  ASSERT_EQ(Decrypt(pass, Bytes(m.s)).result, 1);
+  ASSERT_EQ(pass.encrootnum, 5);
+  EXPECT_EQ(pass.encrootgen, 0);
+  EXPECT_NE(Row(pass, 5).data.find("/Type /Catalog /Pages 2 0 R /Lang (de) >>"), std::string::npos);
+  testsupport::TempDir dir;
+  ASSERT_EQ(pass.WritePDFFile(dir / "out.pdf", {}), 1);
+  EXPECT_EQ(QpdfCheck(dir / "out.pdf"), 0);
+  EXPECT_EQ(Npages(dir / "out.pdf"), "1\n");
+
+  // A /Root naming an object the pass cannot read (a member its object stream lacks) would leave
+  // the copy without a catalog: the pass fails instead.
+  TRewritePass broken;
+  TRunResult r = Decrypt(broken, testsupport::ReadBytes(testsupport::Corpus("qpdf/issue-143.pdf")));
+  EXPECT_EQ(r.result, 0);
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0], TranslatedText(26));
 }
 
 TEST(RewriteCorpus, FilesMadeByQpdf) {

@@ -161,6 +161,17 @@ TEST(DeMakeUpStrtt2tt2, TypedCharactersFindTheirDifferencesCodes) {
   EXPECT_EQ(DeMakeUpStrtt2tt2(u"\u20AC", &zero, false), Units({kZero}));  // code 0 as U+FFFF
 }
 
+// The /Differences glyphs are matched by the Unicode value typed, never by the code the base
+// encoding gives it: in MacRoman, Egrave is code 233, which is also the Unicode value of eacute.
+TEST(DeMakeUpStrtt2tt2, DifferencesAreNotMatchedByBaseEncodingCodes) {
+  TFontRec font = SimpleFont(kMacRomanColumn);
+  SetDifference(font, 7, "eacute");
+  ASSERT_EQ(font.diffunicode[7], 0xE9);
+  const std::u16string typed = DeMakeUpStrtt2tt2(u"\u00C8\u00E9", &font, false);
+  EXPECT_EQ(typed, Units({233, 7}));
+  EXPECT_EQ(MakeUpStr2tt2W(typed, &font), u"\u00C8\u00E9");
+}
+
 TEST(DeMakeUpStrtt2tt2, FontKindsThatKeepTheText) {
   TFontRec type1 = SimpleFont(kWinAnsiColumn);
   type1.fonttype = 1;

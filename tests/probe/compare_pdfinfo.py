@@ -7,7 +7,12 @@ bookmarks and of embedded files with `qpdf --json`.
 Files that take the rewriting road (cross-reference streams, object streams, encryption) are
 compared too; a protected file's password comes from its name (U= user, O= owner). A file both
 oracles read without complaint must open; a file they find damaged is compared only when it
-opened."""
+opened.
+
+Every file qpdf opens, with warnings or without, must open with as many pages as qpdf finds by
+walking the page tree (`qpdf --json` pages; `--show-npages` prints the root's /Count, which
+damaged files get wrong). A file in which qpdf finds no page agrees when it is refused: a document
+without pages is no document here. Files qpdf cannot open are skipped."""
 import json
 import pathlib
 import re
@@ -98,14 +103,18 @@ def count_outlines(items):
 
 
 def qpdf_counts(path):
-    status, out, _ = run(["qpdf", "--json", "--json-key=outlines", "--json-key=attachments", str(path)])
+    """(bookmarks, attachments, clean, pages) as qpdf reads them, or None when qpdf cannot open
+    the file."""
+    status, out, _ = run(["qpdf", "--json", "--json-key=outlines", "--json-key=attachments",
+                          "--json-key=pages", str(path)])
     if status not in (0, 3):
         return None
     try:
         j = json.loads(out)
     except json.JSONDecodeError:
         return None
-    return count_outlines(j.get("outlines", [])), len(j.get("attachments", {})), status == 0
+    return (count_outlines(j.get("outlines", [])), len(j.get("attachments", {})), status == 0,
+            len(j.get("pages", [])))
 
 
 def clip(crop, media):
@@ -123,7 +132,7 @@ def main() -> int:
     if not files:
         print(f"no PDF files under {folder}")
         return 1
-    failures, compared, skipped = [], 0, 0
+    failures, compared, skipped, qpdf_opened = [], 0, 0, 0
     global PASSWORD
     for f in files:
         PASSWORD = password_of(f)
@@ -144,6 +153,15 @@ def main() -> int:
         counts = qpdf_counts(f)
         clean = clean and counts is not None and counts[2]
         opened = got["ok"]
+        if counts is not None:
+            qpages = counts[3]
+            if not opened and qpages > 0:
+                failures.append(f"{f}: qpdf opens it with {qpages} pages, it did not open")
+                continue
+            if opened and got["pages"] != qpages:
+                failures.append(f"{f}: pages {got['pages']} != qpdf {qpages}")
+                continue
+            qpdf_opened += 1
         if not opened:
             if clean and npages:
                 failures.append(f"{f}: a file both oracles read cleanly did not open")
@@ -176,7 +194,7 @@ def main() -> int:
                 if "rot" in want and rot != want["rot"] % 360:
                     problems.append(f"page {k} rotation {page['rotate']} != {want['rot']}")
         if counts is not None and clean:
-            outlines, attachments, _ = counts
+            outlines, attachments = counts[0], counts[1]
             if got["outline_items"] != outlines:
                 problems.append(f"bookmarks {got['outline_items']} != qpdf {outlines}")
             if got["embedded_files"] != attachments:
@@ -188,7 +206,8 @@ def main() -> int:
             failures.append(f"{f}: " + "; ".join(problems[:8]))
     for msg in failures:
         print("FAIL", msg)
-    print(f"{compared} compared ({skipped} of them need the rewriting road), {len(failures)} failed")
+    print(f"{qpdf_opened} opened with qpdf's page count, {compared} compared with pdfinfo "
+          f"({skipped} of them need the rewriting road), {len(failures)} failed")
     return 1 if failures else 0
 
 

@@ -1,8 +1,8 @@
 // pdfprobe [--password P] FILE_OR_FOLDER...
 // Opens each PDF the way the application does (a main window on the offscreen platform, every
 // message box answered with its default) and prints one JSON object per line per file: the
-// road taken, the pages with their boxes and rotation, the title, and the counts of bookmarks,
-// named destinations and embedded files. It exits 0 once every file was tried, whatever the
+// road taken, the pages with their boxes and rotation, the title, the counts of bookmarks,
+// named destinations and embedded files, and every font record as loaded. It exits 0 once every file was tried, whatever the
 // results: a crash is then plainly a crash. A test and measurement tool, not part of the product.
 #include <sys/resource.h>
 
@@ -75,6 +75,27 @@ struct PageProbe {
   int rotate = 0;
 };
 
+// One font record: its /BaseFont without the slash (subset tag kept), its kind, and the
+// flags the font list shows. `added` marks a record the program made (the default font).
+struct FontProbe {
+  std::string name;
+  std::string type;
+  bool embedded = false;
+  bool tounicode = false;
+  int obj = 0, gen = 0;
+  bool added = false;
+};
+
+std::string FontTypeName(int32_t fonttype) {
+  switch (fonttype) {
+    case 1: return "Type1";
+    case 2: return "TrueType";
+    case 3: return "Type3";
+    case 4: return "Type0";
+    default: return "other";
+  }
+}
+
 struct Probe {
   std::string file;
   bool ok = false;
@@ -93,6 +114,7 @@ struct Probe {
   int outline_items = 0;
   int named_dests = 0;
   int embedded_files = 0;
+  std::vector<FontProbe> fonts;
   double ms = 0;
   long peak_kb = 0;
 
@@ -126,6 +148,17 @@ struct Probe {
     s += ",\"outline_items\":" + std::to_string(outline_items);
     s += ",\"named_dests\":" + std::to_string(named_dests);
     s += ",\"embedded_files\":" + std::to_string(embedded_files);
+    s += ",\"fonts\":[";
+    for (size_t i = 0; i < fonts.size(); ++i) {
+      const FontProbe& f = fonts[i];
+      if (i) s += ",";
+      s += "{\"name\":" + JsonString(f.name) + ",\"type\":" + JsonString(f.type);
+      s += std::string(",\"embedded\":") + (f.embedded ? "true" : "false");
+      s += std::string(",\"tounicode\":") + (f.tounicode ? "true" : "false");
+      s += ",\"obj\":" + std::to_string(f.obj) + ",\"gen\":" + std::to_string(f.gen);
+      s += std::string(",\"added\":") + (f.added ? "true" : "false") + "}";
+    }
+    s += "]";
     s += ",\"ms\":" + JsonNumber(ms);
     s += ",\"peak_kb\":" + std::to_string(peak_kb);
     return s + "}";
@@ -171,6 +204,19 @@ Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path) 
   for (QTreeWidgetItemIterator it(form.TreeView1); *it; ++it) ++p.outline_items;
   p.named_dests = static_cast<int>(form.DestNames.Count());
   p.embedded_files = static_cast<int>(form.EmbeddedFiles.Count());
+  for (uint32_t i = 0; i < form.fonts.Count(); ++i) {
+    const vellumor::TFontRec& r = form.fonts[i];
+    FontProbe f;
+    f.name = QString::fromStdU16String(r.basefont).toStdString();
+    if (!f.name.empty() && f.name[0] == '/') f.name.erase(0, 1);
+    f.type = FontTypeName(r.fonttype);
+    f.embedded = r.hasprogramlen;
+    f.tounicode = r.hastounicode;
+    f.obj = r.fontobj;
+    f.gen = r.fontgen;
+    f.added = r.allpages;
+    p.fonts.push_back(f);
+  }
   return p;
 }
 

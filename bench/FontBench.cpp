@@ -1,0 +1,352 @@
+// Fonts: loading every font of a 1,000-font document side by side with `pdffonts` on the same
+// file, and glyphs per second through the glyph cache at 12 pt on a 96-dpi page.
+//
+// The 1,000-font document is written here, on ten pages of 100 fonts each, a quarter of each
+// kind: standard Type1 fonts without a program, TrueType subsets, Type1C subsets, and Type0
+// fonts with a CIDFontType2 descendant; every embedded font has its own program, descriptor and
+// ToUnicode objects. The programs and maps are taken from corpus files with qpdf.
+// pdfprobe opens it the way the application does (page loading, then every font: dictionaries,
+// encodings, ToUnicode maps, descriptors, programs into FreeType); both run as child processes.
+//
+// Run: build/bench/vellumor_bench font   (pdfprobe must be built: build/tests/pdfprobe)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+#include "app/MainForm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ChildRun {
+  int status = -1;
+  double seconds = 0;
+  long peak_kb = 0;
+  std::string out;
+};
+
+// Runs argv with standard error discarded; standard output is kept.
+ChildRun RunChild(const std::vector<std::string>& argv) {
+  ChildRun r;
+  int pipefd[2];
+  if (pipe(pipefd) != 0) return r;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipefd[1], 1);
+    if (FILE* devnull = std::fopen("/dev/null", "w")) dup2(fileno(devnull), 2);
+    close(pipefd[0]);
+    close(pipefd[1]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipefd[1]);
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+  close(pipefd[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  r.seconds = bench::Seconds(start, std::chrono::steady_clock::now());
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.peak_kb = usage.ru_maxrss;
+  return r;
+}
+
+fs::path CorpusFolder() {
+  if (const char* c = std::getenv("VELLUMOR_CORPUS")) return c;
+  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus";
+}
+
+// The decoded data of a stream object of a corpus file; empty when qpdf cannot give it.
+std::string StreamData(const std::string& file, int obj) {
+  ChildRun r = RunChild({"qpdf", "--show-object=" + std::to_string(obj), "--filtered-stream-data",
+                         (CorpusFolder() / "py-pdf" / file).string()});
+  return r.status == 0 ? r.out : std::string();
+}
+
+std::string Deflate(const std::string& data) {
+  uLongf size = compressBound(data.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(),
+            Z_DEFAULT_COMPRESSION);
+  out.resize(size);
+  return out;
+}
+
+// Numbered objects in, a classic file with a correct cross-reference table out.
+struct Writer {
+  std::vector<std::string> objects;
+  int Reserve() {
+    objects.emplace_back();
+    return static_cast<int>(objects.size());
+  }
+  int Add(std::string body) {
+    objects.push_back(std::move(body));
+    return static_cast<int>(objects.size());
+  }
+  int AddStream(const std::string& dict, const std::string& data) {
+    const std::string packed = Deflate(data);
+    return Add("<< " + dict + " /Filter /FlateDecode /Length " + std::to_string(packed.size()) + " >>\nstream\n" +
+               packed + "\nendstream");
+  }
+  std::string Ref(int n) const { return std::to_string(n) + " 0 R"; }
+  std::string Build(int root) const {
+    std::string out = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      offsets.push_back(out.size());
+      out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    char row[32];
+    for (size_t o : offsets) {
+      std::snprintf(row, sizeof row, "%010zu 00000 n \n", o);
+      out += row;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root " + Ref(root) + " >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+  }
+};
+
+constexpr int kFonts = 1000;
+constexpr int kFontsPerPage = 100;
+
+// A six-letter subset tag that differs per font.
+std::string Tag(int i) {
+  std::string tag(6, 'A');
+  for (int k = 5; k >= 0 && i > 0; --k, i /= 26) tag[static_cast<size_t>(k)] = static_cast<char>('A' + i % 26);
+  return tag;
+}
+
+// The test file, made once per temporary folder.
+fs::path ThousandFontFile() {
+  const fs::path dir = fs::temp_directory_path() / "vellumor-fontbench";
+  const fs::path file = dir / "fonts1000.pdf";
+  if (fs::exists(file)) return file;
+  fs::create_directories(dir);
+  const std::string truetype = StreamData("002-trivial-libre-office-writer_002-trivial-libre-office-writer.pdf", 5);
+  const std::string truetypemap = StreamData("002-trivial-libre-office-writer_002-trivial-libre-office-writer.pdf", 8);
+  const std::string type1c = StreamData("009-pdflatex-geotopo_GeoTopo-komprimiert.pdf", 1910);
+  const std::string cidtruetype = StreamData("011-google-doc-document_google-doc-document.pdf", 17);
+  const std::string cidmap = StreamData("011-google-doc-document_google-doc-document.pdf", 20);
+  if (truetype.empty() || truetypemap.empty() || type1c.empty() || cidtruetype.empty() || cidmap.empty()) {
+    std::fprintf(stderr, "could not read the font programs from the corpus\n");
+    return {};
+  }
+  std::string widths95 = "[";
+  for (int c = 32; c <= 126; ++c) widths95 += " 556";
+  widths95 += " ]";
+  std::string widths28 = "[";
+  for (int c = 0; c < 28; ++c) widths28 += " 600";
+  widths28 += " ]";
+
+  Writer w;
+  const int catalog = w.Reserve();
+  const int tree = w.Reserve();
+  std::vector<int> fontobjs;
+  for (int i = 0; i < kFonts; ++i) {
+    const std::string tag = Tag(i);
+    switch (i % 4) {
+      case 0: {
+        static const char* base14[] = {"Helvetica", "Times-Roman", "Courier", "Helvetica-Bold", "Times-Italic"};
+        fontobjs.push_back(w.Add("<< /Type /Font /Subtype /Type1 /BaseFont /" + std::string(base14[(i / 4) % 5]) +
+                                 " /FirstChar 32 /LastChar 126 /Widths " + widths95 +
+                                 " /Encoding /WinAnsiEncoding >>"));
+        break;
+      }
+      case 1: {
+        const int program =
+            w.AddStream("/Length1 " + std::to_string(truetype.size()), truetype);
+        const int desc = w.Add("<< /Type /FontDescriptor /FontName /" + tag +
+                               "+DejaVuSans /Flags 4 /FontBBox [ -1020 -462 1792 1232 ] /ItalicAngle 0 /Ascent 928 "
+                               "/Descent -235 /CapHeight 1232 /StemV 80 /FontFile2 " + w.Ref(program) + " >>");
+        const int map = w.AddStream("", truetypemap);
+        fontobjs.push_back(w.Add("<< /Type /Font /Subtype /TrueType /BaseFont /" + tag +
+                                 "+DejaVuSans /FirstChar 0 /LastChar 27 /Widths " + widths28 +
+                                 " /FontDescriptor " + w.Ref(desc) + " /ToUnicode " + w.Ref(map) + " >>"));
+        break;
+      }
+      case 2: {
+        const int program = w.AddStream("/Subtype /Type1C", type1c);
+        const int desc = w.Add("<< /Type /FontDescriptor /FontName /" + tag +
+                               "+CMR10 /Flags 4 /FontBBox [ -40 -250 1009 750 ] /ItalicAngle 0 /Ascent 750 "
+                               "/Descent -250 /CapHeight 750 /StemV 69 /FontFile3 " + w.Ref(program) + " >>");
+        fontobjs.push_back(w.Add("<< /Type /Font /Subtype /Type1 /BaseFont /" + tag +
+                                 "+CMR10 /FirstChar 32 /LastChar 126 /Widths " + widths95 +
+                                 " /FontDescriptor " + w.Ref(desc) + " >>"));
+        break;
+      }
+      default: {
+        const int program = w.AddStream("/Length1 " + std::to_string(cidtruetype.size()), cidtruetype);
+        const int desc = w.Add("<< /Type /FontDescriptor /FontName /" + tag +
+                               "+ArialMT /Flags 4 /FontBBox [ -665 -325 2000 1006 ] /ItalicAngle 0 /Ascent 905 "
+                               "/Descent -212 /CapHeight 716 /StemV 46 /FontFile2 " + w.Ref(program) + " >>");
+        const int cidfont = w.Add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + tag +
+                                  "+ArialMT /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                                  "/CIDToGIDMap /Identity /DW 556 /W [ 3 [ 278 ] ] /FontDescriptor " +
+                                  w.Ref(desc) + " >>");
+        const int map = w.AddStream("", cidmap);
+        fontobjs.push_back(w.Add("<< /Type /Font /Subtype /Type0 /BaseFont /" + tag +
+                                 "+ArialMT /Encoding /Identity-H /DescendantFonts [ " + w.Ref(cidfont) +
+                                 " ] /ToUnicode " + w.Ref(map) + " >>"));
+        break;
+      }
+    }
+  }
+  std::string kids;
+  for (int p = 0; p < kFonts / kFontsPerPage; ++p) {
+    std::string fontres, content = "BT\n";
+    for (int k = 0; k < kFontsPerPage; ++k) {
+      const int i = p * kFontsPerPage + k;
+      fontres += "/F" + std::to_string(i) + " " + w.Ref(fontobjs[static_cast<size_t>(i)]) + " ";
+      content += "/F" + std::to_string(i) + " 7 Tf " + std::to_string(k == 0 ? 36 : 0) + " " +
+                 std::to_string(k == 0 ? 760 : -7) + " Td " + (i % 4 == 3 ? "<00030004> Tj\n" : "(ab) Tj\n");
+    }
+    content += "ET\n";
+    const int contents = w.AddStream("", content);
+    kids += w.Ref(w.Add("<< /Type /Page /Parent " + w.Ref(tree) + " /MediaBox [0 0 612 792] /Resources << /Font << " +
+                        fontres + ">> >> /Contents " + w.Ref(contents) + " >>")) + " ";
+  }
+  w.objects[static_cast<size_t>(catalog - 1)] = "<< /Type /Catalog /Pages " + w.Ref(tree) + " >>";
+  w.objects[static_cast<size_t>(tree - 1)] =
+      "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(kFonts / kFontsPerPage) + " >>";
+  std::ofstream(file, std::ios::binary) << w.Build(catalog);
+  if (RunChild({"qpdf", "--check", file.string()}).status != 0) {
+    std::fprintf(stderr, "qpdf --check finds %s damaged\n", file.c_str());
+    fs::remove(file);
+    return {};
+  }
+  return file;
+}
+
+size_t Count(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + what.size())) ++n;
+  return n;
+}
+
+static bench::Register fonts1000("font_load_1000_vs_pdffonts", [] {
+  const fs::path file = ThousandFontFile();
+  if (file.empty()) return uint64_t{0};
+  const fs::path probe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tests" / "pdfprobe";
+  if (!fs::exists(probe)) {
+    std::fprintf(stderr, "build pdfprobe first (%s)\n", probe.c_str());
+    return uint64_t{0};
+  }
+  ChildRun opened, listed;
+  double best_open = 1e9, best_list = 1e9;
+  for (int run = 0; run < 3; ++run) {  // best of three, as caches warm
+    opened = RunChild({probe.string(), file.string()});
+    listed = RunChild({"pdffonts", file.string()});
+    best_open = std::min(best_open, opened.seconds);
+    best_list = std::min(best_list, listed.seconds);
+  }
+  // Every record but the program's own default font has an object number above 0.
+  const size_t records = Count(opened.out, "\"added\":false");
+  const size_t rows = Count(listed.out, "\n") >= 2 ? Count(listed.out, "\n") - 2 : 0;
+  const bool ok = opened.status == 0 && opened.out.find("\"ok\":true") != std::string::npos && records == kFonts;
+  char note[64];
+  std::snprintf(note, sizeof note, "%zu records", records);
+  bench::Report("fonts 1000: vellumor open (s)", best_open, "s", ok ? note : "NOT ALL FONTS LOADED");
+  std::snprintf(note, sizeof note, "%zu rows", rows);
+  bench::Report("fonts 1000: pdffonts (s)", best_list, "s", note);
+  bench::Report("fonts 1000: time ratio", best_open / best_list, "x");
+  bench::Report("fonts 1000: vellumor peak (MB)", opened.peak_kb / 1024.0, "MB");
+  bench::Report("fonts 1000: pdffonts peak (MB)", listed.peak_kb / 1024.0, "MB");
+  return static_cast<uint64_t>(fs::file_size(file));
+});
+
+// Glyphs through TMainForm::GetCachedChar, as the FreeType text painter asks for them: Liberation
+// Sans at 12 pt on a 96-dpi page (16 pixels), no rotation, no width fitting.
+static bench::Register glyphs("font_glyph_cache_12pt_96dpi", [] {
+  static int argc = 1;
+  static char name[] = "vellumor_bench";
+  static char* argv[] = {name, nullptr};
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication app(argc, argv);
+  vellumor::TMainForm form;
+
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  const char* path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+  if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, path, 0, &face) != 0) {
+    std::fprintf(stderr, "cannot open %s\n", path);
+    return uint64_t{0};
+  }
+  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  const float charsize = 12.0f * 96 / 72 * 64;  // 26.6 pixels at 72 dpi: 16 px
+  FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(charsize), static_cast<FT_F26Dot6>(charsize), 72, 72);
+  vellumor::TFontRec* font = form.fonts.Add();
+  font->fonttype = 2;
+  font->istruetype = true;
+  font->face = face;
+  font->hasface = true;
+  font->charmapset = true;
+  font->charmapkind = 1;
+  form.atext = nullptr;
+
+  const std::string text =
+      "The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor jugs! "
+      "Sphinx of black quartz, judge my vow; 0123456789 (a+b)*c = d/e - f. How vexingly quick daft zebras jump.";
+  const FT_Matrix identity{0x10000, 0, 0, 0x10000};
+  auto paint = [&]() {
+    uint64_t glyphs = 0;
+    vellumor::Tfontresult fontres;
+    bool needtofreeit = false;
+    for (unsigned char c : text) {
+      form.afont = font;
+      if (form.GetCachedChar(face, c, charsize, identity, fontres, false, false, 0, 1, needtofreeit) == 0) ++glyphs;
+    }
+    return glyphs;
+  };
+
+  // Cold: every code rendered by FreeType into an empty cache.
+  auto a = std::chrono::steady_clock::now();
+  uint64_t cold = 0;
+  int coldruns = 0;
+  do {
+    font->glyphcache.reset();
+    cold += paint();
+    ++coldruns;
+  } while (bench::Seconds(a, std::chrono::steady_clock::now()) < 0.5);
+  const double coldrate = cold / bench::Seconds(a, std::chrono::steady_clock::now());
+
+  // Warm: the same page painted again, every glyph a cache hit.
+  paint();
+  a = std::chrono::steady_clock::now();
+  uint64_t warm = 0;
+  do {
+    for (int k = 0; k < 100; ++k) warm += paint();
+  } while (bench::Seconds(a, std::chrono::steady_clock::now()) < 1.0);
+  const double warmrate = warm / bench::Seconds(a, std::chrono::steady_clock::now());
+
+  bench::Report("glyph cache 12pt 96dpi: cold (Mglyphs/s)", coldrate / 1e6, "M/s", "first paint, FreeType renders");
+  bench::Report("glyph cache 12pt 96dpi: cached (Mglyphs/s)", warmrate / 1e6, "M/s", "goal >= 1");
+  font->glyphcache.reset();
+  font->face = nullptr;
+  form.fonts.Clear();
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  return uint64_t{warm};
+});
+
+}  // namespace

@@ -1,0 +1,41 @@
+// The opening window: shown inside the main window while a file is opened, with the loading
+// steps' status lines, two progress bars and a button (or Escape) that asks the opening to stop.
+#pragma once
+
+#include <QFrame>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+
+namespace vellumor {
+
+class TOpenPDFForm : public QFrame {
+ public:
+  explicit TOpenPDFForm(QWidget* parent = nullptr);
+
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;             // status text, emptied at each opening
+  QProgressBar* ProgressBar1 = nullptr;  // share of the file read
+  QProgressBar* ProgressBar2 = nullptr;  // share of an object table processed
+  QPlainTextEdit* StatusMemo = nullptr;  // lines the loading steps add
+  QStatusBar* StatusBar1 = nullptr;
+  QPushButton* BreakBtn = nullptr;
+
+  // What the cancel button does: the main window sets its BreakingNow.
+  std::function<void()> onBreak;
+  void BreakBtnClick();
+
+  // Shown over the main window's centre, status emptied; nothing here blocks.
+  void ShowForOpening(QWidget* mainwindow);
+  void AddLine(const QString& line);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace vellumor

@@ -1,0 +1,197 @@
+// Codes to display text, widths and glyph indices. The glyph lookup tries the ways PDF writers
+// actually pair fonts with programs: CIDToGIDMaps and bare CIDs, symbol charmaps that put the
+// codes at 0xF000 and up, /Differences names, and for programs without a usable charmap the
+// glyph names of the base encoding or the charmap's n-th entry.
+#include "fonts/FontCodes.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <string>
+
+#include "core/CodePage1252.h"
+#include "fonts/GlyphTables.h"
+
+namespace vellumor {
+
+namespace {
+
+constexpr int32_t kSymbolicFlag = 4;  // /Flags bit 3: the font uses a symbol set
+
+bool IsCourierFace(const std::u16string& facename) {
+  return facename == u"Courier" || facename == u"Courier-Bold" || facename == u"Courier-BoldOblique" ||
+         facename == u"Courier-Oblique";
+}
+
+FT_UInt NameIndex(FT_Face face, const std::string& name) {
+  if (!face) return 0;
+  return FT_Get_Name_Index(face, const_cast<FT_String*>(name.c_str()));
+}
+
+FT_UInt CharIndex(FT_Face face, FT_ULong code) { return face ? FT_Get_Char_Index(face, code) : 0; }
+
+// Selects the face's Mac Roman charmap the way SetFontEncodingMac does: each charmap in turn
+// until the Mac Roman one.
+void SelectMacRomanCharmap(TFontRec& font) {
+  FT_Face face = font.face;
+  for (int n = 0; n < face->num_charmaps; ++n) {
+    FT_Set_Charmap(face, face->charmaps[n]);
+    if (face->charmaps[n]->platform_id == 1 && face->charmaps[n]->encoding_id == 0) {
+      font.charmapkind = 2;
+      return;
+    }
+  }
+}
+
+// Glyph index of the entry numbered `count` (from 1) of the selected charmap; 0 when none.
+FT_UInt NthCharmapEntry(FT_Face face, uint32_t count) {
+  if (!face || count == 0) return 0;
+  FT_UInt gindex = 0;
+  FT_ULong charcode = FT_Get_First_Char(face, &gindex);
+  for (uint32_t n = 1; gindex != 0; ++n) {
+    if (n == count) return gindex;
+    charcode = FT_Get_Next_Char(face, charcode, &gindex);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::u16string getstrincharset0(std::u16string_view s, int cod, const TFontRec* font) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (char16_t c : s) {
+    if (c >= 256 && c != kCodeZeroUnit) {
+      out += c;
+      continue;
+    }
+    const int k = c == kCodeZeroUnit ? 0 : c;
+    if (font && font->hasdiffunicode[k]) {
+      out += font->diffunicode[k] != 0 ? static_cast<char16_t>(font->diffunicode[k]) : u' ';
+      continue;
+    }
+    // The unit itself: U+FFFF is in no row and stays.
+    out += static_cast<char16_t>(RecodeCharCode(c, cod, kUnicodeColumn));
+  }
+  return out;
+}
+
+std::u16string GetTextFromNtextW(std::u16string_view ss, const TFontRec* font) {
+  return getstrincharset0(ss, font ? font->encodingindex : kWinAnsiColumn, font);
+}
+
+std::string GetTextFromNtext(std::string_view ss, const TFontRec* font) {
+  std::u16string codes;  // one code per byte
+  codes.reserve(ss.size());
+  for (char b : ss) codes += static_cast<char16_t>(static_cast<uint8_t>(b));
+  return ToCp1252(GetTextFromNtextW(codes, font));
+}
+
+void ComputeTextWidths(TFontRec& font, std::u16string_view codes, std::u16string_view display, float fsizeTf,
+                       float fsize, int32_t dpi, const TMeasureChar& measure, float* wids) {
+  const bool courier = IsCourierFace(font.facename);
+  for (std::size_t p = 0; p < codes.size(); ++p) {
+    const int32_t c = codes[p] == kCodeZeroUnit ? 0 : codes[p];
+    wids[p] = 0;
+    if (font.hascidwidths && font.cidwidths) {
+      const TCIDWidths& cw = *font.cidwidths;
+      const int32_t k = c - font.cidwidthoffset;
+      const float w = k >= 0 && k <= 65535 && cw.haswidth[k] ? cw.widths[k] : static_cast<float>(cw.dw);
+      wids[p] = w / 1000 * std::fabs(fsizeTf);
+      continue;
+    }
+    const int32_t k = c - font.firstchar;
+    if (k >= 0 && k <= 255 && font.haswidth[k]) {
+      if (font.istype3) {
+        if (!font.hasfontmatrix) font.fontmatrix[0] = 0.001f;
+        wids[p] = font.widths[k] * font.fontmatrix[0] * fsizeTf;
+      } else {
+        wids[p] = font.widths[k] / 1000 * fsizeTf;
+      }
+      continue;
+    }
+    if (courier) {
+      wids[p] = fsizeTf * 0.6f;
+      continue;
+    }
+    const char16_t shown = p < display.size() ? display[p] : codes[p];
+    const double pixels = measure ? measure(shown) : 0;
+    if (fsize != 0 && dpi > 0) wids[p] = static_cast<float>(pixels * 72 / dpi * fsizeTf / fsize);
+  }
+}
+
+void GetType1GlyphCodeForCharCode(TFontRec& font, int32_t& i, bool retten, const TCharmapSwitch& charmaps) {
+  if (font.hasdescendant && font.hascidset) {
+    // The glyphs of a subset are numbered by the set bits of /CIDSet, high bit of each byte first.
+    const std::size_t bytes = std::min<std::size_t>(font.cidset.size(), font.cidsetlen > 0 ? font.cidsetlen : 0);
+    if (i >= 0 && static_cast<std::size_t>(i) < bytes * 8) {
+      int32_t before = 0;
+      const std::size_t whole = static_cast<std::size_t>(i) / 8;
+      for (std::size_t b = 0; b < whole; ++b) before += std::popcount(font.cidset[b]);
+      const int bit = i % 8;
+      if (bit > 0) before += std::popcount(static_cast<uint8_t>(font.cidset[whole] >> (8 - bit)));
+      i = before;
+    }
+    return;
+  }
+  const int32_t c = i == kCodeZeroUnit ? 0 : i;
+  FT_Face face = font.face;
+  if (!font.charmapset) {
+    i = static_cast<int32_t>(NameIndex(face, "G" + std::to_string(c)));
+    return;
+  }
+  if (font.fonttype == 1 && font.hasprogramlen && !(font.flags & kSymbolicFlag))
+    i = static_cast<int32_t>(NameIndex(face, CharCodeToGlyphName(c, font.encodingindex)));
+  else
+    i = static_cast<int32_t>(CharIndex(face, static_cast<FT_ULong>(c)));
+  if (i != 0 || !retten || !face) return;
+
+  i = static_cast<int32_t>(NameIndex(face, CharCodeToGlyphName(c, font.encodingindex)));
+  if (i != 0) return;
+
+  FT_CharMap kept = face->charmap;
+  const int32_t keptkind = font.charmapkind;
+  if (charmaps.selectmac) charmaps.selectmac(charmaps.context);
+  else SelectMacRomanCharmap(font);
+  i = static_cast<int32_t>(CharIndex(face, static_cast<FT_ULong>(RecodeCharCode(c, font.encodingindex, kMacRomanColumn))));
+  if (charmaps.restore) {
+    charmaps.restore(charmaps.context);
+  } else {
+    if (kept) FT_Set_Charmap(face, kept);
+    font.charmapkind = keptkind;
+  }
+  if (i != 0) return;
+
+  i = static_cast<int32_t>(NthCharmapEntry(face, static_cast<uint32_t>(c)));
+}
+
+uint32_t ResolveGlyphIndex(TFontRec& font, int32_t g, const TCharmapSwitch& charmaps) {
+  if (font.hasdescendant) {
+    const std::size_t at = static_cast<std::size_t>(g) * 2;
+    if (font.hascidtogid && g >= 0 && font.cidtogidlen >= 0 && static_cast<std::size_t>(font.cidtogidlen) >= at + 2 &&
+        font.cidtogid.size() >= at + 2)
+      return static_cast<uint32_t>(font.cidtogid[at] << 8 | font.cidtogid[at + 1]);
+    if (font.codesareglyphs || (font.embedded && font.programlen > 0)) return static_cast<uint32_t>(g);
+    return CharIndex(font.face, static_cast<FT_ULong>(g));
+  }
+  int32_t index = g;
+  if ((!font.hasencoding || (font.flags & kSymbolicFlag)) && font.fonttype != 1) {
+    // Symbol charmaps put the codes at 0xF000 and above; the charmap's first code tells where.
+    FT_UInt first = 0;
+    const FT_ULong firstcode = font.face ? FT_Get_First_Char(font.face, &first) : 0;
+    const FT_UInt found = CharIndex(font.face, (firstcode & 0xFF00) | static_cast<FT_ULong>(g));
+    if (found != 0) return found;
+    GetType1GlyphCodeForCharCode(font, index, true, charmaps);
+    return static_cast<uint32_t>(index);
+  }
+  index = g == kCodeZeroUnit ? 0 : g;
+  if (font.hasprogramlen && index >= 0 && index <= 255 && font.hasdiffname[index]) {
+    const std::string& name = font.diffnames[index];
+    if (font.istruetype) return CharIndex(font.face, GlyphNameToUnicode(name));
+    return NameIndex(font.face, name);
+  }
+  GetType1GlyphCodeForCharCode(font, index, true, charmaps);
+  return static_cast<uint32_t>(index);
+}
+
+}  // namespace vellumor

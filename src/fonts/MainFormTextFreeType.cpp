@@ -1,0 +1,182 @@
+// The FreeType way of the text painters: the run's glyphs from the font's face through the glyph
+// cache, blended into the canvas or straight into the 32-bit page bitmap, or handed over as
+// outlines (text drawn as paths, text turned into PDF path operators).
+//
+// Small sizes are rendered enlarged by an oversampling factor and scaled back by the glyph
+// matrix, so FreeType works at a size where its outlines keep their shape.
+#include <array>
+#include <cmath>
+
+#include "app/MainForm.h"
+#include "fonts/GlyphCache.h"
+#include "platform/gdi/Canvas.h"
+
+namespace vellumor {
+
+namespace {
+
+int32_t Rnd(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+
+constexpr double kDegree = M_PI / 180.0;
+
+// All products i x j of two bytes: the bitmap blend looks them up instead of multiplying.
+const std::array<uint16_t, 65536>& Mul88() {
+  static const std::array<uint16_t, 65536> table = [] {
+    std::array<uint16_t, 65536> t{};
+    for (uint32_t i = 0; i < 256; ++i)
+      for (uint32_t j = 0; j < 256; ++j) t[i * 256 + j] = static_cast<uint16_t>(i * j);
+    return t;
+  }();
+  return table;
+}
+
+// Blends one glyph rendering into the page bitmap: glyph pixel (x, y) of the canvas goes to
+// column x - StartPosX and row y - StartPosY; column 0 is left alone; the fourth byte says whether
+// the glyph covered the pixel (0) or not (129).
+void BlendIntoBitmap(TBitmapPart& bit, gdi::TCanvas& canvas, const FT_Bitmap& bm, int32_t gx, int32_t gy,
+                     uint8_t red, uint8_t green, uint8_t blue) {
+  if (!bm.buffer) return;
+  const auto& mul = Mul88();
+  QRegion region;
+  const bool hasregion = canvas.GetClipRgn(region);
+  const int32_t width = bit.PhysicalWidth(), height = bit.PhysicalHeight();
+  const int32_t x0 = gx - bit.StartPosX(), y0 = gy - bit.StartPosY();
+  for (uint32_t r = 0; r < bm.rows; ++r) {
+    const int32_t y = y0 + static_cast<int32_t>(r);
+    if (y < 0 || y >= height) continue;
+    uint8_t* line = bit.GetScanline(y);
+    const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
+    for (uint32_t c = 0; c < bm.width; ++c) {
+      const int32_t x = x0 + static_cast<int32_t>(c);
+      if (x < 1 || x >= width) continue;
+      if (hasregion && !region.contains(QPoint(x, y))) continue;
+      const uint32_t a = src[c];
+      uint8_t* px = line + static_cast<ptrdiff_t>(x) * 4;
+      px[0] = static_cast<uint8_t>((mul[px[0] * 256 + (255 - a)] + mul[blue * 256 + a]) >> 8);
+      px[1] = static_cast<uint8_t>((mul[px[1] * 256 + (255 - a)] + mul[green * 256 + a]) >> 8);
+      px[2] = static_cast<uint8_t>((mul[px[2] * 256 + (255 - a)] + mul[red * 256 + a]) >> 8);
+      px[3] = a > 0 ? 0 : 129;
+    }
+  }
+}
+
+// Blends one glyph rendering into the canvas pixel by pixel, every pixel of the glyph box.
+void BlendIntoCanvas(gdi::TCanvas& canvas, const FT_Bitmap& bm, int32_t gx, int32_t gy, uint8_t red,
+                     uint8_t green, uint8_t blue) {
+  if (!bm.buffer) return;
+  for (uint32_t r = 0; r < bm.rows; ++r) {
+    const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
+    for (uint32_t c = 0; c < bm.width; ++c) {
+      const int32_t x = gx + static_cast<int32_t>(c), y = gy + static_cast<int32_t>(r);
+      const gdi::COLORREF old = canvas.GetPixel(x, y);
+      if (old == gdi::CLR_INVALID) continue;
+      const uint32_t a = src[c];
+      canvas.SetPixel(x, y,
+                      gdi::RGB(static_cast<uint8_t>((red * a + gdi::GetRValue(old) * (255 - a)) / 256),
+                               static_cast<uint8_t>((green * a + gdi::GetGValue(old) * (255 - a)) / 256),
+                               static_cast<uint8_t>((blue * a + gdi::GetBValue(old) * (255 - a)) / 256)));
+    }
+  }
+}
+
+}  // namespace
+
+void TMainForm::OutTextFreeType(const TTextTarget& t, const TTextRunView& run, TFontRec& font, bool dingbats) {
+  gdi::TCanvas& canvas = *t.canvas;
+  FT_Face face = font.face;
+  if (!face) return;
+  const double s = t.dpi1 / 72.0 * t.thezoom / 100.0;
+  const int32_t ox = t.pixfx + Rnd(t.apagefx * s);
+  const int32_t oy = t.pixfy + Rnd(t.apagefy * s);
+  const double sn = std::sin(run.alpha * kDegree);
+
+  const float f = run.fsizeTf < 1 ? 100.0f : run.fsizeTf < 10 ? 10.0f : 2.0f;
+  const float charsize = static_cast<float>(Rnd(run.fsizeTf * f * 64));
+  FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(charsize), 0, 0);
+
+  int64_t px = static_cast<int64_t>(Rnd((t.xpp - run.hoch * sn) * s) - ox) * 64;
+  int64_t py = static_cast<int64_t>(oy + t.height - Rnd((t.ypp - run.hoch) * s)) * 64;
+  double xoffset = run.hoch * sn, yoffset = 0;
+  float total = 0;
+
+  // matrix2 x [h x s, 0, 0, s, 0, 0], matrix2 first.
+  float h = run.tzvalue / 100;
+  if (run.fsizeisnegativ && font.hasdescendant) h = -h;
+  const TMatrixx& m = run.matrix2;
+  const double a = m.a * h * s, b = m.b * s, c = m.c * h * s, d = m.d * s;
+  FT_Matrix matrix;
+  matrix.xx = Rnd(a * 65536 / f);
+  matrix.xy = Rnd(c * 65536 / f);
+  matrix.yx = Rnd(b * 65536 / f);
+  matrix.yy = Rnd(d * 65536 / f);
+
+  const uint8_t red = t.textcol & 255, green = (t.textcol >> 8) & 255, blue = (t.textcol >> 16) & 255;
+  const bool codesfromntext = font.hasdescendant || ((!font.hasencoding || (font.flags & 4)) && font.fonttype != 1) ||
+                              font.hasprogramlen;
+  const bool invisible = !run.forforms && run.rendermode == 3 && !showinvisibletext &&
+                         !(texttovector && texttovectorobjnr == texte.CurrentIndex());
+  const bool outlines = !run.forforms && (t.addpath || (texttovector && texttovectorobjnr == texte.CurrentIndex()));
+  const int32_t fontnr = run.fontnr;
+  int32_t lastcolumn = Rnd(px / 64.0) - 1;  // last glyph-bitmap column written, for the caret
+
+  Tfontresult fontres;
+  for (size_t p = 0; p < run.ntext.size(); ++p) {
+    try {
+      afont = fonts.GetObject(static_cast<uint32_t>(fontnr));
+      const int32_t code = codesfromntext || p >= run.text.size() ? run.ntext[p] : run.text[p];
+      const float wid = run.wids && !dingbats ? run.Wid(p) : 0.0f;
+      if (!run.forforms && run.run) run.run->wid = wid;
+      bool needtofreeit = false;
+      const bool wasaddpath = run.forforms ? t.addpath : outlines;
+      if (GetCachedChar(face, code, charsize, matrix, fontres, wasaddpath, dingbats, wid, f, needtofreeit) == 0) {
+        const int32_t penx = Rnd(xoffset * s) + Rnd(px / 64.0);
+        const int32_t peny = Rnd(-yoffset * s) + Rnd(py / 64.0);
+        const int32_t gx = penx + fontres.bitmap_left;
+        const int32_t gy = peny - fontres.bitmap_top;
+        if (!invisible) {
+          if (outlines) {
+            TOutlineTarget target;
+            target.left = Rnd(xoffset * s + px / 64.0);
+            target.base = Rnd(-yoffset * s + py / 64.0);
+            target.canvas = &canvas;
+            FT_Outline_Decompose(&face->glyph->outline, texttovector ? &OutlineToPdfPath : &OutlineToCanvas,
+                                 &target);
+          } else if (t.bitdraw && t.bit) {
+            BlendIntoBitmap(*t.bit, canvas, fontres.bitmap, gx, gy, red, green, blue);
+            lastcolumn = gx + static_cast<int32_t>(fontres.bitmap.width) - 1;
+          } else {
+            BlendIntoCanvas(canvas, fontres.bitmap, gx, gy, red, green, blue);
+            lastcolumn = gx + static_cast<int32_t>(fontres.bitmap.width) - 1;
+          }
+        }
+        if (t.markit == static_cast<int32_t>(p + 1)) {
+          canvas.SetPen(gdi::RGB(0, 0, 0));
+          canvas.MoveTo(lastcolumn + 1, peny - Rnd(run.fsize * s));
+          canvas.LineTo(lastcolumn + 1, peny);
+        }
+        if (run.wids) {
+          const float advance = run.forforms ? run.Wid(p) * run.tzvalue / 100 : (run.Wid(p) + run.Add(p)) * h;
+          xoffset += advance * m.a;
+          yoffset += run.fsizeisnegativ ? -advance * m.b : advance * m.b;
+          total += advance;
+        } else {
+          px += fontres.advancex;
+          py -= fontres.advancey;
+          xoffset += m.a;
+          yoffset += run.fsizeisnegativ ? -m.b : m.b;
+          total += 1;
+        }
+        if (needtofreeit) {
+          fontres.pixels = std::vector<uint8_t>();
+          fontres.bitmap.buffer = nullptr;
+        }
+      }
+    } catch (...) {
+      // A character that fails is skipped with its advance; the run goes on.
+    }
+  }
+  afont = fonts.GetObject(static_cast<uint32_t>(fontnr));
+  UpdateTextMark(t, run, total, run.fsizeTf);
+}
+
+}  // namespace vellumor

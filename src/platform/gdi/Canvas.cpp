@@ -1,0 +1,259 @@
+#include "platform/gdi/Canvas.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <QPainter>
+#include <cmath>
+
+namespace vellumor::gdi {
+
+namespace {
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// The glyph index of one UTF-16 unit (or pair) in a face: through its Unicode charmap, or, for a
+// symbol font, at the private-use codes symbol charmaps place their glyphs at.
+FT_UInt GlyphIndexOf(FT_Face face, char32_t c) {
+  FT_UInt gi = FT_Get_Char_Index(face, c);
+  if (gi == 0 && c < 0x100 && face->charmap && face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
+    gi = FT_Get_Char_Index(face, 0xF000 | c);
+  return gi;
+}
+
+// Walks the text as code points, joining surrogate pairs.
+template <typename F>
+void ForEachCodePoint(std::u16string_view text, F&& f) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    f(c);
+  }
+}
+
+}  // namespace
+
+TCanvas::TCanvas(QImage* image) : image_(image) { logpixelsy = ScreenLogPixels(); }
+
+int32_t TCanvas::GetDeviceCaps(int32_t index) const {
+  if (index == LOGPIXELSX || index == LOGPIXELSY) return logpixels_ ? *logpixels_ : ScreenLogPixels();
+  return 0;
+}
+
+void TCanvas::SetLogPixels(int32_t dpi) {
+  logpixels_ = dpi;
+  logpixelsy = dpi;
+}
+
+void TCanvas::SetPen(COLORREF color, int32_t width) {
+  pencolor_ = color;
+  penwidth_ = width < 1 ? 1 : width;
+}
+
+void TCanvas::MoveTo(int32_t x, int32_t y) {
+  current_ = POINT{x, y};
+  if (inpath_) building_.moveTo(Map(x, y));
+}
+
+void TCanvas::LineTo(int32_t x, int32_t y) {
+  if (inpath_) {
+    building_.lineTo(Map(x, y));
+  } else {
+    QPainterPath line;
+    line.moveTo(Map(current_.x, current_.y));
+    line.lineTo(Map(x, y));
+    DrawPath(line, true, false);
+  }
+  current_ = POINT{x, y};
+}
+
+bool TCanvas::PolyBezierTo(const POINT* points, uint32_t count) {
+  if (!points || count % 3 != 0) return false;
+  QPainterPath curve;
+  QPainterPath* target = inpath_ ? &building_ : &curve;
+  if (!inpath_) curve.moveTo(Map(current_.x, current_.y));
+  for (uint32_t i = 0; i < count; i += 3) {
+    target->cubicTo(Map(points[i].x, points[i].y), Map(points[i + 1].x, points[i + 1].y),
+                    Map(points[i + 2].x, points[i + 2].y));
+    current_ = points[i + 2];
+  }
+  if (!inpath_) DrawPath(curve, true, false);
+  return true;
+}
+
+bool TCanvas::BeginPath() {
+  building_ = QPainterPath();
+  building_.setFillRule(Qt::OddEvenFill);
+  building_.moveTo(Map(current_.x, current_.y));
+  inpath_ = true;
+  return true;
+}
+
+bool TCanvas::EndPath() {
+  if (!inpath_) return false;
+  inpath_ = false;
+  path_ = building_;
+  building_ = QPainterPath();
+  return true;
+}
+
+void TCanvas::AbortPath() {
+  inpath_ = false;
+  building_ = QPainterPath();
+  path_ = QPainterPath();
+}
+
+bool TCanvas::StrokePath() {
+  DrawPath(path_, true, false);
+  path_ = QPainterPath();
+  return true;
+}
+
+bool TCanvas::FillPath() {
+  DrawPath(path_, false, true);
+  path_ = QPainterPath();
+  return true;
+}
+
+bool TCanvas::StrokeAndFillPath() {
+  DrawPath(path_, true, true);
+  path_ = QPainterPath();
+  return true;
+}
+
+bool TCanvas::SelectClipPath() {
+  QRegion region(path_.toFillPolygon().toPolygon(), Qt::OddEvenFill);
+  if (clip_) region &= *clip_;
+  clip_ = region;
+  path_ = QPainterPath();
+  return true;
+}
+
+void TCanvas::SelectClipRgn(const QRegion* region) {
+  if (region)
+    clip_ = *region;
+  else
+    clip_.reset();
+}
+
+bool TCanvas::GetClipRgn(QRegion& region) const {
+  if (!clip_) return false;
+  region = *clip_;
+  return true;
+}
+
+void TCanvas::DrawPath(const QPainterPath& path, bool stroke, bool fill) {
+  if (!image_ || image_->isNull() || path.isEmpty()) return;
+  QPainter painter(image_);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  if (clip_) painter.setClipRegion(*clip_);
+  painter.setPen(stroke ? QPen(ToQColor(pencolor_), penwidth_) : QPen(Qt::NoPen));
+  painter.setBrush(fill ? QBrush(ToQColor(brushcolor_)) : QBrush(Qt::NoBrush));
+  painter.drawPath(path);
+}
+
+bool TCanvas::PixelVisible(int32_t px, int32_t py) const {
+  if (!image_ || px < 0 || py < 0 || px >= image_->width() || py >= image_->height()) return false;
+  return !clip_ || clip_->contains(QPoint(px, py));
+}
+
+COLORREF TCanvas::GetPixel(int32_t x, int32_t y) const {
+  const QPointF p = Map(x, y);
+  const int32_t px = static_cast<int32_t>(std::floor(p.x())), py = static_cast<int32_t>(std::floor(p.y()));
+  if (!PixelVisible(px, py)) return CLR_INVALID;
+  const QRgb v = reinterpret_cast<const QRgb*>(image_->constScanLine(py))[px];
+  return RGB(qRed(v), qGreen(v), qBlue(v));
+}
+
+bool TCanvas::SetPixel(int32_t x, int32_t y, COLORREF color) {
+  const QPointF p = Map(x, y);
+  const int32_t px = static_cast<int32_t>(std::floor(p.x())), py = static_cast<int32_t>(std::floor(p.y()));
+  if (!PixelVisible(px, py)) return false;
+  QRgb* row = reinterpret_cast<QRgb*>(image_->scanLine(py));
+  row[px] = qRgba(GetRValue(color), GetGValue(color), GetBValue(color), qAlpha(row[px]));
+  return true;
+}
+
+int32_t TCanvas::TextWidth(std::u16string_view text) {
+  if (!font) return -1;
+  SIZE size;
+  if (GetTextExtentPoint32W(this, text, &size)) return size.cx;
+  // Without the layer's measuring, the face's own advances.
+  FT_Face face = font->face;
+  if (!face) return -1;
+  FT_Set_Transform(face, nullptr, nullptr);
+  int64_t total = 0;
+  ForEachCodePoint(text, [&](char32_t c) {
+    if (FT_Load_Glyph(face, GlyphIndexOf(face, c), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
+      total += face->glyph->advance.x;
+  });
+  return static_cast<int32_t>((total + 32) >> 6);
+}
+
+bool TCanvas::TextOutW(int32_t x, int32_t y, std::u16string_view text) {
+  if (!font || !font->face || !image_ || image_->isNull()) return false;
+  FT_Face face = font->face;
+  const double angle = font->logfont.lfEscapement / 10.0 * M_PI / 180.0;
+  const double cs = std::cos(angle), sn = std::sin(angle);
+
+  int32_t ascent = 0;
+  TEXTMETRICW tm;
+  if (GetTextMetricsW(this, &tm))
+    ascent = tm.tmAscent;
+  else if (face->size)
+    ascent = static_cast<int32_t>((face->size->metrics.ascender + 32) >> 6);
+
+  // The reference point is the cell's top left; the baseline lies `ascent` below it, turned
+  // with the text.
+  const QPointF origin = Map(x, y);
+  double penx = origin.x() + ascent * sn;
+  double peny = origin.y() + ascent * cs;
+
+  FT_Matrix m;
+  const double shear = font->synthitalic ? 0.2 : 0.0;  // a slant of about 11 degrees
+  // Rotation (FreeType's y grows upward) after the slant.
+  m.xx = static_cast<FT_Fixed>(std::lround(cs * 65536));
+  m.xy = static_cast<FT_Fixed>(std::lround((cs * shear - sn) * 65536));
+  m.yx = static_cast<FT_Fixed>(std::lround(sn * 65536));
+  m.yy = static_cast<FT_Fixed>(std::lround((sn * shear + cs) * 65536));
+  FT_Set_Transform(face, &m, nullptr);
+
+  const int32_t w = image_->width(), h = image_->height();
+  const int r = GetRValue(textcolor_), g = GetGValue(textcolor_), b = GetBValue(textcolor_);
+  ForEachCodePoint(text, [&](char32_t c) {
+    if (FT_Load_Glyph(face, GlyphIndexOf(face, c), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return;
+    FT_GlyphSlot slot = face->glyph;
+    if (font->synthbold && slot->format == FT_GLYPH_FORMAT_OUTLINE)
+      FT_Outline_EmboldenXY(&slot->outline, face->size ? face->size->metrics.x_ppem * 2 : 32, 0);
+    const double advx = slot->advance.x / 64.0, advy = slot->advance.y / 64.0;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+      const FT_Bitmap& bm = slot->bitmap;
+      const int32_t left = static_cast<int32_t>(std::lround(penx)) + slot->bitmap_left;
+      const int32_t top = static_cast<int32_t>(std::lround(peny)) - slot->bitmap_top;
+      for (uint32_t row = 0; row < bm.rows; ++row) {
+        const int32_t py = top + static_cast<int32_t>(row);
+        if (py < 0 || py >= h) continue;
+        QRgb* line = reinterpret_cast<QRgb*>(image_->scanLine(py));
+        const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
+        for (uint32_t col = 0; col < bm.width; ++col) {
+          const int a = src[col];
+          const int32_t px = left + static_cast<int32_t>(col);
+          if (a == 0 || px < 0 || px >= w || (clip_ && !clip_->contains(QPoint(px, py)))) continue;
+          const QRgb old = line[px];
+          line[px] = qRgba((r * a + qRed(old) * (255 - a)) / 255, (g * a + qGreen(old) * (255 - a)) / 255,
+                           (b * a + qBlue(old) * (255 - a)) / 255, qAlpha(old));
+        }
+      }
+    }
+    penx += advx;
+    peny -= advy;
+  });
+  FT_Set_Transform(face, nullptr, nullptr);
+  return true;
+}
+
+}  // namespace vellumor::gdi

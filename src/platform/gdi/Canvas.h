@@ -1,0 +1,119 @@
+// A drawing canvas with the GDI calls the painters make, on QPainter over a QImage.
+//
+// Coordinates the painters pass are logical: the world transform (a translation, as the page
+// bitmaps use it) maps them to pixels of the image. Clip regions are in pixels, as in GDI. Lines
+// and paths are drawn without antialiasing; text is drawn with the selected font object's
+// FreeType face, blended with its coverage. Between BeginPath and EndPath, MoveTo, LineTo and
+// PolyBezierTo build the path instead of drawing.
+#pragma once
+
+#include <QImage>
+#include <QPainterPath>
+#include <QRegion>
+#include <QTransform>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/gdi/GdiFonts.h"
+
+namespace vellumor::gdi {
+
+// A colour as GDI keeps it: 0x00BBGGRR.
+using COLORREF = uint32_t;
+inline constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
+}
+inline constexpr uint8_t GetRValue(COLORREF c) { return c & 0xFF; }
+inline constexpr uint8_t GetGValue(COLORREF c) { return (c >> 8) & 0xFF; }
+inline constexpr uint8_t GetBValue(COLORREF c) { return (c >> 16) & 0xFF; }
+
+inline constexpr int32_t TRANSPARENT = 1;
+inline constexpr int32_t OPAQUE = 2;
+inline constexpr int32_t LOGPIXELSX = 88;
+inline constexpr int32_t LOGPIXELSY = 90;
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
+
+class TCanvas : public FontDC {
+ public:
+  // Draws on `image` (not owned; may be nullptr for a canvas that only measures).
+  explicit TCanvas(QImage* image = nullptr);
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  QImage* Image() const { return image_; }
+  void SetImage(QImage* image) { image_ = image; }
+
+  // LOGPIXELSX / LOGPIXELSY: the screen's resolution unless set for this canvas (a printer).
+  int32_t GetDeviceCaps(int32_t index) const;
+  void SetLogPixels(int32_t dpi);
+
+  // World transform: logical point p is drawn at pixel transform.map(p).
+  void SetWorldTransform(const QTransform& transform) { transform_ = transform; }
+  const QTransform& WorldTransform() const { return transform_; }
+
+  // Pen for lines and outlines.
+  void SetPen(COLORREF color, int32_t width = 1);
+  COLORREF PenColor() const { return pencolor_; }
+  void SetBrushColor(COLORREF color) { brushcolor_ = color; }
+
+  void MoveTo(int32_t x, int32_t y);
+  void LineTo(int32_t x, int32_t y);
+  // Cubic segments from the current position: count is a multiple of 3 (control, control, end).
+  bool PolyBezierTo(const POINT* points, uint32_t count);
+  POINT CurrentPosition() const { return current_; }
+
+  // The path bracket.
+  bool BeginPath();
+  bool EndPath();
+  void AbortPath();
+  bool InPathBracket() const { return inpath_; }
+  // The path last closed by EndPath, in pixels.
+  const QPainterPath& Path() const { return path_; }
+  bool StrokePath();
+  bool FillPath();
+  bool StrokeAndFillPath();
+  // Makes the path the clip region (intersected with the present one).
+  bool SelectClipPath();
+
+  // Clip region in pixels; nullptr removes it.
+  void SelectClipRgn(const QRegion* region);
+  // Fills `region` with the clip region and returns true; false when the canvas has none.
+  bool GetClipRgn(QRegion& region) const;
+
+  // Single pixels at logical positions; outside the image or the clip nothing is written and
+  // GetPixel answers CLR_INVALID.
+  COLORREF GetPixel(int32_t x, int32_t y) const;
+  bool SetPixel(int32_t x, int32_t y, COLORREF color);
+  // The same at pixel positions, without the world transform (callers that blend many pixels).
+  bool PixelVisible(int32_t px, int32_t py) const;
+
+  // Text in the selected font object, reference point at the top left of the character cell.
+  void SetTextColor(COLORREF color) { textcolor_ = color; }
+  COLORREF TextColor() const { return textcolor_; }
+  void SetBkMode(int32_t mode) { bkmode_ = mode; }
+  int32_t BkMode() const { return bkmode_; }
+  bool TextOutW(int32_t x, int32_t y, std::u16string_view text);
+  // The width in pixels of the text in the selected font; -1 when no font is selected.
+  int32_t TextWidth(std::u16string_view text);
+
+ private:
+  QPointF Map(double x, double y) const { return transform_.map(QPointF(x, y)); }
+  void DrawPath(const QPainterPath& path, bool stroke, bool fill);
+
+  QImage* image_ = nullptr;
+  QTransform transform_;
+  std::optional<int32_t> logpixels_;
+  COLORREF pencolor_ = 0;
+  int32_t penwidth_ = 1;
+  COLORREF brushcolor_ = 0xFFFFFF;
+  COLORREF textcolor_ = 0;
+  int32_t bkmode_ = OPAQUE;
+  POINT current_;
+  bool inpath_ = false;
+  QPainterPath building_;
+  QPainterPath path_;
+  std::optional<QRegion> clip_;
+};
+
+}  // namespace vellumor::gdi

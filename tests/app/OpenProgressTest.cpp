@@ -1,0 +1,194 @@
+// The opening window: what an opening shows in it, that it is hidden afterwards, and that its
+// cancel button (or Escape) stops a long opening with the pages read so far.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <string>
+#include <vector>
+
+#include "app/AppTestSupport.h"
+#include "app/MainForm.h"
+#include "app/Texts.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+
+namespace {
+
+using testsupport::Responder;
+
+// A classic file of n pages, each with a content stream of its own.
+std::string ManyPages(int n) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (int i = 0; i < n; ++i) {
+    const int page = static_cast<int>(objects.size()) + 1;
+    const std::string data = "BT /F1 12 Tf 72 700 Td (page " + std::to_string(i + 1) + ") Tj ET";
+    kids += std::to_string(page) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(page + 1) +
+                      " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>";
+  std::string out = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t o : offsets) {
+    char row[32];
+    std::snprintf(row, sizeof row, "%010zu 00000 n \n", o);
+    out += row;
+  }
+  return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+}
+
+uint32_t DecodedPages(const TMainForm& form) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < form.pages.Count(); ++i) n += form.pages[i].contentdecoded ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+TEST(OpenPDFForm, ItsControlsAndBothWaysToCancel) {
+  Responder responder;
+  TMainForm form;
+  TOpenPDFForm* w = form.OpenPDFForm;
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isHidden());
+  EXPECT_EQ(w->parentWidget(), &form);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Open PDF file..."));
+  EXPECT_EQ(w->Label1->text(), QStringLiteral("Opening the PDF file now... This could take a while if the file is big."));
+  EXPECT_EQ(w->BreakBtn->text(), QStringLiteral("Cancel action..."));
+  EXPECT_TRUE(w->StatusMemo->isReadOnly());
+  EXPECT_EQ(w->ProgressBar1->maximum(), 100);
+  EXPECT_EQ(w->ProgressBar2->maximum(), 100);
+
+  w->BreakBtn->click();
+  EXPECT_TRUE(form.BreakingNow);
+  form.BreakingNow = false;
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &escape);
+  EXPECT_TRUE(form.BreakingNow);
+  form.BreakingNow = false;
+  QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &other);
+  EXPECT_FALSE(form.BreakingNow);
+}
+
+TEST(OpenPDFForm, AnOpeningFillsItAndHidesItAfterwards) {
+  Responder responder;
+  testsupport::TempDir dir;
+  const auto file = dir / "three.pdf";
+  testsupport::WriteBytes(file, ManyPages(3));
+  TMainForm form;
+  TOpenPDFForm* w = form.OpenPDFForm;
+  bool shownWhileOpening = false;
+  int highest = 0;
+  QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged, [&](int v) {
+    shownWhileOpening = shownWhileOpening || !w->isHidden();
+    highest = std::max(highest, v);
+  });
+  w->Label2->setText(QStringLiteral("left over"));
+
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(form.openthePDFnow(file));
+    EXPECT_TRUE(shownWhileOpening);
+    EXPECT_EQ(highest, 100) << "the last page reports 100 %";
+    EXPECT_TRUE(w->isHidden());
+    EXPECT_FALSE(form.hidetimer->isActive());
+    const QString memo = w->StatusMemo->toPlainText();
+    EXPECT_EQ(memo.count(Text(6) + QStringLiteral("3")), 1) << memo.toStdString();
+    EXPECT_EQ(memo.count(Text(22)), 1) << "the memo is emptied at each opening";
+    EXPECT_EQ(w->Label2->text(), Text(23) + QStringLiteral("3..."));
+  }
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+TEST(OpenPDFForm, CancelStopsALongOpeningWithThePagesReadSoFar) {
+  Responder responder;
+  testsupport::TempDir dir;
+  const auto file = dir / "long.pdf";
+  testsupport::WriteBytes(file, ManyPages(400));
+  TMainForm form;
+  TOpenPDFForm* w = form.OpenPDFForm;
+  // The user cancels once a quarter of the pages is decoded.
+  bool cancel = true;
+  QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged, [&](int v) {
+    if (cancel && v >= 25 && w->StatusMemo->toPlainText().contains(Text(22))) {
+      cancel = false;
+      w->BreakBtn->click();
+    }
+  });
+  ASSERT_TRUE(form.openthePDFnow(file));
+  ASSERT_EQ(form.pages.Count(), 400u);
+  const uint32_t decoded = DecodedPages(form);
+  EXPECT_GE(decoded, 99u);
+  EXPECT_LE(decoded, 101u);
+  for (uint32_t i = 0; i < form.pages.Count(); ++i) {
+    EXPECT_EQ(form.pages[i].contentdecoded, i < decoded) << i;
+    if (i >= decoded) {
+      EXPECT_TRUE(form.pages[i].content.empty()) << i;
+    }
+  }
+  EXPECT_TRUE(w->isHidden());
+  EXPECT_FALSE(form.inopenfile);
+
+  // The next opening starts afresh and reads every page.
+  ASSERT_TRUE(form.openthePDFnow(file));
+  EXPECT_EQ(DecodedPages(form), 400u);
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+TEST(OpenPDFForm, HidetimerBuildsItAnew) {
+  Responder responder;
+  TMainForm form;
+  QPointer<TOpenPDFForm> old = form.OpenPDFForm;
+  old->ShowForOpening(&form);
+  EXPECT_EQ(form.hidetimer->interval(), 2000);
+  form.hidetimer->start();
+  form.hidetimerTimer();
+  EXPECT_TRUE(old.isNull());
+  ASSERT_NE(form.OpenPDFForm, nullptr);
+  EXPECT_TRUE(form.OpenPDFForm->isHidden());
+  EXPECT_FALSE(form.hidetimer->isActive());
+  form.OpenPDFForm->BreakBtn->click();
+  EXPECT_TRUE(form.BreakingNow);
+}
+
+// On the rewriting road the window stays up through the pass and is hidden at the end, also
+// when the pass fails (a cancelled password).
+TEST(OpenPDFFormQpdf, TheRewritingRoadHidesItToo) {
+  if (!testsupport::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  testsupport::TempDir dir;
+  testsupport::WriteBytes(dir / "plain.pdf", ManyPages(30));
+  const auto streams = dir / "streams.pdf";
+  const auto locked = dir / "locked.pdf";
+  ASSERT_EQ(testsupport::Run({"qpdf", (dir / "plain.pdf").string(), "--object-streams=generate", streams.string()})
+                .status,
+            0);
+  ASSERT_EQ(testsupport::Run({"qpdf", (dir / "plain.pdf").string(), "--encrypt", "user", "owner", "256", "--",
+                              locked.string()})
+                .status,
+            0);
+  Responder responder;
+  TMainForm form;
+  ASSERT_TRUE(form.openthePDFnow(streams));
+  EXPECT_EQ(form.pages.Count(), 30u);
+  EXPECT_TRUE(form.OpenPDFForm->isHidden());
+
+  EXPECT_FALSE(form.openthePDFnow(locked));
+  EXPECT_EQ(responder.passwordDialogs, 1);
+  EXPECT_TRUE(form.OpenPDFForm->isHidden());
+}

@@ -1,0 +1,35 @@
+// The ToUnicode CMap reader and the codespace check on arbitrary bytes: they end, stay inside
+// the buffer, keep to the range bound, and what they read maps codes without going astray.
+#include <cstdint>
+#include <span>
+
+#include "core/Limits.h"
+#include "fonts/ToUnicode.h"
+
+using namespace vellumor;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  const std::span<const uint8_t> cmap(data, size);
+  std::vector<TToUnicodeRange> ranges = ParseToUnicodeCMap(cmap);
+  if (ranges.size() > limits::kMaxToUnicodeRanges) __builtin_trap();
+  CMapCodesAreSingleByte(cmap);
+
+  // Stopping part way keeps a prefix of the full reading.
+  size_t polls = 0;
+  std::vector<TToUnicodeRange> part = ParseToUnicodeCMap(cmap, [&] { return ++polls > size / 2; });
+  if (part.size() > ranges.size()) __builtin_trap();
+  for (size_t i = 0; i < part.size(); ++i)
+    if (part[i].from != ranges[i].from || part[i].to != ranges[i].to || part[i].dest != ranges[i].dest)
+      __builtin_trap();
+
+  TFontRec font;
+  font.tounicode = std::make_unique<TDynaArray<TToUnicodeRange>>();
+  for (size_t i = 0; i < ranges.size() && i < 4096; ++i) *font.tounicode->Add() = ranges[i];
+  std::u16string codes;
+  for (size_t i = 0; i < size && i < 512; ++i) codes += static_cast<char16_t>(data[i] * 257);
+  std::u16string text = ProcessToUnicode(font, codes);
+  if (text.size() > 2 * codes.size()) __builtin_trap();
+  ProcessFROMUnicode(font, text);
+  return 0;
+}
