@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
+
+#include "support/ChildProcess.h"
 
 namespace bench {
 
@@ -25,5 +28,15 @@ void Report(const std::string& name, double value, const std::string& unit, cons
 inline double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
+
+// Tools run as child processes, so the program and its oracle are measured alike: wall time
+// and peak memory (maximum resident set size).
+using testsupport::ChildRun;
+using testsupport::RunChild;
+
+// The shared real-world PDFs (VELLUMOR_CORPUS overrides).
+std::filesystem::path CorpusFolder();
+// build/tests/pdfprobe beside this build's bench folder; empty, with a message, when it is not built.
+std::filesystem::path ProbePath();
 
 }  // namespace bench

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -26,6 +27,19 @@ double MeasureMBps(const Case& run, double min_seconds) {
     ++runs;
   } while (runs < 3 || Seconds(start, std::chrono::steady_clock::now()) < min_seconds);
   return best;
+}
+
+std::filesystem::path CorpusFolder() {
+  if (const char* c = std::getenv("VELLUMOR_CORPUS")) return c;
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus";
+}
+
+std::filesystem::path ProbePath() {
+  const std::filesystem::path probe =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tests" / "pdfprobe";
+  if (std::filesystem::exists(probe)) return probe;
+  std::fprintf(stderr, "build pdfprobe first (%s)\n", probe.c_str());
+  return {};
 }
 
 void Report(const std::string& name, double value, const std::string& unit, const std::string& note) {

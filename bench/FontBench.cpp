@@ -9,10 +9,6 @@
 // encodings, ToUnicode maps, descriptors, programs into FreeType); both run as child processes.
 //
 // Run: build/bench/vellumor_bench font   (pdfprobe must be built: build/tests/pdfprobe)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <zlib.h>
 
 #include <QApplication>
 #include <chrono>
@@ -25,54 +21,15 @@
 
 #include "Bench.h"
 #include "app/MainForm.h"
+#include "app/MiniPdf.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ChildRun {
-  int status = -1;
-  double seconds = 0;
-  long peak_kb = 0;
-  std::string out;
-};
-
-// Runs argv with standard error discarded; standard output is kept.
-ChildRun RunChild(const std::vector<std::string>& argv) {
-  ChildRun r;
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return r;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipefd[1], 1);
-    if (FILE* devnull = std::fopen("/dev/null", "w")) dup2(fileno(devnull), 2);
-    close(pipefd[0]);
-    close(pipefd[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(pipefd[1]);
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-  close(pipefd[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  r.seconds = bench::Seconds(start, std::chrono::steady_clock::now());
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.peak_kb = usage.ru_maxrss;
-  return r;
-}
-
-fs::path CorpusFolder() {
-  if (const char* c = std::getenv("VELLUMOR_CORPUS")) return c;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus";
-}
+using bench::ChildRun;
+using bench::CorpusFolder;
+using bench::RunChild;
 
 // The decoded data of a stream object of a corpus file; empty when qpdf cannot give it.
 std::string StreamData(const std::string& file, int obj) {
@@ -81,51 +38,12 @@ std::string StreamData(const std::string& file, int obj) {
   return r.status == 0 ? r.out : std::string();
 }
 
-std::string Deflate(const std::string& data) {
-  uLongf size = compressBound(data.size());
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(),
-            Z_DEFAULT_COMPRESSION);
-  out.resize(size);
-  return out;
+// A stream object body, Flate-compressed; `dict` is the dictionary's inside.
+std::string DeflatedStream(const std::string& dict, const std::string& data) {
+  return minipdf::Stream(dict + " /Filter /FlateDecode", minipdf::Deflate(data));
 }
 
-// Numbered objects in, a classic file with a correct cross-reference table out.
-struct Writer {
-  std::vector<std::string> objects;
-  int Reserve() {
-    objects.emplace_back();
-    return static_cast<int>(objects.size());
-  }
-  int Add(std::string body) {
-    objects.push_back(std::move(body));
-    return static_cast<int>(objects.size());
-  }
-  int AddStream(const std::string& dict, const std::string& data) {
-    const std::string packed = Deflate(data);
-    return Add("<< " + dict + " /Filter /FlateDecode /Length " + std::to_string(packed.size()) + " >>\nstream\n" +
-               packed + "\nendstream");
-  }
-  std::string Ref(int n) const { return std::to_string(n) + " 0 R"; }
-  std::string Build(int root) const {
-    std::string out = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-      offsets.push_back(out.size());
-      out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    char row[32];
-    for (size_t o : offsets) {
-      std::snprintf(row, sizeof row, "%010zu 00000 n \n", o);
-      out += row;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root " + Ref(root) + " >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-  }
-};
+std::string Ref(int n) { return std::to_string(n) + " 0 R"; }
 
 constexpr int kFonts = 1000;
 constexpr int kFontsPerPage = 100;
@@ -159,9 +77,10 @@ fs::path ThousandFontFile() {
   for (int c = 0; c < 28; ++c) widths28 += " 600";
   widths28 += " ]";
 
-  Writer w;
-  const int catalog = w.Reserve();
-  const int tree = w.Reserve();
+  minipdf::Document w;
+  w.version = "1.5";
+  const int catalog = w.Add("");  // both filled in when the pages are known
+  const int tree = w.Add("");
   std::vector<int> fontobjs;
   for (int i = 0; i < kFonts; ++i) {
     const std::string tag = Tag(i);
@@ -174,40 +93,39 @@ fs::path ThousandFontFile() {
         break;
       }
       case 1: {
-        const int program =
-            w.AddStream("/Length1 " + std::to_string(truetype.size()), truetype);
+        const int program = w.Add(DeflatedStream("/Length1 " + std::to_string(truetype.size()), truetype));
         const int desc = w.Add("<< /Type /FontDescriptor /FontName /" + tag +
                                "+DejaVuSans /Flags 4 /FontBBox [ -1020 -462 1792 1232 ] /ItalicAngle 0 /Ascent 928 "
-                               "/Descent -235 /CapHeight 1232 /StemV 80 /FontFile2 " + w.Ref(program) + " >>");
-        const int map = w.AddStream("", truetypemap);
+                               "/Descent -235 /CapHeight 1232 /StemV 80 /FontFile2 " + Ref(program) + " >>");
+        const int map = w.Add(DeflatedStream("", truetypemap));
         fontobjs.push_back(w.Add("<< /Type /Font /Subtype /TrueType /BaseFont /" + tag +
                                  "+DejaVuSans /FirstChar 0 /LastChar 27 /Widths " + widths28 +
-                                 " /FontDescriptor " + w.Ref(desc) + " /ToUnicode " + w.Ref(map) + " >>"));
+                                 " /FontDescriptor " + Ref(desc) + " /ToUnicode " + Ref(map) + " >>"));
         break;
       }
       case 2: {
-        const int program = w.AddStream("/Subtype /Type1C", type1c);
+        const int program = w.Add(DeflatedStream("/Subtype /Type1C", type1c));
         const int desc = w.Add("<< /Type /FontDescriptor /FontName /" + tag +
                                "+CMR10 /Flags 4 /FontBBox [ -40 -250 1009 750 ] /ItalicAngle 0 /Ascent 750 "
-                               "/Descent -250 /CapHeight 750 /StemV 69 /FontFile3 " + w.Ref(program) + " >>");
+                               "/Descent -250 /CapHeight 750 /StemV 69 /FontFile3 " + Ref(program) + " >>");
         fontobjs.push_back(w.Add("<< /Type /Font /Subtype /Type1 /BaseFont /" + tag +
                                  "+CMR10 /FirstChar 32 /LastChar 126 /Widths " + widths95 +
-                                 " /FontDescriptor " + w.Ref(desc) + " >>"));
+                                 " /FontDescriptor " + Ref(desc) + " >>"));
         break;
       }
       default: {
-        const int program = w.AddStream("/Length1 " + std::to_string(cidtruetype.size()), cidtruetype);
+        const int program = w.Add(DeflatedStream("/Length1 " + std::to_string(cidtruetype.size()), cidtruetype));
         const int desc = w.Add("<< /Type /FontDescriptor /FontName /" + tag +
                                "+ArialMT /Flags 4 /FontBBox [ -665 -325 2000 1006 ] /ItalicAngle 0 /Ascent 905 "
-                               "/Descent -212 /CapHeight 716 /StemV 46 /FontFile2 " + w.Ref(program) + " >>");
+                               "/Descent -212 /CapHeight 716 /StemV 46 /FontFile2 " + Ref(program) + " >>");
         const int cidfont = w.Add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + tag +
                                   "+ArialMT /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
                                   "/CIDToGIDMap /Identity /DW 556 /W [ 3 [ 278 ] ] /FontDescriptor " +
-                                  w.Ref(desc) + " >>");
-        const int map = w.AddStream("", cidmap);
+                                  Ref(desc) + " >>");
+        const int map = w.Add(DeflatedStream("", cidmap));
         fontobjs.push_back(w.Add("<< /Type /Font /Subtype /Type0 /BaseFont /" + tag +
-                                 "+ArialMT /Encoding /Identity-H /DescendantFonts [ " + w.Ref(cidfont) +
-                                 " ] /ToUnicode " + w.Ref(map) + " >>"));
+                                 "+ArialMT /Encoding /Identity-H /DescendantFonts [ " + Ref(cidfont) +
+                                 " ] /ToUnicode " + Ref(map) + " >>"));
         break;
       }
     }
@@ -217,19 +135,20 @@ fs::path ThousandFontFile() {
     std::string fontres, content = "BT\n";
     for (int k = 0; k < kFontsPerPage; ++k) {
       const int i = p * kFontsPerPage + k;
-      fontres += "/F" + std::to_string(i) + " " + w.Ref(fontobjs[static_cast<size_t>(i)]) + " ";
+      fontres += "/F" + std::to_string(i) + " " + Ref(fontobjs[static_cast<size_t>(i)]) + " ";
       content += "/F" + std::to_string(i) + " 7 Tf " + std::to_string(k == 0 ? 36 : 0) + " " +
                  std::to_string(k == 0 ? 760 : -7) + " Td " + (i % 4 == 3 ? "<00030004> Tj\n" : "(ab) Tj\n");
     }
     content += "ET\n";
-    const int contents = w.AddStream("", content);
-    kids += w.Ref(w.Add("<< /Type /Page /Parent " + w.Ref(tree) + " /MediaBox [0 0 612 792] /Resources << /Font << " +
-                        fontres + ">> >> /Contents " + w.Ref(contents) + " >>")) + " ";
+    const int contents = w.Add(DeflatedStream("", content));
+    kids += Ref(w.Add("<< /Type /Page /Parent " + Ref(tree) + " /MediaBox [0 0 612 792] /Resources << /Font << " +
+                      fontres + ">> >> /Contents " + Ref(contents) + " >>")) + " ";
   }
-  w.objects[static_cast<size_t>(catalog - 1)] = "<< /Type /Catalog /Pages " + w.Ref(tree) + " >>";
+  w.objects[static_cast<size_t>(catalog - 1)] = "<< /Type /Catalog /Pages " + Ref(tree) + " >>";
   w.objects[static_cast<size_t>(tree - 1)] =
       "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(kFonts / kFontsPerPage) + " >>";
-  std::ofstream(file, std::ios::binary) << w.Build(catalog);
+  w.root = catalog;
+  std::ofstream(file, std::ios::binary) << w.Build();
   if (RunChild({"qpdf", "--check", file.string()}).status != 0) {
     std::fprintf(stderr, "qpdf --check finds %s damaged\n", file.c_str());
     fs::remove(file);
@@ -247,11 +166,8 @@ size_t Count(const std::string& s, const std::string& what) {
 static bench::Register fonts1000("font_load_1000_vs_pdffonts", [] {
   const fs::path file = ThousandFontFile();
   if (file.empty()) return uint64_t{0};
-  const fs::path probe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tests" / "pdfprobe";
-  if (!fs::exists(probe)) {
-    std::fprintf(stderr, "build pdfprobe first (%s)\n", probe.c_str());
-    return uint64_t{0};
-  }
+  const fs::path probe = bench::ProbePath();
+  if (probe.empty()) return uint64_t{0};
   ChildRun opened, listed;
   double best_open = 1e9, best_list = 1e9;
   for (int run = 0; run < 3; ++run) {  // best of three, as caches warm
@@ -260,13 +176,14 @@ static bench::Register fonts1000("font_load_1000_vs_pdffonts", [] {
     best_open = std::min(best_open, opened.seconds);
     best_list = std::min(best_list, listed.seconds);
   }
-  // Every record but the program's own default font has an object number above 0.
+  // The file's own fonts: every record but the default font the opening adds (pdfprobe marks it
+  // "added"). A probe older than the loader lists none; building the bench rebuilds the probe.
   const size_t records = Count(opened.out, "\"added\":false");
   const size_t rows = Count(listed.out, "\n") >= 2 ? Count(listed.out, "\n") - 2 : 0;
   const bool ok = opened.status == 0 && opened.out.find("\"ok\":true") != std::string::npos && records == kFonts;
   char note[64];
-  std::snprintf(note, sizeof note, "%zu records", records);
-  bench::Report("fonts 1000: vellumor open (s)", best_open, "s", ok ? note : "NOT ALL FONTS LOADED");
+  std::snprintf(note, sizeof note, ok ? "%zu records" : "NOT ALL FONTS LOADED: %zu records", records);
+  bench::Report("fonts 1000: vellumor open (s)", best_open, "s", note);
   std::snprintf(note, sizeof note, "%zu rows", rows);
   bench::Report("fonts 1000: pdffonts (s)", best_list, "s", note);
   bench::Report("fonts 1000: time ratio", best_open / best_list, "x");

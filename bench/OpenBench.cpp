@@ -5,11 +5,6 @@
 // memory is measured alike (maximum resident set size).
 //
 // Run: build/bench/vellumor_bench open   (pdfprobe must be built: build/tests/pdfprobe)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,49 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ChildRun {
-  int status = -1;
-  double seconds = 0;
-  long peak_kb = 0;
-  std::string out;
-};
-
-// Runs argv with standard error discarded; standard output is kept.
-ChildRun RunChild(const std::vector<std::string>& argv) {
-  ChildRun r;
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return r;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipefd[1], 1);
-    if (FILE* devnull = std::fopen("/dev/null", "w")) dup2(fileno(devnull), 2);
-    close(pipefd[0]);
-    close(pipefd[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(pipefd[1]);
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-  close(pipefd[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  r.seconds = bench::Seconds(start, std::chrono::steady_clock::now());
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.peak_kb = usage.ru_maxrss;
-  return r;
-}
-
-fs::path CorpusFolder() {
-  if (const char* c = std::getenv("VELLUMOR_CORPUS")) return c;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus";
-}
+using bench::ChildRun;
+using bench::CorpusFolder;
+using bench::RunChild;
 
 // The test file, made once per temporary folder.
 fs::path LargeFile() {
@@ -93,11 +48,8 @@ fs::path LargeFile() {
 static bench::Register open14040("open_14040_pages_vs_qpdf_check", [] {
   const fs::path file = LargeFile();
   if (file.empty()) return uint64_t{0};
-  const fs::path probe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tests" / "pdfprobe";
-  if (!fs::exists(probe)) {
-    std::fprintf(stderr, "build pdfprobe first (%s)\n", probe.c_str());
-    return uint64_t{0};
-  }
+  const fs::path probe = bench::ProbePath();
+  if (probe.empty()) return uint64_t{0};
   ChildRun opened = RunChild({probe.string(), file.string()});
   ChildRun checked = RunChild({"qpdf", "--check", file.string()});
   const bool ok = opened.status == 0 && opened.out.find("\"ok\":true") != std::string::npos &&

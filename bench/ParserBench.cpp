@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Bench.h"
+#include "app/MiniPdf.h"
 #include "core/PdfFile.h"
 
 using vellumor::TPdfFile;
@@ -52,21 +53,10 @@ std::vector<uint8_t> ManyObjects(size_t bytes, int32_t* objects) {
 
 // A classic file of `count` objects with one cross-reference section.
 std::vector<uint8_t> ClassicFile(int32_t count) {
-  std::string text = "%PDF-1.4\n";
-  std::vector<size_t> offsets(static_cast<size_t>(count) + 1);
-  for (int32_t n = 1; n <= count; ++n) {
-    offsets[static_cast<size_t>(n)] = text.size();
-    text += std::to_string(n) + " 0 obj\n<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] >>\nendobj\n";
-  }
-  size_t xref = text.size();
-  text += "xref\n0 " + std::to_string(count + 1) + "\n0000000000 65535 f \n";
-  char row[32];
-  for (int32_t n = 1; n <= count; ++n) {
-    std::snprintf(row, sizeof row, "%010zu 00000 n \n", offsets[static_cast<size_t>(n)]);
-    text += row;
-  }
-  text += "trailer\n<< /Size " + std::to_string(count + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
-          "\n%%EOF\n";
+  minipdf::Document d;
+  d.version = "1.4";
+  d.objects.assign(static_cast<size_t>(count), "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] >>");
+  const std::string text = d.Build();
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/ColorComboBox.h"
+#include "app/ColorShape.h"
 #include "app/FontDialog.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
@@ -26,17 +27,6 @@ namespace vellumor {
 
 namespace {
 
-QDoubleSpinBox* MakeSpin(QWidget* parent, const char* name, double min, double max, double value, int decimals,
-                         double step = 1) {
-  auto* spin = new QDoubleSpinBox(parent);
-  spin->setObjectName(QString::fromLatin1(name));
-  spin->setDecimals(decimals);
-  spin->setRange(min, max);
-  spin->setSingleStep(step);
-  spin->setValue(value);
-  return spin;
-}
-
 // The window-placement store: control values kept between runs.
 QSettings PlacementStore() {
   return QSettings(SettingsFolder() + QStringLiteral("/placement.ini"), QSettings::IniFormat);
@@ -44,9 +34,7 @@ QSettings PlacementStore() {
 
 }  // namespace
 
-TAddTextForm::TAddTextForm(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("AddTextForm"));
-  setWindowTitle(QStringLiteral("Add text"));
+TAddTextForm::TAddTextForm(QWidget* parent) : TFontChoiceDialog(parent, "AddTextForm", QStringLiteral("Add text")) {
   auto* layout = new QVBoxLayout(this);
 
   layout->addWidget(new QLabel(QStringLiteral("Text:"), this));
@@ -67,21 +55,22 @@ TAddTextForm::TAddTextForm(QWidget* parent) : QDialog(parent) {
     if (extra) grid->addWidget(extra, row, 2);
     ++row;
   };
-  ComboBox1 = new QComboBox(this);
-  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   addRow("Font:", ComboBox1);
-  FontSizeEd = MakeSpin(this, "FontSizeEd", 1, 1000, 12, 0);
+  FontSizeEd = MakeSpinEdit(this, "FontSizeEd", 1, 1000, 12, 0);
   addRow("Font size:", FontSizeEd);
-  const QString paletteHint = QStringLiteral("Use color from color palette in main window");
-  FarloColorComboBox1 = new TColorComboBox(this);
-  FarloColorComboBox1->setObjectName(QStringLiteral("FarloColorComboBox1"));
-  BitBtn1 = new QPushButton(QStringLiteral("<<<"), this);
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setToolTip(paletteHint);
-  addRow("Text color:", FarloColorComboBox1, BitBtn1);
-  WinkelEd = MakeSpin(this, "WinkelEd", -180, 180, 0, 2);
+  // A colour box with its "<<<" button, which takes the main window's colour.
+  auto addColorRow = [&](const char* label, const char* name, const char* button, TColorComboBox*& box,
+                         QPushButton*& arrow) {
+    box = new TColorComboBox(this);
+    box->setObjectName(QString::fromLatin1(name));
+    arrow = MakeButton(button, QStringLiteral("<<<"));
+    arrow->setToolTip(QStringLiteral("Use color from color palette in main window"));
+    addRow(label, box, arrow);
+  };
+  addColorRow("Text color:", "FarloColorComboBox1", "BitBtn1", FarloColorComboBox1, BitBtn1);
+  WinkelEd = MakeSpinEdit(this, "WinkelEd", -180, 180, 0, 2);
   addRow("Angle (turn left):", WinkelEd);
-  LineSpaceEd = MakeSpin(this, "LineSpaceEd", 1, 10, 1, 2, 0.1);
+  LineSpaceEd = MakeSpinEdit(this, "LineSpaceEd", 1, 10, 1, 2, 0.1);
   addRow("Line space:", LineSpaceEd);
   FillModeCombo = new QComboBox(this);
   FillModeCombo->setObjectName(QStringLiteral("FillModeCombo"));
@@ -89,13 +78,8 @@ TAddTextForm::TAddTextForm(QWidget* parent) : QDialog(parent) {
                            QStringLiteral("Fill, then stroke Text"), QStringLiteral("Invisible")});
   FillModeCombo->setCurrentIndex(0);
   addRow("Fill mode:", FillModeCombo);
-  FarloColorComboBox2 = new TColorComboBox(this);
-  FarloColorComboBox2->setObjectName(QStringLiteral("FarloColorComboBox2"));
-  BitBtn2 = new QPushButton(QStringLiteral("<<<"), this);
-  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setToolTip(paletteHint);
-  addRow("Stroke color:", FarloColorComboBox2, BitBtn2);
-  LinieEd = MakeSpin(this, "LinieEd", 0.01, 500, 0.3, 2, 0.1);
+  addColorRow("Stroke color:", "FarloColorComboBox2", "BitBtn2", FarloColorComboBox2, BitBtn2);
+  LinieEd = MakeSpinEdit(this, "LinieEd", 0.01, 500, 0.3, 2, 0.1);
   addRow("Stroke line width:", LinieEd);
 
   auto* justify = new QHBoxLayout;
@@ -112,8 +96,7 @@ TAddTextForm::TAddTextForm(QWidget* parent) : QDialog(parent) {
   layout->addLayout(justify);
 
   auto addCheck = [&](const char* name, const char* caption) {
-    auto* box = new QCheckBox(QString::fromLatin1(caption), this);
-    box->setObjectName(QString::fromLatin1(name));
+    QCheckBox* box = MakeCheck(name, QString::fromLatin1(caption));
     layout->addWidget(box);
     return box;
   };
@@ -122,31 +105,10 @@ TAddTextForm::TAddTextForm(QWidget* parent) : QDialog(parent) {
   AutoPreviewCheck = addCheck("AutoPreviewCheck", "Auto preview");
 
   auto* fonts = new QFormLayout;
-  CharSetBox = new QComboBox(this);
-  CharSetBox->setObjectName(QStringLiteral("CharSetBox"));
-  CharSetBox->addItems({QStringLiteral("Latin charset"), QStringLiteral("Japanese charset")});
-  CharSetBox->setCurrentIndex(0);
-  fonts->addRow(QStringLiteral("Charset for new fonts:"), CharSetBox);
   layout->addLayout(fonts);
-  EmbedCheck = addCheck("EmbedCheck", "Embed new fonts");
-  UnicodeCheck = addCheck("UnicodeCheck", "Unicode encoding");
-
-  auto* buttons = new QHBoxLayout;
-  NewFontBtn = new QPushButton(QStringLiteral("Add new font..."), this);
-  NewFontBtn->setObjectName(QStringLiteral("NewFontBtn"));
-  BitBtnXP1 = new QPushButton(QStringLiteral("Missing characters?"), this);
-  BitBtnXP1->setObjectName(QStringLiteral("BitBtnXP1"));
-  OkBtn = new QPushButton(QStringLiteral("OK"), this);
-  OkBtn->setObjectName(QStringLiteral("OkBtn"));
+  AddNewFontChoices(fonts, layout);
   OkBtn->setEnabled(false);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-  buttons->addWidget(NewFontBtn);
-  buttons->addWidget(BitBtnXP1);
-  buttons->addStretch();
-  buttons->addWidget(OkBtn);
-  buttons->addWidget(CancelBtn);
-  layout->addLayout(buttons);
+  layout->addLayout(ButtonRow());
 
   // The system font dialogs: FontDialog1 picks new fonts (no face preset), FontDialog2 and
   // FontDialog3Japanese hold the default faces.
@@ -178,10 +140,10 @@ TAddTextForm::TAddTextForm(QWidget* parent) : QDialog(parent) {
   connect(FontSizeEd, &QDoubleSpinBox::valueChanged, this, [this] { RestartPreviewTimer(); });
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
   connect(RightToLeftCheck, &QCheckBox::clicked, this, [this] { RightToLeftCheckClick(); });
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
   connect(NewFontBtn, &QPushButton::clicked, this, [this] { NewFontBtnClick(); });
-  connect(BitBtnXP1, &QPushButton::clicked, this, [this] { BitBtnXP1Click(); });
   connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
   QSettings store = PlacementStore();
   FontSizeEd->setValue(store.value(QStringLiteral("AddTextForm/FontSizeEd.Value"), FontSizeEd->value()).toDouble());
@@ -227,8 +189,19 @@ void TAddTextForm::RestartPreviewTimer() {
 
 void TAddTextForm::Timer1Timer() {
   Timer1->stop();
-  // The preview inserts the text as the add-text command does; that command comes with the
-  // object creation tools, and until then there is nothing to preview into.
+  if (!MainForm) return;
+  // The previous preview goes first, so that only the newest one stands on the page.
+  if (textpreviewed) MainForm->RckgngigmachenbiszumgespeichertenZustand1Click();
+  MainForm->AddTextNow(theex, theey, theeglpaintbox1height, theeshift, 0, static_cast<float>(LineSpaceEd->value()));
+  textpreviewed = true;
+}
+
+void TAddTextForm::BitBtn1Click() {
+  if (MainForm && MainForm->Shape1) FarloColorComboBox1->SetSelected(MainForm->Shape1->Brush().Color);
+}
+
+void TAddTextForm::BitBtn2Click() {
+  if (MainForm && MainForm->Shape2) FarloColorComboBox2->SetSelected(MainForm->Shape2->Brush().Color);
 }
 
 bool TAddTextForm::eventFilter(QObject* watched, QEvent* event) {
@@ -260,19 +233,7 @@ void TAddTextForm::RightToLeftCheckClick() {
 }
 
 void TAddTextForm::NewFontBtnClick() {
-  if (!MainForm || !FontDialog1->Execute()) return;
-  const std::u16string name = MainForm->AddInstalledFont(FontDialog1->Font.family().toStdU16String(),
-                                                         FontDialog1->Font.bold(), FontDialog1->Font.italic(),
-                                                         CharSetBox->currentIndex() == 1 ? 932 : 0,
-                                                         EmbedCheck->isChecked(), UnicodeCheck->isChecked());
-  if (name.empty()) return;
-  ComboBox1->addItem(QString::fromStdU16String(name));
-  ComboBox1->setCurrentIndex(ComboBox1->count() - 1);
-  UpdateOkBtn();
-}
-
-void TAddTextForm::BitBtnXP1Click() {
-  if (MainForm) MainForm->MenuItem2Click();
+  if (AddChosenFont(*FontDialog1)) UpdateOkBtn();
 }
 
 }  // namespace vellumor

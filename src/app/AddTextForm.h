@@ -3,8 +3,9 @@
 // the dialog and reads the controls; "Add new font..." adds an installed font to the document.
 #pragma once
 
-#include <QDialog>
 #include <cstdint>
+
+#include "app/FontDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -17,15 +18,14 @@ class QTimer;
 namespace vellumor {
 
 class TColorComboBox;
-class TFontDialog;
+class TColorShape;
 
-class TAddTextForm : public QDialog {
+class TAddTextForm : public TFontChoiceDialog {
  public:
   explicit TAddTextForm(QWidget* parent = nullptr);
   ~TAddTextForm() override;
 
   QPlainTextEdit* Memo1 = nullptr;
-  QComboBox* ComboBox1 = nullptr;
   QDoubleSpinBox* FontSizeEd = nullptr;
   TColorComboBox* FarloColorComboBox1 = nullptr;
   QPushButton* BitBtn1 = nullptr;
@@ -41,13 +41,6 @@ class TAddTextForm : public QDialog {
   QCheckBox* RightToLeftCheck = nullptr;
   QCheckBox* PasteinBackCheck = nullptr;
   QCheckBox* AutoPreviewCheck = nullptr;
-  QComboBox* CharSetBox = nullptr;
-  QCheckBox* EmbedCheck = nullptr;
-  QCheckBox* UnicodeCheck = nullptr;
-  QPushButton* NewFontBtn = nullptr;
-  QPushButton* BitBtnXP1 = nullptr;
-  QPushButton* OkBtn = nullptr;
-  QPushButton* CancelBtn = nullptr;
   TFontDialog* FontDialog1 = nullptr;
   TFontDialog* FontDialog2 = nullptr;
   TFontDialog* FontDialog3Japanese = nullptr;
@@ -67,8 +60,10 @@ class TAddTextForm : public QDialog {
   void RestartPreviewTimer();
   void Timer1Timer();
   void RightToLeftCheckClick();
+  // "<<<": the main window's text colour (Shape1) and stroke colour (Shape2).
+  void BitBtn1Click();
+  void BitBtn2Click();
   void NewFontBtnClick();
-  void BitBtnXP1Click();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,5 +1,13 @@
 #include "app/FontDialog.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include "app/MainForm.h"
 #include "platform/ModalHook.h"
 
 namespace vellumor {
@@ -16,6 +24,85 @@ bool TFontDialog::Execute() {
 void TFontDialog::done(int result) {
   if (result == QDialog::Accepted) Font = currentFont();
   QFontDialog::done(result);
+}
+
+QDoubleSpinBox* MakeSpinEdit(QWidget* parent, const char* name, double min, double max, double value, int decimals,
+                             double step) {
+  auto* spin = new QDoubleSpinBox(parent);
+  spin->setObjectName(QString::fromLatin1(name));
+  spin->setDecimals(decimals);
+  spin->setRange(min, max);
+  spin->setSingleStep(step);
+  spin->setValue(value);
+  return spin;
+}
+
+TFontPickDialog::TFontPickDialog(QWidget* parent, const char* name, const QString& caption) : QDialog(parent) {
+  setObjectName(QString::fromLatin1(name));
+  setWindowTitle(caption);
+  ComboBox1 = new QComboBox(this);
+  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+  EmbedCheck = MakeCheck("EmbedCheck", QStringLiteral("Embed new fonts"));
+  NewFontBtn = MakeButton("NewFontBtn", QStringLiteral("Add new font..."));
+  OkBtn = MakeButton("OkBtn", QStringLiteral("OK"));
+  CancelBtn = MakeButton("CancelBtn", QStringLiteral("Cancel"));
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QCheckBox* TFontPickDialog::MakeCheck(const char* name, const QString& caption) {
+  auto* box = new QCheckBox(caption, this);
+  box->setObjectName(QString::fromLatin1(name));
+  return box;
+}
+
+QPushButton* TFontPickDialog::MakeButton(const char* name, const QString& caption) {
+  auto* button = new QPushButton(caption, this);
+  button->setObjectName(QString::fromLatin1(name));
+  return button;
+}
+
+TFontChoiceDialog::TFontChoiceDialog(QWidget* parent, const char* name, const QString& caption)
+    : TFontPickDialog(parent, name, caption) {
+  CharSetBox = new QComboBox(this);
+  CharSetBox->setObjectName(QStringLiteral("CharSetBox"));
+  CharSetBox->addItems({QStringLiteral("Latin charset"), QStringLiteral("Japanese charset")});
+  CharSetBox->setCurrentIndex(0);
+  UnicodeCheck = MakeCheck("UnicodeCheck", QStringLiteral("Unicode encoding"));
+  BitBtnXP1 = MakeButton("BitBtnXP1", QStringLiteral("Missing characters?"));
+  connect(BitBtnXP1, &QPushButton::clicked, this, [this] { BitBtnXP1Click(); });
+}
+
+void TFontChoiceDialog::AddNewFontChoices(QFormLayout* form, QBoxLayout* layout) {
+  form->addRow(QStringLiteral("Charset for new fonts:"), CharSetBox);
+  layout->addWidget(EmbedCheck);
+  layout->addWidget(UnicodeCheck);
+}
+
+QHBoxLayout* TFontChoiceDialog::ButtonRow() {
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(NewFontBtn);
+  buttons->addWidget(BitBtnXP1);
+  buttons->addStretch();
+  buttons->addWidget(OkBtn);
+  buttons->addWidget(CancelBtn);
+  return buttons;
+}
+
+bool TFontChoiceDialog::AddChosenFont(TFontDialog& dialog) {
+  if (!MainForm || !dialog.Execute()) return false;
+  const std::u16string name =
+      MainForm->AddInstalledFont(dialog.Font.family().toStdU16String(), dialog.Font.bold(), dialog.Font.italic(),
+                                 CharSetBox->currentIndex() == 1 ? 932 : 0, EmbedCheck->isChecked(),
+                                 UnicodeCheck->isChecked());
+  if (name.empty()) return false;
+  ComboBox1->addItem(QString::fromStdU16String(name));
+  ComboBox1->setCurrentIndex(ComboBox1->count() - 1);
+  return true;
+}
+
+void TFontChoiceDialog::BitBtnXP1Click() {
+  // Every "Missing characters?" of the program goes through the main window's command.
+  if (MainForm) MainForm->MenuItem2Click();
 }
 
 }  // namespace vellumor

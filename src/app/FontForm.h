@@ -3,22 +3,18 @@
 // controls after OK.
 #pragma once
 
-#include <QDialog>
+#include "app/FontDialog.h"
 
-class QCheckBox;
-class QComboBox;
 class QDoubleSpinBox;
-class QPushButton;
 
 namespace vellumor {
 
 class TColorComboBox;
 
-class TFontForm : public QDialog {
+class TFontForm : public TFontChoiceDialog {
  public:
   explicit TFontForm(QWidget* parent = nullptr);
 
-  QComboBox* ComboBox1 = nullptr;
   QDoubleSpinBox* FontSizeEd = nullptr;
   QDoubleSpinBox* WinkelEd = nullptr;
   TColorComboBox* FarloColorComboBox1 = nullptr;
@@ -27,18 +23,10 @@ class TFontForm : public QDialog {
   QDoubleSpinBox* CharSpaceEd = nullptr;
   QDoubleSpinBox* WordSpaceEd = nullptr;
   QDoubleSpinBox* ScaleEd = nullptr;
-  QComboBox* CharSetBox = nullptr;
-  QCheckBox* EmbedCheck = nullptr;
-  QCheckBox* UnicodeCheck = nullptr;
-  QPushButton* NewFontBtn = nullptr;
-  QPushButton* BitBtnXP1 = nullptr;
-  QPushButton* OkBtn = nullptr;
-  QPushButton* CancelBtn = nullptr;
 
   void ComboBox1Change();
   void OkBtnClick();
   void NewFontBtnClick();
-  void BitBtnXP1Click();
 };
 
 }  // namespace vellumor

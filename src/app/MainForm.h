@@ -65,11 +65,14 @@ class TMainForm : public QMainWindow, public TPdfFile {
 #include "core/MainFormCore.inc"
 #include "document/MainFormDocument.inc"
 #include "render/MainFormRender.inc"
+#include "render/MainFormPaintObjects.inc"
 #include "interpret/MainFormInterpret.inc"
 #include "images/MainFormImages.inc"
 #include "annotations/MainFormAnnotations.inc"
 #include "fonts/MainFormFonts.inc"
 #include "interaction/MainFormInteraction.inc"
+#include "textedit/MainFormTextEdit.inc"
+#include "tools/MainFormTools.inc"
 };
 
 // The one main window of the process (nullptr before it exists and after it is gone).

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QFile>
+#include <QSaveFile>
 #include <QSplitter>
 #include <QStandardPaths>
 
@@ -115,8 +117,41 @@ void TMainForm::JamShellList1DblClick() {
   }
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  AddToPrefFolders(folder);
   lastfilename = shelllistmodel->filePath(item).toStdString();
   openthePDFnow(lastfilename);
+}
+
+namespace {
+QString PrefFoldersFile() { return SettingsFolder() + QStringLiteral("/velfolders.dat"); }
+}  // namespace
+
+void TMainForm::AddToPrefFolders(const QString& folder) {
+  // The list is read at start-up; until then the file's entries are taken in before the first
+  // change, so that writing keeps them.
+  if (preffolders.isEmpty()) {
+    QFile file(PrefFoldersFile());
+    if (file.open(QIODevice::ReadOnly)) {
+      const QString text = QString::fromUtf8(file.readAll());
+      for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        if (!line.isEmpty()) preffolders.append(line);
+      }
+    }
+  }
+  const qsizetype old = preffolders.lastIndexOf(folder);
+  if (old >= 0) preffolders.removeAt(old);
+  preffolders.prepend(folder);
+  SavePrefFolders();
+}
+
+void TMainForm::SavePrefFolders() {
+  // One folder per line, CR LF; file names are kept in UTF-8 as the file system has them.
+  if (!QDir().mkpath(SettingsFolder())) return;
+  QSaveFile file(PrefFoldersFile());
+  if (!file.open(QIODevice::WriteOnly)) return;
+  for (const QString& folder : preffolders) file.write(folder.toUtf8() + "\r\n");
+  file.commit();
 }
 
 void TMainForm::JamShellList1KeyPress(int& key) {

@@ -17,15 +17,18 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "app/MainForm.h"
 #include "app/TranslateComponents.h"
+#include "app/ColorShape.h"
 #include "core/Translation.h"
 #include "app/Texts.h"
 #include "core/TempFolder.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
+#include "render/ScrollBox.h"
 
 namespace vellumor {
 
@@ -42,6 +45,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   CreateMenus();
   CreateCentre();
   CreateStatusBar();
+  CreatePageViewControls();
   CreateOpenPDFForm();
   FormCreate();
 }
@@ -58,6 +62,9 @@ void TMainForm::FormCreate() {
   InitProgramTexts(progpath);
   StartFreeType();
   InitInstalledFonts();
+  PlaceMissingCharactersCommand();
+  CreateColorShapes();
+  CreateTextMenu();
   SetStateToNotModified();
 }
 
@@ -181,12 +188,10 @@ void TMainForm::CreateCentre() {
   DivideFormsCheck->setObjectName(QStringLiteral("DivideFormsCheck"));
   openLayout->addWidget(DivideFormsCheck);
 
-  ScrollBox1 = new QScrollArea(PageControl2);
+  ScrollBox1 = new TScrollBox(PageControl2);
   ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-  PaintBox1 = new TPaintBox(this, ScrollBox1);
+  PaintBox1 = new TPaintBox(this, ScrollBox1->viewport());
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-  ScrollBox1->setWidget(PaintBox1);
-  ScrollBox1->setWidgetResizable(true);
   PageControl2->addTab(ScrollBox1, QStringLiteral("Edit"));
 
   auto* pagesTab = new QWidget(PageControl2);
@@ -323,6 +328,30 @@ void TMainForm::LanguageTranslation1Click() {
   ShowModal(TranslateForm);
   // Windows already translated take new texts only at the next start.
   ShowMessage(Text(72), Text(73), QMessageBox::Information);
+}
+
+void TMainForm::CreateColorShapes() {
+  QToolBar* bar = findChild<QToolBar*>();
+  if (!bar) {
+    bar = addToolBar(QStringLiteral("Colors"));
+    bar->setObjectName(QStringLiteral("ColorToolBar"));
+  }
+  Shape1 = new TColorShape(bar);
+  Shape1->setObjectName(QStringLiteral("Shape1"));
+  Shape1->setToolTip(QStringLiteral("Text color"));
+  Shape2 = new TColorShape(bar);
+  Shape2->setObjectName(QStringLiteral("Shape2"));
+  Shape2->setToolTip(QStringLiteral("Stroke color"));
+  bar->addWidget(Shape1);
+  bar->addWidget(Shape2);
+}
+
+void TMainForm::PlaceMissingCharactersCommand() {
+  QMenu* advanced = menuBar()->findChild<QMenu*>(QStringLiteral("AdvancedMenu"));
+  if (!advanced || !MenuItem2) return;
+  const QList<QAction*> items = advanced->actions();
+  const qsizetype at = items.indexOf(FontListAction);
+  advanced->insertAction(at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr, MenuItem2);
 }
 
 }  // namespace vellumor

@@ -12,27 +12,16 @@
 
 namespace vellumor {
 
-TSelectFontForm::TSelectFontForm(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("SelectFontForm"));
-  setWindowTitle(QStringLiteral("Select font"));
+TSelectFontForm::TSelectFontForm(QWidget* parent)
+    : TFontPickDialog(parent, "SelectFontForm", QStringLiteral("Select font")) {
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  ComboBox1 = new QComboBox(this);
-  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   form->addRow(QStringLiteral("Font:"), ComboBox1);
   layout->addLayout(form);
-  NewFontBtn = new QPushButton(QStringLiteral("Add new font..."), this);
-  NewFontBtn->setObjectName(QStringLiteral("NewFontBtn"));
-  EmbedCheck = new QCheckBox(QStringLiteral("Embed new fonts"), this);
-  EmbedCheck->setObjectName(QStringLiteral("EmbedCheck"));
   layout->addWidget(NewFontBtn);
   layout->addWidget(EmbedCheck);
   auto* buttons = new QHBoxLayout;
-  OkBtn = new QPushButton(QStringLiteral("OK"), this);
-  OkBtn->setObjectName(QStringLiteral("OkBtn"));
   OkBtn->setEnabled(false);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
   buttons->addStretch();
   buttons->addWidget(OkBtn);
   buttons->addWidget(CancelBtn);
@@ -41,7 +30,6 @@ TSelectFontForm::TSelectFontForm(QWidget* parent) : QDialog(parent) {
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
   connect(NewFontBtn, &QPushButton::clicked, this, [this] { NewFontBtnClick(); });
   connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TSelectFontForm::ComboBox1Change() { OkBtn->setEnabled(ComboBox1->currentIndex() >= 0); }

@@ -82,7 +82,10 @@ InflateEnd InflateInto(const uint8_t* input, size_t length, size_t estimate, siz
         block = std::min(cap, block + steps * step);
         out.reserve(block);
       }
-      out.resize(std::min(block, produced + kOutputWindow));
+      // The window grows with the output: a generous estimate is zero-filled only as far as the
+      // stream really inflates.
+      const size_t window = std::min(kOutputWindow, std::max(2 * step, produced));
+      out.resize(std::min(block, produced + window));
     }
     if (zs.avail_in == 0 && fed < length) {
       const size_t chunk = std::min<size_t>(length - fed, UINT_MAX);

@@ -91,4 +91,29 @@ inline constexpr size_t kMaxIdBytes = 1000;
 // Bytes of one cross-reference stream field (/W): a field holds at most a 64-bit number.
 inline constexpr int32_t kMaxXrefFieldBytes = 8;
 
+// Tokens read from the object a /Filter entry refers to: a filter array is short, and an object
+// that never ends must not make the reader take in the rest of the file.
+inline constexpr int kMaxReferencedFilterTokens = 101;
+
+// "q" levels a run keeps. Each level holds a copy of the path under construction, so a stream of
+// "q" after a long path would otherwise copy it without end; real content nests a few dozen
+// levels. A "q" beyond this depth, or one whose saved paths would pass kMaxSavedPathSegments,
+// saves nothing and makes no entry, and its "Q" restores nothing and makes no entry.
+inline constexpr size_t kMaxSavedStates = 256;
+inline constexpr size_t kMaxSavedPathSegments = size_t{1} << 18;
+
+// Values a dash array keeps; the rest of a longer array is ignored. Every segment holds its own
+// copy of the array, so a huge array token would be copied into each segment of a path; real
+// arrays hold a few values.
+inline constexpr size_t kMaxDashValues = 32;
+
+// Device coordinates beyond this many pixels are drawn at this distance: no page comes near it,
+// and the rasterizer need not cope with numbers a damaged file can put there. Not a number
+// counts as 0.
+inline constexpr double kMaxDeviceCoordinate = 1e6;
+
+// A dash pattern whose dashes would number more than this along the path is drawn solid: the
+// dasher makes one segment per dash, and a tiny pattern on a long path would take for ever.
+inline constexpr double kMaxDashes = 100000;
+
 }  // namespace vellumor::limits

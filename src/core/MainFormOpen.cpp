@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QProgressBar>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -252,19 +253,24 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
   }
   calcorders.Clear();
 
+  ShowPageNumber();
   FillPageList();
-  ScrollBox1->verticalScrollBar()->setValue(0);
+  pageed->setValue(1);
+  VertScrollbar->setValue(0);
   if (pages.Count() > 0) {
-    // Page 1 becomes current. (Zooming a page wider or higher than 1500 units to the page
-    // width comes with the page view's zoom commands.)
-    pages.GetObject(0);
+    // Page 1 becomes current; a very large page is shown whole across.
+    const TPageRec& first = *pages.GetObject(0);
+    if (first.mediabox.x2 > 1500 || first.mediabox.y2 > 1500) ZoomWidthBtnClick();
   }
   // The add-text dialog's font list, and the default font for new text.
   AddNewFontNow();
 
   if (result == 0) HideOpenPDFForm();
   inopenfile = false;
+  isthispagepainted = false;
   if (pages.Count() > 0) PageControl2->setCurrentIndex(PageControl2->indexOf(ListView1->parentWidget()));
+  // The view paints later; its ranges are needed now for the horizontal position below.
+  CalcScrollRange();
   PaintBox1->update();
 
   afilename = fn;

@@ -148,6 +148,9 @@ class TPdfFile {
   std::string HeaderVersion() const;
 
  private:
+  // Adds an entry to dirs whose key starts at keypos and whose value at the cursor; its index,
+  // or -1 with er set when the table cannot grow.
+  int64_t StartDirEntry(int32_t keypos);
   bool HeaderAt(int32_t offset, int32_t number);
   std::vector<int32_t> FindWords(std::string_view word) const;
   bool CatalogAt(int32_t number, int32_t limit);

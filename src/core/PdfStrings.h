@@ -28,4 +28,11 @@ std::u16string EscapePdfLiteralAnsi(std::string_view bytes);
 // becomes U+FFFF. Never fails: invalid hexadecimal digits count as 0.
 std::u16string InterPretString(std::u16string_view token);
 
+// UTF-8 of UTF-16 text (for the system's libraries and tools); a surrogate without its partner
+// becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+// UTF-16 of UTF-8 text from the system's libraries and tools. Not a validator: continuation
+// bytes are taken as they come, and a sequence cut short at the end gives what it has.
+std::u16string Utf8ToUtf16(std::string_view text);
+
 }  // namespace vellumor

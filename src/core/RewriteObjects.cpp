@@ -8,7 +8,6 @@
 // as long as its resolved /Length says when "endstream" follows there; otherwise it ends before
 // the first "endstream" (the usual recovery for a wrong /Length).
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 #include "core/Filters.h"
@@ -18,15 +17,7 @@ namespace vellumor {
 
 namespace {
 
-std::optional<int64_t> ParseInt(std::string_view t) {
-  if (t.empty()) return std::nullopt;
-  size_t i = (t[0] == '+') ? 1 : 0;
-  if (i == t.size()) return std::nullopt;
-  int64_t v = 0;
-  auto [ptr, ec] = std::from_chars(t.data() + i, t.data() + t.size(), v);
-  if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
-  return v;
-}
+using rewrite::ParseInt;
 
 bool IsHexStringToken(std::string_view t) { return !t.empty() && t[0] == '<' && (t.size() == 1 || t[1] != '<'); }
 

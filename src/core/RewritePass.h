@@ -243,6 +243,9 @@ class TRewritePass {
 // ---- string codecs of the pass ----
 namespace rewrite {
 
+// A whole token as a decimal integer (a leading "+" or "-" allowed); nothing when it is no
+// integer or does not fit 64 bits.
+std::optional<int64_t> ParseInt(std::string_view t);
 // "(...)" without its parentheses and backslash line continuations; other tokens unchanged.
 std::string UnwrapLiteral(std::string_view token);
 // Backslash escapes resolved: \n \r \t \b \f, one to three octal digits, any other escaped

@@ -7,7 +7,6 @@
 // never grows past MaxObjectNumberFor(file size), rows a cross-reference stream cannot hold are
 // errors of that stream, and /Prev chains are walked with a visited set.
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -26,15 +25,7 @@ constexpr int64_t kFileReadBlock = 5242880;
 // Tokens read at the startxref offset to tell a classic table from a cross-reference stream.
 constexpr int kXrefKindProbeTokens = 100;
 
-std::optional<int64_t> ParseInt(std::string_view t) {
-  if (t.empty()) return std::nullopt;
-  size_t i = (t[0] == '+') ? 1 : 0;
-  if (i == t.size()) return std::nullopt;
-  int64_t v = 0;
-  auto [ptr, ec] = std::from_chars(t.data() + i, t.data() + t.size(), v);
-  if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
-  return v;
-}
+using rewrite::ParseInt;
 
 int32_t ToInt32(std::string_view t) {
   auto v = ParseInt(t);

@@ -1,14 +1,15 @@
 // Reading routines of the rewriting pass and the string codecs its reader and writer share.
 //
-// The pass reads its own buffer (encfi, encflen, encfpos), never the document's, so it has its
-// own tokenizer. Token rules are those of the file tokenizer: literal strings to their balancing
-// parenthesis with escapes kept, hex strings without their blanks, "<<" ">>" "[" "]", one end of
-// line eaten after "stream". Reading at or beyond the end yields carriage returns (white space),
-// so every loop that reads "while the cursor is not past the end" ends one byte past it.
+// The pass reads its own buffer (encfi, encflen, encfpos), never the document's; its tokens are
+// those of the file tokenizer (ReadFileToken) run over that buffer. Reading at or beyond the end
+// yields carriage returns (white space), so every loop that reads "while the cursor is not past
+// the end" ends one byte past it.
 #include <charconv>
 #include <cstring>
 
 #include "core/RewritePass.h"
+
+#include "core/FileTokens.h"
 
 namespace vellumor {
 
@@ -18,21 +19,7 @@ constexpr uint8_t kFiller = '\r';
 
 constexpr bool IsWhite(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
-// Bytes that end an ordinary token and begin the next one.
-constexpr bool IsTokenDelim(uint8_t c) {
-  return c == '(' || c == '<' || c == '>' || c == '[' || c == ']' || c == '/';
-}
-
 constexpr bool IsWordDelim(uint8_t c) { return IsWhite(c) || c == '[' || c == '<'; }
-
-std::optional<int64_t> ParseInteger(std::string_view t) {
-  if (t.empty()) return std::nullopt;
-  size_t i = (t[0] == '+') ? 1 : 0;
-  int64_t v = 0;
-  auto [ptr, ec] = std::from_chars(t.data() + i, t.data() + t.size(), v);
-  if (ec != std::errc() || ptr != t.data() + t.size() || i == t.size()) return std::nullopt;
-  return v;
-}
 
 }  // namespace
 
@@ -89,139 +76,7 @@ void TRewritePass::StepBackToWord() {
 // ---- tokens ----
 
 void TRewritePass::ReadTokenCore(std::string& token, bool raw) {
-  token.clear();
-  const uint8_t* b = encfi;
-  const int32_t len = encflen;
-  int32_t p = encfpos;
-  auto next = [&]() -> uint8_t {
-    int32_t q = p++;
-    return (q >= 0 && q < len) ? b[q] : kFiller;
-  };
-  auto skipWhite = [&]() {
-    while (p < len && IsWhite(b[p])) ++p;
-  };
-
-  for (;;) {
-    if (p > len) break;
-    const int32_t start = p;
-    bool comment = false;
-    // An ordinary token runs on; the byte that ends it is eaten when it is white space (or a
-    // comment's "%"), given back when it begins the next token.
-    auto ordinary = [&](uint8_t ch) {
-      for (;;) {
-        if (IsWhite(ch)) return;
-        if (ch == '%' && !raw) {
-          comment = true;
-          return;
-        }
-        if (IsTokenDelim(ch)) {
-          --p;
-          return;
-        }
-        token.push_back(static_cast<char>(ch));
-        if (p > len) return;
-        // the common case: a run of plain bytes inside the buffer
-        int32_t q = p;
-        while (q < len) {
-          uint8_t d = b[q];
-          if (IsWhite(d) || IsTokenDelim(d) || (d == '%' && !raw)) break;
-          ++q;
-        }
-        token.append(reinterpret_cast<const char*>(b + p), static_cast<size_t>(q - p));
-        p = q;
-        if (p > len) return;
-        ch = next();
-      }
-    };
-
-    uint8_t c = next();
-    if (IsWhite(c)) {
-      // a call at white space gives an empty token
-    } else if (c == '%' && !raw) {
-      comment = true;
-    } else if (c == '(') {
-      token.push_back('(');
-      int depth = 1;
-      bool escaped = false;
-      while (p <= len) {
-        uint8_t ch = next();
-        if (ch == 0) {
-          // a zero byte is kept as an octal escape (after a backslash the escape is complete)
-          token.append(escaped ? "000" : "\\000");
-          escaped = false;
-          continue;
-        }
-        token.push_back(static_cast<char>(ch));
-        if (escaped) {
-          escaped = false;
-        } else if (ch == '\\') {
-          escaped = true;
-        } else if (ch == '(') {
-          ++depth;
-        } else if (ch == ')') {
-          if (--depth == 0) break;
-        }
-      }
-    } else if (c == '[' || c == ']') {
-      token.push_back(static_cast<char>(c));
-    } else if (c == '<') {
-      token.push_back('<');
-      if (p <= len) {
-        uint8_t ch = next();
-        if (ch == '<') {
-          token.push_back('<');
-          if (p <= len) ordinary(next());
-        } else {
-          for (;;) {
-            if (ch == '>') {
-              token.push_back('>');
-              break;
-            }
-            if (!IsWhite(ch) && ch != '%' && ch != '[' && ch != ']' && ch != '/' && ch != '(' && ch != '<')
-              token.push_back(static_cast<char>(ch));
-            if (p > len) break;
-            ch = next();
-          }
-        }
-      }
-    } else if (c == '>') {
-      token.push_back('>');
-      if (p <= len) {
-        uint8_t ch = next();
-        if (ch == '>')
-          token.push_back('>');
-        else
-          ordinary(ch);
-      }
-    } else {
-      token.push_back(static_cast<char>(c));
-      if (p <= len) ordinary(next());
-    }
-
-    if (token == "stream") {
-      // The data begins after the spaces and one end of line: CR LF, LF or a lone CR.
-      int32_t q = start + 6;
-      while (q < len && b[q] == ' ') ++q;
-      if (q < len && b[q] == '\r') {
-        ++q;
-        if (q < len && b[q] == '\n') ++q;
-      } else if (q < len && b[q] == '\n') {
-        ++q;
-      }
-      p = std::min(q, len + 1);
-      break;
-    }
-    if (comment) {
-      while (p < len && b[p] != '\n' && b[p] != '\r') ++p;
-      if (token.empty()) {
-        skipWhite();
-        continue;  // the comment stood where the token would begin: take the next one
-      }
-    }
-    skipWhite();
-    break;
-  }
-  encfpos = p;
+  ReadFileToken(encfi, encflen, encfpos, token, {.comments = !raw, .zeroendsescape = true});
 }
 
 std::string TRewritePass::ReadEncToken() {
@@ -248,7 +103,7 @@ std::string_view TRewritePass::ReadEncWord() {
 
 int32_t TRewritePass::ReadEncInt() {
   ReadTokenCore(token_, false);
-  auto v = ParseInteger(token_);
+  auto v = rewrite::ParseInt(token_);
   if (!v || *v < INT32_MIN || *v > INT32_MAX) return 0;
   return static_cast<int32_t>(*v);
 }
@@ -349,6 +204,16 @@ void TRewritePass::UndoEncPredictor(std::vector<uint8_t>& data, int32_t predicto
 // ---- string codecs ----
 
 namespace rewrite {
+
+std::optional<int64_t> ParseInt(std::string_view t) {
+  if (t.empty()) return std::nullopt;
+  size_t i = (t[0] == '+') ? 1 : 0;
+  if (i == t.size()) return std::nullopt;
+  int64_t v = 0;
+  auto [ptr, ec] = std::from_chars(t.data() + i, t.data() + t.size(), v);
+  if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
+  return v;
+}
 
 std::string UnwrapLiteral(std::string_view token) {
   if (token.size() <= 1 || token[0] != '(') return std::string(token);

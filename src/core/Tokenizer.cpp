@@ -10,6 +10,8 @@
 
 #include "core/PdfFile.h"
 
+#include "core/FileTokens.h"
+
 namespace vellumor {
 
 namespace {
@@ -199,53 +201,61 @@ void TPdfFile::StepBackOneWord() {
   fpos = p;
 }
 
-std::string TPdfFile::ReadToken() {
-  std::string token;
-  auto next = [this]() -> uint8_t {
-    int32_t p = fpos++;  // callers only read while fpos <= flen, so no overflow
-    return (p >= 0 && p < flen) ? fi[p] : kFiller;
+void ReadFileToken(const uint8_t* b, int32_t len, int32_t& pos, std::string& token, TFileTokenRules rules) {
+  token.clear();
+  int32_t p = pos;
+  auto next = [&]() -> uint8_t {
+    int32_t q = p++;  // callers only read while p <= len, so no overflow
+    return (q >= 0 && q < len) ? b[q] : kFiller;
   };
-  auto skipWhite = [this]() {
-    if (fpos < 0) fpos = 0;  // everything before the buffer reads as white space
-    while (fpos < flen && IsWhite(fi[fpos])) ++fpos;
+  auto skipWhite = [&]() {
+    if (p < 0) p = 0;  // everything before the buffer reads as white space
+    while (p < len && IsWhite(b[p])) ++p;
   };
+  const bool comments = rules.comments;
+  auto ends = [comments](uint8_t d) { return IsTokenDelim(d) && (d != '%' || comments); };
 
   for (;;) {
-    if (fpos > flen) return token;
-    int32_t start = fpos;
+    if (p > len) break;
+    const int32_t start = p;
     bool comment = false;
-    // Runs an ordinary token on; the byte that ends it is consumed when it is white space or
-    // "%", and given back when it begins the next token.
+    // Runs an ordinary token on; the byte that ends it is consumed when it is white space or a
+    // comment's "%", and given back when it begins the next token.
     auto ordinary = [&](uint8_t ch) {
       for (;;) {
         if (IsWhite(ch)) return;
-        if (ch == '%') {
+        if (ch == '%' && comments) {
           comment = true;
           return;
         }
-        if (IsTokenDelim(ch)) {
-          --fpos;
+        if (ends(ch)) {
+          --p;
           return;
         }
         token.push_back(static_cast<char>(ch));
-        if (fpos > flen) return;
+        if (p > len) return;
+        // the common case: a run of plain bytes inside the buffer
+        int32_t q = p;
+        while (q < len && !ends(b[q])) ++q;
+        token.append(reinterpret_cast<const char*>(b + p), static_cast<size_t>(q - p));
+        p = q;
         ch = next();
       }
     };
 
-    uint8_t c = next();
+    const uint8_t c = next();
     if (IsWhite(c)) {
-      // a call at white space returns an empty token
-    } else if (c == '%') {
+      // a call at white space gives an empty token
+    } else if (c == '%' && comments) {
       comment = true;
     } else if (c == '(') {
       token.push_back('(');
       int depth = 1;
       bool escaped = false;
-      while (fpos <= flen) {
-        uint8_t ch = next();
+      while (p <= len) {
+        const uint8_t ch = next();
         if (ch == 0) {
-          token.append("\\000");
+          token.append(escaped && rules.zeroendsescape ? "000" : "\\000");
           escaped = false;
           continue;
         }
@@ -264,11 +274,11 @@ std::string TPdfFile::ReadToken() {
       token.push_back(static_cast<char>(c));
     } else if (c == '<') {
       token.push_back('<');
-      if (fpos <= flen) {
+      if (p <= len) {
         uint8_t ch = next();
         if (ch == '<') {
           token.push_back('<');
-          if (fpos <= flen) ordinary(next());
+          if (p <= len) ordinary(next());
         } else {
           // hexadecimal string: digits and the closing ">" are kept, white space and
           // delimiters dropped, anything else kept as it stands
@@ -279,15 +289,15 @@ std::string TPdfFile::ReadToken() {
             }
             if (!IsWhite(ch) && ch != '%' && ch != '[' && ch != ']' && ch != '/' && ch != '(' && ch != '<')
               token.push_back(static_cast<char>(ch));
-            if (fpos > flen) break;
+            if (p > len) break;
             ch = next();
           }
         }
       }
     } else if (c == '>') {
       token.push_back('>');
-      if (fpos <= flen) {
-        uint8_t ch = next();
+      if (p <= len) {
+        const uint8_t ch = next();
         if (ch == '>')
           token.push_back('>');
         else
@@ -295,33 +305,39 @@ std::string TPdfFile::ReadToken() {
       }
     } else {
       token.push_back(static_cast<char>(c));
-      if (fpos <= flen) ordinary(next());
+      if (p <= len) ordinary(next());
     }
 
     if (token == "stream") {
       // The data begins after the spaces and one line end: CR LF, LF or a lone CR.
-      int32_t p = start + 6;
-      while (p < flen && fi[p] == ' ') ++p;
-      if (p < flen && fi[p] == '\r') {
-        ++p;
-        if (p < flen && fi[p] == '\n') ++p;
-      } else if (p < flen && fi[p] == '\n') {
-        ++p;
+      int32_t q = start + 6;
+      while (q < len && b[q] == ' ') ++q;
+      if (q < len && b[q] == '\r') {
+        ++q;
+        if (q < len && b[q] == '\n') ++q;
+      } else if (q < len && b[q] == '\n') {
+        ++q;
       }
-      fpos = p;
-      return token;
+      p = q;
+      break;
     }
-
     if (comment) {
-      while (fpos < flen && fi[fpos] != '\n' && fi[fpos] != '\r') ++fpos;
+      while (p < len && b[p] != '\n' && b[p] != '\r') ++p;
       if (token.empty()) {
         skipWhite();
         continue;  // the comment stood where the token would begin: take the next one
       }
     }
     skipWhite();
-    return token;
+    break;
   }
+  pos = p;
+}
+
+std::string TPdfFile::ReadToken() {
+  std::string token;
+  ReadFileToken(fi, flen, fpos, token);
+  return token;
 }
 
 std::string TPdfFile::ReadWord() {
@@ -451,14 +467,9 @@ void TPdfFile::ReadDictToDirs() {
       }
       if (newEntry) {
         if (current >= 0) (*dirs)[static_cast<uint32_t>(current)].endpos = tokenStart;
-        TDirEntry* e = dirs->Add();
-        if (!e) {
-          er = true;
-          break;
-        }
-        current = dirs->Count() - 1;
-        e->keypos = tokenStart;
-        e->valuepos = fpos;
+        const int64_t added = StartDirEntry(tokenStart);
+        if (added < 0) break;
+        current = added;
       }
     }
     if (closing)
@@ -497,14 +508,9 @@ void TPdfFile::ReadArrayToDirs() {
     if (!newEntry)
       newEntry = token[0] == '/' && depth == 0 && (*dirs)[static_cast<uint32_t>(current)].tokens.size() >= 2;
     if (newEntry) {
-      TDirEntry* e = dirs->Add();
-      if (!e) {
-        er = true;
-        break;
-      }
-      current = dirs->Count() - 1;
-      e->keypos = tokenStart;
-      e->valuepos = fpos;
+      const int64_t added = StartDirEntry(tokenStart);
+      if (added < 0) break;
+      current = added;
     }
     if (token == "[")
       ++depth;
@@ -512,6 +518,17 @@ void TPdfFile::ReadArrayToDirs() {
       --depth;
     (*dirs)[static_cast<uint32_t>(current)].tokens.push_back(std::move(token));
   }
+}
+
+int64_t TPdfFile::StartDirEntry(int32_t keypos) {
+  TDirEntry* e = dirs->Add();
+  if (!e) {
+    er = true;
+    return -1;
+  }
+  e->keypos = keypos;
+  e->valuepos = fpos;
+  return dirs->Count() - 1;
 }
 
 void TPdfFile::ClearDirs() {

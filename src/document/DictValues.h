@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Limits.h"
 #include "core/PdfFile.h"
 
 namespace vellumor {
@@ -54,6 +55,39 @@ inline bool ResolveDictPosition(TPdfFile& f, const TDirEntry& e, int32_t& pos) {
   if (found) pos = f.fpos;
   f.fpos = saved;
   return found;
+}
+
+// The first token of the object a reference entry names (for a name or number kept in an object
+// of its own, such as "/BaseFont 12 0 R" or "/Length 7 0 R"). False, and token unchanged, when
+// the numbers are no integers or the object is missing. The cursor is kept.
+inline bool ReferencedToken(TPdfFile& f, const std::vector<std::string>& t, std::string& token) {
+  int32_t obj = 0, gen = 0;
+  if (!ReferenceNumbers(t, obj, gen)) return false;
+  const int32_t saved = f.fpos;
+  const bool found = f.findobjstart(obj, gen);
+  if (found) token = f.ReadToken();
+  f.fpos = saved;
+  return found;
+}
+
+// The filter names of a /Filter entry's tokens: a name, an array of names, or a reference to
+// either, whose object is read up to its "endobj". The cursor is kept.
+inline void ReadFilterNames(TPdfFile& f, const std::vector<std::string>& t, std::vector<std::string>& filters) {
+  if (!IsReference(t)) {
+    for (size_t j = 1; j < t.size(); ++j)
+      if (t[j] != "[" && t[j] != "]") filters.push_back(t[j]);
+    return;
+  }
+  int32_t obj = 0, gen = 0;
+  const int32_t saved = f.fpos;
+  if (ReferenceNumbers(t, obj, gen) && f.findobjstart(obj, gen)) {
+    for (int c = 0; c < limits::kMaxReferencedFilterTokens && f.fpos <= f.flen; ++c) {
+      std::string token = f.ReadToken();
+      if (token == "endobj") break;
+      if (token.starts_with("/")) filters.push_back(std::move(token));
+    }
+  }
+  f.fpos = saved;
 }
 
 }  // namespace vellumor

@@ -10,6 +10,7 @@
 #include "app/MainForm.h"
 #include "core/Limits.h"
 #include "core/PdfStrings.h"
+#include "document/DictValues.h"
 #include "document/TokenText.h"
 
 namespace vellumor {
@@ -38,13 +39,21 @@ void TMainForm::ReadCatalog() {
     const std::string& key = t[0];
     int32_t a = 0, b = 0;
     // Looks object (t1, t2) up and hands back its body start; the cursor stays where it was.
-    auto bodyOf = [&](int32_t& body) {
-      if (!ParseInteger(t[1], a) || !ParseInteger(t[2], b)) return false;
-      const int32_t saved = fpos;
-      bool found = findobjstart(a, b);
-      body = fpos;
-      fpos = saved;
-      return found;
+    auto bodyOf = [&](int32_t& body) { return ReferenceNumbers(t, a, b) && ResolveDictPosition(*this, e, body); };
+    // A reference gives the object the writer replaces; a direct dictionary the position it
+    // overwrites.
+    auto objectOrOverwrite = [&](int32_t& obj, int32_t& gen, bool& setted, int32_t& overwritepos,
+                                 bool& overwritesetted) {
+      if (t[3] == "R") {
+        if (ParseInteger(t[1], a) && ParseInteger(t[2], b)) {
+          obj = a;
+          gen = b;
+          setted = true;
+        }
+      } else if (t[1] == "<<") {
+        overwritepos = e.keypos + 1;
+        overwritesetted = true;
+      }
     };
 
     if (key == "/Pages" && n > 3 && t[3] == "R" && !pagessetted) {
@@ -64,27 +73,9 @@ void TMainForm::ReadCatalog() {
       permsoverwritepos = e.keypos + 1;
       permsoverwritepossetted = true;
     } else if (key == "/Metadata" && n > 3 && !metadatasetted) {
-      if (t[3] == "R") {
-        if (ParseInteger(t[1], a) && ParseInteger(t[2], b)) {
-          metadataobj = a;
-          metadatagen = b;
-          metadatasetted = true;
-        }
-      } else if (t[1] == "<<") {
-        metaoverwritepos = e.keypos + 1;
-        metaoverwritepossetted = true;
-      }
+      objectOrOverwrite(metadataobj, metadatagen, metadatasetted, metaoverwritepos, metaoverwritepossetted);
     } else if (key == "/AcroForm" && n > 3 && !acroformsetted) {
-      if (t[3] == "R") {
-        if (ParseInteger(t[1], a) && ParseInteger(t[2], b)) {
-          acroformobj = a;
-          acroformgen = b;
-          acroformsetted = true;
-        }
-      } else if (t[1] == "<<") {
-        acroformoverwritepos = e.keypos + 1;
-        acroformoverwritepossetted = true;
-      }
+      objectOrOverwrite(acroformobj, acroformgen, acroformsetted, acroformoverwritepos, acroformoverwritepossetted);
     } else if (key == "/Outlines" && n > 3 && t[3] == "R" && !outsetted) {
       if (ParseInteger(t[1], a)) {
         outobj = a;
@@ -130,20 +121,14 @@ void TMainForm::ReadCatalog() {
       const std::string& key = t[0];
       // A tree root given by reference (body start of the object) or directly (key + 1).
       auto locate = [&](int32_t& pos, bool& setted, int32_t* obj, int32_t* gen, bool* knowobj) {
-        int32_t a = 0, b = 0;
-        if (n > 3 && t[3] == "R" && ParseInteger(t[1], a) && ParseInteger(t[2], b)) {
-          const int32_t saved = fpos;
-          bool found = findobjstart(a, b);
-          int32_t body = fpos;
-          fpos = saved;
-          if (found) {
-            pos = body;
-            setted = true;
-            if (obj) *obj = a;
-            if (gen) *gen = b;
-            if (knowobj) *knowobj = true;
-            return;
-          }
+        int32_t a = 0, b = 0, body = 0;
+        if (ReferenceNumbers(t, a, b) && ResolveDictPosition(*this, e, body)) {
+          pos = body;
+          setted = true;
+          if (obj) *obj = a;
+          if (gen) *gen = b;
+          if (knowobj) *knowobj = true;
+          return;
         }
         if (n > 1 && t[1] == "<<") {
           pos = e.keypos + 1;

@@ -3,6 +3,7 @@
 //
 // The named destinations, embedded files, scripts, the information dictionary and the catalog
 // fields are not touched here: the opening resets them itself, and "Close..." leaves them.
+#include <QDoubleSpinBox>
 #include <QListWidget>
 
 #include "app/MainForm.h"
@@ -60,7 +61,10 @@ void TMainForm::CloseBtnExecute() {
   fi = nullptr;
   flen = 0;
   fpos = 0;
+  ShowPageNumber();
   ListView1->clear();
+  // Its change handler limits the number to the (now zero) page count and rewrites the display.
+  pageed->setValue(1);
   PaintBox1->update();
   SetStateToNotModified();
 }

@@ -13,6 +13,7 @@
 #include "app/Texts.h"
 #include "core/Filters.h"
 #include "core/Limits.h"
+#include "document/DictValues.h"
 #include "document/TokenText.h"
 #include "fonts/LiteralStrings.h"
 
@@ -273,30 +274,15 @@ void TMainForm::LoadNamedStream(TNamedStream& entry) {
     if (n == 0) continue;
     if (t[0] == "/Filter" && n > 1) {
       entry.filterspresent = true;
-      int32_t a = 0, b = 0;
-      if (n > 3 && t[3] == "R") {
-        const int32_t cursor = fpos;
-        if (ParseInteger(t[1], a) && ParseInteger(t[2], b) && findobjstart(a, b)) {
-          for (int count = 0; count < 101 && fpos <= flen; ++count) {
-            std::string tok = ReadToken();
-            if (tok == "endobj") break;
-            if (tok.starts_with("/")) entry.filters.push_back(std::move(tok));
-          }
-        }
-        fpos = cursor;
-      } else {
-        for (size_t j = 1; j < n; ++j)
-          if (t[j] != "[" && t[j] != "]") entry.filters.push_back(t[j]);
-      }
+      ReadFilterNames(*this, t, entry.filters);
     } else if (t[0] == "/Length") {
-      int32_t a = 0, b = 0;
-      if (n > 3 && t[3] == "R") {
-        const int32_t cursor = fpos;
-        if (ParseInteger(t[1], a) && ParseInteger(t[2], b) && findobjstart(a, b)) {
-          entry.length = ReadIntToken();
+      int32_t a = 0;
+      std::string token;
+      if (IsReference(t)) {
+        if (ReferencedToken(*this, t, token)) {
+          entry.length = ParseInteger(token, a) ? a : 0;
           entry.lengthknown = true;
         }
-        fpos = cursor;
       } else if (n == 2 && ParseInteger(t[1], a)) {
         entry.length = a;
         entry.lengthknown = true;

@@ -225,31 +225,15 @@ void TMainForm::ReadPageContents() {
         if (t.size() <= 1) continue;
         if (t[0] == "/Filter") {
           page.hasfilters = true;
-          if (IsReference(t)) {
-            int32_t obj = 0, gen = 0;
-            const int32_t saved = fpos;
-            if (ReferenceNumbers(t, obj, gen) && findobjstart(obj, gen)) {
-              for (int c = 0; c < 101; ++c) {
-                std::string token = ReadToken();
-                if (token == "endobj" || (token.empty() && fpos > flen)) break;
-                if (token.starts_with("/")) page.filters.push_back(std::move(token));
-              }
-            }
-            fpos = saved;
-          } else {
-            for (size_t j = 1; j < t.size(); ++j)
-              if (t[j] != "[" && t[j] != "]") page.filters.push_back(t[j]);
-          }
+          ReadFilterNames(*this, t, page.filters);
         } else if (t[0] == "/Length") {
-          int32_t obj = 0, gen = 0;
-          if (ReferenceNumbers(t, obj, gen)) {
-            const int32_t saved = fpos;
-            if (findobjstart(obj, gen)) {
-              int32_t v = 0;
-              ref.length = ParseInteger(ReadToken(), v) ? v : 0;
+          if (IsReference(t)) {
+            std::string token;
+            int32_t v = 0;
+            if (ReferencedToken(*this, t, token)) {
+              ref.length = ParseInteger(token, v) ? v : 0;
               ref.lengthknown = true;
             }
-            fpos = saved;
           } else if (t.size() == 2) {
             int32_t v = 0;
             if (ParseInteger(t[1], v)) {

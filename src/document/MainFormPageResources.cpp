@@ -259,6 +259,9 @@ void TMainForm::ReadPageResourceCategory(TResourceCategory category) {
             break;
           }
         }
+        // Font records are large: past the first step the list grows by doubling, so a document
+        // of many fonts does not move every record again at each step.
+        if (fonts.Count() >= 100 && fonts.Count() % fonts.BufferSize() == 0) fonts.SetBufferSize(fonts.Count());
         TFontRec* font = fonts.Add();
         if (!font) break;
         font->usepages = std::make_unique<TDynaArray<int32_t>>(&afpage);

@@ -1,6 +1,8 @@
 // Keeping a page's three forms consistent: its decoded content (the master copy), the object
 // list the interpreter makes from it, and its cached bitmap.
+#include <QDoubleSpinBox>
 #include <QTabWidget>
+#include <cmath>
 
 #include "app/MainForm.h"
 #include "app/Texts.h"
@@ -37,9 +39,7 @@ void TMainForm::deinterpretall() {
 }
 
 int32_t TMainForm::PageEdValue() {
-  // The tool bar's page-number edit comes with the shell; until then the shown page is the
-  // current one.
-  return apage ? static_cast<int32_t>(apage - pages.Data()) + 1 : 0;
+  return pageed ? static_cast<int32_t>(std::nearbyint(pageed->value())) : 0;
 }
 
 bool TMainForm::SpliceAroundPageContent(const std::u16string& first, const std::u16string& last) {

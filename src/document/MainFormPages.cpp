@@ -420,6 +420,7 @@ void TMainForm::ReleaseResources() {
   for (uint32_t i = 0; i < bilder.Count(); ++i) DestBild(bilder[i]);
   bilder.Clear();
   fonts.Clear();
+  fonts.SetBufferSize(100);  // the step grew with the last document's fonts
   colors.Clear();
   GStates.Clear();
   properties.Clear();

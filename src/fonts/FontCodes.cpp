@@ -96,7 +96,7 @@ void ComputeTextWidths(TFontRec& font, std::u16string_view codes, std::u16string
     if (font.hascidwidths && font.cidwidths) {
       const TCIDWidths& cw = *font.cidwidths;
       const int32_t k = c - font.cidwidthoffset;
-      const float w = k >= 0 && k <= 65535 && cw.haswidth[k] ? cw.widths[k] : static_cast<float>(cw.dw);
+      const float w = k >= 0 && cw.Has(static_cast<uint32_t>(k)) ? cw.Width(static_cast<uint32_t>(k)) : static_cast<float>(cw.dw);
       wids[p] = w / 1000 * std::fabs(fsizeTf);
       continue;
     }

@@ -35,4 +35,10 @@ inline int32_t TruncateToInt32(double value) {
 // The value rounded to the nearest integer, halves to the even neighbour, held within 32 bits.
 inline int32_t RoundToInt32(double value) { return TruncateToInt32(std::nearbyint(value)); }
 
+// The progress of a pass over the font list at record `index` of `count`, in percent (integer
+// division, as every pass reports it).
+inline int32_t FontPassPercent(int64_t index, uint32_t count) {
+  return count == 0 || index < 0 ? 0 : static_cast<int32_t>(index * 100 / count);
+}
+
 }  // namespace vellumor

@@ -41,11 +41,43 @@ struct TGlyphProc {
   std::unique_ptr<TDynaArray<ttext>> objects;  // refilled by the painter each time
 };
 
-// Widths of a CID-keyed font, by CID (minus the font's `cidwidthoffset`).
+// 256 glyph names by code, made on the first write: most fonts name no glyphs, and the names
+// would make every font record many kilobytes larger.
+template <typename S>
+class TNameTable {
+ public:
+  const S& operator[](size_t i) const {
+    static const S empty;
+    return names_ ? (*names_)[i] : empty;
+  }
+  S& operator[](size_t i) {
+    if (!names_) names_ = std::make_unique<std::array<S, 256>>();
+    return (*names_)[i];
+  }
+
+ private:
+  std::unique_ptr<std::array<S, 256>> names_;
+};
+
+// Widths of a CID-keyed font, by CID (minus the font's `cidwidthoffset`). The tables grow to the
+// highest CID given: most fonts set a few hundred, and a document may hold hundreds of fonts.
 struct TCIDWidths {
   int32_t dw = 1000;
-  std::array<int16_t, 65536> widths{};
-  std::array<bool, 65536> haswidth{};
+  bool Has(uint32_t cid) const { return cid < haswidth.size() && haswidth[cid]; }
+  int16_t Width(uint32_t cid) const { return Has(cid) ? widths[cid] : 0; }
+  void Set(uint32_t cid, int16_t width) {
+    if (cid > 65535) return;
+    if (cid >= widths.size()) {
+      widths.resize(cid + 1);
+      haswidth.resize(cid + 1);
+    }
+    widths[cid] = width;
+    haswidth[cid] = 1;
+  }
+
+ private:
+  std::vector<int16_t> widths;
+  std::vector<uint8_t> haswidth;
 };
 
 // One rendered glyph of the glyph cache. `bitmap.buffer` points into `pixels` (pitch x rows
@@ -124,10 +156,10 @@ struct TFontRec {
   bool hasfontmatrix = false;
   std::u16string charsettext;
   std::array<int16_t, 256> charsetcodes{};          // code of each /CharSet glyph, in order
-  std::array<std::u16string, 256> charsetnames{};   // the /CharSet glyph names, in order
+  TNameTable<std::u16string> charsetnames;  // the /CharSet glyph names, in order
   std::array<uint16_t, 256> diffunicode{};  // Unicode value of each code's /Differences glyph
   std::array<bool, 256> hasdiffunicode{};
-  std::array<std::string, 256> diffnames{};  // /Differences glyph name, without slash
+  TNameTable<std::string> diffnames;  // /Differences glyph name, without slash
   std::array<int32_t, 256> diffglyph{};      // glyph index of that name in the loaded program
   std::array<bool, 256> hasdiffname{};
   std::array<bool, 256> hasdiffglyph{};

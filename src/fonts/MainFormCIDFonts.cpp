@@ -27,8 +27,7 @@ struct TCIDWidthReader {
   void Set(int32_t cid, int32_t width) {
     if (cid < 0 || cid > 65535) return;
     ++steps;
-    table.widths[static_cast<size_t>(cid)] = static_cast<int16_t>(width);  // kept modulo 2^16
-    table.haswidth[static_cast<size_t>(cid)] = true;
+    table.Set(static_cast<uint32_t>(cid), static_cast<int16_t>(width));  // kept modulo 2^16
   }
 
   // One token of the array. With fillrange clear, a group's third number ends the group without
@@ -117,7 +116,7 @@ void TMainForm::ReadCIDFonts() {
   for (uint32_t n = 0; n < count; ++n) {
     TFontRec& font = *fonts.GetObject(n);
     if (font.loaded || !font.hasdescendant) continue;
-    SetProStatus(static_cast<int32_t>(uint64_t{n} * 100 / count));
+    SetProStatus(FontPassPercent(n, count));
     if (font.descendantgen != -1) {
       if (!findobjstart(font.descendantobj, font.descendantgen)) continue;
     } else {
@@ -158,21 +157,7 @@ void TMainForm::ReadCIDFonts() {
           }
         }
       } else if (key == "/FontDescriptor") {
-        if (IsReference(t)) {
-          int32_t obj = 0, gen = 0;
-          const int32_t saved = fpos;
-          if (ReferenceNumbers(t, obj, gen) && findobjstart(obj, gen)) {
-            font.descpos = fpos;
-            font.hasdescpos = true;
-            font.descobj = obj;
-            font.descgen = gen;
-            font.hasdescref = true;
-          }
-          fpos = saved;
-        } else {
-          font.descpos = e.valuepos;
-          font.hasdescpos = true;
-        }
+        ReadFontDescriptorEntry(e);
       }
     }
   }
@@ -234,7 +219,7 @@ void TMainForm::ReadCIDToGIDMaps() {
   for (uint32_t n = 0; n < count; ++n) {
     TFontRec& font = *fonts.GetObject(n);
     if (font.loaded || !font.hascidtogidref) continue;
-    SetProStatus(static_cast<int32_t>(uint64_t{n} * 100 / count));
+    SetProStatus(FontPassPercent(n, count));
     SeekFile(font.cidtogidpos);
     font.hascidtogidfilters = false;
     if (ReadFontStream(font.cidtogidfilters, font.hascidtogidfilters, font.cidtogidlen, font.hascidtogidlen,

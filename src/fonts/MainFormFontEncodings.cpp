@@ -160,7 +160,7 @@ void TMainForm::ReadFontEncodings() {
   for (uint32_t i = 0; i < count; ++i) {
     TFontRec& font = *fonts.GetObject(i);
     if (font.loaded || !font.hasencodingpos) continue;
-    SetProStatus(static_cast<int32_t>(uint64_t{i} * 100 / count));
+    SetProStatus(FontPassPercent(i, count));
     SeekFile(font.encodingpos);
     const std::string first = ReadToken();
     if (first != "<<") {
@@ -249,7 +249,7 @@ void TMainForm::ReadToUnicodeCMaps() {
   for (uint32_t i = 0; i < count; ++i) {
     TFontRec& font = *fonts.GetObject(i);
     if (font.loaded || !font.hastounicode) continue;
-    SetProStatus(static_cast<int32_t>(uint64_t{i} * 100 / count));
+    SetProStatus(FontPassPercent(i, count));
     if (!findobjstart(font.tounicodeobj, font.tounicodegen)) continue;
     if (ReadFontStream(font.tufilters, font.hastufilters, font.tulen, font.hastulen, Text(11))) {
       // The cursor stays where it is: the parser reads the bytes with a tokenizer of its own.

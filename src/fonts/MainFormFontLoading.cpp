@@ -20,10 +20,6 @@ bool IsFilter(const std::string& name, const char* full, const char* abbreviatio
   return name == full || name == abbreviation;
 }
 
-int32_t Percent(uint32_t index, uint32_t count) {
-  return count == 0 ? 0 : static_cast<int32_t>(uint64_t{index} * 100 / count);
-}
-
 }  // namespace
 
 void TMainForm::ReadFonts() {
@@ -49,7 +45,7 @@ void TMainForm::ReadFontDictionaries() {
   for (uint32_t i = 0; i < count; ++i) {
     TFontRec& font = *fonts.GetObject(i);
     if (font.loaded) continue;
-    SetProStatus(Percent(i, count));
+    SetProStatus(FontPassPercent(i, count));
     SeekFile(font.fontdictpos);
     TDirsScope scope(*this);
     ReadDictToDirs();
@@ -73,7 +69,13 @@ void TMainForm::ReadFontDictionaries() {
           font.fonttype = 4;
         }
       } else if (key == "/BaseFont") {
-        NormalizeBaseFontName(t[1]);
+        // Some writers keep the name in an object of its own (qpdf's issue-202.pdf); a missing
+        // object or one that holds no name gives no name.
+        std::string name;
+        if (!IsReference(t))
+          NormalizeBaseFontName(t[1]);
+        else if (ReferencedToken(*this, t, name) && name.starts_with("/"))
+          NormalizeBaseFontName(name);
       } else if (key == "/FirstChar") {
         int32_t v = 0;
         if (ParseInteger(t[1], v)) font.firstchar = v;
@@ -137,21 +139,7 @@ void TMainForm::ReadFontDictionaries() {
       } else if (key == "/DescendantFonts") {
         ReadDescendantFonts(e);
       } else if (key == "/FontDescriptor") {
-        if (IsReference(t)) {
-          int32_t obj = 0, gen = 0;
-          const int32_t saved = fpos;
-          if (ReferenceNumbers(t, obj, gen) && findobjstart(obj, gen)) {
-            font.descpos = fpos;
-            font.hasdescpos = true;
-            font.descobj = obj;
-            font.descgen = gen;
-            font.hasdescref = true;
-          }
-          fpos = saved;
-        } else {
-          font.descpos = e.valuepos;
-          font.hasdescpos = true;
-        }
+        ReadFontDescriptorEntry(e);
       } else if (key == "/FontBBox") {
         double b[4] = {};
         if (t.size() >= 6 && t[1] == "[" && ParseFontNumber(t[2], b[0]) && ParseFontNumber(t[3], b[1]) &&
@@ -166,12 +154,30 @@ void TMainForm::ReadFontDictionaries() {
   }
 }
 
+void TMainForm::ReadFontDescriptorEntry(const TDirEntry& e) {
+  TFontRec& font = *afont;
+  const std::vector<std::string>& t = e.tokens;
+  if (!IsReference(t)) {
+    font.descpos = e.valuepos;
+    font.hasdescpos = true;
+    return;
+  }
+  int32_t obj = 0, gen = 0, pos = 0;
+  if (ReferenceNumbers(t, obj, gen) && ResolveDictPosition(*this, e, pos)) {
+    font.descpos = pos;
+    font.hasdescpos = true;
+    font.descobj = obj;
+    font.descgen = gen;
+    font.hasdescref = true;
+  }
+}
+
 void TMainForm::ReadFontOrderings() {
   const uint32_t count = fonts.Count();
   for (uint32_t i = 0; i < count; ++i) {
     TFontRec& font = *fonts.GetObject(i);
     if (font.loaded || !font.hascidsysinfo) continue;
-    SetProStatus(Percent(i, count));
+    SetProStatus(FontPassPercent(i, count));
     SeekFile(font.cidsysinfopos);
     TDirsScope scope(*this);
     ReadDictToDirs();
@@ -198,31 +204,15 @@ bool TMainForm::ReadFontStream(std::vector<std::string>& filters, bool& hasfilte
       if (t.size() < 2) continue;
       if (t[0] == "/Filter") {
         hasfilters = true;
-        if (IsReference(t)) {
-          int32_t obj = 0, gen = 0;
-          const int32_t saved = fpos;
-          if (ReferenceNumbers(t, obj, gen) && findobjstart(obj, gen)) {
-            for (int c = 0; c < 101; ++c) {
-              std::string token = ReadToken();
-              if (token == "endobj" || (token.empty() && fpos > flen)) break;
-              if (token != "[" && token != "]" && token.starts_with("/")) filters.push_back(std::move(token));
-            }
-          }
-          fpos = saved;
-        } else {
-          for (size_t j = 1; j < t.size(); ++j)
-            if (t[j] != "[" && t[j] != "]") filters.push_back(t[j]);
-        }
+        ReadFilterNames(*this, t, filters);
       } else if (t[0] == "/Length") {
         int32_t v = 0;
         if (IsReference(t)) {
-          int32_t obj = 0, gen = 0;
-          const int32_t saved = fpos;
-          if (ReferenceNumbers(t, obj, gen) && findobjstart(obj, gen)) {
-            streamlen = ParseInteger(ReadToken(), v) ? v : 0;
+          std::string token;
+          if (ReferencedToken(*this, t, token)) {
+            streamlen = ParseInteger(token, v) ? v : 0;
             haslen = true;
           }
-          fpos = saved;
         } else if (t.size() == 2 && ParseInteger(t[1], v)) {
           streamlen = v;
           haslen = true;

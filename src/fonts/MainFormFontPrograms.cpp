@@ -18,10 +18,6 @@ namespace vellumor {
 
 namespace {
 
-int32_t Percent(int32_t index, uint32_t count) {
-  return count == 0 || index < 0 ? 0 : static_cast<int32_t>(int64_t{index} * 100 / count);
-}
-
 // Releases the program reference a face holds when FreeType destroys the face.
 void ReleaseFaceProgram(void* object) {
   auto* face = static_cast<FT_Face>(object);
@@ -64,7 +60,7 @@ void TMainForm::ReadFontDescriptors() {
   for (uint32_t i = 0; i < count; ++i) {
     TFontRec& font = *fonts.GetObject(i);
     if (font.loaded) continue;
-    SetProStatus(Percent(fonts.CurrentIndex(), count));
+    SetProStatus(FontPassPercent(fonts.CurrentIndex(), count));
     if (!font.hasdescpos) continue;
     SeekFile(font.descpos);
     TDirsScope scope(*this);

@@ -154,8 +154,7 @@ std::u16string TMainForm::AddInstalledFont(const std::u16string& facename, bool 
       font->cidtogid[2 * u] = static_cast<uint8_t>((g >> 8) & 0xFF);
       font->cidtogid[2 * u + 1] = static_cast<uint8_t>(g & 0xFF);
       const int64_t width = int64_t{abc[u].abcA} + abc[u].abcB + abc[u].abcC;
-      font->cidwidths->widths[u] = static_cast<int16_t>(std::clamp<int64_t>(width, INT16_MIN, INT16_MAX));
-      font->cidwidths->haswidth[u] = true;
+      font->cidwidths->Set(static_cast<uint32_t>(u), static_cast<int16_t>(std::clamp<int64_t>(width, INT16_MIN, INT16_MAX)));
     }
     font->hascidtogid = true;
   }

@@ -298,8 +298,10 @@ void TMainForm::OutTextType3(const TTextTarget& t, const TTextRunView& run, TFon
   auto wid = [&](size_t i) { return i < wids.size() ? wids[i] : 0.0f; };
   auto add = [&](size_t i) { return i < adds.size() ? adds[i] : 0.0f; };
 
-  const double sn = std::sin(run.alpha * kDegree);
-  float xoffset = static_cast<float>(-run.hoch * sn);
+  // The glyph matrix already places each glyph at the run's origin on its baseline, so the
+  // offsets start at 0 (a shift by the run's height, which the top-left reference of the
+  // Windows way needs, would move turned runs off their place).
+  float xoffset = 0;
   float yoffset = 0;
   float total = 0;
 
@@ -367,16 +369,10 @@ void TMainForm::OutTextType3(const TTextTarget& t, const TTextRunView& run, TFon
 
 void TMainForm::PaintType3GlyphObjects(TDynaArray<ttext>& objects, const TTextTarget& t, float xoffset,
                                        float yoffset) {
-  // Stands in for the page painter's object-list painting: the glyph's text runs are painted
-  // where the glyph is, moved along the run by the offsets.
-  for (uint32_t i = 0; i < objects.Count(); ++i) {
-    ttext* obj = &objects[i];
-    if (obj->objtyp != 0 || !obj->textobj) continue;
-    atext = obj;
-    const float xpp = obj->matrix2.e, ypp = obj->matrix2.f + obj->hoch;
-    OutText(*t.canvas, t.thezoom, t.height, t.dpi1, xpp, ypp, t.apagefx - xoffset, t.apagefy - yoffset, obj->col1,
-            -1, t.bitdraw, t.bit, false, false, 0, 0, t.pixfx, t.pixfy, xpp, ypp);
-  }
+  // The glyph's objects stand at the run's start; the offsets move them to this character.
+  PaintFormXObject(objects, *t.canvas, -1, t.thezoom, false, printzoom, width(), t.height,
+                   (t.xpp - t.xppori) - xoffset, t.yppori - t.ypp - yoffset, t.bit, true, t.apagefx - xoffset,
+                   t.apagefy - yoffset, t.pixfx, t.pixfy, nullptr, false);
 }
 
 }  // namespace vellumor

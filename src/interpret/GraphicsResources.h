@@ -10,6 +10,7 @@
 #include "core/DynaArray.h"
 #include "document/Catalog.h"
 #include "document/PageUse.h"
+#include "interpret/ColorConversion.h"
 #include "interpret/PageObject.h"
 
 namespace vellumor {

@@ -1,14 +1,17 @@
 // A page object: one text run, picture, form or path that the content interpreter makes from a
 // page's content, and the matrix type objects are placed with.
 //
-// This holds what page loading, undo, the document reset and the text painters touch; the
-// content interpreter adds the fields it fills (paths, pictures ...) when it comes.
+// This holds what page loading, undo, the document reset, the text painters and the path and
+// save/restore objects of the content interpreter use; text runs, pictures and the rest add
+// their fields when they come.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "core/DynaArray.h"
 
 namespace vellumor {
 
@@ -68,6 +71,39 @@ struct TTextObj {
   uint8_t rendermode = 0;   // text rendering mode 0..7; 3 is invisible
 };
 
+// One segment of a path, already in page units, with the line style in force when it was added.
+// A line keeps its control points on its ends.
+struct TPathPoint {
+  bool iscurve = false;      // a Bezier segment ("c", "v", "y")
+  float lw = 0;              // line width as "w" set it (user space)
+  float rawx2 = 0, rawy2 = 0;  // end point before the CTM
+  float rawx1 = 0, rawy1 = 0;  // start point before the CTM
+  float slw = 0;             // line width in page units
+  float x1 = 0, y1 = 0;      // start point
+  float cx1 = 0, cy1 = 0;    // first control point
+  float x2 = 0, y2 = 0;      // end point
+  float cx2 = 0, cy2 = 0;    // second control point
+  uint8_t cap = 0;           // "J"
+  uint8_t join = 0;          // "j"
+  bool closep = false;       // the segment closes its subpath
+  bool drawn = false;        // false for a move
+  uint8_t dashphase = 0;     // low 8 bits of the dash phase
+  std::vector<float> dash;   // the segment's own copy of the dash array
+};
+
+// The segments of a path object. Page objects are copied whole (undo, annotation copies), so
+// the list copies its segments.
+class TPathList : public TDynaArrayQuick<TPathPoint> {
+ public:
+  TPathList() = default;
+  TPathList(const TPathList& o) : TDynaArrayQuick<TPathPoint>() {
+    SetBufferSize(o.Count());  // one block
+    for (uint32_t i = 0; i < o.Count(); ++i)
+      if (TPathPoint* p = Add()) *p = o[i];
+  }
+  TPathList& operator=(const TPathList&) = delete;
+};
+
 struct ttext {
   uint8_t objtyp = 0;        // 0 text run, 1 picture or form, 2 path or save/restore entry
   DeepPtr<TTextObj> textobj;  // the run's strings; nullptr for other objects
@@ -86,9 +122,25 @@ struct ttext {
   std::vector<float> adds;
   std::vector<float> wids;
   float wid = 0;             // written by the text painter: the width of the character drawn
-  uint32_t col1 = 0, col2 = 0;  // the run's two colours (0x00BBGGRR)
+  uint32_t col1 = 0, col2 = 0;  // stroke and fill colour (0x00BBGGRR)
   TScreenRect screenrre;     // the run's rectangle on screen
   std::u16string gstatename;
+
+  int32_t page = 0;          // the page interpreted (0 for a Type3 glyph procedure)
+  // Paths and the save/restore entries.
+  int32_t streampos = 0;     // content offset of the operator that made the object
+  int32_t streamend = 0;     // ... and of its end
+  int32_t streamend2 = 0;    // paths: offset of the first operand of the construction
+  float xp = 0, yp = 0;      // reference point: text run origin and top; paths: CTM e, f
+  float xw = 0, yh = 0;      // paths: CTM a + c, b + d
+  TMatrixx matrix0;          // paths: the CTM
+  bool candeleteasvector = false;  // paths: the object paints (all but "n")
+  bool restoreclippath = false;    // the entry of a "Q"
+  bool saveclippath = false;       // the entry of a "q"
+  bool stroke = false;       // paths: stroked
+  uint8_t fill = 0;          // paths: 0 not filled, 1 non-zero winding, 2 even-odd
+  uint8_t setclip = 0;       // paths: 0 no clip, 1 "W", 2 "W*"
+  DeepPtr<TPathList> path;   // paths: the segments; save/restore entries: an empty list
 };
 
 }  // namespace vellumor

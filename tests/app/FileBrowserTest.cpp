@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MiniPdf.h"
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
 #include "support/TestSupport.h"
@@ -58,20 +59,7 @@ std::string OnePage() {
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
                                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"};
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 4\n0000000000 65535 f \n";
-  for (size_t o : offsets) {
-    char row[32];
-    std::snprintf(row, sizeof row, "%010zu 00000 n \n", o);
-    out += row;
-  }
-  return out + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return minipdf::Build(objects);
 }
 
 struct Browser : ::testing::Test {

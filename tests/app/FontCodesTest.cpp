@@ -11,6 +11,7 @@
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
+#include "core/PdfStrings.h"
 #include "fonts/GlyphTables.h"
 #include "fonts/MemoryFace.h"
 #include "platform/gdi/GdiFonts.h"
@@ -211,26 +212,6 @@ std::vector<Shown> ShownStrings(const std::vector<uint8_t>& content) {
   return out;
 }
 
-std::u16string FromUtf8(const std::string& s) {
-  std::u16string out;
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char b = s[i];
-    uint32_t cp = b;
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (extra) cp = b & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-    i += extra + 1;
-    if (cp > 0xFFFF) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
-}
-
 // Characters to compare: no blanks, ligatures spelled out.
 std::map<char16_t, int> Characters(const std::u16string& text) {
   std::map<char16_t, int> counts;
@@ -307,7 +288,7 @@ TEST(FontCodesOracle, CorpusTextAgreesWithPdftotext) {
     const auto poppler = testsupport::Run({"pdftotext", "-raw", "-enc", "UTF-8", "-f", "1", "-l", "1", file.string(), "-"});
     ASSERT_EQ(poppler.status, 0) << name;
     const auto mine = Characters(ours);
-    const auto theirs = Characters(FromUtf8(poppler.out));
+    const auto theirs = Characters(Utf8ToUtf16(poppler.out));
     int total = 0, found = 0, theirsTotal = 0;
     std::u16string missing;
     for (const auto& [c, n] : mine) {

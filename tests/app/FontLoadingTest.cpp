@@ -2,7 +2,6 @@
 // shared stream reading, on small files written here; damaged fonts load what they can; and on
 // real files the records agree with pdffonts and the code-to-Unicode maps with pdftotext.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <map>
@@ -15,6 +14,7 @@
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
 #include "core/Limits.h"
+#include "core/PdfStrings.h"
 #include "fonts/FontTextEncoding.h"
 #include "fonts/ToUnicode.h"
 #include "support/TestSupport.h"
@@ -24,14 +24,6 @@ using testsupport::Responder;
 using testsupport::TempDir;
 
 namespace {
-
-std::string Deflate(const std::string& data) {
-  uLongf size = compressBound(data.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size());
-  out.resize(size);
-  return out;
-}
 
 std::string Hex(const std::string& data) {
   static const char* digits = "0123456789ABCDEF";
@@ -259,6 +251,55 @@ TEST(FontLoading, DictionaryEntriesNamesAndSimpleEncodings) {
   EXPECT_EQ(MakeUpStr2tt2W(u"A(", &f12), u"\u20AC'");
 }
 
+// A /BaseFont kept in an object of its own is followed to the name; a reference to a missing
+// object or to an object that holds no name gives no name. pdffonts reads the same names.
+TEST(FontLoading, BaseFontByReference) {
+  Responder responder;
+  TempDir dir;
+  minipdf::Document d = FontPage(4);
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont 9 0 R >>");                 // 5 /F1
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont 10 0 R >>");                // 6 /F2
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont 30 0 R >>");                // 7 /F3: no such object
+  d.Add("<< /Type /Font /Subtype /TrueType /BaseFont 11 0 R >>");             // 8 /F4
+  d.Add("/ABCDEF+Times-BoldItalic");                                        // 9
+  d.Add("/Helvetica");                                                      // 10
+  d.Add("12");                                                              // 11
+  TMainForm form;
+  Open(form, dir, d.Build());
+  ASSERT_EQ(FileFontCount(form), 4u);
+
+  const TFontRec& f1 = Font(form, u"/F1");
+  EXPECT_EQ(f1.basefont, u"/ABCDEF+Times-BoldItalic");
+  EXPECT_EQ(f1.facename, u"Times");
+  EXPECT_TRUE(f1.issubset && f1.bold && f1.italic);
+  const TFontRec& f2 = Font(form, u"/F2");
+  EXPECT_EQ(f2.facename, u"Helvetica");
+  EXPECT_TRUE(f2.encodingfixed);  // a standard name, wherever it stands
+  EXPECT_EQ(f2.encodingindex, 0);
+  for (const char16_t* res : {u"/F3", u"/F4"}) {
+    EXPECT_TRUE(Font(form, res).basefont.empty()) << testsupport::ShowUtf16(res);
+    EXPECT_TRUE(Font(form, res).facename.empty()) << testsupport::ShowUtf16(res);
+  }
+
+  if (!testsupport::HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts missing";
+  const testsupport::CommandResult listed = testsupport::Run({"pdffonts", (dir / "fonts.pdf").string()});
+  ASSERT_EQ(listed.status, 0);
+  const std::map<int, std::string> want = {
+      {5, "ABCDEF+Times-BoldItalic"}, {6, "Helvetica"}, {7, "[none]"}, {8, "[none]"}};
+  std::istringstream rows(listed.out);
+  int seen = 0;
+  for (std::string line; std::getline(rows, line);) {
+    for (const auto& [obj, name] : want) {
+      if (!line.ends_with(" " + std::to_string(obj) + "  0")) continue;
+      ++seen;
+      EXPECT_EQ(line.substr(0, line.find(' ')), name) << line;
+      const TFontRec& f = Font(form, u"/F" + std::u16string(1, static_cast<char16_t>(u'0' + obj - 4)));
+      EXPECT_EQ(f.basefont.empty() ? "[none]" : Utf16ToUtf8(f.basefont.substr(1)), name);
+    }
+  }
+  EXPECT_EQ(seen, 4) << listed.out;
+}
+
 TEST(FontLoading, SecondCallChangesNothing) {
   Responder responder;
   TempDir dir;
@@ -287,7 +328,7 @@ TEST(FontLoading, ToUnicodeStreamsThroughTheirFilters) {
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 17 0 R >>");  // 10 filter by reference
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /G /ToUnicode 19 0 R >>");  // 11 no /Length
   d.Add(minipdf::Stream("", kCMap));                                           // 12
-  const std::string z = Deflate(kCMap);
+  const std::string z = minipdf::Deflate(kCMap);
   d.Add("<< /Filter /FlateDecode /Length 14 0 R >>\nstream\n" + z + "\nendstream");  // 13
   d.Add(std::to_string(z.size()));                                                   // 14
   d.Add(minipdf::Stream("/Filter [/AHx /Fl]", Hex(z)));                              // 15
@@ -340,7 +381,7 @@ TEST(FontLoading, EmbeddedEncodingCMapGivesTheCodeWidth) {
   d.Add("<< /Type /Font /Subtype /Type0 /BaseFont /B /Encoding 9 0 R >>");
   d.Add("<< /Type /Font /Subtype /Type0 /BaseFont /C /Encoding 10 0 R >>");
   d.Add(minipdf::Stream("/Type /CMap /CMapName /One", one));
-  d.Add(minipdf::Stream("/Type /CMap /CMapName /Two /Filter /FlateDecode", Deflate(two)));
+  d.Add(minipdf::Stream("/Type /CMap /CMapName /Two /Filter /FlateDecode", minipdf::Deflate(two)));
   d.Add(minipdf::Stream("/Type /CMap /CMapName /Bad /Filter /DCTDecode", two));
   TMainForm form;
   Open(form, dir, d.Build(), false);  // the /DCTDecode stream holds no image, so qpdf warns
@@ -375,7 +416,7 @@ TEST(FontLoading, CIDFontsWidthsOrderingsAndGlyphMaps) {
   d.Add("[400 500]");                                                                               // 11
   d.Add("<< /Registry (Adobe) /Ordering (Korea2) /Supplement 0 >>");                                // 12
   d.Add("<< /Type /FontDescriptor /Flags 4 /FontName /Cid >>");                                     // 13
-  d.Add(minipdf::Stream("/Filter /FlateDecode", Deflate(std::string("\0\0\0\5\0\7", 6))));          // 14
+  d.Add(minipdf::Stream("/Filter /FlateDecode", minipdf::Deflate(std::string("\0\0\0\5\0\7", 6))));          // 14
   d.Add("[16 0 R]");                                                                                // 15
   d.Add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid /W 17 0 R /DW x"
         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>");             // 16
@@ -390,7 +431,7 @@ TEST(FontLoading, CIDFontsWidthsOrderingsAndGlyphMaps) {
     std::map<int, int> out;
     if (f.cidwidths)
       for (int i = 0; i < 65536; ++i)
-        if (f.cidwidths->haswidth[static_cast<size_t>(i)]) out[i] = f.cidwidths->widths[static_cast<size_t>(i)];
+        if (f.cidwidths->Has(static_cast<uint32_t>(i))) out[i] = f.cidwidths->Width(static_cast<uint32_t>(i));
     return out;
   };
 
@@ -477,7 +518,7 @@ TEST(FontLoading, DamagedFontsLoadWhatTheyCan) {
 
   const TFontRec& flooded = Font(form, u"/F1");
   ASSERT_TRUE(flooded.hascidwidths);
-  EXPECT_EQ(flooded.cidwidths->widths[65535], 1);  // read up to the step limit
+  EXPECT_EQ(flooded.cidwidths->Width(65535), 1);  // read up to the step limit
   // The width reader reports the flood as damage (later steps of the opening may clear er).
   for (uint32_t i = 0; i < form.fonts.Count(); ++i) form.fonts[i].loaded = form.fonts[i].resname != u"/F1";
   form.er = false;
@@ -511,9 +552,9 @@ TEST(FontLoading, DamagedFontsLoadWhatTheyCan) {
 
   const TFontRec& self = Font(form, u"/F7");
   ASSERT_TRUE(self.hascidwidths);
-  EXPECT_EQ(self.cidwidths->widths[0], 100);
-  EXPECT_EQ(self.cidwidths->widths[2], 100);  // the numbers of object 19 from CID 1 on: 0 100 1 ...
-  EXPECT_EQ(self.cidwidths->widths[4], 19);
+  EXPECT_EQ(self.cidwidths->Width(0), 100);
+  EXPECT_EQ(self.cidwidths->Width(2), 100);  // the numbers of object 19 from CID 1 on: 0 100 1 ...
+  EXPECT_EQ(self.cidwidths->Width(4), 19);
 
   const TFontRec& t3 = Font(form, u"/F8");
   EXPECT_EQ(WidthSlots(t3), (std::vector<int>{0, 1}));
@@ -606,29 +647,6 @@ bool Printable(const std::u16string& text) {
   return true;
 }
 
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -663,14 +681,14 @@ TEST(FontLoadingOracle, RecordsAgreeWithPdffonts) {
       kinds.insert(f.fonttype);
       EXPECT_TRUE(f.loaded) << where;
       EXPECT_EQ(f.fonttype, TypeOf(row->type)) << where << " " << row->type;
-      // A /BaseFont given by reference is kept as its raw first token, not followed.
-      const bool namedirectly = f.basefont.empty() || f.basefont[0] == u'/';
-      const std::string base = f.basefont.empty() ? "[none]" : Utf8(f.basefont.substr(1));
-      if (namedirectly && base.find('#') == std::string::npos) {
+      // A /BaseFont given by reference is followed to its name.
+      EXPECT_TRUE(f.basefont.empty() || f.basefont[0] == u'/') << where;
+      const std::string base = f.basefont.empty() ? "[none]" : Utf16ToUtf8(f.basefont.substr(1));
+      if (base.find('#') == std::string::npos) {
         EXPECT_EQ(base, row->name) << where;
       }
       EXPECT_EQ(f.hastounicode, row->uni == "yes") << where;
-      if (namedirectly) EXPECT_EQ(f.issubset, row->sub == "yes") << where << " " << row->name;
+      EXPECT_EQ(f.issubset, row->sub == "yes") << where << " " << row->name;
       if (row->encoding == "WinAnsi" && f.fonttype != 3 && f.hasencoding) {
         EXPECT_EQ(f.encodingindex, 2) << where;
       }
@@ -718,7 +736,7 @@ TEST(FontLoadingOracle, ToUnicodeMapsAgreeWithPdftotext) {
           std::u16string text = ProcessToUnicode(f, std::u16string(1, static_cast<char16_t>(c)));
           if (!Printable(text)) continue;
           shown.push_back(static_cast<uint16_t>(c));
-          expected.push_back(Utf8(text));
+          expected.push_back(Utf16ToUtf8(text));
         }
       }
       if (shown.empty()) continue;

@@ -4,7 +4,6 @@
 // broken programs set the load-error flag and leave the font to an installed face; on the shared
 // corpus every font pdffonts calls embedded gets a face.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <QCheckBox>
 #include <map>
@@ -33,14 +32,6 @@ const char* kNimbusSansOpenType = "/usr/share/fonts/opentype/urw-base35/NimbusSa
 std::string FileBytes(const std::string& path) {
   const std::vector<uint8_t> b = testsupport::ReadBytes(path);
   return std::string(b.begin(), b.end());
-}
-
-std::string Deflate(const std::string& data) {
-  uLongf size = compressBound(data.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size());
-  out.resize(size);
-  return out;
 }
 
 // Objects 1 to 4: catalog, page tree, one page using font /F1 = object 5, its content. The
@@ -234,7 +225,7 @@ TEST(FontPrograms, EveryKindOpensAsFace) {
        ttf.size(), 2, "TrueType", "Liberation Sans", 1},
       {"Flate TrueType",
        EmbeddedFontPdf("/TrueType", "/FontFile2",
-                       minipdf::Stream("/Filter /FlateDecode /Length1 " + std::to_string(ttf.size()), Deflate(ttf))),
+                       minipdf::Stream("/Filter /FlateDecode /Length1 " + std::to_string(ttf.size()), minipdf::Deflate(ttf))),
        ttf.size(), 2, "TrueType", "Liberation Sans", 1},
       {"Type1", EmbeddedFontPdf("/Type1", "/FontFile", minipdf::Stream("/Length1 " + std::to_string(t1.size()) + " /Length2 0 /Length3 0", t1)),
        t1.size(), 1, "Type 1", "Nimbus Sans", 1},
@@ -295,7 +286,7 @@ TEST(FontPrograms, GhostscriptType1COpens) {
 // installed one), and the rest of the file loads.
 TEST(FontPrograms, BrokenProgramsSetErrorAndFallBack) {
   const std::string ttf = FileBytes(kLiberationSans);
-  std::string damagedFlate = Deflate(ttf);
+  std::string damagedFlate = minipdf::Deflate(ttf);
   for (size_t i = 200; i < 400 && i < damagedFlate.size(); ++i) damagedFlate[i] = static_cast<char>(i);
   std::string headerOnly = ttf.substr(0, 300);
   std::string scrambled = ttf;
@@ -497,7 +488,7 @@ TEST(Type3Glyphs, CharProcsAreRead) {
        {{u"/a", a}, {u"/b", b}}},
       {"by reference, Flate",
        Type3Pdf("6 0 R", {"<< /b 8 0 R /a 7 0 R /c 12 >>", minipdf::Stream("", a),
-                          minipdf::Stream("/Filter /FlateDecode", Deflate(b))}),
+                          minipdf::Stream("/Filter /FlateDecode", minipdf::Deflate(b))}),
        true, {{u"/b", b}, {u"/a", a}}},
       {"missing glyph object and glyph without /Length",
        Type3Pdf("<< /a 6 0 R /x 40 0 R /b 7 0 R >>", {minipdf::Stream("", a), "<< >>\nstream\nxx\nendstream"}), false,

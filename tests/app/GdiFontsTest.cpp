@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fonts/MemoryFace.h"
 #include "platform/gdi/GdiFonts.h"
 #include "support/TestSupport.h"
 
@@ -41,16 +42,9 @@ std::string FcMatchFile(const std::string& pattern) {
 
 // An independent FreeType reading of a font file, in font units.
 struct Reference {
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-  explicit Reference(const std::filesystem::path& file) {
-    FT_Init_FreeType(&library);
-    FT_New_Face(library, file.c_str(), 0, &face);
-  }
-  ~Reference() {
-    if (face) FT_Done_Face(face);
-    FT_Done_FreeType(library);
-  }
+  testsupport::MemoryFace program;
+  FT_Face face;
+  explicit Reference(const std::filesystem::path& file) : program(file), face(program.face()) {}
   // Advance of the character at `ppem` pixels per em, rounded.
   int32_t Advance(char32_t c, int32_t ppem) {
     FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_SCALE);

@@ -27,6 +27,7 @@
 #include "MiniPdf.h"
 #include "app/MainForm.h"
 #include "core/Random.h"
+#include "fonts/MemoryFace.h"
 #include "platform/ModalHook.h"
 #include "platform/gdi/GdiFonts.h"
 #include "support/TestSupport.h"
@@ -86,16 +87,9 @@ std::filesystem::path InstalledFile(std::u16string_view face, bool bold, bool it
 
 // FreeType's own reading of a font file: glyph index and advance in thousandths of an em.
 struct Reference {
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-  explicit Reference(const std::filesystem::path& file) {
-    FT_Init_FreeType(&library);
-    FT_New_Face(library, file.c_str(), 0, &face);
-  }
-  ~Reference() {
-    if (face) FT_Done_Face(face);
-    FT_Done_FreeType(library);
-  }
+  testsupport::MemoryFace program;
+  FT_Face face;
+  explicit Reference(const std::filesystem::path& file) : program(file), face(program.face()) {}
   uint32_t Glyph(char32_t c) const { return FT_Get_Char_Index(face, c); }
   int32_t Advance(char32_t c) const {
     FT_Load_Glyph(face, Glyph(c), FT_LOAD_NO_SCALE);
@@ -249,8 +243,8 @@ TEST(InstalledFonts, UnicodeFontMapsEveryUnit) {
   for (char32_t u : {U'A', U'\x20AC', U'\x0416', U'\x2014'}) {
     ASSERT_NE(ref.Glyph(u), 0u);
     EXPECT_EQ(gid(u), font.hasface ? ref.Glyph(u) : 0u);
-    EXPECT_TRUE(font.cidwidths->haswidth[u]);
-    EXPECT_EQ(font.cidwidths->widths[u], ref.Advance(u));
+    EXPECT_TRUE(font.cidwidths->Has(u));
+    EXPECT_EQ(font.cidwidths->Width(u), ref.Advance(u));
   }
 }
 
@@ -267,7 +261,7 @@ TEST(InstalledFonts, JapaneseCharsetHasNoProgramAndAWidthList) {
   EXPECT_EQ(font.programlen, 0);
   ASSERT_TRUE(font.hascidwidths && font.cidwidths);
   EXPECT_EQ(font.cidwidths->dw, 1000);
-  EXPECT_FALSE(font.cidwidths->haswidth['A']);
+  EXPECT_FALSE(font.cidwidths->Has('A'));
   EXPECT_TRUE(Ascii(font.dicttext).starts_with("/W [ 32 [")) << Ascii(font.dicttext);
 }
 

@@ -1,6 +1,9 @@
 // Small PDF files written in a test: numbered object bodies in, a classic file with a correct
 // cross-reference table out. Tests check what they build with qpdf --check before they rely on it.
+// Header-only with no test framework, so the benchmarks write their files with it too.
 #pragma once
+
+#include <zlib.h>
 
 #include <cstdio>
 #include <map>
@@ -8,6 +11,15 @@
 #include <vector>
 
 namespace minipdf {
+
+// Data compressed for /FlateDecode (zlib's default level).
+inline std::string Deflate(const std::string& data) {
+  uLongf size = compressBound(data.size());
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size());
+  out.resize(size);
+  return out;
+}
 
 // A stream object body with the right /Length; `dict` is the dictionary's inside.
 inline std::string Stream(const std::string& dict, const std::string& data) {
@@ -26,7 +38,7 @@ inline std::string HexUtf16(const std::u16string& text) {
 }
 
 // Objects are numbered from 1 in the order given; object 1 is the catalog unless `root` says
-// otherwise.
+// otherwise. An empty body leaves its number free (a missing object).
 struct Document {
   std::string version = "1.7";
   std::vector<std::string> objects;
@@ -43,13 +55,14 @@ struct Document {
     std::vector<size_t> offsets;
     for (size_t i = 0; i < objects.size(); ++i) {
       offsets.push_back(out.size());
-      out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+      if (!objects[i].empty()) out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
     const size_t xref = out.size();
     out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
     char row[32];
-    for (size_t o : offsets) {
-      std::snprintf(row, sizeof row, "%010zu 00000 n \n", o);
+    for (size_t i = 0; i < objects.size(); ++i) {
+      const bool free = objects[i].empty();
+      std::snprintf(row, sizeof row, "%010zu 00000 %c \n", free ? 0 : offsets[i], free ? 'f' : 'n');
       out += row;
     }
     out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root " + std::to_string(root) + " 0 R " +
@@ -57,6 +70,14 @@ struct Document {
     return out;
   }
 };
+
+// A file of the object bodies numbered 1, 2, ... in order, object 1 the catalog.
+inline std::string Build(const std::vector<std::string>& objects, const std::string& version = "1.4") {
+  Document d;
+  d.version = version;
+  d.objects = objects;
+  return d.Build();
+}
 
 // Appends an incremental update to a built file: the objects replace or add numbers.
 inline std::string Update(const std::string& base, const std::map<int, std::string>& changed, int size, int root = 1) {

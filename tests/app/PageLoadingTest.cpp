@@ -3,7 +3,6 @@
 // by object (offsets computed, so damaged trees stay damaged); pdfinfo and qpdf serve as
 // oracles for valid files and for the corpus.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +18,7 @@
 
 #include "app/MainForm.h"
 #include "platform/ModalHook.h"
+#include "MiniPdf.h"
 #include "app/AppTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -26,30 +26,8 @@ using namespace vellumor;
 
 namespace {
 
+using testsupport::PageContent;
 using testsupport::Responder;
-
-// A classic PDF from object bodies numbered 1, 2, ... in order; an empty body leaves that
-// number free (a missing object). Object 1 is the catalog.
-std::string BuildPdf(const std::vector<std::string>& objects) {
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    if (objects[i].empty()) continue;
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t i = 0; i < objects.size(); ++i) {
-    char row[32];
-    std::snprintf(row, sizeof row, "%010zu 00000 %c \n", objects[i].empty() ? 0 : offsets[i],
-                  objects[i].empty() ? 'f' : 'n');
-    out += row;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
-}
 
 // A stream object body: CR LF after "stream" and LF before "endstream", so the measured length
 // is the data length exactly.
@@ -57,14 +35,6 @@ std::string Stream(const std::string& data, const std::string& dict = "", bool w
   std::string d = "<< ";
   if (withLength) d += "/Length " + std::to_string(data.size()) + " ";
   return d + dict + ">>\nstream\r\n" + data + "\nendstream";
-}
-
-std::string Deflate(const std::string& data) {
-  uLongf size = compressBound(data.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size());
-  out.resize(size);
-  return out;
 }
 
 // The opening's byte-level steps, the catalog's /Pages read here, then LoadPages.
@@ -89,10 +59,6 @@ void LoadPagesOf(TMainForm& form, const std::string& pdf) {
   ASSERT_TRUE(form.pagessetted);
   ASSERT_TRUE(form.findobjstart(form.pagesobj, form.pagesgen));
   form.LoadPages();
-}
-
-std::string Content(const TPageRec& p) {
-  return std::string(reinterpret_cast<const char*>(p.content.data()), static_cast<size_t>(p.contentlen));
 }
 
 std::vector<int32_t> PageObjects(TMainForm& form) {
@@ -144,7 +110,7 @@ std::vector<InfoPage> PdfInfoPages(const std::filesystem::path& file, int n) {
 TEST(PageLoading, TreeOrderAndInheritedBoxesAgreeWithPdfinfo) {
   Responder responder;
   TMainForm form;
-  const std::string pdf = BuildPdf({
+  const std::string pdf = minipdf::Build({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 /MediaBox [0 0 500 700] >>",
       "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [612 792 0 0] "
@@ -195,7 +161,7 @@ TEST(PageLoading, RotationIsKeptWithinZeroTo360) {
   for (const auto& c : cases) {
     Responder responder;
     TMainForm form;
-    LoadPagesOf(form, BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+    LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>",
                                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                 std::string("<< /Type /Page /Parent 2 0 R /Rotate ") + c.value + " >>"}));
     ASSERT_EQ(form.pages.Count(), 1u);
@@ -207,7 +173,7 @@ TEST(PageLoading, RotationIsKeptWithinZeroTo360) {
 TEST(PageLoading, BoxFormsAndDefaults) {
   Responder responder;
   TMainForm form;
-  LoadPagesOf(form, BuildPdf({
+  LoadPagesOf(form, minipdf::Build({
                         "<< /Type /Catalog /Pages 2 0 R >>",
                         "<< /Type /Pages /Kids [3 0 R 5 0 R 6 0 R] /Count 3 >>",
                         "<< /Type /Page /Parent 2 0 R /MediaBox 4 0 R /CropBox [1 2 3] >>",
@@ -229,7 +195,7 @@ TEST(PageLoading, BoxFormsAndDefaults) {
 TEST(PageLoading, InheritedResourcesAndCopiedEntries) {
   Responder responder;
   TMainForm form;
-  LoadPagesOf(form, BuildPdf({
+  LoadPagesOf(form, minipdf::Build({
                         "<< /Type /Catalog /Pages 2 0 R >>",
                         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources 5 0 R /MediaBox [0 0 1 1] >>",
                         "<< /Type /Page /Parent 2 0 R >>",
@@ -298,7 +264,7 @@ TEST(PageLoading, DamagedTreesLoadWhatTheyCan) {
   for (const auto& c : cases) {
     Responder responder;
     TMainForm form;
-    LoadPagesOf(form, BuildPdf(c.objects));
+    LoadPagesOf(form, minipdf::Build(c.objects));
     EXPECT_EQ(PageObjects(form), c.pages) << c.name;
     EXPECT_EQ(form.er, c.er) << c.name;
     for (uint32_t i = 0; i < form.pages.Count(); ++i)
@@ -315,7 +281,7 @@ TEST(PageLoading, DeepTreeStopsAtTheDepthLimit) {
   for (int i = 0; i < levels; ++i)
     objects.push_back("<< /Type /Pages /Kids [" + std::to_string(i + 3) + " 0 R] /Count 1 >>");
   objects.push_back("<< /Type /Page >>");
-  LoadPagesOf(form, BuildPdf(objects));
+  LoadPagesOf(form, minipdf::Build(objects));
   EXPECT_EQ(form.pages.Count(), 0u);
   EXPECT_TRUE(form.er);
 }
@@ -327,7 +293,7 @@ TEST(PageResources, PositionsAndInsertionPoints) {
   const std::string resources =
       "<< /XObject << /Im1 6 0 R >> /XObject << /Im2 7 0 R >> /Font << >> /Font << /F1 5 0 R /F2 5 0 R >> "
       "/ExtGState << /GS1 8 0 R >> >>";
-  const std::string pdf = BuildPdf({
+  const std::string pdf = minipdf::Build({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
       "<< /Type /Page /Parent 2 0 R /Resources " + resources + " >>",
@@ -372,7 +338,7 @@ TEST(PageResources, PositionsAndInsertionPoints) {
 TEST(PageResources, EmptyFontDictionaryInsertsAfterItsOpening) {
   Responder responder;
   TMainForm form;
-  const std::string pdf = BuildPdf({
+  const std::string pdf = minipdf::Build({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /Resources << /Font << >> >> >>",
@@ -413,7 +379,7 @@ TEST(PageResources, DocumentWideRecordsWithUsesPerPage) {
       "<< /Type /OCG /Name (Layer) >>",
       "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>",
   };
-  LoadPagesOf(form, BuildPdf(objects));
+  LoadPagesOf(form, minipdf::Build(objects));
   ASSERT_EQ(form.pages.Count(), 3u);
 
   ASSERT_EQ(form.bilder.Count(), 1u);
@@ -474,13 +440,13 @@ TEST(PageContents, StreamsJoinedInContentsOrder) {
   for (const auto& c : cases) {
     Responder responder;
     TMainForm form;
-    LoadPagesOf(form, BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                 "<< /Type /Page /Parent 2 0 R /Contents " + c.contents + " >>", "", Stream("q"),
                                 Stream("Q"), "[6 0 R 5 0 R]"}));
     ASSERT_EQ(form.pages.Count(), 1u) << c.name;
     EXPECT_TRUE(form.pages[0].contentdecoded) << c.name;
     EXPECT_FALSE(form.pages[0].interpreted) << c.name;
-    EXPECT_EQ(Content(form.pages[0]), c.expected) << c.name;
+    EXPECT_EQ(PageContent(form.pages[0]), c.expected) << c.name;
     EXPECT_FALSE(form.er) << c.name;
   }
 }
@@ -505,7 +471,7 @@ TEST(PageContents, StreamLengthsAreCheckedAgainstEndstream) {
   for (const auto& c : cases) {
     Responder responder;
     TMainForm form;
-    LoadPagesOf(form, BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                 "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>", "", c.stream, "104"}));
     ASSERT_EQ(form.pages.Count(), 1u) << c.name;
     const TPageRec& p = form.pages[0];
@@ -525,11 +491,11 @@ TEST(PageContents, FiltersAndUnsupportedFilters) {
     bool decoded;
     std::string expected;
   } cases[] = {
-      {"Flate", Stream(Deflate(text), "/Filter /FlateDecode "), true, text + "\n"},
-      {"Flate abbreviated in an array", Stream(Deflate(text), "/Filter [/Fl] "), true, text + "\n"},
+      {"Flate", Stream(minipdf::Deflate(text), "/Filter /FlateDecode "), true, text + "\n"},
+      {"Flate abbreviated in an array", Stream(minipdf::Deflate(text), "/Filter [/Fl] "), true, text + "\n"},
       {"hex then Flate", Stream("<" + [] {
                                   std::string h;
-                                  for (unsigned char ch : Deflate("q Q")) {
+                                  for (unsigned char ch : minipdf::Deflate("q Q")) {
                                     char b[3];
                                     std::snprintf(b, sizeof b, "%02x", ch);
                                     h += b;
@@ -538,27 +504,27 @@ TEST(PageContents, FiltersAndUnsupportedFilters) {
                                 }() + ">",
                                 "/Filter [/ASCIIHexDecode /FlateDecode] "),
        true, "q Q\n"},
-      {"Flate then DCT", Stream(Deflate(text), "/Filter [/FlateDecode /DCTDecode] "), false, ""},
-      {"filter through a reference", Stream(Deflate(text), "/Filter 6 0 R "), true, text + "\n"},
+      {"Flate then DCT", Stream(minipdf::Deflate(text), "/Filter [/FlateDecode /DCTDecode] "), false, ""},
+      {"filter through a reference", Stream(minipdf::Deflate(text), "/Filter 6 0 R "), true, text + "\n"},
   };
   for (const auto& c : cases) {
     Responder responder;
     TMainForm form;
-    LoadPagesOf(form, BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                 "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>", "", c.stream,
                                 "[ /FlateDecode ]"}));
     ASSERT_EQ(form.pages.Count(), 1u) << c.name;
     EXPECT_EQ(form.pages[0].contentdecoded, c.decoded) << c.name;
-    EXPECT_EQ(Content(form.pages[0]), c.expected) << c.name;
+    EXPECT_EQ(PageContent(form.pages[0]), c.expected) << c.name;
   }
 
   // An unsupported filter in an earlier stream drops only that stream.
   Responder responder;
   TMainForm form;
-  LoadPagesOf(form, BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+  LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                               "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 6 0 R] >>", "",
                               Stream("xx", "/Filter /JBIG2Decode "), Stream("Q")}));
-  EXPECT_EQ(Content(form.pages[0]), "Q\n");
+  EXPECT_EQ(PageContent(form.pages[0]), "Q\n");
 }
 
 // Zero bytes at the end of the data are trimmed; bytes after a zero are content and stay.
@@ -578,29 +544,29 @@ TEST(PageContents, OnlyTrailingZeroBytesAreTrimmed) {
   for (const auto& c : cases) {
     Responder responder;
     TMainForm form;
-    LoadPagesOf(form, BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                 "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", Stream(c.data)}));
     ASSERT_EQ(form.pages.Count(), 1u) << c.name;
     EXPECT_TRUE(form.pages[0].contentdecoded) << c.name;
-    EXPECT_EQ(Content(form.pages[0]), c.expected) << c.name;
+    EXPECT_EQ(PageContent(form.pages[0]), c.expected) << c.name;
   }
 }
 
 TEST(PageContents, MissingStreamKeywordSetsTheErrorFlag) {
   Responder responder;
   TMainForm form;
-  LoadPagesOf(form, BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+  LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                               "<< /Type /Page /Parent 2 0 R /Contents [4 0 R 5 0 R] >>", "<< /Length 3 >>",
                               Stream("Q")}));
   EXPECT_TRUE(form.er);
-  EXPECT_EQ(Content(form.pages[0]), "Q\n");
+  EXPECT_EQ(PageContent(form.pages[0]), "Q\n");
 }
 
 // /Annots: referenced annotations and dictionaries written inline, nested dictionaries included.
 TEST(PageContents, AnnotationStubs) {
   Responder responder;
   TMainForm form;
-  const std::string pdf = BuildPdf({
+  const std::string pdf = minipdf::Build({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
       "<< /Type /Page /Parent 2 0 R /Annots [5 0 R << /Subtype /Link /A << /S /URI /URI (x) >> /Rect [0 0 1 1] >> "
@@ -649,7 +615,7 @@ TEST(PageContents, ProgressAndAbort) {
     objects.push_back(Stream("q"));
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 45 >>";
-  const std::string pdf = BuildPdf(objects);
+  const std::string pdf = minipdf::Build(objects);
   {
     Responder responder;
     ProgressForm form;
@@ -659,7 +625,7 @@ TEST(PageContents, ProgressAndAbort) {
     std::vector<int32_t> loop;
     for (int n = 1; n <= 45; ++n) loop.push_back(static_cast<int32_t>(std::lround(n * 100.0 / 45)));
     EXPECT_NE(std::search(form.reported.begin(), form.reported.end(), loop.begin(), loop.end()), form.reported.end());
-    for (uint32_t i = 0; i < 45; ++i) EXPECT_EQ(Content(form.pages[i]), "q\n");
+    for (uint32_t i = 0; i < 45; ++i) EXPECT_EQ(PageContent(form.pages[i]), "q\n");
   }
   {
     Responder responder;
@@ -723,7 +689,7 @@ TEST(PageContents, CorpusContentsMatchQpdf) {
         expected.pop_back();
         while (!expected.empty() && expected.back() == '\0') expected.pop_back();
       }
-      EXPECT_EQ(Content(p), expected) << file << " page " << i + 1;
+      EXPECT_EQ(PageContent(p), expected) << file << " page " << i + 1;
       ++compared;
     }
   }

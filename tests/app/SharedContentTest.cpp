@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDoubleSpinBox>
 #include <QPlainTextEdit>
 #include <string>
 #include <vector>
 
+#include "MiniPdf.h"
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
@@ -16,26 +18,8 @@ using namespace vellumor;
 
 namespace {
 
+using testsupport::PageContent;
 using testsupport::Responder;
-
-// A classic file from object bodies numbered from 1 (object 1 the catalog, 2 the page tree).
-std::string BuildPdf(const std::vector<std::string>& objects) {
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t o : offsets) {
-    char row[32];
-    std::snprintf(row, sizeof row, "%010zu 00000 n \n", o);
-    out += row;
-  }
-  return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-}
 
 std::string Stream(const std::string& data, const std::string& dict = "", int length = -1) {
   if (length < 0) length = static_cast<int>(data.size());
@@ -54,17 +38,13 @@ std::vector<std::string> PagesWith(const std::vector<std::string>& contents) {
   return objects;
 }
 
-std::string Content(const TPageRec& p) {
-  return std::string(reinterpret_cast<const char*>(p.content.data()), static_cast<size_t>(p.contentlen));
-}
-
 struct Opened {
   Responder responder;
   testsupport::TempDir dir;
   TMainForm form;
   bool Open(const std::vector<std::string>& objects) {
     const auto file = dir / "shared.pdf";
-    testsupport::WriteBytes(file, BuildPdf(objects));
+    testsupport::WriteBytes(file, minipdf::Build(objects));
     return form.openthePDFnow(file);
   }
 };
@@ -83,9 +63,9 @@ TEST(SharedContent, PagesNamingTheSameStreamsShareOneBuffer) {
   TMainForm& form = o.form;
   ASSERT_EQ(form.pages.Count(), 5u);
   for (uint32_t i = 0; i < 5; ++i) ASSERT_TRUE(form.pages[i].contentdecoded) << i;
-  EXPECT_EQ(Content(form.pages[0]), "q 1 0 0 1 0 0 cm Q\n");
-  EXPECT_EQ(Content(form.pages[2]), "q 1 0 0 1 0 0 cm Q\n0 0 m 10 10 l S\n");
-  EXPECT_EQ(Content(form.pages[4]), "0 0 m 10 10 l S\n");
+  EXPECT_EQ(PageContent(form.pages[0]), "q 1 0 0 1 0 0 cm Q\n");
+  EXPECT_EQ(PageContent(form.pages[2]), "q 1 0 0 1 0 0 cm Q\n0 0 m 10 10 l S\n");
+  EXPECT_EQ(PageContent(form.pages[4]), "0 0 m 10 10 l S\n");
   EXPECT_EQ(form.pages[0].content.data(), form.pages[1].content.data()) << "[7 0 R] names the same stream";
   EXPECT_EQ(form.pages[0].content.data(), form.pages[3].content.data());
   EXPECT_NE(form.pages[0].content.data(), form.pages[2].content.data());
@@ -106,25 +86,25 @@ TEST(SharedContent, AChangeOrAnUndoStaysOnItsPage) {
   // The interpreter takes the content as a changeable buffer: the page gets its own first.
   form.InterpretPageAgain(1);
   EXPECT_NE(form.pages[0].content.data(), form.pages[1].content.data());
-  EXPECT_EQ(Content(form.pages[1]), "0 0 m 5 5 l S\n");
+  EXPECT_EQ(PageContent(form.pages[1]), "0 0 m 5 5 l S\n");
 
-  form.pages.GetObject(1);
+  form.pageed->setValue(2);
   form.AddToPageSourceCode(u"q ", u" Q");
-  EXPECT_EQ(Content(form.pages[1]), "q 0 0 m 5 5 l S\n Q");
-  EXPECT_EQ(Content(form.pages[0]), "0 0 m 5 5 l S\n");
+  EXPECT_EQ(PageContent(form.pages[1]), "q 0 0 m 5 5 l S\n Q");
+  EXPECT_EQ(PageContent(form.pages[0]), "0 0 m 5 5 l S\n");
   EXPECT_FALSE(form.pages[0].changed);
 
   form.EditUndogobacktothesavedstate1->trigger();
-  EXPECT_EQ(Content(form.pages[1]), "0 0 m 5 5 l S\n");
-  EXPECT_EQ(Content(form.pages[0]), "0 0 m 5 5 l S\n");
+  EXPECT_EQ(PageContent(form.pages[1]), "0 0 m 5 5 l S\n");
+  EXPECT_EQ(PageContent(form.pages[0]), "0 0 m 5 5 l S\n");
 
   // A page changed without the interpreter (a splice) still leaves its neighbour alone.
   Opened p;
   ASSERT_TRUE(p.Open(objects));
-  p.form.pages.GetObject(0);
+  p.form.pageed->setValue(1);
   p.form.AddToPageSourceCodeWithoutInterpret(u"1 w ", u"");
-  EXPECT_EQ(Content(p.form.pages[0]), "1 w 0 0 m 5 5 l S\n");
-  EXPECT_EQ(Content(p.form.pages[1]), "0 0 m 5 5 l S\n");
+  EXPECT_EQ(PageContent(p.form.pages[0]), "1 w 0 0 m 5 5 l S\n");
+  EXPECT_EQ(PageContent(p.form.pages[1]), "0 0 m 5 5 l S\n");
 }
 
 // What decoding does to the pages besides the content is the same for every page of the list:
@@ -138,7 +118,7 @@ TEST(SharedContent, EveryPageOfASharedListGetsTheSameOutcome) {
     for (uint32_t i = 0; i < 3; ++i) {
       EXPECT_TRUE(o.form.pages[i].changed) << i;
       EXPECT_EQ((*o.form.pages[i].contentrefs)[0].length, 107) << i;
-      EXPECT_EQ(Content(o.form.pages[i]), std::string(100, ' ') + "0 0 m S\n") << i;
+      EXPECT_EQ(PageContent(o.form.pages[i]), std::string(100, ' ') + "0 0 m S\n") << i;
     }
   }
   {
@@ -160,7 +140,7 @@ TEST(SharedContentQpdf, RepeatedPagesOfAQpdfFileShareAndMatchQpdf) {
   testsupport::TempDir dir;
   std::vector<std::string> objects = PagesWith({"4 0 R"});
   objects.push_back(Stream("BT /F1 12 Tf (one) Tj ET"));
-  testsupport::WriteBytes(dir / "one.pdf", BuildPdf(objects));
+  testsupport::WriteBytes(dir / "one.pdf", minipdf::Build(objects));
   const auto many = dir / "many.pdf";
   ASSERT_EQ(testsupport::Run({"qpdf", "--empty", "--pages", (dir / "one.pdf").string(), "1,1,1,1", "--",
                               "--object-streams=disable", "--compress-streams=y", many.string()})
@@ -173,7 +153,7 @@ TEST(SharedContentQpdf, RepeatedPagesOfAQpdfFileShareAndMatchQpdf) {
   const auto shown = testsupport::Run({"qpdf", many.string(), "--show-object=" + std::to_string(obj),
                                        "--filtered-stream-data"});
   for (uint32_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(Content(form.pages[i]), shown.out + "\n") << i;
+    EXPECT_EQ(PageContent(form.pages[i]), shown.out + "\n") << i;
     EXPECT_EQ(form.pages[i].content.data(), form.pages[0].content.data()) << i;
   }
 }

@@ -11,6 +11,8 @@
 
 #include <QImage>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -85,8 +87,8 @@ std::string Num(double v) {
 }
 
 // A one-page PDF showing `text` in Liberation Sans, embedded or (embed false) named Arial.
-std::string OneLinePdf(const FontMetrics& metrics, const RunPlacement& at, const std::string& text, bool embed) {
-  minipdf::Document d;
+// Objects 1 to 4 of a one-page PDF showing `text` placed as `at` in font /F1, object 5.
+void AddLinePage(minipdf::Document& d, const RunPlacement& at, const std::string& text) {
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");
   d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Num(kPageWidth) + " " + Num(kPageHeight) +
@@ -95,6 +97,11 @@ std::string OneLinePdf(const FontMetrics& metrics, const RunPlacement& at, const
   d.Add(minipdf::Stream("", "q " + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) +
                                 " " + Num(m.f) + " cm BT /F1 " + Num(at.tf) + " Tf " + Num(at.tz) + " Tz 0 0 Td (" +
                                 text + ") Tj ET Q"));
+}
+
+std::string OneLinePdf(const FontMetrics& metrics, const RunPlacement& at, const std::string& text, bool embed) {
+  minipdf::Document d;
+  AddLinePage(d, at, text);
   std::string widths;
   for (int c = 32; c < 127; ++c) widths += std::to_string(static_cast<int>(metrics.widths[c])) + " ";
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /" + std::string(embed ? "LiberationSans" : "Arial") +
@@ -494,33 +501,46 @@ TEST(TextPainting, MarkingFollowsTheRunsAdvance) {
 
 namespace {
 
-// A Type3 font whose codes a, b, c are named /a, /b, /c by /Differences, with glyph procedures
-// for /a and /b only. Each glyph's object list starts with one marker object, so a test sees
-// which glyphs were interpreted anew (interpretation refills the list).
-int32_t AddType3Font(Painter& p) {
+// A Type3 font glyph: its code (named by /Differences as the same letter), its width in glyph
+// units and its procedure (nullptr: named, but without a procedure).
+struct PathGlyph {
+  char code;
+  int width;
+  const char* proc;
+};
+
+// A Type3 font of those glyphs in a glyph space of `units` per em.
+int32_t AddType3Font(Painter& p, float units, std::initializer_list<PathGlyph> glyphs) {
   const int32_t nr = p.AddFont(u"");
   TFontRec* font = p.form.fonts.GetObject(static_cast<uint32_t>(nr));
   font->istype3 = true;
   font->fonttype = 3;
   font->hascharprocs = true;
   font->hasfontmatrix = true;
-  font->fontmatrix = {0.001f, 0, 0, 0.001f, 0, 0};
-  font->bboxheight = 1000;
-  for (char c : {'a', 'b', 'c'}) {
-    font->hasdiffname[static_cast<unsigned char>(c)] = true;
-    font->diffnames[static_cast<unsigned char>(c)] = std::string(1, c);
-    font->widths[static_cast<unsigned char>(c)] = 500;
-  }
-  for (const char16_t* name : {u"/a", u"/b"}) {
-    TGlyphProc* g = font->glyphprocs->Add();
-    g->name = name;
-    // The glyph shows text in its own font again.
-    const std::string data = "500 0 d0 BT /F1 1 Tf (ab) Tj ET";
-    g->data.assign(data.begin(), data.end());
-    g->datalen = static_cast<int32_t>(data.size());
-    g->objects = std::make_unique<TDynaArray<ttext>>(&p.form.atext);
+  font->fontmatrix = {1 / units, 0, 0, 1 / units, 0, 0};
+  font->bboxheight = units;
+  for (const PathGlyph& g : glyphs) {
+    const auto c = static_cast<unsigned char>(g.code);
+    font->hasdiffname[c] = true;
+    font->diffnames[c] = std::string(1, g.code);
+    font->widths[c] = static_cast<float>(g.width);
+    if (!g.proc) continue;
+    TGlyphProc* proc = font->glyphprocs->Add();
+    proc->name = u"/" + std::u16string(1, static_cast<char16_t>(g.code));
+    proc->data.assign(g.proc, g.proc + std::strlen(g.proc));
+    proc->datalen = static_cast<int32_t>(proc->data.size());
+    proc->objects = std::make_unique<TDynaArray<ttext>>(&p.form.atext);
   }
   return nr;
+}
+
+// A Type3 font whose codes a, b, c are named /a, /b, /c by /Differences, with glyph procedures
+// for /a and /b only, which show text in their own font again. Each glyph's object list starts
+// with one marker object, so a test sees which glyphs were interpreted anew (interpretation
+// refills the list).
+int32_t AddType3Font(Painter& p) {
+  const char* self = "500 0 d0 BT /F1 1 Tf (ab) Tj ET";
+  return AddType3Font(p, 1000, {{'a', 500, self}, {'b', 500, self}, {'c', 500, nullptr}});
 }
 
 void MarkGlyphLists(TFontRec& font) {
@@ -590,6 +610,102 @@ TEST(TextPaintingType3, GlyphsDrawingThemselvesStopAtTheNestingLimit) {
   p.Paint(run);
   EXPECT_EQ(p.form.type3nesting.Depth(), 0);
   EXPECT_TRUE(Reinterpreted(font, 0));
+}
+
+namespace {
+
+// A Type3 font whose glyphs are drawn with paths, in a glyph space of 100 units per em. The
+// uncoloured /a fills a frame with a hole (even-odd) and says white, which must not show; the
+// coloured /b fills a triangle almost white (no ink) and strokes a thick blue bar; /c draws a
+// filled square under a cm inside q ... Q and a stroke outside it; /d is a filled curve.
+const PathGlyph kPathGlyphs[] = {
+    {'a', 60, "60 0 0 0 55 70 d1 1 1 1 rg 5 0 45 70 re 15 15 m 15 55 l 35 55 l 35 15 l h f*"},
+    {'b', 70, "70 0 d0 0.95 g 5 0 m 65 0 l 35 70 l f 0 0 1 RG 8 w 1 J 10 35 m 60 35 l S"},
+    {'c', 80, "80 0 d0 q 0.5 0 0 0.5 5 5 cm 0 0 100 100 re f Q 4 w 5 60 m 75 60 l 75 0 l S"},
+    {'d', 70, "70 0 d0 0 0 m 0 70 70 70 70 0 c h f"},
+};
+
+int32_t AddPathType3Font(Painter& p) {
+  return AddType3Font(p, 100, {kPathGlyphs[0], kPathGlyphs[1], kPathGlyphs[2], kPathGlyphs[3]});
+}
+
+// A one-page PDF showing `text` in that font.
+std::string Type3LinePdf(const RunPlacement& at, const std::string& text) {
+  minipdf::Document d;
+  AddLinePage(d, at, text);
+  std::string procs, names, widths;
+  int obj = 6;
+  for (const PathGlyph& g : kPathGlyphs) {
+    procs += "/" + std::string(1, g.code) + " " + std::to_string(obj++) + " 0 R ";
+    names += "/" + std::string(1, g.code) + " ";
+    widths += std::to_string(g.width) + " ";
+  }
+  d.Add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [0.01 0 0 0.01 0 0] /CharProcs << " +
+        procs + ">> /Encoding << /Type /Encoding /Differences [97 " + names + "] >> /FirstChar 97 /LastChar 100" +
+        " /Widths [" + widths + "] /Resources << >> >>");
+  for (const PathGlyph& g : kPathGlyphs) d.Add(minipdf::Stream("", g.proc));
+  return d.Build();
+}
+
+// A Type3 run as the interpreter makes it: widths from the font, the run as high as its size.
+ttext* AddType3Run(Painter& p, int32_t fontnr, const std::u16string& codes, const RunPlacement& at) {
+  ttext* run = p.AddRun(fontnr, codes, at, false);
+  for (char16_t c : codes) run->wids.push_back(p.form.fonts[fontnr].widths[c & 0xFF] * 0.01f * at.tf);
+  run->adds.assign(codes.size(), 0.0f);
+  run->fsize = run->hoch = std::fabs(at.tf * (at.matrix.d + at.matrix.b));
+  return run;
+}
+
+// Painted the way the page painter paints: the view's resolution (96) at the zoom that gives kDpi.
+QImage PaintAtViewResolution(Painter& p, ttext* run) {
+  QImage image(static_cast<int>(kPageWidth * kDpi / 72), static_cast<int>(kPageHeight * kDpi / 72),
+               QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  gdi::TCanvas canvas(&image);
+  p.form.atext = run;
+  const float xpp = run->xp = run->matrix2.e, ypp = run->yp = run->matrix2.f + run->hoch;
+  p.form.OutText(canvas, 100.0f * kDpi / 96, image.height(), 96, xpp, ypp, 0, 0, 0, -1, false, nullptr, false, false,
+                 0, 0, 0, 0, xpp, ypp);
+  return image;
+}
+
+}  // namespace
+
+TEST(TextPaintingType3Oracle, PathGlyphsMatchPdftoppm) {
+  Painter p;
+  p.SetEmbeddedFonts(true);
+  const int32_t fontnr = AddPathType3Font(p);
+  for (const RunPlacement& at : {kPlacements[0], kPlacements[1], kPlacements[2]}) {
+    ttext* run = AddType3Run(p, fontnr, u"abcdab", at);
+    const QImage ours = PaintAtViewResolution(p, run);
+    ExpectSameInk(ours, Oracle(Type3LinePdf(at, "abcdab")), at.name);
+  }
+}
+
+TEST(TextPaintingType3Oracle, ColourOfUncolouredAndColouredGlyphs) {
+  // The run's fill colour paints the d1 glyph whatever it says; the d0 glyph's own colours win
+  // over the run's.
+  Painter p;
+  p.SetEmbeddedFonts(true);
+  const int32_t fontnr = AddPathType3Font(p);
+  const RunPlacement at = kPlacements[0];
+  const double s = kDpi / 72.0;
+  auto pixel = [&](const QImage& image, double x, double y) {
+    return image.pixel(static_cast<int>(x * s), static_cast<int>((kPageHeight - y) * s));
+  };
+  for (uint32_t colour : {gdi::RGB(255, 0, 0), gdi::RGB(0, 128, 0)}) {
+    ttext* run = AddType3Run(p, fontnr, u"ab", at);
+    run->col2 = colour;
+    run->col1 = gdi::RGB(0, 255, 0);
+    const QImage image = PaintAtViewResolution(p, run);
+    // /a: the frame's left bar at glyph x 10, the hole at 25; 24 units per em at (20, 60).
+    const QRgb bar = pixel(image, 20 + 0.24 * 10, 60 + 0.24 * 35);
+    EXPECT_EQ(gdi::RGB(qRed(bar), qGreen(bar), qBlue(bar)), colour);
+    EXPECT_EQ(pixel(image, 20 + 0.24 * 25, 60 + 0.24 * 35), qRgb(255, 255, 255));
+    // /b after 60 units: its blue bar at glyph y 35, its triangle nearly white below the bar.
+    EXPECT_EQ(pixel(image, 20 + 0.24 * (60 + 35), 60 + 0.24 * 35), qRgb(0, 0, 255));
+    EXPECT_EQ(pixel(image, 20 + 0.24 * (60 + 35), 60 + 0.24 * 10), qRgb(242, 242, 242));
+  }
 }
 
 TEST(TextPaintingSimple, WidthsOfSimpleRuns) {

@@ -14,6 +14,9 @@ using namespace vellumor;
 
 namespace {
 
+using testsupport::PageContent;
+using testsupport::SetPageContent;
+
 QAction* MenuAction(TMainForm& form, const QString& menu, const QString& item) {
   for (QAction* top : form.menuBar()->actions()) {
     if (top->text() != menu || !top->menu()) continue;
@@ -21,16 +24,6 @@ QAction* MenuAction(TMainForm& form, const QString& menu, const QString& item) {
       if (a->text() == item) return a;
   }
   return nullptr;
-}
-
-void SetContent(TPageRec& p, const std::string& s) {
-  p.content.assign(s.begin(), s.end());
-  p.contentlen = static_cast<int32_t>(s.size());
-  p.contentdecoded = true;
-}
-
-std::string Content(const TPageRec& p) {
-  return std::string(reinterpret_cast<const char*>(p.content.data()), static_cast<size_t>(p.contentlen));
 }
 
 }  // namespace
@@ -46,23 +39,23 @@ TEST(UndoMenu, EditMenuUndoGoesBackToTheLastSnapshot) {
 
   TPageRec* p = form.pages.Add();
   form.InitPageRec(*p);
-  SetContent(*p, "first");
+  SetPageContent(*p, "first");
   form.InterpretPageAgain(0);
   // The first snapshot is the base state: taking it enables the action, but the command finds no
   // level to go back to and changes nothing.
   undo->trigger();
-  EXPECT_EQ(Content(form.pages[0]), "first");
+  EXPECT_EQ(PageContent(form.pages[0]), "first");
   EXPECT_EQ(form.pages[0].undolevels, 1);
   EXPECT_FALSE(form.modifieddocument);
-  SetContent(form.pages[0], "second");
+  SetPageContent(form.pages[0], "second");
   form.InterpretPageAgain(0);
   EXPECT_TRUE(undo->isEnabled());
 
   undo->trigger();
-  EXPECT_EQ(Content(form.pages[0]), "first");
+  EXPECT_EQ(PageContent(form.pages[0]), "first");
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_TRUE(form.modifieddocument);
   undo->trigger();  // disabled: nothing happens
-  EXPECT_EQ(Content(form.pages[0]), "first");
+  EXPECT_EQ(PageContent(form.pages[0]), "first");
   EXPECT_TRUE(responder.messages.empty());
 }

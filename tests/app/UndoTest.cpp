@@ -4,6 +4,7 @@
 #include "app/AppTestSupport.h"
 
 #include <QAction>
+#include <QDoubleSpinBox>
 #include <QMessageBox>
 #include <string>
 #include <vector>
@@ -17,17 +18,9 @@ using namespace vellumor;
 
 namespace {
 
+using testsupport::PageContent;
 using testsupport::Responder;
-
-void SetContent(TPageRec& p, const std::string& s) {
-  p.content.assign(s.begin(), s.end());
-  p.contentlen = static_cast<int32_t>(s.size());
-  p.contentdecoded = true;
-}
-
-std::string Content(const TPageRec& p) {
-  return std::string(reinterpret_cast<const char*>(p.content.data()), static_cast<size_t>(p.contentlen));
-}
+using testsupport::SetPageContent;
 
 // n pages with decoded content "page k".
 void AddPages(TMainForm& form, int n) {
@@ -35,7 +28,7 @@ void AddPages(TMainForm& form, int n) {
     TPageRec* p = form.pages.Add();
     form.InitPageRec(*p);
     p->mediabox = p->pagebox = TPageBox{0, 0, 612, 792};
-    SetContent(*p, "page " + std::to_string(i + 1));
+    SetPageContent(*p, "page " + std::to_string(i + 1));
   }
 }
 
@@ -56,7 +49,7 @@ void ReleaseAnnotsOf(TPageRec& p) {
 
 // Sets the content, then interprets the page: the interpreter's snapshot stores that state.
 void Edit(TMainForm& form, int32_t index, const std::string& content) {
-  SetContent(form.pages[static_cast<uint32_t>(index)], content);
+  SetPageContent(form.pages[static_cast<uint32_t>(index)], content);
   form.InterpretPageAgain(index);
 }
 
@@ -80,18 +73,18 @@ TEST(Undo, EachInterpretationIsALevelAndUndoGoesBackOneAtATime) {
 
   p.cachebit->SetWidth(10);
   Undo(form);
-  EXPECT_EQ(Content(p), "B");
+  EXPECT_EQ(PageContent(p), "B");
   EXPECT_EQ(p.undolevels, 2) << "interpreting after the restore takes no level";
   EXPECT_TRUE(p.changed);
   EXPECT_EQ(p.cachebit->Width(), 0);
   EXPECT_TRUE(form.modifieddocument);
   EXPECT_FALSE(form.nosaveundo);
   Undo(form);
-  EXPECT_EQ(Content(p), "A");
+  EXPECT_EQ(PageContent(p), "A");
   EXPECT_EQ(p.undolevels, 1);
   EXPECT_FALSE(form.EditUndogobacktothesavedstate1->isEnabled());
   Undo(form);
-  EXPECT_EQ(Content(p), "A");
+  EXPECT_EQ(PageContent(p), "A");
   EXPECT_TRUE(responder.messages.empty());
 }
 
@@ -119,18 +112,18 @@ TEST(Undo, TwentyLevelsAreKept) {
     ASSERT_TRUE(form.EditUndogobacktothesavedstate1->isEnabled()) << i;
     Undo(form);
     const int level = 23 - i;
-    EXPECT_EQ(Content(p), "c" + std::to_string(level));
+    EXPECT_EQ(PageContent(p), "c" + std::to_string(level));
     EXPECT_FLOAT_EQ(p.mediabox.x2, static_cast<float>(100 + level));
     EXPECT_EQ(p.hascropbox, level % 2 == 1);
     ASSERT_EQ(p.annots->Count(), static_cast<uint32_t>(level % 3)) << level;
     if (level % 3) EXPECT_EQ((*p.annots)[0].text.back(), static_cast<char16_t>(u'0' + level % 10));
   }
-  EXPECT_EQ(Content(p), "c5");
+  EXPECT_EQ(PageContent(p), "c5");
   EXPECT_EQ(p.undolevels, 1);
   EXPECT_FALSE(form.EditUndogobacktothesavedstate1->isEnabled());
   EXPECT_EQ(form.undopages.Count(), 5u);
   Undo(form);
-  EXPECT_EQ(Content(p), "c5");
+  EXPECT_EQ(PageContent(p), "c5");
 }
 
 TEST(Undo, GoesBackOnThePageThatChangedLast) {
@@ -143,12 +136,12 @@ TEST(Undo, GoesBackOnThePageThatChangedLast) {
   Edit(form, 4, "five-1");
   Edit(form, 1, "two-2");
   Undo(form);
-  EXPECT_EQ(Content(form.pages[1]), "two-1");
-  EXPECT_EQ(Content(form.pages[4]), "five-1");
+  EXPECT_EQ(PageContent(form.pages[1]), "two-1");
+  EXPECT_EQ(PageContent(form.pages[4]), "five-1");
   Undo(form);
-  EXPECT_EQ(Content(form.pages[4]), "five-0");
+  EXPECT_EQ(PageContent(form.pages[4]), "five-0");
   Undo(form);
-  EXPECT_EQ(Content(form.pages[1]), "two-0");
+  EXPECT_EQ(PageContent(form.pages[1]), "two-0");
   EXPECT_EQ(form.undopages.Count(), 0u);
   EXPECT_FALSE(form.EditUndogobacktothesavedstate1->isEnabled());
 }
@@ -165,7 +158,7 @@ TEST(Undo, RestoresBoxesAndAnnotationsWithTheContent) {
   Edit(form, 0, "full page");
 
   // A command crops the page, removes an annotation and takes its own snapshot afterwards.
-  SetContent(p, "cropped");
+  SetPageContent(p, "cropped");
   p.cropbox = TPageBox{10, 10, 100, 100};
   p.hascropbox = true;
   p.mediabox = TPageBox{0, 0, 300, 300};
@@ -176,7 +169,7 @@ TEST(Undo, RestoresBoxesAndAnnotationsWithTheContent) {
   form.SaveForUndo(1);
 
   Undo(form);
-  EXPECT_EQ(Content(p), "full page");
+  EXPECT_EQ(PageContent(p), "full page");
   EXPECT_FALSE(p.hascropbox);
   EXPECT_FLOAT_EQ(p.mediabox.x2, 612);
   ASSERT_EQ(p.annots->Count(), 2u);
@@ -217,7 +210,7 @@ TEST(Undo, PageWithoutDecodedContentShowsMessage53) {
   ASSERT_EQ(responder.messages.size(), 1u);
   EXPECT_EQ(responder.messages[0].text, Text(53));
   EXPECT_EQ(responder.messages[0].icon, QMessageBox::Critical);
-  EXPECT_EQ(Content(form.pages[0]), "b");
+  EXPECT_EQ(PageContent(form.pages[0]), "b");
   EXPECT_EQ(form.undopages.Count(), 1u) << "the entry stays";
 }
 
@@ -244,19 +237,19 @@ TEST(PageUpkeep, TextAroundThePageContent) {
   Responder responder;
   TMainForm form;
   AddPages(form, 2);
-  SetContent(form.pages[1], "0123456789");
-  form.pages.GetObject(1);
+  SetPageContent(form.pages[1], "0123456789");
+  form.pageed->setValue(2);
   form.AddToPageSourceCode(u"\u0141", u"]");
   const TPageRec& p = form.pages[1];
-  EXPECT_EQ(Content(p), "A0123456789]") << "only the low byte of each unit";
+  EXPECT_EQ(PageContent(p), "A0123456789]") << "only the low byte of each unit";
   EXPECT_EQ(p.contentlen, 12);
   EXPECT_TRUE(p.changed);
   EXPECT_EQ(p.undolevels, 1) << "the page was interpreted again";
   EXPECT_TRUE(form.modifieddocument);
 
-  form.pages.GetObject(0);
+  form.pageed->setValue(1);
   form.AddToPageSourceCodeWithoutInterpret(u"q\n", u"Q\n");
-  EXPECT_EQ(Content(form.pages[0]), "q\npage 1Q\n");
+  EXPECT_EQ(PageContent(form.pages[0]), "q\npage 1Q\n");
   EXPECT_EQ(form.pages[0].undolevels, 0);
 
   form.pages[0].contentdecoded = false;

@@ -8,6 +8,7 @@
 
 #include "core/Limits.h"
 #include "core/PdfFile.h"
+#include "support/ReferenceScan.h"
 
 using vellumor::TObjEntry;
 using vellumor::TPdfFile;
@@ -196,55 +197,13 @@ std::vector<Entry> Table(const TPdfFile& f) {
   return t;
 }
 
-// Reads the buffer word by word with ReadWord, as the scan is defined.
-void ReferenceScan(TPdfFile& f, bool uselast) {
-  for (auto& e : f.objs) e.inuse = false;
-  std::string w2, w1;
-  int32_t p2 = -1, p1 = -1;
-  int words = 0;
-  f.SeekFile(0);
-  while (f.fpos < f.flen) {
-    int32_t start = f.fpos;
-    std::string w = f.ReadWord();
-    ++words;
-    if (w == "obj" && words >= 3) {
-      int32_t n = 0;
-      if (TPdfFile::ParseInteger(w2, n) && n >= 1 && n <= vellumor::limits::MaxObjectNumberFor(f.flen)) {
-        if (n >= f.aobs) f.GrowObjs(int64_t{n} + 1);
-        TObjEntry& e = f.objs[n];
-        bool keep = false;
-        if (!uselast && e.inuse) {
-          int32_t saved = f.fpos;
-          f.SeekFile(e.offset);
-          int32_t first = 0;
-          bool same = TPdfFile::ParseInteger(f.ReadToken(), first) && first == n;
-          f.ReadToken();
-          keep = same && f.ReadToken() == "obj";
-          f.SeekFile(saved);
-        }
-        if (!keep) {
-          int32_t gen = 0;
-          if (!TPdfFile::ParseInteger(w1, gen)) gen = 0;
-          e.offset = p2;
-          e.gen = gen;
-          e.inuse = true;
-        }
-      }
-    }
-    w2 = w1;
-    p2 = p1;
-    w1 = w;
-    p1 = start;
-  }
-}
-
 void ExpectScanMatchesReference(const std::string& text) {
   for (bool uselast : {true, false}) {
     TPdfFile fast, slow;
     Load(fast, text);
     Load(slow, text);
     fast.ScanneGanzeDatei(uselast);
-    ReferenceScan(slow, uselast);
+    testsupport::ReferenceScan(slow, uselast);
     EXPECT_EQ(Table(fast), Table(slow)) << (uselast ? "last wins: " : "first wins: ") << text;
   }
 }

@@ -9,6 +9,7 @@
 
 using namespace std::string_literals;
 
+#include "app/MiniPdf.h"
 #include "core/Helpers.h"
 #include "support/TestSupport.h"
 
@@ -17,29 +18,6 @@ namespace {
 
 std::string Show(const std::u16string& s) { return testsupport::ShowUtf16(s); }
 
-std::string Utf8(const std::u16string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 TEST(PdfStrings, Utf16OctalBodies) {
   const std::pair<std::u16string, std::u16string> cases[] = {
@@ -64,6 +42,30 @@ TEST(PdfStrings, Utf16BytesAndHexBodies) {
   EXPECT_EQ(EncodePdfUtf16Hex(u"\u20AC"), u"20AC");
   EXPECT_EQ(EncodePdfUtf16Hex(u"\uFFFF\u00AB\U0001F600"), u"FFFF00ABD83DDE00");
   EXPECT_EQ(EncodePdfUtf16Hex(u""), u"");
+}
+
+// One byte to four, a pair joined into one character and back, and lone halves of a pair
+// replaced: the libraries that take UTF-8 (fontconfig, SASLprep) never see invalid bytes.
+TEST(PdfStrings, Utf16AndUtf8) {
+  struct Case {
+    std::u16string text;
+    std::string utf8;
+    bool both;  // Utf8ToUtf16 gives the text back
+  };
+  const Case cases[] = {
+      {u"", "", true},
+      {u"A\u00E9\u20AC", "A\xC3\xA9\xE2\x82\xAC", true},
+      {u"\U0001F600x", "\xF0\x9F\x98\x80x", true},
+      {u"\uFFFF", "\xEF\xBF\xBF", true},
+      {u"\xD83Dx", "\xEF\xBF\xBDx", false},
+      {u"x\xDE00", "x\xEF\xBF\xBD", false},
+      {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testsupport::ToHex(Utf16ToUtf8(c.text)), testsupport::ToHex(c.utf8)) << Show(c.text);
+    if (c.both) EXPECT_EQ(Show(Utf8ToUtf16(c.utf8)), Show(c.text));
+  }
+  EXPECT_EQ(Show(Utf8ToUtf16("a\xE2\x82")), Show(u"a\u0082"));  // cut short: what it has
 }
 
 TEST(PdfStrings, LiteralEscaping) {
@@ -150,26 +152,10 @@ TEST(PdfStrings, LineContinuationsOfLiteralStrings) {
 
 // A one-page PDF whose /Info /Title is the given string token, with a correct xref table.
 std::string PdfWithTitle(const std::string& titleToken) {
-  std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<size_t> offsets;
-  auto object = [&](const std::string& body) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-  object("<< /Title " + titleToken + " >>");
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char row[24];
-    std::snprintf(row, sizeof row, "%010zu 00000 n \n", off);
-    pdf += row;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  minipdf::Document d = minipdf::Pages(1, "", "0 0 200 200");
+  d.Add("<< /Title " + titleToken + " >>");
+  d.trailer = "/Info 4 0 R";
+  return d.Build();
 }
 
 std::string PdfinfoTitle(const std::filesystem::path& file) {
@@ -202,7 +188,7 @@ TEST(PdfStrings, PdfinfoReadsTitlesWrittenByEachEncoder) {
   for (const Case& c : cases) {
     const auto file = dir / (std::string(c.name) + ".pdf");
     testsupport::WriteBytes(file, PdfWithTitle(c.token));
-    EXPECT_EQ(PdfinfoTitle(file), Utf8(c.expected)) << c.name << ": " << c.token;
+    EXPECT_EQ(PdfinfoTitle(file), Utf16ToUtf8(c.expected)) << c.name << ": " << c.token;
     if (!c.ownDecoder) continue;
     // And our own decoder reads the same token back.
     std::u16string token;

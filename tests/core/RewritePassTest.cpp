@@ -65,6 +65,19 @@ const std::string kPage =
     "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>";
 const std::string kContent = "BT /F1 12 Tf 20 100 Td (Rewritten) Tj ET";
 
+// Objects 1 to 3: the catalog, the page tree and its one page, whose content is object 4.
+void PageTree(TPdfMaker& m) {
+  m.Obj(1, kCatalog);
+  m.Obj(2, kPages);
+  m.Obj(3, kPage);
+}
+
+// The page tree and the page's content stream.
+void OnePage(TPdfMaker& m) {
+  PageTree(m);
+  m.Stream(4, "<< /Length " + std::to_string(kContent.size()) + " >>", kContent);
+}
+
 struct TRunResult {
   int result = 0;
   std::vector<std::u16string> errors;
@@ -287,10 +300,7 @@ TEST(RewriteTokens, PredictorsAreRemovedRowByRow) {
 
 TEST(RewriteReader, ClassicChainNewestEntryWinsAndLoopsEnd) {
   TPdfMaker m;
-  m.Obj(1, kCatalog);
-  m.Obj(2, kPages);
-  m.Obj(3, kPage);
-  m.Stream(4, "<< /Length " + std::to_string(kContent.size()) + " >>", kContent);
+  OnePage(m);
   m.Obj(5, "(old)");
   const int64_t first = m.Classic(6, "/Root 1 0 R");
   m.s += "startxref\n" + std::to_string(first) + "\n%%EOF\n";
@@ -327,10 +337,7 @@ TEST(RewriteReader, ClassicChainNewestEntryWinsAndLoopsEnd) {
 
 TEST(RewriteReader, EndMarkersAndWrongOffsets) {
   TPdfMaker m;
-  m.Obj(1, kCatalog);
-  m.Obj(2, kPages);
-  m.Obj(3, kPage);
-  m.Stream(4, "<< /Length " + std::to_string(kContent.size()) + " >>", kContent);
+  OnePage(m);
   const int64_t xref = m.Classic(5, "/Root 1 0 R");
   struct Case {
     std::string name;
@@ -385,10 +392,7 @@ std::string XrefStreamFile(const std::string& xrefDictExtra, const std::string& 
                            const std::string& objStmHeader = "", const std::string& objStmBody = "",
                            const std::string& objStmCounts = "") {
   TPdfMaker m;
-  m.Obj(1, kCatalog);
-  m.Obj(2, kPages);
-  m.Obj(3, kPage);
-  m.Stream(4, "<< /Length " + std::to_string(kContent.size()) + " >>", kContent);
+  OnePage(m);
   std::string header = objStmHeader.empty() ? "5 0 6 26 " : objStmHeader;
   std::string body = objStmBody.empty() ? "<< /Title (Member five) >>(member six)" : objStmBody;
   std::string data = header + body;
@@ -504,10 +508,7 @@ TEST(RewriteReader, HybridFileReadsItsCrossReferenceStream) {
   // Objects 1-4 in a classic table; the Info dictionary (5) sits in an object stream that only
   // the /XRefStm stream lists.
   TPdfMaker m;
-  m.Obj(1, kCatalog);
-  m.Obj(2, kPages);
-  m.Obj(3, kPage);
-  m.Stream(4, "<< /Length " + std::to_string(kContent.size()) + " >>", kContent);
+  OnePage(m);
   const std::string objstm = "5 0 <</Title <FEFF004800FC0062007200690064>>>";
   m.Stream(6, "<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(objstm.size()) + " >>", objstm);
   std::string rows = Row(0, 0, 255);
@@ -573,9 +574,7 @@ TEST(RewriteObjects, StreamLengthComesFromResolvedLengthOrEndstream) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TPdfMaker m;
-    m.Obj(1, kCatalog);
-    m.Obj(2, kPages);
-    m.Obj(3, kPage);
+    PageTree(m);
     m.Stream(4, c.dict, c.data);
     m.Obj(9, std::to_string(c.data.size()));
     m.End(m.Classic(10, "/Root 1 0 R"));
@@ -651,10 +650,7 @@ TEST(RewritePass, FileThatCannotBeOpenedShowsMessage27) {
 
 TEST(RewriteWriter, PlainLayout) {
   TPdfMaker m;
-  m.Obj(1, kCatalog);
-  m.Obj(2, kPages);
-  m.Obj(3, kPage);
-  m.Stream(4, "<< /Length " + std::to_string(kContent.size()) + " >>", kContent);
+  OnePage(m);
   m.Obj(5, "<< /Title (T) >>");
   m.End(m.Classic(6, "/Root 1 0 R /Info 5 0 R"));
   TRewritePass pass;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MiniPdf.h"
 #include "core/CodePage1252.h"
 #include "platform/crypto/Crypto.h"
 #include "support/TestSupport.h"
@@ -533,22 +534,10 @@ std::string PlainPdf(const std::string& title, const std::string& text, bool wit
   std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
   objects[6] = "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) + " >>\nstream\n" + xmp +
                "\nendstream";
-  std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t k = 0; k < objects.size(); ++k) {
-    offsets.push_back(out.size());
-    out += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
-  }
-  std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f\r\n";
-  for (std::size_t off : offsets) {
-    char line[21];
-    std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", off);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R /Info 6 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  minipdf::Document d;
+  d.objects = objects;
+  d.trailer = "/Info 6 0 R";
+  return d.Build();
 }
 
 struct QpdfEncryptCase {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/MiniPdf.h"
+#include "core/PdfStrings.h"
 #include "fonts/GlyphTables.h"
 #include "fonts/ToUnicode.h"
 #include "support/TestSupport.h"
@@ -38,26 +40,6 @@ void AddRange(TFontRec& font, uint16_t from, uint16_t to, uint32_t dest) {
 }
 
 std::u16string Units(std::initializer_list<char16_t> units) { return std::u16string(units); }
-
-std::u16string FromUtf8(const std::string& s) {
-  std::u16string out;
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char b = s[i];
-    uint32_t cp = b;
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (extra) cp = b & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-    i += extra + 1;
-    if (cp > 0xFFFF) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -246,22 +228,7 @@ std::string BuildPdf(const std::string& encoding, const std::vector<int>& codes)
       "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding " + encoding + " >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
   };
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t off : offsets) {
-    char row[24];
-    std::snprintf(row, sizeof row, "%010zu 00000 n \n", off);
-    pdf += row;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  return minipdf::Build(objects);
 }
 
 // pdftotext's text per labelled code.
@@ -270,7 +237,7 @@ std::map<int, std::u16string> ExtractWithPoppler(const std::string& pdf) {
   testsupport::WriteBytes(dir / "codes.pdf", pdf);
   auto result = testsupport::Run({"pdftotext", "-raw", "-enc", "UTF-8", (dir / "codes.pdf").string(), "-"});
   std::map<int, std::u16string> lines;
-  std::u16string text = FromUtf8(result.out);
+  std::u16string text = Utf8ToUtf16(result.out);
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find(u'\n', start);

@@ -85,8 +85,7 @@ TEST(TextWidths, FromTheFontsWidthTables) {
   cid.cidwidths = std::make_unique<TCIDWidths>();
   cid.cidwidths->dw = 1000;
   cid.cidwidthoffset = 32;
-  cid.cidwidths->haswidth[0x100 - 32] = true;
-  cid.cidwidths->widths[0x100 - 32] = 250;
+  cid.cidwidths->Set(0x100 - 32, 250);
   // A code without an entry takes DW; the Tf size counts by its absolute value; codes below
   // the offset take DW too.
   ComputeTextWidths(cid, Units({0x41, 0x100, 0x10, kZero}), u"", -12, 12, 96, measureNever, wids);

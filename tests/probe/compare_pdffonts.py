@@ -172,8 +172,6 @@ KNOWN_GAPS = {
     # come with content interpretation and annotations
     "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf": "fonts of form XObjects",
     "010-pdflatex-forms_pdflatex-forms.pdf": "fonts of annotation appearances",
-    # /BaseFont given as a reference to a name object
-    "issue-202.pdf": "/BaseFont by reference",
 }
 
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+
+#include "support/ChildProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -83,32 +83,8 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
 }
 
 CommandResult Run(const std::vector<std::string>& argv) {
-  CommandResult result;
-  int pipefd[2];
-  if (argv.empty() || pipe(pipefd) != 0) return result;
-  pid_t pid = fork();
-  if (pid < 0) return result;
-  if (pid == 0) {
-    dup2(pipefd[1], 1);
-    int devnull = open("/dev/null", O_WRONLY);
-    if (devnull >= 0) dup2(devnull, 2);
-    close(pipefd[0]);
-    close(pipefd[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(pipefd[1]);
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<size_t>(n));
-  close(pipefd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  ChildRun r = RunChild(argv);
+  return {r.status, std::move(r.out)};
 }
 
 bool HaveTool(const std::string& name) {

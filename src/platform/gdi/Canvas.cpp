@@ -1,10 +1,13 @@
 #include "platform/gdi/Canvas.h"
 
+#include "core/Limits.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace vellumor::gdi {
@@ -254,6 +257,122 @@ bool TCanvas::TextOutW(int32_t x, int32_t y, std::u16string_view text) {
   });
   FT_Set_Transform(face, nullptr, nullptr);
   return true;
+}
+
+// --- GDI+ stand-ins ---
+
+namespace {
+
+double Tame(double v) {
+  if (std::isnan(v)) return 0;
+  return std::clamp(v, -limits::kMaxDeviceCoordinate, limits::kMaxDeviceCoordinate);
+}
+
+QPointF TamePoint(float x, float y) { return QPointF(Tame(x), Tame(y)); }
+
+Qt::PenCapStyle QtCap(LineCap cap) {
+  switch (cap) {
+    case LineCap::Square: return Qt::SquareCap;
+    case LineCap::Round: return Qt::RoundCap;
+    default: return Qt::FlatCap;
+  }
+}
+
+Qt::PenJoinStyle QtJoin(LineJoin join) {
+  switch (join) {
+    case LineJoin::Bevel: return Qt::BevelJoin;
+    case LineJoin::Round: return Qt::RoundJoin;
+    default: return Qt::SvgMiterJoin;  // GDI+ cuts a too long miter off at the limit, as SVG does
+  }
+}
+
+}  // namespace
+
+void TGraphicsPath::SetFillMode(FillMode mode) {
+  path_.setFillRule(mode == FillMode::Winding ? Qt::WindingFill : Qt::OddEvenFill);
+}
+
+void TGraphicsPath::Begin(const QPointF& p) {
+  if (!figureopen_) {
+    path_.moveTo(p);
+    figureopen_ = true;
+  } else if (path_.currentPosition() != p) {
+    path_.lineTo(p);
+  }
+}
+
+void TGraphicsPath::CloseFigure() {
+  if (figureopen_) path_.closeSubpath();
+  figureopen_ = false;
+}
+
+void TGraphicsPath::AddLine(float x1, float y1, float x2, float y2) {
+  Begin(TamePoint(x1, y1));
+  path_.lineTo(TamePoint(x2, y2));
+}
+
+void TGraphicsPath::AddBezier(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
+  Begin(TamePoint(x1, y1));
+  path_.cubicTo(TamePoint(x2, y2), TamePoint(x3, y3), TamePoint(x4, y4));
+}
+
+QTransform TGraphics::DeviceTransform() const {
+  // Pixel centres on whole coordinates: move everything half a pixel into Qt's pixel squares.
+  return canvas_.WorldTransform() * QTransform::fromTranslate(0.5, 0.5);
+}
+
+bool TGraphics::Paint(const QPainterPath& path, const QPen& pen, const QBrush& brush) {
+  QImage* image = canvas_.Image();
+  if (!image || image->isNull() || path.isEmpty()) return false;
+  QPainter painter(image);
+  painter.setRenderHint(QPainter::Antialiasing, smoothing_ == SmoothingMode::AntiAlias);
+  QRegion region;
+  if (canvas_.GetClipRgn(region)) painter.setClipRegion(region);
+  if (clip_) painter.setClipPath(*clip_, canvas_.GetClipRgn(region) ? Qt::IntersectClip : Qt::ReplaceClip);
+  painter.setTransform(DeviceTransform());
+  painter.setPen(pen);
+  painter.setBrush(brush);
+  painter.drawPath(path);
+  return true;
+}
+
+bool TGraphics::FillPath(COLORREF color, uint8_t alpha, const TGraphicsPath& path) {
+  QColor c = ToQColor(color);
+  c.setAlpha(alpha);
+  return Paint(path.Path(), QPen(Qt::NoPen), QBrush(c));
+}
+
+bool TGraphics::DrawPath(const TGdipPen& pen, const TGraphicsPath& path) {
+  QColor c = ToQColor(pen.color);
+  c.setAlpha(pen.alpha);
+  const double width = std::isfinite(pen.width) ? std::clamp<double>(pen.width, 0, limits::kMaxDeviceCoordinate) : 0;
+  QPen qpen(c, width);
+  qpen.setCapStyle(QtCap(pen.endcap));
+  qpen.setJoinStyle(QtJoin(pen.join));
+  if (!pen.dashpattern.empty()) {
+    // Qt wants an even count of positive lengths.
+    QList<qreal> pattern;
+    double total = 0;
+    for (float v : pen.dashpattern) {
+      const double d = std::isfinite(v) && v > 0 ? std::min<double>(v, limits::kMaxDeviceCoordinate) : 1e-5;
+      pattern.append(d);
+      total += d;
+    }
+    if (pattern.size() % 2 != 0) pattern.append(pattern.back());
+    const double unit = std::max(width, 1.0);
+    const double length = path.Path().length();
+    if (total * unit > 0 && length / (total * unit) * pattern.size() < limits::kMaxDashes) {
+      qpen.setDashPattern(pattern);
+      qpen.setDashOffset(std::isfinite(pen.dashoffset) ? Tame(pen.dashoffset) : 0);
+      qpen.setCapStyle(QtCap(pen.dashcap));
+    }
+  }
+  return Paint(path.Path(), qpen, QBrush(Qt::NoBrush));
+}
+
+void TGraphics::IntersectClip(const TGraphicsPath& path) {
+  const QPainterPath device = DeviceTransform().map(path.Path());
+  clip_ = clip_ ? clip_->intersected(device) : device;
 }
 
 }  // namespace vellumor::gdi

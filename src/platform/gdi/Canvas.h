@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/gdi/GdiFonts.h"
 
@@ -114,6 +115,70 @@ class TCanvas : public FontDC {
   QPainterPath building_;
   QPainterPath path_;
   std::optional<QRegion> clip_;
+};
+
+// GDI+ stand-ins: paths of float points, filled and stroked with antialiasing through a graphics
+// object on a canvas. Points are GDI+ device points: the canvas's world transform applies, and
+// pixel centres lie on whole coordinates (GDI+'s default pixel offset), so pixel (0, 0) covers
+// -0.5 .. 0.5.
+enum class FillMode { Alternate, Winding };
+enum class LineCap { Flat, Square, Round };
+enum class LineJoin { Miter, Bevel, Round };
+enum class SmoothingMode { HighSpeed = 1, AntiAlias = 4 };
+
+class TGraphicsPath {
+ public:
+  explicit TGraphicsPath(FillMode mode = FillMode::Alternate) { SetFillMode(mode); }
+  void SetFillMode(FillMode mode);
+  // The next figure starts apart from the present one.
+  void StartFigure() { figureopen_ = false; }
+  // Closes the present figure with a line back to its first point.
+  void CloseFigure();
+  // A line; within an open figure it joins the figure's last point first.
+  void AddLine(float x1, float y1, float x2, float y2);
+  void AddBezier(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
+  const QPainterPath& Path() const { return path_; }
+
+ private:
+  void Begin(const QPointF& p);
+
+  QPainterPath path_;
+  bool figureopen_ = false;
+};
+
+struct TGdipPen {
+  COLORREF color = 0;
+  uint8_t alpha = 255;
+  float width = 1;  // in pixels; 0 draws the thinnest line
+  LineCap startcap = LineCap::Flat, endcap = LineCap::Flat, dashcap = LineCap::Flat;
+  LineJoin join = LineJoin::Miter;
+  std::vector<float> dashpattern;  // dash and gap lengths in pen widths; empty: solid
+  float dashoffset = 0;            // in pen widths
+};
+
+class TGraphics {
+ public:
+  explicit TGraphics(TCanvas& canvas) : canvas_(canvas) {}
+  TGraphics(const TGraphics&) = delete;
+  TGraphics& operator=(const TGraphics&) = delete;
+
+  void SetSmoothingMode(SmoothingMode mode) { smoothing_ = mode; }
+  SmoothingMode GetSmoothingMode() const { return smoothing_; }
+  bool FillPath(COLORREF color, uint8_t alpha, const TGraphicsPath& path);
+  bool DrawPath(const TGdipPen& pen, const TGraphicsPath& path);
+
+  // The clip, in pixels of the image; none clips nothing. The canvas's clip region applies too.
+  void IntersectClip(const TGraphicsPath& path);
+  const std::optional<QPainterPath>& Clip() const { return clip_; }
+  void SetClip(std::optional<QPainterPath> clip) { clip_ = std::move(clip); }
+
+ private:
+  bool Paint(const QPainterPath& path, const QPen& pen, const QBrush& brush);
+  QTransform DeviceTransform() const;
+
+  TCanvas& canvas_;
+  SmoothingMode smoothing_ = SmoothingMode::HighSpeed;
+  std::optional<QPainterPath> clip_;
 };
 
 }  // namespace vellumor::gdi

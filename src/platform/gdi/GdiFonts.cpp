@@ -18,6 +18,8 @@
 #include <set>
 #include <tuple>
 
+#include "core/PdfStrings.h"
+
 namespace vellumor::gdi {
 
 namespace {
@@ -43,62 +45,6 @@ constexpr FaceMapping kFaceMappings[] = {
     {u"Zapf Dingbats", "D050000L"},
     {u"ZapfDingbats.TTF", "D050000L"},
 };
-
-std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::u16string FromUtf8(std::string_view text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    uint8_t b = static_cast<uint8_t>(text[i]);
-    uint32_t c = b;
-    int extra = 0;
-    if (b >= 0xF0) {
-      c = b & 0x07;
-      extra = 3;
-    } else if (b >= 0xE0) {
-      c = b & 0x0F;
-      extra = 2;
-    } else if (b >= 0xC0) {
-      c = b & 0x1F;
-      extra = 1;
-    }
-    ++i;
-    for (int k = 0; k < extra && i < text.size(); ++k, ++i) c = (c << 6) | (static_cast<uint8_t>(text[i]) & 0x3F);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
@@ -538,8 +484,8 @@ uint32_t GetOutlineTextMetricsW(HDC dc, uint32_t size, OUTLINETEXTMETRICW* metri
   otm.otmrcFontBox.right = Round(face->bbox.xMax * s);
   otm.otmrcFontBox.top = Round(face->bbox.yMax * s);
   otm.otmusMinimumPPEM = 9;
-  otm.otmpFamilyName = FromUtf8(face->family_name ? face->family_name : "");
-  otm.otmpStyleName = FromUtf8(face->style_name ? face->style_name : "");
+  otm.otmpFamilyName = Utf8ToUtf16(face->family_name ? face->family_name : "");
+  otm.otmpStyleName = Utf8ToUtf16(face->style_name ? face->style_name : "");
   otm.otmpFaceName = otm.otmpFamilyName;
   if (!otm.otmpStyleName.empty() && otm.otmpStyleName != u"Regular") otm.otmpFaceName += u" " + otm.otmpStyleName;
   otm.otmpFullName = otm.otmpFaceName;
@@ -585,7 +531,7 @@ int32_t AddFontResourceExW(const std::filesystem::path& file, uint32_t flags) {
     int added = 0;
     for (int i = count; after && i < after->nfont; ++i, ++added) {
       std::string family = StringOf(after->fonts[i], FC_FAMILY);
-      if (!family.empty()) r.privatenames.push_back(FromUtf8(family));
+      if (!family.empty()) r.privatenames.push_back(Utf8ToUtf16(family));
     }
     r.resolutions.clear();
     r.namesmade = false;
@@ -616,7 +562,7 @@ std::vector<std::u16string> InstalledFontNames() {
       FcChar8* value = nullptr;
       for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &value) == FcResultMatch; ++k) {
         families.insert(reinterpret_cast<const char*>(value));
-        names.insert(FromUtf8(reinterpret_cast<const char*>(value)));
+        names.insert(Utf8ToUtf16(reinterpret_cast<const char*>(value)));
       }
     }
     if (set) FcFontSetDestroy(set);
@@ -643,7 +589,7 @@ bool IsFontInstalled(std::u16string_view facename) {
 std::string MapFaceName(std::u16string_view facename) {
   for (const FaceMapping& m : kFaceMappings)
     if (EqualNoCase(facename, m.windows)) return m.installed;
-  return ToUtf8(facename);
+  return Utf16ToUtf8(facename);
 }
 
 int32_t ScreenLogPixels() { return registry().logpixels; }

@@ -1,0 +1,128 @@
+// The controls that drive the page view: the page-number spin edit with its "n of N" display,
+// the zoom, and zoom to page width. Changing a spin edit's value runs its change handler, so
+// every command here works by writing a value and letting the handlers follow.
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QToolBar>
+#include <cmath>
+
+#include "app/MainForm.h"
+#include "app/Texts.h"
+#include "render/PaintBox.h"
+#include "render/ScrollBox.h"
+
+namespace vellumor {
+
+void TMainForm::CreatePageViewControls() {
+  if (auto* box = dynamic_cast<TScrollBox*>(ScrollBox1)) box->SetView(PaintBox1);
+  VertScrollbar = ScrollBox1->verticalScrollBar();
+  HorzScrollBar = ScrollBox1->horizontalScrollBar();
+  connect(VertScrollbar, &QScrollBar::valueChanged, this, [this] { PaintBox1->update(); });
+  connect(HorzScrollBar, &QScrollBar::valueChanged, this, [this] { PaintBox1->update(); });
+
+  PageToolBar = addToolBar(QStringLiteral("Pages"));
+  PageToolBar->setObjectName(QStringLiteral("PageToolBar"));
+  PageEdit = new QLineEdit(PageToolBar);
+  PageEdit->setObjectName(QStringLiteral("PageEdit"));
+  PageEdit->setAlignment(Qt::AlignCenter);
+  PageEdit->setFixedWidth(110);
+  connect(PageEdit, &QLineEdit::returnPressed, this, [this] {
+    int key = 13;
+    PageEditKeyPress(key);
+  });
+  PageToolBar->addWidget(PageEdit);
+
+  // Whole page numbers; the value is read rounded, as every caller expects.
+  pageed = new QDoubleSpinBox(PageToolBar);
+  pageed->setObjectName(QStringLiteral("pageed"));
+  pageed->setDecimals(0);
+  pageed->setRange(1, 10000);
+  pageed->setValue(1);
+  connect(pageed, &QDoubleSpinBox::valueChanged, this, [this] { PageEdChange(); });
+  PageToolBar->addWidget(pageed);
+
+  zoomed = new QDoubleSpinBox(PageToolBar);
+  zoomed->setObjectName(QStringLiteral("zoomed"));
+  zoomed->setDecimals(2);
+  zoomed->setRange(1, 30000);
+  zoomed->setSingleStep(10);
+  zoomed->setValue(100);
+  connect(zoomed, &QDoubleSpinBox::valueChanged, this, [this] { ZoomEdChange(); });
+  PageToolBar->addWidget(zoomed);
+
+  ViewMenu = new QMenu(QStringLiteral("&View"), this);
+  ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+  menuBar()->insertMenu(LanguageMenu ? LanguageMenu->menuAction() : nullptr, ViewMenu);
+  ZoomWidthBtn = ViewMenu->addAction(QStringLiteral("Zoo&m to page width"));
+  ZoomWidthBtn->setObjectName(QStringLiteral("ZoomWidthBtn"));
+  ZoomWidthBtn->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W));
+  connect(ZoomWidthBtn, &QAction::triggered, this, [this] { ZoomWidthBtnClick(); });
+  PageToolBar->addAction(ZoomWidthBtn);
+
+  ShowPageNumber();
+}
+
+void TMainForm::ShowPageNumber() {
+  PageEdit->setText(QString::number(static_cast<int64_t>(std::trunc(pageed->value()))) + QStringLiteral(" ") +
+                    Text(28) + QString::number(pages.Count()));
+}
+
+void TMainForm::PageEdChange() {
+  // Many interpreted pages hold many object lists: past ten, all are dropped.
+  uint32_t interpreted = 0;
+  for (uint32_t i = 0; i < pages.Count(); ++i)
+    if (pages[i].interpreted) ++interpreted;
+  if (interpreted > 10) deinterpretall();
+
+  inpageedchange = true;
+  // Below 1 (no pages) the spin edit keeps its minimum.
+  if (pageed->value() > pages.Count()) pageed->setValue(pages.Count());
+  ShowPageNumber();
+  isthispagepainted = false;
+  // A changed scroll position repaints the view.
+  if (!setnoscrollpos) SetScrollposToPage();
+  inpageedchange = false;
+  UpdateRotBox();
+}
+
+void TMainForm::PageEditKeyPress(int& key) {
+  if (key != 13) return;
+  key = 0;
+  const QString text = PageEdit->text();
+  const qsizetype blank = text.indexOf(QLatin1Char(' '));
+  bool ok = false;
+  const int number = (blank < 0 ? text : text.left(blank)).toInt(&ok);
+  if (ok)
+    pageed->setValue(number);
+  else
+    ShowPageNumber();
+}
+
+void TMainForm::ZoomEdChange() {
+  // Cached pages were rendered at the old zoom.
+  DelAllPageBits();
+  PaintBox1->update();
+}
+
+void TMainForm::ZoomWidthBtnClick() {
+  const int32_t p = PageEdValue();
+  if (p >= 1 && static_cast<uint32_t>(p) <= pages.Count()) {
+    const TPageRec& page = *pages.GetObject(static_cast<uint32_t>(p - 1));
+    const int32_t state = PaintingState(page);
+    const double n = std::trunc(pageed->value());
+    const double dpi = ViewDpi();
+    const TPageBox& b = page.pagebox;
+    const double across = state == 1 || state == 2 ? b.y2 - b.y1 : b.x2 - b.x1;
+    const double e = std::nearbyint(across * dpi / 72);
+    // The page fills the view's width less 20 pixels. A page without width keeps the zoom.
+    if (e > 0) zoomed->setValue((ScrollBox1->viewport()->width() * 100.0 - 2000) / e);
+    pageed->setValue(n);
+    SetScrollposToPage();
+  }
+  HorzScrollBar->setValue(HorzScrollBar->maximum() / 2);
+}
+
+}  // namespace vellumor

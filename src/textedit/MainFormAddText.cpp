@@ -1,0 +1,144 @@
+// A new block of text from the add-text dialog, written into the current page's content, and
+// the fonts a page can use for it. The operators themselves come from TextBlockWriter.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+
+#include "app/ColorComboBox.h"
+#include "app/MainForm.h"
+#include "app/Texts.h"
+#include "core/CodePage1252.h"
+#include "core/Helpers.h"
+#include "platform/ModalHook.h"
+#include "textedit/TextBlockWriter.h"
+
+namespace vellumor {
+
+namespace {
+
+std::u16string Widen(const std::string& bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) out += static_cast<char16_t>(static_cast<uint8_t>(c));
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<int32_t, std::u16string>> TMainForm::FontsUsableOnPage(int32_t pageindex) {
+  std::vector<std::pair<int32_t, std::u16string>> list;
+  for (uint32_t i = 0; i < fonts.Count(); ++i) {
+    const TFontRec& font = fonts[i];
+    if (!font.usepages) continue;
+    // One item per use; a font the program added serves every page under its own name.
+    for (uint32_t j = 0; j < font.usepages->Count(); ++j) {
+      if (!font.allpages && (*font.usepages)[j] != pageindex) continue;
+      std::u16string name = font.resname;
+      if (!font.allpages && font.resnames && j < font.resnames->Count() && !(*font.resnames)[j].empty())
+        name = (*font.resnames)[j];
+      list.emplace_back(static_cast<int32_t>(i), name);
+    }
+  }
+  return list;
+}
+
+std::u16string TMainForm::FontNameOnPage(int32_t fontnr, int32_t pageindex) {
+  if (fontnr < 0 || static_cast<uint32_t>(fontnr) >= fonts.Count()) return {};
+  const TFontRec& font = fonts[static_cast<uint32_t>(fontnr)];
+  if (!font.allpages && font.usepages && font.resnames) {
+    for (uint32_t j = 0; j < font.usepages->Count() && j < font.resnames->Count(); ++j)
+      if ((*font.usepages)[j] == pageindex && !(*font.resnames)[j].empty()) return (*font.resnames)[j];
+  }
+  return font.resname;
+}
+
+void TMainForm::UseFontOnPage(int32_t fontnr, int32_t pageindex) {
+  if (fontnr < 0 || static_cast<uint32_t>(fontnr) >= fonts.Count()) return;
+  TFontRec& font = *fonts.GetObject(static_cast<uint32_t>(fontnr));
+  if (font.allpages) return;
+  if (!font.usepages) font.usepages = std::make_unique<TDynaArray<int32_t>>(&afpage);
+  if (!font.resnames) font.resnames = std::make_unique<TDynaArray<std::u16string>>(&aname);
+  for (uint32_t j = 0; j < font.usepages->Count(); ++j)
+    if ((*font.usepages)[j] == pageindex) return;
+  // The two lists run in parallel: pad the names before adding this page's.
+  while (font.resnames->Count() < font.usepages->Count())
+    if (!font.resnames->Add()) return;
+  int32_t* page = font.usepages->Add();
+  if (!page) return;
+  *page = pageindex;
+  if (std::u16string* name = font.resnames->Add()) *name = font.resname;
+}
+
+void TMainForm::AddNewText(float ppx, float ppy, int32_t justify, float linespace) {
+  if (fonts.Count() == 0 || !AddTextForm) return;
+  const int32_t p = PageEdValue();
+  if (p < 1 || static_cast<uint32_t>(p) > pages.Count()) return;
+  TPageRec& page = *pages.GetObject(static_cast<uint32_t>(p - 1));
+  if (!page.contentdecoded) {
+    ShowErrorMessage(Text(53));
+    return;
+  }
+  const TAddTextForm& dialog = *AddTextForm;
+  const int32_t fontnr =
+      ThefontToselect >= 0 && static_cast<uint32_t>(ThefontToselect) < fonts.Count() ? ThefontToselect : 0;
+  const TFontRec& font = fonts[static_cast<uint32_t>(fontnr)];
+  std::u16string fontname = dialog.ComboBox1->currentText().toStdU16String();
+  if (fontname.empty()) fontname = FontNameOnPage(fontnr, p - 1);
+
+  TTextBlock block;
+  block.ppx = ppx;
+  block.ppy = ppy;
+  block.angle = dialog.WinkelEd->value() + page.rotate;
+  block.size = dialog.FontSizeEd->value();
+  // A Type3 font's glyph space is its FontMatrix, not thousandths of the size.
+  for (const auto& [index, name] : FontsUsableOnPage(p - 1)) {
+    const TFontRec& f = fonts[static_cast<uint32_t>(index)];
+    if (name == fontname && f.fonttype == 3 && f.hasfontmatrix) {
+      block.size = dialog.FontSizeEd->value() * f.fontmatrix[0];
+      break;
+    }
+  }
+  block.linespace = linespace;
+  block.justify = justify;
+  block.linewidth = FloatToPlainText(static_cast<float>(dialog.LinieEd->value()));
+  const QColor fill = dialog.FarloColorComboBox1->Selected();
+  const QColor stroke = dialog.FarloColorComboBox2->Selected();
+  block.fillcolor = RgbColorOperator(fill.red(), fill.green(), fill.blue(), false);
+  block.strokecolor = RgbColorOperator(stroke.red(), stroke.green(), stroke.blue(), true);
+  block.rendermode = std::clamp(dialog.FillModeCombo->currentIndex(), 0, 3);
+  block.fontname = WideToByteString(fontname);
+  block.inback = dialog.PasteinBackCheck->isChecked();
+
+  // QPlainTextEdit separates lines with a line feed; an empty text is one empty line.
+  const QStringList lines = dialog.Memo1->toPlainText().split(QLatin1Char('\n'));
+  for (const QString& line : lines) {
+    std::u16string text = line.toStdU16String();
+    if (dialog.RightToLeftCheck->isChecked()) std::reverse(text.begin(), text.end());
+    std::string operand;
+    if (font.codepage != 0) {
+      operand = TextShowOperand(Widen(TextInCodePage(text, font.codepage)), false);
+    } else {
+      std::u16string codes = DeMakeUpStrtt2tt2(text, fontnr, false);
+      // What a simple font's encoding left as Unicode goes in the ANSI code page.
+      if (!font.hasdescendant)
+        for (char16_t& u : codes)
+          if (u > 0xFF && u != 0xFFFF) u = UnicodeToCp1252(u);
+      operand = TextShowOperand(codes, font.hasdescendant);
+    }
+    block.shows.push_back(std::move(operand));
+    block.lengths.push_back(text.size());
+  }
+  const TTextBlockParts parts = BuildTextBlock(block);
+
+  UseFontOnPage(fontnr, p - 1);
+  // Undo returns to the level before the newest one: a page never interpreted yet has no level
+  // holding its content before the insertion.
+  if (page.undolevels == 0) SaveForUndo(p);
+  AddToPageSourceCode(Widen(parts.front), Widen(parts.back));
+  if (page.cachebit) page.cachebit->SetWidth(0);
+}
+
+}  // namespace vellumor
