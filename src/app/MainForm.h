@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QTreeWidget>
 #include <QBoxLayout>
 #include <QTimer>

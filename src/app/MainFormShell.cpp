@@ -65,6 +65,7 @@ void TMainForm::FormCreate() {
   PlaceMissingCharactersCommand();
   CreateColorShapes();
   CreateTextMenu();
+  LoadWordList();
   SetStateToNotModified();
 }
 

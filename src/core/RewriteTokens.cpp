@@ -76,7 +76,7 @@ void TRewritePass::StepBackToWord() {
 // ---- tokens ----
 
 void TRewritePass::ReadTokenCore(std::string& token, bool raw) {
-  ReadFileToken(encfi, encflen, encfpos, token, {.comments = !raw, .zeroendsescape = true});
+  ReadFileToken(encfi, encflen, encfpos, token, {.comments = !raw});
 }
 
 std::string TRewritePass::ReadEncToken() {

@@ -74,9 +74,11 @@ int32_t ContentHex(const uint8_t* b, int32_t p, int32_t end, bool& exact, std::s
   return p;
 }
 
-inline void AppendContentByte(std::string* out, uint8_t ch) {
+// A zero byte is stored as "\000"; right after a backslash "000" alone completes that escape,
+// so the string still means a zero byte.
+inline void AppendContentByte(std::string* out, uint8_t ch, bool escaped) {
   if (ch == 0)
-    out->append("\\000");
+    out->append(escaped ? "000" : "\\000");
   else
     out->push_back(static_cast<char>(ch));
 }
@@ -96,7 +98,7 @@ int32_t ContentString(const uint8_t* b, int32_t p, int32_t end, bool& exact, std
       if (p >= end) break;
     }
     uint8_t ch = b[p++];
-    if constexpr (Build) AppendContentByte(out, ch);
+    if constexpr (Build) AppendContentByte(out, ch, escaped);
     if (ch == 0) {
       exact = false;
       escaped = false;
@@ -125,7 +127,7 @@ int32_t ContentArray(const uint8_t* b, int32_t p, int32_t end, bool& exact, std:
     uint8_t ch = b[p++];
     if (ch == 0) {
       exact = false;
-      if constexpr (Build) out->append("\\000");
+      if constexpr (Build) AppendContentByte(out, ch, escaped);
       escaped = false;
       continue;
     }
@@ -255,7 +257,7 @@ void ReadFileToken(const uint8_t* b, int32_t len, int32_t& pos, std::string& tok
       while (p <= len) {
         const uint8_t ch = next();
         if (ch == 0) {
-          token.append(escaped && rules.zeroendsescape ? "000" : "\\000");
+          token.append(escaped ? "000" : "\\000");
           escaped = false;
           continue;
         }

@@ -7,7 +7,10 @@
 #include <array>
 #include <cmath>
 
+#include <QAction>
+
 #include "app/MainForm.h"
+#include "fonts/FontTextEncoding.h"
 #include "fonts/GlyphCache.h"
 #include "platform/gdi/Canvas.h"
 
@@ -119,6 +122,36 @@ void TMainForm::OutTextFreeType(const TTextTarget& t, const TTextRunView& run, T
   const int32_t fontnr = run.fontnr;
   int32_t lastcolumn = Rnd(px / 64.0) - 1;  // last glyph-bitmap column written, for the caret
 
+  // Spell check: the run's words, split at separators, are looked up as the pen passes them; a
+  // misspelled one is underlined in red one pixel below the pen line.
+  const bool spellcheck = !run.forforms && ShowSpellErrorsCheck && ShowSpellErrorsCheck->isChecked();
+  std::u16string wordtext, word;
+  auto penposx = [&] { return Rnd(xoffset * s) + Rnd(px / 64.0); };
+  auto penposy = [&] { return Rnd(-yoffset * s) + Rnd(py / 64.0); };
+  int32_t wordx = penposx(), wordy = penposy(), endx = wordx, endy = wordy;
+  auto endword = [&] {
+    if (!word.empty() && istrechtschreibfehler(word)) {
+      canvas.SetPen(gdi::RGB(255, 0, 0));
+      canvas.MoveTo(wordx, wordy + 1);
+      canvas.LineTo(endx, endy + 1);
+    }
+    word.clear();
+  };
+  // u is the word text's unit at a position; the pen stands after that position's character.
+  auto spellstep = [&](char16_t u) {
+    static const std::u16string kSeparators = u"\uFFFF .;,!?()[]{}:\u00BB\u00AB\"\u201E\u201C";
+    if (kSeparators.find(u) == std::u16string::npos) {
+      word += u;
+      endx = penposx();
+      endy = penposy();
+      return;
+    }
+    endword();
+    wordx = penposx();
+    wordy = penposy();
+  };
+  if (spellcheck) wordtext = vellumor::MakeUpStr2tt2W(run.ntext, FontForNumber(fonts, fontnr));
+
   Tfontresult fontres;
   for (size_t p = 0; p < run.ntext.size(); ++p) {
     try {
@@ -171,9 +204,14 @@ void TMainForm::OutTextFreeType(const TTextTarget& t, const TTextRunView& run, T
           fontres.bitmap.buffer = nullptr;
         }
       }
+      if (spellcheck && p < wordtext.size()) spellstep(wordtext[p]);
     } catch (...) {
       // A character that fails is skipped with its advance; the run goes on.
     }
+  }
+  if (spellcheck) {
+    for (size_t p = run.ntext.size(); p < wordtext.size(); ++p) spellstep(wordtext[p]);
+    endword();
   }
   afont = fonts.GetObject(static_cast<uint32_t>(fontnr));
   UpdateTextMark(t, run, total, run.fsizeTf);

@@ -786,3 +786,61 @@ TEST(FontNames, EditDistanceAndSimilarity) {
   EXPECT_EQ(MostSimilarFontName(u"Tahoma", {u"Tahoma Sans", u"Tahoma Serif"}), u"Tahoma Sans");
   EXPECT_EQ(MostSimilarFontName(u"abc", {u"xyz"}), u"abc");
 }
+
+namespace {
+
+// Pixels of the image that are pure red (the spell check's underline), counted per column range.
+int RedPixels(const QImage& image, int x0, int x1) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = std::max(0, x0); x < std::min(image.width(), x1); ++x) {
+      const QRgb c = image.pixel(x, y);
+      if (qRed(c) == 255 && qGreen(c) == 0 && qBlue(c) == 0) ++n;
+    }
+  return n;
+}
+
+}  // namespace
+
+TEST(SpellCheck, WordsOutsideTheListCountAsMisspelledOnce) {
+  testsupport::Responder responder;
+  TMainForm form;
+  form.wortliste = {QStringLiteral("Zebra"), QStringLiteral("apple")};
+  form.wortlistesorted = false;
+  struct Case {
+    std::u16string word;
+    bool misspelled;
+  };
+  const Case cases[] = {
+      {u"apple", false}, {u"APPLE", false}, {u"zebra", false},  // case is ignored
+      {u"", false},      {u"12.50", false}, {u"(3+4)=7!", false}, // numbers and punctuation
+      {u"aple", true},   {u"aple", true},   {u"zebras", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(form.istrechtschreibfehler(c.word), c.misspelled) << QString::fromStdU16String(c.word).toStdString();
+  EXPECT_EQ(form.falscheworter, (QStringList{QStringLiteral("aple"), QStringLiteral("zebras")}));
+}
+
+TEST(SpellCheck, MisspelledWordsOfFreeTypeRunsAreUnderlinedInRed) {
+  Painter p;
+  ASSERT_TRUE(p.metrics.ok) << "fonts-liberation2 is needed";
+  p.SetEmbeddedFonts(true);
+  const int32_t fontnr = p.AddEmbeddedFont();
+  p.form.wortliste = {QStringLiteral("hello")};
+  p.form.wortlistesorted = false;
+  const RunPlacement at{"plain", {1, 0, 0, 1, 20, 60}, 24, 100};
+  const std::u16string line = u"Hello wrold";
+  // Where the second word starts, in pixels at kDpi.
+  float split = at.matrix.e;
+  for (char16_t c : u"Hello ") if (c) split += p.metrics.widths[c] / 1000 * at.tf;
+  const int splitx = static_cast<int>(split * kDpi / 72);
+
+  p.form.ShowSpellErrorsCheck->setChecked(false);
+  EXPECT_EQ(RedPixels(p.Paint(p.AddRun(fontnr, line, at)), 0, 10000), 0) << "no check while the action is off";
+
+  p.form.ShowSpellErrorsCheck->setChecked(true);
+  const QImage image = p.Paint(p.AddRun(fontnr, line, at));
+  EXPECT_EQ(RedPixels(image, 0, splitx - 2), 0) << "a known word, case ignored, stays plain";
+  EXPECT_GT(RedPixels(image, splitx, image.width()), 20) << "the last word of the run is underlined";
+  EXPECT_EQ(p.form.falscheworter, QStringList{QStringLiteral("wrold")});
+}

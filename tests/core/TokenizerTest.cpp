@@ -49,6 +49,8 @@ TEST(Tokenizer, FileTokens) {
       {"(a\\)b)", {"(a\\)b)"}},
       {"(a\\\\)b)", {"(a\\\\)", "b)"}},  // two backslashes escape nothing
       {std::string("(a\0b)", 5), {"(a\\000b)"}},
+      // An escaped zero byte is still a zero byte, not a backslash and "000".
+      {std::string("(a\\\0b)", 6), {"(a\\000b)"}},
       {"<</A 1>>", {"<<", "/A", "1", ">>"}},
       {"<<abc", {"<<abc"}},  // a non-delimiter right after "<<" continues the token
       {">>>", {">>", ">"}},
@@ -169,6 +171,8 @@ TEST(Tokenizer, ContentTokens) {
       {"(a\\)b)'", {"(a\\)b)", "'"}},
       {"(a\\\\)b", {"(a\\\\)", "b"}},
       {std::string("(a\0b)Tj", 7), {"(a\\000b)", "Tj"}},
+      {std::string("(a\\\0b)Tj", 8), {"(a\\000b)", "Tj"}},
+      {std::string("[(a\\\0b)]TJ", 10), {"[(a\\000b)]", "TJ"}},
       {"<48 65\n6c> Tj", {"<48656c>", "Tj"}},
       {"<< /Type /XObject >>", {"<ebec>", ">"}},  // an inline dictionary keeps its hex letters
       {"<4\\>1>x", {"<4>1>", "x"}},             // ">" after a backslash does not end it
