@@ -94,6 +94,49 @@ bench::Register flate("flate.decode", [] {
   return static_cast<uint64_t>(text.size());
 });
 
+// Many small streams, as a document's font programs are: 750 of 25 KB, each decoded into an
+// output of its own that is kept (as the font records keep theirs), one after another and side
+// by side with DecodeAhead, against zlib uncompress into a fresh buffer of the exact size.
+bench::Register flateSmall("flate.small_streams", [] {
+  const Bytes& text = ContentText();
+  constexpr size_t kStreams = 750, kSize = 25000;
+  std::vector<Bytes> z(kStreams);
+  for (size_t i = 0; i < kStreams; ++i) {
+    const Bytes chunk(text.begin() + static_cast<std::ptrdiff_t>(i * kSize),
+                      text.begin() + static_cast<std::ptrdiff_t>((i + 1) * kSize));
+    uLongf size = compressBound(kSize);
+    z[i].resize(size);
+    compress2(z[i].data(), &size, chunk.data(), kSize, 6);
+    z[i].resize(size);
+  }
+  const double mb = kStreams * kSize / 1e6;
+  std::vector<Bytes> outs(kStreams);
+  auto clear = [&] { outs.assign(kStreams, Bytes()); };
+  const double ours = BestSeconds(5, clear, [&] {
+    for (size_t i = 0; i < kStreams; ++i) vellumor::FlateDecode(z[i].data(), z[i].size(), outs[i]);
+  });
+  const double ahead = BestSeconds(5, clear, [&] {
+    vellumor::DecodeAhead(
+        kStreams, [&](size_t i) { vellumor::FlateDecode(z[i].data(), z[i].size(), outs[i]); }, [](size_t) {});
+  });
+  for (size_t i = 0; i < kStreams; ++i)
+    if (outs[i].size() != kSize || !std::equal(outs[i].begin(), outs[i].end(), text.begin() + i * kSize))
+      bench::Report("flate.small_streams MISMATCH", 0, "");
+  const double fresh = BestSeconds(5, clear, [&] {
+    for (size_t i = 0; i < kStreams; ++i) {
+      outs[i].resize(kSize);
+      uLongf n = kSize;
+      uncompress(outs[i].data(), &n, z[i].data(), static_cast<uLong>(z[i].size()));
+    }
+  });
+  bench::Report("flate.FlateDecode, 750 streams of 25 KB", mb / ours, "MB/s",
+                std::to_string(ours / fresh).substr(0, 4) + "x zlib's time");
+  bench::Report("flate.DecodeAhead, the same streams", mb / ahead, "MB/s",
+                std::to_string(ahead / fresh).substr(0, 4) + "x zlib's time");
+  bench::Report("flate.zlib uncompress, fresh buffers of the exact size", mb / fresh, "MB/s");
+  return static_cast<uint64_t>(kStreams * kSize);
+});
+
 // A plain LZW encoder (early change 1, clear code when the table is full) to make test data.
 Bytes LzwEncode(const Bytes& in) {
   std::vector<int16_t> child(4096 * 256, -1);

@@ -183,9 +183,10 @@ static bench::Register fonts1000("font_load_1000_vs_pdffonts", [] {
   const bool ok = opened.status == 0 && opened.out.find("\"ok\":true") != std::string::npos && records == kFonts;
   char note[64];
   std::snprintf(note, sizeof note, ok ? "%zu records" : "NOT ALL FONTS LOADED: %zu records", records);
-  bench::Report("fonts 1000: vellumor open (s)", best_open, "s", note);
+  // Milliseconds: a tenth of a second is too coarse to see a change in.
+  bench::Report("fonts 1000: vellumor open (ms)", best_open * 1000, "ms", note);
   std::snprintf(note, sizeof note, "%zu rows", rows);
-  bench::Report("fonts 1000: pdffonts (s)", best_list, "s", note);
+  bench::Report("fonts 1000: pdffonts (ms)", best_list * 1000, "ms", note);
   bench::Report("fonts 1000: time ratio", best_open / best_list, "x");
   bench::Report("fonts 1000: vellumor peak (MB)", opened.peak_kb / 1024.0, "MB");
   bench::Report("fonts 1000: pdffonts peak (MB)", listed.peak_kb / 1024.0, "MB");

@@ -43,6 +43,10 @@ void CopyComment(const TComment& source, TComment& dest, bool withapptexte, cons
   dest.comsetted = source.comsetted;
   dest.compossetted = source.compossetted;
   dest.ischecked = source.ischecked;
+  dest.ReadInWasActive = source.ReadInWasActive;
+  dest.openit = source.openit;
+  dest.kind = source.kind;
+  dest.name = source.name;
   dest.date = source.date;
   for (auto member : {&TComment::text, &TComment::caption, &TComment::dest, &TComment::border, &TComment::action,
                       &TComment::aactions, &TComment::cscript, &TComment::kscript, &TComment::fscript,
@@ -59,22 +63,41 @@ void CopyComment(const TComment& source, TComment& dest, bool withapptexte, cons
   CopyRecords(source.ink.get(), *dest.ink);
   if (source.apps) {
     for (uint32_t i = 0; i < source.apps->Count(); ++i) {
-      const TAppEntry& s = (*source.apps)[i];
-      TAppEntry* d = dest.apps->Add();
+      const TAppearanceEntry& s = (*source.apps)[i];
+      TAppearanceEntry* d = dest.apps->Add();
       if (!d) break;
-      d->kind = s.kind;
+      d->mode = s.mode;
       d->resources = s.resources;
-      d->state = s.state;
-      d->fromfile = s.fromfile;
+      d->statename = s.statename;
+      d->decoded = s.decoded;
+      d->hasresources = s.hasresources;
+      d->haslength = s.haslength;
+      d->pending = s.pending;
+      d->respage = s.respage;
       d->srcobj = s.srcobj;
-      d->length = s.length;
+      d->respos = s.respos;
+      d->datalen = s.datalen;
       d->obj = s.obj;
       d->gen = s.gen;
       d->data = s.data;
+      d->hasfilters = s.hasfilters;
+      d->filters = s.filters;
       d->matrix = s.matrix;
       for (int k = 0; k < 4; ++k) d->bbox[k] = s.bbox[k];
-      d->texte = NewList(b.atext);
-      if (withapptexte) CopyRecords(s.texte.get(), *d->texte);
+      d->fontpos = s.fontpos;
+      d->hasfont = s.hasfont;
+      d->xobjectpos = s.xobjectpos;
+      d->hasxobject = s.hasxobject;
+      d->colorspacepos = s.colorspacepos;
+      d->hascolorspace = s.hascolorspace;
+      d->shadingpos = s.shadingpos;
+      d->hasshading = s.hasshading;
+      d->patternpos = s.patternpos;
+      d->haspattern = s.haspattern;
+      d->extgstatepos = s.extgstatepos;
+      d->hasextgstate = s.hasextgstate;
+      d->objects = NewList(b.atext);
+      if (withapptexte) CopyRecords(s.objects.get(), *d->objects);
     }
   }
 }

@@ -37,19 +37,40 @@ struct TInkPoint {
   float y = 0;
 };
 
-// One appearance stream of an annotation.
-struct TAppEntry {
-  int32_t kind = 0;           // 0 /N, 1 /R, 2 /D, 3 all three
-  std::u16string resources;   // the whole /Resources entry of the stream, key included
-  std::u16string state;       // appearance state name with its slash, empty for none
-  bool fromfile = false;
-  int32_t srcobj = 0;
-  int32_t length = 0;         // number of data bytes
+// One appearance stream of an annotation: where it lies in the source file, its dictionary
+// values, its decoded content and, once interpreted, its page objects in `objects`.
+struct TAppearanceEntry {
+  int32_t mode = 0;             // 0 normal, 1 rollover, 2 down, 3 one stream for all three
+  std::u16string resources;     // the /Resources entry as text, key included
+  std::u16string statename;     // appearance state with its slash ("/Yes"), empty for a single stream
+  bool decoded = false;         // data holds the decoded stream
+  bool hasresources = false;    // respos is valid
+  bool haslength = false;       // datalen was given by /Length
+  bool pending = false;         // obj/gen name a stream of the source file still to be read
+  int32_t respage = 0;          // negative pseudo page its named resources are registered under
+  int32_t srcobj = 0;           // object number in the source file, for the writer
+  int32_t respos = 0;           // position of the resource dictionary
+  int32_t datalen = 0;          // number of bytes in data
   int32_t obj = 0, gen = 0;
-  std::vector<uint8_t> data;  // the stream data, uncompressed
+  std::vector<uint8_t> data;    // the decoded content
+  bool hasfilters = false;
+  std::vector<std::string> filters;  // filter names while the stream is read
   TMatrixx matrix;
   float bbox[4] = {0, 0, 0, 0};
-  std::unique_ptr<TDynaArray<ttext>> texte;  // the interpreted stream
+  std::unique_ptr<TDynaArray<ttext>> objects;  // the interpreted appearance
+  // Positions of the resource dictionaries of each category, and whether each is valid.
+  int32_t fontpos = 0;
+  bool hasfont = false;
+  int32_t xobjectpos = 0;
+  bool hasxobject = false;
+  int32_t colorspacepos = 0;
+  bool hascolorspace = false;
+  int32_t shadingpos = 0;
+  bool hasshading = false;
+  int32_t patternpos = 0;
+  bool haspattern = false;
+  int32_t extgstatepos = 0;
+  bool hasextgstate = false;
 };
 
 struct TComment {
@@ -60,6 +81,10 @@ struct TComment {
   bool comsetted = false;     // comobj/comgen are valid
   bool compossetted = false;  // compos is valid
   bool ischecked = false;
+  bool ReadInWasActive = false;  // filled by the annotation reader
+  bool openit = false;           // the pop-up is shown open
+  int32_t kind = 0;              // annotation kind from /Subtype, 0 for a field node without one
+  int32_t name = 0;              // icon number (2 is /Note)
   QDateTime date;
   std::u16string text, caption, dest, border, action, aactions, cscript, kscript, fscript, bes, le, it,
       paction, dastring, drstring, appear, appearstate, checkedstate, ca, dirwokids, dirrest, formtype, subtype,
@@ -67,7 +92,7 @@ struct TComment {
   std::unique_ptr<TDynaArray<TTextMark>> quads;
   std::unique_ptr<TDynaArray<TKidRef>> ckids;
   std::unique_ptr<TDynaArray<TOptEntry>> opts;
-  std::unique_ptr<TDynaArray<TAppEntry>> apps;
+  std::unique_ptr<TDynaArray<TAppearanceEntry>> apps;
   std::unique_ptr<TDynaArray<TInkPoint>> ink;
 };
 
@@ -76,7 +101,7 @@ struct TCommentBindings {
   TTextMark** atextmark = nullptr;
   TKidRef** ackid = nullptr;
   TOptEntry** aopt = nullptr;
-  TAppEntry** aapp = nullptr;
+  TAppearanceEntry** aapp = nullptr;
   TInkPoint** aink = nullptr;
   ttext** atext = nullptr;
 };

@@ -8,13 +8,25 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace vellumor {
 namespace {
+
+// Threads DecodeAhead decodes on at most, the calling one included: an opening shares the
+// machine with the window, and four already take most of the time out of inflating many programs.
+constexpr unsigned kMaxDecodeThreads = 4;
 
 // A caller may lower the cap for one call, never raise it.
 size_t OutputCap(int64_t maxOutput) {
@@ -50,25 +62,112 @@ size_t FirstEstimate(size_t inputLength) {
 constexpr size_t kOutputWindow = size_t{256} << 10;
 constexpr size_t kKeepUnusedFrom = size_t{4} << 20;
 
+// Most streams (font programs, page contents, small images) inflate to less than this. They go
+// into a block each thread keeps and writes again without clearing it, and are then copied once
+// into an output of their own size: a new block per stream cost more than the inflating itself
+// (fresh pages to fault in, zeros to write, then the unused part to copy away).
+constexpr size_t kScratchBytes = size_t{1} << 20;
+
+// zlib's state and the scratch block of one thread. The state is reset between streams rather
+// than set up anew for each.
+class TThreadInflater {
+ public:
+  TThreadInflater() = default;
+  TThreadInflater(const TThreadInflater&) = delete;
+  TThreadInflater& operator=(const TThreadInflater&) = delete;
+  ~TThreadInflater() {
+    if (ready_) inflateEnd(&zs_);
+  }
+
+  // The state, ready for a new stream. Throws InflateInitError when zlib cannot start.
+  z_stream& Start() {
+    if (ready_ && inflateReset(&zs_) == Z_OK) {
+      // A reset keeps the last stream's unread input; none of it belongs to the next one.
+      zs_.next_in = nullptr;
+      zs_.avail_in = 0;
+      return zs_;
+    }
+    if (ready_) inflateEnd(&zs_);
+    ready_ = false;
+    std::memset(&zs_, 0, sizeof zs_);
+    if (inflateInit(&zs_) != Z_OK) throw InflateInitError();
+    ready_ = true;
+    return zs_;
+  }
+
+  // kScratchBytes that zlib writes before anything reads them, so they are never cleared.
+  uint8_t* Scratch() {
+    if (!scratch_) scratch_ = std::make_unique_for_overwrite<uint8_t[]>(kScratchBytes);
+    return scratch_.get();
+  }
+
+ private:
+  z_stream zs_{};
+  bool ready_ = false;
+  std::unique_ptr<uint8_t[]> scratch_;
+};
+
+TThreadInflater& ThisThreadsInflater() {
+  thread_local TThreadInflater inflater;
+  return inflater;
+}
+
 // Inflates input into out (out's size is the number of bytes produced). Throws std::bad_alloc
 // when memory runs out and InflateInitError when zlib cannot start.
 InflateEnd InflateInto(const uint8_t* input, size_t length, size_t estimate, size_t cap,
                        std::vector<uint8_t>& out) {
   out.clear();
-  z_stream zs;
-  std::memset(&zs, 0, sizeof zs);
-  if (inflateInit(&zs) != Z_OK) throw InflateInitError();
-  struct Ender {
-    z_stream* zs;
-    ~Ender() { inflateEnd(zs); }
-  } ender{&zs};
-
-  const size_t step = GrowthStep(length);
-  size_t block = std::min(estimate != 0 ? estimate : step, cap);
-  out.reserve(block);
-  size_t produced = 0;
+  TThreadInflater& inflater = ThisThreadsInflater();
+  z_stream& zs = inflater.Start();
   size_t fed = 0;
-  InflateEnd end = InflateEnd::kFailed;
+  size_t produced = 0;
+  // One call of zlib into room > 0 bytes at to; no value while the stream goes on.
+  auto inflateSome = [&](uint8_t* to, size_t room) -> std::optional<InflateEnd> {
+    if (zs.avail_in == 0 && fed < length) {
+      const size_t chunk = std::min<size_t>(length - fed, UINT_MAX);
+      zs.next_in = const_cast<Bytef*>(input + fed);
+      zs.avail_in = static_cast<uInt>(chunk);
+      fed += chunk;
+    }
+    room = std::min<size_t>(room, UINT_MAX);
+    zs.next_out = to;
+    zs.avail_out = static_cast<uInt>(room);
+    const int ret = inflate(&zs, Z_NO_FLUSH);
+    produced += room - zs.avail_out;
+    switch (ret) {
+      case Z_OK:
+        return std::nullopt;
+      case Z_STREAM_END:
+        return InflateEnd::kStreamEnd;
+      case Z_BUF_ERROR:
+        // There is always output room here, so zlib wants input that is not there.
+        return InflateEnd::kInputEnded;
+      case Z_DATA_ERROR:
+        return InflateEnd::kDataError;
+      case Z_NEED_DICT:
+        return InflateEnd::kNeedDict;
+      case Z_MEM_ERROR:
+        throw std::bad_alloc();
+      default:
+        return InflateEnd::kFailed;
+    }
+  };
+
+  // First into the scratch block; a stream that ends there is copied out at its size.
+  uint8_t* scratch = inflater.Scratch();
+  const size_t first = std::min(kScratchBytes, cap);
+  std::optional<InflateEnd> end;
+  while (!end && produced < first) end = inflateSome(scratch + produced, first - produced);
+  if (end || produced >= cap) {
+    out.assign(scratch, scratch + produced);
+    return end.value_or(InflateEnd::kCapped);
+  }
+
+  // A larger one goes on in a block of its own.
+  const size_t step = GrowthStep(length);
+  size_t block = std::min(std::max(estimate != 0 ? estimate : step, produced), cap);
+  out.reserve(block);
+  out.assign(scratch, scratch + produced);
   for (;;) {
     if (produced == out.size()) {
       if (produced >= cap) {
@@ -87,38 +186,15 @@ InflateEnd InflateInto(const uint8_t* input, size_t length, size_t estimate, siz
       const size_t window = std::min(kOutputWindow, std::max(2 * step, produced));
       out.resize(std::min(block, produced + window));
     }
-    if (zs.avail_in == 0 && fed < length) {
-      const size_t chunk = std::min<size_t>(length - fed, UINT_MAX);
-      zs.next_in = const_cast<Bytef*>(input + fed);
-      zs.avail_in = static_cast<uInt>(chunk);
-      fed += chunk;
-    }
-    const size_t room = std::min<size_t>(out.size() - produced, UINT_MAX);
-    zs.next_out = out.data() + produced;
-    zs.avail_out = static_cast<uInt>(room);
-    const int ret = inflate(&zs, Z_NO_FLUSH);
-    produced += room - zs.avail_out;
-    if (ret == Z_OK) continue;
-    if (ret == Z_STREAM_END) {
-      end = InflateEnd::kStreamEnd;
-    } else if (ret == Z_BUF_ERROR) {
-      // There is always output room here, so zlib wants input that is not there.
-      end = InflateEnd::kInputEnded;
-    } else if (ret == Z_DATA_ERROR) {
-      end = InflateEnd::kDataError;
-    } else if (ret == Z_NEED_DICT) {
-      end = InflateEnd::kNeedDict;
-    } else if (ret == Z_MEM_ERROR) {
-      throw std::bad_alloc();
-    }
-    break;
+    end = inflateSome(out.data() + produced, out.size() - produced);
+    if (end) break;
   }
   out.resize(produced);
   // A small block gives back the unused part of its estimate. A large one keeps it: that part
   // was never written, so it holds no memory, and copying the output would touch every page
   // of it a second time.
   if (out.capacity() < kKeepUnusedFrom && out.capacity() - produced > produced / 4) out.shrink_to_fit();
-  return end;
+  return *end;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -414,24 +490,56 @@ bool InflateFallback(std::vector<uint8_t>& buf, int64_t maxOutput) {
   return false;
 }
 
-void FlateDecode(std::vector<uint8_t>& buf, int64_t maxOutput) {
+namespace {
+
+enum class FlateResult { kInflated, kNotZlib, kNoMemory };
+
+// FlateDecode of length bytes at input: out holds the result when they inflated.
+FlateResult FlateDecodeTo(const uint8_t* input, size_t length, std::vector<uint8_t>& out, int64_t maxOutput) {
   try {
-    std::vector<uint8_t> out;
-    const InflateEnd end = InflateInto(buf.data(), buf.size(), FirstEstimate(buf.size()), OutputCap(maxOutput), out);
+    const InflateEnd end = InflateInto(input, length, FirstEstimate(length), OutputCap(maxOutput), out);
     // Strictly only kStreamEnd succeeds. A cut or capped stream is left to the fallback, whose
     // first attempt would inflate the same bytes the same way: keep them instead of doing it twice.
-    if (end == InflateEnd::kStreamEnd || end == InflateEnd::kInputEnded || end == InflateEnd::kCapped) {
-      buf.swap(out);
-      return;
-    }
+    if (end == InflateEnd::kStreamEnd || end == InflateEnd::kInputEnded || end == InflateEnd::kCapped)
+      return FlateResult::kInflated;
+    // The fallback's first attempt is the one that just failed; its second drops the last byte.
+    if (length > 0 && InflateBuffer(input, length - 1, FirstEstimate(length - 1), out, maxOutput))
+      return FlateResult::kInflated;
+    return FlateResult::kNotZlib;
   } catch (const std::bad_alloc&) {
-    buf = std::vector<uint8_t>();
-    return;
   } catch (const InflateInitError&) {
-    buf = std::vector<uint8_t>();
-    return;
   }
-  InflateFallback(buf, maxOutput);
+  out = std::vector<uint8_t>();
+  return FlateResult::kNoMemory;
+}
+
+}  // namespace
+
+void FlateDecode(std::vector<uint8_t>& buf, int64_t maxOutput) {
+  std::vector<uint8_t> out;
+  switch (FlateDecodeTo(buf.data(), buf.size(), out, maxOutput)) {
+    case FlateResult::kInflated:
+      buf.swap(out);
+      break;
+    case FlateResult::kNotZlib:
+      break;
+    case FlateResult::kNoMemory:
+      buf = std::vector<uint8_t>();
+      break;
+  }
+}
+
+void FlateDecode(const uint8_t* input, size_t length, std::vector<uint8_t>& out, int64_t maxOutput) {
+  switch (FlateDecodeTo(input, length, out, maxOutput)) {
+    case FlateResult::kInflated:
+      break;
+    case FlateResult::kNotZlib:
+      out.assign(input, input + length);
+      break;
+    case FlateResult::kNoMemory:
+      out = std::vector<uint8_t>();
+      break;
+  }
 }
 
 void LZWDecode(std::vector<uint8_t>& buf, int32_t earlyChange, int64_t maxOutput) {
@@ -538,6 +646,70 @@ void depredict(std::vector<uint8_t>& buf, int32_t predictor, int32_t prebits, in
   } else {
     const size_t bpp = std::max<size_t>(1, (static_cast<size_t>(prebits) * precolors + 7) / 8);
     UndoPngPredictor(buf.data(), buf.size(), static_cast<size_t>(rowLen), bpp);
+  }
+}
+
+void DecodeAhead(size_t count, const std::function<void(size_t)>& decode, const std::function<void(size_t)>& use) {
+  std::vector<std::exception_ptr> errors(count);
+  std::unique_ptr<bool[]> done(new bool[count]());
+  std::mutex mutex;
+  std::condition_variable decoded;
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  // Decodes index i, which the caller has taken from next.
+  auto decodeOne = [&](size_t i) {
+    try {
+      decode(i);
+    } catch (...) {
+      errors[i] = std::current_exception();
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      done[i] = true;
+    }
+    decoded.notify_all();
+  };
+  // The helpers take the indices in order, so the one this thread waits for comes first.
+  auto work = [&] {
+    while (!stop.load(std::memory_order_relaxed)) {
+      const size_t i = next.fetch_add(1);
+      if (i >= count) break;
+      decodeOne(i);
+    }
+  };
+
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const size_t helpers = std::min<size_t>(std::min(hardware, kMaxDecodeThreads), count) - (count > 0 ? 1 : 0);
+  std::vector<std::thread> threads;
+  // The helpers stop and are joined on every way out, an exception from use included.
+  struct TJoiner {
+    std::atomic<bool>& stop;
+    std::vector<std::thread>& threads;
+    ~TJoiner() {
+      stop = true;
+      for (std::thread& t : threads) t.join();
+    }
+  } joiner{stop, threads};
+  threads.reserve(helpers);
+  for (size_t t = 0; t < helpers; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: this one decodes the rest itself
+    }
+  }
+
+  for (size_t i = 0; i < count; ++i) {
+    // Not taken by a helper yet: this thread decodes it (all of them when there is no helper).
+    size_t expected = i;
+    if (next.compare_exchange_strong(expected, i + 1)) {
+      decodeOne(i);
+    } else {
+      std::unique_lock<std::mutex> lock(mutex);
+      decoded.wait(lock, [&] { return done[i]; });
+    }
+    if (errors[i]) std::rethrow_exception(errors[i]);
+    use(i);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -27,6 +28,9 @@ void Ascii85decode(std::vector<uint8_t>& buf, int64_t maxOutput = limits::kMaxDe
 // keeps the bytes inflated up to the cut; bytes that are no zlib data stay as they are; when
 // memory runs out the buffer is left empty.
 void FlateDecode(std::vector<uint8_t>& buf, int64_t maxOutput = limits::kMaxDecodedStreamBytes);
+// The same for length bytes at input, which stay as they are; out gets what buf would hold.
+void FlateDecode(const uint8_t* input, size_t length, std::vector<uint8_t>& out,
+                 int64_t maxOutput = limits::kMaxDecodedStreamBytes);
 
 // Tolerant inflation of the whole buffer, then of all its bytes but the last (a broken checksum
 // or one stray byte at the end). False when both fail: the buffer then keeps its bytes. When
@@ -55,5 +59,11 @@ void LZWDecode(std::vector<uint8_t>& buf, int32_t earlyChange = 1,
 // data unchanged.
 void depredict(std::vector<uint8_t>& buf, int32_t predictor, int32_t prebits, int32_t precolumns,
                int32_t precolors);
+
+// For callers with many independent streams: decode(0) .. decode(count - 1) run on a few threads,
+// each on its own data, while this thread calls use(i) for i in order as soon as decode(i) is
+// done (decoding it itself when no other thread has taken it yet). An exception from decode(i)
+// is thrown at i's turn, after the other threads have stopped.
+void DecodeAhead(size_t count, const std::function<void(size_t)>& decode, const std::function<void(size_t)>& use);
 
 }  // namespace vellumor

@@ -64,6 +64,14 @@ inline constexpr int32_t kMaxPageTreeDepth = 1024;
 // masks go one level deep in real files.
 inline constexpr int32_t kMaxSoftMaskRounds = 8;
 
+// Passes of the picture loader, each of which reads the forms found inside the forms of the pass
+// before: forms nested deeper than this keep their resources unmerged.
+inline constexpr int32_t kMaxFormNesting = 64;
+
+// Font records reserved in one block before the page fonts are added (about 5 KB each); a file
+// naming more grows the list step by step instead.
+inline constexpr size_t kMaxFontRecordsReserved = 100000;
+
 // Ranges one font's ToUnicode CMap may bring in. Codes have 16 bits, so a real map needs at most
 // 65,536 single-code entries; the bound keeps a huge decoded stream of repeated entries from
 // making every later code lookup walk millions of ranges.

@@ -2,12 +2,15 @@
 // when its fourth token is "R" (key, number, generation, "R").
 #pragma once
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/Limits.h"
 #include "core/PdfFile.h"
+#include "document/PageUse.h"
+#include "fonts/FontNumbers.h"
 
 namespace vellumor {
 
@@ -88,6 +91,74 @@ inline void ReadFilterNames(TPdfFile& f, const std::vector<std::string>& t, std:
     }
   }
   f.fpos = saved;
+}
+
+// Reads the dictionary at `pos` and hands each entry to each(entry) in file order; the entry may
+// follow references if it restores the cursor. The cursor is left after the dictionary.
+template <typename Each>
+void ForEachDictEntry(TPdfFile& f, int32_t pos, Each&& each) {
+  f.SeekFile(pos);
+  TDirsScope scope(f);
+  f.ReadDictToDirs();
+  const TDynaArray<TDirEntry>& list = *f.dirs;
+  for (uint32_t i = 0; i < list.Count(); ++i) each(list[i]);
+}
+
+// Where the category dictionaries of the /Resources dictionary at `respos` lie: for each entry
+// whose key is keys[k], found(k, position of the category's dictionary body). References are
+// followed (a missing object is skipped); only the first /XObject entry that resolves counts. The
+// result is the position of the dictionary's first key, -1 when it has none.
+template <size_t N, typename Found>
+int32_t ReadResourceCategories(TPdfFile& f, int32_t respos, const char* const (&keys)[N], Found&& found) {
+  int32_t firstkey = -1;
+  bool xobject = false;
+  ForEachDictEntry(f, respos, [&](const TDirEntry& e) {
+    if (firstkey < 0) firstkey = e.keypos;
+    if (e.tokens.empty()) return;
+    for (size_t k = 0; k < N; ++k) {
+      if (e.tokens[0] != keys[k]) continue;
+      const bool isxobject = e.tokens[0] == "/XObject";
+      if (isxobject && xobject) return;
+      int32_t pos = 0;
+      if (ResolveDictPosition(f, e, pos)) {
+        xobject = xobject || isxobject;
+        found(k, pos);
+      }
+      return;
+    }
+  });
+  return firstkey;
+}
+
+// The entries of a resource category dictionary that are resources of their own: for each one given
+// by reference or written in place ("<<"), each(name, obj, gen); a dictionary in place gets obj
+// `direct` and, as gen, the position of its "<<". Names and arrays are skipped.
+template <typename Each>
+void ForEachResourceEntry(TPdfFile& f, int32_t pos, int32_t direct, Each&& each) {
+  ForEachDictEntry(f, pos, [&](const TDirEntry& e) {
+    const std::vector<std::string>& t = e.tokens;
+    if (t.size() < 2) return;
+    int32_t obj = 0, gen = 0;
+    if (IsReference(t)) {
+      if (!ReferenceNumbers(t, obj, gen)) return;
+    } else if (t[1].starts_with("<<")) {
+      obj = direct;
+      gen = e.valuepos;
+    } else {
+      return;
+    }
+    each(WidenBytes(t[0]), obj, gen);
+  });
+}
+
+// The numbers of an array entry ("/BBox [ a b c d ]": tokens 2 to N + 1); false when one is no
+// number or the entry is shorter.
+template <size_t N>
+bool ArrayNumbers(const std::vector<std::string>& t, std::array<double, N>& v) {
+  if (t.size() < N + 2) return false;
+  for (size_t k = 0; k < N; ++k)
+    if (!ParseFontNumber(t[k + 2], v[k])) return false;
+  return true;
 }
 
 }  // namespace vellumor

@@ -180,8 +180,11 @@ void TMainForm::LoadPagesLoop() {
       TComment& c = (*page.annots)[a];
       c.ischecked = false;
       if (!c.apps) continue;
-      for (uint32_t k = 0; k < c.apps->Count(); ++k)
-        if ((*c.apps)[k].state == c.text && c.text != u"/Off") c.ischecked = true;
+      // Only a state name can match: a single stream has none, and neither has a field without value.
+      for (uint32_t k = 0; k < c.apps->Count(); ++k) {
+        const std::u16string& state = (*c.apps)[k].statename;
+        if (!state.empty() && state == c.text && c.text != u"/Off") c.ischecked = true;
+      }
     }
     ReadPageContents();
   }

@@ -6,6 +6,7 @@
 // and a record is found by its position (a font by its object) without a search of the list.
 // A reference whose object is missing adds no record: there is nothing to read at position 0.
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/MainForm.h"
 #include "app/Texts.h"
@@ -16,7 +17,7 @@ namespace vellumor {
 namespace {
 
 constexpr int kCategoryCount = 7;
-const char* const kCategoryKeys[kCategoryCount] = {"/Shading",    "/Pattern", "/ExtGState", "/Properties",
+constexpr const char* kCategoryKeys[kCategoryCount] = {"/Shading",    "/Pattern", "/ExtGState", "/Properties",
                                                    "/ColorSpace", "/Font",    "/XObject"};
 
 struct TCategoryFields {
@@ -66,6 +67,35 @@ struct TMainForm::TResourceIndex {
   std::unordered_multimap<int32_t, uint32_t> bypos[kCategoryCount];
   std::unordered_multimap<uint64_t, uint32_t> fontsbyobj;
 
+  // The entries of the category dictionary at dictpos, read once however many pages name it.
+  const TCategoryDict& Dict(TMainForm& f, int category, int32_t dictpos) {
+    const uint64_t dictkey = (static_cast<uint64_t>(category) << 32) | static_cast<uint32_t>(dictpos);
+    auto it = dicts.find(dictkey);
+    if (it == dicts.end()) {
+      TCategoryDict d;
+      f.SeekFile(dictpos);
+      TDirsScope scope(f);
+      f.ReadDictToDirs();
+      const TDynaArray<TDirEntry>& list = *f.dirs;
+      d.insertpos = dictpos + 2;
+      if (list.Count() >= 1)
+        d.insertpos = category == rcFont ? list[list.Count() - 1].endpos : list[0].keypos;
+      d.entries.reserve(list.Count());
+      for (uint32_t i = 0; i < list.Count(); ++i) {
+        const TDirEntry& e = list[i];
+        if (e.tokens.empty()) continue;
+        TEntry r;
+        r.name = WidenBytes(e.tokens[0]);
+        r.isref = IsReference(e.tokens);
+        if (r.isref && !ReferenceNumbers(e.tokens, r.obj, r.gen)) continue;
+        if (!ResolveDictPosition(f, e, r.pos)) continue;
+        d.entries.push_back(std::move(r));
+      }
+      it = dicts.emplace(dictkey, std::move(d)).first;
+    }
+    return it->second;
+  }
+
   explicit TResourceIndex(TMainForm& f) {
     for (uint32_t i = 0; i < f.GStates.Count(); ++i) bypos[rcExtGState].emplace(f.GStates[i].pos, i);
     for (uint32_t i = 0; i < f.properties.Count(); ++i) bypos[rcProperties].emplace(f.properties[i].pos, i);
@@ -84,25 +114,10 @@ void TMainForm::ReadPageResources() {
     auto it = found.find(page.respos);
     if (it == found.end()) {
       TLocatedCategories l;
-      SeekFile(page.respos);
-      TDirsScope scope(*this);
-      ReadDictToDirs();
-      const TDynaArray<TDirEntry>& list = *dirs;
-      if (list.Count() >= 1) l.resinsertpos = list[0].keypos;
-      for (uint32_t i = 0; i < list.Count(); ++i) {
-        const TDirEntry& e = list[i];
-        if (e.tokens.empty()) continue;
-        for (int c = 0; c < kCategoryCount; ++c) {
-          if (e.tokens[0] != kCategoryKeys[c]) continue;
-          if (c == rcXObject && l.has[c]) break;  // only the first /XObject counts
-          int32_t pos = 0;
-          if (ResolveDictPosition(*this, e, pos)) {
-            l.pos[c] = pos;
-            l.has[c] = true;
-          }
-          break;
-        }
-      }
+      l.resinsertpos = ReadResourceCategories(*this, page.respos, kCategoryKeys, [&](size_t c, int32_t pos) {
+        l.pos[c] = pos;
+        l.has[c] = true;
+      });
       it = found.emplace(page.respos, l).first;
     }
     const TLocatedCategories& l = it->second;
@@ -121,6 +136,27 @@ void TMainForm::ReadPageResources() {
 void TMainForm::LoadPageResources() {
   TResourceIndex index(*this);
   resindex = &index;
+  // Font records are large: make room for every distinct font the pages name at once, so that
+  // adding them moves no record.
+  if (fonts.Count() == 0) {
+    std::unordered_set<uint64_t> distinct;
+    std::unordered_set<int32_t> dictsseen;
+    size_t direct = 0;
+    for (uint32_t p = 0; p < pages.Count(); ++p) {
+      const TPageRec& page = pages[p];
+      if (!page.hasfont || !dictsseen.insert(page.fontpos).second) continue;
+      for (const auto& r : index.Dict(*this, rcFont, page.fontpos).entries) {
+        if (r.isref)
+          distinct.insert(FontKey(r.obj, r.gen));
+        else
+          ++direct;
+      }
+    }
+    // With room for the fonts of forms and appearances and the default font the opening adds.
+    const size_t total = distinct.size() + direct + 64;
+    if (total > fonts.BufferSize() && total <= limits::kMaxFontRecordsReserved)
+      fonts.SetBufferSize(static_cast<uint32_t>(total));
+  }
   for (int c : {rcShading, rcPattern, rcExtGState, rcProperties, rcColorSpace, rcFont}) {
     for (uint32_t p = 0; p < pages.Count(); ++p) {
       TPageRec& page = *pages.GetObject(p);
@@ -150,31 +186,7 @@ void TMainForm::ReadPageResourceCategory(TResourceCategory category) {
   TCategoryFields fields = FieldsOf(page, category);
   const int32_t dictpos = *fields.pos;
 
-  const uint64_t dictkey = (static_cast<uint64_t>(category) << 32) | static_cast<uint32_t>(dictpos);
-  auto it = index.dicts.find(dictkey);
-  if (it == index.dicts.end()) {
-    TResourceIndex::TCategoryDict d;
-    SeekFile(dictpos);
-    TDirsScope scope(*this);
-    ReadDictToDirs();
-    const TDynaArray<TDirEntry>& list = *dirs;
-    d.insertpos = dictpos + 2;
-    if (list.Count() >= 1)
-      d.insertpos = category == rcFont ? list[list.Count() - 1].endpos : list[0].keypos;
-    d.entries.reserve(list.Count());
-    for (uint32_t i = 0; i < list.Count(); ++i) {
-      const TDirEntry& e = list[i];
-      if (e.tokens.empty()) continue;
-      TResourceIndex::TEntry r;
-      r.name = WidenBytes(e.tokens[0]);
-      r.isref = IsReference(e.tokens);
-      if (r.isref && !ReferenceNumbers(e.tokens, r.obj, r.gen)) continue;
-      if (!ResolveDictPosition(*this, e, r.pos)) continue;
-      d.entries.push_back(std::move(r));
-    }
-    it = index.dicts.emplace(dictkey, std::move(d)).first;
-  }
-  const TResourceIndex::TCategoryDict& dict = it->second;
+  const TResourceIndex::TCategoryDict& dict = index.Dict(*this, category, dictpos);
   *fields.insert = dict.insertpos;
 
   auto addUse = [&](std::unique_ptr<TDynaArray<TPageUse>>& list, const std::u16string& name) {
@@ -259,24 +271,10 @@ void TMainForm::ReadPageResourceCategory(TResourceCategory category) {
             break;
           }
         }
-        // Font records are large: past the first step the list grows by doubling, so a document
-        // of many fonts does not move every record again at each step.
-        if (fonts.Count() >= 100 && fonts.Count() % fonts.BufferSize() == 0) fonts.SetBufferSize(fonts.Count());
-        TFontRec* font = fonts.Add();
+        TFontRec* font = NewFontRecord(r.name, r.pos, r.isref ? r.obj : 0, r.isref ? r.gen : 0);
         if (!font) break;
-        font->usepages = std::make_unique<TDynaArray<int32_t>>(&afpage);
         if (int32_t* u = font->usepages->Add()) *u = pageindex;
-        font->resnames = std::make_unique<TDynaArray<std::u16string>>(&aname);
-        if (std::u16string* n = font->resnames->Add()) *n = r.name;
-        font->glyphprocs = std::make_unique<TDynaArray<TGlyphProc>>(&achar);
-        font->tounicode = std::make_unique<TDynaArray<TToUnicodeRange>>(&aunicode);
-        font->encodingindex = 3;
-        font->bboxwidth = font->bboxheight = 1;
-        font->resname = r.name;
-        font->fontdictpos = r.pos;
         if (r.isref) {
-          font->fontobj = r.obj;
-          font->fontgen = r.gen;
           index.fontsbyobj.emplace(FontKey(r.obj, r.gen), fonts.Count() - 1);
         }
         break;
@@ -285,21 +283,34 @@ void TMainForm::ReadPageResourceCategory(TResourceCategory category) {
         auto range = index.bypos[category].equal_range(r.pos);
         if (range.first != range.second) {
           for (auto m = range.first; m != range.second; ++m) addUse(bilder[m->second].picpages, r.name);
-        } else if (TBild* b = bilder.Add()) {
-          b->texte = std::make_unique<TDynaArray<ttext>>(&atext);
-          b->matrix = IdentityMatrix();
-          b->picpages = newUseList(r.name);
-          b->rres = std::make_unique<TDynaArray<TFormUseRect>>(&arre);
-          b->earlychange = 1;
-          b->pos = r.pos;
-          b->obj = r.obj;
-          b->gen = r.gen;
+        } else if (TBild* b = NewPictureRecord(r.pos, r.obj, r.gen)) {
+          addUse(b->picpages, r.name);
           index.bypos[category].emplace(r.pos, bilder.Count() - 1);
         }
         break;
       }
     }
   }
+}
+
+TFontRec* TMainForm::NewFontRecord(const std::u16string& name, int32_t pos, int32_t obj, int32_t gen) {
+  // Font records are large: past the first step the list grows by doubling, so a document of
+  // many fonts does not move every record again at each step.
+  if (fonts.Count() >= 100 && fonts.Count() % fonts.BufferSize() == 0) fonts.SetBufferSize(fonts.Count());
+  TFontRec* font = fonts.Add();
+  if (!font) return nullptr;
+  font->usepages = std::make_unique<TDynaArray<int32_t>>(&afpage);
+  font->resnames = std::make_unique<TDynaArray<std::u16string>>(&aname);
+  if (std::u16string* n = font->resnames->Add()) *n = name;
+  font->glyphprocs = std::make_unique<TDynaArray<TGlyphProc>>(&achar);
+  font->tounicode = std::make_unique<TDynaArray<TToUnicodeRange>>(&aunicode);
+  font->encodingindex = 3;
+  font->bboxwidth = font->bboxheight = 1;
+  font->resname = name;
+  font->fontdictpos = pos;
+  font->fontobj = obj;
+  font->fontgen = gen;
+  return font;
 }
 
 }  // namespace vellumor

@@ -382,17 +382,9 @@ bool TMainForm::SoftMaskPass() {
     b.smaskinterpreted = true;
     if (!b.smasksetted) continue;
     const int32_t pos = b.smaskpos, obj = b.smaskobj, gen = b.smaskgen;
-    TBild* mask = bilder.Add();  // moves the records: b is not used below
+    TBild* mask = NewPictureRecord(pos, obj, gen);  // moves the records: b is not used below
     if (!mask) break;
     mask->bildisasmask = true;
-    mask->texte = std::make_unique<TDynaArray<ttext>>(&atext);
-    mask->matrix = IdentityMatrix();
-    mask->picpages = std::make_unique<TDynaArray<TPageUse>>(&apicpage);
-    mask->rres = std::make_unique<TDynaArray<TFormUseRect>>(&arre);
-    mask->earlychange = 1;
-    mask->pos = pos;
-    mask->obj = obj;
-    mask->gen = gen;
     bilder[static_cast<uint32_t>(i)].smask = static_cast<int32_t>(bilder.Count());
     added = true;
   }
@@ -426,6 +418,12 @@ void TMainForm::ReleaseResources() {
   properties.Clear();
   patterns.Clear();
   shadings.Clear();
+  ress.Clear();
+  ares = nullptr;
+  ressapp.Clear();
+  aressapp = nullptr;
+  dels.Clear();
+  adels = nullptr;
   // The current elements of the lists the records owned point nowhere now.
   apicpage = nullptr;
   arre = nullptr;

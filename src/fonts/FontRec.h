@@ -26,6 +26,9 @@ struct TToUnicodeRange {
   uint16_t from = 0;
   uint16_t to = 0;
   uint32_t dest = 0;
+  // The whole destination when it has more than two units (an "ffi" ligature, a decomposed
+  // accent), where dest keeps only the last two; empty otherwise, so it costs no allocation.
+  std::u16string destext;
 };
 
 // One Type3 glyph procedure: its /CharProcs name, its stream and the objects interpreted from it.

@@ -112,13 +112,9 @@ void TMainForm::ReadDescendantFonts(const TDirEntry& e) {
 }
 
 void TMainForm::ReadCIDFonts() {
-  const uint32_t count = fonts.Count();
-  for (uint32_t n = 0; n < count; ++n) {
-    TFontRec& font = *fonts.GetObject(n);
-    if (font.loaded || !font.hasdescendant) continue;
-    SetProStatus(FontPassPercent(n, count));
+  ForEachFontToLoad([](const TFontRec& font) { return font.hasdescendant; }, [this](TFontRec& font, uint32_t) {
     if (font.descendantgen != -1) {
-      if (!findobjstart(font.descendantobj, font.descendantgen)) continue;
+      if (!findobjstart(font.descendantobj, font.descendantgen)) return;
     } else {
       SeekFile(font.descendantobj);
       ReadToken();  // /DescendantFonts
@@ -160,7 +156,7 @@ void TMainForm::ReadCIDFonts() {
         ReadFontDescriptorEntry(e);
       }
     }
-  }
+  });
 }
 
 void TMainForm::ReadCIDWidths(const TDirEntry& e) {
@@ -215,11 +211,7 @@ void TMainForm::ReadCIDWidths(const TDirEntry& e) {
 }
 
 void TMainForm::ReadCIDToGIDMaps() {
-  const uint32_t count = fonts.Count();
-  for (uint32_t n = 0; n < count; ++n) {
-    TFontRec& font = *fonts.GetObject(n);
-    if (font.loaded || !font.hascidtogidref) continue;
-    SetProStatus(FontPassPercent(n, count));
+  ForEachFontToLoad([](const TFontRec& font) { return font.hascidtogidref; }, [this](TFontRec& font, uint32_t n) {
     SeekFile(font.cidtogidpos);
     font.hascidtogidfilters = false;
     if (ReadFontStream(font.cidtogidfilters, font.hascidtogidfilters, font.cidtogidlen, font.hascidtogidlen,
@@ -230,7 +222,7 @@ void TMainForm::ReadCIDToGIDMaps() {
     }
     sbuf = {};
     slen = 0;
-  }
+  });
 }
 
 }  // namespace vellumor

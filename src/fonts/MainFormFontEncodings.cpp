@@ -156,118 +156,114 @@ void TMainForm::ReadEncodingName(const TDirEntry& e) {
 }
 
 void TMainForm::ReadFontEncodings() {
-  const uint32_t count = fonts.Count();
-  for (uint32_t i = 0; i < count; ++i) {
-    TFontRec& font = *fonts.GetObject(i);
-    if (font.loaded || !font.hasencodingpos) continue;
-    SetProStatus(FontPassPercent(i, count));
-    SeekFile(font.encodingpos);
-    const std::string first = ReadToken();
-    if (first != "<<") {
-      if (ApplyEncodingName(font, first, false)) font.hasencoding = true;
-      font.codepage = CMapNameToCodePage(first);
-      continue;
-    }
+  ForEachFontToLoad(
+      [](const TFontRec& font) { return font.hasencodingpos; },
+      [this](TFontRec& font, uint32_t i) {
+        SeekFile(font.encodingpos);
+        const std::string first = ReadToken();
+        if (first != "<<") {
+          if (ApplyEncodingName(font, first, false)) font.hasencoding = true;
+          font.codepage = CMapNameToCodePage(first);
+          return;
+        }
 
-    bool iscmap = false;
-    // Glyph names of the loaded program, first index per name, made when a name is looked up.
-    std::unordered_map<std::string, int32_t> glyphsbyname;
-    bool glyphsread = false;
-    {
-      SeekFile(font.encodingpos);
-      TDirsScope scope(*this);
-      ReadDictToDirs();
-      for (uint32_t k = 0; k < dirs->Count(); ++k) {
-        const std::vector<std::string>& t = (*dirs)[k].tokens;
-        if (t.size() < 2) continue;
-        if (t[0] == "/Type" && t[1] == "/CMap") {
-          iscmap = true;
-        } else if (t[0] == "/BaseEncoding") {
-          font.hasencoding = true;
-          ApplyEncodingName(font, t[1], false);
-        } else if (t[0] == "/Differences" && t.size() >= 4 && t[1] == "[") {
-          int64_t code = 0;
-          std::string name;
-          for (size_t j = 2; j + 1 < t.size(); ++j) {
-            const std::string& token = t[j];
-            double number = 0;
-            if (ParseFontNumber(token, number)) {
-              code = TruncateToInt32(number);
-              continue;
-            }
-            if (!token.starts_with("/")) continue;
-            if (!DecodeGlyphName(token, name)) continue;
-            if (code >= 0 && code <= 255) {
-              const size_t c = static_cast<size_t>(code);
-              font.hasdiffname[c] = true;
-              font.diffnames[c] = name.substr(0, kMaxGlyphNameBytes);
-              if (font.hasface && font.face) {
-                if (!glyphsread) {
-                  glyphsread = true;
-                  if (FT_HAS_GLYPH_NAMES(font.face)) {
-                    char buffer[256];
-                    for (FT_Long g = 1; g < font.face->num_glyphs; ++g)
-                      if (FT_Get_Glyph_Name(font.face, static_cast<FT_UInt>(g), buffer, sizeof buffer) == 0)
-                        glyphsbyname.emplace(buffer, static_cast<int32_t>(g));
+        bool iscmap = false;
+        // Glyph names of the loaded program, first index per name, made when a name is looked up.
+        std::unordered_map<std::string, int32_t> glyphsbyname;
+        bool glyphsread = false;
+        {
+          SeekFile(font.encodingpos);
+          TDirsScope scope(*this);
+          ReadDictToDirs();
+          for (uint32_t k = 0; k < dirs->Count(); ++k) {
+            const std::vector<std::string>& t = (*dirs)[k].tokens;
+            if (t.size() < 2) continue;
+            if (t[0] == "/Type" && t[1] == "/CMap") {
+              iscmap = true;
+            } else if (t[0] == "/BaseEncoding") {
+              font.hasencoding = true;
+              ApplyEncodingName(font, t[1], false);
+            } else if (t[0] == "/Differences" && t.size() >= 4 && t[1] == "[") {
+              int64_t code = 0;
+              std::string name;
+              for (size_t j = 2; j + 1 < t.size(); ++j) {
+                const std::string& token = t[j];
+                double number = 0;
+                if (ParseFontNumber(token, number)) {
+                  code = TruncateToInt32(number);
+                  continue;
+                }
+                if (!token.starts_with("/")) continue;
+                if (!DecodeGlyphName(token, name)) continue;
+                if (code >= 0 && code <= 255) {
+                  const size_t c = static_cast<size_t>(code);
+                  font.hasdiffname[c] = true;
+                  font.diffnames[c] = name.substr(0, kMaxGlyphNameBytes);
+                  if (font.hasface && font.face) {
+                    if (!glyphsread) {
+                      glyphsread = true;
+                      if (FT_HAS_GLYPH_NAMES(font.face)) {
+                        char buffer[256];
+                        for (FT_Long g = 1; g < font.face->num_glyphs; ++g)
+                          if (FT_Get_Glyph_Name(font.face, static_cast<FT_UInt>(g), buffer, sizeof buffer) == 0)
+                            glyphsbyname.emplace(buffer, static_cast<int32_t>(g));
+                      }
+                    }
+                    auto hit = glyphsbyname.find(name);
+                    if (hit != glyphsbyname.end()) {
+                      font.diffglyph[c] = hit->second;
+                      font.hasdiffglyph[c] = true;
+                    }
+                  }
+                  const uint16_t u = GlyphNameToUnicode(name);
+                  if (u != 0) {
+                    font.hasdiffunicode[c] = true;
+                    font.diffunicode[c] = u;
                   }
                 }
-                auto hit = glyphsbyname.find(name);
-                if (hit != glyphsbyname.end()) {
-                  font.diffglyph[c] = hit->second;
-                  font.hasdiffglyph[c] = true;
-                }
-              }
-              const uint16_t u = GlyphNameToUnicode(name);
-              if (u != 0) {
-                font.hasdiffunicode[c] = true;
-                font.diffunicode[c] = u;
+                ++code;
               }
             }
-            ++code;
           }
         }
-      }
-    }
-    if (!iscmap) continue;
+        if (!iscmap) return;
 
-    // An embedded CMap: only the width of its codes is used.
-    SeekFile(font.encodingpos);
-    if (ReadFontStream(font.cmapfilters, font.hascmapfilters, font.cmaplen, font.hascmaplen,
-                       Text(14) + QString::number(i))) {
-      font.cmaplen = slen;
-      font.hascmapstream = true;
-      font.singlebytecmap = CMapCodesAreSingleByte(std::span<const uint8_t>(sbuf.data(), sbuf.size()));
-    }
-    sbuf.clear();
-    sbuf.shrink_to_fit();
-    slen = 0;
-  }
+        // An embedded CMap: only the width of its codes is used.
+        SeekFile(font.encodingpos);
+        if (ReadFontStream(font.cmapfilters, font.hascmapfilters, font.cmaplen, font.hascmaplen,
+                           Text(14) + QString::number(i))) {
+          font.cmaplen = slen;
+          font.hascmapstream = true;
+          font.singlebytecmap = CMapCodesAreSingleByte(std::span<const uint8_t>(sbuf.data(), sbuf.size()));
+        }
+        sbuf.clear();
+        sbuf.shrink_to_fit();
+        slen = 0;
+      });
 }
 
 void TMainForm::ReadToUnicodeCMaps() {
-  const uint32_t count = fonts.Count();
-  for (uint32_t i = 0; i < count; ++i) {
-    TFontRec& font = *fonts.GetObject(i);
-    if (font.loaded || !font.hastounicode) continue;
-    SetProStatus(FontPassPercent(i, count));
-    if (!findobjstart(font.tounicodeobj, font.tounicodegen)) continue;
-    if (ReadFontStream(font.tufilters, font.hastufilters, font.tulen, font.hastulen, Text(11))) {
-      // The cursor stays where it is: the parser reads the bytes with a tokenizer of its own.
-      const std::vector<TToUnicodeRange> ranges =
-          ParseToUnicodeCMap(std::span<const uint8_t>(sbuf.data(), sbuf.size()), [this] { return BreakingNow; });
-      if (!font.tounicode) font.tounicode = std::make_unique<TDynaArray<TToUnicodeRange>>(&aunicode);
-      // One growth step for the whole map: a large map must not grow the list range by range.
-      font.tounicode->SetBufferSize(static_cast<uint32_t>(ranges.size()));
-      for (const TToUnicodeRange& r : ranges) {
-        TToUnicodeRange* added = font.tounicode->Add();
-        if (!added) break;
-        *added = r;
-      }
-    }
-    sbuf.clear();
-    sbuf.shrink_to_fit();
-    slen = 0;
-  }
+  ForEachFontToLoad([](const TFontRec& font) { return font.hastounicode; },
+                    [this](TFontRec& font, uint32_t) {
+                      if (!findobjstart(font.tounicodeobj, font.tounicodegen)) return;
+                      if (ReadFontStream(font.tufilters, font.hastufilters, font.tulen, font.hastulen, Text(11))) {
+                        // The cursor stays where it is: the parser reads the bytes with a tokenizer of its own.
+                        std::vector<TToUnicodeRange> ranges = ParseToUnicodeCMap(
+                            std::span<const uint8_t>(sbuf.data(), sbuf.size()), [this] { return BreakingNow; });
+                        if (!font.tounicode) font.tounicode = std::make_unique<TDynaArray<TToUnicodeRange>>(&aunicode);
+                        // One growth step for the whole map: a large map must not grow the list range by range.
+                        font.tounicode->SetBufferSize(static_cast<uint32_t>(ranges.size()));
+                        for (TToUnicodeRange& r : ranges) {
+                          TToUnicodeRange* added = font.tounicode->Add();
+                          if (!added) break;
+                          *added = std::move(r);  // a long destination's text moves, not copies
+                        }
+                      }
+                      sbuf.clear();
+                      sbuf.shrink_to_fit();
+                      slen = 0;
+                    },
+                    true);
   SetProStatus(0);
 }
 

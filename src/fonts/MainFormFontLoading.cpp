@@ -4,7 +4,6 @@
 // metrics). This file holds the driver, the pass over the font dictionaries, the /Ordering pass
 // and the stream reading that every font reader shares.
 #include <algorithm>
-#include <cstring>
 
 #include "app/MainForm.h"
 #include "app/Texts.h"
@@ -16,8 +15,17 @@ namespace vellumor {
 
 namespace {
 
-bool IsFilter(const std::string& name, const char* full, const char* abbreviation) {
-  return name == full || name == abbreviation;
+using TFontStreamDecoder = void (*)(std::vector<uint8_t>&);
+
+// The decoder of a filter name, full or abbreviated; null for a filter font streams cannot use.
+// No /DecodeParms are applied; LZW always changes code width early.
+TFontStreamDecoder FontStreamFilter(const std::string& name) {
+  if (name == "/RunLengthDecode" || name == "/RL") return [](std::vector<uint8_t>& b) { RunLengthdecode(b); };
+  if (name == "/ASCII85Decode" || name == "/A85") return [](std::vector<uint8_t>& b) { Ascii85decode(b); };
+  if (name == "/ASCIIHexDecode" || name == "/AHx") return [](std::vector<uint8_t>& b) { AsciiHEXdecode(b); };
+  if (name == "/FlateDecode" || name == "/Fl") return [](std::vector<uint8_t>& b) { FlateDecode(b); };
+  if (name == "/LZWDecode" || name == "/LZW") return [](std::vector<uint8_t>& b) { LZWDecode(b, 1); };
+  return nullptr;
 }
 
 }  // namespace
@@ -40,12 +48,19 @@ void TMainForm::ReadFonts() {
   ClearDirs();
 }
 
-void TMainForm::ReadFontDictionaries() {
+void TMainForm::ForEachFontToLoad(const std::function<bool(const TFontRec&)>& want,
+                                  const std::function<void(TFontRec&, uint32_t)>& body, bool progress) {
   const uint32_t count = fonts.Count();
   for (uint32_t i = 0; i < count; ++i) {
     TFontRec& font = *fonts.GetObject(i);
-    if (font.loaded) continue;
-    SetProStatus(FontPassPercent(i, count));
+    if (font.loaded || (want && !want(font))) continue;
+    if (progress) SetProStatus(FontPassPercent(i, count));
+    body(font, i);
+  }
+}
+
+void TMainForm::ReadFontDictionaries() {
+  ForEachFontToLoad(nullptr, [this](TFontRec& font, uint32_t) {
     SeekFile(font.fontdictpos);
     TDirsScope scope(*this);
     ReadDictToDirs();
@@ -151,7 +166,7 @@ void TMainForm::ReadFontDictionaries() {
         ReadEncodingName(e);
       }
     }
-  }
+  });
 }
 
 void TMainForm::ReadFontDescriptorEntry(const TDirEntry& e) {
@@ -173,11 +188,7 @@ void TMainForm::ReadFontDescriptorEntry(const TDirEntry& e) {
 }
 
 void TMainForm::ReadFontOrderings() {
-  const uint32_t count = fonts.Count();
-  for (uint32_t i = 0; i < count; ++i) {
-    TFontRec& font = *fonts.GetObject(i);
-    if (font.loaded || !font.hascidsysinfo) continue;
-    SetProStatus(FontPassPercent(i, count));
+  ForEachFontToLoad([](const TFontRec& font) { return font.hascidsysinfo; }, [this](TFontRec& font, uint32_t) {
     SeekFile(font.cidsysinfopos);
     TDirsScope scope(*this);
     ReadDictToDirs();
@@ -188,14 +199,14 @@ void TMainForm::ReadFontOrderings() {
       if (v == "(GB1)" || v == "(CNS1)" || v == "(Japan2)" || v == "(Korea2)") font.cidwidthoffset = 32;
       if (v != "(Identity)") font.codesareglyphs = true;
     }
-  }
+  });
 }
 
-bool TMainForm::ReadFontStream(std::vector<std::string>& filters, bool& hasfilters, int32_t& streamlen, bool& haslen,
-                               const QString& statussuffix, bool* keywordmissing) {
+bool TMainForm::LocateFontStream(std::vector<std::string>& filters, bool& hasfilters, int32_t& streamlen,
+                                 bool& haslen, const QString& statussuffix, TFontStreamData& data,
+                                 bool* keywordmissing) {
   if (keywordmissing) *keywordmissing = false;
-  sbuf.clear();
-  slen = 0;
+  data = TFontStreamData();
   {
     TDirsScope scope(*this);
     ReadDictToDirs();
@@ -234,38 +245,52 @@ bool TMainForm::ReadFontStream(std::vector<std::string>& filters, bool& hasfilte
     return false;
   }
   // A /Length beyond the end of the file takes what is there.
-  const int32_t length = std::min<int32_t>(streamlen, std::max<int32_t>(0, flen - fpos));
-  sbuf.assign(static_cast<size_t>(length), 0);
-  if (length > 0) std::memcpy(sbuf.data(), fi + fpos, static_cast<size_t>(length));
-  fpos += length;
+  data.pos = fpos;
+  data.length = std::min<int32_t>(streamlen, std::max<int32_t>(0, flen - fpos));
+  fpos += data.length;
 
+  // Whether the chain can be decoded depends on the names alone, so an unsupported one is
+  // reported here, before anything is decoded.
   bool ok = true;
-  if (!sbuf.empty() && hasfilters) {
+  if (data.length > 0 && hasfilters) {
     for (const std::string& name : filters) {
-      if (IsFilter(name, "/RunLengthDecode", "/RL")) {
-        RunLengthdecode(sbuf);
-      } else if (IsFilter(name, "/ASCII85Decode", "/A85")) {
-        Ascii85decode(sbuf);
-      } else if (IsFilter(name, "/ASCIIHexDecode", "/AHx")) {
-        AsciiHEXdecode(sbuf);
-      } else if (IsFilter(name, "/FlateDecode", "/Fl")) {
-        FlateDecode(sbuf);
-      } else if (IsFilter(name, "/LZWDecode", "/LZW")) {
-        LZWDecode(sbuf, 1);
-      } else {
+      if (!FontStreamFilter(name)) {
         AddToStatusMemo(Text(10) + QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) +
                         QStringLiteral(" ") + statussuffix);
         ok = false;
         break;
       }
     }
+    if (ok) data.chain = std::move(filters);
   }
   dropFilters();
-  if (!ok) {
-    sbuf.clear();
-    slen = 0;
-    return false;
+  return ok;
+}
+
+std::vector<uint8_t> TMainForm::DecodeFontStream(const TFontStreamData& data) const {
+  std::vector<uint8_t> bytes;
+  if (data.length <= 0) return bytes;
+  const uint8_t* in = fi + data.pos;
+  const size_t length = static_cast<size_t>(data.length);
+  size_t k = 0;
+  // A first Flate filter reads the file itself: the stream's bytes are not copied first.
+  if (!data.chain.empty() && (data.chain[0] == "/FlateDecode" || data.chain[0] == "/Fl")) {
+    FlateDecode(in, length, bytes);
+    k = 1;
+  } else {
+    bytes.assign(in, in + length);
   }
+  for (; k < data.chain.size(); ++k) FontStreamFilter(data.chain[k])(bytes);
+  return bytes;
+}
+
+bool TMainForm::ReadFontStream(std::vector<std::string>& filters, bool& hasfilters, int32_t& streamlen, bool& haslen,
+                               const QString& statussuffix, bool* keywordmissing) {
+  sbuf.clear();
+  slen = 0;
+  TFontStreamData data;
+  if (!LocateFontStream(filters, hasfilters, streamlen, haslen, statussuffix, data, keywordmissing)) return false;
+  sbuf = DecodeFontStream(data);
   slen = static_cast<int32_t>(std::min<size_t>(sbuf.size(), INT32_MAX));
   return true;
 }

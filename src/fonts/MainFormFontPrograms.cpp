@@ -9,6 +9,7 @@
 
 #include "app/MainForm.h"
 #include "app/Texts.h"
+#include "core/Filters.h"
 #include "document/DictValues.h"
 #include "fonts/Base14Fonts.h"
 #include "fonts/FontNumbers.h"
@@ -56,12 +57,9 @@ void TMainForm::StopFreeType() {
 
 void TMainForm::ReadFontDescriptors() {
   AddToStatusMemo(Text(12));
-  const uint32_t count = fonts.Count();
-  for (uint32_t i = 0; i < count; ++i) {
-    TFontRec& font = *fonts.GetObject(i);
-    if (font.loaded) continue;
-    SetProStatus(FontPassPercent(fonts.CurrentIndex(), count));
-    if (!font.hasdescpos) continue;
+  // Every record counts for the progress, with or without a descriptor.
+  ForEachFontToLoad(nullptr, [this](TFontRec& font, uint32_t) {
+    if (!font.hasdescpos) return;
     SeekFile(font.descpos);
     TDirsScope scope(*this);
     ReadDictToDirs();
@@ -117,7 +115,7 @@ void TMainForm::ReadFontDescriptors() {
         ParseCharSet(font.charsettext, font.charsetcodes, &font);
       }
     }
-  }
+  });
   ClearDirs();
 }
 
@@ -125,76 +123,94 @@ void TMainForm::ReadFontDescriptors() {
 
 void TMainForm::ReadEmbeddedFontPrograms() {
   AddToStatusMemo(Text(13));
-  const uint32_t count = fonts.Count();
-  for (uint32_t i = 0; i < count; ++i) {
-    TFontRec* font = fonts.GetObject(i);
-    if (font->loaded) continue;
-    const QString suffix = Text(14) + QString::number(fonts.CurrentIndex());
+  // Inflating the programs is most of this step's time and is nothing but byte work, so it runs
+  // on a few threads. This one first reads every stream as it always did (status lines, CIDSets,
+  // Type3 glyphs, er, all in list order), then opens the faces in list order, each as soon as
+  // its program is inflated.
+  struct TProgramToDecode {
+    uint32_t font;
+    TFontStreamData stream;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<TProgramToDecode> programs;
+  ForEachFontToLoad(
+      nullptr,
+      [this, &programs](TFontRec& font, uint32_t i) {
+        const QString suffix = Text(14) + QString::number(i);
 
-    if (font->hascidsetref) {
-      if (!findobjstart(font->cidsetobj, font->cidsetgen)) {
-        er = true;
-      } else {
-        const bool ok = ReadFontStream(font->cidsetfilters, font->hascidsetfilters, font->cidsetlen,
-                                       font->hascidsetlen, suffix);
-        // A missing /Length is damage; a missing "stream" keyword just leaves the font without it.
-        if (!font->hascidsetlen) er = true;
-        if (ok) {
-          sbuf.resize(static_cast<size_t>(slen));
-          font->cidset = std::move(sbuf);
-          font->cidsetlen = slen;
-          font->hascidset = true;
+        if (font.hascidsetref) {
+          if (!findobjstart(font.cidsetobj, font.cidsetgen)) {
+            er = true;
+          } else {
+            const bool ok = ReadFontStream(font.cidsetfilters, font.hascidsetfilters, font.cidsetlen,
+                                           font.hascidsetlen, suffix);
+            // A missing /Length is damage; a missing "stream" keyword just leaves the font without it.
+            if (!font.hascidsetlen) er = true;
+            if (ok) {
+              sbuf.resize(static_cast<size_t>(slen));
+              font.cidset = std::move(sbuf);
+              font.cidsetlen = slen;
+              font.hascidset = true;
+            }
+            sbuf.clear();
+            slen = 0;
+          }
         }
-        sbuf.clear();
-        slen = 0;
-      }
-    }
 
-    if (font->hasfontfile) {
-      if (!findobjstart(font->fontfileobj, font->fontfilegen)) {
-        er = true;
-        continue;
-      }
-      const int32_t streampos = fpos;
-      {
-        TDirsScope scope(*this);
-        ReadDictToDirs();
-        for (uint32_t k = 0; k < dirs->Count(); ++k) {
-          const std::vector<std::string>& t = (*dirs)[k].tokens;
-          if (t.size() < 2 || t[0] != "/Subtype") continue;
-          const std::string& v = t[1];
-          if (v == "/Type1C" || v == "/Type1" || v == "/MMType1")
-            font->fonttype = 1;
-          else if (v == "/Type3")
-            font->fonttype = 3;
-          else if (v == "/TrueType")
-            font->fonttype = 2;
-          else if (v == "/Type0")
-            font->fonttype = 4;
+        if (font.hasfontfile) {
+          if (!findobjstart(font.fontfileobj, font.fontfilegen)) {
+            er = true;
+            return;
+          }
+          const int32_t streampos = fpos;
+          {
+            TDirsScope scope(*this);
+            ReadDictToDirs();
+            for (uint32_t k = 0; k < dirs->Count(); ++k) {
+              const std::vector<std::string>& t = (*dirs)[k].tokens;
+              if (t.size() < 2 || t[0] != "/Subtype") continue;
+              const std::string& v = t[1];
+              if (v == "/Type1C" || v == "/Type1" || v == "/MMType1")
+                font.fonttype = 1;
+              else if (v == "/Type3")
+                font.fonttype = 3;
+              else if (v == "/TrueType")
+                font.fonttype = 2;
+              else if (v == "/Type0")
+                font.fonttype = 4;
+            }
+          }
+          SeekFile(streampos);
+          TFontStreamData stream;
+          if (LocateFontStream(font.programfilters, font.hasprogramfilters, font.programstreamlen,
+                               font.hasprogramlen, suffix, stream))
+            programs.push_back({i, std::move(stream), {}});
+          else
+            er = true;  // no /Length, no "stream", or an unsupported filter
+        } else if (font.hascharprocs && ReadType3Check && ReadType3Check->isChecked()) {
+          ReadType3GlyphProcs();
         }
-      }
-      SeekFile(streampos);
-      const bool ok = ReadFontStream(font->programfilters, font->hasprogramfilters, font->programstreamlen,
-                                     font->hasprogramlen, suffix);
-      if (!ok || slen <= 0) {
-        // No /Length, no "stream", an unsupported filter, or nothing in it: the text falls back to
-        // an installed font.
-        er = true;
-      } else {
-        sbuf.resize(static_cast<size_t>(slen));
-        auto program = std::make_shared<std::vector<uint8_t>>(std::move(sbuf));
+      },
+      false);
+
+  DecodeAhead(
+      programs.size(), [this, &programs](size_t k) { programs[k].bytes = DecodeFontStream(programs[k].stream); },
+      [this, &programs](size_t k) {
+        TFontRec* font = fonts.GetObject(programs[k].font);
+        std::vector<uint8_t> bytes = std::move(programs[k].bytes);
+        if (bytes.empty()) {
+          // Nothing in the stream, or nothing left of it: the text falls back to an installed font.
+          er = true;
+          return;
+        }
+        bytes.resize(std::min<size_t>(bytes.size(), INT32_MAX));
+        auto program = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
         font->program = program;
-        font->programlen = slen;
+        font->programlen = static_cast<int32_t>(program->size());
         LoadFontFaceNow(program);
         // A program FreeType cannot open is broken too; the font is drawn with an installed one.
         if (!font->hasface) er = true;
-      }
-      sbuf.clear();
-      slen = 0;
-    } else if (font->hascharprocs && ReadType3Check && ReadType3Check->isChecked()) {
-      ReadType3GlyphProcs();
-    }
-  }
+      });
 }
 
 // ---- standard-font metrics ----

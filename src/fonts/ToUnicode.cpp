@@ -1,7 +1,9 @@
 // The ToUnicode range walk, in both directions. Ranges are searched in stream order and the
-// first match wins, as CMap files that overlap expect.
+// first match wins, as CMap files that overlap expect. A destination may hold several
+// characters (ligatures, decomposed accents); one code then gives all of them.
 #include "fonts/ToUnicode.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "core/Limits.h"
@@ -14,6 +16,11 @@ std::u16string ProcessToUnicode(const TFontRec& font, std::u16string_view ss) {
   const TDynaArray<TToUnicodeRange>& ranges = *font.tounicode;
   std::u16string out;
   out.reserve(ss.size());
+  // A zero unit is no character, and display text ends at one: an empty destination ("<>", as
+  // the Arabic test file 015 of the py-pdf corpus has) shows nothing.
+  auto put = [&out](uint32_t unit) {
+    if ((unit & 0xFFFF) != 0) out += static_cast<char16_t>(unit);
+  };
   for (char16_t c : ss) {
     const TToUnicodeRange* hit = nullptr;
     for (uint32_t i = 0; i < ranges.Count(); ++i) {
@@ -22,14 +29,19 @@ std::u16string ProcessToUnicode(const TFontRec& font, std::u16string_view ss) {
         break;
       }
     }
+    const uint32_t offset = hit ? uint32_t{c} - hit->from : 0;
     if (!hit) {
       out += c;
+    } else if (!hit->destext.empty()) {
+      // The last unit steps through a bfrange (ISO 32000-1, 9.10.3), as with two units.
+      for (size_t i = 0; i + 1 < hit->destext.size(); ++i) put(hit->destext[i]);
+      put(hit->destext.back() + offset);
     } else if (hit->dest <= 0xFFFF) {
-      out += static_cast<char16_t>(hit->dest + (c - hit->from));
+      put(hit->dest + offset);
     } else {
       // Two units; the code's offset in the range goes onto the second.
-      out += static_cast<char16_t>(hit->dest >> 16);
-      out += static_cast<char16_t>((hit->dest & 0xFFFF) + (c - hit->from));
+      put(hit->dest >> 16);
+      put((hit->dest & 0xFFFF) + offset);
     }
   }
   return out;
@@ -42,6 +54,7 @@ std::u16string ProcessFROMUnicode(const TFontRec& font, std::u16string_view ss) 
   for (char16_t& u : out) {
     for (uint32_t i = 0; i < ranges.Count(); ++i) {
       const TToUnicodeRange& r = ranges[i];
+      if (!r.destext.empty()) continue;  // one unit cannot stand for several
       uint32_t last = r.dest + (uint32_t{r.to} - uint32_t{r.from});
       if (r.dest <= u && u <= last) {
         u = static_cast<char16_t>(r.from + (u - r.dest));
@@ -69,6 +82,34 @@ uint32_t HexTokenValue(std::string_view token) {
   return v;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The units of a destination of more than eight hexadecimal digits, which HexTokenValue cuts:
+// groups of four digits counted from the end, as HexTokenValue reads them, so the last two units
+// are the ones dest keeps. Leading zero units are dropped as the number drops them. Empty when
+// the destination has two units or fewer: dest holds it whole.
+std::u16string LongDestination(std::string_view token) {
+  size_t digits = 0;
+  for (size_t i = 1; i < token.size(); ++i) digits += HexDigit(token[i]) >= 0 ? 1 : 0;
+  if (digits <= 8) return {};
+  std::u16string units((digits + 3) / 4, u'\0');
+  size_t left = digits;  // digits from this one to the end
+  for (size_t i = 1; i < token.size(); ++i) {
+    const int d = HexDigit(token[i]);
+    if (d < 0) continue;
+    --left;
+    units[units.size() - 1 - left / 4] |= static_cast<char16_t>(d << (left % 4 * 4));
+  }
+  units.erase(0, std::min(units.find_first_not_of(u'\0'), units.size()));
+  if (units.size() <= 2) return {};
+  return units;
+}
+
 bool IsHexToken(const std::string& token) { return token.size() > 1 && token[0] == '<'; }
 
 }  // namespace
@@ -91,8 +132,9 @@ std::vector<TToUnicodeRange> ParseToUnicodeCMap(std::span<const uint8_t> cmap, c
   bool arraymaps = false;
   uint32_t arraynext = 0, arraylast = 0;
 
-  auto add = [&ranges](uint32_t from, uint32_t to, uint32_t dest) {
-    ranges.push_back({static_cast<uint16_t>(from), static_cast<uint16_t>(to), dest});
+  // `token` is the destination, kept whole when dest cannot hold it.
+  auto add = [&ranges](uint32_t from, uint32_t to, uint32_t dest, std::string_view token) {
+    ranges.push_back({static_cast<uint16_t>(from), static_cast<uint16_t>(to), dest, LongDestination(token)});
     return ranges.size() < limits::kMaxToUnicodeRanges;
   };
 
@@ -130,17 +172,17 @@ std::vector<TToUnicodeRange> ParseToUnicodeCMap(std::span<const uint8_t> cmap, c
       const uint32_t v = HexTokenValue(token);
       if (s == kArray) {
         if (arraymaps && arraynext <= arraylast) {
-          if (!add(arraynext, arraynext, v)) break;
+          if (!add(arraynext, arraynext, v, token)) break;
           ++arraynext;
         }
         continue;
       }
       ++k;
       if (k == 2 && s == kChar) {
-        if (!add(p1, p1, v)) break;
+        if (!add(p1, p1, v, token)) break;
         k = 0;
       } else if (k == 3 && s == kRange) {
-        if (!add(p2, p1, v)) break;
+        if (!add(p2, p1, v, token)) break;
         k = 0;
       }
       p2 = p1;

@@ -25,6 +25,7 @@ struct TGStateRec {
   bool readed = false;    // ReadInExtGState has read it
   float salpha = 1;       // /CA, stroking opacity
   float alpha = 1;        // /ca, non-stroking opacity
+  bool isrenamedfromXObject = false;  // made for a resource of a form, known on every page
 };
 
 // One pattern per page and name.
@@ -34,6 +35,13 @@ struct TPatternRec {
   int32_t pos = 0;
   TMatrixx matrix;
   bool readed = false;
+  // The pattern's own /Resources and where its category dictionaries lie.
+  bool interpreted = false;
+  bool fressetted = false;
+  int32_t frespos = 0;
+  int32_t fontpos = 0, objpos = 0, colorpos = 0, shadpos = 0, pattpos = 0, extgpos = 0;
+  bool fontsetted = false, objsetted = false, colorsetted = false, shadsetted = false, pattsetted = false,
+       extgsetted = false;
 };
 
 // One shading per page and name.
@@ -50,6 +58,7 @@ struct TTColor {
   std::unique_ptr<TDynaArray<TPageUse>> pages;
   int32_t pos = 0;
   std::unique_ptr<TFunc> func;  // tint function
+  bool isrenamedfromXObject = false;
 };
 
 // An optional-content property (/Properties entry).
@@ -60,7 +69,30 @@ struct TProperty {
   int32_t pos = 0;
   std::u16string name;
   bool interpreted = false;
+  bool isocmd = false;  // an optional-content membership dictionary
+  int32_t vistype = 0;  // /P: 0 /AnyOn, 1 /AllOn, 2 /AnyOff, 3 /AllOff
 };
+
+// A resource of a form XObject or a pattern (or of an annotation's appearance), under the new
+// name that makes it unique in the document: the interpreter looks resources up by page and
+// name only, and a form's names may clash with its page's.
+struct TRessRename {
+  enum TKind { rkColorSpace = 1, rkXObject, rkExtGState, rkFont, rkPattern, rkShading };
+  int32_t kind = 0;
+  int32_t obj = 0;  // kDirectResource for a dictionary written in place
+  int32_t gen = 0;  // for a direct dictionary: the position of its "<<"
+  int32_t nr = 0;   // the owner's index in `bilder` or `patterns`; the pseudo page of an appearance
+  std::u16string oldname;  // with its slash
+  std::u16string newname;
+  bool used = false;
+  bool ispattern = false;
+  bool loaded = false;     // a document record has been made (or tried)
+  bool duplicate = false;  // an earlier entry names the same object and gives the name
+  static constexpr int32_t kDirectResource = -9999;
+};
+
+// The /Resources key of each kind, at index kind - 1.
+constexpr const char* kResourceKindKeys[6] = {"/ColorSpace", "/XObject", "/ExtGState", "/Font", "/Pattern", "/Shading"};
 
 // Releases a function with everything it owns and sets the pointer to none.
 inline void FreeFunc(std::unique_ptr<TFunc>& f) { f.reset(); }

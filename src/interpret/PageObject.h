@@ -6,6 +6,7 @@
 // their fields when they come.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,12 @@ struct TMatrixx {
 };
 
 inline TMatrixx IdentityMatrix() { return TMatrixx{1, 0, 0, 1, 0, 0}; }
+
+// A matrix from the six numbers a b c d e f of a /Matrix array.
+inline TMatrixx MatrixOf(const std::array<double, 6>& v) {
+  return TMatrixx{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
+                  static_cast<float>(v[3]), static_cast<float>(v[4]), static_cast<float>(v[5])};
+}
 
 // A quadrilateral in screen pixels. As the text painter fills it: corner 1 the end of the run on
 // its baseline, 2 the start at the top, 3 the end at the top, 4 the start on the baseline.

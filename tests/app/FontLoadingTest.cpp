@@ -771,15 +771,8 @@ TEST(FontLoadingOracle, ToUnicodeMapsAgreeWithPdftotext) {
         if (!line.empty()) lines.push_back(line);
       }
       ASSERT_EQ(lines.size(), expected.size()) << where;
-      for (size_t k = 0; k < expected.size(); ++k) {
-        // A destination of more than two UTF-16 units (an "ffi" ligature) keeps only its last two
-        // here, by design of the range record; pdftotext keeps it whole.
-        size_t units = 0;
-        for (unsigned char ch : lines[k]) units += (ch & 0xC0) != 0x80 ? 1 : 0;
-        for (unsigned char ch : lines[k]) units += ch >= 0xF0 ? 1 : 0;
-        if (units > 2) continue;
+      for (size_t k = 0; k < expected.size(); ++k)
         EXPECT_EQ(lines[k], expected[k]) << where << " code " << shown[k];
-      }
       ++maps;
       codes += static_cast<int>(shown.size());
     }

@@ -36,10 +36,10 @@ void AddAnnotation(TMainForm& form, TPageRec& p, const std::u16string& text) {
   TComment* c = p.annots->Add();
   CreateCommentLists(*c, form.CommentBindings());
   c->text = text;
-  TAppEntry* app = c->apps->Add();
-  app->state = text;
+  TAppearanceEntry* app = c->apps->Add();
+  app->statename = text;
   app->data = {1, 2, 3};
-  app->length = 3;
+  app->datalen = 3;
 }
 
 void ReleaseAnnotsOf(TPageRec& p) {

@@ -118,11 +118,33 @@ std::string PdfText(const fs::path& file, const std::string& password = "", bool
   return r.status == 0 ? r.out : "";
 }
 
-// Every text string of the document as qpdf decodes it ("u:..." values of its JSON), sorted.
+// The JSON without its "/ID" arrays. A file identifier is random bytes (qpdf draws a new second
+// element on every write, the pass writes an identifier of its own), and qpdf shows such bytes
+// as text whenever they happen to look like text, about once in two thousand identifiers.
+std::string WithoutIds(const std::string& json) {
+  std::string out;
+  size_t from = 0;
+  for (size_t p = json.find("\"/ID\": ["); p != std::string::npos; p = json.find("\"/ID\": [", from)) {
+    out.append(json, from, p - from);
+    size_t q = p + 8;
+    for (bool inString = false; q < json.size() && (inString || json[q] != ']'); ++q) {
+      if (json[q] == '\\')
+        ++q;
+      else if (json[q] == '"')
+        inString = !inString;
+    }
+    from = std::min(q + 1, json.size());
+  }
+  out.append(json, from);
+  return out;
+}
+
+// Every text string of the document as qpdf decodes it ("u:..." values of its JSON), sorted;
+// file identifiers are left out.
 std::vector<std::string> TextStrings(const fs::path& file, const std::string& password = "") {
   std::vector<std::string> argv = {"qpdf", "--json=2", "--json-key=qpdf", file.string()};
   if (!password.empty()) argv.insert(argv.begin() + 1, "--password=" + password);
-  const std::string json = testsupport::Run(argv).out;
+  const std::string json = WithoutIds(testsupport::Run(argv).out);
   std::vector<std::string> out;
   for (size_t p = json.find("\"u:"); p != std::string::npos; p = json.find("\"u:", p)) {
     size_t q = p + 3;
@@ -858,6 +880,31 @@ TEST(RewriteCorpus, FilesMadeByQpdf) {
       RoundTrip(made, dir / "out.pdf", {c.password, false}, true);
     }
   }
+}
+
+// qpdf draws the second /ID element at random, and about one identifier in two thousand reads as
+// text; the copy has an identifier of its own. Such a file must round-trip like any other: the
+// identifiers are no strings of the document to compare.
+TEST(RewriteCorpus, IdentifiersThatReadAsTextAreLeftOut) {
+  testsupport::TempDir dir;
+  const std::string latex = testsupport::Corpus("py-pdf/006-pdflatex-outline_pdflatex-outline.pdf").string();
+  const fs::path made = dir / "made.pdf";
+  ASSERT_EQ(testsupport::Run({"qpdf", "--allow-weak-crypto", latex, "--encrypt", "u", "o", "128", "--use-aes=y",
+                              "--cleartext-metadata", "--", made.string()}).status, 0);
+  // The second element (not part of the key) becomes bytes that qpdf shows as text; same length,
+  // so every offset stays.
+  std::string bytes = testsupport::ReadText(made);
+  const size_t id = bytes.find("/ID [<");
+  ASSERT_NE(id, std::string::npos);
+  const size_t second = bytes.find("><", id);
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_EQ(bytes.compare(second + 34, 2, ">]"), 0);
+  bytes.replace(second + 2, 32, "4d7a2b51e93f6c21587b45d3702e6a39");
+  const fs::path textLike = dir / "text-like-id.pdf";
+  testsupport::WriteBytes(textLike, bytes);
+  const std::string json = testsupport::Run({"qpdf", "--password=u", "--json=2", textLike.string()}).out;
+  ASSERT_NE(json.find("\"u:Mz+Q"), std::string::npos);  // the fixture shows what it is made for
+  RoundTrip(textLike, dir / "out.pdf", {"u", false}, true);
 }
 
 TEST(RewriteCorpus, DamagedCopies) {

@@ -10,8 +10,10 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "app/MiniPdf.h"
 #include "core/CodePage1252.h"
+#include "core/RewritePass.h"
 #include "platform/crypto/Crypto.h"
 #include "support/TestSupport.h"
 
@@ -1029,6 +1032,157 @@ TEST(SecurityAes, StreamsKeepTheirLength) {
   EXPECT_EQ(data.size(), length);
   EXPECT_TRUE(std::equal(plain.begin(), plain.end(), data.begin()));
   EXPECT_EQ(std::string(data.begin() + static_cast<std::ptrdiff_t>(n), data.end()), std::string(length - n, ' '));
+}
+
+// ---- AES strings in every form a writer may give them, through the rewriting pass ----
+
+// Literal string bodies of the same bytes, as different writers spell them.
+enum class LiteralForm { Escaped, Raw, Octal, ContinuedLf, ContinuedCrLf };
+
+std::string LiteralOf(const Bytes& bytes, LiteralForm form) {
+  std::string out;
+  int sinceBreak = 0;
+  int zeros = 0;
+  for (uint8_t b : bytes) {
+    std::string piece;
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "\\%o", b);
+    if (form == LiteralForm::Octal) {
+      piece = octal;  // one to three digits: the next byte always begins with a backslash
+    } else if (b == '\\' || b == '(' || b == ')') {
+      piece = {'\\', static_cast<char>(b)};
+    } else if (b == '\r') {
+      piece = "\\r";  // a bare carriage return would read as a line feed
+    } else if (form == LiteralForm::Raw && b == 0) {
+      // every other zero byte behind a backslash, which stands for the byte itself
+      piece = (zeros++ % 2) ? std::string("\\", 1) + '\0' : std::string(1, '\0');
+    } else if (form == LiteralForm::Raw) {
+      piece = std::string(1, static_cast<char>(b));  // line feeds as they are
+    } else if (b == '\n') {
+      piece = "\\n";
+    } else if (b < 32) {
+      std::snprintf(octal, sizeof octal, "\\%03o", b);
+      piece = octal;
+    } else {
+      piece = std::string(1, static_cast<char>(b));
+    }
+    out += piece;
+    if ((form == LiteralForm::ContinuedLf || form == LiteralForm::ContinuedCrLf) && ++sinceBreak == 40) {
+      out += form == LiteralForm::ContinuedLf ? "\\\n" : "\\\r\n";
+      sinceBreak = 0;
+    }
+  }
+  return "(" + out + ")";
+}
+
+// Hexadecimal digits broken by white space inside pairs, lower case.
+std::string SpacedHexOf(const Bytes& bytes) {
+  std::string hex = ToHex(bytes);
+  std::string out = "<";
+  for (std::size_t k = 0; k < hex.size(); ++k) {
+    out += static_cast<char>(std::tolower(static_cast<unsigned char>(hex[k])));
+    if (k % 7 == 6) out += k % 14 == 6 ? " " : "\r\n";
+  }
+  return out + ">";
+}
+
+// Random IVs make every byte pattern turn up sooner or later: an IV beginning like a UTF-16
+// mark, ciphertext holding backslashes, parentheses, zero bytes and line ends, plain texts of
+// whole blocks (a whole block of padding), empty ones and a bad padding; a stream whose IV begins
+// with a line feed. qpdf decrypts the hand-made file, the pass must give the same bytes.
+TEST(SecurityAes, StringsOfEveryFormDecryptInThePassAsQpdfReadsThem) {
+  const Bytes id = Pattern(16, 0x31);
+  const TWriterSecurity ws = MakeWriterSecurity("u", "o", Flags(true), true, id);
+  const Bytes stringKey = ObjectKey(ws.fileKey, 5, 0, true);
+  auto iv = [](uint8_t seed, std::initializer_list<uint8_t> start = {}) {
+    Bytes v = Pattern(16, seed);
+    std::copy(start.begin(), start.end(), v.begin());
+    return v;
+  };
+  auto cipher = [&](const Bytes& plain, const Bytes& v, bool pkcs7 = true) {
+    return OpenSslEncrypt("AES-128-CBC", stringKey, v, plain, pkcs7);
+  };
+  const auto special = [](const Bytes& data) {
+    for (uint8_t b : {'\0', '\\', '(', ')', '\r', '\n'})
+      if (std::find(data.begin(), data.end(), b) == data.end()) return false;
+    return true;
+  };
+  Bytes badPadding = Pattern(32, 40);
+  badPadding.back() = 5;
+  struct Case {
+    std::string key;
+    Bytes plain;
+    std::string text;  // the string as the file spells it
+  };
+  std::vector<Case> cases = {
+      {"/IvLikeUtf16Mark", B("Title"), ToHex(cipher(B("Title"), iv(1, {0xFE, 0xFF})))},
+      {"/Utf16", FromHex("FEFF04100041"), ToHex(cipher(FromHex("FEFF04100041"), iv(2)))},
+      {"/OneBlock", B("sixteen bytes!!!"), SpacedHexOf(cipher(B("sixteen bytes!!!"), iv(3)))},
+      {"/TwoBlocks", Pattern(32, 7), LiteralOf(cipher(Pattern(32, 7), iv(4)), LiteralForm::Escaped)},
+      {"/Empty", {}, ToHex(cipher({}, iv(5)))},
+      {"/BadPadding", badPadding, ToHex(cipher(badPadding, iv(6), false))},
+  };
+  for (auto& c : cases)
+    if (c.text[0] != '(' && c.text[0] != '<') c.text = "<" + c.text + ">";
+  const std::pair<const char*, LiteralForm> literals[] = {{"/Escaped", LiteralForm::Escaped},
+                                                          {"/Raw", LiteralForm::Raw},
+                                                          {"/Octal", LiteralForm::Octal},
+                                                          {"/ContinuedLf", LiteralForm::ContinuedLf},
+                                                          {"/ContinuedCrLf", LiteralForm::ContinuedCrLf}};
+  // The IV puts the awkward neighbours in every literal: an escaped backslash before a line end,
+  // zero bytes before digits and after a backslash.
+  const Bytes literalIv = {'\\', '\n', '\\', '\r', '\n', 0, '7', '0', 0, '\\', 0, '(', ')', '\r', 0x0C, '5'};
+  for (const auto& [key, form] : literals) {
+    Bytes plain = Pattern(1500, static_cast<uint8_t>(cases.size()));
+    Bytes data = cipher(plain, literalIv);
+    ASSERT_TRUE(special(data)) << key;  // the fixture holds what it is made for
+    cases.push_back({key, plain, LiteralOf(data, form)});
+  }
+
+  std::string info = "<<";
+  for (const Case& c : cases) info += " " + c.key + " " + c.text;
+  info += " >>";
+  const std::string content = "BT /F1 24 Tf 72 700 Td (Decrypted) Tj ET";
+  const Bytes stream = OpenSslEncrypt("AES-128-CBC", ObjectKey(ws.fileKey, 4, 0, true), iv(20, {'\n', '\r'}),
+                                      B(content), true);
+  const std::string streamText(stream.begin(), stream.end());
+  minipdf::Document d;
+  d.objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(streamText.size()) + " >>\nstream\n" + streamText + "\nendstream",
+      info,
+      "<< /Filter /Standard /V 4 /R 4 /Length 128 /CF << /StdCF << /CFM /AESV2 /AuthEvent /DocOpen /Length 16 >> >>"
+      " /StmF /StdCF /StrF /StdCF /O <" + ToHex(ws.O) + "> /U <" + ToHex(ws.U) + "> /P " + std::to_string(ws.P) + " >>",
+  };
+  d.trailer = "/Info 5 0 R /Encrypt 6 0 R /ID [<" + ToHex(id) + "> <" + ToHex(id) + ">]";
+  testsupport::TempDir dir;
+  const fs::path in = dir / "in.pdf", out = dir / "out.pdf";
+  testsupport::WriteBytes(in, d.Build());
+  ASSERT_EQ(testsupport::Run({"qpdf", "--password=u", "--check", in.string()}).status, 0);
+
+  TRewritePass pass;
+  ASSERT_EQ(pass.DecryptPDFData(testsupport::ReadBytes(in), [](bool) { return std::optional<std::u16string>(u"u"); }), 1);
+  ASSERT_EQ(pass.WritePDFFile(out, {}), 1);
+  ASSERT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 0);
+
+  const PdfValue want = QpdfObject(in, "u", "5");
+  const PdfValue got = QpdfObject(out, "", "5");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const PdfValue* w = want.Get(c.key);
+    const PdfValue* g = got.Get(c.key);
+    ASSERT_TRUE(w && g);
+    EXPECT_EQ(ToHex(w->bytes), ToHex(c.plain));  // qpdf reads the fixture as meant
+    EXPECT_EQ(ToHex(g->bytes), ToHex(w->bytes));
+  }
+  const std::string wantData =
+      testsupport::Run({"qpdf", "--password=u", "--show-object=4", "--filtered-stream-data", in.string()}).out;
+  const std::string gotData = testsupport::Run({"qpdf", "--show-object=4", "--filtered-stream-data", out.string()}).out;
+  EXPECT_EQ(wantData, content);
+  // the data keeps its length: what the IV and the padding took becomes spaces
+  EXPECT_EQ(gotData, content + std::string(stream.size() - content.size(), ' '));
 }
 
 }  // namespace

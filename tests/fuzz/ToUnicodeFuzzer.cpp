@@ -1,5 +1,6 @@
 // The ToUnicode CMap reader and the codespace check on arbitrary bytes: they end, stay inside
 // the buffer, keep to the range bound, and what they read maps codes without going astray.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -20,16 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<TToUnicodeRange> part = ParseToUnicodeCMap(cmap, [&] { return ++polls > size / 2; });
   if (part.size() > ranges.size()) __builtin_trap();
   for (size_t i = 0; i < part.size(); ++i)
-    if (part[i].from != ranges[i].from || part[i].to != ranges[i].to || part[i].dest != ranges[i].dest)
+    if (part[i].from != ranges[i].from || part[i].to != ranges[i].to || part[i].dest != ranges[i].dest ||
+        part[i].destext != ranges[i].destext)
       __builtin_trap();
 
   TFontRec font;
   font.tounicode = std::make_unique<TDynaArray<TToUnicodeRange>>();
-  for (size_t i = 0; i < ranges.size() && i < 4096; ++i) *font.tounicode->Add() = ranges[i];
+  size_t longest = 2;  // units one code may give
+  for (size_t i = 0; i < ranges.size() && i < 4096; ++i) {
+    *font.tounicode->Add() = ranges[i];
+    longest = std::max(longest, ranges[i].destext.size());
+  }
   std::u16string codes;
   for (size_t i = 0; i < size && i < 512; ++i) codes += static_cast<char16_t>(data[i] * 257);
   std::u16string text = ProcessToUnicode(font, codes);
-  if (text.size() > 2 * codes.size()) __builtin_trap();
+  if (text.size() > longest * codes.size()) __builtin_trap();
   ProcessFROMUnicode(font, text);
   return 0;
 }

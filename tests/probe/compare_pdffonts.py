@@ -165,16 +165,6 @@ def compare_file(probe, path: pathlib.Path):
     return "compared", len(want), problems
 
 
-# Differences that wait for readers not built yet; each file still has to open, and any other
-# file's mismatch fails the test.
-KNOWN_GAPS = {
-    # fonts used only inside form XObjects and annotation appearances: their resource readers
-    # come with content interpretation and annotations
-    "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf": "fonts of form XObjects",
-    "010-pdflatex-forms_pdflatex-forms.pdf": "fonts of annotation appearances",
-}
-
-
 def main() -> int:
     args = sys.argv[1:]
     jobs = os.cpu_count() or 2
@@ -193,9 +183,6 @@ def main() -> int:
         for f, (state, n, problems) in zip(files, pool.map(lambda f: compare_file(probe, f), files)):
             counts[state] += 1
             fonts += n
-            if problems and f.name in KNOWN_GAPS and state == "compared":
-                print(f"KNOWN {f}: {len(problems)} differences ({KNOWN_GAPS[f.name]})")
-                continue
             if problems:
                 bad_files += 1
                 mismatches += len(problems)

@@ -1,0 +1,222 @@
+// The resources of form XObjects and patterns, merged into the document lists. The interpreter
+// finds resources by page and name only, so each resource of a form gets a name that is unique in
+// the document, valid on every page, and the form's content is rewritten to use it.
+#include <unordered_map>
+
+#include "app/MainForm.h"
+#include "core/Random.h"
+#include "document/DictValues.h"
+#include "interpret/ResourceRenaming.h"
+
+namespace vellumor {
+
+namespace {
+
+// The six category positions of a form or a pattern.
+struct TOwnerPositions {
+  int32_t* pos[6];
+  bool* set[6];
+};
+
+TOwnerPositions PositionsOf(TBild& b) {
+  return {{&b.colorpos, &b.objpos, &b.extgpos, &b.fontpos, &b.pattpos, &b.shadpos},
+          {&b.colorsetted, &b.objsetted, &b.extgsetted, &b.fontsetted, &b.pattsetted, &b.shadsetted}};
+}
+
+TOwnerPositions PositionsOf(TPatternRec& p) {
+  return {{&p.colorpos, &p.objpos, &p.extgpos, &p.fontpos, &p.pattpos, &p.shadpos},
+          {&p.colorsetted, &p.objsetted, &p.extgsetted, &p.fontsetted, &p.pattsetted, &p.shadsetted}};
+}
+
+void ReadOwnerPositions(TMainForm& f, int32_t frespos, const TOwnerPositions& o) {
+  ReadResourceCategories(f, frespos, kResourceKindKeys, [&](size_t k, int32_t pos) {
+    *o.pos[k] = pos;
+    *o.set[k] = true;
+  });
+}
+
+std::u16string RandomResourceName(uint32_t number) {
+  std::u16string name = u"/";
+  for (int k = 0; k < 5; ++k) name += static_cast<char16_t>(u'a' + RandomBelow(26));
+  for (char c : std::to_string(number)) name += static_cast<char16_t>(c);
+  return name;
+}
+
+std::string NarrowName(const std::u16string& name) {
+  std::string s;
+  s.reserve(name.size());
+  for (char16_t c : name) s += static_cast<char>(c);
+  return s;
+}
+
+}  // namespace
+
+void TMainForm::ParseBildRessourcen() {
+  if (!abild || !abild->fressetted || abild->interpreted) return;
+  ReadOwnerPositions(*this, abild->frespos, PositionsOf(*abild));
+}
+
+void TMainForm::ParsePatternRessourcen() {
+  if (!apattern || !apattern->fressetted || apattern->interpreted) return;
+  ReadOwnerPositions(*this, apattern->frespos, PositionsOf(*apattern));
+}
+
+void TMainForm::DeepParseBildRessourcen() {
+  if (!abild || abild->interpreted) return;
+  const auto nr = static_cast<int32_t>(abild - bilder.Data());
+  const TOwnerPositions o = PositionsOf(*abild);
+  for (int k = 0; k < 6; ++k)
+    if (*o.set[k]) ParseKind(k + 1, *o.pos[k], nr, false);
+}
+
+void TMainForm::DeepParsePatternRessourcen() {
+  if (!apattern || apattern->interpreted) return;
+  const auto nr = static_cast<int32_t>(apattern - patterns.Data());
+  const TOwnerPositions o = PositionsOf(*apattern);
+  for (int k = 0; k < 6; ++k)
+    if (*o.set[k]) ParseKind(k + 1, *o.pos[k], nr, true);
+}
+
+void TMainForm::ParseKind(int32_t kindofobj, int32_t thedirpos, int32_t nrtoset, bool setispattern) {
+  ForEachResourceEntry(*this, thedirpos, TRessRename::kDirectResource,
+                       [&](std::u16string name, int32_t obj, int32_t gen) {
+                         TRessRename* r = ress.Add();
+                         if (!r) return;
+                         r->kind = kindofobj;
+                         r->obj = obj;
+                         r->gen = gen;
+                         r->nr = nrtoset;
+                         r->ispattern = setispattern;
+                         r->oldname = std::move(name);
+                         r->newname = RandomResourceName(ress.Count());
+                       });
+}
+
+void TMainForm::MergeDuplicateRenames() {
+  // Every entry of an object takes the name of the object's first entry.
+  std::unordered_map<int32_t, uint32_t> first;
+  for (uint32_t i = 0; i < ress.Count(); ++i) {
+    TRessRename& r = ress[i];
+    if (r.obj == TRessRename::kDirectResource) continue;
+    auto [it, inserted] = first.emplace(r.obj, i);
+    if (inserted) continue;
+    r.duplicate = true;
+    r.newname = ress[it->second].newname;
+  }
+}
+
+void TMainForm::ReplaceNames(std::vector<uint8_t>& dbuf, int32_t& slen, int32_t thepage, bool queryispattern) {
+  if (slen < 0 || static_cast<size_t>(slen) > dbuf.size()) return;
+  dbuf.resize(static_cast<size_t>(slen));
+  for (uint32_t i = 0; i < ress.Count(); ++i) {
+    const TRessRename& r = ress[i];
+    if (r.nr != thepage || r.ispattern != queryispattern) continue;
+    dbuf = ReplaceResourceName(dbuf, NarrowName(r.oldname), NarrowName(r.newname));
+  }
+  slen = static_cast<int32_t>(dbuf.size());
+}
+
+bool TMainForm::ReLoadNewRessPics() {
+  bool added = false;
+  const auto pagecount = static_cast<int32_t>(pages.Count());
+  auto allPages = [&](const std::u16string& name) {
+    auto list = std::make_unique<TDynaArray<TPageUse>>(&apicpage);
+    list->SetBufferSize(static_cast<uint32_t>(pagecount > 0 ? pagecount : 1));
+    for (int32_t p = 0; p < pagecount; ++p)
+      if (TPageUse* u = list->Add()) {
+        u->page = p;
+        u->name = name;
+      }
+    return list;
+  };
+  // Font records already made for a name and object, so a repeated pass adds its pages.
+  std::unordered_map<std::u16string, uint32_t> fontbyname;
+  for (uint32_t i = 0; i < fonts.Count(); ++i) fontbyname.emplace(fonts[i].resname, i);
+
+  for (uint32_t i = 0; i < ress.Count(); ++i) {
+    if (ress[i].duplicate || ress[i].loaded) continue;
+    ress[i].loaded = true;
+    const TRessRename r = ress[i];
+    const bool direct = r.obj == TRessRename::kDirectResource;
+    int32_t pos = 0;
+    if (!LocateResource(r, pos)) continue;
+    switch (r.kind) {
+      case TRessRename::rkColorSpace:
+        if (TTColor* c = colors.Add()) {
+          c->isrenamedfromXObject = true;
+          c->pages = allPages(r.newname);
+          c->pos = pos;
+        }
+        break;
+      case TRessRename::rkXObject:
+        if (TBild* b = NewPictureRecord(pos, r.obj, r.gen)) {
+          b->isrenamedfromXObject = true;
+          b->picpages = allPages(r.newname);
+          b->toincludename = r.newname;
+          abild = b;
+          ReadInPicInfoDir();
+          added = true;
+        }
+        break;
+      case TRessRename::rkExtGState:
+        if (TGStateRec* g = GStates.Add()) {
+          g->pages = allPages(r.newname);
+          g->isrenamedfromXObject = true;
+          g->salpha = g->alpha = 1;
+          g->pos = pos;
+        }
+        break;
+      case TRessRename::rkFont: {
+        const int32_t obj = direct ? 0 : r.obj, gen = direct ? 0 : r.gen;
+        auto it = fontbyname.find(r.newname);
+        if (it != fontbyname.end() && fonts[it->second].fontobj == obj && fonts[it->second].fontgen == gen) {
+          TFontRec& font = fonts[it->second];
+          for (int32_t p = 0; p < pagecount; ++p) {
+            bool has = false;
+            for (uint32_t k = 0; k < font.usepages->Count() && !has; ++k) has = (*font.usepages)[k] == p;
+            if (!has)
+              if (int32_t* u = font.usepages->Add()) *u = p;
+          }
+          break;
+        }
+        TFontRec* font = NewFontRecord(r.newname, pos, obj, gen);
+        if (!font) break;
+        font->notfornewtext = true;
+        font->usepages->SetBufferSize(static_cast<uint32_t>(pagecount > 0 ? pagecount : 1));
+        for (int32_t p = 0; p < pagecount; ++p)
+          if (int32_t* u = font->usepages->Add()) *u = p;
+        fontbyname.emplace(r.newname, fonts.Count() - 1);
+        break;
+      }
+      case TRessRename::rkPattern:
+        if (TPatternRec* pat = patterns.Add()) {
+          pat->page = -1;
+          pat->matrix = IdentityMatrix();
+          pat->name = r.newname;
+          pat->pos = pos;
+        }
+        break;
+      case TRessRename::rkShading:
+        if (TShadingRec* s = shadings.Add()) {
+          s->pages = std::make_unique<TDynaArray<TPageUse>>(&apicpage);
+          s->page = -1;
+          s->name = r.newname;
+          s->pos = pos;
+        }
+        break;
+    }
+  }
+  return added;
+}
+
+bool TMainForm::LocateResource(const TRessRename& r, int32_t& pos) {
+  if (r.obj == TRessRename::kDirectResource) {
+    pos = r.gen;
+    return true;
+  }
+  if (!findobjstart(r.obj, r.gen)) return false;
+  pos = fpos;
+  return true;
+}
+
+}  // namespace vellumor

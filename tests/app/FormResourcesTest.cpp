@@ -1,0 +1,275 @@
+// Picture records and the resources of form XObjects: the XObject dictionary reader, the merging of
+// a form's resources into the document lists under new names (nested forms included), the renaming
+// inside content bytes, and fonts that only forms use, with pdffonts as the oracle for which font
+// objects a file has.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MiniPdf.h"
+#include "app/MainForm.h"
+#include "interpret/ResourceRenaming.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+
+namespace {
+
+using testsupport::TempDir;
+
+// qpdf must find the file sound; with `streamwarnings` it may warn about stream data it cannot
+// decode (the picture tests carry made-up data behind their filters).
+void Open(TMainForm& form, const TempDir& dir, const std::string& pdf, bool streamwarnings = false) {
+  const auto file = dir / "forms.pdf";
+  testsupport::WriteBytes(file, pdf);
+  const testsupport::CommandResult check = testsupport::Run({"qpdf", "--check", file.string()});
+  ASSERT_TRUE(check.status == 0 || (streamwarnings && check.status == 3)) << check.out;
+  ASSERT_TRUE(form.openthePDFnow(file));
+}
+
+const TBild* PictureOf(const TMainForm& form, int32_t obj) {
+  for (uint32_t i = 0; i < form.bilder.Count(); ++i)
+    if (form.bilder[i].obj == obj && !form.bilder[i].isrenamedfromXObject) return &form.bilder[i];
+  return nullptr;
+}
+
+std::vector<const TFontRec*> FontsOf(const TMainForm& form, int32_t obj) {
+  std::vector<const TFontRec*> out;
+  for (uint32_t i = 0; i < form.fonts.Count(); ++i)
+    if (form.fonts[i].fontobj == obj) out.push_back(&form.fonts[i]);
+  return out;
+}
+
+std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// Two pages. Page 1 draws form 6 and form 7 and uses Courier (12) itself; page 2 draws form 6 and
+// form 13, whose /Resources names a missing object. Form 6 uses Helvetica (8) and Courier under its
+// own names and draws form 9, which uses Times (11); form 7 reaches Helvetica through a resource
+// dictionary of its own object.
+std::string NestedFormsFile() {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");                // 1
+  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");  // 2
+  d.Add(
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
+      "/Resources << "  // 3
+      "/XObject << /X1 6 0 R /X2 7 0 R >> /Font << /F1 12 0 R >> >> >>");
+  d.Add(
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
+      "/Resources << "  // 4
+      "/XObject << /X1 6 0 R /X3 13 0 R >> >> >>");
+  d.Add(minipdf::Stream("", "q /X1 Do Q"));  // 5
+  d.Add(
+      minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] "
+                      "/Resources << /Font << /F1 8 0 R "  // 6
+                      "/F2 12 0 R >> /XObject << /Inner 9 0 R >> /ColorSpace "
+                      "<< /CS0 /DeviceRGB >> >>",
+                      "BT /F1 12 Tf (a) Tj ET /Inner Do"));
+  d.Add(
+      minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] "
+                      "/Resources 10 0 R",  // 7
+                      "BT /G 12 Tf (b) Tj ET"));
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");  // 8
+  d.Add(
+      minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50] "
+                      "/Resources << /Font << /H 11 0 R >> >>",  // 9
+                      "BT /H 9 Tf (c) Tj ET"));
+  d.Add("<< /Font << /G 8 0 R >> >>");                                                        // 10
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");                          // 11
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");                              // 12
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources 99 0 R",  // 13
+                        "0 0 m 1 1 l S"));
+  return d.Build();
+}
+
+TEST(FormResources, FontsOfNestedFormsGetRecordsOnEveryPage) {
+  TempDir dir;
+  TMainForm form;
+  Open(form, dir, NestedFormsFile());
+
+  // Helvetica comes from two forms under two names: one record, named as the first use.
+  const auto helvetica = FontsOf(form, 8);
+  ASSERT_EQ(helvetica.size(), 1u);
+  EXPECT_TRUE(helvetica[0]->notfornewtext);
+  EXPECT_TRUE(std::regex_match(std::string(helvetica[0]->resname.begin(), helvetica[0]->resname.end()),
+                               std::regex("/[a-z]{5}[0-9]+")));
+  ASSERT_TRUE(helvetica[0]->usepages);
+  EXPECT_EQ(helvetica[0]->usepages->Count(), 2u);
+  EXPECT_TRUE(helvetica[0]->loaded);
+
+  // The inner form's font is found by the second pass.
+  const auto times = FontsOf(form, 11);
+  ASSERT_EQ(times.size(), 1u);
+  EXPECT_EQ(times[0]->basefont, u"/Times-Roman");
+
+  // Courier: the page's own record, and one for the form's name of it.
+  const auto courier = FontsOf(form, 12);
+  ASSERT_EQ(courier.size(), 2u);
+  EXPECT_FALSE(courier[0]->notfornewtext);
+  EXPECT_EQ(courier[0]->resname, u"/F1");
+
+  // A colour space given by name is no resource of its own; the missing /Resources object registers
+  // nothing.
+  for (uint32_t i = 0; i < form.ress.Count(); ++i) {
+    EXPECT_NE(form.ress[i].oldname, u"/CS0");
+    EXPECT_NE(form.ress[i].kind, 0);
+  }
+  const TBild* broken = PictureOf(form, 13);
+  ASSERT_NE(broken, nullptr);
+  EXPECT_TRUE(broken->isform);
+  EXPECT_FALSE(broken->fressetted);
+
+  // The inner form has a record of its own, known on both pages under its new name.
+  bool inner = false;
+  for (uint32_t i = 0; i < form.bilder.Count(); ++i) {
+    const TBild& b = form.bilder[i];
+    if (b.obj != 9) continue;
+    inner = true;
+    EXPECT_TRUE(b.isrenamedfromXObject);
+    EXPECT_TRUE(b.isform);
+    EXPECT_EQ(b.picpages->Count(), 2u);
+    EXPECT_EQ((*b.picpages)[0].name, b.toincludename);
+  }
+  EXPECT_TRUE(inner);
+
+  // pdffonts finds exactly these font objects.
+  if (!testsupport::HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts missing";
+  const auto listed = testsupport::Run({"pdffonts", (dir / "forms.pdf").string()});
+  ASSERT_EQ(listed.status, 0);
+  std::set<int> want, got;
+  const std::regex row(R"((\d+)\s+0\s*$)");
+  std::smatch m;
+  size_t start = 0;
+  for (size_t end; (end = listed.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = listed.out.substr(start, end - start);
+    if (std::regex_search(line, m, row)) want.insert(std::stoi(m[1]));
+  }
+  for (uint32_t i = 0; i < form.fonts.Count(); ++i)
+    if (form.fonts[i].fontobj > 0) got.insert(form.fonts[i].fontobj);
+  EXPECT_EQ(got, want);
+}
+
+TEST(FormResources, FormContentTakesTheNewNames) {
+  TempDir dir;
+  TMainForm form;
+  Open(form, dir, NestedFormsFile());
+  uint32_t nr = form.bilder.Count();
+  for (uint32_t i = 0; i < form.bilder.Count(); ++i)
+    if (form.bilder[i].obj == 6 && !form.bilder[i].isrenamedfromXObject) nr = i;
+  ASSERT_LT(nr, form.bilder.Count());
+  std::u16string f1, inner;
+  for (uint32_t i = 0; i < form.ress.Count(); ++i) {
+    const TRessRename& r = form.ress[i];
+    if (r.nr != static_cast<int32_t>(nr) || r.ispattern) continue;
+    if (r.oldname == u"/F1") f1 = r.newname;
+    if (r.oldname == u"/Inner") inner = r.newname;
+  }
+  ASSERT_FALSE(f1.empty());
+  ASSERT_FALSE(inner.empty());
+  std::vector<uint8_t> content = Bytes("BT /F1 12 Tf (a) Tj ET /Inner\nDo /F10 1 Tf");
+  auto len = static_cast<int32_t>(content.size());
+  form.ReplaceNames(content, len, static_cast<int32_t>(nr), false);
+  const std::string n1(f1.begin(), f1.end()), n2(inner.begin(), inner.end());
+  EXPECT_EQ(Text(content), "BT " + n1 + " 12 Tf (a) Tj ET " + n2 + " Do /F10 1 Tf");
+  EXPECT_EQ(len, static_cast<int32_t>(content.size()));
+}
+
+TEST(ResourceRenaming, ReplacesWholeNamesFollowedByWhiteSpace) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"blank after the name", "/F1 12 Tf", "/abc7 12 Tf"},
+      {"line feed becomes a blank", "/F1\n12 Tf", "/abc7 12 Tf"},
+      {"carriage return too", "x /F1\r", "x /abc7 "},
+      {"a longer name is not the name", "/F10 1 Tf /F1x", "/F10 1 Tf /F1x"},
+      {"at the very end without white space", "/F1", "/F1"},
+      {"every use, inside strings too", "/F1 (/F1 ) /F1 /F1 ", "/abc7 (/abc7 ) /abc7 /abc7 "},
+      {"nothing to do", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Text(ReplaceResourceName(Bytes(c.in), "/F1", "/abc7")), c.out) << c.name;
+}
+
+TEST(PictureRecords, DictionaryValuesAsThePictureReaderTakesThem) {
+  struct Case {
+    const char* name;
+    std::string dict;
+    std::function<void(const TBild&)> check;
+  } cases[] = {
+      {"decode inversion and BlackIs1 cancel out",
+       "/Decode [1 0] /Filter /CCITTFaxDecode /DecodeParms << /K -1 /BlackIs1 "
+       "true /Columns 8 >>",
+       [](const TBild& b) {
+         EXPECT_FALSE(b.invertccitt);
+         EXPECT_TRUE(b.decodeinvert);
+         EXPECT_EQ(b.CCITTkparam, -1);
+         EXPECT_EQ(b.precolumns, 8);
+         EXPECT_EQ(b.filter, 3);
+       }},
+      {"the last filter decides", "/Filter [/ASCII85Decode /FlateDecode]",
+       [](const TBild& b) {
+         EXPECT_EQ(b.filter, 2);
+         EXPECT_EQ(b.filters, (std::vector<std::string>{"/ASCII85Decode", "/FlateDecode"}));
+       }},
+      {"an unknown last filter gives none", "/Filter [/FlateDecode /ASCII85Decode]",
+       [](const TBild& b) { EXPECT_EQ(b.filter, 0); }},
+      {"filters through a reference", "/Filter 9 0 R", [](const TBild& b) { EXPECT_EQ(b.filter, 2); }},
+      {"colour key", "/Mask [0 0 255 255 0 0]",
+       [](const TBild& b) {
+         EXPECT_TRUE(b.istransparent);
+         EXPECT_EQ(b.transmaskvalues, 6);
+         EXPECT_EQ(b.transmask[2], 255);
+         EXPECT_FALSE(b.smasksetted);
+       }},
+      {"stencil mask by reference", "/Mask 8 0 R",
+       [](const TBild& b) {
+         EXPECT_TRUE(b.smasksetted);
+         EXPECT_TRUE(b.smaskisnormalmask);
+         EXPECT_EQ(b.smaskobj, 8);
+       }},
+      {"a matrix with a word keeps the identity", "/Subtype /Form /Matrix [2 0 x 1 0 0]",
+       [](const TBild& b) {
+         EXPECT_TRUE(b.isform);
+         EXPECT_EQ(b.matrix.a, 1.0f);
+         EXPECT_EQ(b.matrix.c, 0.0f);
+       }},
+      {"sizes given by reference", "/Width 10 0 R /Height 7 /BitsPerComponent x /ColorSpace /DeviceCMYK",
+       [](const TBild& b) {
+         EXPECT_EQ(b.width, 33);
+         EXPECT_EQ(b.height, 7);
+         EXPECT_EQ(b.bpp, 8);
+         EXPECT_EQ(b.FarbMODE, 4);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    minipdf::Document d;
+    d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    d.Add(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R "
+        "/Resources << /XObject << "
+        "/Im1 5 0 R >> >> >>");
+    d.Add(minipdf::Stream("", "q 10 0 0 10 0 0 cm /Im1 Do Q"));
+    d.Add(minipdf::Stream("/Type /XObject /Subtype /Image " + c.dict, "xxxx"));
+    d.Add("");
+    d.Add("");
+    d.Add(minipdf::Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ImageMask true", "x"));
+    d.Add("[/Fl]");
+    d.Add("33");
+    TempDir dir;
+    TMainForm form;
+    Open(form, dir, d.Build(), true);
+    const TBild* b = PictureOf(form, 5);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->interpreted);
+    c.check(*b);
+  }
+}
+
+}  // namespace
