@@ -29,11 +29,6 @@ const char* kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationS
 const char* kNimbusSansType1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
 const char* kNimbusSansOpenType = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 
-std::string FileBytes(const std::string& path) {
-  const std::vector<uint8_t> b = testsupport::ReadBytes(path);
-  return std::string(b.begin(), b.end());
-}
-
 // Objects 1 to 4: catalog, page tree, one page using font /F1 = object 5, its content. The
 // caller adds the font as object 5, then whatever it refers to.
 minipdf::Document FontPage() {
@@ -144,7 +139,7 @@ TEST(FontDescriptors, EntriesAreRead) {
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /I >>");
   d.Add("<< /Type /FontDescriptor /Flags 32 /Descent -212 /MissingWidth 250.5 /CharSet (/a/b\\/c) "
         "/CIDSet 11 0 R /FontFile2 10 0 R >>");
-  d.Add(minipdf::Stream("/Length1 " + std::to_string(FileBytes(kLiberationSans).size()), FileBytes(kLiberationSans)));
+  d.Add(minipdf::Stream("/Length1 " + std::to_string(testsupport::ReadText(kLiberationSans).size()), testsupport::ReadText(kLiberationSans)));
   d.Add(minipdf::Stream("", std::string("\xFF\x01", 2)));
   d.Add("<<>>");
   TMainForm form;
@@ -208,9 +203,9 @@ TEST(FontDescriptors, EntriesAreRead) {
 // Every kind of program goes to FreeType unconverted and opens as a face; the program stream's
 // /Subtype decides the font type where it has one.
 TEST(FontPrograms, EveryKindOpensAsFace) {
-  const std::string ttf = FileBytes(kLiberationSans);
-  const std::string t1 = FileBytes(kNimbusSansType1);
-  const std::string otf = FileBytes(kNimbusSansOpenType);
+  const std::string ttf = testsupport::ReadText(kLiberationSans);
+  const std::string t1 = testsupport::ReadText(kNimbusSansType1);
+  const std::string otf = testsupport::ReadText(kNimbusSansOpenType);
   struct Case {
     const char* name;
     std::string pdf;
@@ -285,7 +280,7 @@ TEST(FontPrograms, GhostscriptType1COpens) {
 // A program that cannot be used sets er, leaves the font without face (it is drawn with an
 // installed one), and the rest of the file loads.
 TEST(FontPrograms, BrokenProgramsSetErrorAndFallBack) {
-  const std::string ttf = FileBytes(kLiberationSans);
+  const std::string ttf = testsupport::ReadText(kLiberationSans);
   std::string damagedFlate = minipdf::Deflate(ttf);
   for (size_t i = 200; i < 400 && i < damagedFlate.size(); ++i) damagedFlate[i] = static_cast<char>(i);
   std::string headerOnly = ttf.substr(0, 300);
@@ -411,7 +406,7 @@ TEST(FontFaces, FaceOutlivesItsRecord) {
 TEST(FontFaces, LibraryIsRestartedAtEveryOpening) {
   Responder responder;
   TempDir dir;
-  const std::string ttf = FileBytes(kLiberationSans);
+  const std::string ttf = testsupport::ReadText(kLiberationSans);
   const std::string pdf = EmbeddedFontPdf("/TrueType", "/FontFile2", minipdf::Stream("", ttf));
   TMainForm form;
   ASSERT_NE(form.ftlib, nullptr);

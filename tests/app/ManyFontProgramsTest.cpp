@@ -28,11 +28,6 @@ const char* kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationS
 const char* kLiberationSerif = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
 const char* kNimbusSansType1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
 
-std::string FileBytes(const std::string& path) {
-  const std::vector<uint8_t> b = testsupport::ReadBytes(path);
-  return std::string(b.begin(), b.end());
-}
-
 std::string Hex(const std::string& data) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
@@ -54,9 +49,9 @@ struct FontCase {
 }  // namespace
 
 TEST(ManyFontPrograms, EachFontEndsAsIfReadAlone) {
-  const std::string sans = FileBytes(kLiberationSans);
-  const std::string serif = FileBytes(kLiberationSerif);
-  const std::string type1 = FileBytes(kNimbusSansType1);
+  const std::string sans = testsupport::ReadText(kLiberationSans);
+  const std::string serif = testsupport::ReadText(kLiberationSerif);
+  const std::string type1 = testsupport::ReadText(kNimbusSansType1);
   std::string damaged = minipdf::Deflate(serif);
   for (size_t i = 100; i < 300; ++i) damaged[i] = static_cast<char>(i * 13);
   std::vector<FontCase> cases = {
