@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/ChildProcess.h"
 
@@ -33,6 +34,9 @@ inline double Seconds(std::chrono::steady_clock::time_point a, std::chrono::stea
 // and peak memory (maximum resident set size).
 using testsupport::ChildRun;
 using testsupport::RunChild;
+// RunChild, with the peak memory of the tool alone: a child's peak counts from the size of the
+// process that starts it, so the tool is started from a small process of this program.
+ChildRun RunMeasured(const std::vector<std::string>& argv);
 
 // The shared real-world PDFs (VELLUMOR_CORPUS overrides).
 std::filesystem::path CorpusFolder();

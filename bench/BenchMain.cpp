@@ -1,5 +1,10 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -42,6 +47,34 @@ std::filesystem::path ProbePath() {
   return {};
 }
 
+ChildRun RunMeasured(const std::vector<std::string>& argv) {
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  const std::filesystem::path peakfile =
+      std::filesystem::temp_directory_path() / ("vellumor-bench-peak-" + std::to_string(getpid()));
+  std::vector<std::string> through{self.string(), "--peak", peakfile.string()};
+  through.insert(through.end(), argv.begin(), argv.end());
+  ChildRun r = RunChild(through);
+  r.peak_kb = 0;
+  std::ifstream(peakfile) >> r.peak_kb;
+  std::filesystem::remove(peakfile);
+  return r;
+}
+
+// The small process of RunMeasured: runs command, writes its peak memory, exits as it did.
+static int RunAndWritePeak(const char* peakfile, char** command) {
+  const pid_t pid = fork();
+  if (pid < 0) return 127;
+  if (pid == 0) {
+    execvp(command[0], command);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return 127;
+  std::ofstream(peakfile) << usage.ru_maxrss;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
+}
+
 void Report(const std::string& name, double value, const std::string& unit, const std::string& note) {
   std::printf("%-45s %10.1f %s%s%s\n", name.c_str(), value, unit.c_str(), note.empty() ? "" : "  ", note.c_str());
   std::fflush(stdout);
@@ -50,6 +83,7 @@ void Report(const std::string& name, double value, const std::string& unit, cons
 }  // namespace bench
 
 int main(int argc, char** argv) {
+  if (argc > 3 && std::string(argv[1]) == "--peak") return bench::RunAndWritePeak(argv[2], argv + 3);
   std::string filter = argc > 1 ? argv[1] : "";
   for (auto& [name, run] : bench::Cases()) {
     if (!filter.empty() && name.find(filter) == std::string::npos) continue;

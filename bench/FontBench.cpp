@@ -11,6 +11,7 @@
 // Run: build/bench/vellumor_bench font   (pdfprobe must be built: build/tests/pdfprobe)
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "Bench.h"
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
+#include "platform/ModalHook.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +32,7 @@ namespace {
 using bench::ChildRun;
 using bench::CorpusFolder;
 using bench::RunChild;
+using bench::RunMeasured;
 
 // The decoded data of a stream object of a corpus file; empty when qpdf cannot give it.
 std::string StreamData(const std::string& file, int obj) {
@@ -163,32 +166,68 @@ size_t Count(const std::string& s, const std::string& what) {
   return n;
 }
 
+// The application object the in-process cases share: one per process.
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "vellumor_bench";
+  static char* argv[] = {name, nullptr};
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication app(argc, argv);
+  return app;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Two figures against pdffonts' whole run: the opening in a running application (what a user
+// waits for), and the whole pdfprobe process, which also starts Qt and builds the main window.
+// Medians of several runs; pdfprobe and pdffonts alternate, so a busy moment hits both alike.
 static bench::Register fonts1000("font_load_1000_vs_pdffonts", [] {
   const fs::path file = ThousandFontFile();
   if (file.empty()) return uint64_t{0};
   const fs::path probe = bench::ProbePath();
   if (probe.empty()) return uint64_t{0};
+  constexpr int kRuns = 9;
   ChildRun opened, listed;
-  double best_open = 1e9, best_list = 1e9;
-  for (int run = 0; run < 3; ++run) {  // best of three, as caches warm
-    opened = RunChild({probe.string(), file.string()});
-    listed = RunChild({"pdffonts", file.string()});
-    best_open = std::min(best_open, opened.seconds);
-    best_list = std::min(best_list, listed.seconds);
+  std::vector<double> inprocess, process, lists;
+  for (int run = 0; run < kRuns; ++run) {
+    opened = RunMeasured({probe.string(), file.string()});
+    listed = RunMeasured({"pdffonts", file.string()});
+    process.push_back(opened.seconds);
+    lists.push_back(listed.seconds);
   }
+  App();
+  vellumor::SetModalResponder([](const vellumor::ModalRequest&) { return 0; });  // no box waits
+  vellumor::TMainForm form;
+  size_t records = 0;
+  bool ok = true;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto a = std::chrono::steady_clock::now();
+    ok = form.openthePDFnow(file) && ok;
+    inprocess.push_back(bench::Seconds(a, std::chrono::steady_clock::now()));
+    records = 0;
+    for (uint32_t i = 0; i < form.fonts.Count(); ++i) records += form.fonts[i].allpages ? 0 : 1;
+  }
+  vellumor::SetModalResponder({});
   // The file's own fonts: every record but the default font the opening adds (pdfprobe marks it
   // "added"). A probe older than the loader lists none; building the bench rebuilds the probe.
-  const size_t records = Count(opened.out, "\"added\":false");
+  const size_t proberecords = Count(opened.out, "\"added\":false");
   const size_t rows = Count(listed.out, "\n") >= 2 ? Count(listed.out, "\n") - 2 : 0;
-  const bool ok = opened.status == 0 && opened.out.find("\"ok\":true") != std::string::npos && records == kFonts;
+  ok = ok && records == kFonts && opened.status == 0 && opened.out.find("\"ok\":true") != std::string::npos &&
+       proberecords == kFonts;
   char note[64];
   std::snprintf(note, sizeof note, ok ? "%zu records" : "NOT ALL FONTS LOADED: %zu records", records);
+  const double open = Median(inprocess), whole = Median(process), list = Median(lists);
   // Milliseconds: a tenth of a second is too coarse to see a change in.
-  bench::Report("fonts 1000: vellumor open (ms)", best_open * 1000, "ms", note);
+  bench::Report("fonts 1000: vellumor opening (ms)", open * 1000, "ms", note);
+  bench::Report("fonts 1000: pdfprobe process (ms)", whole * 1000, "ms", "Qt start, main window, opening");
   std::snprintf(note, sizeof note, "%zu rows", rows);
-  bench::Report("fonts 1000: pdffonts (ms)", best_list * 1000, "ms", note);
-  bench::Report("fonts 1000: time ratio", best_open / best_list, "x");
-  bench::Report("fonts 1000: vellumor peak (MB)", opened.peak_kb / 1024.0, "MB");
+  bench::Report("fonts 1000: pdffonts process (ms)", list * 1000, "ms", note);
+  bench::Report("fonts 1000: opening / pdffonts", open / list, "x", "goal <= 1");
+  bench::Report("fonts 1000: pdfprobe / pdffonts", whole / list, "x");
+  bench::Report("fonts 1000: pdfprobe peak (MB)", opened.peak_kb / 1024.0, "MB");
   bench::Report("fonts 1000: pdffonts peak (MB)", listed.peak_kb / 1024.0, "MB");
   return static_cast<uint64_t>(fs::file_size(file));
 });
@@ -196,11 +235,7 @@ static bench::Register fonts1000("font_load_1000_vs_pdffonts", [] {
 // Glyphs through TMainForm::GetCachedChar, as the FreeType text painter asks for them: Liberation
 // Sans at 12 pt on a 96-dpi page (16 pixels), no rotation, no width fitting.
 static bench::Register glyphs("font_glyph_cache_12pt_96dpi", [] {
-  static int argc = 1;
-  static char name[] = "vellumor_bench";
-  static char* argv[] = {name, nullptr};
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(argc, argv);
+  App();
   vellumor::TMainForm form;
 
   FT_Library lib = nullptr;

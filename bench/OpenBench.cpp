@@ -20,6 +20,7 @@ namespace {
 using bench::ChildRun;
 using bench::CorpusFolder;
 using bench::RunChild;
+using bench::RunMeasured;
 
 // The test file, made once per temporary folder.
 fs::path LargeFile() {
@@ -50,8 +51,8 @@ static bench::Register open14040("open_14040_pages_vs_qpdf_check", [] {
   if (file.empty()) return uint64_t{0};
   const fs::path probe = bench::ProbePath();
   if (probe.empty()) return uint64_t{0};
-  ChildRun opened = RunChild({probe.string(), file.string()});
-  ChildRun checked = RunChild({"qpdf", "--check", file.string()});
+  ChildRun opened = RunMeasured({probe.string(), file.string()});
+  ChildRun checked = RunMeasured({"qpdf", "--check", file.string()});
   const bool ok = opened.status == 0 && opened.out.find("\"ok\":true") != std::string::npos &&
                   opened.out.find("\"pages\":14040") != std::string::npos;
   bench::Report("open 14040 pages: vellumor (s)", opened.seconds, "s", ok ? "" : "NOT OPENED");

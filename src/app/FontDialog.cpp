@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -12,18 +13,15 @@
 
 namespace vellumor {
 
-TFontDialog::TFontDialog(QWidget* parent) : QFontDialog(parent) {
-  setOption(QFontDialog::ScalableFonts);
-}
+bool TFontDialog::Execute() { return ShowModal(this) == QDialog::Accepted; }
 
-bool TFontDialog::Execute() {
-  setCurrentFont(Font);
-  return ShowModal(this) == QDialog::Accepted;
-}
-
-void TFontDialog::done(int result) {
-  if (result == QDialog::Accepted) Font = currentFont();
-  QFontDialog::done(result);
+int TFontDialog::exec() {
+  QFontDialog dialog(Font, parentWidget());
+  dialog.setOption(QFontDialog::ScalableFonts);
+  const int result = dialog.exec();
+  if (result == QDialog::Accepted) Font = dialog.selectedFont();
+  setResult(result);
+  return result;
 }
 
 QDoubleSpinBox* MakeSpinEdit(QWidget* parent, const char* name, double min, double max, double value, int decimals,

@@ -1,12 +1,12 @@
 // The system font dialog of the main window and of the font dialogs, and what the font dialogs
 // share. TFontDialog keeps the chosen font in Font (its family is the face name) with its
 // character set; Execute shows it through the modal hook, so that a test can answer it by
-// setting Font.
+// setting Font. The Qt font dialog itself lists every installed family when it is made, so it
+// is made only when shown.
 #pragma once
 
 #include <QDialog>
 #include <QFont>
-#include <QFontDialog>
 #include <cstdint>
 
 class QBoxLayout;
@@ -19,16 +19,15 @@ class QPushButton;
 
 namespace vellumor {
 
-class TFontDialog : public QFontDialog {
+class TFontDialog : public QDialog {
  public:
-  explicit TFontDialog(QWidget* parent = nullptr);
+  explicit TFontDialog(QWidget* parent = nullptr) : QDialog(parent) {}
   QFont Font;
   int32_t Charset = 0;  // GDI character set of the chosen font
   // True when the user chose a font (Font then holds it).
   bool Execute();
-
- protected:
-  void done(int result) override;
+  // Shows the Qt font dialog on Font; an accepted choice goes to Font.
+  int exec() override;
 };
 
 // A spin edit of the dialogs: its name, range, start value, decimals and step.

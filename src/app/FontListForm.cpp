@@ -51,13 +51,17 @@ TFontListForm::TFontListForm(QWidget* parent) : QDialog(parent) {
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
   layout->addWidget(ListView1);
+}
 
-  SaveDialog1 = new QFileDialog(this);
-  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog1->setNameFilters({QStringLiteral("OpenType font (*.otf)"), QStringLiteral("TrueType font (*.ttf)"),
+QFileDialog* TFontListForm::SaveDialog1() {
+  if (savedialog_) return savedialog_;
+  savedialog_ = new QFileDialog(this);
+  savedialog_->setObjectName(QStringLiteral("SaveDialog1"));
+  savedialog_->setAcceptMode(QFileDialog::AcceptSave);
+  savedialog_->setNameFilters({QStringLiteral("OpenType font (*.otf)"), QStringLiteral("TrueType font (*.ttf)"),
                                QStringLiteral("CFF type 1 font (*.cff)")});
-  SaveDialog1->setDefaultSuffix(QStringLiteral("otf"));
+  savedialog_->setDefaultSuffix(QStringLiteral("otf"));
+  return savedialog_;
 }
 
 }  // namespace vellumor

@@ -23,7 +23,12 @@ class TFontListForm : public QDialog {
   QPushButton* SaveFont = nullptr;  // "Save font..."
   QPushButton* BitBtn2 = nullptr;   // "Delete font"
   QLabel* Label1 = nullptr;
-  QFileDialog* SaveDialog1 = nullptr;
+  // The dialog of "Save font...", made when first asked for: a file dialog reads its folder
+  // and icons when made.
+  QFileDialog* SaveDialog1();
+
+ private:
+  QFileDialog* savedialog_ = nullptr;
 };
 
 }  // namespace vellumor

@@ -35,6 +35,7 @@
 #include "document/NameTrees.h"
 #include "annotations/Comment.h"
 #include "document/PageRec.h"
+#include "fonts/FaceLibraries.h"
 #include "fonts/FontObjects.h"
 #include "fonts/FontRec.h"
 #include "fonts/GlyphCache.h"

@@ -37,9 +37,10 @@ bool TPdfFile::LoadFileBytes(const std::filesystem::path& fn) {
   fi = nullptr;
   flen = 0;
   fpos = 0;
-  filedata.clear();
-  filedata.shrink_to_fit();
-  filedata.resize(static_cast<size_t>(size));
+  if (!filedata.Allocate(static_cast<size_t>(size))) {
+    std::fclose(f);
+    return false;
+  }
   size_t done = 0;
   while (done < size) {
     size_t part = std::min<size_t>(kReadPartBytes, static_cast<size_t>(size) - done);
@@ -50,7 +51,7 @@ bool TPdfFile::LoadFileBytes(const std::filesystem::path& fn) {
   }
   bool ok = !std::ferror(f);
   std::fclose(f);
-  filedata.resize(done);
+  filedata.Truncate(done);
   fi = filedata.data();
   flen = static_cast<int32_t>(done);
   return ok;
@@ -58,7 +59,7 @@ bool TPdfFile::LoadFileBytes(const std::filesystem::path& fn) {
 
 void TPdfFile::LoadFileBytes(std::vector<uint8_t> bytes) {
   if (bytes.size() > static_cast<size_t>(limits::kMaxFileBytes)) bytes.resize(static_cast<size_t>(limits::kMaxFileBytes));
-  filedata = std::move(bytes);
+  filedata.Assign(bytes);
   fi = filedata.data();
   flen = static_cast<int32_t>(filedata.size());
   fpos = 0;

@@ -17,6 +17,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/LargeBlocks.h"
+
 namespace vellumor {
 
 // Shown when the allocator refuses a block. The application installs a handler that shows a
@@ -136,14 +138,14 @@ class TDynaArrayBase {
 
   void Release() {
     for (uint32_t i = 0; i < count; ++i) poi[i].~T();
-    ::operator delete(poi);
+    FreeBlock(poi, amemsize);
     poi = nullptr;
     count = 0;
     amemsize = 0;
   }
 
   bool Relocate(uint32_t bytes, int errorNo) {
-    T* block = static_cast<T*>(::operator new(bytes, std::nothrow));
+    T* block = static_cast<T*>(AllocateBlock(bytes));
     if (!block) {
       ReportAllocFailure(errorNo, bytes);
       return false;
@@ -152,7 +154,7 @@ class TDynaArrayBase {
       new (&block[i]) T(std::move(poi[i]));
       poi[i].~T();
     }
-    ::operator delete(poi);
+    FreeBlock(poi, amemsize);
     poi = block;
     amemsize = bytes;
     if (aobjnr >= 0 && static_cast<uint32_t>(aobjnr) < count) {

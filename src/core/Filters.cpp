@@ -24,9 +24,9 @@
 namespace vellumor {
 namespace {
 
-// Threads DecodeAhead decodes on at most, the calling one included: an opening shares the
-// machine with the window, and four already take most of the time out of inflating many programs.
-constexpr unsigned kMaxDecodeThreads = 4;
+// Threads DecodeAhead decodes on at most, the calling one included. The window waits while a
+// document opens, so the opening may use most of the machine.
+constexpr unsigned kMaxDecodeThreads = 8;
 
 // A caller may lower the cap for one call, never raise it.
 size_t OutputCap(int64_t maxOutput) {

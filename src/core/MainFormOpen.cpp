@@ -289,7 +289,6 @@ bool TMainForm::openthePDFnow(const std::filesystem::path& fn) {
     ClearAll();
     ListView1->clear();
     filedata.clear();
-    filedata.shrink_to_fit();
     fi = nullptr;
     flen = 0;
     fpos = 0;

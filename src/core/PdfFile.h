@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/DynaArray.h"
+#include "core/LargeBlocks.h"
 
 namespace vellumor {
 
@@ -50,7 +51,7 @@ class TPdfFile {
   const uint8_t* ofi = nullptr;
   int32_t oflen = 0;
   int32_t ofpos = 0;
-  std::vector<uint8_t> filedata;  // the opened file's bytes; fi points here unless swapped
+  TByteBlock filedata;  // the opened file's bytes; fi points here unless swapped
 
   // --- dictionary list (see TDirsScope) ---
   // The list the readers fill; points at owndirs unless a reader installed its own.

@@ -57,7 +57,6 @@ void TMainForm::CloseBtnExecute() {
   }
   ClearAll();
   filedata.clear();
-  filedata.shrink_to_fit();
   fi = nullptr;
   flen = 0;
   fpos = 0;

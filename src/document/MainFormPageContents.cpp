@@ -109,13 +109,13 @@ void TMainForm::ReadPageAnnots(const TDirEntry& entry) {
       return;
     }
   }
-  auto addStub = [&]() -> TComment* {
-    TComment* c = apage->annots->Add();
-    if (!c) return nullptr;
-    CreateCommentLists(*c, CommentBindings());
-    c->date = QDateTime::currentDateTime();
-    return c;
+  // The entries are gathered first, so the page's list is made once at its size: most pages
+  // hold a few links, and growing in steps left room for several unused records on each.
+  struct TAnnotEntry {
+    int32_t obj = 0, gen = 0;
+    int32_t pos = -1;  // of an inline dictionary; -1 for a reference
   };
+  std::vector<TAnnotEntry> entries;
   std::string back2, back1;
   for (;;) {
     const int32_t tokenpos = fpos;
@@ -126,17 +126,12 @@ void TMainForm::ReadPageAnnots(const TDirEntry& entry) {
     }
     if (token == "]") break;
     if (token == "R") {
-      if (TComment* c = addStub()) {
-        c->readed = true;
-        ParseInteger(back2, c->comobj);
-        ParseInteger(back1, c->comgen);
-        c->comsetted = true;
-      }
+      TAnnotEntry e;
+      ParseInteger(back2, e.obj);
+      ParseInteger(back1, e.gen);
+      entries.push_back(e);
     } else if (token.starts_with("<<")) {
-      if (TComment* c = addStub()) {
-        c->compossetted = true;
-        c->compos = tokenpos;
-      }
+      entries.push_back({0, 0, tokenpos});
       // Skip the inline dictionary, nested dictionaries included.
       for (int depth = 1; depth >= 1;) {
         std::string inner = ReadToken();
@@ -151,6 +146,28 @@ void TMainForm::ReadPageAnnots(const TDirEntry& entry) {
     back1 = std::move(token);
   }
   fpos = saved;
+  if (entries.empty()) return;
+
+  const uint32_t step = apage->annots->BufferSize();
+  apage->annots->SetBufferSize(static_cast<uint32_t>(apage->annots->Count() + entries.size()));
+  // Every stub of the page carries the same time: the clock and the time zone are read once.
+  const QDateTime now = QDateTime::currentDateTime();
+  for (const TAnnotEntry& e : entries) {
+    TComment* c = apage->annots->Add();
+    if (!c) break;
+    CreateCommentLists(*c, CommentBindings());
+    c->date = now;
+    if (e.pos < 0) {
+      c->readed = true;
+      c->comobj = e.obj;
+      c->comgen = e.gen;
+      c->comsetted = true;
+    } else {
+      c->compossetted = true;
+      c->compos = e.pos;
+    }
+  }
+  apage->annots->SetBufferSize(step);  // later annotations grow the list in the usual steps
 }
 
 void TMainForm::LoadPagesLoop() {

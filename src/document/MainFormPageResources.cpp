@@ -293,6 +293,14 @@ void TMainForm::ReadPageResourceCategory(TResourceCategory category) {
   }
 }
 
+namespace {
+
+// A font goes by one or two resource names as a rule; a hundred empty names per record was
+// most of the memory of a document of many fonts.
+constexpr uint32_t kResourceNamesStep = 4;
+
+}  // namespace
+
 TFontRec* TMainForm::NewFontRecord(const std::u16string& name, int32_t pos, int32_t obj, int32_t gen) {
   // Font records are large: past the first step the list grows by doubling, so a document of
   // many fonts does not move every record again at each step.
@@ -301,6 +309,7 @@ TFontRec* TMainForm::NewFontRecord(const std::u16string& name, int32_t pos, int3
   if (!font) return nullptr;
   font->usepages = std::make_unique<TDynaArray<int32_t>>(&afpage);
   font->resnames = std::make_unique<TDynaArray<std::u16string>>(&aname);
+  font->resnames->SetBufferSize(kResourceNamesStep);
   if (std::u16string* n = font->resnames->Add()) *n = name;
   font->glyphprocs = std::make_unique<TDynaArray<TGlyphProc>>(&achar);
   font->tounicode = std::make_unique<TDynaArray<TToUnicodeRange>>(&aunicode);

@@ -12,19 +12,13 @@
 #include "core/Filters.h"
 #include "document/DictValues.h"
 #include "fonts/Base14Fonts.h"
+#include "fonts/FaceLibraries.h"
 #include "fonts/FontNumbers.h"
 #include "fonts/GlyphTables.h"
 
 namespace vellumor {
 
 namespace {
-
-// Releases the program reference a face holds when FreeType destroys the face.
-void ReleaseFaceProgram(void* object) {
-  auto* face = static_cast<FT_Face>(object);
-  delete static_cast<std::shared_ptr<std::vector<uint8_t>>*>(face->generic.data);
-  face->generic.data = nullptr;
-}
 
 std::u16string Widen(std::string_view bytes) {
   std::u16string out;
@@ -51,6 +45,7 @@ void TMainForm::StopFreeType() {
   }
   FT_Done_FreeType(ftlib);
   ftlib = nullptr;
+  facelibraries.Clear();
 }
 
 // ---- descriptors ----
@@ -123,14 +118,16 @@ void TMainForm::ReadFontDescriptors() {
 
 void TMainForm::ReadEmbeddedFontPrograms() {
   AddToStatusMemo(Text(13));
-  // Inflating the programs is most of this step's time and is nothing but byte work, so it runs
-  // on a few threads. This one first reads every stream as it always did (status lines, CIDSets,
-  // Type3 glyphs, er, all in list order), then opens the faces in list order, each as soon as
-  // its program is inflated.
+  // Inflating the programs and opening them in FreeType is most of this step's time and touches
+  // nothing but the bytes, so it runs on a few threads, each with a FreeType library of its own.
+  // This one first reads every stream as it always did (status lines, CIDSets, Type3 glyphs,
+  // er, all in list order), then gives the faces to their records in list order, each as soon
+  // as it is open.
   struct TProgramToDecode {
     uint32_t font;
     TFontStreamData stream;
-    std::vector<uint8_t> bytes;
+    TProgramBytes program;
+    FT_Face face = nullptr;
   };
   std::vector<TProgramToDecode> programs;
   ForEachFontToLoad(
@@ -194,20 +191,24 @@ void TMainForm::ReadEmbeddedFontPrograms() {
       false);
 
   DecodeAhead(
-      programs.size(), [this, &programs](size_t k) { programs[k].bytes = DecodeFontStream(programs[k].stream); },
+      programs.size(),
+      [this, &programs](size_t k) {
+        std::vector<uint8_t> bytes = DecodeFontStream(programs[k].stream);
+        if (bytes.empty()) return;  // nothing in the stream, or nothing left of it
+        bytes.resize(std::min<size_t>(bytes.size(), INT32_MAX));
+        programs[k].program = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+        programs[k].face = facelibraries.OpenFace(programs[k].program);
+      },
       [this, &programs](size_t k) {
         TFontRec* font = fonts.GetObject(programs[k].font);
-        std::vector<uint8_t> bytes = std::move(programs[k].bytes);
-        if (bytes.empty()) {
-          // Nothing in the stream, or nothing left of it: the text falls back to an installed font.
+        if (!programs[k].program) {
+          // The text falls back to an installed font.
           er = true;
           return;
         }
-        bytes.resize(std::min<size_t>(bytes.size(), INT32_MAX));
-        auto program = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
-        font->program = program;
-        font->programlen = static_cast<int32_t>(program->size());
-        LoadFontFaceNow(program);
+        font->program = programs[k].program;
+        font->programlen = static_cast<int32_t>(font->program->size());
+        GiveFaceToFont(programs[k].face);
         // A program FreeType cannot open is broken too; the font is drawn with an installed one.
         if (!font->hasface) er = true;
       });
@@ -227,21 +228,17 @@ void TMainForm::LoadBase14Metrics() {
 
 void TMainForm::LoadFontFaceNow(std::shared_ptr<std::vector<uint8_t>> program) {
   if (!afont || !ftlib || !program || program->empty()) return;
-  try {
-    FT_Face face = nullptr;
-    if (FT_New_Memory_Face(ftlib, program->data(), static_cast<FT_Long>(program->size()), 0, &face) != 0) return;
-    // The face keeps its bytes alive for as long as it exists, whatever happens to the record.
-    face->generic.data = new std::shared_ptr<std::vector<uint8_t>>(program);
-    face->generic.finalizer = ReleaseFaceProgram;
-    afont->face = face;
-    if (afont->program != program) afont->program = std::move(program);
-    afont->hasface = true;
-    afont->charmapset = true;
-    SetFontEncoding();
-    afont->charmapset = true;
-  } catch (...) {
-    // A failure while opening leaves the record as far as it got; the text falls back.
-  }
+  if (afont->program != program) afont->program = program;
+  GiveFaceToFont(OpenProgramFace(ftlib, program));
+}
+
+void TMainForm::GiveFaceToFont(FT_Face face) {
+  if (!afont || !face) return;
+  afont->face = face;
+  afont->hasface = true;
+  afont->charmapset = true;
+  SetFontEncoding();
+  afont->charmapset = true;
 }
 
 void TMainForm::SetFontEncoding() {

@@ -110,7 +110,16 @@ struct TBild {
   int32_t extgpos = 0;
   bool extgsetted = false;
   dib di;
+  // The pages using the picture, with their names. A picture made for a form's resource keeps
+  // none: it is known on every page under toincludename (an entry per page and picture came to
+  // gigabytes on a document of many pages and forms). KnownOnPage asks both ways.
   std::unique_ptr<TDynaArray<TPageUse>> picpages;
+  bool KnownOnPage(int32_t page, const std::u16string& name) const {
+    if (isrenamedfromXObject) return name == toincludename;
+    for (uint32_t i = 0; picpages && i < picpages->Count(); ++i)
+      if ((*picpages)[i].page == page && (*picpages)[i].name == name) return true;
+    return false;
+  }
   std::vector<uint8_t> rpal;
   int32_t CCITTkparam = 0;
   int32_t jbig2globalspos = 0, jbig2globalslen = 0;

@@ -150,8 +150,7 @@ bool TMainForm::ReLoadNewRessPics() {
         break;
       case TRessRename::rkXObject:
         if (TBild* b = NewPictureRecord(pos, r.obj, r.gen)) {
-          b->isrenamedfromXObject = true;
-          b->picpages = allPages(r.newname);
+          b->isrenamedfromXObject = true;  // known on every page under its new name
           b->toincludename = r.newname;
           abild = b;
           ReadInPicInfoDir();
@@ -171,12 +170,14 @@ bool TMainForm::ReLoadNewRessPics() {
         auto it = fontbyname.find(r.newname);
         if (it != fontbyname.end() && fonts[it->second].fontobj == obj && fonts[it->second].fontgen == gen) {
           TFontRec& font = fonts[it->second];
-          for (int32_t p = 0; p < pagecount; ++p) {
-            bool has = false;
-            for (uint32_t k = 0; k < font.usepages->Count() && !has; ++k) has = (*font.usepages)[k] == p;
-            if (!has)
-              if (int32_t* u = font.usepages->Add()) *u = p;
+          std::vector<bool> has(static_cast<size_t>(pagecount));
+          for (uint32_t k = 0; k < font.usepages->Count(); ++k) {
+            const int32_t p = (*font.usepages)[k];
+            if (p >= 0 && p < pagecount) has[static_cast<size_t>(p)] = true;
           }
+          for (int32_t p = 0; p < pagecount; ++p)
+            if (!has[static_cast<size_t>(p)])
+              if (int32_t* u = font.usepages->Add()) *u = p;
           break;
         }
         TFontRec* font = NewFontRecord(r.newname, pos, obj, gen);

@@ -402,7 +402,8 @@ TEST(FontFaces, FaceOutlivesItsRecord) {
   EXPECT_GT(face->glyph->bitmap.width, 0u);
 }
 
-// Every opening starts a new library, and faces opened after it work.
+// Each opening releases the faces of the one before with their libraries; the new faces draw
+// (a face left on a released library would be a use after free, which the sanitizer build sees).
 TEST(FontFaces, LibraryIsRestartedAtEveryOpening) {
   Responder responder;
   TempDir dir;
@@ -415,7 +416,6 @@ TEST(FontFaces, LibraryIsRestartedAtEveryOpening) {
     ASSERT_NE(form.ftlib, nullptr);
     TFontRec* f = Font(form, u"/F1");
     ASSERT_TRUE(f && f->hasface);
-    EXPECT_EQ(f->face->glyph->library, form.ftlib);
     EXPECT_EQ(FT_Set_Char_Size(f->face, 0, 12 * 64, 96, 96), 0);
     EXPECT_EQ(FT_Load_Char(f->face, 'a', FT_LOAD_RENDER), 0);
   }

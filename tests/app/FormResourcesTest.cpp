@@ -132,10 +132,18 @@ TEST(FormResources, FontsOfNestedFormsGetRecordsOnEveryPage) {
     inner = true;
     EXPECT_TRUE(b.isrenamedfromXObject);
     EXPECT_TRUE(b.isform);
-    EXPECT_EQ(b.picpages->Count(), 2u);
-    EXPECT_EQ((*b.picpages)[0].name, b.toincludename);
+    for (int32_t page : {0, 1}) {
+      EXPECT_TRUE(b.KnownOnPage(page, b.toincludename)) << page;
+      EXPECT_FALSE(b.KnownOnPage(page, u"/Inner")) << page;  // its old name is the outer form's
+    }
   }
   EXPECT_TRUE(inner);
+  // A page's own picture is known on the pages that name it, under their names.
+  const TBild* third = PictureOf(form, 7);
+  ASSERT_NE(third, nullptr);
+  EXPECT_TRUE(third->KnownOnPage(0, u"/X2"));
+  EXPECT_FALSE(third->KnownOnPage(1, u"/X2"));
+  EXPECT_FALSE(third->KnownOnPage(0, u"/X1"));
 
   // pdffonts finds exactly these font objects.
   if (!testsupport::HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts missing";

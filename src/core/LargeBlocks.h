@@ -1,0 +1,50 @@
+// Memory for large buffers: the bytes of an opened file and the big record lists.
+//
+// Blocks of 2 MB and more come straight from the system and ask for transparent huge pages, so
+// filling them costs a page fault per 2 MB rather than one per 4 KB: on a virtual machine, where
+// page faults are dear, those faults were most of the time a large opening took. Smaller blocks
+// come from the heap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vellumor {
+
+// An uninitialised block of `bytes`; nullptr when memory ran out (or bytes is 0).
+void* AllocateBlock(std::size_t bytes) noexcept;
+// Releases a block AllocateBlock gave for the same number of bytes.
+void FreeBlock(void* block, std::size_t bytes) noexcept;
+
+// A byte buffer in such a block, for the bytes of an opened file. The contents of a new size
+// are undefined until written.
+class TByteBlock {
+ public:
+  TByteBlock() = default;
+  TByteBlock(const TByteBlock&) = delete;
+  TByteBlock& operator=(const TByteBlock&) = delete;
+  ~TByteBlock() { clear(); }
+
+  // Room for `size` bytes, the earlier contents gone; false when memory ran out (then empty).
+  bool Allocate(std::size_t size);
+  // Keeps the first `size` bytes (no more than there are).
+  void Truncate(std::size_t size) {
+    if (size < size_) size_ = size;
+  }
+  // A copy of `bytes`; false when memory ran out (then empty).
+  bool Assign(const std::vector<uint8_t>& bytes);
+  void clear();
+
+  uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  const uint8_t* begin() const { return data_; }
+  const uint8_t* end() const { return data_ + size_; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace vellumor

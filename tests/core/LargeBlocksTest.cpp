@@ -1,0 +1,75 @@
+// Large buffers: blocks below, at and above the size that comes from the system keep what is
+// written into them, and a record list that grows past it keeps its records.
+#include "core/LargeBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/DynaArray.h"
+
+namespace vellumor {
+namespace {
+
+constexpr std::size_t kMB = std::size_t{1} << 20;
+
+TEST(ByteBlock, HoldsWhatIsWrittenAtEverySize) {
+  for (std::size_t size : {std::size_t{1}, std::size_t{4096}, 2 * kMB - 1, 2 * kMB, 5 * kMB + 3}) {
+    SCOPED_TRACE(size);
+    TByteBlock block;
+    ASSERT_TRUE(block.Allocate(size));
+    ASSERT_EQ(block.size(), size);
+    for (std::size_t i = 0; i < size; ++i) block.data()[i] = static_cast<uint8_t>(i * 7);
+    block.Truncate(size / 2 + 1);
+    ASSERT_EQ(block.size(), size / 2 + 1);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < block.size(); ++i) wrong += block.data()[i] != static_cast<uint8_t>(i * 7);
+    EXPECT_EQ(wrong, 0u);
+    block.Truncate(size + 10);  // never grows
+    EXPECT_EQ(block.size(), size / 2 + 1);
+  }
+}
+
+TEST(ByteBlock, AssignCopiesAndClearEmpties) {
+  TByteBlock block;
+  EXPECT_TRUE(block.Allocate(0));
+  EXPECT_EQ(block.size(), 0u);
+  std::vector<uint8_t> bytes(3 * kMB);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i % 251);
+  ASSERT_TRUE(block.Assign(bytes));
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), bytes.begin(), bytes.end()));
+  ASSERT_TRUE(block.Assign({'a', 'b'}));  // the large block goes, a small one comes
+  EXPECT_EQ(std::string(block.begin(), block.end()), "ab");
+  block.clear();
+  EXPECT_EQ(block.size(), 0u);
+  EXPECT_EQ(block.data(), nullptr);
+  EXPECT_EQ(AllocateBlock(0), nullptr);
+}
+
+// Records of 5 KB, so a thousand of them pass through blocks on both sides of the system's size,
+// moving their owned strings at every growth.
+struct BigRec {
+  std::string name;
+  char payload[5000];
+};
+
+TEST(ByteBlock, RecordListGrowsThroughLargeBlocks) {
+  TDynaArray<BigRec> list;
+  for (int i = 0; i < 1000; ++i) {
+    BigRec* r = list.Add();
+    ASSERT_NE(r, nullptr);
+    r->name = "record number " + std::to_string(i);
+    std::memset(r->payload, i & 0xFF, sizeof r->payload);
+  }
+  for (int i = 0; i < 1000; i += 37) {
+    EXPECT_EQ(list[i].name, "record number " + std::to_string(i));
+    EXPECT_EQ(static_cast<uint8_t>(list[i].payload[4999]), i & 0xFF);
+  }
+  // Shrinking moves them back into small blocks.
+  while (list.Count() > 10) list.Delete(static_cast<int32_t>(list.Count()) - 1);
+  EXPECT_EQ(list[9].name, "record number 9");
+}
+
+}  // namespace
+}  // namespace vellumor
