@@ -17,17 +17,18 @@
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
+#include "support/FontFiles.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
+using testsupport::kLiberationSans;
+using testsupport::kNimbusSansType1;
+using testsupport::kNimbusSansOpenType;
 using testsupport::Responder;
 using testsupport::TempDir;
 
 namespace {
 
-const char* kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-const char* kNimbusSansType1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
-const char* kNimbusSansOpenType = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 
 // Objects 1 to 4: catalog, page tree, one page using font /F1 = object 5, its content. The
 // caller adds the font as object 5, then whatever it refers to.

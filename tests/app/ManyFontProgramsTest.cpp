@@ -16,17 +16,18 @@
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
+#include "support/FontFiles.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
+using testsupport::kLiberationSans;
+using testsupport::kLiberationSerif;
+using testsupport::kNimbusSansType1;
 using testsupport::Responder;
 using testsupport::TempDir;
 
 namespace {
 
-const char* kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-const char* kLiberationSerif = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
-const char* kNimbusSansType1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
 
 std::string Hex(const std::string& data) {
   static const char digits[] = "0123456789ABCDEF";

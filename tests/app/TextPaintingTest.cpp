@@ -23,15 +23,16 @@
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/GdiFonts.h"
 #include "render/BitmapPart.h"
+#include "support/FontFiles.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
+using testsupport::kLiberationSans;
 using testsupport::Run;
 using testsupport::TempDir;
 
 namespace {
 
-const std::filesystem::path kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 
 constexpr int kDpi = 144;           // two pixels per page unit
 constexpr double kPageWidth = 400;  // page units

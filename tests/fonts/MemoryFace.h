@@ -1,5 +1,5 @@
 // A FreeType face opened from a font file read into memory, as the program opens embedded
-// programs. Font files come from Debian's fonts-liberation2, fonts-urw-base35 and fonts-dejavu.
+// programs.
 #pragma once
 
 #include <ft2build.h>
@@ -11,13 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "support/FontFiles.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {
-
-inline const std::filesystem::path kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-inline const std::filesystem::path kNimbusSansType1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
-inline const std::filesystem::path kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class MemoryFace {
  public:
