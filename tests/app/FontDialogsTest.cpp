@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <functional>
 #include <random>
@@ -81,6 +84,39 @@ TEST(FontDialogs, MissingCharactersStandsNextToFontsInTheAdvancedMenu) {
   form.MenuItem2->trigger();
   ASSERT_EQ(responder.shown.size(), 1u);
   EXPECT_EQ(responder.shown[0], form.MissingForm);
+}
+
+// The system font dialog is made when shown: it opens on Font, and only an accepted choice
+// replaces Font.
+TEST(FontDialogs, SystemFontDialogOpensOnTheFontAndGivesBackTheChoice) {
+  TMainForm form;
+  TFontDialog& dialog = *form.FontDialog1;
+  EXPECT_EQ(dialog.findChild<QFontDialog*>(), nullptr);
+  struct Case {
+    bool accept;
+    const char* shown;  // the family the dialog shows when it opens
+    const char* after;  // Font's family afterwards
+  };
+  const Case cases[] = {{true, "Liberation Serif", "Liberation Mono"}, {false, "Liberation Serif", "Liberation Serif"}};
+  for (const Case& c : cases) {
+    dialog.Font = QFont(QStringLiteral("Liberation Serif"));
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      auto* qt = qobject_cast<QFontDialog*>(modal);
+      if (!qt) {
+        ADD_FAILURE() << "no Qt font dialog is shown";
+        if (modal) modal->close();
+        return;
+      }
+      shown = qt->currentFont().family();
+      qt->setCurrentFont(QFont(QStringLiteral("Liberation Mono")));
+      c.accept ? qt->accept() : qt->reject();
+    });
+    EXPECT_EQ(dialog.exec(), c.accept ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+    EXPECT_EQ(dialog.Font.family(), QString::fromLatin1(c.after));
+  }
 }
 
 TEST(FontOperators, RewritesOnlyRealFontOperators) {
