@@ -11,6 +11,7 @@
 #include "document/PageUse.h"
 #include "document/TokenText.h"
 #include "fonts/FontNumbers.h"
+#include "interpret/ResourceRenaming.h"
 
 namespace vellumor {
 
@@ -151,16 +152,7 @@ void TMainForm::ReadAppearanceStreams() {
 }
 
 void TMainForm::ReadFormResourceNames(int32_t category, int32_t position) {
-  ForEachResourceEntry(*this, position, TRessRename::kDirectResource,
-                       [&](std::u16string name, int32_t obj, int32_t gen) {
-                         TRessRename* r = ressapp.Add();
-                         if (!r) return;
-                         r->kind = category;
-                         r->obj = obj;
-                         r->gen = gen;
-                         r->nr = apppagenr;
-                         r->oldname = std::move(name);
-                       });
+  AddResourceRenames(*this, ressapp, category, position, apppagenr, [](TRessRename&) {});
 }
 
 // Turning the decoded appearances into page objects comes with the annotation painter; until then

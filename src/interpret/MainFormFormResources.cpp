@@ -49,6 +49,17 @@ std::string NarrowName(const std::u16string& name) {
   return s;
 }
 
+// Registers every resource of a form or pattern whose content is not renamed yet, under the
+// owner's index in its list.
+template <typename Owner>
+void RegisterOwnerResources(TMainForm& f, Owner* owner, const Owner* first, bool ispattern) {
+  if (!owner || owner->interpreted) return;
+  const auto nr = static_cast<int32_t>(owner - first);
+  const TOwnerPositions o = PositionsOf(*owner);
+  for (int k = 0; k < 6; ++k)
+    if (*o.set[k]) f.ParseKind(k + 1, *o.pos[k], nr, ispattern);
+}
+
 }  // namespace
 
 void TMainForm::ParseBildRessourcen() {
@@ -61,35 +72,15 @@ void TMainForm::ParsePatternRessourcen() {
   ReadOwnerPositions(*this, apattern->frespos, PositionsOf(*apattern));
 }
 
-void TMainForm::DeepParseBildRessourcen() {
-  if (!abild || abild->interpreted) return;
-  const auto nr = static_cast<int32_t>(abild - bilder.Data());
-  const TOwnerPositions o = PositionsOf(*abild);
-  for (int k = 0; k < 6; ++k)
-    if (*o.set[k]) ParseKind(k + 1, *o.pos[k], nr, false);
-}
+void TMainForm::DeepParseBildRessourcen() { RegisterOwnerResources(*this, abild, bilder.Data(), false); }
 
-void TMainForm::DeepParsePatternRessourcen() {
-  if (!apattern || apattern->interpreted) return;
-  const auto nr = static_cast<int32_t>(apattern - patterns.Data());
-  const TOwnerPositions o = PositionsOf(*apattern);
-  for (int k = 0; k < 6; ++k)
-    if (*o.set[k]) ParseKind(k + 1, *o.pos[k], nr, true);
-}
+void TMainForm::DeepParsePatternRessourcen() { RegisterOwnerResources(*this, apattern, patterns.Data(), true); }
 
 void TMainForm::ParseKind(int32_t kindofobj, int32_t thedirpos, int32_t nrtoset, bool setispattern) {
-  ForEachResourceEntry(*this, thedirpos, TRessRename::kDirectResource,
-                       [&](std::u16string name, int32_t obj, int32_t gen) {
-                         TRessRename* r = ress.Add();
-                         if (!r) return;
-                         r->kind = kindofobj;
-                         r->obj = obj;
-                         r->gen = gen;
-                         r->nr = nrtoset;
-                         r->ispattern = setispattern;
-                         r->oldname = std::move(name);
-                         r->newname = RandomResourceName(ress.Count());
-                       });
+  AddResourceRenames(*this, ress, kindofobj, thedirpos, nrtoset, [&](TRessRename& r) {
+    r.ispattern = setispattern;
+    r.newname = RandomResourceName(ress.Count());
+  });
 }
 
 void TMainForm::MergeDuplicateRenames() {
