@@ -52,7 +52,7 @@ bench::Register calculator("calculator_vs_ghostscript", [] {
     const auto fn = MakeFunction(p);
     double best = 1e30;
     float sink = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
       const auto a = std::chrono::steady_clock::now();
       for (int i = 0; i < kRuns; ++i) {
         float out[4] = {0, 0, 0, 0};
@@ -63,12 +63,16 @@ bench::Register calculator("calculator_vs_ghostscript", [] {
       }
       best = std::min(best, bench::Seconds(a, std::chrono::steady_clock::now()));
     }
-    const double startup = std::min(GhostscriptSeconds(p.body, 0), GhostscriptSeconds(p.body, 0));
-    double gs = 1e30;
-    for (int round = 0; round < 3; ++round) gs = std::min(gs, GhostscriptSeconds(p.body, kRuns) - startup);
+    // The machine may be busy: the best of five runs on each side.
+    double startup = 1e30, loop = 1e30;
+    for (int round = 0; round < 5; ++round) {
+      startup = std::min(startup, GhostscriptSeconds(p.body, 0));
+      loop = std::min(loop, GhostscriptSeconds(p.body, kRuns));
+    }
+    const double gs = loop - startup;
     const std::string name = std::string("calculator ") + p.name;
-    bench::Report(name + ": vellumor (s)", best, "s", sink == 12345 ? "!" : "");
-    bench::Report(name + ": gs repeat loop (s)", gs, "s", "start-up subtracted");
+    bench::Report(name + ": vellumor (ns per evaluation)", best * 1e9 / kRuns, "ns", sink == 12345 ? "!" : "");
+    bench::Report(name + ": gs (ns per loop round)", gs * 1e9 / kRuns, "ns", "start-up subtracted");
     bench::Report(name + ": time ratio", best / gs, "x", "goal <= 1");
   }
   return uint64_t{0};

@@ -70,13 +70,12 @@ class TFunctionReader {
   void ReadSubFunctionList(TFunc& fn, int32_t valuepos);
   void ReadStream(TFunc& fn);
   void ReadSubFunctions(TFunc& fn, int32_t depth);
-  bool OnPath(int32_t obj, int32_t gen) const {
-    return std::find(path_.begin(), path_.end(), std::make_pair(obj, gen)) != path_.end();
-  }
+  // Objects are found by number alone, so the generation does not tell two visits apart.
+  bool OnPath(int32_t obj) const { return std::find(path_.begin(), path_.end(), obj) != path_.end(); }
 
   TPdfFile& f_;
   const TUnsupportedFilter& unsupported_;
-  std::vector<std::pair<int32_t, int32_t>> path_;  // objects being read, outermost first
+  std::vector<int32_t> path_;  // objects being read, outermost first
   int32_t records_ = 0;
 };
 
@@ -107,12 +106,12 @@ std::unique_ptr<TFunc> TFunctionReader::Read(bool formobj, int32_t readobj, int3
     f_.ReadToken();
   }
 
-  if (OnPath(readobj, readgen)) {
+  if (OnPath(readobj)) {
     // An ancestor named again (only a sub-function can be one): reading it would never end.
     f_.SeekFile(p);
     return nullptr;
   }
-  path_.emplace_back(readobj, readgen);
+  path_.push_back(readobj);
 
   if (f_.findobjstart(readobj, readgen)) {
     {

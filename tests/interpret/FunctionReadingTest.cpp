@@ -169,6 +169,8 @@ TEST(FunctionReading, CyclesAndDeepChainsEnd) {
       "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Functions [4 0 R] >>",  // 4: itself
       "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Functions [6 0 R] >>",  // 5 -> 6 -> 5
       "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Functions [5 0 R] >>",
+      // 7: itself under another generation number, which finds the same object.
+      "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Functions [7 5 R] >>",
   });
   auto self = file.Read(4);
   ASSERT_EQ(self->functions.Count(), 1u);
@@ -177,6 +179,8 @@ TEST(FunctionReading, CyclesAndDeepChainsEnd) {
   float out[1] = {7};
   EXPECT_FALSE(GetFunctionValue(self.get(), std::vector<float>{0.5f}, numout, out));
   EXPECT_EQ(out[0], 7);
+
+  EXPECT_FALSE(file.Read(7)->functions[0].func);
 
   auto pair = file.Read(5);
   ASSERT_TRUE(pair->functions[0].func);
