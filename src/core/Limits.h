@@ -124,4 +124,9 @@ inline constexpr double kMaxDeviceCoordinate = 1e6;
 // dasher makes one segment per dash, and a tiny pattern on a long path would take for ever.
 inline constexpr double kMaxDashes = 100000;
 
+// Scans one progressive JPEG may have before its decoding stops: each scan runs over the whole
+// picture, so a small file of thousands of tiny scans would keep the decoder busy for minutes.
+// Real encoders write about ten.
+inline constexpr int32_t kMaxJpegScans = 500;
+
 }  // namespace vellumor::limits
