@@ -571,6 +571,14 @@ TEST(DibCodecs, DamagedAndHostileFilesGiveNoPictureOrWhatTheyHold) {
   hugePng[29] = static_cast<uint8_t>(crc >> 24), hugePng[30] = static_cast<uint8_t>(crc >> 16);
   hugePng[31] = static_cast<uint8_t>(crc >> 8), hugePng[32] = static_cast<uint8_t>(crc);
 
+  // A JPEG 2000 image of 120 x 120 tiles of one pixel: more tiles than its bytes can hold.
+  Bytes manyTiles = jp2;
+  for (size_t i = 0; i + 32 < manyTiles.size(); ++i)
+    if (manyTiles[i] == 0xFF && manyTiles[i + 1] == 0x4F && manyTiles[i + 2] == 0xFF && manyTiles[i + 3] == 0x51) {
+      for (size_t k : {i + 24, i + 28}) manyTiles[k] = 0, manyTiles[k + 1] = 0, manyTiles[k + 2] = 0, manyTiles[k + 3] = 1;
+      break;
+    }
+
   Bytes hugeBmp = BmpHeader(100000, 100000, 24, 0, 54);
   hugeBmp.resize(200, 7);
   Bytes topDownRle = BmpHeader(4, -4, 8, 1, 54 + 1024);
@@ -610,6 +618,7 @@ TEST(DibCodecs, DamagedAndHostileFilesGiveNoPictureOrWhatTheyHold) {
       {"PNG signature alone", cut(png, 8), kDibOpenPng, false},
       {"JPEG 2000 box header alone", cut(jp2, 40), kDibOpenJpeg2000, false},
       {"JPEG 2000 codestream start", {0xFF, 0x4F, 0xFF, 0x51, 0, 0}, kDibOpenJpeg2000, false},
+      {"JPEG 2000 announcing more tiles than it holds", manyTiles, kDibOpenJpeg2000, false},
   };
   for (const Case& c : cases) {
     // Exactly sized copies: the address sanitizer catches any read past the end.

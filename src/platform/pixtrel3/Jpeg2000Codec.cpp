@@ -19,6 +19,9 @@ namespace {
 
 void Quiet(const char*, void*) {}
 
+// A tile-part header (SOT, 12 bytes) and the start-of-data marker (2 bytes).
+constexpr uint64_t kMinTileBytes = 14;
+
 struct CodecDeleter {
   void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
 };
@@ -136,6 +139,48 @@ const int32_t* PlaneRow(const Plane& p, int32_t y, int32_t height) {
   return p.comp->data + cy * p.comp->w;
 }
 
+uint32_t Be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// Whether the image and tile size (SIZ, right after the start of the codestream) announce more
+// tiles than the data can hold: every tile takes at least a tile-part header and a start-of-data
+// marker (ITU-T T.800, A.4). The library sets up every tile while it reads the main header, so
+// a small damaged file announcing tens of thousands of tiles would keep it busy for seconds.
+// A codestream whose SIZ cannot be found is left to the library.
+bool TooManyTiles(std::span<const uint8_t> data, bool codestream) {
+  size_t at = 0;
+  if (!codestream) {
+    // The codestream box of a JP2 file, among the top-level boxes (ISO/IEC 15444-1, I.4).
+    at = SIZE_MAX;
+    size_t pos = 0;
+    while (pos + 8 <= data.size()) {
+      uint64_t length = Be32(&data[pos]);
+      size_t header = 8;
+      if (length == 1) {
+        if (pos + 16 > data.size()) return false;
+        length = static_cast<uint64_t>(Be32(&data[pos + 8])) << 32 | Be32(&data[pos + 12]);
+        header = 16;
+      }
+      if (std::memcmp(&data[pos + 4], "jp2c", 4) == 0) {
+        at = pos + header;
+        break;
+      }
+      if (length == 0 || length < header || length > data.size() - pos) return false;
+      pos += static_cast<size_t>(length);
+    }
+    if (at == SIZE_MAX) return false;
+  }
+  // SOC, then SIZ: Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz, XTOsiz, YTOsiz.
+  if (at + 4 + 38 > data.size() || data[at] != 0xFF || data[at + 1] != 0x4F || data[at + 2] != 0xFF ||
+      data[at + 3] != 0x51)
+    return false;
+  const uint8_t* siz = &data[at + 8];
+  const uint64_t xsiz = Be32(siz), ysiz = Be32(siz + 4);
+  const uint64_t xtsiz = Be32(siz + 16), ytsiz = Be32(siz + 20), xtosiz = Be32(siz + 24), ytosiz = Be32(siz + 28);
+  if (xtsiz == 0 || ytsiz == 0 || xsiz <= xtosiz || ysiz <= ytosiz) return false;
+  const uint64_t tiles = ((xsiz - xtosiz + xtsiz - 1) / xtsiz) * ((ysiz - ytosiz + ytsiz - 1) / ytsiz);
+  return tiles > (data.size() - at) / kMinTileBytes;
+}
+
 uint8_t Clamp8(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 }  // namespace
@@ -144,6 +189,7 @@ void ReadJpeg2000(std::span<const uint8_t> data, dib& out) {
   out = dib{};
   if (data.size() < 4) return;
   const bool codestream = data[0] == 0xFF && data[1] == 0x4F;
+  if (TooManyTiles(data, codestream)) return;
   Codec codec(opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
   if (!codec) return;
   Silence(codec.get());
