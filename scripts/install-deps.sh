@@ -14,7 +14,7 @@ packages=(
   # fonts the program maps the standard faces to
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fontconfig
   # oracles for the tests
-  qpdf poppler-utils mupdf-tools ghostscript imagemagick openssl
+  qpdf poppler-utils mupdf-tools ghostscript imagemagick openssl libopenjp2-tools
   # a CMYK ICC profile (Ghostscript's) and Little CMS's calculator for the colour tests
   libgs-common liblcms2-utils
   # a German locale: numbers must not follow it

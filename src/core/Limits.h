@@ -157,4 +157,9 @@ inline constexpr int64_t kMaxCalculatorSteps = 100000;
 // Characters of one calculator token other than a procedure; longer tokens are cut there.
 inline constexpr size_t kMaxCalculatorTokenChars = 256;
 
+// Scans one progressive JPEG may have before its decoding stops: each scan runs over the whole
+// picture, so a small file of thousands of tiny scans would keep the decoder busy for minutes.
+// Real encoders write about ten.
+inline constexpr int32_t kMaxJpegScans = 500;
+
 }  // namespace vellumor::limits
