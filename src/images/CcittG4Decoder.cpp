@@ -199,68 +199,53 @@ RowEnd G4Decoder::DecodeRow() {
     const Read r = ReadMode(m);
     if (r == Read::Eol) return leave(RowEnd::Eol);
     if (r == Read::Failed) return leave(soft);
-    switch (m) {
-      case Mode::Pass: {
-        int32_t b1, b2;
-        findB(b1, b2);
-        if (a0 == 0) paint(1, cc);
-        a0 = b2;
-        break;
-      }
-      case Mode::Horizontal: {
-        int64_t r1, r2;
-        Read rr = ReadRun(cc, r1);
-        if (rr == Read::Failed) return leave(soft);
-        if (rr == Read::Eol) break;  // the mode is dropped, the line stays as it was
-        rr = ReadRun(cc ^ 1, r2);
-        if (rr == Read::Failed) return leave(soft);
-        if (rr == Read::Eol) break;
-        if (a0 == 0) paint(1, cc);
-        const int64_t start = a0 == 0 ? 1 : a0;
-        // Runs stop at the row end.
-        const int32_t p1 = static_cast<int32_t>(std::min<int64_t>(start + r1, columns + 1));
-        const int32_t p2 = static_cast<int32_t>(std::min<int64_t>(p1 + r2, columns + 1));
-        paint(p1, cc ^ 1);
-        paint(p2, cc);
-        a0 = p2;
-        break;
-      }
-      case Mode::Extension:
-        // Uncompressed mode is not supported: its three parameter bits are skipped.
-        if (bits_.Available() < 3) {
-          bits_.SkipToEnd();
-          return leave(soft);
-        }
-        bits_.Skip(3);
-        break;
-      default: {
-        int32_t b1, b2;
-        findB(b1, b2);
-        int32_t na = b1;
-        switch (m) {
-          case Mode::VR1: na += 1; break;
-          case Mode::VR2: na += 2; break;
-          case Mode::VR3: na += 3; break;
-          case Mode::VL1: na -= 1; break;
-          case Mode::VL2: na -= 2; break;
-          case Mode::VL3: na -= 3; break;
-          default: break;
-        }
-        if (na < 0) return leave(RowEnd::Failed);
-        if (na < a0) {
-          // a0 moves back: the pixels after the new a0 keep what this row gave them.
-          nStale_ = Merge(cur, n, a0, stale_, nStale_, scratch_);
-          std::swap(stale_, scratch_);
-          while (n && cur[n - 1] >= na) --n;
-          if (na >= 1) paint(na, cc ^ 1);
-        } else if (na >= 1) {
+    if (fax::IsVertical(m)) {
+      int32_t b1, b2;
+      findB(b1, b2);
+      const int32_t na = b1 + fax::VerticalOffset(m);
+      if (na >= a0) {
+        if (na >= 1) {
           if (a0 == 0) paint(1, cc);
           paint(na, cc ^ 1);
         }
-        cc ^= 1;
-        a0 = na;
-        break;
+      } else {
+        if (na < 0) return leave(RowEnd::Failed);
+        // a0 moves back: the pixels after the new a0 keep what this row gave them.
+        nStale_ = Merge(cur, n, a0, stale_, nStale_, scratch_);
+        std::swap(stale_, scratch_);
+        while (n && cur[n - 1] >= na) --n;
+        if (na >= 1) paint(na, cc ^ 1);
       }
+      cc ^= 1;
+      a0 = na;
+    } else if (m == Mode::Pass) {
+      int32_t b1, b2;
+      findB(b1, b2);
+      if (a0 == 0) paint(1, cc);
+      a0 = b2;
+    } else if (m == Mode::Horizontal) {
+      int64_t r1, r2;
+      Read rr = ReadRun(cc, r1);
+      if (rr == Read::Failed) return leave(soft);
+      if (rr == Read::Eol) continue;  // the mode is dropped, the line stays as it was
+      rr = ReadRun(cc ^ 1, r2);
+      if (rr == Read::Failed) return leave(soft);
+      if (rr == Read::Eol) continue;
+      if (a0 == 0) paint(1, cc);
+      const int64_t start = a0 == 0 ? 1 : a0;
+      // Runs stop at the row end.
+      const int32_t p1 = static_cast<int32_t>(std::min<int64_t>(start + r1, columns + 1));
+      const int32_t p2 = static_cast<int32_t>(std::min<int64_t>(p1 + r2, columns + 1));
+      paint(p1, cc ^ 1);
+      paint(p2, cc);
+      a0 = p2;
+    } else {
+      // Extension: uncompressed mode is not supported, its three parameter bits are skipped.
+      if (bits_.Available() < 3) {
+        bits_.SkipToEnd();
+        return leave(soft);
+      }
+      bits_.Skip(3);
     }
     if (a0 > columns) return leave(RowEnd::Complete);
   }
