@@ -128,4 +128,9 @@ inline constexpr double kMaxDashes = 100000;
 // and a few positions past the row end. A wider image is an error of that image, not a crash.
 inline constexpr int32_t kMaxFaxColumns = 65538;
 
+// Scans one progressive JPEG may have before its decoding stops: each scan runs over the whole
+// picture, so a small file of thousands of tiny scans would keep the decoder busy for minutes.
+// Real encoders write about ten.
+inline constexpr int32_t kMaxJpegScans = 500;
+
 }  // namespace vellumor::limits
