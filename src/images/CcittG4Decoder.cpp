@@ -17,6 +17,7 @@
 #include "images/CcittFaxDecoder.h"
 #include "images/FaxBitmap.h"
 #include "images/FaxCodes.h"
+#include "platform/pixtrel3/Pixtrel3.h"
 
 namespace vellumor {
 namespace {
@@ -350,6 +351,20 @@ int32_t CcittG4Decode(const uint8_t* data, int64_t length, std::vector<uint8_t>&
 int32_t MmrDecode(const uint8_t* data, int64_t length, std::vector<uint8_t>& buffer, int64_t& bufferLength,
                   int32_t columns, int32_t rows, bool byteAlign, int64_t& bytesUsed) {
   return DecodeToBuffer(data, length, buffer, bufferLength, columns, rows, byteAlign, true, &bytesUsed);
+}
+
+dib CcittToDib(const uint8_t* data, int64_t length, int32_t columns, int32_t rows, bool invert, bool byteAlign) {
+  dib result;
+  // An image the decoder cannot hold (wider than its lines, above the output cap) gets no picture.
+  if (!SizeFits(columns, rows)) return result;
+  newdib(result, columns, rows, 1);
+  if (!result.poi) return result;
+  try {
+    fax::DecodeG4ToBitmap(data, length, {result.poi, result.bytew, columns, rows}, invert, byteAlign);
+  } catch (const std::bad_alloc&) {
+    // The bitmap keeps what was decoded before memory ran out.
+  }
+  return result;
 }
 
 }  // namespace vellumor
