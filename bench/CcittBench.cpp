@@ -79,7 +79,13 @@ bench::Register g4page("ccitt.g4_a4_text_page_vs_libtiff", [] {
   // Min-is-white: libtiff's 1 bits are black, as in our rows.
   if (ours != theirs) bench::Report("ccitt: MISMATCH with libtiff", 0, "");
 
-  // Straight into a bitmap, as CcittToDib fills the new dib.
+  // The whole entry point: a new dib, decoded into.
+  const double dibTime = BestSeconds(20, [&] {
+    vellumor::dib d = vellumor::CcittToDib(raw.data(), static_cast<int64_t>(raw.size()), static_cast<int32_t>(w),
+                                           static_cast<int32_t>(h), false, false);
+    vellumor::FreeDib(d);
+  });
+  // Into a bitmap that is there already, as libtiff decodes into the caller's buffer.
   const int64_t bytew = (static_cast<int64_t>(w) + 31) / 32 * 4;
   Bytes bits(static_cast<size_t>(bytew * h));
   const double bitmap = BestSeconds(20, [&] {
@@ -93,8 +99,10 @@ bench::Register g4page("ccitt.g4_a4_text_page_vs_libtiff", [] {
   bench::Report("ccitt.libtiff TIFFReadEncodedStrip (ms per page)", libtiff * 1000, "ms", page);
   bench::Report("ccitt.CcittG4Decode into a new buffer (ms per page)", buffer * 1000, "ms",
                 std::to_string(buffer / libtiff).substr(0, 4) + "x libtiff's time");
-  bench::Report("ccitt.group 4 into a bitmap, as CcittToDib (ms per page)", bitmap * 1000, "ms",
+  bench::Report("ccitt.group 4 into an existing bitmap (ms per page)", bitmap * 1000, "ms",
                 std::to_string(bitmap / libtiff).substr(0, 4) + "x libtiff's time (goal <= 1)");
+  bench::Report("ccitt.CcittToDib, a new dib each time (ms per page)", dibTime * 1000, "ms",
+                std::to_string(dibTime / libtiff).substr(0, 4) + "x libtiff's time");
   return static_cast<uint64_t>(raw.size());
 });
 
