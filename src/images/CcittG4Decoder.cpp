@@ -336,7 +336,8 @@ void DecodeG4ToBitmap(const uint8_t* data, int64_t length, const BitmapView& out
       ForEachBlackSpan(t, n, columns, [&](int64_t a, int64_t b) { ClearBitSpan(row, a, b); });
     }
   });
-  // Only the rows counted reach the bitmap: rows written after an EOL row shift past them.
+  // The bitmap takes only as many rows as were counted; the rows an EOL ended are written among
+  // them, so the last rows decoded fall off and go back to black.
   for (int64_t k = std::max<int64_t>(o.rowCounter - 1, 0); k < o.rowsWritten; ++k)
     std::memset(out.TopRow(static_cast<int32_t>(k)), invert ? 0xFF : 0, static_cast<size_t>(out.bytew));
 }
