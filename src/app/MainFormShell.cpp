@@ -53,6 +53,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
   StopFreeType();
+  StopColorConversion();
 }
 
 void TMainForm::FormCreate() {
@@ -61,6 +62,7 @@ void TMainForm::FormCreate() {
   SetAllocFailureHandler(ShowAllocFailure);
   InitProgramTexts(progpath);
   StartFreeType();
+  StartColorConversion();
   InitInstalledFonts();
   PlaceMissingCharactersCommand();
   CreateColorShapes();
