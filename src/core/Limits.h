@@ -123,6 +123,10 @@ inline constexpr double kMaxDeviceCoordinate = 1e6;
 // dasher makes one segment per dash, and a tiny pattern on a long path would take for ever.
 inline constexpr double kMaxDashes = 100000;
 
+// Widest group 4 (T.6) or MMR row, in pixels: the decoder's line arrays hold this many pixels
+// and a few positions past the row end. A wider image is an error of that image, not a crash.
+inline constexpr int32_t kMaxFaxColumns = 65538;
+
 // PDF functions (ISO 32000-1, 7.10). A stitching function names its sub-functions by reference,
 // so a function that names itself, or a chain of them, would be read for ever: sub-functions
 // are read with the references on the way down as a visited set, at most this many levels deep.
