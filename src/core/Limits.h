@@ -128,4 +128,30 @@ inline constexpr double kMaxDashes = 100000;
 // and a few positions past the row end. A wider image is an error of that image, not a crash.
 inline constexpr int32_t kMaxFaxColumns = 65538;
 
+// JBIG2 (ITU-T T.88) decoding. Bitmaps one decode holds at once: a page and the regions waiting
+// to be drawn on it, each of them also at most kMaxDecodedStreamBytes, and the dictionaries'
+// symbols. A file needing more fails as a whole.
+inline constexpr int64_t kMaxJbig2LiveBytes = 2 * kMaxDecodedStreamBytes;
+
+// Work one JBIG2 decode may do: every pixel decoded counts 1, every drawing of a symbol, pattern
+// or region the bytes it writes (at least kJbig2MinDrawCost). A small stream can draw one large
+// symbol millions of times, or code a huge blank region in a few bytes; this ends either after
+// seconds. A real page costs a few times its pixel count.
+inline constexpr int64_t kMaxJbig2WorkBytes = 4 * kMaxDecodedStreamBytes;
+inline constexpr int64_t kJbig2MinDrawCost = 64;
+
+// Symbols a JBIG2 segment may use (the exported symbols of the dictionaries it refers to, and a
+// dictionary's new symbols), and patterns of a pattern dictionary. It bounds the symbol-ID code
+// length to 20 bits and so the symbol-ID context array to a megabyte; real dictionaries hold a
+// few thousand symbols.
+inline constexpr int64_t kMaxJbig2Symbols = int64_t{1} << 20;
+
+// Lines of a text region's symbol-ID Huffman table: one per symbol, at most 65,536.
+inline constexpr int64_t kMaxJbig2SymbolCodeLines = 65536;
+
+// Bytes the arithmetic decoder may supply past the end of its data (as 1 bits, T.88 E.3.4)
+// before the data counts as run out: a conforming stream ends in the encoder's flush, read at
+// most two bytes ahead. Loops of symbols, instances and rows end there.
+inline constexpr int32_t kMaxJbig2ArithBytesPastEnd = 32;
+
 }  // namespace vellumor::limits
