@@ -1,0 +1,103 @@
+// libjbig2dec in-process. Its allocations go through an allocator that counts live bytes (each
+// block carries its size in a header) and refuses past the cap, so a hostile stream cannot make
+// the library take all memory; the library treats a refused allocation as a fatal error.
+#include "images/Jbig2LibraryConverter.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <jbig2.h>
+}
+
+#include "core/Limits.h"
+
+namespace vellumor {
+
+namespace {
+
+struct CappedAllocator {
+  Jbig2Allocator base;  // first: the library hands this pointer back
+  int64_t live = 0;
+  int64_t cap = limits::kMaxJbig2LiveBytes;
+};
+
+// Room for the block size, keeping malloc's alignment.
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+CappedAllocator* Owner(Jbig2Allocator* a) { return reinterpret_cast<CappedAllocator*>(a); }
+
+void* Alloc(Jbig2Allocator* a, size_t size) {
+  CappedAllocator* c = Owner(a);
+  if (size > static_cast<size_t>(c->cap - c->live) || size > SIZE_MAX - kHeader) return nullptr;
+  auto* p = static_cast<unsigned char*>(std::malloc(size + kHeader));
+  if (!p) return nullptr;
+  std::memcpy(p, &size, sizeof size);
+  c->live += static_cast<int64_t>(size);
+  return p + kHeader;
+}
+
+void Free(Jbig2Allocator* a, void* p) {
+  if (!p) return;
+  auto* block = static_cast<unsigned char*>(p) - kHeader;
+  size_t size;
+  std::memcpy(&size, block, sizeof size);
+  Owner(a)->live -= static_cast<int64_t>(size);
+  std::free(block);
+}
+
+void* Realloc(Jbig2Allocator* a, void* p, size_t size) {
+  if (!p) return Alloc(a, size);
+  CappedAllocator* c = Owner(a);
+  auto* block = static_cast<unsigned char*>(p) - kHeader;
+  size_t old;
+  std::memcpy(&old, block, sizeof old);
+  if (size > old && (size - old > static_cast<size_t>(c->cap - c->live) || size > SIZE_MAX - kHeader)) return nullptr;
+  auto* q = static_cast<unsigned char*>(std::realloc(block, size + kHeader));
+  if (!q) return nullptr;
+  std::memcpy(q, &size, sizeof size);
+  c->live += static_cast<int64_t>(size) - static_cast<int64_t>(old);
+  return q + kHeader;
+}
+
+void Quiet(void*, const char*, Jbig2Severity, uint32_t) {}
+
+}  // namespace
+
+bool Jbig2LibraryDecode(std::span<const uint8_t> first, std::span<const uint8_t> second, bool withGlobals,
+                        const Jbig2PageSink& sink) {
+  CappedAllocator alloc{{Alloc, Free, Realloc}};
+  Jbig2GlobalCtx* globals = nullptr;
+  if (withGlobals) {
+    Jbig2Ctx* g = jbig2_ctx_new(&alloc.base, JBIG2_OPTIONS_EMBEDDED, nullptr, Quiet, nullptr);
+    if (!g) return false;
+    jbig2_data_in(g, first.data(), first.size());
+    globals = jbig2_make_global_ctx(g);
+  }
+  Jbig2Ctx* ctx = jbig2_ctx_new(&alloc.base, withGlobals ? JBIG2_OPTIONS_EMBEDDED : static_cast<Jbig2Options>(0),
+                                globals, Quiet, nullptr);
+  bool ok = false;
+  if (ctx) {
+    const std::span<const uint8_t> page = withGlobals ? second : first;
+    jbig2_data_in(ctx, page.data(), page.size());
+    Jbig2Image* image = jbig2_page_out(ctx);
+    if (!image) {
+      // A page stream without its end-of-page segment, as PDF writers often leave it.
+      jbig2_complete_page(ctx);
+      image = jbig2_page_out(ctx);
+    }
+    if (image) {
+      if (image->width > 0 && image->height > 0 && image->width <= INT32_MAX && image->height <= INT32_MAX) {
+        sink(static_cast<int32_t>(image->width), static_cast<int32_t>(image->height), image->stride, image->data);
+        ok = true;
+      }
+      jbig2_release_page(ctx, image);
+    }
+    jbig2_ctx_free(ctx);
+  }
+  if (globals) jbig2_global_ctx_free(globals);
+  return ok;
+}
+
+}  // namespace vellumor

@@ -1,0 +1,21 @@
+// The library JBIG2 converter: libjbig2dec run in-process, the first choice for JBIG2 pictures
+// (the program's own decoder is the fallback).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace vellumor {
+
+// A decoded page: rows top down, stride bytes apart, 1 black, bits past width undefined.
+using Jbig2PageSink = std::function<void(int32_t width, int32_t height, int64_t stride, const uint8_t* rows)>;
+
+// With globals: first holds the global segments and second the page's segments (embedded
+// organisation, as a PDF stream has them). Without: first is a JBIG2 file with its header and
+// second is unused. The first page goes to sink; false when none came out. The library's memory
+// is capped at limits::kMaxJbig2LiveBytes; its messages are dropped.
+bool Jbig2LibraryDecode(std::span<const uint8_t> first, std::span<const uint8_t> second, bool withGlobals,
+                        const Jbig2PageSink& sink);
+
+}  // namespace vellumor
