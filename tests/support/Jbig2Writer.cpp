@@ -120,8 +120,12 @@ void EncodeInstances(TextCoder& tc, const TextLayout& lay, const std::vector<con
     return a.stripT != b.stripT ? a.stripT < b.stripT : a.pre < b.pre;
   });
   Contexts& cx = *tc.cx;
-  tc.Int(tc.dt, cx.iadt, 0);
-  int64_t prevStrip = 0, firsts = 0;
+  // STRIPT starts at -DT x SBSTRIPS. Tables B.11 to B.13 code only deltas of 1 and more, so the
+  // start lies at least one strip above the first strip.
+  const int64_t firstStrip = placed.empty() ? 0 : placed.front().stripT;
+  const int64_t dt0 = std::max<int64_t>(1, 1 - firstStrip / strips);
+  tc.Int(tc.dt, cx.iadt, dt0);
+  int64_t prevStrip = -dt0 * strips, firsts = 0;
   for (size_t i = 0; i < placed.size();) {
     const int64_t stripT = placed[i].stripT;
     tc.Int(tc.dt, cx.iadt, (stripT - prevStrip) / strips);
@@ -515,7 +519,7 @@ Bytes PageInfoData(uint32_t w, uint32_t h, bool defpixel, uint16_t striping) {
   Put32(b, h);
   Put32(b, 0);
   Put32(b, 0);
-  b.push_back(static_cast<uint8_t>(defpixel ? 4 : 0));
+  b.push_back(static_cast<uint8_t>((defpixel ? 4 : 0) | 0x40));
   Put16(b, striping);
   return b;
 }
@@ -603,7 +607,9 @@ Bytes SymbolDictionaryData(const std::vector<const Image*>& inputs, const std::v
     std::fill(flags.begin(), flags.begin() + static_cast<std::ptrdiff_t>(inputs.size()), false);
   }
   Bytes b;
-  Put16(b, static_cast<uint16_t>((o.huff ? 1 : 0) | (o.refagg ? 2 : 0) | o.generic.tmpl << 10 | o.rtemplate << 12));
+  const int dhSel = o.huff ? o.dhSel : 0, dwSel = o.huff ? o.dwSel : 0;
+  Put16(b, static_cast<uint16_t>((o.huff ? 1 : 0) | (o.refagg ? 2 : 0) | dhSel << 2 | dwSel << 4 |
+                                 o.generic.tmpl << 10 | o.rtemplate << 12));
   if (!o.huff)
     for (int i = 0; i < (o.generic.tmpl == 0 ? 4 : 1); ++i) {
       b.push_back(static_cast<uint8_t>(o.generic.atx[i]));
@@ -631,13 +637,13 @@ Bytes SymbolDictionaryData(const std::vector<const Image*>& inputs, const std::v
   int prevHeight = 0;
   for (size_t i = 0; i < news.size();) {
     const int height = news[i].bitmap.h;
-    tc.Int(o.huff ? 4 : 0, cx.iadh, height - prevHeight);
+    tc.Int(4 + dhSel, cx.iadh, height - prevHeight);
     prevHeight = height;
     int symwidth = 0;
     const size_t first = i;
     for (; i < news.size() && news[i].bitmap.h == height; ++i) {
       const NewSymbol& s = news[i];
-      tc.Int(o.huff ? 2 : 0, cx.iadw, s.bitmap.w - symwidth);
+      tc.Int(2 + dwSel, cx.iadw, s.bitmap.w - symwidth);
       symwidth = s.bitmap.w;
       if (!o.refagg) {
         if (!o.huff) EncodeGeneric(mq, cx.gb.data(), s.bitmap, go);
@@ -669,7 +675,7 @@ Bytes SymbolDictionaryData(const std::vector<const Image*>& inputs, const std::v
       }
       known.push_back(&s.bitmap);
     }
-    tc.Int(o.huff ? 2 : 0, cx.iadw, std::nullopt);
+    tc.Int(2 + dwSel, cx.iadw, std::nullopt);
     if (o.huff && !o.refagg) {
       int totwidth = 0;
       for (size_t k = first; k < i; ++k) totwidth += news[k].bitmap.w;

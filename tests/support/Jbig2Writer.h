@@ -98,6 +98,7 @@ Bytes SegmentBytes(const Segment& s);
 // Segments, after a file header (sequential, one page) when fileHeader.
 Bytes Stream(const std::vector<Segment>& segs, bool fileHeader);
 
+// The page flags say regions may use their own combination operators.
 Bytes PageInfoData(uint32_t w, uint32_t h, bool defpixel = false, uint16_t striping = 0);
 Bytes EndOfStripeData(uint32_t endRow);
 
@@ -150,6 +151,7 @@ struct SymbolDictOptions {
   bool huff = false;
   bool refagg = false;
   bool mmr = false;  // Huffman without refagg: collective bitmaps by MMR, else stored
+  int dhSel = 0, dwSel = 0;  // Huffman height and width deltas: B.4 or B.5, B.2 or B.3 (negative)
   GenericOptions generic;
   int rtemplate = 0;
   int rat[4] = {-1, -1, -1, -1};
