@@ -277,7 +277,8 @@ std::vector<Symbol> DecodeSymbolDictionary(ByteReader& in, std::span<const Symbo
   const uint64_t numNew = in.U32();
   const uint64_t numIn = inputs.size();
   if (numIn + numNew > static_cast<uint64_t>(limits::kMaxJbig2Symbols)) throw SegmentError("JBIG2 too many symbols");
-  const int codeLen = CeilLog2(numIn + numNew);
+  // T.88 6.5.8.2.3: with Huffman coding a symbol ID takes at least one bit.
+  const int codeLen = std::max(huff ? 1 : 0, CeilLog2(numIn + numNew));
 
   const HuffTable *dh = nullptr, *dw = nullptr, *bmsize = nullptr, *agg = nullptr;
   if (huff) {

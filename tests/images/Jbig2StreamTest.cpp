@@ -67,7 +67,7 @@ std::string Diff(const std::optional<Image>& got, const Image& want) {
 // header are embedded page streams (globals, when given, come first).
 void ExpectAllDecoders(const Bytes& stream, const Image& expected, const Bytes* globals = nullptr) {
   const std::optional<Image> tool = DecodeWithTool(stream, globals);
-  ASSERT_TRUE(tool && *tool == expected) << "jbig2dec: " << Diff(tool, expected);
+  EXPECT_TRUE(tool && *tool == expected) << "jbig2dec: " << Diff(tool, expected);
   const std::optional<Image> own = Own(stream, globals ? *globals : Bytes{});
   EXPECT_TRUE(own && *own == expected) << "own decoder: " << Diff(own, expected);
   const bool embedded = globals || stream.empty() || stream[0] != 0x97;
@@ -349,5 +349,320 @@ TEST_P(Jbig2HuffmanOracleTest, TextRegionsUseTheSelectedStandardTables) {
 INSTANTIATE_TEST_SUITE_P(Tables, Jbig2HuffmanOracleTest,
                          ::testing::Values(HuffCase{0, 0, 0, 0}, HuffCase{1, 1, 1, 1}, HuffCase{0, 2, 2, 1},
                                            HuffCase{1, 0, 2, 0}));
+
+// Six glyphs ordered by height, as one dictionary holds them.
+std::vector<Image> OrderedGlyphs() {
+  std::vector<Image> g = Glyphs();
+  std::stable_sort(g.begin(), g.end(), [](const Image& a, const Image& b) { return a.h < b.h; });
+  return g;
+}
+
+std::vector<NewSymbol> Plain(const std::vector<Image>& images) {
+  std::vector<NewSymbol> n;
+  for (const Image& i : images) n.push_back({i, -1, 0, 0, {}});
+  return n;
+}
+
+enum class DictCoding { Generic0, Generic1, Generic2, Generic3, HuffmanStored, HuffmanMmr, RefAggArith, RefAggHuffman };
+
+class Jbig2DictionaryOracleTest : public ::testing::TestWithParam<DictCoding> {};
+
+// A first dictionary holds six glyphs; the dictionary under test refers to it, adds symbols in
+// its coding and exports some of both; a text region draws every exported symbol.
+TEST_P(Jbig2DictionaryOracleTest, DictionariesDecodeAndExportTheirSymbols) {
+  const DictCoding c = GetParam();
+  const std::vector<Image> inputs = OrderedGlyphs();
+  const std::vector<const Image*> in = Pointers(inputs);
+  SymbolDictOptions so;
+  std::vector<NewSymbol> news;
+  const bool refagg = c == DictCoding::RefAggArith || c == DictCoding::RefAggHuffman;
+  if (!refagg) {
+    news = Plain({MakeImage(6, 4, [](int x, int y) { return (x ^ y) & 1; }), MakeImage(2, 4, [](int, int) { return 1; }),
+                  MakeImage(11, 4, [](int x, int) { return x % 3 == 0; }), MakeImage(9, 13, [](int x, int y) { return x == y % 9; }),
+                  MakeImage(5, 13, [](int x, int y) { return (x + y) % 4 == 0; }), MakeImage(1, 20, [](int, int) { return 0; }),
+                  MakeImage(21, 20, [](int x, int y) { return x * x + y * y < 200; })});
+    so.generic.SetTemplate(c <= DictCoding::Generic3 ? static_cast<int>(c) : 0);
+    if (c == DictCoding::Generic0) so.generic.atx[0] = -2;  // AT pixels off their places
+    if (c == DictCoding::Generic2) so.generic.aty[0] = -2;
+    so.huff = c == DictCoding::HuffmanStored || c == DictCoding::HuffmanMmr;
+    so.mmr = c == DictCoding::HuffmanMmr;
+    so.dwSel = so.huff ? 1 : 0;
+  } else {
+    so.refagg = true;
+    so.huff = c == DictCoding::RefAggHuffman;
+    so.dwSel = so.huff ? 1 : 0;
+    so.rtemplate = 0;
+    const int rat[4] = {-1, -1, 1, -1};
+    std::copy(rat, rat + 4, so.rat);
+    // Refined from an input symbol; an aggregate of three inputs; refined from the first new one.
+    NewSymbol a{MakeImage(inputs[2].w + 1, 9, [&](int x, int y) { return inputs[2].Get(x, y) | (y == 8); }), 2, 0, 0, {}};
+    NewSymbol b{Image(20, 14), -1, 0, 0, {{0, 0, 0}, {3, 7, 3}, {1, 14, 4}}};
+    for (const Instance& p : b.parts) Draw(b.bitmap, inputs[p.id], p.x, p.y, 0);
+    NewSymbol d{MakeImage(a.bitmap.w, 14, [&](int x, int y) { return a.bitmap.Get(x, y - 2) ^ (x == 1); }), 6, 1, 2, {}};
+    news = {a, b, d};
+  }
+  std::vector<bool> flags(inputs.size() + news.size(), true);
+  flags[0] = flags[3] = flags[inputs.size()] = false;  // some inputs and the first new one stay
+  so.exportFlags = flags;
+  std::vector<const Image*> exported;
+  for (size_t i = 0; i < flags.size(); ++i)
+    if (flags[i]) exported.push_back(i < inputs.size() ? in[i] : &news[i - inputs.size()].bitmap);
+  std::vector<Instance> inst;
+  for (uint32_t i = 0; i < exported.size(); ++i) inst.push_back({i, 4 + 25 * static_cast<int64_t>(i), 6 + 3 * (i % 3)});
+  Image page(260, 40);
+  Draw(page, Expected(250, 30, exported, inst, 0, false), 2, 3, 0);
+  const Bytes stream = PageFile(260, 40,
+                                {Seg(1, 0, SymbolDictionaryData({}, Plain(inputs), {})),
+                                 Seg(2, 0, SymbolDictionaryData(in, news, so), {1}),
+                                 Seg(3, 6, TextRegionData(250, 30, 2, 3, 0, exported, inst, {}), {2})});
+  // jbig2dec 0.19 decodes neither refinement nor aggregation in Huffman-coded dictionaries as
+  // T.88 6.5.8.2 has them (it reads both from the dictionary's start), so there only the own
+  // decoder is held to the page.
+  if (c == DictCoding::RefAggHuffman) ExpectOwn(stream, page);
+  else ExpectAllDecoders(stream, page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, Jbig2DictionaryOracleTest,
+                         ::testing::Values(DictCoding::Generic0, DictCoding::Generic1, DictCoding::Generic2,
+                                           DictCoding::Generic3, DictCoding::HuffmanStored, DictCoding::HuffmanMmr,
+                                           DictCoding::RefAggArith, DictCoding::RefAggHuffman));
+
+TEST(Jbig2OracleTest, DictionaryExportingNoNewSymbolLeavesTheInputsItReexports) {
+  const std::vector<Image> inputs = OrderedGlyphs();
+  SymbolDictOptions so;
+  so.exportFlags = {false, true, false, false, true, true, false, false};
+  const std::vector<const Image*> exported = {&inputs[1], &inputs[4], &inputs[5]};
+  const std::vector<Instance> inst = {{0, 1, 1}, {1, 20, 1}, {2, 40, 1}};
+  Image page(70, 20);
+  Draw(page, Expected(70, 20, exported, inst, 0, false), 0, 0, 0);
+  ExpectAllDecoders(PageFile(70, 20,
+                             {Seg(1, 0, SymbolDictionaryData({}, Plain(inputs), {})),
+                              Seg(2, 0, SymbolDictionaryData(Pointers(inputs), Plain({Sample(7, 9, 1), Sample(5, 9, 2)}), so), {1}),
+                              Seg(3, 6, TextRegionData(70, 20, 0, 0, 0, exported, inst, {}), {2})}),
+                    page);
+}
+
+TEST(Jbig2OracleTest, TextRegionsOverManySymbolsUseLongSymbolCodes) {
+  // 700 symbols: their IDs take 10 bits, more than 512 contexts hold.
+  std::vector<Image> glyphs;
+  for (int i = 0; i < 700; ++i) glyphs.push_back(MakeImage(4, 4, [i](int x, int y) { return ((i * 7919) >> (x + 4 * y) % 13) & 1; }));
+  std::vector<Instance> inst;
+  for (uint32_t i = 0; i < 120; ++i) inst.push_back({(i * 37 + 600) % 700, (i % 30) * 6, (i / 30) * 6});
+  const std::vector<const Image*> syms = Pointers(glyphs);
+  Image page(190, 30);
+  Draw(page, Expected(190, 30, syms, inst, 0, false), 0, 0, 0);
+  ExpectAllDecoders(PageFile(190, 30,
+                             {Seg(1, 0, SymbolDictionaryData({}, Plain(glyphs), {})),
+                              Seg(2, 6, TextRegionData(190, 30, 0, 0, 0, syms, inst, {}), {1})}),
+                    page);
+}
+
+TEST(Jbig2DecoderTest, TextRegionsReferringToMoreThanFourDictionaries) {
+  // More than four referred-to segments need the long form of the segment header.
+  const std::vector<Image> glyphs = OrderedGlyphs();
+  std::vector<Segment> segs;
+  std::vector<uint32_t> refs;
+  for (uint32_t d = 0; d < 6; ++d) {
+    segs.push_back(Seg(1 + d, 0, SymbolDictionaryData({}, Plain({glyphs[d]}), {})));
+    refs.push_back(1 + d);
+  }
+  const std::vector<const Image*> syms = Pointers(glyphs);
+  const std::vector<Instance> inst = {{5, 1, 1}, {0, 20, 2}, {3, 30, 1}, {4, 45, 3}};
+  segs.push_back(Seg(10, 6, TextRegionData(70, 20, 0, 0, 0, syms, inst, {}), refs));
+  Image page(70, 20);
+  Draw(page, Expected(70, 20, syms, inst, 0, false), 0, 0, 0);
+  // The retention flags take ceil((count + 1) / 8) bytes (T.88 7.2.4); jbig2dec 0.19 skips
+  // floor((count + 1) / 8), one byte short here, so only the own decoder is held to the page.
+  ExpectOwn(PageFile(70, 20, segs), page);
+}
+
+struct HalftoneCase {
+  int tmpl;
+  bool mmr;
+  bool skip;
+  bool rotated;
+  int combop;
+  bool defpixel;
+};
+
+class Jbig2HalftoneOracleTest : public ::testing::TestWithParam<HalftoneCase> {};
+
+TEST_P(Jbig2HalftoneOracleTest, HalftoneRegionsDrawTheirGridOfPatterns) {
+  const HalftoneCase c = GetParam();
+  // Five 4 x 4 patterns of rising darkness: gray values take three bit planes.
+  std::vector<Image> patterns;
+  for (int k = 0; k < 5; ++k) patterns.push_back(MakeImage(4, 4, [k](int x, int y) { return (x * 5 + y * 3) % 4 < k; }));
+  const int hgw = 15, hgh = 11;
+  std::vector<uint32_t> gray;
+  for (int mg = 0; mg < hgh; ++mg)
+    for (int ng = 0; ng < hgw; ++ng) gray.push_back(static_cast<uint32_t>((mg * 3 + ng * ng) % 5));
+  HalftoneOptions o;
+  o.tmpl = c.tmpl;
+  o.mmr = c.mmr;
+  o.enableSkip = c.skip;
+  o.combop = c.combop;
+  o.defpixel = c.defpixel;
+  // Grid origin and vectors in 1/256 pixel; the skipping case starts the grid left of and above
+  // the region, so some cells lie wholly outside it.
+  o.hgx = c.skip ? -10 * 256 : 3 * 256 + 77;
+  o.hgy = c.skip ? -9 * 256 : 2 * 256;
+  o.hrx = c.rotated ? 230 : 4 * 256;
+  o.hry = c.rotated ? 90 : 0;
+  const int w = 64, h = 50;
+  Image region = MakeImage(w, h, [&](int, int) { return c.defpixel ? 1 : 0; });
+  for (int mg = 0; mg < hgh; ++mg)
+    for (int ng = 0; ng < hgw; ++ng) {
+      const int64_t x = (int64_t{o.hgx} + mg * int64_t{o.hry} + ng * int64_t{o.hrx}) >> 8;
+      const int64_t y = (int64_t{o.hgy} + mg * int64_t{o.hrx} - ng * int64_t{o.hry}) >> 8;
+      Draw(region, patterns[gray[static_cast<size_t>(mg * hgw + ng)]], x, y, c.combop);
+    }
+  Image page(80, 60);
+  Draw(page, region, 5, 4, 0);
+  const Bytes stream = PageFile(80, 60,
+                                {Seg(1, 16, PatternDictionaryData(patterns, c.tmpl, c.mmr)),
+                                 Seg(2, 22, HalftoneRegionData(w, h, 5, 4, 0, hgw, hgh, gray, 5, 4, 4, o), {1})});
+  // jbig2dec 0.19 starts every halftone region white, whatever HDEFPIXEL says (T.88 6.6.5 fills
+  // it with HDEFPIXEL), so regions starting black are held to the page by the own decoder alone.
+  if (c.defpixel) ExpectOwn(stream, page);
+  else ExpectAllDecoders(stream, page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, Jbig2HalftoneOracleTest,
+                         ::testing::Values(HalftoneCase{0, false, false, false, 0, false},
+                                           HalftoneCase{1, false, false, true, 0, false},
+                                           HalftoneCase{2, false, true, false, 2, false},
+                                           HalftoneCase{3, false, false, true, 4, true},
+                                           HalftoneCase{0, false, true, true, 0, true},
+                                           HalftoneCase{0, true, false, false, 0, false},
+                                           HalftoneCase{0, true, false, true, 1, true}));
+
+TEST(Jbig2OracleTest, GlobalSegmentsReachBothDecoders) {
+  // A PDF image keeps its dictionary in /JBIG2Globals and the page in the stream (no file
+  // header, no end of page): the own decoder gets the globals as the library does.
+  const std::vector<Image> glyphs = OrderedGlyphs();
+  const std::vector<const Image*> syms = Pointers(glyphs);
+  const Bytes globals = Stream({Seg(0, 0, SymbolDictionaryData({}, Plain(glyphs), {}))}, false);
+  const std::vector<Instance> inst = Scatter(25, 90, 40, 6, 3);
+  const Bytes page = Stream({Seg(1, 48, PageInfoData(100, 50)), Seg(2, 6, TextRegionData(90, 40, 5, 5, 0, syms, inst, {}), {0})},
+                            false);
+  Image expected(100, 50);
+  Draw(expected, Expected(90, 40, syms, inst, 0, false), 5, 5, 0);
+  ExpectAllDecoders(page, expected, &globals);
+  EXPECT_EQ(Own(page), Image(100, 50)) << "without the globals the text region has no symbols";
+}
+
+TEST(Jbig2DecoderTest, StripedPageOfUnknownHeightEndsWithItsLastStripe) {
+  const Image a = Sample(40, 15, 1), b = Sample(33, 10, 2);
+  Segment info = Seg(0, 48, PageInfoData(50, 0xFFFFFFFF, false, 0x8000 | 20));
+  const Bytes stream = Stream({info, Seg(1, 38, GenericRegionData(a, 3, 2, 0, {})), Seg(2, 50, EndOfStripeData(19)),
+                               Seg(3, 38, GenericRegionData(b, 10, 25, 0, {})), Seg(4, 50, EndOfStripeData(39)),
+                               Seg(5, 49, {})},
+                              true);
+  Image page(50, 40);
+  Draw(page, a, 3, 2, 0);
+  Draw(page, b, 10, 25, 0);
+  // The last stripe ends at row 39 (T.88 7.4.9); jbig2dec 0.19 ends the page with its lowest
+  // region instead (35 rows here), so only the own decoder is held to the height.
+  ExpectOwn(stream, page);
+}
+
+TEST(Jbig2OracleTest, SegmentsWithoutFileHeaderOrEndOfPageMakeOnePage) {
+  const Image a = Sample(60, 20, 4);
+  Image page(64, 24);
+  Draw(page, a, 2, 2, 0);
+  ExpectAllDecoders(Stream({Seg(0, 48, PageInfoData(64, 24)), Seg(1, 38, GenericRegionData(a, 2, 2, 0, {}))}, false), page);
+}
+
+TEST(Jbig2DecoderTest, PagesAreCountedAndTheAskedOneComes) {
+  const Image a = Sample(30, 10, 5), b = Sample(20, 12, 6);
+  const Bytes stream = Stream({Seg(0, 48, PageInfoData(30, 10)), Seg(1, 38, GenericRegionData(a, 0, 0, 0, {})), Seg(2, 49, {}),
+                               Seg(3, 48, PageInfoData(20, 12)), Seg(4, 38, GenericRegionData(b, 0, 0, 0, {})), Seg(5, 49, {}),
+                               Seg(6, 51, {})},
+                              true);
+  int32_t pages = 0;
+  EXPECT_EQ(Own(stream, {}, 1, &pages), a);
+  EXPECT_EQ(pages, 2);
+  EXPECT_EQ(Own(stream, {}, 2, &pages), b);
+  EXPECT_FALSE(Own(stream, {}, 3, &pages));
+  EXPECT_EQ(pages, 2);
+}
+
+TEST(Jbig2DecoderTest, IntermediateRegionsAreNotDrawn) {
+  const Image a = Sample(30, 10, 5);
+  Image page(40, 20);
+  Draw(page, a, 5, 5, 0);
+  ExpectOwn(PageFile(40, 20, {Seg(1, 36, GenericRegionData(Sample(40, 20, 9), 0, 0, 0, {})), Seg(2, 38, GenericRegionData(a, 5, 5, 0, {})),
+                              Seg(3, 4, TextRegionData(40, 20, 0, 0, 0, {}, {}, {}))}),
+            page);
+}
+
+TEST(Jbig2DecoderTest, RefinementNamingNoSymbolRefinesABlankReference) {
+  const std::vector<Image> glyphs = OrderedGlyphs();
+  const std::vector<const Image*> syms = Pointers(glyphs);
+  const Image target = MakeImage(9, 7, [](int x, int y) { return (x + 2 * y) % 3 == 0; });
+  std::vector<Instance> inst = {{1, 3, 3}, {7, 20, 4, &target, 1, 1}};  // 6 symbols: ID 7 names none
+  TextOptions to;
+  to.refine = true;
+  Image page(40, 20);
+  Draw(page, *syms[1], 3, 3, 0);
+  Draw(page, target, 20, 4, 0);
+  ExpectOwn(PageFile(40, 20, {Seg(1, 0, SymbolDictionaryData({}, Plain(glyphs), {})),
+                              Seg(2, 6, TextRegionData(40, 20, 0, 0, 0, syms, inst, to), {1})}),
+            page);
+}
+
+TEST(Jbig2DecoderTest, DamagedSymbolIdTablesLoseOnlyTheirSegment) {
+  // A symbol-ID table of more than 65,536 lines, and one opening with run code 32 (repeat the
+  // previous length, of which there is none), are errors of their text region; the generic
+  // region after it is still drawn.
+  const Image a = Sample(30, 10, 5);
+  Image page(40, 20);
+  Draw(page, a, 5, 5, 0);
+  const std::vector<Image> many(32769, MakeImage(1, 1, [](int, int) { return 1; }));
+  const std::vector<const Image*> manySyms = [&] {
+    std::vector<const Image*> p = Pointers(many);
+    p.insert(p.end(), p.begin(), p.end());
+    return p;
+  }();
+  TextOptions huff;
+  huff.huff = true;
+  huff.codeLengths.assign(manySyms.size(), 0);
+  huff.codeLengths[0] = 1;
+  ExpectOwn(PageFile(40, 20, {Seg(1, 0, SymbolDictionaryData({}, Plain(many), {})),
+                              Seg(2, 6, TextRegionData(40, 20, 0, 0, 0, manySyms, {{0, 1, 1}}, huff), {1, 1}),
+                              Seg(3, 38, GenericRegionData(a, 5, 5, 0, {}))}),
+            page);
+  const std::vector<Image> glyphs = OrderedGlyphs();
+  TextOptions bad;
+  bad.huff = true;
+  bad.repeatFirst = true;
+  ExpectOwn(PageFile(40, 20, {Seg(1, 0, SymbolDictionaryData({}, Plain(glyphs), {})),
+                              Seg(2, 6, TextRegionData(40, 20, 0, 0, 0, Pointers(glyphs), {{0, 1, 1}}, bad), {1}),
+                              Seg(3, 38, GenericRegionData(a, 5, 5, 0, {}))}),
+            page);
+  // The same region with a sound table is drawn: the failures above are the tables'.
+  TextOptions good;
+  good.huff = true;
+  Image withText = page;
+  Draw(withText, glyphs[0], 1, 1, 0);
+  ExpectOwn(PageFile(40, 20, {Seg(1, 0, SymbolDictionaryData({}, Plain(glyphs), {})),
+                              Seg(2, 6, TextRegionData(40, 20, 0, 0, 0, Pointers(glyphs), {{0, 1, 1}}, good), {1}),
+                              Seg(3, 38, GenericRegionData(a, 5, 5, 0, {}))}),
+            withText);
+}
+
+TEST(Jbig2DecoderTest, GrayValuesNamingNoPatternDrawNothing) {
+  std::vector<Image> patterns;
+  for (int k = 0; k < 5; ++k) patterns.push_back(MakeImage(3, 3, [k](int x, int y) { return x + y < k; }));
+  const std::vector<uint32_t> gray = {0, 4, 6, 7, 2, 5};  // 6 and 7 fit the three planes, name nothing
+  HalftoneOptions o;
+  o.hrx = 3 * 256;
+  Image page(20, 10);
+  for (int i = 0; i < 6; ++i)
+    if (gray[static_cast<size_t>(i)] < 5) Draw(page, patterns[gray[static_cast<size_t>(i)]], 3 * i, 0, 0);
+  ExpectOwn(PageFile(20, 10, {Seg(1, 16, PatternDictionaryData(patterns, 0)),
+                              Seg(2, 22, HalftoneRegionData(20, 10, 0, 0, 0, 6, 1, gray, 5, 3, 3, o), {1})}),
+            page);
+}
 
 }  // namespace

@@ -180,12 +180,16 @@ void EncodeInstances(TextCoder& tc, const TextLayout& lay, const std::vector<con
 }
 
 // Run codes of T.88 7.4.3.1.7 for the symbol code lengths.
-void WriteSymbolIdTable(BitWriter& bw, const std::vector<int>& lens) {
+void WriteSymbolIdTable(BitWriter& bw, const std::vector<int>& lens, bool repeatFirst) {
   std::vector<int> runLens(35, 6);
   runLens[32] = runLens[33] = runLens[34] = 3;
   for (int l : runLens) bw.Bits(static_cast<uint64_t>(l), 4);
   const std::vector<uint32_t> runCodes = CanonicalCodes(runLens);
   auto run = [&](int rc) { bw.Bits(runCodes[static_cast<size_t>(rc)], runLens[static_cast<size_t>(rc)]); };
+  if (repeatFirst) {
+    run(32);
+    bw.Bits(0, 2);
+  }
   for (size_t i = 0; i < lens.size();) {
     const int len = lens[i];
     size_t same = i;
@@ -574,7 +578,7 @@ Bytes TextRegionData(int64_t w, int64_t h, int64_t x, int64_t y, int op, const s
     BitWriter bw;
     std::vector<int> lens = o.codeLengths;
     if (lens.empty()) lens.assign(symbols.size(), std::max(1, CeilLog2(symbols.size())));
-    WriteSymbolIdTable(bw, lens);
+    WriteSymbolIdTable(bw, lens, o.repeatFirst);
     const std::vector<uint32_t> codes = CanonicalCodes(lens);
     tc.huff = true;
     tc.bw = &bw;
@@ -620,7 +624,8 @@ Bytes SymbolDictionaryData(const std::vector<const Image*>& inputs, const std::v
   Put32(b, static_cast<uint32_t>(std::count(flags.begin(), flags.end(), true)));
   Put32(b, static_cast<uint32_t>(news.size()));
 
-  const int codeLen = CeilLog2(total);
+  // T.88 6.5.8.2.3: Huffman symbol IDs take at least one bit.
+  const int codeLen = o.huff ? std::max(1, CeilLog2(total)) : CeilLog2(total);
   Contexts cx;
   cx.iaid.assign(size_t{1} << codeLen, 0);
   MqEncoder mq;
@@ -769,7 +774,9 @@ Bytes HalftoneRegionData(int64_t w, int64_t h, int64_t x, int64_t y, int op, int
   MqEncoder mq;
   for (int j = bpp - 1; j >= 0; --j) {
     // Gray code: bit j of the value XOR bit j + 1 (the top plane as it is).
+    // Skipped cells are not coded: they decode as 0, in every plane.
     const Image plane = MakeImage(hgw, hgh, [&](int ng, int mg) {
+      if (skip.Get(ng, mg)) return 0;
       const uint32_t g = gray.at(static_cast<size_t>(mg * hgw + ng));
       const uint32_t hi = j + 1 < bpp ? (g >> (j + 1)) & 1 : 0;
       return static_cast<int>(((g >> j) & 1) ^ hi);

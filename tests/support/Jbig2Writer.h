@@ -132,6 +132,7 @@ struct TextOptions {
   // RD 0/1 = B.14/B.15 for RDW, RDH, RDX, RDY) and the symbol code lengths (empty: all equal).
   int fsSel = 0, dsSel = 0, dtSel = 0, rdSel = 1;
   std::vector<int> codeLengths;
+  bool repeatFirst = false;  // a damaged symbol ID table: run code 32 before any length
 };
 // Text region segment data (types 4, 6, 7) over the symbols available (in their order).
 Bytes TextRegionData(int64_t w, int64_t h, int64_t x, int64_t y, int op, const std::vector<const Image*>& symbols,
