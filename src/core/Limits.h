@@ -135,9 +135,13 @@ inline constexpr int64_t kMaxJbig2LiveBytes = 2 * kMaxDecodedStreamBytes;
 
 // Work one JBIG2 decode may do: every pixel decoded counts 1, every drawing of a symbol, pattern
 // or region the bytes it writes (at least kJbig2MinDrawCost). A small stream can draw one large
-// symbol millions of times, or code a huge blank region in a few bytes; this ends either after
-// seconds. A real page costs a few times its pixel count.
+// symbol millions of times, or code a huge blank region in a few bytes. A real page costs a few
+// times its pixel count, so each page information segment grants 16 units per page pixel, the
+// data 512 per byte, and every decode kJbig2BaseWork; kMaxJbig2WorkBytes bounds the sum.
 inline constexpr int64_t kMaxJbig2WorkBytes = 4 * kMaxDecodedStreamBytes;
+inline constexpr int64_t kJbig2BaseWork = int64_t{1} << 26;
+inline constexpr int64_t kJbig2WorkPerPagePixel = 16;
+inline constexpr int64_t kJbig2WorkPerDataByte = 512;
 inline constexpr int64_t kJbig2MinDrawCost = 64;
 
 // Symbols a JBIG2 segment may use (the exported symbols of the dictionaries it refers to, and a
@@ -148,6 +152,16 @@ inline constexpr int64_t kMaxJbig2Symbols = int64_t{1} << 20;
 
 // Lines of a text region's symbol-ID Huffman table: one per symbol, at most 65,536.
 inline constexpr int64_t kMaxJbig2SymbolCodeLines = 65536;
+
+// Bytes libjbig2dec may allocate in all while it decodes one picture of pageBytes bytes (its
+// width x height at one bit) from streamBytes of data: the page, its regions and stripes take a
+// few times the page (a striped real page 6 times), dictionaries (shared globals of a whole book among them) far less than 64 times
+// their coded size. A damaged stream that has the library decode ever larger symbols from
+// exhausted data is cut off there instead of working for minutes.
+inline constexpr int64_t Jbig2LibraryBudget(int64_t pageBytes, int64_t streamBytes) {
+  const int64_t budget = 8 * pageBytes + 64 * streamBytes + (int64_t{1} << 20);
+  return budget > kMaxJbig2LiveBytes ? kMaxJbig2LiveBytes : budget;
+}
 
 // Bytes the arithmetic decoder may supply past the end of its data (as 1 bits, T.88 E.3.4)
 // before the data counts as run out: a conforming stream ends in the encoder's flush, read at

@@ -15,8 +15,13 @@ void Ledger::Hold(int64_t bytes) {
 }
 
 void Ledger::Work(int64_t units) {
-  if (units > limits::kMaxJbig2WorkBytes - work_) throw LimitError("JBIG2 decoding exceeds the work limit");
+  if (units > std::min(allowed_, limits::kMaxJbig2WorkBytes) - work_) throw LimitError("JBIG2 decoding exceeds its work allowance");
   work_ += units;
+}
+
+void Ledger::Allow(int64_t units) {
+  if (allowed_ == INT64_MAX) allowed_ = 0;
+  allowed_ = units > limits::kMaxJbig2WorkBytes - allowed_ ? limits::kMaxJbig2WorkBytes : allowed_ + units;
 }
 
 Bitmap::Bitmap(int64_t width, int64_t height, Ledger* ledger, bool fillOne) {

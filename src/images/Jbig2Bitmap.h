@@ -22,17 +22,20 @@ struct LimitError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// What one decode holds and does, against kMaxJbig2LiveBytes and kMaxJbig2WorkBytes.
+// What one decode holds and does, against kMaxJbig2LiveBytes and its work allowance.
 class Ledger {
  public:
   void Hold(int64_t bytes);  // throws LimitError past the live limit
   void Release(int64_t bytes) { live_ -= bytes; }
-  void Work(int64_t units);  // throws LimitError past the work limit
+  void Work(int64_t units);  // throws LimitError past the allowance
+  // Raises the allowance, never beyond kMaxJbig2WorkBytes.
+  void Allow(int64_t units);
   int64_t live() const { return live_; }
 
  private:
   int64_t live_ = 0;
   int64_t work_ = 0;
+  int64_t allowed_ = INT64_MAX;  // unlimited outside a decode
 };
 
 // Combination operators of T.88 6.4.10 and 7.4.1.5, by their numbers in the file.

@@ -111,7 +111,9 @@ ComposeOp RegionOp(int value) {
 
 class Decoder {
  public:
-  explicit Decoder(int32_t wanted) : wanted_(wanted) {}
+  Decoder(int32_t wanted, int64_t streamBytes) : wanted_(wanted) {
+    ledger_.Allow(limits::kJbig2BaseWork + limits::kJbig2WorkPerDataByte * streamBytes);
+  }
 
   void Run(std::span<const uint8_t> data, bool mayHaveHeader) {
     size_t pos = 0;
@@ -177,6 +179,9 @@ class Decoder {
       case kPageInformation: {
         pageWidth_ = in.U32();
         pageHeight_ = in.U32();
+        const int64_t pixels = std::min(std::min<int64_t>(pageWidth_, INT32_MAX) * std::min<int64_t>(pageHeight_, INT32_MAX),
+                                        limits::kMaxJbig2WorkBytes);
+        ledger_.Allow(limits::kJbig2WorkPerPagePixel * pixels);
         in.U32();  // resolutions
         in.U32();
         defaultPixel_ = (in.U8() >> 2) & 1;
@@ -425,7 +430,7 @@ bool JBIG2Decode(std::span<const uint8_t> data, std::span<const uint8_t> globals
   pagescompleted = 0;
   result = jbig2::Bitmap();
   try {
-    jbig2::Decoder d(page);
+    jbig2::Decoder d(page, static_cast<int64_t>(std::min<size_t>(data.size() + globals.size(), INT32_MAX)));
     d.Run(globals, false);
     d.Run(data, true);
     d.Finish();

@@ -1,8 +1,11 @@
 // libjbig2dec in-process. Its allocations go through an allocator that counts live bytes (each
-// block carries its size in a header) and refuses past the cap, so a hostile stream cannot make
-// the library take all memory; the library treats a refused allocation as a fatal error.
+// block carries its size in a header) and all bytes ever allocated, and refuses past either cap,
+// so a hostile stream can neither take all memory nor keep the library decoding ever new symbols
+// from exhausted data (it does not stop there itself); the library treats a refused allocation
+// as a fatal error of the segment.
 #include "images/Jbig2LibraryConverter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +23,16 @@ namespace {
 struct CappedAllocator {
   Jbig2Allocator base;  // first: the library hands this pointer back
   int64_t live = 0;
-  int64_t cap = limits::kMaxJbig2LiveBytes;
+  int64_t total = 0;
+  int64_t budget = 0;
+  // Takes size more bytes, or refuses.
+  bool Take(size_t size) {
+    if (size > static_cast<size_t>(limits::kMaxJbig2LiveBytes - live) || size > static_cast<size_t>(budget - total))
+      return false;
+    live += static_cast<int64_t>(size);
+    total += static_cast<int64_t>(size);
+    return true;
+  }
 };
 
 // Room for the block size, keeping malloc's alignment.
@@ -30,11 +42,13 @@ CappedAllocator* Owner(Jbig2Allocator* a) { return reinterpret_cast<CappedAlloca
 
 void* Alloc(Jbig2Allocator* a, size_t size) {
   CappedAllocator* c = Owner(a);
-  if (size > static_cast<size_t>(c->cap - c->live) || size > SIZE_MAX - kHeader) return nullptr;
+  if (size > SIZE_MAX - kHeader || !c->Take(size)) return nullptr;
   auto* p = static_cast<unsigned char*>(std::malloc(size + kHeader));
-  if (!p) return nullptr;
+  if (!p) {
+    c->live -= static_cast<int64_t>(size);
+    return nullptr;
+  }
   std::memcpy(p, &size, sizeof size);
-  c->live += static_cast<int64_t>(size);
   return p + kHeader;
 }
 
@@ -53,11 +67,14 @@ void* Realloc(Jbig2Allocator* a, void* p, size_t size) {
   auto* block = static_cast<unsigned char*>(p) - kHeader;
   size_t old;
   std::memcpy(&old, block, sizeof old);
-  if (size > old && (size - old > static_cast<size_t>(c->cap - c->live) || size > SIZE_MAX - kHeader)) return nullptr;
+  if (size > SIZE_MAX - kHeader || (size > old && !c->Take(size - old))) return nullptr;
   auto* q = static_cast<unsigned char*>(std::realloc(block, size + kHeader));
-  if (!q) return nullptr;
+  if (!q) {
+    if (size > old) c->live -= static_cast<int64_t>(size - old);
+    return nullptr;
+  }
   std::memcpy(q, &size, sizeof size);
-  c->live += static_cast<int64_t>(size) - static_cast<int64_t>(old);
+  if (size < old) c->live -= static_cast<int64_t>(old - size);
   return q + kHeader;
 }
 
@@ -66,8 +83,11 @@ void Quiet(void*, const char*, Jbig2Severity, uint32_t) {}
 }  // namespace
 
 bool Jbig2LibraryDecode(std::span<const uint8_t> first, std::span<const uint8_t> second, bool withGlobals,
-                        const Jbig2PageSink& sink) {
+                        int64_t width, int64_t height, const Jbig2PageSink& sink) {
   CappedAllocator alloc{{Alloc, Free, Realloc}};
+  const int64_t w = std::clamp<int64_t>(width, 0, INT32_MAX), h = std::clamp<int64_t>(height, 0, INT32_MAX);
+  alloc.budget = limits::Jbig2LibraryBudget((w + 7) / 8 * h,
+                                            static_cast<int64_t>(std::min<size_t>(first.size() + second.size(), INT32_MAX)));
   Jbig2GlobalCtx* globals = nullptr;
   if (withGlobals) {
     Jbig2Ctx* g = jbig2_ctx_new(&alloc.base, JBIG2_OPTIONS_EMBEDDED, nullptr, Quiet, nullptr);

@@ -13,9 +13,11 @@ using Jbig2PageSink = std::function<void(int32_t width, int32_t height, int64_t 
 
 // With globals: first holds the global segments and second the page's segments (embedded
 // organisation, as a PDF stream has them). Without: first is a JBIG2 file with its header and
-// second is unused. The first page goes to sink; false when none came out. The library's memory
-// is capped at limits::kMaxJbig2LiveBytes; its messages are dropped.
+// second is unused. The first page goes to sink; false when none came out. width x height is the
+// picture's size as its dictionary gives it: the library may allocate limits::Jbig2LibraryBudget
+// of it and the data in all, and never more than limits::kMaxJbig2LiveBytes at once. Its
+// messages are dropped.
 bool Jbig2LibraryDecode(std::span<const uint8_t> first, std::span<const uint8_t> second, bool withGlobals,
-                        const Jbig2PageSink& sink);
+                        int64_t width, int64_t height, const Jbig2PageSink& sink);
 
 }  // namespace vellumor

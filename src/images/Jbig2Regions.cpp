@@ -65,6 +65,7 @@ void DecodeRows(MqDecoder& mq, uint8_t* gb, const GenericParams& p, Bitmap& bm) 
     if constexpr (s.n2 > 0)
       for (int j = 0; j <= s.r2; ++j) ctx |= ((w2 >> (15 - j)) & 1u) << (s.b2 + s.r2 - j);
     for (int64_t bx = 0; bx < nbytes; ++bx) {
+      if ((bx & 255) == 255 && mq.Exhausted()) break;  // a row can be long
       // Bytes bx .. bx + 2 of the rows above: pixel 8 bx + i at bit 23 - i.
       w1 = (w1 << 8) | byteAt(r1, bx + 2);
       if constexpr (s.n2 > 0) w2 = (w2 << 8) | byteAt(r2, bx + 2);
@@ -174,6 +175,7 @@ Bitmap ReadRefinementRegion(MqDecoder& mq, uint8_t* gr, const RefinementParams& 
     if (mq.Exhausted()) break;
     const int64_t ry = y - p.dy;
     for (int32_t x = 0; x < bm.width(); ++x) {
+      if ((x & 2047) == 2047 && mq.Exhausted()) break;
       const int64_t rx = x - p.dx;
       uint32_t c;
       if (p.tmpl == 0) {

@@ -35,13 +35,14 @@ std::optional<Image> Own(const Bytes& data, const Bytes& globals = {}, int32_t p
   return FromBitmap(bm);
 }
 
-std::optional<Image> Library(const Bytes& data, const Bytes* globals, bool embedded) {
+// The library converter, told the picture is w x h (as its dictionary would say).
+std::optional<Image> Library(const Bytes& data, const Bytes* globals, bool embedded, int w, int h) {
   std::optional<Image> out;
-  auto sink = [&](int32_t w, int32_t h, int64_t stride, const uint8_t* rows) {
-    out = MakeImage(w, h, [&](int x, int y) { return (rows[y * stride + x / 8] >> (7 - x % 8)) & 1; });
+  auto sink = [&](int32_t pw, int32_t ph, int64_t stride, const uint8_t* rows) {
+    out = MakeImage(pw, ph, [&](int x, int y) { return (rows[y * stride + x / 8] >> (7 - x % 8)) & 1; });
   };
-  if (embedded) Jbig2LibraryDecode(globals ? *globals : Bytes{}, data, true, sink);
-  else Jbig2LibraryDecode(data, {}, false, sink);
+  if (embedded) Jbig2LibraryDecode(globals ? *globals : Bytes{}, data, true, w, h, sink);
+  else Jbig2LibraryDecode(data, {}, false, w, h, sink);
   return out;
 }
 
@@ -71,7 +72,7 @@ void ExpectAllDecoders(const Bytes& stream, const Image& expected, const Bytes* 
   const std::optional<Image> own = Own(stream, globals ? *globals : Bytes{});
   EXPECT_TRUE(own && *own == expected) << "own decoder: " << Diff(own, expected);
   const bool embedded = globals || stream.empty() || stream[0] != 0x97;
-  const std::optional<Image> lib = Library(stream, globals, embedded);
+  const std::optional<Image> lib = Library(stream, globals, embedded, expected.w, expected.h);
   EXPECT_TRUE(lib && *lib == expected) << "library: " << Diff(lib, expected);
 }
 
@@ -663,6 +664,115 @@ TEST(Jbig2DecoderTest, GrayValuesNamingNoPatternDrawNothing) {
   ExpectOwn(PageFile(20, 10, {Seg(1, 16, PatternDictionaryData(patterns, 0)),
                               Seg(2, 22, HalftoneRegionData(20, 10, 0, 0, 0, 6, 1, gray, 5, 3, 3, o), {1})}),
             page);
+}
+
+// The real streams of the shared corpus (a standalone file organisation with text regions over
+// arithmetic dictionaries, and an embedded page with Huffman dictionaries, MMR collective
+// bitmaps, strips and its globals apart) give jbig2dec's pages in both decoders.
+TEST(Jbig2CorpusTest, RealStreamsMatchJbig2dec) {
+  struct Case {
+    const char* file;
+    const char* globals;
+  };
+  for (const Case c : {Case{"jbig2/003.jb2", nullptr}, Case{"jbig2/005.jb2", nullptr}, Case{"jbig2/21.jb2", "jbig2/21.glob"}}) {
+    SCOPED_TRACE(c.file);
+    const std::vector<uint8_t> data = testsupport::ReadBytes(testsupport::Corpus(c.file));
+    ASSERT_FALSE(data.empty());
+    const std::vector<uint8_t> globals = c.globals ? testsupport::ReadBytes(testsupport::Corpus(c.globals)) : Bytes{};
+    const std::optional<Image> tool = DecodeWithTool(data, c.globals ? &globals : nullptr);
+    ASSERT_TRUE(tool);
+    const std::optional<Image> own = Own(data, globals);
+    EXPECT_TRUE(own && *own == *tool) << Diff(own, *tool);
+    const std::optional<Image> lib = Library(data, c.globals ? &globals : nullptr, c.globals != nullptr, tool->w, tool->h);
+    EXPECT_TRUE(lib && *lib == *tool) << Diff(lib, *tool);
+  }
+}
+
+// A stream with every kind of segment, to be cut and damaged.
+Bytes Everything() {
+  const std::vector<Image> glyphs = OrderedGlyphs();
+  std::vector<Image> patterns;
+  for (int k = 0; k < 4; ++k) patterns.push_back(MakeImage(3, 3, [k](int x, int y) { return x + y < k; }));
+  TextOptions refine;
+  refine.refine = true;
+  const Image refined = MakeImage(8, 8, [](int x, int y) { return x == y; });
+  TextOptions huff;
+  huff.huff = true;
+  huff.logStrips = 2;
+  HalftoneOptions ho;
+  ho.hrx = 3 * 256;
+  GenericOptions tp;
+  tp.tpgdon = true;
+  return PageFile(120, 80,
+                  {Seg(1, 0, SymbolDictionaryData({}, Plain(glyphs), {})),
+                   Seg(2, 6, TextRegionData(100, 40, 0, 0, 0, Pointers(glyphs), Scatter(20, 100, 40, 6, 1), refine), {1}),
+                   Seg(3, 6, TextRegionData(100, 40, 10, 30, 2, Pointers(glyphs), {{1, 5, 5}, {2, 30, 9, &refined, 1, 0}}, refine), {1}),
+                   Seg(4, 7, TextRegionData(100, 40, 5, 5, 0, Pointers(glyphs), Scatter(10, 100, 40, 6, 2), huff), {1}),
+                   Seg(5, 16, PatternDictionaryData(patterns, 1)),
+                   Seg(6, 22, HalftoneRegionData(40, 20, 60, 50, 0, 12, 6, std::vector<uint32_t>(72, 3), 4, 3, 3, ho), {5}),
+                   Seg(7, 38, GenericRegionData(Sample(70, 30, 3), 30, 40, 2, tp)),
+                   Seg(8, 38, GenericRegionData(Sample(50, 20, 4), 2, 55, 4, {}, true))});
+}
+
+TEST(Jbig2DecoderTest, CutStreamsDecodeWhatTheyHold) {
+  // Every length: segments cut short are left out or decode as far as their data goes; the
+  // library converter is run alike.
+  const Bytes whole = Everything();
+  ASSERT_TRUE(Own(whole));
+  for (size_t n = 0; n < whole.size(); n += 3) {
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+    const std::optional<Image> own = Own(cut);
+    if (own) {
+      EXPECT_LE(own->w * own->h, 120 * 80);
+    }
+    Library(cut, nullptr, false, 120, 80);
+  }
+}
+
+TEST(Jbig2DecoderTest, DamagedStreamsEndWithoutHarm) {
+  const Bytes whole = Everything();
+  const std::vector<uint8_t> real = testsupport::ReadBytes(testsupport::Corpus("jbig2/005.jb2"));
+  ASSERT_FALSE(real.empty());
+  std::mt19937 rng(2024);
+  // A few rounds on the real page (a whole page each), more on the small stream; the fuzz
+  // targets go much further.
+  for (int round = 0; round < 96; ++round) {
+    Bytes b = round % 16 ? whole : Bytes(real.begin(), real.end());
+    for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k) b[rng() % b.size()] = static_cast<uint8_t>(rng());
+    Own(b);
+    Library(b, nullptr, false, round % 16 ? 120 : 2544, round % 16 ? 80 : 3330);
+  }
+}
+
+TEST(Jbig2DecoderTest, SizesBeyondTheLimitsGiveNoPage) {
+  const Image a = Sample(20, 10, 1);
+  // A page of 2^31 x 2^31 pixels: no bitmap is made, in either decoder.
+  const Bytes hugePage = Stream({Seg(0, 48, PageInfoData(0x7FFFFFFF, 0x7FFFFFFF)), Seg(1, 38, GenericRegionData(a, 0, 0, 0, {})),
+                                 Seg(2, 49, {})},
+                                true);
+  EXPECT_FALSE(Own(hugePage));
+  EXPECT_FALSE(Library(hugePage, nullptr, false, 20, 10));
+  // A region claiming 2^31 rows is left out; the page around it decodes.
+  Bytes tall = GenericRegionData(a, 0, 0, 0, {});
+  tall[4] = 0x80;  // height field
+  Image page(30, 20);
+  Draw(page, a, 5, 5, 0);
+  EXPECT_EQ(Own(PageFile(30, 20, {Seg(1, 38, tall), Seg(2, 38, GenericRegionData(a, 5, 5, 0, {}))})), page);
+  // 4,294,967,295 instances of a 300 x 300 symbol in a few bytes: decoding ends when the data
+  // runs out, long before the work limit.
+  const Image big = MakeImage(300, 300, [](int x, int y) { return (x ^ y) & 1; });
+  Bytes text = TextRegionData(400, 400, 0, 0, 0, {&big}, {{0, 0, 0}}, {});
+  text[19] = text[20] = text[21] = text[22] = 0xFF;  // SBNUMINSTANCES
+  EXPECT_TRUE(Own(PageFile(400, 400, {Seg(1, 0, SymbolDictionaryData({}, Plain({big}), {})), Seg(2, 6, text, {1})})));
+  // A sound stream drawing that symbol 300,000 times on one spot (a few bytes of coded data)
+  // asks far more work than its page and data allow: no page, quickly.
+  for (const size_t n : {size_t{50}, size_t{300000}}) {
+    const std::vector<Instance> pile(n, Instance{0, 0, 0});
+    EXPECT_EQ(Own(PageFile(300, 300, {Seg(1, 0, SymbolDictionaryData({}, Plain({big}), {})),
+                                      Seg(2, 6, TextRegionData(300, 300, 0, 0, 0, {&big}, pile, {}), {1})}))
+                  .has_value(),
+              n == 50);
+  }
 }
 
 }  // namespace
