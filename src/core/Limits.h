@@ -155,8 +155,8 @@ inline constexpr int64_t kMaxJbig2SymbolCodeLines = 65536;
 
 // Bytes libjbig2dec may allocate in all while it decodes one picture of pageBytes bytes (its
 // width x height at one bit) from streamBytes of data: the page, its regions and stripes take a
-// few times the page (a striped real page 6 times), dictionaries (shared globals of a whole book among them) far less than 64 times
-// their coded size. A damaged stream that has the library decode ever larger symbols from
+// few times the page (a striped real page 6 times), dictionaries (shared globals of a whole book
+// among them) far less than 64 times their coded size. A damaged stream that has the library decode ever larger symbols from
 // exhausted data is cut off there instead of working for minutes.
 inline constexpr int64_t Jbig2LibraryBudget(int64_t pageBytes, int64_t streamBytes) {
   const int64_t budget = 8 * pageBytes + 64 * streamBytes + (int64_t{1} << 20);
@@ -167,5 +167,10 @@ inline constexpr int64_t Jbig2LibraryBudget(int64_t pageBytes, int64_t streamByt
 // before the data counts as run out: a conforming stream ends in the encoder's flush, read at
 // most two bytes ahead. Loops of symbols, instances and rows end there.
 inline constexpr int32_t kMaxJbig2ArithBytesPastEnd = 32;
+
+// Scans one progressive JPEG may have before its decoding stops: each scan runs over the whole
+// picture, so a small file of thousands of tiny scans would keep the decoder busy for minutes.
+// Real encoders write about ten.
+inline constexpr int32_t kMaxJpegScans = 500;
 
 }  // namespace vellumor::limits

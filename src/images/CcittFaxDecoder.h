@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace vellumor {
+#include "platform/pixtrel3/Pixtrel3.h"
 
-struct dib;
+namespace vellumor {
 
 // Group 3 one-dimensional (K = 0). Makes a new 1-bit bitmap of width x height in result, then
 // decodes into it. EOL codes are optional and skipped; six in a row end decoding.

@@ -5,8 +5,10 @@
 // that pass the end of a row go on in the next row, which then starts again with white.
 #include <algorithm>
 
+#include "images/CcittFaxDecoder.h"
 #include "images/FaxBitmap.h"
 #include "images/FaxCodes.h"
+#include "platform/pixtrel3/Pixtrel3.h"
 
 namespace vellumor::fax {
 namespace {
@@ -94,3 +96,14 @@ void DecodeG3OneDimensional(const uint8_t* data, int64_t length, const BitmapVie
 }
 
 }  // namespace vellumor::fax
+
+namespace vellumor {
+
+void CcittG3Decode(const uint8_t* data, int64_t length, int32_t width, int32_t height, dib& result, bool invert,
+                   bool byteAlign) {
+  newdib(result, width, height, 1);
+  if (!result.poi) return;
+  fax::DecodeG3OneDimensional(data, length, {result.poi, result.bytew, width, height}, invert, byteAlign);
+}
+
+}  // namespace vellumor

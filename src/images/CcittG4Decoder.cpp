@@ -17,6 +17,7 @@
 #include "images/CcittFaxDecoder.h"
 #include "images/FaxBitmap.h"
 #include "images/FaxCodes.h"
+#include "platform/pixtrel3/Pixtrel3.h"
 
 namespace vellumor {
 namespace {
@@ -199,68 +200,53 @@ RowEnd G4Decoder::DecodeRow() {
     const Read r = ReadMode(m);
     if (r == Read::Eol) return leave(RowEnd::Eol);
     if (r == Read::Failed) return leave(soft);
-    switch (m) {
-      case Mode::Pass: {
-        int32_t b1, b2;
-        findB(b1, b2);
-        if (a0 == 0) paint(1, cc);
-        a0 = b2;
-        break;
-      }
-      case Mode::Horizontal: {
-        int64_t r1, r2;
-        Read rr = ReadRun(cc, r1);
-        if (rr == Read::Failed) return leave(soft);
-        if (rr == Read::Eol) break;  // the mode is dropped, the line stays as it was
-        rr = ReadRun(cc ^ 1, r2);
-        if (rr == Read::Failed) return leave(soft);
-        if (rr == Read::Eol) break;
-        if (a0 == 0) paint(1, cc);
-        const int64_t start = a0 == 0 ? 1 : a0;
-        // Runs stop at the row end.
-        const int32_t p1 = static_cast<int32_t>(std::min<int64_t>(start + r1, columns + 1));
-        const int32_t p2 = static_cast<int32_t>(std::min<int64_t>(p1 + r2, columns + 1));
-        paint(p1, cc ^ 1);
-        paint(p2, cc);
-        a0 = p2;
-        break;
-      }
-      case Mode::Extension:
-        // Uncompressed mode is not supported: its three parameter bits are skipped.
-        if (bits_.Available() < 3) {
-          bits_.SkipToEnd();
-          return leave(soft);
-        }
-        bits_.Skip(3);
-        break;
-      default: {
-        int32_t b1, b2;
-        findB(b1, b2);
-        int32_t na = b1;
-        switch (m) {
-          case Mode::VR1: na += 1; break;
-          case Mode::VR2: na += 2; break;
-          case Mode::VR3: na += 3; break;
-          case Mode::VL1: na -= 1; break;
-          case Mode::VL2: na -= 2; break;
-          case Mode::VL3: na -= 3; break;
-          default: break;
-        }
-        if (na < 0) return leave(RowEnd::Failed);
-        if (na < a0) {
-          // a0 moves back: the pixels after the new a0 keep what this row gave them.
-          nStale_ = Merge(cur, n, a0, stale_, nStale_, scratch_);
-          std::swap(stale_, scratch_);
-          while (n && cur[n - 1] >= na) --n;
-          if (na >= 1) paint(na, cc ^ 1);
-        } else if (na >= 1) {
+    if (fax::IsVertical(m)) {
+      int32_t b1, b2;
+      findB(b1, b2);
+      const int32_t na = b1 + fax::VerticalOffset(m);
+      if (na >= a0) {
+        if (na >= 1) {
           if (a0 == 0) paint(1, cc);
           paint(na, cc ^ 1);
         }
-        cc ^= 1;
-        a0 = na;
-        break;
+      } else {
+        if (na < 0) return leave(RowEnd::Failed);
+        // a0 moves back: the pixels after the new a0 keep what this row gave them.
+        nStale_ = Merge(cur, n, a0, stale_, nStale_, scratch_);
+        std::swap(stale_, scratch_);
+        while (n && cur[n - 1] >= na) --n;
+        if (na >= 1) paint(na, cc ^ 1);
       }
+      cc ^= 1;
+      a0 = na;
+    } else if (m == Mode::Pass) {
+      int32_t b1, b2;
+      findB(b1, b2);
+      if (a0 == 0) paint(1, cc);
+      a0 = b2;
+    } else if (m == Mode::Horizontal) {
+      int64_t r1, r2;
+      Read rr = ReadRun(cc, r1);
+      if (rr == Read::Failed) return leave(soft);
+      if (rr == Read::Eol) continue;  // the mode is dropped, the line stays as it was
+      rr = ReadRun(cc ^ 1, r2);
+      if (rr == Read::Failed) return leave(soft);
+      if (rr == Read::Eol) continue;
+      if (a0 == 0) paint(1, cc);
+      const int64_t start = a0 == 0 ? 1 : a0;
+      // Runs stop at the row end.
+      const int32_t p1 = static_cast<int32_t>(std::min<int64_t>(start + r1, columns + 1));
+      const int32_t p2 = static_cast<int32_t>(std::min<int64_t>(p1 + r2, columns + 1));
+      paint(p1, cc ^ 1);
+      paint(p2, cc);
+      a0 = p2;
+    } else {
+      // Extension: uncompressed mode is not supported, its three parameter bits are skipped.
+      if (bits_.Available() < 3) {
+        bits_.SkipToEnd();
+        return leave(soft);
+      }
+      bits_.Skip(3);
     }
     if (a0 > columns) return leave(RowEnd::Complete);
   }
@@ -350,7 +336,8 @@ void DecodeG4ToBitmap(const uint8_t* data, int64_t length, const BitmapView& out
       ForEachBlackSpan(t, n, columns, [&](int64_t a, int64_t b) { ClearBitSpan(row, a, b); });
     }
   });
-  // Only the rows counted reach the bitmap: rows written after an EOL row shift past them.
+  // The bitmap takes only as many rows as were counted; the rows an EOL ended are written among
+  // them, so the last rows decoded fall off and go back to black.
   for (int64_t k = std::max<int64_t>(o.rowCounter - 1, 0); k < o.rowsWritten; ++k)
     std::memset(out.TopRow(static_cast<int32_t>(k)), invert ? 0xFF : 0, static_cast<size_t>(out.bytew));
 }
@@ -365,6 +352,20 @@ int32_t CcittG4Decode(const uint8_t* data, int64_t length, std::vector<uint8_t>&
 int32_t MmrDecode(const uint8_t* data, int64_t length, std::vector<uint8_t>& buffer, int64_t& bufferLength,
                   int32_t columns, int32_t rows, bool byteAlign, int64_t& bytesUsed) {
   return DecodeToBuffer(data, length, buffer, bufferLength, columns, rows, byteAlign, true, &bytesUsed);
+}
+
+dib CcittToDib(const uint8_t* data, int64_t length, int32_t columns, int32_t rows, bool invert, bool byteAlign) {
+  dib result;
+  // An image the decoder cannot hold (wider than its lines, above the output cap) gets no picture.
+  if (!SizeFits(columns, rows)) return result;
+  newdib(result, columns, rows, 1);
+  if (!result.poi) return result;
+  try {
+    fax::DecodeG4ToBitmap(data, length, {result.poi, result.bytew, columns, rows}, invert, byteAlign);
+  } catch (const std::bad_alloc&) {
+    // The bitmap keeps what was decoded before memory ran out.
+  }
+  return result;
 }
 
 }  // namespace vellumor

@@ -136,32 +136,4 @@ ModeCode ModeCodeOf(Mode m) {
   return {0, 0};
 }
 
-void SetBitSpan(uint8_t* row, int64_t from, int64_t to) {
-  if (from >= to) return;
-  int64_t b0 = from >> 3, b1 = (to - 1) >> 3;
-  const uint8_t m0 = static_cast<uint8_t>(0xFF >> (from & 7));
-  const uint8_t m1 = static_cast<uint8_t>(0xFF << (7 - ((to - 1) & 7)));
-  if (b0 == b1) {
-    row[b0] |= m0 & m1;
-    return;
-  }
-  row[b0] |= m0;
-  if (b1 - b0 > 1) std::memset(row + b0 + 1, 0xFF, static_cast<size_t>(b1 - b0 - 1));
-  row[b1] |= m1;
-}
-
-void ClearBitSpan(uint8_t* row, int64_t from, int64_t to) {
-  if (from >= to) return;
-  int64_t b0 = from >> 3, b1 = (to - 1) >> 3;
-  const uint8_t m0 = static_cast<uint8_t>(0xFF >> (from & 7));
-  const uint8_t m1 = static_cast<uint8_t>(0xFF << (7 - ((to - 1) & 7)));
-  if (b0 == b1) {
-    row[b0] &= static_cast<uint8_t>(~(m0 & m1));
-    return;
-  }
-  row[b0] &= static_cast<uint8_t>(~m0);
-  if (b1 - b0 > 1) std::memset(row + b0 + 1, 0, static_cast<size_t>(b1 - b0 - 1));
-  row[b1] &= static_cast<uint8_t>(~m1);
-}
-
 }  // namespace vellumor::fax

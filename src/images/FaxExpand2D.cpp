@@ -187,16 +187,7 @@ class Expander {
           return RowStop::Eol;
         default: {
           advance();
-          int64_t d = 0;
-          switch (e.mode) {
-            case Mode::VR1: d = 1; break;
-            case Mode::VR2: d = 2; break;
-            case Mode::VR3: d = 3; break;
-            case Mode::VL1: d = -1; break;
-            case Mode::VL2: d = -2; break;
-            case Mode::VL3: d = -3; break;
-            default: break;
-          }
+          const int64_t d = fax::VerticalOffset(e.mode);
           const int64_t run = b1 - a0_ + d;
           if (run < 0 || !Append(run)) return RowStop::Damaged;
           a0_ += run;

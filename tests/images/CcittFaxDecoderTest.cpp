@@ -12,8 +12,6 @@
 
 #include "core/Limits.h"
 #include "images/CcittFaxDecoder.h"
-#include "images/FaxBitmap.h"
-#include "platform/codecs/CcittG4Encoder.h"
 #include "support/FaxReference.h"
 #include "support/FaxTestSupport.h"
 #include "support/TestSupport.h"
@@ -21,7 +19,6 @@
 namespace {
 
 using namespace vellumor;
-using faxtest::Bitmap;
 using faxtest::FaxWriter;
 using faxtest::Raster;
 using fax::Mode;
@@ -40,11 +37,20 @@ Raster Picture(std::initializer_list<const char*> rows) {
   return r;
 }
 
+// Top-down rows of a 1-bit dib, ceil(width / 8) bytes each.
+Bytes DibRows(const dib& d) {
+  Bytes out;
+  if (!d.poi) return out;
+  const int32_t w = DibWidth(d), h = DibHeight(d);
+  for (int32_t y = 0; y < h; ++y) out.insert(out.end(), DibRow(d, h - 1 - y), DibRow(d, h - 1 - y) + (w + 7) / 8);
+  return out;
+}
+
 // Top-down rows of the K = 0 decoder's bitmap.
 Bytes DecodeG3(const Bytes& data, int32_t w, int32_t h, bool invert = false, bool align = false) {
-  Bitmap bm(w, h);
-  fax::DecodeG3OneDimensional(data.data(), static_cast<int64_t>(data.size()), bm.View(), invert, align);
-  return bm.TopDown();
+  dib d;
+  CcittG3Decode(data.data(), static_cast<int64_t>(data.size()), w, h, d, invert, align);
+  return DibRows(d);
 }
 
 // Top-down rows of the K > 0 decoder's bottom-up buffer.
@@ -74,11 +80,9 @@ G4Out DecodeG4(const Bytes& data, int32_t w, int32_t h, bool align = false) {
   return o;
 }
 
-// Top-down rows of the K < 0 bitmap (CcittToDib's filling).
+// Top-down rows of the K < 0 bitmap.
 Bytes DecodeG4Bitmap(const Bytes& data, int32_t w, int32_t h, bool invert = false, bool align = false) {
-  Bitmap bm(w, h);
-  fax::DecodeG4ToBitmap(data.data(), static_cast<int64_t>(data.size()), bm.View(), invert, align);
-  return bm.TopDown();
+  return DibRows(CcittToDib(data.data(), static_cast<int64_t>(data.size()), w, h, invert, align));
 }
 
 // Bitmap bits of a raster: 1 for white, or for black when inverted.
@@ -268,9 +272,8 @@ TEST(CcittG4Decode, RowWiderThanTheLineArraysIsAnErrorOfTheImage) {
   o = DecodeG4(allWhite, limits::kMaxFaxColumns + 1, 1);
   EXPECT_EQ(o.counter, 1);
   EXPECT_TRUE(o.rows.empty());
-  Bitmap bm(limits::kMaxFaxColumns + 1, 1);
-  fax::DecodeG4ToBitmap(allWhite.data(), 1, bm.View(), true, false);
-  EXPECT_TRUE(std::all_of(bm.bits.begin(), bm.bits.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_FALSE(CcittToDib(allWhite.data(), 1, limits::kMaxFaxColumns + 1, 1, false, false).poi);
+  EXPECT_TRUE(CcittToDib(allWhite.data(), 1, limits::kMaxFaxColumns, 1, false, false).poi);
 }
 
 TEST(CcittG4Decode, OutputIsBoundedByTheRows) {

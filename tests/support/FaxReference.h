@@ -6,7 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,12 @@ inline G4Result DecodeG4(const uint8_t* data, int64_t length, int32_t columns, i
   if (columns < 1 || rows < 1 || columns > vellumor::limits::kMaxFaxColumns) return res;
   const int64_t rowBytes = (columns + 7) / 8;
   if (rows * rowBytes > vellumor::limits::kMaxDecodedStreamBytes) return res;
-  std::map<uint32_t, int32_t> table[2];
-  for (int c = 0; c < 2; ++c)
-    for (const auto& code : vellumor::fax::RunCodes(c == 1)) table[c][(1u << code.length) | code.bits] = code.run;
+  // Per colour, (code value behind a leading 1 bit, run) sorted by value.
+  std::vector<std::pair<uint32_t, int32_t>> table[2];
+  for (int c = 0; c < 2; ++c) {
+    for (const auto& code : vellumor::fax::RunCodes(c == 1)) table[c].emplace_back((1u << code.length) | code.bits, code.run);
+    std::sort(table[c].begin(), table[c].end());
+  }
 
   BitSource in(data, length);
   std::vector<uint8_t> lineA(columns + 8, 0), lineB(columns + 8, 0);
@@ -85,8 +89,8 @@ inline G4Result DecodeG4(const uint8_t* data, int64_t length, int32_t columns, i
       if (bit < 0) return kFail;
       v = v << 1 | bit;
       if (v == 4097) return kEol;
-      const auto it = table[colour].find(v);
-      if (it != table[colour].end()) {
+      const auto it = std::lower_bound(table[colour].begin(), table[colour].end(), std::make_pair(v, INT32_MIN));
+      if (it != table[colour].end() && it->first == v) {
         run += it->second;
         if (it->second < 64) return kOk;
         v = 1;

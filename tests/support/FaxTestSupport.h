@@ -1,6 +1,5 @@
-// Helpers of the fax codec tests: PBM rasters (1 bits black, rows of ceil(width / 8) bytes), a
-// bit writer that spells out hand-made coded streams, and bottom-up 1-bit bitmaps as a `dib`
-// holds them.
+// Helpers of the fax codec tests: PBM rasters (1 bits black, rows of ceil(width / 8) bytes) and
+// a bit writer that spells out hand-made coded streams.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "images/FaxBitmap.h"
 #include "images/FaxCodes.h"
 
 namespace faxtest {
@@ -130,27 +128,6 @@ class FaxWriter {
 
  private:
   std::vector<bool> bits_;
-};
-
-// A bottom-up 1-bit bitmap with a dib's stride, all bits 0.
-struct Bitmap {
-  int32_t width, height;
-  int64_t bytew;
-  std::vector<uint8_t> bits;
-  Bitmap(int32_t w, int32_t h) : width(w), height(h), bytew((static_cast<int64_t>(w) + 31) / 32 * 4) {
-    bits.assign(static_cast<size_t>(bytew * h), 0);
-  }
-  vellumor::fax::BitmapView View() { return {bits.data(), bytew, width, height}; }
-  // The picture's rows top-down, ceil(width / 8) bytes each.
-  std::vector<uint8_t> TopDown() const {
-    const int64_t rb = (width + 7) / 8;
-    std::vector<uint8_t> out;
-    for (int32_t y = 0; y < height; ++y) {
-      const uint8_t* row = bits.data() + (height - 1 - y) * bytew;
-      out.insert(out.end(), row, row + rb);
-    }
-    return out;
-  }
 };
 
 inline std::vector<uint8_t> Inverted(std::vector<uint8_t> v) {
