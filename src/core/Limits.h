@@ -153,15 +153,23 @@ inline constexpr int64_t kMaxJbig2Symbols = int64_t{1} << 20;
 // Lines of a text region's symbol-ID Huffman table: one per symbol, at most 65,536.
 inline constexpr int64_t kMaxJbig2SymbolCodeLines = 65536;
 
-// Bytes libjbig2dec may allocate in all while it decodes one picture of pageBytes bytes (its
-// width x height at one bit) from streamBytes of data: the page, its regions and stripes take a
-// few times the page (a striped real page 6 times), dictionaries (shared globals of a whole book
-// among them) far less than 64 times their coded size. A damaged stream that has the library decode ever larger symbols from
-// exhausted data is cut off there instead of working for minutes.
-inline constexpr int64_t Jbig2LibraryBudget(int64_t pageBytes, int64_t streamBytes) {
-  const int64_t budget = 8 * pageBytes + 64 * streamBytes + (int64_t{1} << 20);
+// Memory of one JBIG2 picture said to be pageBytes bytes (its width x height at one bit), coded
+// in streamBytes: libjbig2dec may allocate this much in all, the own decoder hold this much at
+// once. The page, its regions and stripes take a few times the page (a striped real page 6
+// times), dictionaries (shared globals of a whole book among them) far less than 64 times their
+// coded size; libjbig2dec's Huffman tables take up to a megabyte each. A damaged stream that
+// declares a huge page, or has a decoder make ever larger symbols from exhausted data, is cut
+// off there instead of working for minutes.
+inline constexpr int64_t Jbig2MemoryBudget(int64_t pageBytes, int64_t streamBytes) {
+  const int64_t budget = 8 * pageBytes + 64 * streamBytes + (int64_t{8} << 20);
   return budget > kMaxJbig2LiveBytes ? kMaxJbig2LiveBytes : budget;
 }
+
+// Symbol instances a text region may claim per byte of its data (plus kJbig2SpareInstances)
+// before the library converter is spared it: libjbig2dec loops over the claimed count however
+// little data there is. Real text codes an instance in a few bits.
+inline constexpr int64_t kMaxJbig2InstancesPerByte = 64;
+inline constexpr int64_t kJbig2SpareInstances = 1024;
 
 // Bytes the arithmetic decoder may supply past the end of its data (as 1 bits, T.88 E.3.4)
 // before the data counts as run out: a conforming stream ends in the encoder's flush, read at

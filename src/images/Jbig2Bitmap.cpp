@@ -10,7 +10,7 @@
 namespace vellumor::jbig2 {
 
 void Ledger::Hold(int64_t bytes) {
-  if (bytes > limits::kMaxJbig2LiveBytes - live_) throw LimitError("JBIG2 bitmaps exceed the memory limit");
+  if (bytes > std::min(liveCap_, limits::kMaxJbig2LiveBytes) - live_) throw LimitError("JBIG2 bitmaps exceed the memory limit");
   live_ += bytes;
 }
 

@@ -25,7 +25,9 @@ struct LimitError : std::runtime_error {
 // What one decode holds and does, against kMaxJbig2LiveBytes and its work allowance.
 class Ledger {
  public:
-  void Hold(int64_t bytes);  // throws LimitError past the live limit
+  Ledger() = default;
+  explicit Ledger(int64_t liveCap) : liveCap_(liveCap) {}
+  void Hold(int64_t bytes);  // throws LimitError past the live cap (at most kMaxJbig2LiveBytes)
   void Release(int64_t bytes) { live_ -= bytes; }
   void Work(int64_t units);  // throws LimitError past the allowance
   // Raises the allowance, never beyond kMaxJbig2WorkBytes.
@@ -34,6 +36,7 @@ class Ledger {
 
  private:
   int64_t live_ = 0;
+  int64_t liveCap_ = INT64_MAX;
   int64_t work_ = 0;
   int64_t allowed_ = INT64_MAX;  // unlimited outside a decode
 };

@@ -22,9 +22,6 @@ namespace vellumor {
 namespace jbig2 {
 namespace {
 
-constexpr uint8_t kFileId[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
-
 // Segment types (T.88 7.3).
 enum : uint8_t {
   kSymbolDictionary = 0,
@@ -43,67 +40,6 @@ enum : uint8_t {
   kEndOfStripe = 50,
 };
 
-struct SegmentHeader {
-  uint32_t number = 0;
-  uint8_t type = 0;
-  std::vector<uint32_t> refs;
-  uint32_t dataLength = 0;
-};
-
-// T.88 7.2; false when the data ends inside the header.
-bool ReadSegmentHeader(std::span<const uint8_t> d, size_t& pos, SegmentHeader& h) {
-  size_t p = pos;
-  auto have = [&](size_t n) { return n <= d.size() - p; };
-  auto be = [&](int n) {
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v = v << 8 | d[p++];
-    return v;
-  };
-  if (!have(6)) return false;
-  h.number = be(4);
-  const uint8_t flags = d[p++];
-  h.type = flags & 63;
-  const bool pageAssociation4 = flags & 64;
-  uint64_t count = d[p] >> 5;
-  if (count == 7) {
-    // Long form: a 29-bit count, then one retention bit for the segment and each referred one.
-    if (!have(4)) return false;
-    count = be(4) & 0x1FFFFFFF;
-    const uint64_t retention = (count + 8) / 8;
-    if (!have(retention)) return false;
-    p += retention;
-  } else {
-    ++p;
-    if (count >= 5) {  // not in T.88; three bytes are passed over as the long form's
-      if (!have(3)) return false;
-      p += 3;
-    }
-  }
-  const int refSize = h.number <= 256 ? 1 : h.number <= 65536 ? 2 : 4;
-  if (count > (d.size() - p) / static_cast<uint64_t>(refSize)) return false;
-  h.refs.resize(count);
-  for (uint32_t& r : h.refs) r = be(refSize);
-  if (!have(pageAssociation4 ? 8 : 5)) return false;
-  p += pageAssociation4 ? 4 : 1;  // page association: one page per stream here
-  h.dataLength = be(4);
-  pos = p;
-  return true;
-}
-
-// T.88 7.2.7: an immediate generic region of unknown length ends with 0xFF 0xAC (arithmetic) or
-// 0x00 0x00 (MMR) and a 4-byte row count. The segment's length, or the bytes left when the end
-// is not found.
-size_t UnknownGenericLength(std::span<const uint8_t> d) {
-  if (d.size() < 18) return d.size();
-  const uint8_t flags = d[17];
-  const bool mmr = flags & 1;
-  const size_t coded = 18 + (mmr ? 0 : ((flags >> 1) & 3) == 0 ? 8 : 2);
-  const uint8_t a = mmr ? 0x00 : 0xFF, b = mmr ? 0x00 : 0xAC;
-  for (size_t i = coded; i + 1 < d.size(); ++i)
-    if (d[i] == a && d[i + 1] == b) return std::min(d.size(), i + 2 + 4);
-  return d.size();
-}
-
 ComposeOp RegionOp(int value) {
   // Values 5 to 7 are not defined by T.88; they draw as OR, the page's default.
   return value <= 4 ? static_cast<ComposeOp>(value) : ComposeOp::Or;
@@ -111,35 +47,18 @@ ComposeOp RegionOp(int value) {
 
 class Decoder {
  public:
-  Decoder(int32_t wanted, int64_t streamBytes) : wanted_(wanted) {
+  Decoder(int32_t wanted, int64_t streamBytes, int64_t liveCap) : ledger_(liveCap), wanted_(wanted) {
     ledger_.Allow(limits::kJbig2BaseWork + limits::kJbig2WorkPerDataByte * streamBytes);
   }
 
   void Run(std::span<const uint8_t> data, bool mayHaveHeader) {
-    size_t pos = 0;
-    if (mayHaveHeader && data.size() >= 8 && std::memcmp(data.data(), kFileId, 8) == 0) {
-      pos = 8;
-      // File header flags; the page count follows unless bit 1 says it is unknown. Segments
-      // are taken in sequential organisation.
-      if (pos < data.size()) pos += (data[pos] & 2) ? size_t{1} : size_t{5};
-    }
-    while (pos < data.size()) {
-      SegmentHeader h;
-      if (!ReadSegmentHeader(data, pos, h)) break;
-      const size_t avail = data.size() - pos;
-      size_t len = avail;
-      const bool generic = h.type == kIntermediateGeneric || h.type == kImmediateGeneric ||
-                           h.type == kImmediateLosslessGeneric;
-      if (h.dataLength != kUnknownLength) len = std::min<size_t>(h.dataLength, avail);
-      else if (generic) len = UnknownGenericLength(data.subspan(pos));
+    ForEachSegment(data, mayHaveHeader, [this](const SegmentHeader& h, std::span<const uint8_t> d) {
       try {
-        Segment(h, data.subspan(pos, len));
+        Segment(h, d);
       } catch (const SegmentError&) {
         // Damaged or unsupported: the segment is left out.
       }
-      if (h.dataLength != kUnknownLength && h.dataLength > avail) break;
-      pos += len;
-    }
+    });
   }
 
   // A page never ended is composed at the end.
@@ -175,7 +94,7 @@ class Decoder {
       case kImmediateHalftone:
       case kImmediateLosslessHalftone: HalftoneRegion(h, in); break;
       case kImmediateGeneric:
-      case kImmediateLosslessGeneric: GenericRegion(in, h.dataLength == kUnknownLength); break;
+      case kImmediateLosslessGeneric: GenericRegion(in, h.dataLength == kJbig2UnknownLength); break;
       case kPageInformation: {
         pageWidth_ = in.U32();
         pageHeight_ = in.U32();
@@ -380,7 +299,7 @@ class Decoder {
 
   Bitmap ComposePage() {
     int64_t height = pageHeight_;
-    if (height == kUnknownLength) {
+    if (height == kJbig2UnknownLength) {
       // A striped page of unknown height ends with its last stripe, or its lowest region.
       height = stripeEnd_;
       for (const Region& r : regions_) height = std::max(height, r.y + r.bitmap.height());
@@ -426,11 +345,14 @@ class Decoder {
 }  // namespace jbig2
 
 bool JBIG2Decode(std::span<const uint8_t> data, std::span<const uint8_t> globals, int32_t page,
-                 int32_t& pagescompleted, jbig2::Bitmap& result) {
+                 int32_t& pagescompleted, jbig2::Bitmap& result, int64_t pageBytes) {
   pagescompleted = 0;
   result = jbig2::Bitmap();
   try {
-    jbig2::Decoder d(page, static_cast<int64_t>(std::min<size_t>(data.size() + globals.size(), INT32_MAX)));
+    const int64_t streamBytes = static_cast<int64_t>(std::min<size_t>(data.size() + globals.size(), INT32_MAX));
+    jbig2::Decoder d(page, streamBytes,
+                     pageBytes > 0 ? limits::Jbig2MemoryBudget(std::min(pageBytes, limits::kMaxJbig2LiveBytes), streamBytes)
+                                   : limits::kMaxJbig2LiveBytes);
     d.Run(globals, false);
     d.Run(data, true);
     d.Finish();
@@ -443,6 +365,19 @@ bool JBIG2Decode(std::span<const uint8_t> data, std::span<const uint8_t> globals
   }
   result = jbig2::Bitmap();
   return false;
+}
+
+dib JBIG2Decode(std::span<const uint8_t> data, std::span<const uint8_t> globals, int32_t page,
+                int32_t& pagescompleted, int64_t pageBytes) {
+  dib d;
+  jbig2::Bitmap bm;
+  if (!JBIG2Decode(data, globals, page, pagescompleted, bm, pageBytes)) return d;
+  newdib(d, bm.width(), bm.height(), 1);
+  if (!d.poi) return d;
+  // Both keep rows of ((width + 31) / 32) x 4 bytes; the picture's rows run bottom up.
+  for (int32_t y = 0; y < bm.height(); ++y)
+    std::memcpy(DibRow(d, bm.height() - 1 - y), bm.Row(y), static_cast<size_t>(bm.stride()));
+  return d;
 }
 
 }  // namespace vellumor

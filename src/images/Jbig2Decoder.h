@@ -7,6 +7,7 @@
 #include <span>
 
 #include "images/Jbig2Bitmap.h"
+#include "platform/pixtrel3/Pixtrel3.h"
 
 namespace vellumor {
 
@@ -16,7 +17,15 @@ namespace vellumor {
 // at the end), goes into result: 1 black, rows top down. pagescompleted counts the pages
 // composed. A segment that cannot be decoded is left out; false, with result empty, when the page
 // is not there or a limit of Limits.h ended the decoding.
+// pageBytes, when above 0, is the picture's size at one bit as its dictionary gives it: bitmaps
+// held at once then stay within limits::Jbig2MemoryBudget of it and the data.
 bool JBIG2Decode(std::span<const uint8_t> data, std::span<const uint8_t> globals, int32_t page,
-                 int32_t& pagescompleted, jbig2::Bitmap& result);
+                 int32_t& pagescompleted, jbig2::Bitmap& result, int64_t pageBytes = 0);
+
+// The same page as the 1-bit picture that opening the decoder's BMP file gives: pixel bits are
+// the JBIG2 values (1 black), colour 0 black and colour 1 white, as newdib makes them (picture
+// decoding then swaps the two colours). poi is nullptr when there is no page.
+dib JBIG2Decode(std::span<const uint8_t> data, std::span<const uint8_t> globals, int32_t page,
+                int32_t& pagescompleted, int64_t pageBytes = 0);
 
 }  // namespace vellumor

@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "core/Limits.h"
+#include "images/Jbig2Segments.h"
 
 namespace vellumor {
 
@@ -80,13 +81,36 @@ void* Realloc(Jbig2Allocator* a, void* p, size_t size) {
 
 void Quiet(void*, const char*, Jbig2Severity, uint32_t) {}
 
+// False when a text region claims more symbol instances than its data can hold (T.88 7.4.3.1):
+// the library would loop over them all.
+bool InstanceCountsFit(std::span<const uint8_t> data, bool mayHaveHeader) {
+  bool fit = true;
+  jbig2::ForEachSegment(data, mayHaveHeader, [&](const jbig2::SegmentHeader& h, std::span<const uint8_t> d) {
+    if (h.type != 4 && h.type != 6 && h.type != 7) return;
+    try {
+      jbig2::ByteReader in(d);
+      jbig2::ReadRegionInfo(in);
+      const uint16_t flags = in.U16();
+      if (flags & 1) in.U16();                      // Huffman table selections
+      if ((flags & 2) && !(flags & 0x8000)) in.U32();  // refinement AT pixels
+      const int64_t instances = in.U32();
+      if (instances > limits::kMaxJbig2InstancesPerByte * static_cast<int64_t>(d.size()) + limits::kJbig2SpareInstances)
+        fit = false;
+    } catch (const jbig2::SegmentError&) {
+      // Too short to say: the library finds out.
+    }
+  });
+  return fit;
+}
+
 }  // namespace
 
 bool Jbig2LibraryDecode(std::span<const uint8_t> first, std::span<const uint8_t> second, bool withGlobals,
                         int64_t width, int64_t height, const Jbig2PageSink& sink) {
+  if (!InstanceCountsFit(first, !withGlobals) || (withGlobals && !InstanceCountsFit(second, false))) return false;
   CappedAllocator alloc{{Alloc, Free, Realloc}};
   const int64_t w = std::clamp<int64_t>(width, 0, INT32_MAX), h = std::clamp<int64_t>(height, 0, INT32_MAX);
-  alloc.budget = limits::Jbig2LibraryBudget((w + 7) / 8 * h,
+  alloc.budget = limits::Jbig2MemoryBudget((w + 7) / 8 * h,
                                             static_cast<int64_t>(std::min<size_t>(first.size() + second.size(), INT32_MAX)));
   Jbig2GlobalCtx* globals = nullptr;
   if (withGlobals) {
@@ -118,6 +142,25 @@ bool Jbig2LibraryDecode(std::span<const uint8_t> first, std::span<const uint8_t>
   }
   if (globals) jbig2_global_ctx_free(globals);
   return ok;
+}
+
+dib convertbwdecno2(std::span<const uint8_t> first, std::span<const uint8_t> second, int32_t flag, int64_t width,
+                    int64_t height) {
+  dib d;
+  Jbig2LibraryDecode(first, second, flag == 1, width, height,
+                     [&](int32_t w, int32_t h, int64_t stride, const uint8_t* rows) {
+                       newdib(d, w, h, 1);
+                       if (!d.poi) return;
+                       const size_t rowBytes = static_cast<size_t>(w + 7) / 8;
+                       const uint8_t last = static_cast<uint8_t>(0xFF00u >> ((w & 7) ? (w & 7) : 8));
+                       for (int32_t y = 0; y < h; ++y) {
+                         const uint8_t* src = rows + y * stride;
+                         uint8_t* dst = DibRow(d, h - 1 - y);
+                         for (size_t i = 0; i < rowBytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
+                         dst[rowBytes - 1] &= last;
+                       }
+                     });
+  return d;
 }
 
 }  // namespace vellumor

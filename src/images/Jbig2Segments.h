@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -12,6 +13,22 @@
 #include "images/Jbig2Huffman.h"
 
 namespace vellumor::jbig2 {
+
+inline constexpr uint32_t kJbig2UnknownLength = 0xFFFFFFFF;
+
+// T.88 7.2.
+struct SegmentHeader {
+  uint32_t number = 0;
+  uint8_t type = 0;
+  std::vector<uint32_t> refs;
+  uint32_t dataLength = 0;
+};
+
+// Walks the segments of data, after a file header when mayHaveHeader and one is there
+// (taken as sequential organisation), handing each header with its data, cut to what the
+// stream holds. Ends where a header or a segment's data runs past the stream.
+void ForEachSegment(std::span<const uint8_t> data, bool mayHaveHeader,
+                    const std::function<void(const SegmentHeader&, std::span<const uint8_t>)>& visit);
 
 // Reads the data of one segment; reading past its end throws SegmentError.
 class ByteReader {

@@ -9,37 +9,6 @@
 
 namespace vellumor::jbig2 {
 
-uint8_t ByteReader::U8() {
-  if (pos_ >= data_.size()) throw SegmentError("JBIG2 segment data ran out");
-  return data_[pos_++];
-}
-
-uint16_t ByteReader::U16() {
-  const uint16_t hi = U8();
-  return static_cast<uint16_t>(hi << 8 | U8());
-}
-
-uint32_t ByteReader::U32() {
-  const uint32_t hi = U16();
-  return hi << 16 | U16();
-}
-
-RegionInfo ReadRegionInfo(ByteReader& in) {
-  RegionInfo r;
-  r.width = in.U32();
-  r.height = in.U32();
-  r.x = in.U32();
-  r.y = in.U32();
-  r.flags = in.U8();
-  return r;
-}
-
-int CeilLog2(uint64_t count) {
-  int n = 0;
-  while (n < 63 && (uint64_t{1} << n) < count) ++n;
-  return n;
-}
-
 namespace {
 
 // Positions beyond any bitmap: sums of decoded deltas stay inside this range, so they cannot

@@ -1,5 +1,6 @@
 // Fuzzes the program's own JBIG2 decoder. Byte 0: bit 0 splits off globals (their length in
-// bytes 1 and 2), bits 1 and 2 choose the page asked for; the rest is the stream.
+// bytes 1 and 2), bits 1 and 2 choose the page asked for; the rest is the stream. The picture
+// is said to be 1000 x 1000, as the library converter's fuzz target says.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t page = 1 + ((data[0] >> 1) & 3);
   vellumor::jbig2::Bitmap page1;
   int32_t completed = 0;
-  const bool ok = vellumor::JBIG2Decode(rest.subspan(globalsLength), rest.first(globalsLength), page, completed, page1);
+  const bool ok = vellumor::JBIG2Decode(rest.subspan(globalsLength), rest.first(globalsLength), page, completed, page1,
+                                        int64_t{125} * 1000);
   if (ok) {
     // A page has pixels, and the bits past its width stay 0 in every row.
     if (page1.empty() || completed < page) __builtin_trap();
