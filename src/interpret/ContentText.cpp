@@ -387,6 +387,13 @@ void TContentInterpreter::ShowTextOperator() {
       tc_ = static_cast<float>(Number(2, 7));
     } catch (const std::runtime_error&) {
     }
+    // ISO 32000-1, 9.4.3: the double quote sets the word spacing too (aw ac string ").
+    if (op == "\"") {
+      try {
+        tw_ = static_cast<float>(Number(3, 7));
+      } catch (const std::runtime_error&) {
+      }
+    }
   }
 
   TShowState s;
