@@ -25,18 +25,20 @@ bool MergeRunObjects(TDynaArray<ttext>& gtexte, TDynaArray<ttext>& ltexte, int32
                      std::vector<int32_t>& wasselected) {
   wasselected.clear();
   int32_t counted = 0;
-  for (uint32_t i = gtexte.Count(); i-- > 0;) {
+  for (uint32_t i = gtexte.Count(); maintainselection && i-- > 0;) {
     const ttext& o = gtexte[i];
     if (o.page != page || !IsSelectableObject(o)) continue;
     ++counted;
-    if (o.selected && maintainselection) wasselected.push_back(counted);
+    if (o.selected) wasselected.push_back(counted);
   }
 
-  // The page's old objects go; the others move up in their order.
+  // The page's old objects go; the others move up in their order (from the page's first object
+  // on: the objects before it stay where they are).
   uint32_t kept = 0;
-  for (uint32_t i = 0; i < gtexte.Count(); ++i) {
+  while (kept < gtexte.Count() && gtexte[kept].page != page) ++kept;
+  for (uint32_t i = kept; i < gtexte.Count(); ++i) {
     if (gtexte[i].page == page) continue;
-    if (i != kept) gtexte[kept] = std::move(gtexte[i]);
+    gtexte[kept] = std::move(gtexte[i]);
     ++kept;
   }
   const uint32_t total = kept + ltexte.Count();
