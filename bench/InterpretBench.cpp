@@ -24,14 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One application object per process, whichever case makes it first.
+// One application object per process, whichever case makes it first. Never destroyed: at exit
+// Qt's own globals may be gone before a static's destructor runs.
 void EnsureApplication() {
   if (QCoreApplication::instance()) return;
   static int argc = 1;
   static char name[] = "vellumor_bench";
   static char* argv[] = {name, nullptr};
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(argc, argv);
+  new QApplication(argc, argv);
 }
 
 double MedianOf(std::vector<double> v) {

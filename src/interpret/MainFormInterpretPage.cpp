@@ -84,6 +84,10 @@ void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
     return;
   }
   interpretingnow = true;
+  struct TRunning {
+    bool& flag;
+    ~TRunning() { flag = false; }
+  } running{interpretingnow};
 
   if (!donotsaveundointerpret && thepage >= 1 && static_cast<uint32_t>(thepage) <= pages.Count())
     SaveForUndo(thepage);
@@ -144,7 +148,7 @@ void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
     ReRenderSelectionHrect();
   }
   maintainselection = false;
-  interpretingnow = false;
+  interpretingnow = false;  // before the repaint below, which may interpret
 
   // Pages a nested call skipped are painted again, which interprets them.
   if (!skippedinterpretpages.empty()) {

@@ -1,6 +1,7 @@
 #include "interpret/ObjectMerge.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 #include "core/Limits.h"
@@ -41,15 +42,16 @@ bool MergeRunObjects(TDynaArray<ttext>& gtexte, TDynaArray<ttext>& ltexte, int32
     gtexte[kept] = std::move(gtexte[i]);
     ++kept;
   }
-  const uint32_t total = kept + ltexte.Count();
-  // One block for the whole list: growing it step by step would move every object once per
-  // hundred added. The list's own step comes back afterwards.
-  const uint32_t step = gtexte.BufferSize();
   gtexte.Truncate(kept);
-  if (total > kept) gtexte.SetBufferSize(total);
+  // The list grows in one step at a time that at least doubles it: growing by its usual hundred
+  // objects would move every object once per hundred added, and a list that takes page after
+  // page (the painter's, the probe's) would move all pages once per page.
+  const uint32_t total = kept + ltexte.Count();
+  const uint64_t capacity = gtexte.MemSize() / sizeof(ttext);
+  if (total > capacity)
+    gtexte.SetBufferSize(static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(total, 2 * capacity), UINT32_MAX)));
   for (uint32_t i = 0; i < ltexte.Count(); ++i)
     if (ttext* o = gtexte.Add()) *o = std::move(ltexte[i]);
-  gtexte.SetBufferSize(step);
   ltexte.Clear();
 
   if (!maintainselection || wasselected.empty()) return false;
