@@ -6,26 +6,31 @@
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <utility>
 
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
+#include "interpret/Functions.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
 
 namespace {
 
-// One page with a Helvetica font /F1, an ExtGState /G and the given content.
-void OpenPage(TMainForm& form, const testsupport::TempDir& dir, const std::string& content) {
+// One page with a Helvetica font /F1, an ExtGState /G, the further resources given (their
+// objects follow as 7, 8, ...) and the given content.
+void OpenPage(TMainForm& form, const testsupport::TempDir& dir, const std::string& content,
+              const std::string& resources = "", const std::vector<std::string>& objects = {}) {
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");
   d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
-        "/ExtGState << /G 6 0 R >> >> /Contents 4 0 R >>");
+        "/ExtGState << /G 6 0 R >> " + resources + " >> /Contents 4 0 R >>");
   d.Add(minipdf::Stream("", content));
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   d.Add("<< /Type /ExtGState /CA 0.5 >>");
+  for (const std::string& o : objects) d.Add(o);
   const auto file = dir / "page.pdf";
   testsupport::WriteBytes(file, d.Build());
   const testsupport::CommandResult check = testsupport::Run({"qpdf", "--check", file.string()});
@@ -39,6 +44,14 @@ std::vector<const ttext*> RunsOf(const TMainForm& form) {
   for (uint32_t i = 0; i < form.texte.Count(); ++i)
     if (form.texte[i].objtyp == kObjText) runs.push_back(&form.texte[i]);
   return runs;
+}
+
+// The colour-space record the page knows under name.
+TTColor* ColorSpaceNamed(TMainForm& form, const std::u16string& name) {
+  for (uint32_t i = 0; i < form.colors.Count(); ++i)
+    for (uint32_t j = 0; form.colors[i].pages && j < form.colors[i].pages->Count(); ++j)
+      if ((*form.colors[i].pages)[j].name == name) return &form.colors[i];
+  return nullptr;
 }
 
 }  // namespace
@@ -133,4 +146,39 @@ TEST(InterpretPage, ARunNeverStartsInsideAnother) {
   EXPECT_FALSE(form.pages[0].interpreted);
   EXPECT_TRUE(form.skippedinterpretpages.empty());
   EXPECT_FALSE(form.interpretingnow);
+}
+
+// Lab colours and tints go through the window's converters: L* 50 through the sRGB curve, and
+// a Separation's function evaluated for its tint. The space records are filled here as their
+// reader would fill them.
+TEST(InterpretPage, LabAndTintColoursUseTheWindowsConverters) {
+  testsupport::Responder responder;
+  testsupport::TempDir dir;
+  TMainForm form;
+  OpenPage(form, dir,
+           "/L CS 50 0 0 SC /S cs 0.5 sc 0 0 m 1 1 l B /S cs 2 sc 0 0 m 1 1 l f "
+           "/N cs 0.5 sc 0 0 m 1 1 l f /N cs 0 sc 0 0 m 1 1 l f",
+           "/ColorSpace << /L [/Lab << /WhitePoint [0.9505 1 1.089] >>] /S [/Separation /Spot /DeviceRGB 7 0 R] "
+           "/N [/Separation /None /DeviceRGB 8 0 R] >>",
+           {"<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] /N 1 >>",
+            "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N -1 >>"});
+  TTColor* lab = ColorSpaceNamed(form, u"/L");
+  ASSERT_TRUE(lab);
+  lab->kind = 5;
+  for (auto [name, obj] : {std::pair{u"/S", 7}, std::pair{u"/N", 8}}) {
+    TTColor* sep = ColorSpaceNamed(form, name);
+    ASSERT_TRUE(sep);
+    sep->kind = 1;
+    sep->n = 1;
+    sep->sepcol = 0x123456;
+    sep->func = ReadAFunction(form, true, obj, 0);
+    ASSERT_TRUE(sep->func);
+  }
+  form.InterpretPageAgain(0);
+  ASSERT_EQ(form.texte.Count(), 4u);
+  EXPECT_EQ(form.texte[0].col1, 119u * 0x010101u);
+  EXPECT_EQ(form.texte[0].col2, 255u | 128u << 8 | 128u << 16);  // 127.5 to the even 128
+  EXPECT_EQ(form.texte[1].col2, 255u);                           // the tint clipped to the domain
+  EXPECT_EQ(form.texte[2].col2, 0xFFFFFFu);                      // 0.5 to the power -1 is 2: white
+  EXPECT_EQ(form.texte[3].col2, 0x123456u);  // 0 to the power -1 fails: the colorant's colour stays
 }
