@@ -70,7 +70,7 @@ static bench::Register interpret("interpret_geotopo_vs_mutool_trace", [] {
   // the shared machine hits both alike.
   constexpr int kRounds = 7;
   std::vector<double> ours, theirs;
-  size_t objects = 0, heap = 0;
+  size_t objects = 0, heap = 0, list = 0;
   for (int round = 0; round < kRounds; ++round) {
     form.texte.Clear();
     const size_t before = HeapInUse();
@@ -79,6 +79,7 @@ static bench::Register interpret("interpret_geotopo_vs_mutool_trace", [] {
     ours.push_back(bench::Seconds(a, std::chrono::steady_clock::now()));
     objects = form.texte.Count();
     heap = HeapInUse() - before;
+    list = form.texte.MemSize();  // a large list lies in blocks of its own, outside the heap
     const bench::ChildRun traced = bench::RunMeasured({"sh", "-c", "mutool trace \"$0\" > /dev/null", file.string()});
     theirs.push_back(traced.seconds);
   }
@@ -89,8 +90,10 @@ static bench::Register interpret("interpret_geotopo_vs_mutool_trace", [] {
   bench::Report("interpret GeoTopo: all pages (ms)", mine * 1000, "ms", note);
   bench::Report("interpret GeoTopo: mutool trace > /dev/null (ms)", mutool * 1000, "ms", "whole process");
   bench::Report("interpret GeoTopo: ours / mutool trace", mine / mutool, "x", "goal <= 1");
+  bench::Report("interpret GeoTopo: list per object (bytes)", objects ? static_cast<double>(list) / objects : 0, "B",
+                "the records with the list's room to grow");
   bench::Report("interpret GeoTopo: heap per object (bytes)", objects ? static_cast<double>(heap) / objects : 0, "B",
-                "all pages' objects held at once, paths' segments and runs' texts included");
+                "beyond the list: paths' segments, runs' texts and widths");
   bench::Report("interpret GeoTopo: page object record (bytes)", sizeof(vellumor::ttext), "B");
   return bytes;
 });
