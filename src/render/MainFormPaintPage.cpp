@@ -9,6 +9,7 @@
 //
 // A surface never exceeds limits::kMaxSurfacePixels: the view then takes the partial surface,
 // the picture and print destinations stop with surfacetoolarge set.
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QWidget>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "app/MainForm.h"
 #include "core/Limits.h"
 #include "render/PageGeometry.h"
+#include "render/PaintBox.h"
 
 namespace vellumor {
 
