@@ -33,7 +33,10 @@ void TMainForm::SetActualClipPath(gdi::TCanvas& han) {
 }
 
 void TMainForm::ReStoreActualClipPath(gdi::TCanvas& han) {
-  if (!clips) clipserstellen();
+  if (!clips) {
+    clipsgp = std::make_unique<TDynaArray<TClipPath>>(&aclipgp);
+    clips = std::make_unique<TDynaArray<TClipRegion>>(&aclip);
+  }
   QRegion region;
   TClipRegion entry;
   if (han.GetClipRgn(region)) entry = std::make_unique<QRegion>(region);

@@ -68,7 +68,7 @@ void PaintMissingPicture(TPaintRun& run, const ttext& o) {
 
 }  // namespace
 
-void TPaintRun::SetCachedPen(int32_t widthpx, uint32_t colour, int32_t cap, int32_t join) {
+void TPaintRun::GetCachedPen(int32_t widthpx, uint32_t colour, int32_t cap, int32_t join) {
   if (widthpx <= 0) widthpx = 1;
   canvas.SetPen(colour, widthpx);
   canvas.SetPenStyle(gdi::PenStyle::Solid);
@@ -153,7 +153,6 @@ void TPaintRun::PaintPathEntry(ttext& o, bool allowstroke, bool allowfill, uint8
     // The clip narrows by the path's pixels: GDI's region of the rounded outline.
     canvas.SetPolyFillMode(o.setclip == 1 ? gdi::WINDING : gdi::ALTERNATE);
     canvas.BeginPath();
-    bool added = false;
     const uint32_t count = o.path ? o.path->Count() : 0;
     for (uint32_t i = 0; i < count; ++i) {
       const TPathPoint& s = (*o.path)[i];
@@ -161,20 +160,16 @@ void TPaintRun::PaintPathEntry(ttext& o, bool allowstroke, bool allowfill, uint8
         canvas.CloseFigure();
       } else if (!s.drawn) {
         canvas.MoveTo(DevX(s.x2), DevY(s.y2));
-        added = true;
       } else if (s.iscurve) {
         const gdi::POINT pts[3] = {{DevX(s.cx1), DevY(s.cy1)}, {DevX(s.cx2), DevY(s.cy2)}, {DevX(s.x2), DevY(s.y2)}};
         canvas.PolyBezierTo(pts, 3);
-        added = true;
       } else {
         canvas.LineTo(DevX(s.x2), DevY(s.y2));
-        added = true;
       }
     }
     canvas.EndPath();
     // A path without area gives an empty region: it clips everything away.
     QRegion region = canvas.PathToRegion();
-    (void)added;
     QRegion current;
     if (canvas.GetClipRgn(current)) region &= current;
     canvas.SelectClipRgn(&region);
@@ -205,7 +200,7 @@ void TPaintRun::PaintText(ttext& o) {
     canvas.EndPath();
   };
   const float lw = o.textobj ? o.textobj->lwidth : 0;
-  auto strokepen = [&] { SetCachedPen(Rnd(lw * f), o.col1, 0, 0); };
+  auto strokepen = [&] { GetCachedPen(Rnd(lw * f), o.col1, 0, 0); };
   auto clippass = [&] {
     canvas.SetPolyFillMode(gdi::WINDING);
     outline();

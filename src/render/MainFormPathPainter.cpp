@@ -164,11 +164,13 @@ void TPaintRun::DrawImageGdip(const ttext& o, TBild* pic, dib& d) {
       }
       case 8: {
         auto c = [](int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
-        uint8_t r, g, b;
-        form.CMYKTORGB(c(t[0]), c(t[2]), c(t[4]), c(t[6]), r, g, b);
-        attributes.low = gdi::RGB(r, g, b);
-        form.CMYKTORGB(c(t[1]), c(t[3]), c(t[5]), c(t[7]), r, g, b);
-        attributes.high = gdi::RGB(r, g, b);
+        // More ink is less light: the range's ends swap in RGB, so each channel takes the
+        // smaller and the larger of the two.
+        uint8_t r1, g1, b1, r2, g2, b2;
+        form.CMYKTORGB(c(t[0]), c(t[2]), c(t[4]), c(t[6]), r1, g1, b1);
+        form.CMYKTORGB(c(t[1]), c(t[3]), c(t[5]), c(t[7]), r2, g2, b2);
+        attributes.low = gdi::RGB(std::min(r1, r2), std::min(g1, g2), std::min(b1, b2));
+        attributes.high = gdi::RGB(std::max(r1, r2), std::max(g1, g2), std::max(b1, b2));
         attributes.colorkey = true;
         break;
       }

@@ -33,9 +33,11 @@ QImage StretchedPart(const QImage& source, int32_t xw, int32_t yw, const QRect& 
                      Qt::SmoothTransformation);
   QPainter p(&out);
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
   const QTransform place(static_cast<double>(xw) / src.width(), 0, 0, static_cast<double>(yw) / src.height(),
                          xw < 0 ? static_cast<double>(aw) : 0.0, yw < 0 ? static_cast<double>(ah) : 0.0);
+  // Strong enlargements keep their pixels sharp (see the canvas's stretching).
+  p.setRenderHint(QPainter::SmoothPixmapTransform,
+                  smooth && !(std::fabs(place.m11()) >= 2 && std::fabs(place.m22()) >= 2));
   p.setTransform(place * QTransform::fromTranslate(-part.x(), -part.y()));
   p.drawImage(QPointF(0, 0), src);
   p.end();

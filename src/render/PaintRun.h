@@ -48,7 +48,7 @@ struct TPaintRun {
   void DrawImageGdip(const ttext& o, TBild* pic, dib& d);
   // Sets the canvas pen: width 1 (or 0) a plain cosmetic pen, wider a geometric one with caps 0
   // flat, 1 round, 2 square and joins 0 miter, 1 round, 2 bevel (others round).
-  void SetCachedPen(int32_t widthpx, uint32_t colour, int32_t cap, int32_t join);
+  void GetCachedPen(int32_t widthpx, uint32_t colour, int32_t cap, int32_t join);
   void ExtendGlobalSelection(int32_t x, int32_t y);
   void AddMarkToGlobalSelection(const TTextMarkInt& m);
   // Unites the region of the canvas's last closed path with the gathering text clip.

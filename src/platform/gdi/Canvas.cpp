@@ -16,6 +16,12 @@ namespace {
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+// A picture enlarged to two device pixels per source pixel or more keeps its pixels sharp, as
+// PDF renderers show pictures without /Interpolate; nearer 1:1 it is resampled smoothly.
+bool Enlarges(const QTransform& t) {
+  return std::hypot(t.m11(), t.m12()) >= 2 && std::hypot(t.m21(), t.m22()) >= 2;
+}
+
 // A coordinate the rasterizer can take: beyond the limit it stops there; not a number is 0.
 double Tame(double v) {
   if (std::isnan(v)) return 0;
@@ -259,7 +265,7 @@ void TCanvas::StretchDraw(int32_t x, int32_t y, int32_t w, int32_t h, const QIma
                          Qt::SmoothTransformation);
   const QTransform place(static_cast<double>(w) / image.width(), 0, 0, static_cast<double>(h) / image.height(), x, y);
   painter->setTransform(place * transform_);
-  painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth && !Enlarges(place));
   switch (rop) {
     case Rop::SRCINVERT: painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
     case Rop::NOTSRCCOPY: painter->setCompositionMode(QPainter::RasterOp_NotSource); break;
@@ -501,7 +507,7 @@ bool TGraphics::DrawImage(const QImage& source, const QRectF& dest, const QRectF
   if (!full.isInvertible()) return false;
   QPainter* painter = Begin();
   if (!painter) return false;
-  painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth && !Enlarges(full));
   painter->setTransform(full);
   painter->drawImage(QPointF(0, 0), image);
   return true;
