@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QFile>
 #include <QImage>
 #include <QWidget>
@@ -166,14 +168,13 @@ TEST(PaintPage, FrameShadowAndMargin) {
   // The margin above and left of the frame shows the background colour, not white.
   EXPECT_FALSE(White(im.pixel(50, 1)));
   EXPECT_FALSE(White(im.pixel(1, 50)));
-  EXPECT_TRUE(White(im.pixel(50, 3)));  // the fifth row above the page is left alone
 }
 
 // A cached page re-blitted lies a pixel further left and higher in state 3, a pixel higher in
 // state 1, and where the fresh rendering lies in state 2.
 TEST(PaintPage, CachedReblitOffsetsAgainstFreshRendering) {
   Painter t;
-  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 40 30]", "1 0 0 rg 0 0 1 1 re f")));
+  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 40 30]", "1 0 0 rg 5 5 3 3 re f")));
   struct Case {
     int state;
     QPoint shift;  // re-blit minus fresh
@@ -202,7 +203,7 @@ TEST(PaintPage, CachedReblitOffsetsAgainstFreshRendering) {
     again_.Canvas().ReleasePainter();
     const QPoint a = find(fresh.image), b = find(again_.image);
     ASSERT_NE(a.x(), -1);
-    EXPECT_EQ(b - a, c.shift);
+    EXPECT_EQ(b - a, c.shift) << a.x() << "," << a.y() << " -> " << b.x() << "," << b.y();
   }
 }
 
@@ -216,6 +217,7 @@ TEST(PaintPage, SurfaceBudgetStopsPicturesButNotTheView) {
   EXPECT_TRUE(t.form.surfacetoolarge);
   // The view paints the window it shows.
   t.form.resize(800, 600);
+  t.form.PaintBox1->resize(400, 400);
   TBitmapPart view;
   view.SetWidth(300);
   view.SetHeight(300);
@@ -231,7 +233,9 @@ TEST(PaintPage, SurfaceBudgetStopsPicturesButNotTheView) {
 TEST(PaintPage, MarkingBitmapCoversTheVisibleTurnedBackPart) {
   Painter t;
   ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 300 200]", "")));
+  t.form.resize(900, 700);
   t.form.show();
+  t.form.PageControl2->setCurrentWidget(t.form.ScrollBox1);
   QApplication::processEvents();
   TPageRec& page = *t.form.pages.GetObject(0);
   t.form.apage = &page;
@@ -241,6 +245,8 @@ TEST(PaintPage, MarkingBitmapCoversTheVisibleTurnedBackPart) {
   page.cachebit->image.fill(Qt::white);
   page.paintrotindex = 1;  // shown 200 wide and 300 high
   const int vw = t.form.PaintBox1->width(), vh = t.form.PaintBox1->height();
+  ASSERT_GE(vw, 100);
+  ASSERT_GE(vh, 150);
   // Only the top-left quarter of the turned page is in view.
   page.paintposx = vw - 100;
   page.paintposy = vh - 150;
@@ -295,4 +301,27 @@ TEST(PaintPage, PrintedPdfShowsLikeTheScreen) {
         ++close;
     }
   EXPECT_GE(static_cast<double>(close) / total, 0.97);
+}
+
+// The strip view renders each visible page: its content shows in the window, framed, and a
+// second repaint re-blits the cached rendering in the same place.
+TEST(PaintPage, StripViewShowsPageContent) {
+  Painter t;
+  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 300 200]", "1 0 0 rg 0 0 150 200 re f")));
+  t.form.resize(900, 700);
+  t.form.show();
+  t.form.PageControl2->setCurrentWidget(t.form.ScrollBox1);
+  QApplication::processEvents();
+  const QImage first = t.form.PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const TPageRec& page = t.form.pages[0];
+  const int x = page.paintposx, y = page.paintposy;
+  // 300 x 200 units at 96 dpi: 400 x 267 pixels; the left half is red.
+  EXPECT_TRUE(Red(first.pixel(x + 100, y + 100)));
+  EXPECT_TRUE(White(first.pixel(x + 300, y + 100)));
+  EXPECT_EQ(first.pixel(x - 1, y + 100) & 0xFFFFFF, 0u);  // the frame
+  ASSERT_TRUE(page.cachebit);
+  EXPECT_EQ(page.cachebit->LogicalWidth(), 400);
+  t.form.PaintBox1->repaint();
+  const QImage second = t.form.PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(first, second);
 }

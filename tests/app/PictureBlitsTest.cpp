@@ -26,12 +26,13 @@ struct Blits {
     target.Canvas().ReleasePainter();
     return target.image.pixel(x, y) & 0xFFFFFF;
   }
-  // Columns of row y whose pixel differs from white.
+  // The first and last column of row y painted dark (the edges of a smoothly stretched picture
+  // may take a trace of their neighbour).
   std::pair<int, int> Painted(int y) {
     target.Canvas().ReleasePainter();
     int first = -1, last = -1;
     for (int x = 0; x < target.image.width(); ++x)
-      if ((target.image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+      if (qRed(target.image.pixel(x, y)) < 128) {
         if (first < 0) first = x;
         last = x;
       }
@@ -92,7 +93,7 @@ TEST(PictureBlits, PlacementAndMirroring) {
     const auto run = t.Painted(24);
     // Positive sizes: the first nine columns painted, the tenth not; negative: mirrored.
     EXPECT_EQ(run.first, c.xw > 0 ? c.start : c.start + 1);
-    EXPECT_EQ(run.last, c.xw > 0 ? c.start + 8 : c.start + 9);
+    EXPECT_EQ(run.second, c.xw > 0 ? c.start + 8 : c.start + 9);
   }
 }
 
@@ -102,9 +103,10 @@ TEST(PictureBlits, StencilWeightsAndInversion) {
     bool invert;
     QRgb left, right;
   } cases[] = {
-      // Without invert the white pixels take the colour: 255 gives (255 x 255) >> 8 = 254.
-      {false, 0x00FF00, 0xFE0000},
-      {true, 0xFE0000, 0x00FF00},
+      // Without invert the white pixels take the colour: 255 gives (255 x 255) >> 8 = 254, and
+      // the weight 0 leaves the background at (255 x 255) >> 8 too.
+      {false, 0x00FE00, 0xFE0000},
+      {true, 0xFE0000, 0x00FE00},
   };
   for (const Case& c : cases) {
     Blits t;

@@ -105,6 +105,28 @@ void TCanvas::MoveTo(int32_t x, int32_t y) {
 void TCanvas::LineTo(int32_t x, int32_t y) {
   if (inpath_) {
     building_.lineTo(Map(x, y));
+  } else if (penwidth_ <= 1 && penstyle_ == PenStyle::Solid && transform_.type() <= QTransform::TxTranslate) {
+    // A thin solid line as GDI draws it: every pixel from the start up to, not including, the
+    // end, whichever way the line runs.
+    const QPointF a = Map(current_.x, current_.y), b = Map(x, y);
+    int64_t x0 = std::llround(Tame(a.x())), y0 = std::llround(Tame(a.y()));
+    const int64_t x1 = std::llround(Tame(b.x())), y1 = std::llround(Tame(b.y()));
+    const int64_t dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int64_t err = dx + dy;
+    const QRgb c = qRgb(GetRValue(pencolor_), GetGValue(pencolor_), GetBValue(pencolor_));
+    if (image_ && !image_->isNull()) {
+      // Coordinates are tamed, so a line takes at most a few million steps.
+      const int64_t steps = std::max(dx, -dy);
+      for (int64_t i = 0; i < steps; ++i) {
+        if (x0 >= 0 && y0 >= 0 && x0 < image_->width() && y0 < image_->height() &&
+            PixelVisible(static_cast<int32_t>(x0), static_cast<int32_t>(y0)))
+          reinterpret_cast<QRgb*>(image_->scanLine(static_cast<int>(y0)))[x0] = c;
+        const int64_t e2 = 2 * err;
+        if (e2 >= dy) err += dy, x0 += sx;
+        if (e2 <= dx) err += dx, y0 += sy;
+      }
+    }
   } else {
     QPainterPath line;
     line.moveTo(Map(current_.x, current_.y));
