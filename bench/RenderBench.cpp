@@ -22,7 +22,7 @@ static bench::Register render117("render_117_pages_96dpi_vs_mutool", [] {
   if (probe.empty() || !fs::exists(file)) return uint64_t{0};
   const fs::path out = fs::temp_directory_path() / "vellumor-renderbench";
   fs::remove_all(out);
-  bench::ChildRun ours = bench::RunMeasured({probe.string(), "--render", out.string(), "--dpi", "96", file.string()});
+  bench::ChildRun ours = bench::RunMeasured({probe.string(), "--render", out.string(), "--dpi", "96", "--nowrite", file.string()});
   double rendered_ms = 0;
   int pages = 0;
   const std::regex page("\"page\":\\d+,\"width\":\\d+,\"height\":\\d+,\"state\":\\d+,\"ms\":([0-9.]+)");

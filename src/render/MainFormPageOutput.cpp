@@ -53,10 +53,17 @@ gdi::TCanvas& TMainForm::PaintBoxCanvas() {
 }
 
 void TMainForm::Bitmap2DIB(TBitmapPart& b) {
-  FreeDib(theconvertdib);
   const int32_t w = b.PhysicalWidth(), h = b.PhysicalHeight();
-  if (w <= 0 || h <= 0) return;
-  newdib(theconvertdib, w, h, 24);
+  // The last picture's block is written again when nobody else holds it and it has the size:
+  // a fresh block per page costs more in page faults than the conversion itself.
+  const bool reuse = theconvertdib.poi && DibWidth(theconvertdib) == w && DibHeight(theconvertdib) == h &&
+                     DibBitCount(theconvertdib) == 24 && theconvertdib.poih.use_count() == 1 &&
+                     theconvertdib.pmih.use_count() <= 1;
+  if (!reuse) {
+    FreeDib(theconvertdib);
+    if (w <= 0 || h <= 0) return;
+    newdib(theconvertdib, w, h, 24);
+  }
   if (!theconvertdib.poi) return;
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* src = b.image.constScanLine(y);

@@ -1,4 +1,4 @@
-// pdfprobe [--password P] [--render DIR --dpi N [--pages A-B]] FILE_OR_FOLDER...
+// pdfprobe [--password P] [--render DIR --dpi N [--pages A-B] [--nowrite]] FILE_OR_FOLDER...
 // Opens each PDF the way the application does (a main window on the offscreen platform, every
 // message box answered with its default) and prints one JSON object per line per file: the
 // road taken, the pages with their boxes and rotation, the title, the counts of bookmarks,
@@ -9,6 +9,7 @@
 // at N dots per inch (zoom N / 96 x 100 with the screen pinned at 96) and written as
 // DIR/<stem>-<page>.png; the JSON line then gains "render": one entry per page with its pixel
 // size, painting state, render time, the pictures shown as missing and its annotation count.
+// --nowrite renders without writing the files (benchmarks).
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -116,6 +117,7 @@ struct RenderedPage {
 
 struct RenderOptions {
   fs::path dir;
+  bool write = true;  // --nowrite: render only (benchmarks)
   int dpi = 0;
   int first = 1, last = 1 << 30;
 };
@@ -284,7 +286,8 @@ void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::
     const vellumor::TPageRec& rec = form.pages[static_cast<uint32_t>(page - 1)];
     r.annots = rec.annots ? static_cast<int>(rec.annots->Count()) : 0;
     const fs::path out = opt.dir / (file.stem().string() + "-" + std::to_string(page) + ".png");
-    r.ok = !r.toolarge && !image.isNull() && image.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(out.string()), "PNG");
+    r.ok = !r.toolarge && !image.isNull() &&
+           (!opt.write || image.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(out.string()), "PNG"));
     p.rendered.push_back(r);
     // A document of many pages keeps only the objects of the pages in hand.
     if (page % 10 == 0) form.deinterpretall();
@@ -306,6 +309,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--render" && i + 1 < argc) {
       render.dir = argv[++i];
+      continue;
+    }
+    if (arg == "--nowrite") {
+      render.write = false;
       continue;
     }
     if (arg == "--dpi" && i + 1 < argc) {
