@@ -15,6 +15,8 @@ packages=(
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fontconfig
   # oracles for the tests
   qpdf poppler-utils mupdf-tools ghostscript imagemagick openssl
+  # a CMYK ICC profile (Ghostscript's) and Little CMS's calculator for the colour tests
+  libgs-common liblcms2-utils
   # a German locale: numbers must not follow it
   locales
 )

@@ -54,6 +54,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
   StopFreeType();
+  StopColorConversion();
 }
 
 void TMainForm::FormCreate() {
@@ -62,6 +63,7 @@ void TMainForm::FormCreate() {
   SetAllocFailureHandler(ShowAllocFailure);
   InitProgramTexts(progpath);
   StartFreeType();
+  StartColorConversion();
   InitInstalledFonts();
   PlaceMissingCharactersCommand();
   CreateColorShapes();

@@ -148,4 +148,38 @@ inline constexpr int64_t kMaxSurfacePixels = int64_t{1} << 28;
 // deeper than this is not painted further (a form met again inside itself never is).
 inline constexpr int32_t kMaxPaintedFormDepth = 40;
 
+// PDF functions (ISO 32000-1, 7.10). A stitching function names its sub-functions by reference,
+// so a function that names itself, or a chain of them, would be read for ever: sub-functions
+// are read with the references on the way down as a visited set, at most this many levels deep.
+// Real shadings stitch one level, rarely two.
+inline constexpr int32_t kMaxFunctionDepth = 16;
+
+// Function records one top-level read may make, sub-functions included. A stitching function
+// whose entries all name one shared stitching function, level below level, would otherwise be
+// read once per path through that graph; real gradients stitch a few hundred pieces at most.
+inline constexpr int32_t kMaxFunctionRecords = 10000;
+
+// Decoded bytes of one function's stream (a sample table or a calculator program). A 16-bit
+// table of four inputs at 33 steps and four outputs takes under 10 MB.
+inline constexpr int64_t kMaxFunctionDataBytes = int64_t{1} << 28;
+
+// Inputs one function evaluation takes: the colorants of the largest DeviceN space.
+inline constexpr int32_t kMaxFunctionInputs = 32;
+
+// Entries of the calculator's operand stack (one evaluation of a type 4 function).
+inline constexpr int32_t kMaxCalculatorStack = 100;
+
+// Procedures of a calculator program run inside one another, counting both the braces of the
+// program text and procedures that run themselves through "if" (a procedure left on the stack
+// can run a copy of itself). Real programs nest a handful of levels.
+inline constexpr int32_t kMaxCalculatorNesting = 64;
+
+// Operators one calculator evaluation may execute. The language has no loops, but a procedure
+// that runs two copies of itself doubles its work per level; a real tint program runs a few
+// hundred operators per evaluation.
+inline constexpr int64_t kMaxCalculatorSteps = 100000;
+
+// Characters of one calculator token other than a procedure; longer tokens are cut there.
+inline constexpr size_t kMaxCalculatorTokenChars = 256;
+
 }  // namespace vellumor::limits
