@@ -43,8 +43,11 @@ void TPaintRun::PaintPathGdip(const ttext& o, bool allowstroke, bool allowfill, 
   const bool dostroke = o.stroke && allowstroke;
   const bool dofill = o.fill > 0 && allowfill;
   const double z = f;
-  auto X = [&](float x) { return static_cast<float>((x - opfx) * z - pixfx); };
-  auto Y = [&](float y) { return static_cast<float>((height - 1) - (y - opfy) * z + pixfy); };
+  // The graphics object puts pixel centres on whole coordinates. Half a pixel further left and
+  // down than (x z, (height - 1) - y z), the page's edges fall on the surface's edges and a
+  // one-pixel line on a pixel boundary covers one pixel, not two half-covered ones.
+  auto X = [&](float x) { return static_cast<float>((x - opfx) * z - pixfx - 0.5); };
+  auto Y = [&](float y) { return static_cast<float>((height - 0.5) - (y - opfy) * z + pixfy); };
 
   gdi::TGdipPen pen;
   const bool fillonly = dofill && !o.stroke;
@@ -120,7 +123,8 @@ void TPaintRun::DrawImageGdip(const ttext& o, TBild* pic, dib& d) {
   const double z = f;
   if (!(z > 0)) return;
   const TMatrixx& m = o.matrix0;
-  const QTransform view(z, 0, 0, -z, 0, height);
+  // Page edges on the surface's edges, as for paths.
+  const QTransform view(z, 0, 0, -z, -0.5, height - 0.5);
   const QTransform image(m.a, m.b, m.c, m.d, m.e - opfx - pixfx / z, m.f - opfy - pixfy / z);
   const QTransform world = image * view;
   if (!world.isInvertible()) return;

@@ -76,7 +76,9 @@ TEST(PageGeometry, PartialSurfaceWindowCoversWhatTheViewShows) {
         }
       EXPECT_EQ(outside, 0) << "of " << seen;
       // In turned states the window is exactly what is seen.
-      if (state != 0 && seen > 0) EXPECT_EQ(int64_t{win.ww} * win.wh, seen);
+      if (state != 0 && seen > 0) {
+        EXPECT_EQ(int64_t{win.ww} * win.wh, seen);
+      }
     }
   }
   // A page scrolled fully out of view gets an empty window, never a negative one.

@@ -5,7 +5,8 @@ for pages without annotations, with MuPDF (mutool draw), through rendercompare.
 
 usage: compare_renders.py PDFPROBE RENDERCOMPARE FOLDER REPORT [--dpi N] [--min-share S] [--jobs J]
 
-Files Poppler cannot render are left out. Writes one tab-separated line per page to REPORT
+Files Poppler cannot render are left out. A protected file's password comes from its name (U= user,
+O= owner) and goes to every renderer. Writes one tab-separated line per page to REPORT
 (file, page, verdict, share against Poppler, share against MuPDF, our size, Poppler's size,
 missing pictures) and exits 1 when the share of equal pages is below --min-share."""
 import argparse
@@ -42,16 +43,28 @@ def compare(tool, ours, ref):
     return r.returncode == 0, float(fields[0]), "%sx%s" % (fields[3], fields[4])
 
 
+def password_of(pdf):
+    name = os.path.basename(pdf)
+    if name.startswith("005-libreoffice-writer-password"):
+        return "", "openpassword"
+    m = re.search(r"\b([UO])=([^,.]+)", name)
+    return (m.group(1), m.group(2)) if m else ("", "")
+
+
 def one_file(args, pdf):
     rows = []
+    kind, password = password_of(pdf)
+    popw = (["-opw" if kind == "O" else "-upw", password] if password else [])
+    probepw = (["--password", password] if password else [])
+    mupw = (["-p", password] if password else [])
     with tempfile.TemporaryDirectory(prefix="vel-render-") as tmp:
-        pop = run(["pdftoppm", "-cropbox", "-hide-annotations", "-r", str(args.dpi), "-png", pdf,
+        pop = run(["pdftoppm", "-cropbox", "-hide-annotations", "-r", str(args.dpi), "-png"] + popw + [pdf,
                    os.path.join(tmp, "pop")])
         poppler = pages_of(tmp, "pop")
         if pop is None or pop.returncode != 0 or not poppler:
             return None  # Poppler does not render it: not counted
         ours_dir = os.path.join(tmp, "ours")
-        probe = run([args.pdfprobe, "--render", ours_dir, "--dpi", str(args.dpi), pdf])
+        probe = run([args.pdfprobe] + probepw + ["--render", ours_dir, "--dpi", str(args.dpi), pdf])
         info = {}
         if probe is not None and probe.returncode == 0:
             for line in probe.stdout.splitlines():
@@ -71,7 +84,7 @@ def one_file(args, pdf):
             verdict, mushare = ("poppler" if ok else "differs"), 0.0
             if not ok and r.get("annots", 0) == 0:
                 mu = os.path.join(tmp, "mu-%d.png" % page)
-                run(["mutool", "draw", "-q", "-r", str(args.dpi), "-o", mu, pdf, str(page)])
+                run(["mutool", "draw", "-q"] + mupw + ["-r", str(args.dpi), "-o", mu, pdf, str(page)])
                 if os.path.exists(mu):
                     muok, mushare, _ = compare(args.rendercompare, ours, mu)
                     if muok:

@@ -1,8 +1,9 @@
-// rendercompare OURS REFERENCE
+// rendercompare OURS REFERENCE [DIFF]
 // Compares two page renders by the rule the renderer is held to: equal when the sizes differ by
 // at most 1 pixel each way and at least 99 % of the pixels of the common area lie within 48 per
 // channel after a 3 x 3 box blur of both. Prints "share W H W H" (the share of close pixels and
-// both sizes) and exits 0 when equal, 1 when not, 2 when a file cannot be read.
+// both sizes) and exits 0 when equal, 1 when not, 2 when a file cannot be read. With DIFF, writes
+// the reference faded with the pixels beyond the tolerance in red (where ours is darker) or blue.
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +39,8 @@ std::vector<int> Blur(const QImage& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: rendercompare OURS REFERENCE\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: rendercompare OURS REFERENCE [DIFF]\n");
     return 2;
   }
   const QImage a = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB888);
@@ -53,11 +54,24 @@ int main(int argc, char** argv) {
   double share = 0;
   if (w > 0 && h > 0) {
     const std::vector<int> ba = Blur(a.copy(0, 0, w, h)), bb = Blur(b.copy(0, 0, w, h));
+    QImage diff;
+    if (argc == 4) diff = b.copy(0, 0, w, h);
     long close = 0;
-    for (size_t i = 0; i < ba.size(); i += 3)
-      if (std::abs(ba[i] - bb[i]) <= 48 && std::abs(ba[i + 1] - bb[i + 1]) <= 48 && std::abs(ba[i + 2] - bb[i + 2]) <= 48)
+    for (size_t i = 0; i < ba.size(); i += 3) {
+      if (std::abs(ba[i] - bb[i]) <= 48 && std::abs(ba[i + 1] - bb[i + 1]) <= 48 && std::abs(ba[i + 2] - bb[i + 2]) <= 48) {
         ++close;
+        if (!diff.isNull()) {
+          uchar* px = diff.scanLine(static_cast<int>(i / 3 / w)) + (i / 3 % w) * 3;
+          for (int c = 0; c < 3; ++c) px[c] = static_cast<uchar>(160 + px[c] * 95 / 255);
+        }
+      } else if (!diff.isNull()) {
+        uchar* px = diff.scanLine(static_cast<int>(i / 3 / w)) + (i / 3 % w) * 3;
+        const bool darker = ba[i] + ba[i + 1] + ba[i + 2] < bb[i] + bb[i + 1] + bb[i + 2];
+        px[0] = darker ? 255 : 0, px[1] = 0, px[2] = darker ? 0 : 255;
+      }
+    }
     share = static_cast<double>(close) / (static_cast<double>(w) * h);
+    if (!diff.isNull()) diff.save(QString::fromLocal8Bit(argv[3]));
   }
   std::printf("%.5f %d %d %d %d\n", share, a.width(), a.height(), b.width(), b.height());
   return sizes && share >= 0.99 ? 0 : 1;
