@@ -113,7 +113,7 @@ void ellipse(const dib& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint3
   const double cy = (t + b) / 2.0;
   const int64_t from = std::max<int64_t>(t, 0), to = std::min<int64_t>(b, DibHeight(d) - 1);
   for (int64_t y = from; y <= to; ++y) {
-    int64_t left, right, fl, fr;
+    int64_t left = 0, right = 0, fl = 0, fr = 0;
     EllipseSpan(l, t, r, b, y, left, right);
     // The line one step farther from the centre is narrower; the outline on this line covers
     // the gap to it, so steep parts stay connected. The first and last lines are drawn whole.
@@ -134,7 +134,7 @@ void FilledEllipse(const dib& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
   Normalise(t, b);
   const int64_t from = std::max<int64_t>(t, 0), to = std::min<int64_t>(b, DibHeight(d) - 1);
   for (int64_t y = from; y <= to; ++y) {
-    int64_t left, right;
+    int64_t left = 0, right = 0;
     if (EllipseSpan(l, t, r, b, y, left, right)) Span(d, left, right, y, colour);
   }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/LargeBlocks.h"
 #include "core/Limits.h"
 
 namespace vellumor {
@@ -62,9 +63,11 @@ void newdib(dib& d, int32_t width, int32_t height, int32_t bits, const BITMAPINF
   const int64_t size = bytew * height;
 
   auto header = std::make_shared<BITMAPINFO>();
-  void* pixels = std::calloc(static_cast<size_t>(size), 1);
+  // Large pictures sit in huge pages: filling them then costs a page fault per 2 MB, not per 4 KB.
+  const auto bytes = static_cast<size_t>(size);
+  void* pixels = AllocateZeroedBlock(bytes);
   if (!pixels) return;
-  std::shared_ptr<void> pixelHold(pixels, std::free);
+  std::shared_ptr<void> pixelHold(pixels, [bytes](void* p) { FreeBlock(p, bytes); });
 
   BITMAPINFOHEADER& h = header->bmiHeader;
   h.biWidth = width;
