@@ -361,7 +361,7 @@ TEST(ObjectPainter, ViewOptionsChangeWhatShows) {
   EXPECT_TRUE(Reddish(s.Page(25, 25)));
   // Highlighted paths show only a red outline, even with vector graphics off.
   Scene t;
-  t.Content("0 0 1 rg 50 50 100 100 re f");
+  t.Content("0 0 1 rg 50.5 50.5 100 100 re f");
   for (uint32_t i = 0; i < t.list.Count(); ++i) t.list[i].highlighted = true;
   t.form.vektorcheck->setChecked(false);
   t.Paint();

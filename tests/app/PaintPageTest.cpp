@@ -102,6 +102,33 @@ TEST(PaintPage, RotateAndViewRotationCombine) {
   EXPECT_TRUE(Red(image.pixel(96, 100)));
 }
 
+// The page's edges lie on the picture's edges: a one-point rule centred on a pixel boundary plus
+// half covers one pixel row or column fully, as other renderers draw it, not two half-covered.
+// A hairline thinner than a pixel is drawn one pixel wide and solid.
+TEST(PaintPage, PageEdgesFallOnPixelEdges) {
+  Painter t;
+  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 200 100]", "0 0 1 rg 0 0 200 100 re f 0 G 1 w 0 50.5 m 200 50.5 l S "
+                                                        "100.5 0 m 100.5 100 l S 0.3 w 0 20.5 m 90 20.5 l S")));
+  const QImage image = t.Picture(1);
+  ASSERT_EQ(image.size(), QSize(200, 100));
+  auto black = [](QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; };
+  auto blue = [](QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) > 215; };
+  struct Probe {
+    QPoint at;
+    bool isblack;
+  } probes[] = {
+      {{10, 49}, true},  {{10, 48}, false}, {{10, 50}, false},   // the horizontal rule: row 49 only
+      {{100, 20}, true}, {{99, 20}, false}, {{101, 20}, false},  // the vertical rule: column 100 only
+      {{10, 79}, true},  {{10, 78}, false}, {{10, 80}, false},   // the hairline: row 79, solid
+      {{0, 0}, false},   {{199, 99}, false},                     // the fill reaches the corners
+  };
+  for (const Probe& p : probes) {
+    const QRgb c = image.pixel(p.at);
+    EXPECT_EQ(black(c), p.isblack) << p.at.x() << "," << p.at.y() << " " << std::hex << c;
+    if (!p.isblack) EXPECT_TRUE(blue(c)) << p.at.x() << "," << p.at.y() << " " << std::hex << c;
+  }
+}
+
 TEST(PaintPage, PageOutsideTheDocumentIsWhiteA4) {
   Painter t;
   ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 200 100]", "0 0 0 rg 0 0 200 100 re f")));
@@ -291,16 +318,23 @@ TEST(PaintPage, PrintedPdfShowsLikeTheScreen) {
   ASSERT_FALSE(paper.isNull());
   ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
   ASSERT_LE(std::abs(paper.height() - screen.height()), 1);
+  // The paper went through a 150-dpi picture that Poppler scales down, which may move edges by
+  // up to a pixel: a printed pixel matches when a screen pixel next to its place has its colour.
   int close = 0, total = 0;
+  auto near = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= 48 && std::abs(qGreen(a) - qGreen(b)) <= 48 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 48;
+  };
   for (int y = 1; y + 1 < std::min(paper.height(), screen.height()); ++y)
     for (int x = 1; x + 1 < std::min(paper.width(), screen.width()); ++x) {
-      const QRgb a = paper.pixel(x, y), b = screen.pixel(x, y);
+      const QRgb a = paper.pixel(x, y);
       ++total;
-      if (std::abs(qRed(a) - qRed(b)) <= 48 && std::abs(qGreen(a) - qGreen(b)) <= 48 &&
-          std::abs(qBlue(a) - qBlue(b)) <= 48)
-        ++close;
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx) found = near(a, screen.pixel(x + dx, y + dy));
+      if (found) ++close;
     }
-  EXPECT_GE(static_cast<double>(close) / total, 0.97);
+  EXPECT_GE(static_cast<double>(close) / total, 0.99);
 }
 
 // The strip view renders each visible page: its content shows in the window, framed, and a

@@ -544,7 +544,11 @@ bool TGraphics::FillPath(COLORREF color, uint8_t alpha, const TGraphicsPath& pat
 bool TGraphics::DrawPath(const TGdipPen& pen, const TGraphicsPath& path) {
   QColor c = ToQColor(pen.color);
   c.setAlpha(pen.alpha);
-  const double width = std::isfinite(pen.width) ? std::clamp<double>(pen.width, 0, limits::kMaxDeviceCoordinate) : 0;
+  double width = std::isfinite(pen.width) ? std::clamp<double>(pen.width, 0, limits::kMaxDeviceCoordinate) : 0;
+  // A pen thinner than a device pixel draws one pixel wide, as a pen of width 0 does: hairlines
+  // stay solid instead of fading into two half-covered rows.
+  const double scale = std::sqrt(std::fabs(DeviceTransform().determinant()));
+  if (width > 0 && scale > 0 && width * scale < 1) width = 1 / scale;
   QPen qpen(c, width);
   qpen.setCapStyle(QtCap(pen.endcap));
   qpen.setJoinStyle(QtJoin(pen.join));
