@@ -19,6 +19,8 @@ TErrorMessagesForm::TErrorMessagesForm(QWidget* parent)
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setReadOnly(true);
+  // Read-only text still takes Ctrl+A and copying from the keyboard.
+  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   layout->addWidget(Memo1);
 }

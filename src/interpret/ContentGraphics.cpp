@@ -167,43 +167,46 @@ void TContentInterpreter::SetColorOperator() {
   const int32_t index = strokeside ? strokecs_ : fillcs_;
   const TTColor* cs = options_.resources ? options_.resources->ColorSpace(index) : nullptr;
   // One error scope: the first operand that is no number ends the operator with what the steps
-  // before it set. So the count of numeric operands decides (grey, then three components, then
-  // four), except for tint and Lab spaces.
-  try {
-    if (cs && (cs->kind == 1 || cs->kind == 2)) {
-      const int32_t n = cs->n;
-      if (n < 1 || n > 4) return;  // no tint is evaluated: the colour stays
-      static constexpr int32_t kFillLocation[5] = {0, 58, 59, 61, 64};
-      static constexpr int32_t kStrokeLocation[5] = {0, 68, 69, 71, 74};
-      const int32_t location = (strokeside ? kStrokeLocation : kFillLocation)[n];
-      double in[4];
-      for (int32_t i = 0; i < n; ++i) in[i] = Number(n - i, location + i);
-      double out[32] = {};
-      const int32_t m = options_.tint ? options_.tint(index, in, n, out) : 0;
-      if (m == 1 || m == 2) {
-        SetColor(strokeside, Grey(ComponentByte(out[0])));
-      } else if (m == 3 && cs->islabinsep) {
-        SetColor(strokeside, LabColor(out[0], out[1], out[2], strokeside ? col1_ : col2_));
-      } else if (m == 3) {
-        SetColor(strokeside, Rgb(ComponentByte(out[0]), ComponentByte(out[1]), ComponentByte(out[2])));
-      } else if (m == 4) {
-        SetColor(strokeside, CmykColor(out[0], out[1], out[2], out[3]));
-      }
-      return;
+  // before it set, and one error line lists the last four operands, the last one first. So the
+  // count of numeric operands decides (grey, then three components, then four), except for tint
+  // and Lab spaces. A single grey operand is common: it ends without an exception.
+  auto read = [this](int back, int32_t location, double& v) { return Read(back, location, v, 1, 4); };
+  if (cs && (cs->kind == 1 || cs->kind == 2)) {
+    const int32_t n = cs->n;
+    if (n < 1 || n > 4) return;  // no tint is evaluated: the colour stays
+    static constexpr int32_t kFillLocation[5] = {0, 58, 59, 61, 64};
+    static constexpr int32_t kStrokeLocation[5] = {0, 68, 69, 71, 74};
+    const int32_t location = (strokeside ? kStrokeLocation : kFillLocation)[n];
+    double in[4];
+    for (int32_t i = 0; i < n; ++i)
+      if (!read(n - i, location + i, in[i])) return;
+    double out[32] = {};
+    const int32_t m = options_.tint ? options_.tint(index, in, n, out) : 0;
+    if (m == 1 || m == 2) {
+      SetColor(strokeside, Grey(ComponentByte(out[0])));
+    } else if (m == 3 && cs->islabinsep) {
+      SetColor(strokeside, LabColor(out[0], out[1], out[2], strokeside ? col1_ : col2_));
+    } else if (m == 3) {
+      SetColor(strokeside, Rgb(ComponentByte(out[0]), ComponentByte(out[1]), ComponentByte(out[2])));
+    } else if (m == 4) {
+      SetColor(strokeside, CmykColor(out[0], out[1], out[2], out[3]));
     }
-    SetColor(strokeside, Grey(ComponentByte(Number(1, 78))));
-    const bool lab = cs && cs->kind == 5;
-    const int32_t location = strokeside ? (!cs ? 94 : lab ? 88 : 91) : (!cs ? 85 : lab ? 79 : 82);
-    const double c1 = Number(3, location), c2 = Number(2, location + 1), c3 = Number(1, location + 2);
-    if (lab)
-      SetColor(strokeside, LabColor(c1, c2, c3, strokeside ? col1_ : col2_));
-    else
-      SetColor(strokeside, Rgb(ComponentByte(c1), ComponentByte(c2), ComponentByte(c3)));
-    const double c = Number(4, 97), m = Number(3, 98), y = Number(2, 99), k = Number(1, 100);
-    SetColor(strokeside, CmykColor(c, m, y, k));
-  } catch (const std::runtime_error& e) {
-    OperandError(e, 1, 4);
+    return;
   }
+  double grey;
+  if (!read(1, 78, grey)) return;
+  SetColor(strokeside, Grey(ComponentByte(grey)));
+  const bool lab = cs && cs->kind == 5;
+  const int32_t location = strokeside ? (!cs ? 94 : lab ? 88 : 91) : (!cs ? 85 : lab ? 79 : 82);
+  double c1, c2, c3;
+  if (!read(3, location, c1) || !read(2, location + 1, c2) || !read(1, location + 2, c3)) return;
+  if (lab)
+    SetColor(strokeside, LabColor(c1, c2, c3, strokeside ? col1_ : col2_));
+  else
+    SetColor(strokeside, Rgb(ComponentByte(c1), ComponentByte(c2), ComponentByte(c3)));
+  double c, m, y, k;
+  if (!read(4, 97, c) || !read(3, 98, m) || !read(2, 99, y) || !read(1, 100, k)) return;
+  SetColor(strokeside, CmykColor(c, m, y, k));
 }
 
 void TContentInterpreter::StrokePatternOperator() {
@@ -213,19 +216,7 @@ void TContentInterpreter::StrokePatternOperator() {
     pat1_ = index + 1;
   else if (Messages())
     Message(TranslatedText(168) + u" " + Widen(name));
-  // The colour of an uncoloured pattern precedes its name; a broken one leaves it silently.
-  try {
-    if (pat1comp_ == 1) {
-      pat1col_ = Grey(ComponentByte(Number(2, 42)));
-    } else if (pat1comp_ == 3) {
-      const double r = Number(4, 43), g = Number(3, 44), b = Number(2, 45);
-      pat1col_ = Rgb(ComponentByte(r), ComponentByte(g), ComponentByte(b));
-    } else if (pat1comp_ == 4) {
-      const double c = Number(5, 46), m = Number(4, 47), y = Number(3, 48), k = Number(2, 49);
-      pat1col_ = CmykColor(c, m, y, k);
-    }
-  } catch (const std::runtime_error&) {
-  }
+  PatternColour(pat1comp_, pat1col_);
 }
 
 void TContentInterpreter::FillPatternOperator() {
@@ -235,18 +226,22 @@ void TContentInterpreter::FillPatternOperator() {
     pat0_ = index + 1;
   else if (Messages())
     Message(TranslatedText(168) + u" " + Widen(name));
-  try {
-    if (pat0comp_ == 1) {
-      pat0col_ = Grey(ComponentByte(Number(2, 50)));
-    } else if (pat0comp_ == 3) {
-      const double r = Number(4, 51), g = Number(3, 52), b = Number(2, 53);
-      pat0col_ = Rgb(ComponentByte(r), ComponentByte(g), ComponentByte(b));
-    } else if (pat0comp_ == 4) {
-      const double c = Number(5, 54), m = Number(4, 55), y = Number(3, 56), k = Number(2, 57);
-      pat0col_ = CmykColor(c, m, y, k);
-    }
-  } catch (const std::runtime_error&) {
-  }
+  PatternColour(pat0comp_, pat0col_);
+}
+
+// The colour of an uncoloured pattern precedes its name; operands that are no numbers leave it
+// as it was, silently.
+void TContentInterpreter::PatternColour(int32_t components, uint32_t& colour) const {
+  double v[4];
+  if (components != 1 && components != 3 && components != 4) return;
+  for (int32_t i = 0; i < components; ++i)
+    if (!TryStrToFloat(Operand(components + 1 - i), v[i])) return;
+  if (components == 1)
+    colour = Grey(ComponentByte(v[0]));
+  else if (components == 3)
+    colour = Rgb(ComponentByte(v[0]), ComponentByte(v[1]), ComponentByte(v[2]));
+  else
+    colour = CmykColor(v[0], v[1], v[2], v[3]);
 }
 
 void TContentInterpreter::Type3GlyphOperator(bool uncoloured) {

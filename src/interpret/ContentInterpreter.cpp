@@ -66,6 +66,18 @@ double TContentInterpreter::Number(int back, int32_t location) const {
   return StrToFloatChecked(Operand(back), location);
 }
 
+bool TContentInterpreter::Read(int back, int32_t location, double& value, int first, int last) {
+  if (TryStrToFloat(Operand(back), value)) return true;
+  if (Messages()) {
+    try {
+      StrToFloatChecked(Operand(back), location);
+    } catch (const std::runtime_error& e) {
+      OperandError(e, first, last);
+    }
+  }
+  return false;
+}
+
 double TContentInterpreter::ShortenedNumber(std::string_view text, int32_t location, bool listoperands) {
   // Only the first characters are tried: a long garbage token would otherwise be parsed once per
   // character.

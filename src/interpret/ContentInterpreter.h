@@ -163,6 +163,9 @@ class TContentInterpreter {
   int32_t OperatorOffset() const { return offsets_[kWindow - 1]; }
   // The operand as a number; throws std::runtime_error (StrToFloatChecked's) when it is none.
   double Number(int back, int32_t location) const;
+  // The operand as a number without an exception: false, and the error line listing the
+  // operands from `first` back to `last`, when it is none.
+  bool Read(int back, int32_t location, double& value, int first, int last);
   // A broken matrix operand read again without its last characters; 0 when nothing is a number.
   double ShortenedNumber(std::string_view text, int32_t location, bool listoperands);
 
@@ -181,6 +184,7 @@ class TContentInterpreter {
   void SetDeviceSpace(bool strokeside);
   uint32_t CmykColor(double c, double m, double y, double k) const;
   uint32_t LabColor(double L, double a, double b, uint32_t otherwise) const;
+  void PatternColour(int32_t components, uint32_t& colour) const;
   void Type3GlyphOperator(bool uncoloured);
   void SkipInlineImage();
 

@@ -362,11 +362,7 @@ void TContentInterpreter::ApplyTJNumbers(TShowState& s, const std::string& eleme
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     if (part.empty()) continue;
     double n;
-    try {
-      n = StrToFloatChecked(part, 1);
-    } catch (const std::runtime_error&) {
-      continue;
-    }
+    if (!TryStrToFloat(part, n)) continue;
     if (!s.spacing.empty()) {
       s.spacing.back() = static_cast<float>(s.spacing.back() - n * size / 1000);
       s.adjust.back() = static_cast<float>(n);
@@ -383,10 +379,10 @@ void TContentInterpreter::ShowTextOperator() {
   const bool tj = op == "TJ";
   if (op == "'" || op == "''" || op == "\"") {
     MoveToNextLine();
-    try {
-      tc_ = static_cast<float>(Number(2, 7));
-    } catch (const std::runtime_error&) {
-    }
+    double v;
+    if (TryStrToFloat(Operand(2), v)) tc_ = static_cast<float>(v);
+    // ISO 32000-1, 9.4.3: the double quote sets the word spacing too (aw ac string ").
+    if (op == "\"" && TryStrToFloat(Operand(3), v)) tw_ = static_cast<float>(v);
   }
 
   TShowState s;

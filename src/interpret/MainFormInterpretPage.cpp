@@ -5,11 +5,14 @@
 #include <QAction>
 #include <QProgressBar>
 #include <algorithm>
+#include <cmath>
+#include <span>
 #include <map>
 #include <tuple>
 
 #include "app/MainForm.h"
 #include "interpret/ContentInterpreter.h"
+#include "interpret/Functions.h"
 #include "interpret/ObjectMerge.h"
 #include "interpret/ResourceIndex.h"
 #include "platform/gdi/GdiFonts.h"
@@ -84,6 +87,10 @@ void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
     return;
   }
   interpretingnow = true;
+  struct TRunning {
+    bool& flag;
+    ~TRunning() { flag = false; }
+  } running{interpretingnow};
 
   if (!donotsaveundointerpret && thepage >= 1 && static_cast<uint32_t>(thepage) <= pages.Count())
     SaveForUndo(thepage);
@@ -108,6 +115,23 @@ void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
   options.setcol1 = setcol1;
   options.setcol2 = setcol2;
   options.cmyktorgb = CMYKTORGB;
+  options.labtorgb = [](double L, double a, double b) {
+    uint8_t r = 0, g = 0, bl = 0;
+    auto whole = [](double v) { return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(v, -1e6, 1e6)); };
+    LabToRGB(whole(L), whole(a), whole(b), r, g, bl);
+    return r | (g << 8) | (static_cast<uint32_t>(bl) << 16);
+  };
+  options.tint = [this](int32_t cs, const double* in, int32_t n, double* out) -> int32_t {
+    if (cs < 0 || static_cast<uint32_t>(cs) >= colors.Count()) return 0;
+    const TFunc* func = colors[static_cast<uint32_t>(cs)].func.get();
+    if (!func) return 0;
+    float inputs[4] = {}, outputs[4] = {};
+    for (int32_t i = 0; i < n && i < 4; ++i) inputs[i] = static_cast<float>(in[i]);
+    int32_t numout = 0;
+    if (!GetFunctionValue(func, std::span<const float>(inputs, std::min(n, 4)), numout, outputs)) return 0;
+    for (int32_t i = 0; i < 4; ++i) out[i] = outputs[i];
+    return numout >= 0 && numout <= 4 ? numout : 0;  // more outputs are no colour the operators know
+  };
   options.breaking = &BreakingNow;
   options.resources = &index;
   // A group's own visibility decides for a plain group; membership dictionaries come with the
@@ -144,7 +168,7 @@ void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
     ReRenderSelectionHrect();
   }
   maintainselection = false;
-  interpretingnow = false;
+  interpretingnow = false;  // before the repaint below, which may interpret
 
   // Pages a nested call skipped are painted again, which interprets them.
   if (!skippedinterpretpages.empty()) {

@@ -1,6 +1,7 @@
 #include "interpret/ObjectMerge.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 #include "core/Limits.h"
@@ -25,29 +26,32 @@ bool MergeRunObjects(TDynaArray<ttext>& gtexte, TDynaArray<ttext>& ltexte, int32
                      std::vector<int32_t>& wasselected) {
   wasselected.clear();
   int32_t counted = 0;
-  for (uint32_t i = gtexte.Count(); i-- > 0;) {
+  for (uint32_t i = gtexte.Count(); maintainselection && i-- > 0;) {
     const ttext& o = gtexte[i];
     if (o.page != page || !IsSelectableObject(o)) continue;
     ++counted;
-    if (o.selected && maintainselection) wasselected.push_back(counted);
+    if (o.selected) wasselected.push_back(counted);
   }
 
-  // The page's old objects go; the others move up in their order.
+  // The page's old objects go; the others move up in their order (from the page's first object
+  // on: the objects before it stay where they are).
   uint32_t kept = 0;
-  for (uint32_t i = 0; i < gtexte.Count(); ++i) {
+  while (kept < gtexte.Count() && gtexte[kept].page != page) ++kept;
+  for (uint32_t i = kept; i < gtexte.Count(); ++i) {
     if (gtexte[i].page == page) continue;
-    if (i != kept) gtexte[kept] = std::move(gtexte[i]);
+    gtexte[kept] = std::move(gtexte[i]);
     ++kept;
   }
-  const uint32_t total = kept + ltexte.Count();
-  // One block for the whole list: growing it step by step would move every object once per
-  // hundred added. The list's own step comes back afterwards.
-  const uint32_t step = gtexte.BufferSize();
   gtexte.Truncate(kept);
-  if (total > kept) gtexte.SetBufferSize(total);
+  // The list grows in one step at a time that at least doubles it: growing by its usual hundred
+  // objects would move every object once per hundred added, and a list that takes page after
+  // page (the painter's, the probe's) would move all pages once per page.
+  const uint32_t total = kept + ltexte.Count();
+  const uint64_t capacity = gtexte.MemSize() / sizeof(ttext);
+  if (total > capacity)
+    gtexte.SetBufferSize(static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(total, 2 * capacity), UINT32_MAX)));
   for (uint32_t i = 0; i < ltexte.Count(); ++i)
     if (ttext* o = gtexte.Add()) *o = std::move(ltexte[i]);
-  gtexte.SetBufferSize(step);
   ltexte.Clear();
 
   if (!maintainselection || wasselected.empty()) return false;

@@ -11,8 +11,8 @@ namespace {
 
 struct FontSpec {
   const char16_t* resname;
-  std::vector<std::pair<const char16_t*, int32_t>> aliases;  // name and 0-based page
-  std::vector<int32_t> extrapages;                           // pages without a name of their own
+  std::vector<std::pair<const char16_t*, int32_t>> aliases = {};  // name and 0-based page
+  std::vector<int32_t> extrapages = {};                           // pages without a name of their own
   bool allpages = false;
   bool fromappearance = false;
 };

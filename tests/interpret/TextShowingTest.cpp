@@ -182,6 +182,7 @@ TEST(TextShowing, RunsCarryPlaceSizesAndState) {
   EXPECT_FLOAT_EQ(runs[0]->matrix0.f, -14);
   EXPECT_FLOAT_EQ(runs[1]->matrix0.f, -28);
   EXPECT_FLOAT_EQ(runs[1]->adds[0], 2);
+  EXPECT_FLOAT_EQ(runs[1]->textobj->wordspace, 1);  // the double quote's word spacing counts too
   EXPECT_EQ(runs[1]->textcommand, u"(b) \"");
 
   // A font size below 0 turns the run upside down but keeps its size.
@@ -237,6 +238,8 @@ TEST(TextShowing, DamagedOperandsMakeWhatTheyCan) {
     h.Run(c.content);
     EXPECT_EQ(h.Kinds(), c.kinds) << c.content;
     const auto runs = h.Runs();
-    if (!runs.empty()) EXPECT_EQ(runs.back()->textobj->text, c.text) << c.content;
+    if (!runs.empty()) {
+      EXPECT_EQ(runs.back()->textobj->text, c.text) << c.content;
+    }
   }
 }

@@ -121,12 +121,14 @@ TEST(TextState, OnlyExactTokensAreOperators) {
       {"BT (a) Tx (b) TJ ET", "BTE"},        // an unknown T token is ignored
       {"1 0 0 1 0 0 cmx 0 0 m S", "P"},
       {"d0 d1 i ri M MP DP BX EX", ""},
+      {"q q BT (a) Tj", "qqBT"},             // open levels and text objects end with the run
   };
   for (const Case& c : cases) {
     InterpretHarness h;
     h.AddFont(u"/F1");
     h.Run(c.content);
     EXPECT_EQ(h.Kinds(), c.kinds) << c.content;
+    EXPECT_TRUE(h.messages.empty()) << c.content;  // none of these is an error
   }
 }
 
