@@ -138,6 +138,15 @@ inline constexpr double kMaxDeviceCoordinate = 1e6;
 // dasher makes one segment per dash, and a tiny pattern on a long path would take for ever.
 inline constexpr double kMaxDashes = 100000;
 
+// Pixels of one page surface (w x h from the shown box and the zoom; 4 bytes each). A larger
+// page is shown in the view through the partial surface of the visible window; picture output
+// and printing of it stop with an error. A4 at 1200 dpi needs 139 million pixels.
+inline constexpr int64_t kMaxSurfacePixels = int64_t{1} << 28;
+
+// Form XObjects painted inside one another. Real files nest a handful; a chain of distinct forms
+// deeper than this is not painted further (a form met again inside itself never is).
+inline constexpr int32_t kMaxPaintedFormDepth = 40;
+
 // Widest group 4 (T.6) or MMR row, in pixels: the decoder's line arrays hold this many pixels
 // and a few positions past the row end. A wider image is an error of that image, not a crash.
 inline constexpr int32_t kMaxFaxColumns = 65538;

@@ -3,8 +3,9 @@
 // carries the world transform that shifts all drawing by (-startx, -starty), so code draws in
 // logical (whole-page) coordinates. A bitmap of width 0 is rendered anew at the next paint.
 //
-// Pixels are blue, green, red and a fourth byte; the fourth byte is 129 where no drawing covered
-// the pixel, which the painter's compositing reads.
+// Pixels are blue, green, red and a fourth byte. The fourth byte is a marker, never alpha: the
+// image is Format_RGB32, so every drawing call composes onto it as onto opaque pixels and leaves
+// the fourth byte of untouched pixels alone (129 marks them in the transparency layers).
 #pragma once
 
 #include <QImage>
@@ -80,8 +81,14 @@ class TBitmapPart {
     pwidth_ = w > 0 ? w : 0;
     pheight_ = h > 0 ? h : 0;
     if (w > 0 && h > 0) {
-      if (image.width() != w || image.height() != h) image = QImage(w, h, QImage::Format_ARGB32);
+      if (image.width() != w || image.height() != h) {
+        canvas_.ReleasePainter();
+        image = QImage(w, h, QImage::Format_RGB32);
+        // A bitmap too large for memory stays empty; its users see a null image.
+        if (image.isNull()) pwidth_ = pheight_ = 0;
+      }
     } else {
+      canvas_.ReleasePainter();
       image = QImage();
     }
     SetTransform();

@@ -2,7 +2,8 @@
 // each followed by a gap of 10 pixels and centred across the scrollable width. The paint box is
 // the visible window; the scroll bar positions say where it lies in the strip. The layout rules
 // here are shared by painting, the scroll ranges and scrolling to a page, so that the three
-// always agree. Pages are drawn as blank sheets until the page renderer exists.
+// always agree. Each visible page is rendered by PaintPage into the back buffer `paintbit`, or
+// re-blitted from its cached rendering when that is still good.
 #include <QDoubleSpinBox>
 #include <QPainter>
 #include <QScrollBar>
@@ -11,6 +12,7 @@
 #include <limits>
 
 #include "app/MainForm.h"
+#include "render/PageGeometry.h"
 #include "render/PaintBox.h"
 
 namespace vellumor {
@@ -43,17 +45,7 @@ void ScreenSize(const TPageRec& page, int32_t state, double f, int32_t& w, int32
   if (Sideways(state)) std::swap(w, h);
 }
 
-// The shown box: the crop box, where there is one, not reaching beyond the media box's upper
-// right corner; else the media box.
-void UpdateShownBox(TPageRec& page) {
-  if (page.hascropbox) {
-    page.pagebox = page.cropbox;
-    page.pagebox.x2 = std::min(page.pagebox.x2, page.mediabox.x2);
-    page.pagebox.y2 = std::min(page.pagebox.y2, page.mediabox.y2);
-  } else {
-    page.pagebox = page.mediabox;
-  }
-}
+void UpdateShownBox(TPageRec& page) { page.pagebox = ShownBox(page); }
 
 }  // namespace
 
@@ -64,17 +56,7 @@ float TMainForm::ViewFactor() {
   return static_cast<float>(ViewDpi() / 72.0 * zoom / 100.0);
 }
 
-int32_t TMainForm::PaintingState(const TPageRec& page) const {
-  // Rows: the state before the page's /Rotate; columns: /Rotate 90, 180, 270.
-  static constexpr int32_t kTurned[4][3] = {{2, 3, 1}, {0, 2, 3}, {3, 1, 0}, {1, 0, 2}};
-  const int32_t start = viewrotation >= 0 && viewrotation <= 3 ? viewrotation : 0;
-  switch (page.rotate) {
-    case 90: return kTurned[start][0];
-    case 180: return kTurned[start][1];
-    case 270: return kTurned[start][2];
-    default: return start;
-  }
-}
+int32_t TMainForm::PaintingState(const TPageRec& page) const { return TurnedState(viewrotation, page.rotate); }
 
 void TMainForm::CalcScrollRange() {
   const float f = ViewFactor();
@@ -110,8 +92,17 @@ void TMainForm::SetScrollposToPage() {
 void TMainForm::PaintBox1Paint(QPainter& painter) {
   const int32_t current = PageEdValue();
   CalcScrollRange();
-  const int32_t viewheight = PaintBox1->height();
-  painter.fillRect(PaintBox1->rect(), palette().color(QPalette::Dark));
+  const int32_t viewwidth = PaintBox1->width(), viewheight = PaintBox1->height();
+  // The back buffer: every page goes here first, then the whole view to the screen at once.
+  PaintBoxCanvas();
+  paintbit->Canvas().ReleasePainter();
+  paintbit->SetWidth(std::max(1, viewwidth));
+  paintbit->SetHeight(std::max(1, viewheight));
+  gdi::TCanvas& out = paintbit->Canvas();
+  const QColor background = palette().color(QPalette::Dark);
+  out.FillRect(0, 0, viewwidth, viewheight,
+               gdi::RGB(static_cast<uint8_t>(background.red()), static_cast<uint8_t>(background.green()),
+                        static_cast<uint8_t>(background.blue())));
 
   const float f = ViewFactor();
   const double dpi = ViewDpi();
@@ -120,7 +111,6 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
   int64_t bottom = top;
   bool currentvisible = false;
   int32_t firstvisible = 0;
-  painter.setPen(QPen(Qt::black, 0));
   for (uint32_t i = 0; i < pages.Count(); ++i) {
     TPageRec& page = pages[i];
     const int32_t p = static_cast<int32_t>(i) + 1;
@@ -130,10 +120,7 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
     bottom += h + 10;
     if (bottom < 0 || top > viewheight) {
       // Out of view: the page keeps no pixels.
-      if (page.cachebit) {
-        page.cachebit->SetWidth(0);
-        page.cachebit->SetHeight(0);
-      }
+      if (page.cachebit) page.cachebit->SetWidth(0);
       top = bottom;
       continue;
     }
@@ -144,28 +131,36 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
     const double across = Sideways(state) ? b.y2 - b.y1 : b.x2 - b.x1;
     const int64_t d = R(across * dpi / 72 * zoom / 100 + 10);
     const int32_t paintx =
-        ClampToInt((HorzScrollBar->maximum() + static_cast<int64_t>(PaintBox1->width()) - d) / 2 -
-                   HorzScrollBar->value() + 5);
+        ClampToInt((HorzScrollBar->maximum() + static_cast<int64_t>(viewwidth) - d) / 2 - HorzScrollBar->value() + 5);
     const int32_t painty = ClampToInt(top + 5);
-    // The sheet in the page renderer's pixel size, exchanged when the page lies on its side.
-    int32_t pw = std::max(0, R(static_cast<double>(b.x2 - b.x1) * dpi / 72 * zoom / 100));
-    int32_t ph = std::max(0, R(static_cast<double>(b.y2 - b.y1) * dpi / 72 * zoom / 100));
-    if (Sideways(state)) std::swap(pw, ph);
-    // Edges beyond the view are pulled in to just outside it, so a page of any size makes no
-    // rectangle that overflows.
-    const int32_t viewwidth = PaintBox1->width();
-    auto clipx = [&](int64_t x) { return static_cast<int32_t>(std::clamp<int64_t>(x, -2, int64_t{viewwidth} + 2)); };
-    auto clipy = [&](int64_t y) { return static_cast<int32_t>(std::clamp<int64_t>(y, -2, int64_t{viewheight} + 2)); };
-    const int64_t right = int64_t{paintx} + pw, under = int64_t{painty} + ph;
-    if (pw > 0 && ph > 0)
-      painter.fillRect(QRect(QPoint(clipx(paintx), clipy(painty)), QPoint(clipx(right - 1), clipy(under - 1))),
-                       Qt::white);
-    // The frame runs one pixel outside the sheet on every side.
-    painter.drawRect(QRect(QPoint(clipx(paintx - 1), clipy(painty - 1)), QPoint(clipx(right - 1), clipy(under - 1))));
     page.paintposx = paintx;
     page.paintposy = painty;
+    page.paintrotindex = state;
+    int32_t pw = 0, ph = 0;
+    PagePixelSize(page.pagebox, static_cast<int32_t>(dpi), zoom, pw, ph);
+    TBitmapPart* cache = page.cachebit.get();
+    const bool cached = cache && !cache->image.isNull() && cache->LogicalWidth() == pw &&
+                        cache->LogicalHeight() == ph && cache->PhysicalWidth() == pw && cache->PhysicalHeight() == ph &&
+                        !page.repaintneeded && !(updatespecialpage && updatespecialpagenr == p);
+    if (cached) {
+      RePaintUnChangedPageOriginal(out, *cache, paintx, painty, state);
+    } else {
+      bool again = true;
+      for (int pass = 0; again && pass < 3; ++pass)
+        PaintPage(out, p, static_cast<float>(zoom), false, 1, paintx, painty, again, nullptr, false, false);
+      // A whole rendering becomes the page's cache.
+      if (bit && bit->PhysicalWidth() == pw && bit->PhysicalHeight() == ph && pw > 0 && ph > 0) {
+        bit->Canvas().ReleasePainter();
+        std::swap(page.cachebit, bit);
+        if (!page.cachebit) page.cachebit = std::make_unique<TBitmapPart>();
+      }
+      page.repaintneeded = false;
+    }
     top = bottom;
   }
+  updatespecialpage = false;
+  out.ReleasePainter();
+  painter.drawImage(QPoint(0, 0), paintbit->image);
   // The current page scrolled out: the page number follows the view instead of pulling it back.
   if (!currentvisible && firstvisible > 0 && pageed) {
     setnoscrollpos = true;

@@ -1,20 +1,31 @@
-// Painting a list of page objects: the objects of a Type3 glyph procedure now, later those of
-// pages, forms, patterns and appearances. Objects are painted one after another in list order,
-// so later ones cover earlier ones.
+// Painting a list of page objects: the objects of a page, a form XObject or a Type3 glyph
+// procedure. Objects are painted one after another in list order, so later ones cover earlier
+// ones.
 //
-// Paths go through the GDI+ stand-in with antialiasing; their clip ("W", "W*") narrows the
-// graphics object's clip, which the save and restore entries push and pop, so it clips the
-// paths that follow. Text runs go to OutText by their rendering mode; the text clip of modes 4
-// to 7 and the GDI clip of text are not kept yet. Pictures, forms and the transparency layers
-// are painted by the page painter when it comes.
+// The clip of the PDF graphics state lives on the clip stacks (MainFormClips.cpp): each object
+// takes the clip in force into the canvas, paints, and puts the (possibly narrowed) clip back.
+// Paths go to the antialiasing path painter (MainFormPathPainter.cpp), text runs to OutText by
+// their rendering mode (modes 4 to 7 gather a text clip that the end-of-text marker applies),
+// pictures to the blits or the transformed image painter, forms are interpreted afresh with the
+// using object's matrix and painted by a nested run.
+//
+// A form is never painted inside itself: the forms whose lists are being painted are kept in
+// `paintedforms`, which also bounds the nesting (limits::kMaxPaintedFormDepth), so a form that
+// uses itself directly or through others paints once and no list is emptied under its painter.
+#include <QAction>
+#include <QCheckBox>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
 
 #include "app/MainForm.h"
+#include "core/Helpers.h"
+#include "core/Limits.h"
 #include "platform/gdi/Canvas.h"
 #include "render/BitmapPart.h"
+#include "render/DibImage.h"
+#include "render/PaintRun.h"
 
 namespace vellumor {
 
@@ -25,169 +36,373 @@ int32_t Rnd(double x) {
   return static_cast<int32_t>(std::nearbyint(std::clamp(x, -1e9, 1e9)));
 }
 
-// The state of one run of PaintFormXObject.
-struct TPaintRun {
-  TMainForm& form;
-  gdi::TCanvas& canvas;
-  gdi::TGraphics& graphics;
-  TBitmapPart* bit;
-  float f;      // pixels per page unit
-  int32_t dpi;  // the view's resolution the factor comes from
-  float thezoom;
-  bool printit;
-  int32_t height;
-  float apagefx, apagefy, opfx, opfy;
-  int32_t pixfx, pixfy;
-  std::vector<std::optional<QPainterPath>> clipsgp;  // the graphics clips saved by "q" entries
-};
+int32_t SignOf(double x) { return x < 0 ? -1 : 1; }
 
-gdi::LineCap CapOf(uint8_t cap) {
-  return cap == 1 ? gdi::LineCap::Round : cap == 2 ? gdi::LineCap::Square : gdi::LineCap::Flat;
-}
+// The header number of a form's matrix and box: plain decimal with a point.
+std::string Num(float v) { return CommaToPoint(FloatToPlainText(v)); }
 
-gdi::LineJoin JoinOf(uint8_t join) {
-  return join == 0 ? gdi::LineJoin::Miter : join == 2 ? gdi::LineJoin::Bevel : gdi::LineJoin::Round;
-}
-
-// Fills and strokes one path object through the graphics object, and narrows the clip by it
-// when it clips.
-void PaintPathGdip(TPaintRun& run, const ttext& o, bool allowstroke, bool allowfill, uint8_t fillalpha,
-                   uint8_t strokealpha) {
-  const bool dostroke = o.stroke && allowstroke;
-  const bool dofill = o.fill > 0 && allowfill;
-  const double z = run.f;
-  auto X = [&](float x) { return static_cast<float>((x - run.opfx) * z - run.pixfx); };
-  auto Y = [&](float y) { return static_cast<float>((run.height - 1) - (y - run.opfy) * z + run.pixfy); };
-
-  gdi::TGdipPen pen;
-  pen.alpha = strokealpha;
-  pen.color = !dofill || o.stroke ? o.col1 : o.col2;
-  pen.width = 1;
-  gdi::TGraphicsPath path(o.fill == 1 ? gdi::FillMode::Winding : gdi::FillMode::Alternate);
-  bool pensetup = false;
-  const uint32_t count = o.path ? o.path->Count() : 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const TPathPoint& s = (*o.path)[i];
-    if (s.closep) {
-      path.CloseFigure();
-    } else if (!s.drawn) {
-      path.StartFigure();
-    } else if (s.iscurve) {
-      path.AddBezier(X(s.x1), Y(s.y1), X(s.cx1), Y(s.cy1), X(s.cx2), Y(s.cy2), X(s.x2), Y(s.y2));
-    } else {
-      path.AddLine(X(s.x1), Y(s.y1), X(s.x2), Y(s.y2));
-    }
-    if (!s.drawn || pensetup) continue;
-    // The first drawn segment gives the pen its line style.
-    pensetup = true;
-    if (!dofill || o.stroke) {
-      const double w = s.slw * z;
-      pen.width = static_cast<float>(s.dash.empty() ? w : std::max(w, 1.0));
-      pen.startcap = pen.endcap = CapOf(s.cap);
-      pen.dashcap = s.cap == 1 ? gdi::LineCap::Round : gdi::LineCap::Flat;
-      pen.join = JoinOf(s.join);
-      if (!s.dash.empty()) {
-        // Dash lengths count in pen widths; the array is written twice, so that an odd count
-        // still alternates dashes and gaps.
-        const double d = s.slw * z < 1 ? 1 / z : s.slw;
-        if (d != 0 && std::isfinite(d)) {
-          pen.dashoffset = static_cast<float>(s.dashphase / d);
-          const size_t n = s.dash.size();
-          for (size_t k = 0; k < 2 * n; ++k) {
-            const double v = s.dash[k % n];
-            if (k % 2 == 0)
-              pen.dashpattern.push_back(v == 0 ? 1.0f : static_cast<float>(v / d));
-            else
-              pen.dashpattern.push_back(v <= s.slw ? 0.00001f : static_cast<float>((v - d) / d));
-          }
-        }
-      }
-    } else {
-      pen.width = 1;
-      pen.startcap = pen.endcap = pen.dashcap = gdi::LineCap::Flat;
-    }
-  }
-
-  if (dofill) {
-    run.graphics.FillPath(o.col2, fillalpha, path);
-    // The outline of the fill colour closes the seams between neighbouring fills.
-    run.graphics.DrawPath(pen, path);
-  } else if (dostroke) {
-    run.graphics.DrawPath(pen, path);
-  }
-  if (o.setclip != 0) {
-    path.SetFillMode(o.setclip == 1 ? gdi::FillMode::Winding : gdi::FillMode::Alternate);
-    run.graphics.IntersectClip(path);
-  }
-}
-
-void PaintText(TPaintRun& run, ttext& o) {
-  TMainForm& form = run.form;
-  gdi::TCanvas& canvas = run.canvas;
-  const uint32_t textcol = o.col2;
-  const uint8_t mode = o.textobj ? o.textobj->rendermode : 0;
-  auto out = [&](bool addpath) {
-    form.atext = &o;
-    form.OutText(canvas, run.thezoom, run.height, run.dpi, o.xp, o.yp, run.opfx, run.opfy, textcol, -1,
-                 !run.printit && run.bit, run.bit, addpath, false, 0, 0, run.pixfx, run.pixfy, o.xp - run.apagefx,
-                 o.yp - run.apagefy);
+// Makes the missing picture show: a red frame of the object's unit square with both diagonals.
+void PaintMissingPicture(TPaintRun& run, const ttext& o) {
+  const TMatrixx& m = o.matrix0;
+  auto X = [&](double x) { return Rnd((x - run.opfx) * run.f) - run.pixfx; };
+  auto Y = [&](double y) { return run.height + run.pixfy - Rnd((y - run.opfy) * run.f); };
+  const double px[4] = {m.e, static_cast<double>(m.a) + m.e, static_cast<double>(m.c) + m.e,
+                        static_cast<double>(m.a) + m.c + m.e};
+  const double py[4] = {m.f, static_cast<double>(m.b) + m.f, static_cast<double>(m.d) + m.f,
+                        static_cast<double>(m.b) + m.d + m.f};
+  gdi::TCanvas& c = run.canvas;
+  c.SetPen(gdi::RGB(255, 0, 0), 3);
+  c.SetPenGeometry(0, 0);
+  auto line = [&](int a, int b) {
+    c.MoveTo(X(px[a]), Y(py[a]));
+    c.LineTo(X(px[b]), Y(py[b]));
   };
-  // The outline pass: the glyph outlines become the canvas's path.
+  line(0, 1);
+  line(1, 3);
+  line(3, 2);
+  line(2, 0);
+  line(0, 3);
+  line(1, 2);
+  c.SetPenGeometry(1, 1);
+}
+
+}  // namespace
+
+void TPaintRun::GetCachedPen(int32_t widthpx, uint32_t colour, int32_t cap, int32_t join) {
+  if (widthpx <= 0) widthpx = 1;
+  canvas.SetPen(colour, widthpx);
+  canvas.SetPenStyle(gdi::PenStyle::Solid);
+  if (widthpx > 1) canvas.SetPenGeometry(cap == 0 || cap == 1 || cap == 2 ? cap : 1, join >= 0 && join <= 2 ? join : 1);
+}
+
+void TPaintRun::ExtendGlobalSelection(int32_t x, int32_t y) {
+  if (form.globalrrepage != thepage) return;
+  TScreenRect& r = form.globalrre;
+  if (!form.globalselected) {
+    r = TScreenRect{x, y, x, y};
+    form.globalselected = true;
+  } else {
+    r.left = std::min(r.left, x);
+    r.top = std::min(r.top, y);
+    r.right = std::max(r.right, x);
+    r.bottom = std::max(r.bottom, y);
+  }
+}
+
+void TPaintRun::AddMarkToGlobalSelection(const TTextMarkInt& m) {
+  ExtendGlobalSelection(m.x1, m.y1);
+  ExtendGlobalSelection(m.x2, m.y2);
+  ExtendGlobalSelection(m.x3, m.y3);
+  ExtendGlobalSelection(m.x4, m.y4);
+}
+
+void TPaintRun::AddPathToTextClip() {
+  const QRegion region = canvas.PathToRegion();
+  if (region.isEmpty()) return;
+  form.TEXTCLIPrgn = form.TEXTCLIPrgn ? form.TEXTCLIPrgn->united(region) : region;
+}
+
+void TPaintRun::PaintEndOfText(ttext& o) {
+  canvas.SetPen(gdi::RGB(255, 0, 0), 1);
+  canvas.SetBrushClear();
+  if (o.highlighted) canvas.Rectangle(Rnd(o.xp), Rnd(o.yp), Rnd(o.xw), Rnd(o.yh));
+  if (!textclippending) return;
+  textclippending = false;
+  form.SetActualClipPath(canvas);
+  const QRegion text = form.TEXTCLIPrgn ? *form.TEXTCLIPrgn : QRegion();
+  QPainterPath textpath;
+  textpath.addRegion(text);
+  QRegion current;
+  if (canvas.GetClipRgn(current)) {
+    const QRegion both = current & text;
+    canvas.SelectClipRgn(&both);
+    graphics.IntersectClip(textpath);
+  } else {
+    canvas.SelectClipRgn(&text);
+    graphics.SetClip(textpath);
+  }
+  form.TEXTCLIPrgn.reset();
+  form.ReStoreActualClipPath(canvas);
+}
+
+void TPaintRun::PaintPathEntry(ttext& o, bool allowstroke, bool allowfill, uint8_t fillalpha, uint8_t strokealpha) {
+  auto& clips = *form.clips;
+  if (o.saveclippath) {
+    // A copy of the top entry (or again an empty one), and the graphics clip.
+    TMainForm::TClipRegion copy;
+    if (clips.Count() > 0 && clips[clips.Count() - 1]) copy = std::make_unique<QRegion>(*clips[clips.Count() - 1]);
+    if (auto* added = clips.Add()) *added = std::move(copy);
+    if (auto* saved = form.clipsgp->Add()) *saved = graphics.Clip();
+    graphics.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+    return;
+  }
+  if (o.restoreclippath) {
+    if (clips.Count() > 0) clips.Delete(static_cast<int32_t>(clips.Count() - 1));
+    auto& gp = *form.clipsgp;
+    if (gp.Count() > 0) {
+      graphics.SetClip(gp[gp.Count() - 1]);
+      gp.Delete(static_cast<int32_t>(gp.Count() - 1));
+    }
+    return;
+  }
+  form.SetActualClipPath(canvas);
+  const bool vector = TMainForm::Checked(form.vektorcheck, true);
+  if (vector || o.highlighted || o.setclip != 0) PaintPathGdip(o, allowstroke, allowfill, fillalpha, strokealpha);
+  canvas.SetBrushClear();
+  if (o.setclip != 0 && (vector || o.highlighted)) {
+    // The clip narrows by the path's pixels: GDI's region of the rounded outline.
+    canvas.SetPolyFillMode(o.setclip == 1 ? gdi::WINDING : gdi::ALTERNATE);
+    canvas.BeginPath();
+    const uint32_t count = o.path ? o.path->Count() : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const TPathPoint& s = (*o.path)[i];
+      if (s.closep) {
+        canvas.CloseFigure();
+      } else if (!s.drawn) {
+        canvas.MoveTo(DevX(s.x2), DevY(s.y2));
+      } else if (s.iscurve) {
+        const gdi::POINT pts[3] = {{DevX(s.cx1), DevY(s.cy1)}, {DevX(s.cx2), DevY(s.cy2)}, {DevX(s.x2), DevY(s.y2)}};
+        canvas.PolyBezierTo(pts, 3);
+      } else {
+        canvas.LineTo(DevX(s.x2), DevY(s.y2));
+      }
+    }
+    canvas.EndPath();
+    // A path without area gives an empty region: it clips everything away.
+    QRegion region = canvas.PathToRegion();
+    QRegion current;
+    if (canvas.GetClipRgn(current)) region &= current;
+    canvas.SelectClipRgn(&region);
+  }
+  form.ReStoreActualClipPath(canvas);
+  if (o.selected) AddMarkToGlobalSelection(o.selectedhhrect);
+}
+
+void TPaintRun::PaintText(ttext& o) {
+  form.SetActualClipPath(canvas);
+  const uint32_t textcol =
+      o.highlighted ? gdi::RGB(255, 0, 0) : TMainForm::Checked(form.colorscheck, true) ? o.col2 : 0;
+  const uint8_t mode = o.textobj ? o.textobj->rendermode : 0;
+  if (mode > 3 && !textclippending) {
+    textclippending = true;
+    form.TEXTCLIPrgn = QRegion();
+  }
+  ttext* const self = &o;
+  auto out = [&](bool addpath) {
+    form.atext = self;
+    form.OutText(canvas, thezoom, height, dpi, self->xp, self->yp, opfx, opfy, textcol, -1, !printit && bit, bit,
+                 addpath, false, 0, 0, pixfx, pixfy, self->xp - apagefx, self->yp - apagefy);
+  };
   auto outline = [&] {
     canvas.BeginPath();
     out(true);
+    canvas.CloseFigure();
     canvas.EndPath();
+  };
+  const float lw = o.textobj ? o.textobj->lwidth : 0;
+  auto strokepen = [&] { GetCachedPen(Rnd(lw * f), o.col1, 0, 0); };
+  auto clippass = [&] {
+    canvas.SetPolyFillMode(gdi::WINDING);
+    outline();
+    AddPathToTextClip();
   };
   switch (mode) {
     case 1:
     case 5:
-      canvas.SetPen(o.col1, std::max(1, Rnd(run.f)));
+      strokepen();
       outline();
       canvas.StrokePath();
+      if (mode == 5) clippass();
       break;
     case 2:
     case 6:
-      canvas.SetPen(o.col1, std::max(1, Rnd(run.f)));
+      strokepen();
       canvas.SetBrushColor(textcol);
       outline();
       canvas.StrokeAndFillPath();
+      if (mode == 6) clippass();
+      break;
+    case 4:
+      out(false);
+      clippass();
       break;
     case 7:
-      break;  // only clips
+      clippass();
+      break;
     default:
-      out(false);  // 0, 3 (OutText decides whether invisible text shows) and 4
+      out(false);  // 0, and 3 (OutText draws invisible text only when asked to show it)
       break;
   }
   canvas.SetBkMode(gdi::TRANSPARENT);
-}
-
-void PaintObject(TPaintRun& run, ttext& o) {
-  if (run.bit) run.bit->SetTransform();
-  if (o.objtyp == 2) {
-    if (o.saveclippath) {
-      run.clipsgp.push_back(run.graphics.Clip());
-      run.graphics.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
-    } else if (o.restoreclippath) {
-      // A restore without its save (unbalanced content) leaves the clip as it is.
-      if (!run.clipsgp.empty()) {
-        run.graphics.SetClip(run.clipsgp.back());
-        run.clipsgp.pop_back();
-      }
-    } else {
-      PaintPathGdip(run, o, true, true, 255, 255);
-    }
-  } else if (o.objtyp == 0) {
-    PaintText(run, o);
+  form.ReStoreActualClipPath(canvas);
+  if (o.selected) {
+    AddMarkToGlobalSelection(o.selectedhhrect);
+    form.DrawTextMark(canvas, o.selectedhhrect, 0);
   }
-  run.canvas.SetBkMode(gdi::TRANSPARENT);
 }
 
-}  // namespace
+void TPaintRun::PaintPictureOrForm(uint32_t index) {
+  form.SetActualClipPath(canvas);
+  ttext* o = &texte[index];
+  if (TMainForm::Checked(form.ViewShowpictures1, true)) {
+    TBild* pic = nullptr;
+    const int32_t nr = o->bildnr;
+    if (nr >= 0 && static_cast<uint32_t>(nr) < form.bilder.Count()) {
+      pic = form.bilder.GetObject(static_cast<uint32_t>(nr));
+      // Pictures are decoded by the picture reader as the pages load; one still without
+      // pixels shows the missing-picture marker from now on.
+      if (!pic->di.poi && !pic->isform) o->bildnr = -2;
+    } else if (nr >= 0) {
+      o->bildnr = -2;
+    }
+    if (pic) {
+      o->imask = pic->imagemask;
+      o->inverted = pic->invertccitt;
+    }
+    if (o->bildnr < 0 || !pic || !pic->isform) {
+      PaintPicture(*o, pic);
+    } else if (pic->texte.get() != &texte) {
+      PaintForm(index, static_cast<uint32_t>(nr));
+    }
+  }
+  form.ReStoreActualClipPath(canvas);
+}
+
+void TPaintRun::PaintPicture(ttext& o, TBild* pic) {
+  if (o.bildnr == -2) {
+    PaintMissingPicture(*this, o);
+    return;
+  }
+  dib d;
+  if (o.bildnr == -1) {
+    if (o.bilddi) d = *o.bilddi;
+  } else if (pic) {
+    d = pic->di;
+  }
+  if (!d.poi || DibWidth(d) <= 0 || DibHeight(d) <= 0) {
+    PaintMissingPicture(*this, o);
+    return;
+  }
+  const TMatrixx& m = o.matrix0;
+  const bool gdiroute = TMainForm::Checked(form.DonotUseGDIPlusCheck, true) ||
+                        (form.isintype3display && o.imask && m.b == 0 && m.c == 0);
+  if (!gdiroute || m.b != 0 || m.c != 0) {
+    DrawImageGdip(o, pic, d);
+    return;
+  }
+  double w = o.xw, x = o.xp, h = o.yh, y = o.yp;
+  if (m.a < 0) {
+    w = -o.xw;
+    x = static_cast<double>(o.xp) + o.xw;
+  }
+  if (m.d < 0) {
+    h = -o.yh;
+    y = static_cast<double>(o.yp) - o.yh;
+  }
+  if (DibBitCount(d) > 1) o.imask = false;
+  const double minh = TMainForm::Checked(form.streifenbilder, false) ? 10 : 2;
+  if (f != 0 && std::abs(h) < minh / f) h = SignOf(h) * minh / f;
+  canvas.SetStretchBltMode(gdi::HALFTONE);
+  const int32_t X = Rnd((x - opfx) * f) - pixfx;
+  const int32_t Y = height + pixfy - Rnd((y + o.yh - opfy) * f);
+  const int32_t W = Rnd(w * f), H = Rnd(h * f);
+  const int32_t W1 = W + SignOf(w), H1 = H + SignOf(h);
+  if (o.highlighted) {
+    canvas.StretchDraw(X, Y, W, H, DibImage(d), gdi::Rop::SRCINVERT);
+  } else if (pic && pic->istransparent) {
+    const int32_t bits = DibBitCount(d);
+    const int32_t* t = pic->transmask;
+    if (bits > 23 || bits < 8)
+      form.TransBlt(canvas, X, Y, W1, H1, d, t[0], t[1], t[2], t[3], t[4], t[5]);
+    else if (bits == 8)
+      form.TransBltPalette(canvas, X, Y, W1, H1, d, t[0], t[1]);
+    else
+      canvas.StretchDraw(X, Y, W1, H1, DibImage(d));
+  } else if (o.imask) {
+    form.MaskBlt2(canvas, X, Y, W1, H1, o.col2, d, !o.inverted, !printit, bit);
+  } else if (o.inverted) {
+    canvas.StretchDraw(X, Y, W1, H1, DibImage(d), gdi::Rop::SRCINVERT);
+  } else {
+    canvas.StretchDraw(X, Y, W1, H1, DibImage(d));
+  }
+}
+
+void TPaintRun::PaintForm(uint32_t index, uint32_t picnr) {
+  auto& forms = form.paintedforms;
+  if (std::find(forms.begin(), forms.end(), static_cast<int32_t>(picnr)) != forms.end()) return;
+  if (forms.size() >= static_cast<size_t>(limits::kMaxPaintedFormDepth)) return;
+  TBild* pic = form.bilder.GetObject(picnr);
+  const TMatrixx m = texte[index].matrix0;
+  const float bx = pic->bbox[0], by = pic->bbox[1];
+  const float bw = pic->bbox[2] - pic->bbox[0], bh = pic->bbox[3] - pic->bbox[1];
+  const std::string header = "q " + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) +
+                             " " + Num(m.f) + " cm\r" + Num(bx) + " " + Num(by) + " " + Num(bw) + " " + Num(bh) +
+                             " re W* n\r";
+  const std::string trailer = "\rQ\r";
+  std::vector<uint8_t> buf(header.begin(), header.end());
+  const size_t formlen = std::min<size_t>(static_cast<size_t>(std::max(pic->formlen, 0)), pic->formpoi.size());
+  buf.insert(buf.end(), pic->formpoi.begin(), pic->formpoi.begin() + static_cast<std::ptrdiff_t>(formlen));
+  buf.insert(buf.end(), trailer.begin(), trailer.end());
+
+  const bool savednosaveundo = form.nosaveundo;
+  form.nosaveundo = true;
+  ttext* const savedtext = form.atext;
+  {
+    TDynaArray<ttext> scratch(&form.atext);
+    if (!pic->texte) pic->texte = std::make_unique<TDynaArray<ttext>>(&form.atext);
+    pic->texte->Clear();
+    form.donotfreeobjects = true;
+    int32_t len = static_cast<int32_t>(buf.size());
+    form.InterPretPage(buf, len, thepage, false, false, nullptr, *pic->texte, scratch, false, false, 0, 0);
+    form.donotfreeobjects = false;
+  }
+  form.nosaveundo = savednosaveundo;
+  form.atext = savedtext;
+  pic = form.bilder.GetObject(picnr);
+
+  form.ReStoreActualClipPath(canvas);
+  forms.push_back(static_cast<int32_t>(picnr));
+  form.PaintFormXObject(*pic->texte, canvas, -1, thezoom, printit, printzoom, width, height, 0, 0, bit, opaque, opfx,
+                        opfy, pixfx, pixfy, &graphics, true);
+  forms.pop_back();
+  form.SetActualClipPath(canvas);
+  form.bilder.GetObject(picnr);
+  texte.GetObject(index);
+}
+
+void TPaintRun::PaintObject(uint32_t index, bool allowstroke, bool allowfill, uint8_t fillalpha,
+                            uint8_t strokealpha) {
+  ttext& o = texte[index];
+  if (thezoom < 5 || TMainForm::Checked(form.LowVectorQualCheck, false)) {
+    graphics.SetSmoothingMode(gdi::SmoothingMode::HighSpeed);
+    graphics.SetInterpolationMode(gdi::InterpolationMode::LowQuality);
+  }
+  if (bit) bit->SetTransform();
+  if (form.indrawonlyvisible && o.objtyp != kObjText && TMainForm::Checked(form.DrawOnlyTextinEditModeCheck, false))
+    return;
+  switch (o.objtyp) {
+    case kObjET: PaintEndOfText(o); break;
+    case kObjPath: PaintPathEntry(o, allowstroke, allowfill, fillalpha, strokealpha); break;
+    case kObjPicture: PaintPictureOrForm(index); break;
+    case kObjText: PaintText(o); break;
+    default: break;
+  }
+  canvas.SetBkMode(gdi::TRANSPARENT);
+}
 
 void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas, int32_t thepage, float thezoom,
                                  bool printit, float printzoom, int32_t width, int32_t height, float apagefx,
                                  float apagefy, TBitmapPart* bit, bool opaque, float opfx, float opfy, int32_t pixfx,
                                  int32_t pixfy, gdi::TGraphics* parentgraphics, bool useparentgraphcis) {
+  // A run needs the clip stacks; a caller outside page painting gets them for this run.
+  const bool ownclips = !clips;
+  if (ownclips) clipserstellen();
+  // The caller's canvas clips are set aside; the run starts with one empty entry.
+  std::vector<TClipRegion> callers;
+  for (uint32_t i = 0; i < clips->Count(); ++i) callers.push_back(std::move((*clips)[i]));
+  clips->Clear();
+  clips->Add();
+
   std::optional<gdi::TGraphics> own;
   gdi::TGraphics* graphics = useparentgraphcis ? parentgraphics : nullptr;
   if (!graphics) {
@@ -195,24 +410,23 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
     own->SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
     graphics = &*own;
   }
-  // Below 5 per cent nothing fine shows: speed first.
-  if (thezoom < 5) graphics->SetSmoothingMode(gdi::SmoothingMode::HighSpeed);
-  const std::optional<QPainterPath> outerclip = graphics->Clip();
-
   const int32_t dpi = PaintBox1Canvas().GetDeviceCaps(gdi::LOGPIXELSX);
-  TPaintRun run{*this, canvas, *graphics, bit, static_cast<float>(dpi / 72.0 * thezoom / 100.0), dpi, thezoom, printit,
-                height, apagefx, apagefy, opfx, opfy, pixfx, pixfy, {}};
+  TPaintRun run{*this,   texte,   canvas,     *graphics, bit,    static_cast<float>(dpi / 72.0 * thezoom / 100.0),
+                dpi,     thezoom, printit,    printzoom, width,  height,
+                apagefx, apagefy, opfx,       opfy,      pixfx,  pixfy,
+                thepage, opaque || !Checked(ShowTransparentCheck, true)};
   ttext* const savedtext = atext;
-  // Painting a text run may change the list's current element, never the list: objects are
-  // taken by index.
+  // Objects are taken by index: painting may move the list's current element, never the list.
   for (uint32_t i = 0; i < texte.Count(); ++i) {
-    ttext& o = texte[i];
-    if (thepage != -1 && o.page != thepage) continue;
-    PaintObject(run, o);
+    if (thepage != -1 && texte[i].page != thepage) continue;
+    run.PaintObject(i, true, true, 255, 255);
   }
   atext = savedtext;
-  // Unbalanced saves leave no clip behind for the caller.
-  if (!run.clipsgp.empty()) graphics->SetClip(outerclip);
+
+  clips->Clear();
+  for (TClipRegion& r : callers)
+    if (TClipRegion* e = clips->Add()) *e = std::move(r);
+  if (ownclips) ClipsZerstoeren();
 }
 
 }  // namespace vellumor

@@ -61,6 +61,7 @@ void TMainForm::CreatePageViewControls() {
   ZoomWidthBtn->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W));
   connect(ZoomWidthBtn, &QAction::triggered, this, [this] { ZoomWidthBtnClick(); });
   PageToolBar->addAction(ZoomWidthBtn);
+  CreateViewOptions();
 
   ShowPageNumber();
 }

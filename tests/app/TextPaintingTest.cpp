@@ -402,7 +402,11 @@ TEST(TextPainting, BitmapBlendMarksCoveredPixels) {
   bit.SetLogicalHeight(320);
   bit.SetStartPosX(4);  // the H's first columns fall on physical columns -1, 0, 1 ...
   bit.SetStartPosY(100);
-  bit.image.fill(qRgba(255, 255, 255, 77));
+  // The fourth byte is a marker QImage::fill would overwrite on this format: set it byte by byte.
+  for (int y = 0; y < bit.PhysicalHeight(); ++y) {
+    uint8_t* row = bit.GetScanline(y);
+    for (int x = 0; x < bit.PhysicalWidth(); ++x) row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = 255, row[x * 4 + 3] = 77;
+  }
   p.form.atext = run;
   const float xpp = run->matrix2.e, ypp = run->matrix2.f + run->hoch;
   p.form.OutText(bit.Canvas(), 100, 320, kDpi, xpp, ypp, 0, 0, 0, -1, true, &bit, false, false, 0, 0, 0, 0, xpp,

@@ -1,4 +1,4 @@
-// pdfprobe [--password P] [--objects] FILE_OR_FOLDER...
+// pdfprobe [--password P] [--objects] [--render DIR --dpi N [--pages A-B] [--nowrite]] FILE_OR_FOLDER...
 // Opens each PDF the way the application does (a main window on the offscreen platform, every
 // message box answered with its default) and prints one JSON object per line per file: the
 // road taken, the pages with their boxes and rotation, the title, the counts of bookmarks,
@@ -6,6 +6,12 @@
 // results: a crash is then plainly a crash. A test and measurement tool, not part of the product.
 // Every page is interpreted: its box entry counts the objects of each kind; with --objects one
 // JSON line per object follows the file's line (ProbeObjects.h).
+//
+// With --render, every page (or pages A to B) is painted through PaintPage's picture destination
+// at N dots per inch (zoom N / 96 x 100 with the screen pinned at 96) and written as
+// DIR/<stem>-<page>.png; the JSON line then gains "render": one entry per page with its pixel
+// size, painting state, render time, the pictures shown as missing and its annotation count.
+// --nowrite renders without writing the files (benchmarks).
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -22,6 +28,8 @@
 
 #include "app/MainForm.h"
 #include "platform/ModalHook.h"
+#include "platform/gdi/GdiFonts.h"
+#include "render/DibImage.h"
 #include "ProbeObjects.h"
 
 namespace fs = std::filesystem;
@@ -99,7 +107,27 @@ std::string FontTypeName(int32_t fonttype) {
   }
 }
 
+struct RenderedPage {
+  int page = 0;
+  int width = 0, height = 0;
+  int state = 0;
+  double ms = 0;
+  int missing = 0;  // pictures painted as the missing-picture marker
+  int annots = 0;
+  bool ok = false;
+  bool toolarge = false;
+};
+
+struct RenderOptions {
+  fs::path dir;
+  bool write = true;  // --nowrite: render only (benchmarks)
+  int dpi = 0;
+  int first = 1, last = 1 << 30;
+};
+
 struct Probe {
+  std::vector<RenderedPage> rendered;
+  bool render = false;
   std::string file;
   bool ok = false;
   bool er = false;
@@ -169,6 +197,19 @@ struct Probe {
     s += ",\"interpret_ms\":" + JsonNumber(interpret_ms);
     s += ",\"ms\":" + JsonNumber(ms);
     s += ",\"peak_kb\":" + std::to_string(peak_kb);
+    if (render) {
+      s += ",\"render\":[";
+      for (size_t i = 0; i < rendered.size(); ++i) {
+        const RenderedPage& r = rendered[i];
+        if (i) s += ",";
+        s += "{\"page\":" + std::to_string(r.page) + ",\"width\":" + std::to_string(r.width) +
+             ",\"height\":" + std::to_string(r.height) + ",\"state\":" + std::to_string(r.state) +
+             ",\"ms\":" + JsonNumber(r.ms) + ",\"missing_pictures\":" + std::to_string(r.missing) +
+             ",\"annots\":" + std::to_string(r.annots) + ",\"ok\":" + (r.ok ? "true" : "false") +
+             ",\"too_large\":" + (r.toolarge ? "true" : "false") + "}";
+      }
+      s += "]";
+    }
     return s + "}";
   }
 };
@@ -229,11 +270,45 @@ Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path, 
   return p;
 }
 
+// Paints the chosen pages into pictures and writes them as PNG files.
+void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::path& file, Probe& p) {
+  p.render = true;
+  const float zoom = static_cast<float>(opt.dpi / 96.0 * 100.0);
+  vellumor::gdi::TCanvas nowhere;  // the picture destination needs no canvas
+  const int count = static_cast<int>(form.pages.Count());
+  for (int page = std::max(1, opt.first); page <= std::min(count, opt.last); ++page) {
+    RenderedPage r;
+    r.page = page;
+    const auto start = std::chrono::steady_clock::now();
+    bool again = true;
+    for (int pass = 0; again && pass < 3; ++pass)
+      form.PaintPage(nowhere, page, zoom, false, 1, 0, 0, again, nullptr, false, true);
+    r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    r.state = form.GlRotateBoxItemIndex;
+    r.toolarge = form.surfacetoolarge;
+    const QImage image = vellumor::DibImage(form.theconvertdib);
+    r.width = image.width();
+    r.height = image.height();
+    for (uint32_t i = 0; i < form.texte.Count(); ++i)
+      if (form.texte[i].page == page && form.texte[i].objtyp == vellumor::kObjPicture && form.texte[i].bildnr == -2)
+        ++r.missing;
+    const vellumor::TPageRec& rec = form.pages[static_cast<uint32_t>(page - 1)];
+    r.annots = rec.annots ? static_cast<int>(rec.annots->Count()) : 0;
+    const fs::path out = opt.dir / (file.stem().string() + "-" + std::to_string(page) + ".png");
+    r.ok = !r.toolarge && !image.isNull() &&
+           (!opt.write || image.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(out.string()), "PNG"));
+    p.rendered.push_back(r);
+    // A document of many pages keeps only the objects of the pages in hand.
+    if (page % 10 == 0) form.deinterpretall();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::string password;
+  RenderOptions render;
   bool objects = false;
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
@@ -244,6 +319,25 @@ int main(int argc, char** argv) {
     }
     if (arg == "--objects") {
       objects = true;
+      continue;
+    }
+    if (arg == "--render" && i + 1 < argc) {
+      render.dir = argv[++i];
+      continue;
+    }
+    if (arg == "--nowrite") {
+      render.write = false;
+      continue;
+    }
+    if (arg == "--dpi" && i + 1 < argc) {
+      render.dpi = std::atoi(argv[++i]);
+      continue;
+    }
+    if (arg == "--pages" && i + 1 < argc) {
+      const std::string range = argv[++i];
+      const size_t dash = range.find('-');
+      render.first = std::atoi(range.substr(0, dash).c_str());
+      render.last = dash == std::string::npos ? render.first : std::atoi(range.substr(dash + 1).c_str());
       continue;
     }
     fs::path p(arg);
@@ -261,9 +355,15 @@ int main(int argc, char** argv) {
       files.push_back(p);
     }
   }
-  if (files.empty()) {
-    std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] FILE_OR_FOLDER...\n");
+  if (files.empty() || (!render.dir.empty() && render.dpi <= 0)) {
+    std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] [--render DIR --dpi N [--pages A-B]] FILE_OR_FOLDER...\n");
     return 2;
+  }
+  if (!render.dir.empty()) {
+    std::error_code ec;
+    fs::create_directories(render.dir, ec);
+    // Zoom N / 96 x 100 gives N dots per inch only with the screen at 96.
+    vellumor::gdi::SetScreenLogPixels(96);
   }
 
   int qargc = 1;
@@ -290,7 +390,9 @@ int main(int argc, char** argv) {
   for (const auto& f : files) {
     passwordGiven = false;
     std::vector<std::string> lines;
-    std::printf("%s\n", ProbeFile(form, messages, f, objects ? &lines : nullptr).Json().c_str());
+    Probe p = ProbeFile(form, messages, f, objects ? &lines : nullptr);
+    if (!render.dir.empty() && p.ok) RenderPages(form, render, f, p);
+    std::printf("%s\n", p.Json().c_str());
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }

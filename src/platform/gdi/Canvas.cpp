@@ -16,6 +16,18 @@ namespace {
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+// A picture enlarged to two device pixels per source pixel or more keeps its pixels sharp, as
+// PDF renderers show pictures without /Interpolate; nearer 1:1 it is resampled smoothly.
+bool Enlarges(const QTransform& t) {
+  return std::hypot(t.m11(), t.m12()) >= 2 && std::hypot(t.m21(), t.m22()) >= 2;
+}
+
+// A coordinate the rasterizer can take: beyond the limit it stops there; not a number is 0.
+double Tame(double v) {
+  if (std::isnan(v)) return 0;
+  return std::clamp(v, -limits::kMaxDeviceCoordinate, limits::kMaxDeviceCoordinate);
+}
+
 // The glyph index of one UTF-16 unit (or pair) in a face: through its Unicode charmap, or, for a
 // symbol font, at the private-use codes symbol charmaps place their glyphs at.
 FT_UInt GlyphIndexOf(FT_Face face, char32_t c) {
@@ -42,6 +54,34 @@ void ForEachCodePoint(std::u16string_view text, F&& f) {
 
 TCanvas::TCanvas(QImage* image) : image_(image) { logpixelsy = ScreenLogPixels(); }
 
+TCanvas::~TCanvas() { ReleasePainter(); }
+
+QPainter* TCanvas::Painter() {
+  if (!image_ || image_->isNull()) return nullptr;
+  if (!painter_) {
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(image_)) {
+      painter_.reset();
+      return nullptr;
+    }
+  }
+  QPainter* p = painter_.get();
+  p->setClipping(false);
+  p->resetTransform();
+  p->setRenderHint(QPainter::Antialiasing, false);
+  p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p->setOpacity(1);
+  return p;
+}
+
+void TCanvas::ReleasePainter() {
+  if (painter_) {
+    if (painter_->isActive()) painter_->end();
+    painter_.reset();
+  }
+}
+
 int32_t TCanvas::GetDeviceCaps(int32_t index) const {
   if (index == LOGPIXELSX || index == LOGPIXELSY) return logpixels_ ? *logpixels_ : ScreenLogPixels();
   return 0;
@@ -65,6 +105,28 @@ void TCanvas::MoveTo(int32_t x, int32_t y) {
 void TCanvas::LineTo(int32_t x, int32_t y) {
   if (inpath_) {
     building_.lineTo(Map(x, y));
+  } else if (penwidth_ <= 1 && penstyle_ == PenStyle::Solid && transform_.type() <= QTransform::TxTranslate) {
+    // A thin solid line as GDI draws it: every pixel from the start up to, not including, the
+    // end, whichever way the line runs.
+    const QPointF a = Map(current_.x, current_.y), b = Map(x, y);
+    int64_t x0 = std::llround(Tame(a.x())), y0 = std::llround(Tame(a.y()));
+    const int64_t x1 = std::llround(Tame(b.x())), y1 = std::llround(Tame(b.y()));
+    const int64_t dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int64_t err = dx + dy;
+    const QRgb c = qRgb(GetRValue(pencolor_), GetGValue(pencolor_), GetBValue(pencolor_));
+    if (image_ && !image_->isNull()) {
+      // Coordinates are tamed, so a line takes at most a few million steps.
+      const int64_t steps = std::max(dx, -dy);
+      for (int64_t i = 0; i < steps; ++i) {
+        if (x0 >= 0 && y0 >= 0 && x0 < image_->width() && y0 < image_->height() &&
+            PixelVisible(static_cast<int32_t>(x0), static_cast<int32_t>(y0)))
+          reinterpret_cast<QRgb*>(image_->scanLine(static_cast<int>(y0)))[x0] = c;
+        const int64_t e2 = 2 * err;
+        if (e2 >= dy) err += dy, x0 += sx;
+        if (e2 <= dx) err += dx, y0 += sy;
+      }
+    }
   } else {
     QPainterPath line;
     line.moveTo(Map(current_.x, current_.y));
@@ -149,14 +211,100 @@ bool TCanvas::GetClipRgn(QRegion& region) const {
   return true;
 }
 
+QPen TCanvas::GdiPen() const {
+  QPen pen(ToQColor(pencolor_));
+  if (penwidth_ <= 1) {
+    // A cosmetic pen: one pixel, and like GDI's lines it leaves out the end point.
+    pen.setWidth(0);
+    pen.setCapStyle(Qt::FlatCap);
+  } else {
+    pen.setWidth(penwidth_);
+    pen.setCapStyle(pencap_ == 0 ? Qt::FlatCap : pencap_ == 2 ? Qt::SquareCap : Qt::RoundCap);
+    pen.setJoinStyle(penjoin_ == 0 ? Qt::MiterJoin : penjoin_ == 2 ? Qt::BevelJoin : Qt::RoundJoin);
+  }
+  if (penstyle_ == PenStyle::Dot) pen.setStyle(Qt::DotLine);
+  if (penstyle_ == PenStyle::DashDot) pen.setStyle(Qt::DashDotLine);
+  return pen;
+}
+
 void TCanvas::DrawPath(const QPainterPath& path, bool stroke, bool fill) {
-  if (!image_ || image_->isNull() || path.isEmpty()) return;
-  QPainter painter(image_);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  if (clip_) painter.setClipRegion(*clip_);
-  painter.setPen(stroke ? QPen(ToQColor(pencolor_), penwidth_) : QPen(Qt::NoPen));
-  painter.setBrush(fill ? QBrush(ToQColor(brushcolor_)) : QBrush(Qt::NoBrush));
-  painter.drawPath(path);
+  if (path.isEmpty()) return;
+  QPainter* painter = Painter();
+  if (!painter) return;
+  if (clip_) painter->setClipRegion(*clip_);
+  QPainterPath p = path;
+  p.setFillRule(polyfillmode_ == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+  painter->setPen(stroke ? GdiPen() : QPen(Qt::NoPen));
+  painter->setBrush(fill && !brushclear_ ? QBrush(ToQColor(brushcolor_)) : QBrush(Qt::NoBrush));
+  painter->drawPath(p);
+}
+
+void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (x2 - x1 < 1 || y2 - y1 < 1) return;
+  QPainter* painter = Painter();
+  if (!painter) return;
+  if (clip_) painter->setClipRegion(*clip_);
+  painter->setTransform(transform_);
+  if (!brushclear_) painter->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(brushcolor_));
+  painter->setPen(GdiPen());
+  painter->setBrush(Qt::NoBrush);
+  // A flat-capped cosmetic outline of w x h covers columns x .. x + w.
+  painter->drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+}
+
+void TCanvas::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, COLORREF color) {
+  if (x2 <= x1 || y2 <= y1) return;
+  QPainter* painter = Painter();
+  if (!painter) return;
+  if (clip_) painter->setClipRegion(*clip_);
+  painter->setTransform(transform_);
+  painter->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(color));
+}
+
+void TCanvas::StretchDraw(int32_t x, int32_t y, int32_t w, int32_t h, const QImage& source, const QRect& src,
+                          Rop rop) {
+  if (w == 0 || h == 0) return;
+  QPainter* painter = Painter();
+  if (!painter) return;
+  if (clip_) painter->setClipRegion(*clip_);
+  if (rop == Rop::DSTINVERT) {
+    painter->setTransform(transform_);
+    painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter->fillRect(QRectF(x, y, w, h).normalized(), Qt::black);
+    return;
+  }
+  const QRect part = src & source.rect();
+  if (part.isEmpty()) return;
+  QImage image = part == source.rect() ? source : source.copy(part);
+  const bool smooth = stretchmode_ == HALFTONE;
+  const int64_t aw = std::abs(static_cast<int64_t>(w)), ah = std::abs(static_cast<int64_t>(h));
+  // A strong reduction is averaged over the area first; bilinear sampling alone would skip rows.
+  if (smooth && (aw < image.width() || ah < image.height()))
+    image = image.scaled(static_cast<int>(std::min<int64_t>(aw, image.width())),
+                         static_cast<int>(std::min<int64_t>(ah, image.height())), Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation);
+  const QTransform place(static_cast<double>(w) / image.width(), 0, 0, static_cast<double>(h) / image.height(), x, y);
+  painter->setTransform(place * transform_);
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth && !Enlarges(place));
+  switch (rop) {
+    case Rop::SRCINVERT: painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+    case Rop::NOTSRCCOPY: painter->setCompositionMode(QPainter::RasterOp_NotSource); break;
+    default: painter->setCompositionMode(QPainter::CompositionMode_Source); break;
+  }
+  if (rop != Rop::SRCCOPY && image.format() != QImage::Format_RGB32) image = image.convertToFormat(QImage::Format_RGB32);
+  painter->drawImage(QPointF(0, 0), image);
+}
+
+QRegion TCanvas::PathToRegion() {
+  const QPolygonF polygon = path_.toFillPolygon();
+  if (polygon.size() < 3) return QRegion();
+  QPolygon points;
+  points.reserve(polygon.size());
+  for (const QPointF& p : polygon)
+    points.append(QPoint(static_cast<int>(std::lround(Tame(p.x()))), static_cast<int>(std::lround(Tame(p.y())))));
+  return QRegion(points, polyfillmode_ == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
 }
 
 bool TCanvas::PixelVisible(int32_t px, int32_t py) const {
@@ -263,11 +411,6 @@ bool TCanvas::TextOutW(int32_t x, int32_t y, std::u16string_view text) {
 
 namespace {
 
-double Tame(double v) {
-  if (std::isnan(v)) return 0;
-  return std::clamp(v, -limits::kMaxDeviceCoordinate, limits::kMaxDeviceCoordinate);
-}
-
 QPointF TamePoint(float x, float y) { return QPointF(Tame(x), Tame(y)); }
 
 Qt::PenCapStyle QtCap(LineCap cap) {
@@ -318,21 +461,77 @@ void TGraphicsPath::AddBezier(float x1, float y1, float x2, float y2, float x3, 
 
 QTransform TGraphics::DeviceTransform() const {
   // Pixel centres on whole coordinates: move everything half a pixel into Qt's pixel squares.
-  return canvas_.WorldTransform() * QTransform::fromTranslate(0.5, 0.5);
+  return transform_ * canvas_.WorldTransform() * QTransform::fromTranslate(0.5, 0.5);
+}
+
+QPainter* TGraphics::Begin() {
+  QPainter* painter = canvas_.Painter();
+  if (!painter) return nullptr;
+  painter->setRenderHint(QPainter::Antialiasing, smoothing_ == SmoothingMode::AntiAlias);
+  QRegion region;
+  const bool hasregion = canvas_.GetClipRgn(region);
+  if (hasregion) painter->setClipRegion(region);
+  if (clip_) painter->setClipPath(*clip_, hasregion ? Qt::IntersectClip : Qt::ReplaceClip);
+  painter->setTransform(DeviceTransform());
+  return painter;
 }
 
 bool TGraphics::Paint(const QPainterPath& path, const QPen& pen, const QBrush& brush) {
-  QImage* image = canvas_.Image();
-  if (!image || image->isNull() || path.isEmpty()) return false;
-  QPainter painter(image);
-  painter.setRenderHint(QPainter::Antialiasing, smoothing_ == SmoothingMode::AntiAlias);
-  QRegion region;
-  if (canvas_.GetClipRgn(region)) painter.setClipRegion(region);
-  if (clip_) painter.setClipPath(*clip_, canvas_.GetClipRgn(region) ? Qt::IntersectClip : Qt::ReplaceClip);
-  painter.setTransform(DeviceTransform());
-  painter.setPen(pen);
-  painter.setBrush(brush);
-  painter.drawPath(path);
+  if (path.isEmpty()) return false;
+  QPainter* painter = Begin();
+  if (!painter) return false;
+  painter->setPen(pen);
+  painter->setBrush(brush);
+  painter->drawPath(path);
+  return true;
+}
+
+bool TGraphics::DrawImage(const QImage& source, const QRectF& dest, const QRectF& src,
+                          const TImageAttributes* attributes) {
+  if (source.isNull() || dest.width() == 0 || dest.height() == 0) return false;
+  const QRect part = src.toAlignedRect() & source.rect();
+  if (part.isEmpty()) return false;
+  QImage image = part == source.rect() ? source : source.copy(part);
+  if (attributes && (attributes->colorkey || attributes->negative)) {
+    image = image.convertToFormat(attributes->colorkey ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (attributes->negative) image.invertPixels(QImage::InvertRgb);
+    if (attributes->colorkey) {
+      // The key is tested on the pixels as they are drawn, after the colour matrix.
+      const int lr = GetRValue(attributes->low), lg = GetGValue(attributes->low), lb = GetBValue(attributes->low);
+      const int hr = GetRValue(attributes->high), hg = GetGValue(attributes->high), hb = GetBValue(attributes->high);
+      for (int y = 0; y < image.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+          const QRgb v = row[x];
+          const int r = qRed(v), g = qGreen(v), b = qBlue(v);
+          if (r >= lr && r <= hr && g >= lg && g <= hg && b >= lb && b <= hb) row[x] = 0;
+        }
+      }
+    }
+  }
+  // Source pixels to world space, then to the device.
+  QTransform place(dest.width() / image.width(), 0, 0, dest.height() / image.height(), dest.x(), dest.y());
+  const QTransform device = DeviceTransform();
+  const bool smooth = interpolation_ != InterpolationMode::NearestNeighbor;
+  if (smooth) {
+    // Strong reductions are averaged over the area first; bilinear sampling alone skips pixels.
+    const QTransform full = place * device;
+    const double colstep = std::hypot(full.m11(), full.m12()), rowstep = std::hypot(full.m21(), full.m22());
+    const int nw = colstep < 0.5 ? std::max(1, static_cast<int>(std::ceil(image.width() * colstep))) : image.width();
+    const int nh = rowstep < 0.5 ? std::max(1, static_cast<int>(std::ceil(image.height() * rowstep))) : image.height();
+    if (nw != image.width() || nh != image.height()) {
+      place = QTransform::fromScale(static_cast<double>(image.width()) / nw, static_cast<double>(image.height()) / nh) *
+              place;
+      image = image.scaled(nw, nh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+  }
+  const QTransform full = place * device;
+  if (!full.isInvertible()) return false;
+  QPainter* painter = Begin();
+  if (!painter) return false;
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth && !Enlarges(full));
+  painter->setTransform(full);
+  painter->drawImage(QPointF(0, 0), image);
   return true;
 }
 
@@ -345,7 +544,11 @@ bool TGraphics::FillPath(COLORREF color, uint8_t alpha, const TGraphicsPath& pat
 bool TGraphics::DrawPath(const TGdipPen& pen, const TGraphicsPath& path) {
   QColor c = ToQColor(pen.color);
   c.setAlpha(pen.alpha);
-  const double width = std::isfinite(pen.width) ? std::clamp<double>(pen.width, 0, limits::kMaxDeviceCoordinate) : 0;
+  double width = std::isfinite(pen.width) ? std::clamp<double>(pen.width, 0, limits::kMaxDeviceCoordinate) : 0;
+  // A pen thinner than a device pixel draws one pixel wide, as a pen of width 0 does: hairlines
+  // stay solid instead of fading into two half-covered rows.
+  const double scale = std::sqrt(std::fabs(DeviceTransform().determinant()));
+  if (width > 0 && scale > 0 && width * scale < 1) width = 1 / scale;
   QPen qpen(c, width);
   qpen.setCapStyle(QtCap(pen.endcap));
   qpen.setJoinStyle(QtJoin(pen.join));

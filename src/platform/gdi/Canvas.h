@@ -5,13 +5,23 @@
 // and paths are drawn without antialiasing; text is drawn with the selected font object's
 // FreeType face, blended with its coverage. Between BeginPath and EndPath, MoveTo, LineTo and
 // PolyBezierTo build the path instead of drawing.
+//
+// One QPainter stays open on the image from the first drawing call until ReleasePainter (or until
+// the image changes): opening a painter per call costs more than most calls draw. Code that
+// writes pixels directly may do so while it is open (the raster engine draws into the image's
+// own memory); code that replaces the image or paints it with another painter releases it first.
+//
+// The fourth byte of a pixel is a marker of the painters, never alpha: surfaces are
+// Format_RGB32, so QPainter composes onto them as onto opaque pixels.
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 #include <QTransform>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -35,15 +45,38 @@ inline constexpr int32_t LOGPIXELSX = 88;
 inline constexpr int32_t LOGPIXELSY = 90;
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 
+// Stretch modes: COLORONCOLOR takes the nearest pixel, HALFTONE averages.
+inline constexpr int32_t COLORONCOLOR = 3;
+inline constexpr int32_t HALFTONE = 4;
+
+// The raster operations the blits use.
+enum class Rop { SRCCOPY, SRCINVERT, NOTSRCCOPY, DSTINVERT };
+
+// Pen styles of the canvas pen.
+enum class PenStyle { Solid, Dot, DashDot };
+
+// The polygon fill modes of a GDI path.
+inline constexpr int32_t ALTERNATE = 1;
+inline constexpr int32_t WINDING = 2;
+
 class TCanvas : public FontDC {
  public:
   // Draws on `image` (not owned; may be nullptr for a canvas that only measures).
   explicit TCanvas(QImage* image = nullptr);
+  ~TCanvas();
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
 
   QImage* Image() const { return image_; }
-  void SetImage(QImage* image) { image_ = image; }
+  void SetImage(QImage* image) {
+    ReleasePainter();
+    image_ = image;
+  }
+  // The painter open on the image (opened on first use), reset to no clip, no transform, no
+  // antialiasing and plain source-over; nullptr without an image.
+  QPainter* Painter();
+  // Ends the open painter, if any.
+  void ReleasePainter();
 
   // LOGPIXELSX / LOGPIXELSY: the screen's resolution unless set for this canvas (a printer).
   int32_t GetDeviceCaps(int32_t index) const;
@@ -56,7 +89,38 @@ class TCanvas : public FontDC {
   // Pen for lines and outlines.
   void SetPen(COLORREF color, int32_t width = 1);
   COLORREF PenColor() const { return pencolor_; }
-  void SetBrushColor(COLORREF color) { brushcolor_ = color; }
+  int32_t PenWidth() const { return penwidth_; }
+  void SetPenStyle(PenStyle style) { penstyle_ = style; }
+  // A geometric pen: caps 0 flat, 1 round, 2 square; joins 0 miter, 1 round, 2 bevel.
+  void SetPenGeometry(int32_t cap, int32_t join) {
+    pencap_ = cap;
+    penjoin_ = join;
+  }
+  // Setting the brush colour makes a clear brush solid again, as in the VCL.
+  void SetBrushColor(COLORREF color) {
+    brushcolor_ = color;
+    brushclear_ = false;
+  }
+  COLORREF BrushColor() const { return brushcolor_; }
+  void SetBrushClear() { brushclear_ = true; }
+  bool BrushClear() const { return brushclear_; }
+  void SetStretchBltMode(int32_t mode) { stretchmode_ = mode; }
+  int32_t StretchBltMode() const { return stretchmode_; }
+  void SetPolyFillMode(int32_t mode) { polyfillmode_ = mode; }
+  int32_t PolyFillMode() const { return polyfillmode_; }
+
+  // A rectangle from (x1, y1) to (x2, y2), right and bottom edge excluded: outlined with the pen,
+  // filled with the brush unless it is clear.
+  void Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  // Fills the rectangle with a colour, no outline, right and bottom edge excluded.
+  void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, COLORREF color);
+  // Draws `source` (rows top-down) into the rectangle (x, y, w, h); a negative size mirrors
+  // it. `src` is the part of the source to take. The stretch mode says how it is resampled.
+  void StretchDraw(int32_t x, int32_t y, int32_t w, int32_t h, const QImage& source, const QRect& src,
+                   Rop rop = Rop::SRCCOPY);
+  void StretchDraw(int32_t x, int32_t y, int32_t w, int32_t h, const QImage& source, Rop rop = Rop::SRCCOPY) {
+    StretchDraw(x, y, w, h, source, source.rect(), rop);
+  }
 
   void MoveTo(int32_t x, int32_t y);
   void LineTo(int32_t x, int32_t y);
@@ -67,6 +131,10 @@ class TCanvas : public FontDC {
   // The path bracket.
   bool BeginPath();
   bool EndPath();
+  // Closes the figure being built with a line back to its start.
+  void CloseFigure() {
+    if (inpath_) building_.closeSubpath();
+  }
   void AbortPath();
   bool InPathBracket() const { return inpath_; }
   // The path last closed by EndPath, in pixels.
@@ -77,8 +145,12 @@ class TCanvas : public FontDC {
   // Makes the path the clip region (intersected with the present one).
   bool SelectClipPath();
 
+  // The region inside the path last closed by EndPath, by the polygon fill mode, in pixels.
+  QRegion PathToRegion();
+
   // Clip region in pixels; nullptr removes it.
   void SelectClipRgn(const QRegion* region);
+  bool HasClip() const { return clip_.has_value(); }
   // Fills `region` with the clip region and returns true; false when the canvas has none.
   bool GetClipRgn(QRegion& region) const;
 
@@ -101,13 +173,20 @@ class TCanvas : public FontDC {
  private:
   QPointF Map(double x, double y) const { return transform_.map(QPointF(x, y)); }
   void DrawPath(const QPainterPath& path, bool stroke, bool fill);
+  QPen GdiPen() const;
 
   QImage* image_ = nullptr;
+  std::unique_ptr<QPainter> painter_;
   QTransform transform_;
   std::optional<int32_t> logpixels_;
   COLORREF pencolor_ = 0;
   int32_t penwidth_ = 1;
+  PenStyle penstyle_ = PenStyle::Solid;
+  int32_t pencap_ = 1, penjoin_ = 1;  // a cosmetic pen's round ends
   COLORREF brushcolor_ = 0xFFFFFF;
+  bool brushclear_ = false;
+  int32_t stretchmode_ = COLORONCOLOR;
+  int32_t polyfillmode_ = ALTERNATE;
   COLORREF textcolor_ = 0;
   int32_t bkmode_ = OPAQUE;
   POINT current_;
@@ -125,6 +204,7 @@ enum class FillMode { Alternate, Winding };
 enum class LineCap { Flat, Square, Round };
 enum class LineJoin { Miter, Bevel, Round };
 enum class SmoothingMode { HighSpeed = 1, AntiAlias = 4 };
+enum class InterpolationMode { LowQuality = 1, Bicubic = 7, NearestNeighbor = 5 };
 
 class TGraphicsPath {
  public:
@@ -152,8 +232,18 @@ struct TGdipPen {
   float width = 1;  // in pixels; 0 draws the thinnest line
   LineCap startcap = LineCap::Flat, endcap = LineCap::Flat, dashcap = LineCap::Flat;
   LineJoin join = LineJoin::Miter;
-  std::vector<float> dashpattern;  // dash and gap lengths in pen widths; empty: solid
-  float dashoffset = 0;            // in pen widths
+  // Dash and gap lengths in units of the pen width, or of one pixel for pens thinner than one
+  // pixel; empty: solid. A dash has the caps of `dashcap` at both ends.
+  std::vector<float> dashpattern;
+  float dashoffset = 0;  // in the same units
+};
+
+// What DrawImage does to the pixels: colour-key ranges (pixels whose red, green and blue all lie
+// within low..high, inclusive, are left out) and the negative colour matrix.
+struct TImageAttributes {
+  bool colorkey = false;
+  COLORREF low = 0, high = 0;
+  bool negative = false;
 };
 
 class TGraphics {
@@ -164,20 +254,37 @@ class TGraphics {
 
   void SetSmoothingMode(SmoothingMode mode) { smoothing_ = mode; }
   SmoothingMode GetSmoothingMode() const { return smoothing_; }
+  void SetInterpolationMode(InterpolationMode mode) { interpolation_ = mode; }
+  InterpolationMode GetInterpolationMode() const { return interpolation_; }
   bool FillPath(COLORREF color, uint8_t alpha, const TGraphicsPath& path);
   bool DrawPath(const TGdipPen& pen, const TGraphicsPath& path);
 
+  // The world transform: points given to the drawing calls are mapped through it first.
+  void SetTransform(const QTransform& t) { transform_ = t; }
+  void ResetTransform() { transform_ = QTransform(); }
+  const QTransform& Transform() const { return transform_; }
+  // Draws the part `src` of the image (rows top-down, in pixels) into the rectangle `dest` of
+  // world space (a negative side mirrors). Resampling follows the interpolation mode.
+  bool DrawImage(const QImage& image, const QRectF& dest, const QRectF& src, const TImageAttributes* attributes);
+
   // The clip, in pixels of the image; none clips nothing. The canvas's clip region applies too.
   void IntersectClip(const TGraphicsPath& path);
+  void IntersectClip(const QPainterPath& devicepath) {
+    clip_ = clip_ ? clip_->intersected(devicepath) : devicepath;
+  }
   const std::optional<QPainterPath>& Clip() const { return clip_; }
   void SetClip(std::optional<QPainterPath> clip) { clip_ = std::move(clip); }
 
  private:
   bool Paint(const QPainterPath& path, const QPen& pen, const QBrush& brush);
   QTransform DeviceTransform() const;
+  // The open painter of the canvas with this object's clip, or nullptr.
+  QPainter* Begin();
 
   TCanvas& canvas_;
   SmoothingMode smoothing_ = SmoothingMode::HighSpeed;
+  InterpolationMode interpolation_ = InterpolationMode::Bicubic;
+  QTransform transform_;
   std::optional<QPainterPath> clip_;
 };
 

@@ -1,0 +1,54 @@
+#include "render/DibImage.h"
+
+#include "core/Limits.h"
+
+namespace vellumor {
+
+QImage DibImage(const dib& d) {
+  const int32_t w = DibWidth(d), h = DibHeight(d), bits = DibBitCount(d);
+  if (!d.poi || !d.pmi || w <= 0 || h <= 0) return QImage();
+  if (static_cast<int64_t>(w) * h > limits::kMaxSurfacePixels) return QImage();
+  const int64_t need = (static_cast<int64_t>(w) * bits + 7) / 8;
+  if (d.bytew < need) return QImage();
+  QImage image;
+  switch (bits) {
+    case 1:
+    case 4:
+    case 8: {
+      image = QImage(w, h, QImage::Format_Indexed8);
+      if (image.isNull()) return image;
+      const int colours = 1 << bits;
+      QList<QRgb> table(colours);
+      for (int i = 0; i < colours; ++i) {
+        const RGBQUAD& q = d.pmi->bmiColors[i];
+        table[i] = qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+      }
+      image.setColorTable(table);
+      for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* src = DibRow(d, h - 1 - y);
+        uint8_t* dst = image.scanLine(y);
+        if (bits == 8) {
+          std::copy(src, src + w, dst);
+        } else if (bits == 4) {
+          for (int32_t x = 0; x < w; ++x) dst[x] = (src[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
+        } else {
+          for (int32_t x = 0; x < w; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
+        }
+      }
+      return image;
+    }
+    case 24:
+      image = QImage(w, h, QImage::Format_BGR888);
+      if (image.isNull()) return image;
+      for (int32_t y = 0; y < h; ++y) std::copy(DibRow(d, h - 1 - y), DibRow(d, h - 1 - y) + 3 * w, image.scanLine(y));
+      return image.convertToFormat(QImage::Format_RGB32);
+    case 32:
+      image = QImage(w, h, QImage::Format_RGB32);
+      if (image.isNull()) return image;
+      for (int32_t y = 0; y < h; ++y) std::copy(DibRow(d, h - 1 - y), DibRow(d, h - 1 - y) + 4 * w, image.scanLine(y));
+      return image;
+    default: return QImage();
+  }
+}
+
+}  // namespace vellumor

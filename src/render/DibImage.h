@@ -1,0 +1,14 @@
+// A picture's bitmap record as a QImage for drawing: rows top-down, 1-, 4- and 8-bit pictures as
+// Format_Indexed8 with their colour table (so blits can read palette indexes), 24-bit as
+// Format_RGB888 and 32-bit as Format_RGB32. A record without picture gives a null image.
+#pragma once
+
+#include <QImage>
+
+#include "images/PictureRec.h"
+
+namespace vellumor {
+
+QImage DibImage(const dib& d);
+
+}  // namespace vellumor

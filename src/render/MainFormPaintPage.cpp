@@ -1,0 +1,222 @@
+// Page painting: the one routine that turns a page's object list into pixels, for every
+// destination (the view's back buffer, a preview box, the printer, a picture).
+//
+// A call guards against re-entry, takes the page's shown box, interprets the page when its list
+// is stale, sizes and clears the surface `bit` (the whole page; for very large pages only the
+// window the view shows; while typing only a small rectangle), paints the list and the selection
+// frame, and hands the surface to the output step (MainFormPageOutput.cpp). Annotations, text
+// marks and the text-flow margins join when the viewer's painters come.
+//
+// A surface never exceeds limits::kMaxSurfacePixels: the view then takes the partial surface,
+// the picture and print destinations stop with surfacetoolarge set.
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/MainForm.h"
+#include "core/Limits.h"
+#include "render/PageGeometry.h"
+#include "render/PaintBox.h"
+
+namespace vellumor {
+
+namespace {
+
+// Clears inpaint on every way out.
+struct InPaintGuard {
+  bool& flag;
+  ~InPaintGuard() { flag = false; }
+};
+
+}  // namespace
+
+void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoom, bool printit, float printzoom,
+                          int32_t paintx, int32_t painty, bool& paintagain, QWidget* OutPaintBox,
+                          bool resizepaintbox, bool converttobit) {
+  paintagain = false;
+  if (inpaint || inopenfile) return;
+  inpaint = true;
+  InPaintGuard guard{inpaint};
+  surfacetoolarge = false;
+
+  if (globalrrepage == thepage) {
+    globalselected = false;
+    globalrre = TScreenRect{99999999, 99999999, -99999999, -99999999};
+  }
+  outcanvas.SetStretchBltMode(gdi::COLORONCOLOR);
+  const int32_t dpi = ViewDpi();
+  int32_t state = printit ? 0 : (viewrotation >= 0 && viewrotation <= 3 ? viewrotation : 0);
+  if (!bit) bit = std::make_unique<TBitmapPart>();
+
+  TPageRec* page = nullptr;
+  TPageBox kept;
+  int32_t w = 595, h = 841;
+  int32_t pixfx = 0, pixfy = 0;
+  if (thepage >= 1 && static_cast<uint32_t>(thepage) <= pages.Count()) {
+    page = pages.GetObject(static_cast<uint32_t>(thepage - 1));
+    page->pagebox = ShownBox(*page);
+    if (!page->interpreted && page->contentdecoded) {
+      int32_t len = page->contentlen;
+      InterPretPage(page->content, len, thepage, false, false, nullptr, texte, Ltexte, false, false, 0, 0);
+      // The interpreter may have moved the page list's current record.
+      page = pages.GetObject(static_cast<uint32_t>(thepage - 1));
+      if (needloading) {
+        needloading = false;
+        page->interpreted = false;
+        paintagain = true;
+        return;
+      }
+      page->interpreted = true;
+    }
+    PagePixelSize(page->pagebox, dpi, thezoom, w, h);
+    state = TurnedState(state, page->rotate);
+  }
+  const bool sideways = state == 1 || state == 2;
+
+  if (resizepaintbox && !printit && OutPaintBox) {
+    const int32_t bw = (sideways ? h : w) + 10, bh = (sideways ? w : h) + 10;
+    bool changed = false;
+    if (OutPaintBox->width() != bw || OutPaintBox->height() != bh) {
+      OutPaintBox->resize(bw, bh);
+      changed = true;
+    }
+    if (changed && !converttobit) return;
+  }
+
+  if (page) {
+    page->pixwidth = w;
+    page->pixheight = h;
+    page->renderoriginx = page->pagebox.x1;
+    page->renderoriginy = page->pagebox.y1;
+    kept = page->pagebox;
+  }
+  const int32_t wholew = w, wholeh = h;
+  if (!printit && indrawonlyvisible && page) {
+    TVisibleCut cut = CutToVisibleRect(kept, state, dpi, thezoom, indrawonlyvisiblestartx, indrawonlyvisiblestarty,
+                                       indrawonlyvisibleendx, indrawonlyvisibleendy);
+    page->pagebox = cut.box;
+    w = cut.w;
+    h = cut.h;
+    pixfx = cut.pixfx;
+    pixfy = cut.pixfy;
+    divx = cut.divx;
+    divy = cut.divy;
+  } else {
+    divx = 0;
+    divy = 0;
+  }
+
+  // The surface: the whole page, or the window of it that the view shows.
+  const int64_t pixels = static_cast<int64_t>(std::max(w, 0)) * std::max(h, 0);
+  const bool toolarge = pixels > limits::kMaxSurfacePixels;
+  const int32_t mainwidth = width();
+  const bool whole = printit || ((indrawonlyvisible || converttobit || w < 2000 || h < 2000 ||
+                                  w < 3 * mainwidth / 2 || h < 3 * mainwidth / 2) &&
+                                 !toolarge);
+  if (toolarge && (printit || converttobit || indrawonlyvisible)) {
+    surfacetoolarge = true;
+    if (page) page->pagebox = kept;
+    return;
+  }
+  TBitmapPart& surface = *bit;
+  surface.Canvas().ReleasePainter();
+  if (whole) {
+    surface.SetWidth(w);
+    surface.SetHeight(h);
+  } else {
+    const TSurfaceWindow win = PartialSurfaceWindow(state, w, h, paintx, painty, PaintBox1->width(),
+                                                    PaintBox1->height());
+    surface.SetPhysicalWidth(std::max(win.ww, 1));
+    surface.SetPhysicalHeight(std::max(win.wh, 1));
+    surface.SetLogicalWidth(w);
+    surface.SetLogicalHeight(h);
+    surface.SetStartPosX(win.sx);
+    surface.SetStartPosY(win.sy);
+  }
+  gdi::TCanvas& sc = surface.Canvas();
+  surface.SetTransform();
+  sc.SelectClipRgn(nullptr);
+  sc.FillRect(0, 0, w, h, gdi::RGB(255, 255, 255));
+  sc.SetBrushClear();
+  sc.SetStretchBltMode(gdi::COLORONCOLOR);
+  sc.SetBkMode(gdi::TRANSPARENT);
+
+  if (!page) {
+    if (converttobit) Bitmap2DIB(surface);
+    return;
+  }
+
+  clipserstellen();
+  PaintFormXObject(texte, sc, thepage, thezoom, printit, printzoom, w, h, page->pagebox.x1, page->pagebox.y1,
+                   &surface, false, kept.x1, kept.y1, pixfx, pixfy, nullptr, false);
+  page = pages.GetObject(static_cast<uint32_t>(thepage - 1));
+
+  if (globalselected && globalrrepage == thepage) {
+    globalrre.left -= 10;
+    globalrre.top -= 10;
+    globalrre.right += 10;
+    globalrre.bottom += 10;
+    if (inmoveselectedrotate)
+      markrecrotate(sc, globalrre);
+    else
+      markrec(sc, globalrre);
+    GlobalTouch(sc, globalrre);
+  }
+  if (StatusPanel0) StatusPanel0->clear();
+  surface.SetTransform();
+  ClipsZerstoeren();
+
+  if (printit) {
+    PagePrintOutput(surface, state, paintx, painty, printzoom);
+  } else {
+    outcanvas.SetPen(gdi::RGB(0, 0, 0), 1);
+    outcanvas.SetPenStyle(gdi::PenStyle::Solid);
+    Glw = w;
+    Glh = h;
+    const int32_t keptx = paintx, kepty = painty;
+    if (indrawonlyvisible) {
+      paintx = std::max(paintx, 0);
+      painty = std::max(painty, 0);
+    }
+    PageViewOutput(outcanvas, surface, state, paintx, painty, converttobit);
+    if (indrawonlyvisible) {
+      page->pagebox = kept;
+      w = wholew;
+      h = wholeh;
+      paintx = keptx;
+      painty = kepty;
+    }
+    if (sideways) std::swap(w, h);
+    DrawPageFrame(outcanvas, paintx, painty, w, h);
+  }
+  GlRotateBoxItemIndex = state;
+  glpaintbox1height = h;
+  glpaintbox1width = w;
+  isthispagepainted = !printit;
+}
+
+void TMainForm::PaintPageNr(int32_t apag) {
+  updatespecialpage = true;
+  updatespecialpagenr = apag + 1;
+  if (PaintBox1) PaintBox1->repaint();
+}
+
+TScreenRect TMainForm::GetScreenRect(int32_t start, int32_t len) {
+  if (!atext || !apage) return TScreenRect{};
+  ttext& o = *atext;
+  clipserstellen();
+  TBitmapPart* cache = apage->cachebit.get();
+  if (cache) {
+    const float zoom = zoomed ? static_cast<float>(zoomed->value()) : 100.0f;
+    OutText(cache->Canvas(), zoom, apage->pixheight, ViewDpi(), o.xp, o.yp, apage->pagebox.x1, apage->pagebox.y1,
+            o.col2, -1, false, cache, false, true, start, start + len - 1, 0, 0, o.xp - apage->pagebox.x1,
+            o.yp - apage->pagebox.y1);
+  }
+  ClipsZerstoeren();
+  return o.screenrre;
+}
+
+}  // namespace vellumor
