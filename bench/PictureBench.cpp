@@ -138,8 +138,31 @@ bench::Register flate("picture.flate", [] {
     uLongf n = static_cast<uLongf>(out.size());
     uncompress(out.data(), &n, z.data(), static_cast<uLong>(z.size()));
   });
+  const double aloneFresh = BestSeconds(5, [&] {
+    out = Bytes();
+    out.resize(rgb.size());
+    uLongf n = static_cast<uLongf>(out.size());
+    uncompress(out.data(), &n, z.data(), static_cast<uLong>(z.size()));
+  });
+  // The two steps apart: inflating (core/Filters) and the sample conversion into a new bitmap.
+  Bytes samples;
+  const double inflating = BestSeconds(5, [&] {
+    samples = Bytes();
+    FlateDecode(z.data(), z.size(), samples);
+  });
+  const double converting = BestSeconds(5, [&] {
+    picture = dib{};
+    InterPretPicData(samples.data(), static_cast<int64_t>(samples.size()), 3, 8, kWidth, kHeight, picture, false,
+                     false, CmykToRgbPlain);
+  });
   bench::Report("picture.FlateDecode + InterPretPicData (A4 RGB at 300 dpi)", mb / ours, "MB/s",
-                std::to_string(ours / alone).substr(0, 4) + "x zlib uncompress's time");
+                std::to_string(ours / aloneFresh).substr(0, 4) + "x zlib uncompress's time into a fresh buffer, " +
+                    std::to_string(ours / alone).substr(0, 4) + "x into a reused one");
+  bench::Report("picture.FlateDecode alone", mb / inflating, "MB/s",
+                std::to_string(inflating / aloneFresh).substr(0, 4) + "x zlib's time into a fresh buffer");
+  bench::Report("picture.InterPretPicData alone (RGB into a new 24-bit bitmap)", mb / converting, "MB/s",
+                std::to_string(converting / aloneFresh).substr(0, 4) + "x zlib's time into a fresh buffer");
+  bench::Report("picture.zlib uncompress alone, fresh buffer", mb / aloneFresh, "MB/s");
   bench::Report("picture.zlib uncompress alone, reused buffer", mb / alone, "MB/s");
   return static_cast<uint64_t>(rgb.size());
 });

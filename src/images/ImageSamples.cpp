@@ -87,15 +87,11 @@ void InterPretPicData(uint8_t* nbuf, int64_t nbufl, int32_t FarbMode, int32_t bp
   if (FarbMode == 4 && bpp == 8) {
     newdib(di, width, height, 24);
     if (!di.poi) return;
+    // A row at a time: the colour-managed converter takes a row in one transform call.
     const int64_t rows = WholeRows(nbufl, w * 4, height);
     for (int64_t y = 0; y < rows; ++y) {
-      const uint8_t* src = nbuf + y * w * 4;
       uint8_t* dst = DibRow(di, static_cast<int32_t>(height - 1 - y));
-      for (int64_t x = 0; x < w; ++x, src += 4, dst += 3) {
-        uint8_t r, g, b;
-        cmyktorgb(src[0], src[1], src[2], src[3], r, g, b);
-        dst[0] = b, dst[1] = g, dst[2] = r;
-      }
+      CmykRowToBgr(cmyktorgb, nbuf + y * w * 4, dst, static_cast<size_t>(w));
     }
     return;
   }

@@ -1,6 +1,7 @@
 // Fuzzes reading picture files from memory. Byte 0 chooses the format number (recognised from
 // the data, BMP, JPEG, PNG, JPEG 2000) and whether CMYK JPEG and JPEG 2000 pictures stay CMYK;
-// the rest is the file. A picture that opens must be consistent, and must write back as BMP.
+// the rest is the file. A picture that opens must be consistent, and a small one must write
+// back as BMP.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Touch the first and the last pixel: both must lie in the block.
   getpixel(d, 0, 0);
   getpixel(d, static_cast<int32_t>(w - 1), static_cast<int32_t>(h - 1));
+  // Small files may announce pictures up to the decoded-stream cap; writing those back would only
+  // slow the runs down.
+  if (d.bytew * h > (int64_t{1} << 24)) return 0;
   std::vector<uint8_t> bmp;
   Check(SaveDib(d, bmp, kDibSaveBmp) == 1);
   return 0;

@@ -399,6 +399,20 @@ TEST(DibCodecsOracle, JpegTwoThousandFilesOfOpenJpegsTools) {
   ASSERT_TRUE(lossy.ok());
   EXPECT_EQ(MaxDiff(Rgb(OpenDib(tmp / "lossy.jp2", kDibOpenJpeg2000)), lossy.samples), 0);
 
+  // Components subsampled by 2: stretched to the grid as OpenJPEG's own decoder does it.
+  ASSERT_EQ(Tool({"opj_compress", "-i", (tmp / "source.ppm").string(), "-o", (tmp / "sub.jp2").string(), "-s", "2,2",
+                  "-n", "2"})
+                .status,
+            0);
+  ASSERT_EQ(Tool({"opj_decompress", "-i", (tmp / "sub.jp2").string(), "-o", (tmp / "sub.ppm").string(), "-upsample"}).status,
+            0);
+  const Pnm sub = ParsePnm(testsupport::ReadText(tmp / "sub.ppm"));
+  ASSERT_TRUE(sub.ok());
+  const dib stretched = OpenDib(tmp / "sub.jp2", kDibOpenJpeg2000);
+  EXPECT_EQ(DibWidth(stretched), sub.width);
+  EXPECT_EQ(DibHeight(stretched), sub.height);
+  EXPECT_EQ(MaxDiff(Rgb(stretched), sub.samples), 0);
+
   // 16-bit grey: the high byte of each sample.
   std::string pgm = "P5\n7 3\n65535\n";
   Bytes expected;

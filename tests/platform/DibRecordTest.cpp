@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Limits.h"
@@ -144,6 +145,19 @@ TEST(DibRecord, CopiesShareThePixelsAndFreeDibDropsOnlyOneHold) {
   newdib(c, 3, 3, 24);
   EXPECT_EQ(DibWidth(d), 2);
   EXPECT_EQ(DibBitCount(d), 8);
+
+  // A moved-from record is left without picture, never with pointers it no longer holds.
+  dib e = std::move(d);
+  EXPECT_EQ(d.poi, nullptr);
+  EXPECT_EQ(d.pmi, nullptr);
+  EXPECT_EQ(DibWidth(e), 2);
+  c = std::move(e);
+  EXPECT_EQ(e.poi, nullptr);
+  EXPECT_EQ(DibWidth(c), 2);
+  std::vector<dib> many(3, c);
+  many.resize(300);  // moves the records
+  EXPECT_EQ(getpixel(many[2], 1, 1), 0u);
+  EXPECT_EQ(DibWidth(many[0]), 2);
 }
 
 TEST(DibRecord, PixelValuesAndOrientation) {

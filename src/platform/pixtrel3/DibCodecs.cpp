@@ -2,6 +2,7 @@
 // codec settings, and files read whole or written beside the target and renamed over it.
 #include "platform/pixtrel3/DibCodecs.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>

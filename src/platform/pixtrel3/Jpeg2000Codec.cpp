@@ -105,16 +105,25 @@ void Silence(opj_codec_t* codec) {
   opj_set_error_handler(codec, Quiet, nullptr);
 }
 
-// Reads component samples as 8-bit values on the picture grid.
+// Reads component samples as 8-bit values on the picture grid. A subsampled component is
+// stretched to it: grid point X takes the sample X div dx (ITU-T T.800, B.2), counted from the
+// component's origin.
 struct Plane {
   const opj_image_comp_t* comp = nullptr;
   int32_t shift = 0;   // added to signed samples
   int32_t maxv = 255;  // largest sample after the shift
   int32_t down = 0;    // right shift for precisions above 8
-  std::vector<uint32_t> column;  // sample column for each picture column
+  uint64_t x0 = 0, y0 = 0;  // grid origin of the picture
+
+  uint64_t Index(uint64_t origin, uint64_t at, uint32_t step, uint32_t compOrigin, uint32_t count) const {
+    const uint64_t k = (origin + at) / std::max<uint32_t>(step, 1);
+    return std::min<uint64_t>(k > compOrigin ? k - compOrigin : 0, count - 1);
+  }
 
   uint8_t At(const int32_t* row, int32_t x) const {
-    int64_t v = static_cast<int64_t>(row[column[x]]) + shift;
+    const uint64_t cx = comp->dx == 1 && comp->x0 == x0 ? static_cast<uint64_t>(x)
+                                                         : Index(x0, static_cast<uint64_t>(x), comp->dx, comp->x0, comp->w);
+    int64_t v = static_cast<int64_t>(row[cx]) + shift;
     v = std::clamp<int64_t>(v, 0, maxv);
     if (down > 0) return static_cast<uint8_t>(v >> down);
     if (maxv == 255) return static_cast<uint8_t>(v);
@@ -122,20 +131,22 @@ struct Plane {
   }
 };
 
-bool MakePlane(const opj_image_comp_t& c, int32_t width, Plane& p) {
+bool MakePlane(const opj_image_comp_t& c, const opj_image_t& image, int32_t width, int32_t height, Plane& p) {
   if (!c.data || c.w == 0 || c.h == 0 || c.prec < 1 || c.prec > 31) return false;
+  // A component without subsampling must cover the grid; its rows are read at the grid's size.
+  if (c.dx <= 1 && c.w < static_cast<uint32_t>(width)) return false;
+  if (c.dy <= 1 && c.h < static_cast<uint32_t>(height)) return false;
   p.comp = &c;
   p.shift = c.sgnd ? static_cast<int32_t>(1u << (c.prec - 1)) : 0;
   p.maxv = static_cast<int32_t>((1ull << c.prec) - 1);
   p.down = c.prec > 8 ? static_cast<int32_t>(c.prec) - 8 : 0;
-  p.column.resize(static_cast<size_t>(width));
-  for (int32_t x = 0; x < width; ++x)
-    p.column[x] = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(x) * c.w / width, c.w - 1));
+  p.x0 = image.x0;
+  p.y0 = image.y0;
   return true;
 }
 
-const int32_t* PlaneRow(const Plane& p, int32_t y, int32_t height) {
-  const uint64_t cy = std::min<uint64_t>(static_cast<uint64_t>(y) * p.comp->h / height, p.comp->h - 1);
+const int32_t* PlaneRow(const Plane& p, int32_t y) {
+  const uint64_t cy = p.Index(p.y0, static_cast<uint64_t>(y), p.comp->dy, p.comp->y0, p.comp->h);
   return p.comp->data + cy * p.comp->w;
 }
 
@@ -225,8 +236,8 @@ void ReadJpeg2000(std::span<const uint8_t> data, dib& out) {
   for (uint32_t i = 0; i < image->numcomps && planes.size() < 4; ++i) {
     if (image->comps[i].alpha) continue;
     Plane p;
-    if (!MakePlane(image->comps[i], width, p)) return;
-    planes.push_back(std::move(p));
+    if (!MakePlane(image->comps[i], *image, width, height, p)) return;
+    planes.push_back(p);
   }
   if (planes.empty()) return;
   const size_t n = planes.size() == 2 ? 1 : planes.size();
@@ -237,7 +248,7 @@ void ReadJpeg2000(std::span<const uint8_t> data, dib& out) {
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* dst = DibRow(out, height - 1 - y);
     const int32_t* rows[4];
-    for (size_t c = 0; c < n; ++c) rows[c] = PlaneRow(planes[c], y, height);
+    for (size_t c = 0; c < n; ++c) rows[c] = PlaneRow(planes[c], y);
     for (int32_t x = 0; x < width; ++x) {
       if (n == 1) {
         dst[x] = planes[0].At(rows[0], x);
@@ -281,6 +292,8 @@ bool WriteJpeg2000(const dib& d, std::vector<uint8_t>& out) {
     parms[c].prec = 8;
     parms[c].sgnd = 0;
   }
+  // The library holds every sample as 32 bits: the same bound as for reading.
+  if (static_cast<uint64_t>(width) * height * nc > static_cast<uint64_t>(limits::kMaxDecodedStreamBytes) / 4) return false;
   Image image(opj_image_create(nc, parms, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
   if (!image) return false;
   image->x0 = image->y0 = 0;

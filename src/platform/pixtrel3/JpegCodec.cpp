@@ -39,7 +39,7 @@ void ScanLimit(j_common_ptr info) {
 
 // The plain conversion of stored CMYK values to blue, green, red. Adobe files store the inks
 // inverted (255 = no ink), as the Adobe marker says.
-void CmykRowToBgr(const uint8_t* src, uint8_t* dst, int32_t width, bool adobeInverted) {
+void StoredCmykRowToBgr(const uint8_t* src, uint8_t* dst, int32_t width, bool adobeInverted) {
   for (int32_t x = 0; x < width; ++x, src += 4, dst += 3) {
     int c = src[0], m = src[1], y = src[2], k = src[3];
     if (adobeInverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
@@ -172,7 +172,7 @@ void ReadJpeg(std::span<const uint8_t> data, dib& out) {
   dib rgb;
   newdib(rgb, width, height, 24);
   if (rgb.poi)
-    for (int32_t y = 0; y < height; ++y) CmykRowToBgr(DibRow(out, y), DibRow(rgb, y), width, adobe);
+    for (int32_t y = 0; y < height; ++y) StoredCmykRowToBgr(DibRow(out, y), DibRow(rgb, y), width, adobe);
   out = rgb;
 }
 

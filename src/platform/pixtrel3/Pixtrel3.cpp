@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/LargeBlocks.h"
 #include "core/Limits.h"
@@ -66,10 +65,9 @@ void newdib(dib& d, int32_t width, int32_t height, int32_t bits, const BITMAPINF
   auto header = std::make_shared<BITMAPINFO>();
   // Large pictures sit in huge pages: filling them then costs a page fault per 2 MB, not per 4 KB.
   const auto bytes = static_cast<size_t>(size);
-  void* pixels = AllocateBlock(bytes);
+  void* pixels = AllocateZeroedBlock(bytes);
   if (!pixels) return;
   std::shared_ptr<void> pixelHold(pixels, [bytes](void* p) { FreeBlock(p, bytes); });
-  std::memset(pixels, 0, bytes);
 
   BITMAPINFOHEADER& h = header->bmiHeader;
   h.biWidth = width;

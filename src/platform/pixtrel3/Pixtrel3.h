@@ -59,6 +59,13 @@ struct LPAL {
 };
 
 struct dib {
+  dib() = default;
+  dib(const dib&) = default;
+  dib& operator=(const dib&) = default;
+  // A moved-from record holds no picture: its pointers must not outlive its hold on the blocks.
+  dib(dib&& other) noexcept;
+  dib& operator=(dib&& other) noexcept;
+
   BITMAPINFO* pmi = nullptr;       // header and colour table; nullptr without picture
   std::shared_ptr<void> poih;      // holds the pixel block (may be the header's block)
   std::shared_ptr<void> pmih;      // holds the header block
@@ -88,6 +95,15 @@ int64_t DibColorCount(const dib& d);
 // Drops this copy's hold on the blocks and clears pmi, poi and their holders; nothing else of the
 // record changes. Does nothing when poi is nullptr.
 void FreeDib(dib& d);
+
+inline dib::dib(dib&& other) noexcept : dib(static_cast<const dib&>(other)) { FreeDib(other); }
+inline dib& dib::operator=(dib&& other) noexcept {
+  if (this != &other) {
+    *this = static_cast<const dib&>(other);
+    FreeDib(other);
+  }
+  return *this;
+}
 
 // Row y of memory (0 = bottom line of the picture); the caller keeps y inside the picture.
 inline uint8_t* DibRow(const dib& d, int32_t y) { return d.poi + static_cast<int64_t>(y) * d.bytew; }

@@ -87,8 +87,6 @@ bool ReadPixels(std::span<const uint8_t> data, const Layout& l, const dib& out, 
     return false;
   }
   png_set_read_fn(png, &source, ReadFn);
-  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-  png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(limits::kMaxDecodedStreamBytes));
   png_read_info(png, info);
   if (l.bitDepth == 16) png_set_strip_16(png);
   if (l.colorType & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
