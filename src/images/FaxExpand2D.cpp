@@ -23,17 +23,15 @@ enum class RowStop { Done, Eol, Damaged };
 class Expander {
  public:
   Expander(const uint8_t* data, int64_t length, int32_t width)
-      : bits_(data, length), width_(width), capacity_((width + 5) & ~1), modes_(fax::ModeTable()) {
+      : bits_(data, length),
+        width_(width),
+        capacity_((int64_t{width} + 5) & ~int64_t{1}),
+        modes_(fax::ModeTable()) {
     runs_[0] = fax::RunTable(false);
     runs_[1] = fax::RunTable(true);
-    // Room for the padding and the closing zero run of a finished row.
-    a_.assign(static_cast<size_t>(capacity_) + 4, 0);
-    b_.assign(static_cast<size_t>(capacity_) + 4, 0);
-    cur_ = a_.data();
-    ref_ = b_.data();
-    ref_[0] = width;
-    ref_[1] = 0;
-    nRef_ = 2;
+    // The lists grow with the runs the data really codes: a huge width in a small stream must
+    // not allocate room for runs that cannot come.
+    ref_ = {width, 0};
   }
 
   // Decodes rows into buffer (bottom-up rows of rowBytes), white 1 bits when whiteIsOne.
@@ -63,7 +61,6 @@ class Expander {
       FinishRow();
       Draw(buffer + static_cast<int64_t>(height - 1 - row) * rowBytes, whiteIsOne);
       std::swap(cur_, ref_);
-      nRef_ = nCur_;
     }
   }
 
@@ -91,8 +88,8 @@ class Expander {
 
   // Appends a run of the pending make-up sum plus len; false when the row has no room left.
   bool Append(int64_t len) {
-    if (nCur_ >= capacity_) return false;
-    cur_[nCur_++] = static_cast<int32_t>(std::min<int64_t>(pending_ + len, width_));
+    if (static_cast<int64_t>(cur_.size()) >= capacity_) return false;
+    cur_.push_back(static_cast<int32_t>(std::min<int64_t>(pending_ + len, width_)));
     pending_ = 0;
     return true;
   }
@@ -120,7 +117,7 @@ class Expander {
   }
 
   RowStop DecodeOneDimensional() {
-    nCur_ = 0;
+    cur_.clear();
     a0_ = 0;
     pending_ = 0;
     while (a0_ < width_) {
@@ -133,10 +130,10 @@ class Expander {
     return RowStop::Done;
   }
 
-  int32_t RefRun(int64_t i) const { return i >= 0 && i < nRef_ ? ref_[i] : 0; }
+  int32_t RefRun(int64_t i) const { return i >= 0 && i < static_cast<int64_t>(ref_.size()) ? ref_[i] : 0; }
 
   RowStop DecodeTwoDimensional() {
-    nCur_ = 0;
+    cur_.clear();
     a0_ = 0;
     pending_ = 0;
     int64_t pb = 0;         // b1 is the end of reference run pb
@@ -145,7 +142,7 @@ class Expander {
     // b1 past a0, by pairs of reference runs so that its colour stays.
     auto advance = [&] {
       if (!started) return;
-      while (b1 <= a0_ && b1 < width_ && pb < nRef_) {
+      while (b1 <= a0_ && b1 < width_ && pb < static_cast<int64_t>(ref_.size())) {
         b1 += RefRun(pb + 1) + RefRun(pb + 2);
         pb += 2;
       }
@@ -170,7 +167,7 @@ class Expander {
         case Mode::Horizontal: {
           for (int k = 0; k < 2; ++k) {
             bool ok;
-            const RowStop s = ReadRun(nCur_ & 1, ok);
+            const RowStop s = ReadRun(static_cast<int>(cur_.size() & 1), ok);
             if (!ok) return s;
           }
           started = true;
@@ -208,31 +205,31 @@ class Expander {
 
   // Pending make-up, runs cut or padded with white to the width, a closing zero run.
   void FinishRow() {
-    if (pending_ > 0 && nCur_ < capacity_) Append(0);
+    if (pending_ > 0) Append(0);
     pending_ = 0;
     int64_t total = 0;
-    for (int32_t i = 0; i < nCur_; ++i) total += cur_[i];
+    for (int32_t r : cur_) total += r;
     while (total > width_) {
       const int64_t excess = total - width_;
-      int32_t& last = cur_[nCur_ - 1];
+      int32_t& last = cur_.back();
       if (last <= excess) {
         total -= last;
-        --nCur_;
+        cur_.pop_back();
       } else {
         last = static_cast<int32_t>(last - excess);
         total = width_;
       }
     }
     if (total < width_) {
-      if (nCur_ & 1) cur_[nCur_++] = 0;
-      cur_[nCur_++] = static_cast<int32_t>(width_ - total);
+      if (cur_.size() & 1) cur_.push_back(0);
+      cur_.push_back(static_cast<int32_t>(width_ - total));
     }
-    cur_[nCur_++] = 0;
+    cur_.push_back(0);
   }
 
   void Draw(uint8_t* row, bool whiteIsOne) const {
     int64_t x = 0;
-    for (int32_t i = 0; i < nCur_; ++i) {
+    for (size_t i = 0; i < cur_.size(); ++i) {
       const int64_t end = x + cur_[i];
       if ((i & 1) == (whiteIsOne ? 0 : 1)) fax::SetBitSpan(row, x, end);
       x = end;
@@ -241,13 +238,10 @@ class Expander {
 
   BitReader bits_;
   const int32_t width_;
-  const int32_t capacity_;  // runs a row may hold
+  const int64_t capacity_;  // runs a row may hold
   const fax::ModeEntry* modes_;
   const fax::RunEntry* runs_[2];
-  std::vector<int32_t> a_, b_;
-  int32_t* cur_;
-  int32_t* ref_;
-  int32_t nCur_ = 0, nRef_ = 0;
+  std::vector<int32_t> cur_, ref_;  // run lengths, white first
   int64_t a0_ = 0;
   int64_t pending_ = 0;
 };

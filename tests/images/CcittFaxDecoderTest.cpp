@@ -354,6 +354,19 @@ TEST(FaxDecode, DecodesAtTheFullSizeWithABufferForEveryRow) {
   FaxDecode(w.Bytes().data(), 10, 8, 70000, true, buffer, rowBytes);
   EXPECT_EQ(rowBytes, 4);
   EXPECT_EQ(buffer.size(), 4u * 70000);
+
+  // A row of 2^28 pixels from a few bytes: its runs take room as they come, not per pixel.
+  FaxWriter one;
+  one.Eol().Bits("1").Run(false, 5).Run(true, 3);
+  const Bytes small = one.Bytes();
+  FaxDecode(small.data(), static_cast<int64_t>(small.size()), 1 << 28, 1, true, buffer, rowBytes);
+  ASSERT_EQ(buffer.size(), size_t{1} << 25);
+  EXPECT_EQ(buffer[0], 0xF8);
+  EXPECT_EQ(buffer[1], 0xFF);  // padded with white
+  // Sizes above the decoded-stream cap decode nothing, and row bytes x height stays 0.
+  FaxDecode(small.data(), static_cast<int64_t>(small.size()), INT32_MAX, 1000, true, buffer, rowBytes);
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_EQ(rowBytes, 0);
 }
 
 // --- The table-driven decoders against the literal ones, on damaged data -----------------------
