@@ -102,6 +102,7 @@ inline std::string PicturesJson(vellumor::TMainForm& form, const std::filesystem
          "\",\"comp\":" + std::to_string(b.imagemask ? 1 : scratch.FarbMODE) + ",\"bpc\":" + std::to_string(b.bpp) +
          ",\"enc\":\"" + PictureCoding(b.filter) + "\"";
     if (scratch.ikind == 5) s += ",\"base\":\"lab\"";
+    if (scratch.ikind == 4 && !scratch.indexisseparationcolor) s += ",\"base\":\"cmyk\"";
     if (b.smask > 0 && static_cast<uint32_t>(b.smask) <= n)
       s += ",\"mask\":" + std::to_string(form.bilder[static_cast<uint32_t>(b.smask - 1)].obj);
     if (!folder.empty() && !b.isform) {

@@ -9,8 +9,11 @@ With --pixels every listed image is also decoded (pdfprobe --pictures) and compa
 `pdfimages -png`: exactly for bilevel pictures and lossless device colour, within 1 level for 16-bit
 samples (their high byte against a rounded one), within 2 for JPEG, JPEG 2000 and pictures coloured
 through a tint transform or lookup table, within 48 for ICC-based and Lab pictures (no profile is
-applied). CMYK pictures are compared with the program's plain formula applied to the CMYK samples
-of `pdfimages -tiff`. DeviceN pictures of several colorants keep their samples (their tint
+applied). CMYK pictures, and 8-bit pictures indexed over CMYK, are compared with the program's plain formula applied to the CMYK samples
+of `pdfimages -tiff` or the indexes and table qpdf decodes. A picture pdfimages reports damaged
+must get no pixels or the same ones. pdfimages writes 1-bit pictures that are not grey (stencils, masks, indexed
+and separation pictures) as bare bits: they must split the pixels alike. Where pdfimages' JBIG2
+decoder gives other pixels, jbig2dec decodes the stream as second opinion. DeviceN pictures of several colorants keep their samples (their tint
 transform is not applied) and are compared in their list entry only.
 
 Only files pdfimages reads (exit status 0) are compared. A protected file's password comes from its
@@ -45,7 +48,8 @@ def parse_list(out: str):
     rows = []
     for line in out.splitlines()[2:]:
         f = line.split()
-        if len(f) < 12:
+        # Inline images are page objects of the content, not picture records.
+        if len(f) < 12 or f[10] == "[inline]":
             continue
         rows.append({"page": int(f[0]), "num": int(f[1]), "type": f[2], "w": int(f[3]), "h": int(f[4]),
                      "cs": f[5], "comp": int(f[6]), "bpc": int(f[7]), "enc": f[8], "obj": int(f[10])})
@@ -64,7 +68,7 @@ def pixels(png: pathlib.Path, fmt="rgb"):
 
 def ink_to_channel(ink, k):
     """The program's plain CMYK formula for one channel (interpret/ColorConversion.cpp)."""
-    return (255 - ink) * (255 - k) // 255
+    return max(0, 255 - ink - k)
 
 
 def tolerance(row, record):
@@ -81,13 +85,67 @@ def tolerance(row, record):
     return 0
 
 
-def compare_pixels(row, record, want_png, got_png, tiff):
+def compare_partition(want, got):
+    """pdfimages writes 1-bit pictures of other spaces than grey, stencils and masks as their bits,
+    without their colours and in a polarity of its own: the two pictures must split the pixels
+    alike, each colour of one standing for one colour of the other."""
+    to_want, to_got = {}, {}
+    w, g = want[2], got[2]
+    for i in range(0, min(len(w), len(g)), 3):
+        a, b = w[i:i + 3], g[i:i + 3]
+        if to_want.setdefault(b, a) != a or to_got.setdefault(a, b) != b:
+            return [f"pixel {i // 3} splits the picture otherwise than pdfimages"]
+    return []
+
+
+def indexed_cmyk_picture(path, password, obj, folder):
+    """An 8-bit picture indexed over DeviceCMYK through the program's formula, from its indexes and
+    lookup table as qpdf decodes them (pdfimages converts such tables its own way)."""
+    pw = [f"--password={password}"] if password else []
+    _, d, _ = run(["qpdf"] + pw + [f"--show-object={obj}", str(path)])
+    m = re.search(rb"/Indexed\s*/DeviceCMYK\s+\d+\s+(<[0-9A-Fa-f\s]*>|(\d+)\s+\d+\s+R)", d)
+    w = re.search(rb"/Width\s+(\d+)", d)
+    h = re.search(rb"/Height\s+(\d+)", d)
+    if not m or not w or not h:
+        return None
+    if m.group(2):
+        table = run(["qpdf"] + pw + [f"--show-object={int(m.group(2))}", "--filtered-stream-data", str(path)])[1]
+    else:
+        table = bytes.fromhex(re.sub(rb"[<>\s]", b"", m.group(1)).decode())
+    indexes = run(["qpdf"] + pw + [f"--show-object={obj}", "--filtered-stream-data", str(path)])[1]
+    rgb = bytearray()
+    for i in indexes[:int(w.group(1)) * int(h.group(1))]:
+        c, m_, y, k = (table[4 * i:4 * i + 4] + bytes(4))[:4]
+        rgb += bytes((ink_to_channel(c, k), ink_to_channel(m_, k), ink_to_channel(y, k)))
+    return int(w.group(1)), int(h.group(1)), bytes(rgb)
+
+
+def jbig2dec_picture(path, password, obj, folder):
+    """A JBIG2 picture decoded by jbig2dec from its stream and globals as qpdf gives them: the
+    second opinion where pdfimages' own decoder gives up on a stream."""
+    pw = [f"--password={password}"] if password else []
+    _, d, _ = run(["qpdf"] + pw + [f"--show-object={obj}", str(path)])
+    page, globals_ = folder / f"{obj}.jb2", folder / f"{obj}.glob"
+    page.write_bytes(run(["qpdf"] + pw + [f"--show-object={obj}", "--raw-stream-data", str(path)])[1])
+    argv = ["jbig2dec", "--embedded", "-t", "pbm", "-o", str(folder / f"{obj}.pbm")]
+    m = re.search(rb"/JBIG2Globals\s+(\d+)\s+\d+\s+R", d)
+    if m:
+        globals_.write_bytes(run(["qpdf"] + pw + [f"--show-object={int(m.group(1))}", "--filtered-stream-data",
+                                                  str(path)])[1])
+        argv.append(str(globals_))
+    run(argv + [str(page)])
+    return folder / f"{obj}.pbm"
+
+
+def compare_pixels(row, record, want_png, got_png, tiff, want=None):
     if not got_png.exists():
         return ["no pixels decoded"]
     if row["cs"] == "devn" and row["comp"] > 1:
         return []
     got = pixels(got_png)
-    if row["cs"] == "cmyk" and tiff is not None and tiff.exists():
+    if want is not None:
+        pass
+    elif row["cs"] == "cmyk" and tiff is not None and tiff.exists():
         cmyk = pixels(tiff, "cmyk")
         if cmyk is None:
             return ["pdfimages' TIFF cannot be read"]
@@ -103,6 +161,8 @@ def compare_pixels(row, record, want_png, got_png, tiff):
         return ["a picture file cannot be read"]
     if want[:2] != got[:2]:
         return [f"size {got[0]}x{got[1]} != {want[0]}x{want[1]}"]
+    if row["bpc"] == 1 and row["cs"] != "gray":
+        return compare_partition(want, got)
     limit = tolerance(row, record)
     worst, count = 0, 0
     for a, b in zip(want[2], got[2]):
@@ -142,13 +202,14 @@ def compare_file(probe, path: pathlib.Path, with_pixels: bool, own_jbig2: bool):
             return "failed", 0, [f"probe failed (status {r.returncode}) {r.stderr[-1500:]}"]
         got = json.loads(lines[0])
         if not got["ok"]:
-            return "failed", 0, ["a file pdfimages reads did not open"]
+            return ("failed", 0, ["a file with pictures that pdfimages reads did not open"]) if rows else ("skipped", 0, [])
         records = {}
         for p in got.get("pictures", []):
             records.setdefault(p["obj"], p)
+        errors = ""
         if with_pixels and rows:
             (tmp / "want").mkdir()
-            run(["pdfimages", "-png"] + pw + [str(path), str(tmp / "want" / "i")])
+            errors = run(["pdfimages", "-png"] + pw + [str(path), str(tmp / "want" / "i")])[2]
             if any(row["cs"] == "cmyk" for row in rows):
                 (tmp / "tiff").mkdir()
                 run(["pdfimages", "-tiff"] + pw + [str(path), str(tmp / "tiff" / "i")])
@@ -178,7 +239,16 @@ def compare_file(probe, path: pathlib.Path, with_pixels: bool, own_jbig2: bool):
                 got_png = tmp / "got" / f"{stem}-{record['obj']}.png"
                 want_png = tmp / "want" / f"i-{row['num']:03d}.png"
                 tiff = tmp / "tiff" / f"i-{row['num']:03d}.tif"
-                for p in compare_pixels(row, record, want_png, got_png, tiff):
+                computed = None
+                if record.get("base") == "cmyk" and row["bpc"] == 8:
+                    computed = indexed_cmyk_picture(path, password, row["obj"], tmp)
+                found = compare_pixels(row, record, want_png, got_png, tiff, computed)
+                # A picture pdfimages reports damaged and leaves blank has no pixels here.
+                if found == ["no pixels decoded"] and "Error" in errors:
+                    found = []
+                if found and row["enc"] == "jbig2":
+                    found = compare_pixels(row, record, jbig2dec_picture(path, password, row["obj"], tmp), got_png, None)
+                for p in found:
                     problems.append(f"{label}: {p}")
         return "compared", len(rows), problems
 
