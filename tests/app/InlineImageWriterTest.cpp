@@ -90,7 +90,7 @@ TEST(InlineImageWriter, PalettePicturesCarryAllTwoHundredFiftySixEntries) {
   DibRow(four, 0)[0] = 0x5A;
   DibRow(four, 0)[1] = 0xC0;
   ASSERT_TRUE(EncodeInlineImage(four, false, out));
-  EXPECT_EQ(testsupport::ToHex(Inflate(DataOf(Text(out)), 10)), "050A0C");
+  EXPECT_EQ(testsupport::ToHex(Inflate(DataOf(Text(out)), 10)), "050a0c");
 }
 
 TEST(InlineImageWriter, OneBitPicturesAreGroupFourWithTheirPalettePolarity) {

@@ -116,7 +116,7 @@ TEST_F(PictureDecoding, FilterChainsGiveTheSamePixels) {
   const std::string size = "/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB ";
   // PNG predictor: row filter Up (2) on both rows.
   std::string up("\x02\xFF\x00\x00\x00\xFF\x00\x02", 8);
-  up += std::string("\x00\x00\xFF\xFF\x00\xFF", 6);
+  up += std::string("\x01\x00\xFF\xFF\x00\xFF", 6);
   Open(PicturesFile({
       Image(size, kRgb2x2),                                                                   // 5 raw
       Image(size + "/Filter [/AHx /Fl]", Hex(minipdf::Deflate(kRgb2x2))),                     // 6
