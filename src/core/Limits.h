@@ -10,15 +10,14 @@ namespace vellumor::limits {
 // Largest object number a PDF may use (ISO 32000-1, Annex C.2); higher numbers are damage.
 inline constexpr int32_t kMaxObjectNumber = 8388607;
 
-// Object numbers a file of any size may use. Writers number objects densely, but sparse
-// numbering is legal, so a small file still gets this much room.
+// Object numbers every object table holds densely, whatever the file's size.
 inline constexpr int32_t kSmallFileObjectNumbers = 100000;
 
-// Highest object number the object table takes for a file of fileBytes bytes: one object per
-// byte of file is far sparser than any writer numbers, yet keeps a hostile subsection header
-// ("8000000 1") or scanned number from making a tiny file allocate a table of megabytes.
-// Rows and headers with higher numbers are read and ignored.
-inline constexpr int32_t MaxObjectNumberFor(int64_t fileBytes) {
+// Highest object number an object table holds in its dense part for a file of fileBytes bytes:
+// writers number densely, and one object per byte of file is far sparser than any of them.
+// Higher numbers (sparse numbering, up to kMaxObjectNumber) are kept one row each, so a hostile
+// subsection header ("8000000 1") in a tiny file costs a row, not a table of megabytes.
+inline constexpr int32_t DenseObjectNumbersFor(int64_t fileBytes) {
   int64_t n = fileBytes > kSmallFileObjectNumbers ? fileBytes : kSmallFileObjectNumbers;
   return n > kMaxObjectNumber ? kMaxObjectNumber : static_cast<int32_t>(n);
 }
@@ -139,6 +138,10 @@ inline constexpr double kMaxDeviceCoordinate = 1e6;
 // dasher makes one segment per dash, and a tiny pattern on a long path would take for ever.
 inline constexpr double kMaxDashes = 100000;
 
+// Widest group 4 (T.6) or MMR row, in pixels: the decoder's line arrays hold this many pixels
+// and a few positions past the row end. A wider image is an error of that image, not a crash.
+inline constexpr int32_t kMaxFaxColumns = 65538;
+
 // PDF functions (ISO 32000-1, 7.10). A stitching function names its sub-functions by reference,
 // so a function that names itself, or a chain of them, would be read for ever: sub-functions
 // are read with the references on the way down as a visited set, at most this many levels deep.
@@ -172,10 +175,6 @@ inline constexpr int64_t kMaxCalculatorSteps = 100000;
 
 // Characters of one calculator token other than a procedure; longer tokens are cut there.
 inline constexpr size_t kMaxCalculatorTokenChars = 256;
-
-// Widest group 4 (T.6) or MMR row, in pixels: the decoder's line arrays hold this many pixels
-// and a few positions past the row end. A wider image is an error of that image, not a crash.
-inline constexpr int32_t kMaxFaxColumns = 65538;
 
 // JBIG2 (ITU-T T.88) decoding. Bitmaps one decode holds at once: a page and the regions waiting
 // to be drawn on it, each of them also at most kMaxDecodedStreamBytes, and the dictionaries'
