@@ -11,13 +11,16 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Bench.h"
 #include "core/Filters.h"
+#include "core/PdfFile.h"
 #include "images/ImageSamples.h"
+#include "images/PictureDecoding.h"
 #include "platform/pixtrel3/Pixtrel3.h"
 
 namespace {
@@ -81,6 +84,60 @@ void LibjpegDecode(const Bytes& jpeg, Bytes& out) {
   jpeg_destroy_decompress(&info);
 }
 
+// A picture record over an in-memory file holding one image stream of `data`, as the dictionary
+// reader leaves it: LoadOnePicture then does what the painter's first drawing does.
+struct TPictureFile {
+  Bytes bytes;
+  vellumor::TPdfFile file;
+  vellumor::TBild record;
+
+  TPictureFile(const Bytes& data, int32_t filter, const std::string& name) {
+    const std::string head = "1 0 obj\n<< /Subtype /Image >>\nstream\n";
+    bytes.assign(head.begin(), head.end());
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    const std::string tail = "\nendstream\nendobj\n";
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    file.fi = bytes.data();
+    file.flen = static_cast<int32_t>(bytes.size());
+    record.isimage = true;
+    record.pos2 = static_cast<int32_t>(head.find("stream"));
+    record.len = static_cast<int32_t>(data.size());
+    record.width = kWidth;
+    record.height = kHeight;
+    record.bpp = 8;
+    record.FarbMODE = 3;
+    record.filter = filter;
+    record.filterssetted = true;
+    record.filters = {name};
+  }
+
+  // Peak memory of one decoding beyond what the process held before it, against the goal of 2.5
+  // times the bitmap plus the stream: the share of that allowance used.
+  double PeakShare() {
+    vellumor::FreeDib(record.di);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long before = StatusKb("VmRSS:");
+    Load();
+    const double used = (StatusKb("VmHWM:") - before) * 1024.0;
+    return used / (2.5 * static_cast<double>(record.di.bytew) * kHeight + static_cast<double>(record.len));
+  }
+
+  static long StatusKb(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+    return 0;
+  }
+
+  // Decodes the picture anew; true when it has the page's size.
+  bool Load() {
+    vellumor::FreeDib(record.di);
+    vellumor::LoadOnePicture(file, record, vellumor::TPictureContext{});
+    return vellumor::DibWidth(record.di) == kWidth && vellumor::DibHeight(record.di) == kHeight;
+  }
+};
+
 bench::Register jpeg("picture.jpeg", [] {
   using namespace vellumor;
   const Bytes& rgb = PageSamples();
@@ -110,6 +167,13 @@ bench::Register jpeg("picture.jpeg", [] {
                 std::to_string(ours / alone).substr(0, 4) + "x libjpeg-turbo's time into a reused buffer, " +
                     std::to_string(ours / allocating).substr(0, 4) + "x into a fresh one");
   bench::Report("picture.libjpeg-turbo alone, reused buffer", mb / alone, "MB/s");
+  TPictureFile file(jpeg, 1, "/DCTDecode");
+  bool loaded = true;
+  const double load = BestSeconds(5, [&] { loaded = file.Load() && loaded; });
+  if (!loaded) bench::Report("picture.LoadOnePicture JPEG MISMATCH", 0, "");
+  bench::Report("picture.LoadOnePicture JPEG (A4 at 300 dpi, quality 85)", mb / load, "MB/s",
+                std::to_string(load / allocating).substr(0, 4) + "x libjpeg-turbo's time into a fresh buffer; peak " +
+                    std::to_string(file.PeakShare()).substr(0, 4) + " of 2.5 x bitmap + stream");
   return static_cast<uint64_t>(rgb.size());
 });
 
@@ -163,6 +227,14 @@ bench::Register flate("picture.flate", [] {
   bench::Report("picture.InterPretPicData alone (RGB into a new 24-bit bitmap)", mb / converting, "MB/s",
                 std::to_string(converting / aloneFresh).substr(0, 4) + "x zlib's time into a fresh buffer");
   bench::Report("picture.zlib uncompress alone, fresh buffer", mb / aloneFresh, "MB/s");
+  TPictureFile file(z, 2, "/FlateDecode");
+  bool loaded = true;
+  const double load = BestSeconds(5, [&] { loaded = file.Load() && loaded; });
+  if (!loaded || getpixel(file.record.di, 7, 9) != getpixel(picture, 7, 9))
+    bench::Report("picture.LoadOnePicture Flate MISMATCH", 0, "");
+  bench::Report("picture.LoadOnePicture Flate (A4 RGB at 300 dpi)", mb / load, "MB/s",
+                std::to_string(load / aloneFresh).substr(0, 4) + "x zlib uncompress's time into a fresh buffer; peak " +
+                    std::to_string(file.PeakShare()).substr(0, 4) + " of 2.5 x bitmap + stream");
   bench::Report("picture.zlib uncompress alone, reused buffer", mb / alone, "MB/s");
   return static_cast<uint64_t>(rgb.size());
 });

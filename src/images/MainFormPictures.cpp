@@ -11,6 +11,8 @@
 #include "core/PdfStrings.h"
 #include "document/DictValues.h"
 #include "fonts/FontNumbers.h"
+#include "images/PictureDecoding.h"
+#include "images/PictureFilters.h"
 
 namespace vellumor {
 
@@ -226,15 +228,24 @@ void TMainForm::ReadInPicInfoDir() {
   }
 
   if (b.jbig2globalssetted) {
+    // The globals are a stream of their own, with filters of their own (a Flate-compressed one
+    // is common).
+    std::vector<std::string> filters;
     ForEachDictEntry(*this, b.jbig2globalspos, [&](const TDirEntry& e) {
       const std::vector<std::string>& t = e.tokens;
-      if (t.empty() || t[0] != "/Length") return;
+      if (t.empty()) return;
+      if (t[0] == "/Filter" && filters.empty()) ReadFilterNames(*this, t, filters);
+      if (t[0] != "/Length") return;
       if ((IsReference(t) || t.size() == 2) && DirectOrReferencedInt(*this, t, b.jbig2globalslen))
         b.jbig2globalslensetted = true;
     });
     if (b.jbig2globalslensetted && b.jbig2globalslen > 0 && ReadToken() == "stream" &&
         b.jbig2globalslen <= flen - fpos) {
       b.jbig2globalsbuf.assign(fi + fpos, fi + fpos + b.jbig2globalslen);
+      std::string unsupported;
+      if (!ApplyPictureFilters(b.jbig2globalsbuf, filters, filters.size(), 1, &unsupported))
+        b.jbig2globalsbuf.clear();
+      b.jbig2globalslen = static_cast<int32_t>(b.jbig2globalsbuf.size());
     }
   }
 }
@@ -255,8 +266,17 @@ bool TMainForm::LoadAllPictures() {
     SetProStatus(0);
     AddToStatusMemo(Text(18));
     picwasreadedin = ReadPicsCheck && ReadPicsCheck->isChecked();
-    // Decoding a form's content into formpoi comes with the picture decoder; until then forms keep
-    // no content, and only their resources are merged below.
+    if (picwasreadedin) {
+      // Only forms are decoded while loading; images get their pixels when first drawn.
+      for (uint32_t i = 0; i < count; ++i) {
+        TBild* b = bilder.GetObject(i);
+        if (b->interpreted) continue;
+        SetProStatus(static_cast<int32_t>(i * 100 / count));
+        FreeDib(b->di);
+        if (b->isform) LoadOnePicture();
+      }
+      SetProStatus(0);
+    }
 
     for (uint32_t i = 0; i < bilder.Count(); ++i) {
       bilder.GetObject(i);
@@ -280,6 +300,18 @@ bool TMainForm::LoadAllPictures() {
     result = true;
   }
   return result;
+}
+
+void TMainForm::LoadOnePicture() {
+  if (!abild) return;
+  TPictureContext how;
+  how.cmyktorgb = CMYKTORGB;
+  how.ownjbig2first = ownjbig2first;
+  how.unsupported = [this](const std::string& name, int32_t message) {
+    AddToStatusMemo(Text(10) + QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) +
+                    QStringLiteral(" ") + Text(message));
+  };
+  bloaded += vellumor::LoadOnePicture(*this, *abild, how);
 }
 
 void TMainForm::DestBild(TBild& b) {

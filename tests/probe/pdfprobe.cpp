@@ -1,11 +1,13 @@
-// pdfprobe [--password P] [--objects] [--render DIR --dpi N [--pages A-B] [--nowrite]] FILE_OR_FOLDER...
+// pdfprobe [--password P] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] FILE_OR_FOLDER...
 // Opens each PDF the way the application does (a main window on the offscreen platform, every
 // message box answered with its default) and prints one JSON object per line per file: the
 // road taken, the pages with their boxes and rotation, the title, the counts of bookmarks,
 // named destinations and embedded files, and every font record as loaded. It exits 0 once every file was tried, whatever the
 // results: a crash is then plainly a crash. A test and measurement tool, not part of the product.
 // Every page is interpreted: its box entry counts the objects of each kind; with --objects one
-// JSON line per object follows the file's line (ProbeObjects.h).
+// JSON line per object follows the file's line (ProbeObjects.h). "pictures" lists the picture
+// records; --pictures DIR decodes every image into DIR/<stem>-<obj>.png, --own-jbig2 has the own
+// JBIG2 decoder tried before the library (ProbePictures.h).
 //
 // With --render, every page (or pages A to B) is painted through PaintPage's picture destination
 // at N dots per inch (zoom N / 96 x 100 with the screen pinned at 96) and written as
@@ -31,6 +33,7 @@
 #include "platform/gdi/GdiFonts.h"
 #include "render/DibImage.h"
 #include "ProbeObjects.h"
+#include "ProbePictures.h"
 
 namespace fs = std::filesystem;
 
@@ -147,6 +150,7 @@ struct Probe {
   int embedded_files = 0;
   std::vector<FontProbe> fonts;
   std::vector<probe::PageObjects> pageobjects;
+  std::string pictures = "[]";
   double interpret_ms = 0;
   double ms = 0;
   long peak_kb = 0;
@@ -194,6 +198,7 @@ struct Probe {
       s += std::string(",\"added\":") + (f.added ? "true" : "false") + "}";
     }
     s += "]";
+    s += ",\"pictures\":" + pictures;
     s += ",\"interpret_ms\":" + JsonNumber(interpret_ms);
     s += ",\"ms\":" + JsonNumber(ms);
     s += ",\"peak_kb\":" + std::to_string(peak_kb);
@@ -214,7 +219,8 @@ struct Probe {
   }
 };
 
-Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path, std::vector<std::string>* lines) {
+Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path, std::vector<std::string>* lines,
+                const fs::path& pictures) {
   Probe p;
   p.file = path.string();
   messages = 0;
@@ -266,6 +272,7 @@ Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path, 
     f.added = r.allpages;
     p.fonts.push_back(f);
   }
+  if (p.ok) p.pictures = probe::PicturesJson(form, pictures, path.stem().string());
   if (p.ok) p.pageobjects = probe::InterpretPages(form, lines, &p.interpret_ms);
   return p;
 }
@@ -310,11 +317,22 @@ int main(int argc, char** argv) {
   std::string password;
   RenderOptions render;
   bool objects = false;
+  fs::path pictures;
+  bool ownjbig2 = false;
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--password" && i + 1 < argc) {
       password = argv[++i];
+      continue;
+    }
+    if (arg == "--pictures" && i + 1 < argc) {
+      pictures = argv[++i];
+      fs::create_directories(pictures);
+      continue;
+    }
+    if (arg == "--own-jbig2") {
+      ownjbig2 = true;
       continue;
     }
     if (arg == "--objects") {
@@ -356,7 +374,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty() || (!render.dir.empty() && render.dpi <= 0)) {
-    std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] [--render DIR --dpi N [--pages A-B]] FILE_OR_FOLDER...\n");
+    std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B]] FILE_OR_FOLDER...\n");
     return 2;
   }
   if (!render.dir.empty()) {
@@ -387,10 +405,11 @@ int main(int argc, char** argv) {
     return QMessageBox::Ok;
   });
   vellumor::TMainForm form;
+  form.ownjbig2first = ownjbig2;
   for (const auto& f : files) {
     passwordGiven = false;
     std::vector<std::string> lines;
-    Probe p = ProbeFile(form, messages, f, objects ? &lines : nullptr);
+    Probe p = ProbeFile(form, messages, f, objects ? &lines : nullptr, pictures);
     if (!render.dir.empty() && p.ok) RenderPages(form, render, f, p);
     std::printf("%s\n", p.Json().c_str());
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());

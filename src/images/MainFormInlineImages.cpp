@@ -1,0 +1,24 @@
+// The main window's entry to the inline-image writer: the encoding and the splice are standalone
+// in images/InlineImageWriter.cpp; the window picks the page object and the page.
+#include "app/MainForm.h"
+#include "app/Texts.h"
+#include "images/InlineImageWriter.h"
+#include "platform/ModalHook.h"
+
+namespace vellumor {
+
+void TMainForm::WriteInlineImageNew() {
+  if (!atext || !apage) return;
+  std::vector<uint8_t> image;
+  if (!atext->bilddi || !EncodeInlineImage(*atext->bilddi, atext->imask, image)) {
+    ShowErrorMessage(Text(132));
+    return;
+  }
+  std::vector<uint8_t> content = apage->content.Bytes();
+  if (!SpliceInlineImage(content, apage->contentlen, atext->streampos, atext->streamend, image)) return;
+  apage->contentlen = static_cast<int32_t>(content.size());
+  apage->content = std::move(content);
+  apage->changed = true;
+}
+
+}  // namespace vellumor
