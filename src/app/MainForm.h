@@ -21,6 +21,7 @@
 
 #include "app/AddTextForm.h"
 #include "app/EnterPassForm.h"
+#include "app/ErrorMessagesForm.h"
 #include "app/FontDialog.h"
 #include "app/FontForm.h"
 #include "app/MissingForm.h"
@@ -64,6 +65,7 @@ class TMainForm : public QMainWindow, public TPdfFile {
   ~TMainForm() override;
 
 #include "app/MainFormApp.inc"
+#include "app/MainFormErrorMessages.inc"
 #include "core/MainFormCore.inc"
 #include "document/MainFormDocument.inc"
 #include "render/MainFormRender.inc"

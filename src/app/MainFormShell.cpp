@@ -46,6 +46,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   CreateCentre();
   CreateStatusBar();
   CreatePageViewControls();
+  CreateErrorMessagesWindow();
   CreateOpenPDFForm();
   FormCreate();
 }

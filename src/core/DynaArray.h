@@ -92,6 +92,16 @@ class TDynaArrayBase {
     ClearCurrent();
   }
 
+  // Drops the records from n on in one step (Delete from the end would move the list once per
+  // growth step); afterwards there is no current record. n at or past the count changes nothing.
+  void Truncate(uint32_t n) {
+    if (n >= count) return;
+    for (uint32_t i = n; i < count; ++i) poi[i].~T();
+    count = n;
+    Shrink();
+    ClearCurrent();
+  }
+
   // Exchanges two records; nr2 is current afterwards.
   void Change(int32_t nr1, int32_t nr2) {
     if (nr1 < 0 || nr2 < 0 || static_cast<uint32_t>(nr1) >= count || static_cast<uint32_t>(nr2) >= count) return;

@@ -150,6 +150,13 @@ double ConvertOrMarker(std::string_view s) {
 
 }  // namespace
 
+bool TryStrToFloat(std::string_view text, double& value) {
+  value = ConvertOrMarker(text);
+  if (value == kNoNumber && text.size() >= 2 && text[0] == '-' && text[1] == '-')
+    value = ConvertOrMarker(text.substr(1));
+  return value != kNoNumber;
+}
+
 double StrToFloatChecked(std::string_view text, int32_t location) {
   double value = ConvertOrMarker(text);
   if (value != kNoNumber) return value;

@@ -35,6 +35,9 @@ std::string PadToFourDigits(std::string text);
 // std::runtime_error("StrToFloat error Str to Convert: " + text + ";" + location) when the text
 // is no number; location tells which caller failed.
 double StrToFloatChecked(std::string_view text, int32_t location);
+// The same without the exception: false when the text is no number (hot paths where operands
+// that are none are common).
+bool TryStrToFloat(std::string_view text, double& value);
 
 // The value with up to 15 significant digits and a point, never with an exponent: tiny values
 // get 10 fixed decimals, values too large for that give "999999999999999999".

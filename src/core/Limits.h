@@ -115,6 +115,21 @@ inline constexpr size_t kMaxSavedPathSegments = size_t{1} << 18;
 // arrays hold a few values.
 inline constexpr size_t kMaxDashValues = 32;
 
+// Growth step, in page objects, of an interpretation run's output list. The step follows the
+// content's length (a hundredth of it for long streams, so few moves while the list grows), but a
+// huge stream of few objects must not reserve hundreds of megabytes at its first object.
+inline constexpr uint32_t kMaxObjectListStep = 65536;
+
+// Characters of a broken "cm" or "Tm" operand that are read again, one shorter each time, in
+// search of a number ("1.5x" gives 1.5): a long garbage token would otherwise be parsed once per
+// character it has.
+inline constexpr size_t kMaxShortenedOperandChars = 32;
+
+// Open marked-content levels ("BMC", "BDC") a run keeps. Each level saves one flag, so a stream
+// made of "BMC" would otherwise take memory in proportion to its length; real content nests a
+// handful. A level beyond the bound saves nothing and its "EMC" restores nothing.
+inline constexpr size_t kMaxMarkedContentDepth = 4096;
+
 // Device coordinates beyond this many pixels are drawn at this distance: no page comes near it,
 // and the rasterizer need not cope with numbers a damaged file can put there. Not a number
 // counts as 0.

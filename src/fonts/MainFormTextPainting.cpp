@@ -161,7 +161,7 @@ void TMainForm::OutText(gdi::TCanvas& canvas, float thezoom, int32_t height, int
     if (run->adds.size() >= run->wids.size()) v.adds = run->adds.data();
   }
   v.matrix2 = run->matrix2;
-  v.tzvalue = run->textobj->tzvalue;
+  v.tzvalue = run->textobj->hscale;
   v.rendermode = run->textobj->rendermode;
   v.col1 = run->col1;
   v.col2 = run->col2;

@@ -16,6 +16,11 @@
 
 namespace vellumor {
 
+// The soft mask of a graphics state.
+struct TSMask {
+  int32_t smask = 0;  // number of the group's picture record in `bilder` counted from 1; 0 none
+};
+
 struct TGStateRec {
   std::unique_ptr<TDynaArray<TPageUse>> pages;  // the pages using it, with their names
   int32_t pos = 0;        // position of the dictionary body
@@ -23,6 +28,8 @@ struct TGStateRec {
   float salpha = 1;       // /CA, stroking opacity
   float alpha = 1;        // /ca, non-stroking opacity
   bool isrenamedfromXObject = false;  // made for a resource of a form, known on every page
+  bool isadded = false;   // made by the program for new content; known on every page
+  TSMask sm;
 };
 
 // One pattern per page and name.
@@ -53,7 +60,12 @@ struct TShadingRec {
 
 struct TTColor {
   std::unique_ptr<TDynaArray<TPageUse>> pages;
+  int32_t n = 0;      // tint components of a Separation (1) or DeviceN space
+  int32_t ikind = 0;  // components of the device space values are given in: 1, 3, 4; 0 unknown
+  int32_t kind = 0;   // 0 device or other, 1 Separation, 2 DeviceN, 3 Indexed, 4 Pattern, 5 Lab
   int32_t pos = 0;
+  bool islabinsep = false;  // a Separation space whose alternate space is Lab
+  uint32_t sepcol = 0;      // display colour of a Separation colorant
   std::unique_ptr<TFunc> func;  // tint function
   bool isrenamedfromXObject = false;
 };

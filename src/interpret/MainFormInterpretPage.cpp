@@ -1,23 +1,104 @@
 // Interpreting content into page objects: the main window's side of a run. The run itself, with
-// its state and operators, is TContentInterpreter; here it gets the page's resources, and its
-// objects replace the target list's objects of the same page.
+// its state and operators, is TContentInterpreter; here it gets the page's resources, the
+// measuring font and the message window, and its objects replace the target list's objects of
+// the same page with the selection kept.
+#include <QAction>
+#include <QProgressBar>
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "app/MainForm.h"
 #include "interpret/ContentInterpreter.h"
+#include "interpret/ObjectMerge.h"
+#include "interpret/ResourceIndex.h"
+#include "platform/gdi/GdiFonts.h"
+#include "render/PaintBox.h"
 
 namespace vellumor {
+
+namespace {
+
+// The measuring font: a device context with a font of 1000 pixels' height, made again only when
+// the face or style changes. Widths are kept per face, style and character: pages measure the
+// same few characters over and over.
+class TMeasure {
+ public:
+  ~TMeasure() {
+    if (font_) gdi::DeleteObject(font_);
+    if (dc_) gdi::DeleteDC(dc_);
+  }
+  double Width(const std::u16string& face, bool bold, bool italic, char16_t ch) {
+    const auto key = std::make_tuple(face, bold, italic, ch);
+    auto it = widths_.find(key);
+    if (it != widths_.end()) return it->second;
+    if (!dc_) dc_ = gdi::CreateDCW(u"DISPLAY");
+    if (!dc_) return 0;
+    if (!font_ || face != face_ || bold != bold_ || italic != italic_) {
+      gdi::HFONT made = gdi::CreateFontW(1000, 0, 0, 0, bold ? gdi::FW_BOLD : gdi::FW_NORMAL, italic, 0, 0,
+                                         gdi::DEFAULT_CHARSET, gdi::OUT_DEFAULT_PRECIS, gdi::CLIP_DEFAULT_PRECIS,
+                                         gdi::DEFAULT_QUALITY, gdi::DEFAULT_PITCH, face);
+      gdi::SelectObject(dc_, made);
+      if (font_) gdi::DeleteObject(font_);
+      font_ = made;
+      face_ = face;
+      bold_ = bold;
+      italic_ = italic;
+    }
+    gdi::SIZE size;
+    const double w = gdi::GetTextExtentPoint32W(dc_, std::u16string_view(&ch, 1), &size) ? size.cx : 0;
+    if (widths_.size() > 100000) widths_.clear();
+    widths_.emplace(key, w);
+    return w;
+  }
+
+ private:
+  gdi::HDC dc_ = nullptr;
+  gdi::HFONT font_ = nullptr;
+  std::u16string face_;
+  bool bold_ = false, italic_ = false;
+  std::map<std::tuple<std::u16string, bool, bool, char16_t>, double> widths_;
+};
+
+// Never destroyed: the font registry it uses may be gone by the time a destructor would run at
+// exit.
+TMeasure& Measure() {
+  static TMeasure* measure = new TMeasure;
+  return *measure;
+}
+
+}  // namespace
+
+double TMainForm::InterpretTextWidth(const std::u16string& face, bool bold, bool italic, char16_t ch) {
+  return Measure().Width(face, bold, italic, ch);
+}
 
 void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t thepage, bool messages,
                               bool setinitmatrix, const TMatrixx* initmat, TDynaArray<ttext>& Gtexte,
                               TDynaArray<ttext>& ltexte, bool iscommenttointerpret, bool setcolorfortype3,
                               uint32_t setcol1, uint32_t setcol2) {
+  // Runs share the file cursor and the working lists: one that would start inside another (a
+  // paint while a question of the run is open) is left to the repaint after it.
+  if (interpretingnow) {
+    if (thepage >= 1) skippedinterpretpages.push_back(thepage);
+    return;
+  }
+  interpretingnow = true;
+
   if (!donotsaveundointerpret && thepage >= 1 && static_cast<uint32_t>(thepage) <= pages.Count())
     SaveForUndo(thepage);
 
   ltexte.Clear();
-  // Few reallocations for long streams: the list grows by a hundredth of the stream's length.
-  ltexte.SetBufferSize(slen / 200 >= 1000 ? static_cast<uint32_t>(slen / 100) : 1000);
+  ltexte.SetBufferSize(ObjectListStep(slen));
+
+  TResourceLists lists;
+  lists.colors = &colors;
+  lists.gstates = &GStates;
+  lists.patterns = &patterns;
+  lists.properties = &properties;
+  lists.fonts = &fonts;
+  lists.picturecount = bilder.Count();
+  TRunResources index(lists, thepage);
 
   TContentInterpreter::TOptions options;
   options.thepage = thepage;
@@ -28,36 +109,50 @@ void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
   options.setcol2 = setcol2;
   options.cmyktorgb = CMYKTORGB;
   options.breaking = &BreakingNow;
-  // A name is a colour-space record's when the record has a use on this page under it; the last
-  // such record wins.
-  options.findcolorspace = [this, thepage](std::string_view name) {
-    const std::u16string wide = WidenBytes(name);
-    int32_t found = -1;
-    for (uint32_t i = 0; i < colors.Count(); ++i) {
-      const TTColor& c = colors[i];
-      if (!c.pages) continue;
-      for (uint32_t u = 0; u < c.pages->Count(); ++u)
-        if ((*c.pages)[u].page == thepage - 1 && (*c.pages)[u].name == wide) found = static_cast<int32_t>(i);
-    }
-    return found;
+  options.resources = &index;
+  // A group's own visibility decides for a plain group; membership dictionaries come with the
+  // optional-content reader.
+  options.propertyvisible = [this](int32_t p) {
+    const TProperty& prop = properties[static_cast<uint32_t>(p)];
+    return prop.isocmd || getocgvisible(prop.obj, prop.gen);
   };
+  options.textwidth = [this](const std::u16string& face, bool bold, bool italic, char16_t ch) {
+    return InterpretTextWidth(face, bold, italic, ch);
+  };
+  options.defaultface = DefaultTextFaceName();
+  if (ShowErrorMessagesCheck && ShowErrorMessagesCheck->isChecked())
+    options.message = [this](const std::u16string& line) { AddErrorMessageLine(line); };
   {
     TContentInterpreter run(*this, ltexte, std::move(options));
     const int32_t len = std::clamp<int64_t>(slen, 0, static_cast<int64_t>(sbuf.size()));
     run.Run(sbuf.data(), len);
+    // The run leaves its font and a soft mask's picture current, as the other readers expect.
+    afont = nullptr;
+    for (uint32_t i = 0; run.CurrentFont() && i < fonts.Count(); ++i)
+      if (&fonts[i] == run.CurrentFont()) afont = fonts.GetObject(i);
+    if (run.CurrentPicture() >= 0 && static_cast<uint32_t>(run.CurrentPicture()) < bilder.Count())
+      bilder.GetObject(static_cast<uint32_t>(run.CurrentPicture()));
   }
+  if (OpenPDFForm && OpenPDFForm->isVisible() && OpenPDFForm->ProgressBar2) OpenPDFForm->ProgressBar2->setValue(0);
 
-  // The page's old objects go; the others keep their order, and the new ones follow them.
-  uint32_t kept = 0;
-  for (uint32_t i = 0; i < Gtexte.Count(); ++i) {
-    if (Gtexte[i].page == thepage) continue;
-    if (i != kept) Gtexte[kept] = std::move(Gtexte[i]);
-    ++kept;
+  if (MergeRunObjects(Gtexte, ltexte, thepage, maintainselection, wasselected)) globalrrepage = thepage;
+  donotpaintthenext = false;
+  if (maintainselection) {
+    needtorepainttoreselect = false;
+    ReRenderSelectionHrect();
+    if (needtorepainttoreselect && PaintBox1) PaintBox1->update();
+    ReRenderSelectionHrect();
   }
-  while (Gtexte.Count() > kept) Gtexte.Delete(static_cast<int32_t>(Gtexte.Count() - 1));
-  for (uint32_t i = 0; i < ltexte.Count(); ++i)
-    if (ttext* o = Gtexte.Add()) *o = std::move(ltexte[i]);
-  ltexte.Clear();
+  maintainselection = false;
+  interpretingnow = false;
+
+  // Pages a nested call skipped are painted again, which interprets them.
+  if (!skippedinterpretpages.empty()) {
+    for (int32_t p : skippedinterpretpages)
+      if (static_cast<uint32_t>(p) <= pages.Count()) pages[static_cast<uint32_t>(p - 1)].interpreted = false;
+    skippedinterpretpages.clear();
+    if (PaintBox1) PaintBox1->update();
+  }
 }
 
 }  // namespace vellumor

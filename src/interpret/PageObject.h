@@ -1,9 +1,6 @@
 // A page object: one text run, picture, form or path that the content interpreter makes from a
 // page's content, and the matrix type objects are placed with.
 //
-// This holds what page loading, undo, the document reset, the text painters and the path and
-// save/restore objects of the content interpreter use; text runs, pictures and the rest add
-// their fields when they come.
 #pragma once
 
 #include <array>
@@ -68,14 +65,23 @@ class DeepPtr {
   std::unique_ptr<T> p_;
 };
 
-// The string block of a text run.
+// The block a text run's `textobj` points to: its texts and the text state it was made with.
 struct TTextObj {
-  std::u16string text;   // display text: the Unicode of the codes through the font's encoding
-  std::u16string ntext;  // codes, one unit per code; code 0 is stored as U+FFFF
-  // The Unicode of the codes through the simple encoding, or the raw bytes of two-byte fonts.
-  std::u16string simpletext;
-  float tzvalue = 100;      // horizontal scaling in percent
-  uint8_t rendermode = 0;   // text rendering mode 0..7; 3 is invisible
+  std::u16string text;   // display text: the codes through the font's encoding
+  std::u16string ntext;  // code string, one unit per code; code 0 is stored as U+FFFF
+  // Converted text: one-byte fonts' codes through the encoding element by element; for two-byte
+  // fonts the code string again.
+  std::u16string ctext;
+  float lwidth = 0;     // line width x ((CTM.a + CTM.c) + (CTM.b + CTM.d)) / 2
+  float leading = 0;    // TL
+  float rise = 0;       // Ts
+  float startx = 0;     // tx where the run starts (after leading TJ numbers)
+  float descent = 0;    // the font's /Descent; -100 without a font record
+  float wordspace = 0;  // Tw
+  float hscale = 100;   // Tz, horizontal scaling in percent
+  float charspace = 0;  // Tc
+  int32_t markfrom = 0, markto = 0;  // marked character range (text marking)
+  uint8_t rendermode = 0;  // Tr rounded: 0..7, 3 is invisible
 };
 
 // One segment of a path, already in page units, with the line style in force when it was added.
@@ -111,43 +117,81 @@ class TPathList : public TDynaArrayQuick<TPathPoint> {
   TPathList& operator=(const TPathList&) = delete;
 };
 
+struct dib;
+
+// Kinds of page object (`objtyp`).
+inline constexpr uint8_t kObjText = 0;     // a text run
+inline constexpr uint8_t kObjPicture = 1;  // an image or form XObject, an inline image
+inline constexpr uint8_t kObjPath = 2;     // a path, or the marker of a "q" or "Q"
+inline constexpr uint8_t kObjBT = 3;       // the marker of a "BT"
+inline constexpr uint8_t kObjET = 4;       // the marker of an "ET"
+
+// One page object. A new object is all zeros (the list's Add value-initialises it), so a field
+// an operator does not set is 0, false or empty. Byte ranges are offsets into the content buffer
+// the object came from; editors that splice the buffer shift them.
 struct ttext {
-  uint8_t objtyp = 0;        // 0 text run, 1 picture or form, 2 path or save/restore entry
-  DeepPtr<TTextObj> textobj;  // the run's strings; nullptr for other objects
+  uint8_t objtyp = 0;         // kObjText ... kObjET
+  DeepPtr<TTextObj> textobj;  // text runs: the run's texts and text state
+  // Source text: a run's operand and operator, a path's painting operator with its clip prefix,
+  // a picture's XObject name; empty for inline images and markers.
   std::u16string textcommand;
-  float fsizeTf = 0;         // the Tf size, as its absolute value
-  float fsize = 0;           // the effective size on the page
-  float hoch = 0;            // the run's height
-  int32_t fontnr = -1;       // index in `fonts`; -1 or out of range: no font
-  bool fsizeisnegativ = false;
+  float breit = 0;    // text runs: the font size measured across, in page units
+  float fsizeTf = 0;  // text runs: |Tfs|
+  float fsize = 0;    // text runs: the font size measured upright in page units; 12 otherwise
+  float xp = 0;       // text run origin; left edge of a picture's box; CTM.e for paths
+  float yp = 0;       // top of a text run; bottom edge of a picture's box; CTM.f for paths
+  float hoch = 0;     // text runs: the run's height (= fsize); 12 otherwise
+  int32_t gstatenr = 0;  // ExtGState in force: its number in GStates counted from 1; 0 none
+  int32_t codepage = 0;  // text runs: the code page of the run's font record
+  int32_t fontnr = 0;    // text runs: index of the font record in `fonts`; -1 none
+  int32_t streampos = 0;   // first byte of the operators that made the object
+  int32_t streamend = 0;   // end of those operators
+  // Text runs: the read position after the operator and its white space; paths: the first
+  // operand of the path's construction.
+  int32_t streamend2 = 0;
+  int32_t linenr = 0;  // text line number given when runs are grouped into lines
+  int32_t page = 0;    // the page the run interpreted (from 1; 0 for a Type3 glyph)
+  bool fsizeisnegativ = false;  // text runs: Tfs was negative
+  bool selected = false;
+  bool deletethis = false;      // marked for deletion by the area tools
+  bool highlighted = false;     // hover highlight
   TTextMarkInt selectedhhrect;  // marking quadrilateral, recomputed by every paint
-  float alpha = 0;           // the run's angle in degrees
-  TMatrixx matrix2;          // text matrix; a and b give the direction per unit of advance
-  // One float per code: `wids` the advance (Tf size x glyph width / 1000), `adds` the extra
-  // displacement after the character; empty when the run has no widths.
+  bool issh = false;            // paths: made by "sh"
+  bool inverted = false;        // pictures: colours inverted
+  bool candeleteasvector = false;  // paths: the object paints (all but "n")
+  bool restoreclippath = false;    // the marker of a "Q"
+  bool saveclippath = false;       // the marker of a "q"
+  bool stroke = false;   // paths: stroked
+  uint8_t fill = 0;      // paths: 0 not filled, 1 non-zero winding, 2 even-odd
+  uint8_t setclip = 0;   // paths: 0 no clip, 1 "W", 2 "W*"
+  int32_t bildnr = 0;    // pictures: index in `bilder`; -1 inline image; -2 name not found
+  std::shared_ptr<dib> bilddi;  // a picture the object carries itself (inline image, copy)
+  float alpha = 0;       // rotation in degrees (pictures: the CTM's; runs: CTM's + Tlm's)
+  float xw = 0;          // pictures: box width; paths and "BT": CTM.a + CTM.c
+  float yh = 0;          // pictures: box height; paths and "BT": CTM.b + CTM.d
+  TMatrixx gscm;         // the CTM when the ExtGState in force was selected
+  TMatrixx matrix2;      // text runs: Tlm x CTM; "BT": the CTM
+  TMatrixx matrix1;      // text runs and "BT": the CTM
+  TMatrixx matrix0;      // paths, pictures, "BT": the CTM; text runs: Tlm
+  DeepPtr<TPathList> path;  // paths: the segments; "q"/"Q" markers: an empty list
+  // Text runs, one float per character: the raw TJ number after it, the extra advance (Tc, Tw,
+  // TJ) and the glyph advance.
   std::vector<float> gwids;
   std::vector<float> adds;
   std::vector<float> wids;
-  float wid = 0;             // written by the text painter: the width of the character drawn
-  uint32_t col1 = 0, col2 = 0;  // stroke and fill colour (0x00BBGGRR)
-  TScreenRect screenrre;     // the run's rectangle on screen
-  std::u16string gstatename;
-
-  int32_t page = 0;          // the page interpreted (0 for a Type3 glyph procedure)
-  // Paths and the save/restore entries.
-  int32_t streampos = 0;     // content offset of the operator that made the object
-  int32_t streamend = 0;     // ... and of its end
-  int32_t streamend2 = 0;    // paths: offset of the first operand of the construction
-  float xp = 0, yp = 0;      // reference point: text run origin and top; paths: CTM e, f
-  float xw = 0, yh = 0;      // paths: CTM a + c, b + d
-  TMatrixx matrix0;          // paths: the CTM
-  bool candeleteasvector = false;  // paths: the object paints (all but "n")
-  bool restoreclippath = false;    // the entry of a "Q"
-  bool saveclippath = false;       // the entry of a "q"
-  bool stroke = false;       // paths: stroked
-  uint8_t fill = 0;          // paths: 0 not filled, 1 non-zero winding, 2 even-odd
-  uint8_t setclip = 0;       // paths: 0 no clip, 1 "W", 2 "W*"
-  DeepPtr<TPathList> path;   // paths: the segments; save/restore entries: an empty list
+  float wid = 0;         // text runs: advance in unscaled text space; "BT": CTM.d + CTM.b
+  uint32_t col1 = 0;     // stroke colour (0x00BBGGRR)
+  uint32_t col2 = 0;     // fill colour
+  TScreenRect screenrre;  // the object's rectangle on screen from the last paint
+  bool imask = false;     // pictures: an image mask
+  uint8_t smode = 0;      // text runs: string mode 1..4
+  uint32_t pat0col = 0;   // fill pattern colour (uncoloured patterns)
+  uint32_t pat1col = 0;   // stroke pattern colour
+  int32_t pat0comp = 0;   // components of the fill pattern's colour space (1, 3, 4; 0 none)
+  int32_t pat1comp = 0;
+  int32_t pat0 = 0;       // fill pattern: number in `patterns` counted from 1; 0 none
+  int32_t pat1 = 0;       // stroke pattern
+  std::u16string gstatename;  // resource name of the ExtGState in force, with its slash
 };
 
 }  // namespace vellumor

@@ -219,7 +219,7 @@ struct Painter {
     run->textobj = std::make_unique<TTextObj>();
     run->textobj->ntext = codes;
     run->textobj->text = codes;
-    run->textobj->tzvalue = at.tz;
+    run->textobj->hscale = at.tz;
     run->fontnr = fontnr;
     run->fsizeTf = at.tf;
     const float scale = std::sqrt(std::fabs(at.matrix.a * at.matrix.d - at.matrix.b * at.matrix.c));
@@ -544,15 +544,25 @@ int32_t AddType3Font(Painter& p) {
   return AddType3Font(p, 1000, {{'a', 500, self}, {'b', 500, self}, {'c', 500, nullptr}});
 }
 
+constexpr int32_t kMarkerPos = -4711;
+
 void MarkGlyphLists(TFontRec& font) {
   for (uint32_t g = 0; g < font.glyphprocs->Count(); ++g) {
     auto& objects = *(*font.glyphprocs)[g].objects;
     objects.Clear();
-    objects.Add()->objtyp = 2;
+    ttext* marker = objects.Add();
+    marker->objtyp = 2;
+    marker->streampos = kMarkerPos;
   }
 }
 
-bool Reinterpreted(TFontRec& font, uint32_t glyph) { return (*font.glyphprocs)[glyph].objects->Count() == 0; }
+// Interpretation replaces the list's objects, the marker with them.
+bool Reinterpreted(TFontRec& font, uint32_t glyph) {
+  const auto& objects = *(*font.glyphprocs)[glyph].objects;
+  for (uint32_t i = 0; i < objects.Count(); ++i)
+    if (objects[i].streampos == kMarkerPos) return false;
+  return true;
+}
 
 }  // namespace
 

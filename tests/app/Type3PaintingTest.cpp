@@ -181,7 +181,7 @@ TEST(ContentInterpreter, ColoursFromDeviceOperatorsAndType3Colouring) {
   const uint32_t red = 0x0000FF, blue = 0xFF0000;
   const Case cases[] = {
       {"0.5 g", 0, 0x808080},             // 127.5 rounds to the even 128
-      {"1.2 g", 0, 0x323232},             // the low 8 bits of 306
+      {"1.2 g", 0, 0xFFFFFF},             // components past 1 stay white
       {"1 0.5 0 rg", 0, 0x0080FF},
       {"1 0 0 RG 0 0 1 rg", red, blue},
       {"0 0 0 0 k 0 1 1 0 K", red, 0xFFFFFF},

@@ -1,9 +1,11 @@
-// pdfprobe [--password P] FILE_OR_FOLDER...
+// pdfprobe [--password P] [--objects] FILE_OR_FOLDER...
 // Opens each PDF the way the application does (a main window on the offscreen platform, every
 // message box answered with its default) and prints one JSON object per line per file: the
 // road taken, the pages with their boxes and rotation, the title, the counts of bookmarks,
 // named destinations and embedded files, and every font record as loaded. It exits 0 once every file was tried, whatever the
 // results: a crash is then plainly a crash. A test and measurement tool, not part of the product.
+// Every page is interpreted: its box entry counts the objects of each kind; with --objects one
+// JSON line per object follows the file's line (ProbeObjects.h).
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 
 #include "app/MainForm.h"
 #include "platform/ModalHook.h"
+#include "ProbeObjects.h"
 
 namespace fs = std::filesystem;
 
@@ -115,6 +118,8 @@ struct Probe {
   int named_dests = 0;
   int embedded_files = 0;
   std::vector<FontProbe> fonts;
+  std::vector<probe::PageObjects> pageobjects;
+  double interpret_ms = 0;
   double ms = 0;
   long peak_kb = 0;
 
@@ -141,7 +146,9 @@ struct Probe {
       for (int k = 0; k < 4; ++k) s += (k ? "," : "") + JsonNumber(p.media[k]);
       s += "],\"crop\":[";
       for (int k = 0; k < 4; ++k) s += (k ? "," : "") + JsonNumber(p.crop[k]);
-      s += "],\"rotate\":" + std::to_string(p.rotate) + "}";
+      s += "],\"rotate\":" + std::to_string(p.rotate);
+      if (i < pageobjects.size()) s += "," + pageobjects[i].Json();
+      s += "}";
     }
     s += "]";
     s += ",\"title\":" + JsonString(title);
@@ -159,13 +166,14 @@ struct Probe {
       s += std::string(",\"added\":") + (f.added ? "true" : "false") + "}";
     }
     s += "]";
+    s += ",\"interpret_ms\":" + JsonNumber(interpret_ms);
     s += ",\"ms\":" + JsonNumber(ms);
     s += ",\"peak_kb\":" + std::to_string(peak_kb);
     return s + "}";
   }
 };
 
-Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path) {
+Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path, std::vector<std::string>* lines) {
   Probe p;
   p.file = path.string();
   messages = 0;
@@ -217,6 +225,7 @@ Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path) 
     f.added = r.allpages;
     p.fonts.push_back(f);
   }
+  if (p.ok) p.pageobjects = probe::InterpretPages(form, lines, &p.interpret_ms);
   return p;
 }
 
@@ -225,11 +234,16 @@ Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path) 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::string password;
+  bool objects = false;
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--password" && i + 1 < argc) {
       password = argv[++i];
+      continue;
+    }
+    if (arg == "--objects") {
+      objects = true;
       continue;
     }
     fs::path p(arg);
@@ -248,7 +262,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: pdfprobe [--password P] FILE_OR_FOLDER...\n");
+    std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] FILE_OR_FOLDER...\n");
     return 2;
   }
 
@@ -275,7 +289,9 @@ int main(int argc, char** argv) {
   vellumor::TMainForm form;
   for (const auto& f : files) {
     passwordGiven = false;
-    std::printf("%s\n", ProbeFile(form, messages, f).Json().c_str());
+    std::vector<std::string> lines;
+    std::printf("%s\n", ProbeFile(form, messages, f, objects ? &lines : nullptr).Json().c_str());
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
   vellumor::SetModalResponder({});

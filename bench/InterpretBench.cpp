@@ -1,0 +1,95 @@
+// The page interpreter: every page of the 117-page GeoTopo file of the corpus (already open)
+// interpreted into page objects, side by side with `mutool trace` on the same file into
+// /dev/null, which interprets every page too; and the memory the objects of all pages take,
+// per object.
+//
+// Run: build/bench/vellumor_bench interpret
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <malloc.h>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+#include "app/MainForm.h"
+#include "platform/ModalHook.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One application object per process, whichever case makes it first.
+void EnsureApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "vellumor_bench";
+  static char* argv[] = {name, nullptr};
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication app(argc, argv);
+}
+
+double MedianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+}  // namespace
+
+static bench::Register interpret("interpret_geotopo_vs_mutool_trace", [] {
+  const fs::path file = bench::CorpusFolder() / "py-pdf" / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
+  if (!fs::exists(file)) {
+    std::fprintf(stderr, "missing %s\n", file.c_str());
+    return uint64_t{0};
+  }
+  EnsureApplication();
+  vellumor::SetModalResponder([](const vellumor::ModalRequest&) { return 0; });
+  vellumor::TMainForm form;
+  if (!form.openthePDFnow(file)) {
+    std::fprintf(stderr, "could not open %s\n", file.c_str());
+    return uint64_t{0};
+  }
+  form.donotsaveundointerpret = true;
+  const uint32_t pages = form.pages.Count();
+  uint64_t bytes = 0;
+  for (uint32_t p = 0; p < pages; ++p) bytes += static_cast<uint64_t>(form.pages[p].contentlen);
+
+  // Each round interprets every page; a page's objects replace its earlier ones, so the list
+  // holds all pages at the end of a round. Rounds alternate with mutool, so a busy moment of
+  // the shared machine hits both alike.
+  constexpr int kRounds = 7;
+  std::vector<double> ours, theirs;
+  size_t objects = 0, heap = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    form.texte.Clear();
+    const size_t before = HeapInUse();
+    const auto a = std::chrono::steady_clock::now();
+    for (uint32_t p = 0; p < pages; ++p) form.InterpretPageAgain(static_cast<int32_t>(p));
+    ours.push_back(bench::Seconds(a, std::chrono::steady_clock::now()));
+    objects = form.texte.Count();
+    heap = HeapInUse() - before;
+    const bench::ChildRun traced = bench::RunMeasured({"sh", "-c", "mutool trace \"$0\" > /dev/null", file.string()});
+    theirs.push_back(traced.seconds);
+  }
+  vellumor::SetModalResponder({});
+  const double mine = MedianOf(ours), mutool = MedianOf(theirs);
+  char note[96];
+  std::snprintf(note, sizeof note, "%u pages, %zu objects, %.1f MB of content", pages, objects, bytes / 1e6);
+  bench::Report("interpret GeoTopo: all pages (ms)", mine * 1000, "ms", note);
+  bench::Report("interpret GeoTopo: mutool trace > /dev/null (ms)", mutool * 1000, "ms", "whole process");
+  bench::Report("interpret GeoTopo: ours / mutool trace", mine / mutool, "x", "goal <= 1");
+  bench::Report("interpret GeoTopo: heap per object (bytes)", objects ? static_cast<double>(heap) / objects : 0, "B",
+                "all pages' objects held at once, paths' segments and runs' texts included");
+  bench::Report("interpret GeoTopo: page object record (bytes)", sizeof(vellumor::ttext), "B");
+  return bytes;
+});

@@ -1,0 +1,48 @@
+#include "app/ErrorMessagesForm.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "app/MainForm.h"
+
+namespace vellumor {
+
+TErrorMessagesForm::TErrorMessagesForm(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+  setObjectName(QStringLiteral("ErrorMessagesForm"));
+  setWindowTitle(QStringLiteral("Error messages"));
+  setSizeGripEnabled(true);
+  resize(480, 260);
+  auto* layout = new QVBoxLayout(this);
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setReadOnly(true);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  layout->addWidget(Memo1);
+}
+
+void TMainForm::CreateErrorMessagesWindow() {
+  ErrorMessagesForm = new TErrorMessagesForm(this);
+  ShowErrorMessagesCheck = new QAction(QStringLiteral("Show error &message window"), this);
+  ShowErrorMessagesCheck->setObjectName(QStringLiteral("ShowErrorMessagesCheck"));
+  ShowErrorMessagesCheck->setCheckable(true);
+  ShowErrorMessagesCheck->setChecked(false);
+  connect(ShowErrorMessagesCheck, &QAction::triggered, this, [this] { ShowErrorMessagesCheckExecute(); });
+  // Closing the window by its frame switches the option off, so the two never disagree.
+  connect(ErrorMessagesForm, &QDialog::finished, this, [this] {
+    if (ShowErrorMessagesCheck->isChecked()) ShowErrorMessagesCheck->setChecked(false);
+  });
+  if (ViewMenu) ViewMenu->addAction(ShowErrorMessagesCheck);
+}
+
+void TMainForm::ShowErrorMessagesCheckExecute() {
+  ErrorMessagesForm->setVisible(ShowErrorMessagesCheck->isChecked());
+}
+
+void TMainForm::AddErrorMessageLine(const std::u16string& line) {
+  if (ErrorMessagesForm) ErrorMessagesForm->Memo1->appendPlainText(QString::fromStdU16String(line));
+}
+
+}  // namespace vellumor

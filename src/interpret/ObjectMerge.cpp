@@ -1,0 +1,71 @@
+#include "interpret/ObjectMerge.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/Limits.h"
+
+namespace vellumor {
+
+bool IsSelectableObject(const ttext& o) {
+  switch (o.objtyp) {
+    case kObjText: return o.textobj && !o.textobj->text.empty();
+    case kObjPicture: return true;
+    case kObjPath: return !o.saveclippath && !o.restoreclippath;
+    default: return false;
+  }
+}
+
+uint32_t ObjectListStep(int32_t slen) {
+  const uint32_t step = slen / 200 >= 1000 ? static_cast<uint32_t>(slen / 100) : 1000;
+  return std::min(step, limits::kMaxObjectListStep);
+}
+
+bool MergeRunObjects(TDynaArray<ttext>& gtexte, TDynaArray<ttext>& ltexte, int32_t page, bool maintainselection,
+                     std::vector<int32_t>& wasselected) {
+  wasselected.clear();
+  int32_t counted = 0;
+  for (uint32_t i = gtexte.Count(); maintainselection && i-- > 0;) {
+    const ttext& o = gtexte[i];
+    if (o.page != page || !IsSelectableObject(o)) continue;
+    ++counted;
+    if (o.selected) wasselected.push_back(counted);
+  }
+
+  // The page's old objects go; the others move up in their order (from the page's first object
+  // on: the objects before it stay where they are).
+  uint32_t kept = 0;
+  while (kept < gtexte.Count() && gtexte[kept].page != page) ++kept;
+  for (uint32_t i = kept; i < gtexte.Count(); ++i) {
+    if (gtexte[i].page == page) continue;
+    gtexte[kept] = std::move(gtexte[i]);
+    ++kept;
+  }
+  const uint32_t total = kept + ltexte.Count();
+  // One block for the whole list: growing it step by step would move every object once per
+  // hundred added. The list's own step comes back afterwards.
+  const uint32_t step = gtexte.BufferSize();
+  gtexte.Truncate(kept);
+  if (total > kept) gtexte.SetBufferSize(total);
+  for (uint32_t i = 0; i < ltexte.Count(); ++i)
+    if (ttext* o = gtexte.Add()) *o = std::move(ltexte[i]);
+  gtexte.SetBufferSize(step);
+  ltexte.Clear();
+
+  if (!maintainselection || wasselected.empty()) return false;
+  const std::unordered_set<int32_t> counts(wasselected.begin(), wasselected.end());
+  bool reselected = false;
+  counted = 0;
+  for (uint32_t i = gtexte.Count(); i-- > 0;) {
+    ttext& o = gtexte[i];
+    if (o.page != page || !IsSelectableObject(o)) continue;
+    ++counted;
+    if (counts.count(counted)) {
+      o.selected = true;
+      reselected = true;
+    }
+  }
+  return reselected;
+}
+
+}  // namespace vellumor

@@ -1,0 +1,127 @@
+#include "interpret/ResourceIndex.h"
+
+namespace vellumor {
+
+bool NarrowName(const std::u16string& name, std::string& out) {
+  out.clear();
+  out.reserve(name.size());
+  for (char16_t c : name) {
+    if (c > 0xFF) return false;
+    out.push_back(static_cast<char>(c));
+  }
+  return true;
+}
+
+int32_t TRunResources::Lookup(const Map& map, std::string_view name) {
+  auto it = map.find(name);
+  return it == map.end() ? -1 : it->second;
+}
+
+namespace {
+
+// Calls use(name) for every entry of a page list that counts: on the page, or any entry when the
+// record is known on every page.
+template <typename F>
+void ForEachUse(const std::unique_ptr<TDynaArray<TPageUse>>& uses, int32_t page, bool everypage, F use) {
+  if (!uses) return;
+  std::string narrow;
+  for (uint32_t u = 0; u < uses->Count(); ++u) {
+    const TPageUse& e = (*uses)[u];
+    if ((everypage || e.page == page) && NarrowName(e.name, narrow)) use(narrow);
+  }
+}
+
+}  // namespace
+
+void TRunResources::BuildColorSpaces() {
+  colors_.emplace();
+  if (!lists_.colors) return;
+  for (uint32_t i = 0; i < lists_.colors->Count(); ++i) {
+    const TTColor& c = (*lists_.colors)[i];
+    ForEachUse(c.pages, page_, c.isrenamedfromXObject,
+               [&](const std::string& n) { (*colors_)[n] = static_cast<int32_t>(i); });
+  }
+}
+
+void TRunResources::BuildExtGStates() {
+  gstates_.emplace();
+  if (!lists_.gstates) return;
+  for (uint32_t i = 0; i < lists_.gstates->Count(); ++i) {
+    const TGStateRec& g = (*lists_.gstates)[i];
+    const bool masked = g.sm.smask > 0 && static_cast<uint32_t>(g.sm.smask) <= lists_.picturecount;
+    ForEachUse(g.pages, page_, g.isrenamedfromXObject || g.isadded, [&](const std::string& n) {
+      GStateEntry& e = (*gstates_)[n];
+      e.index = static_cast<int32_t>(i);
+      if (masked) e.softmask = g.sm.smask - 1;
+    });
+  }
+}
+
+void TRunResources::BuildPatterns() {
+  patterns_.emplace();
+  if (!lists_.patterns) return;
+  std::string narrow;
+  for (uint32_t i = 0; i < lists_.patterns->Count(); ++i)
+    if (NarrowName((*lists_.patterns)[i].name, narrow)) (*patterns_)[narrow] = static_cast<int32_t>(i);
+}
+
+void TRunResources::BuildProperties() {
+  properties_.emplace();
+  if (!lists_.properties) return;
+  for (uint32_t i = 0; i < lists_.properties->Count(); ++i)
+    ForEachUse((*lists_.properties)[i].pages, page_, false,
+               [&](const std::string& n) { properties_->emplace(n, static_cast<int32_t>(i)); });
+}
+
+void TRunResources::BuildFonts() {
+  fonts_.emplace();
+  if (!lists_.fonts) return;
+  std::string narrow;
+  for (uint32_t i = 0; i < lists_.fonts->Count(); ++i) {
+    const TFontRec& f = (*lists_.fonts)[i];
+    const uint32_t pagecount = f.usepages ? f.usepages->Count() : 0;
+    const uint32_t aliascount = f.resnames ? f.resnames->Count() : 0;
+    // A record serves a page through its page list: a program-made font serves every page, a
+    // font known under its own name only serves the pages it lists unless it came from an
+    // appearance stream. A record with no pages serves none.
+    if (pagecount == 0) continue;
+    bool onpage = f.allpages || (aliascount == 0 && !f.fromappearance);
+    for (uint32_t k = 0; k < pagecount && !onpage; ++k) onpage = (*f.usepages)[k] == page_;
+    if (!onpage) continue;
+    // Alias j names the font on page j of the page list.
+    for (uint32_t j = 0; j < aliascount; ++j)
+      if ((f.allpages || (j < pagecount && (*f.usepages)[j] == page_)) && NarrowName((*f.resnames)[j], narrow))
+        fonts_->emplace(narrow, static_cast<int32_t>(i));
+    if ((f.allpages || aliascount == 0) && NarrowName(f.resname, narrow))
+      fonts_->emplace(narrow, static_cast<int32_t>(i));
+  }
+}
+
+int32_t TRunResources::FindColorSpace(std::string_view name) {
+  if (!colors_) BuildColorSpaces();
+  return Lookup(*colors_, name);
+}
+
+int32_t TRunResources::FindExtGState(std::string_view name, int32_t* softmask) {
+  if (!gstates_) BuildExtGStates();
+  auto it = gstates_->find(name);
+  if (softmask) *softmask = it == gstates_->end() ? -1 : it->second.softmask;
+  return it == gstates_->end() ? -1 : it->second.index;
+}
+
+int32_t TRunResources::FindPattern(std::string_view name) {
+  if (!patterns_) BuildPatterns();
+  return Lookup(*patterns_, name);
+}
+
+int32_t TRunResources::FindProperty(std::string_view name) {
+  if (!properties_) BuildProperties();
+  return Lookup(*properties_, name);
+}
+
+int32_t TRunResources::FindFont(std::string_view name) {
+  if (!fonts_) BuildFonts();
+  return Lookup(*fonts_, name);
+}
+
+}  // namespace vellumor

@@ -1,0 +1,90 @@
+// The resources an interpretation run looks up by name: colour spaces, graphics states,
+// patterns, optional-content properties and fonts, each answered for the run's page.
+//
+// The document keeps one record per resource with the pages and names it is known under, so a
+// name is resolved by searching the records. A run resolves the same few names over and over;
+// the index walks a list once, the first time the run asks for that kind, and keeps a map from
+// name to record. Which record wins when several match follows the interpreter's rules: the last
+// match for colour spaces, graphics states and patterns, the first for properties and fonts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/DynaArray.h"
+#include "fonts/FontRec.h"
+#include "interpret/GraphicsResources.h"
+
+namespace vellumor {
+
+// The document lists an index reads; a list left nullptr holds nothing.
+struct TResourceLists {
+  const TDynaArray<TTColor>* colors = nullptr;
+  const TDynaArray<TGStateRec>* gstates = nullptr;
+  const TDynaArray<TPatternRec>* patterns = nullptr;
+  const TDynaArray<TProperty>* properties = nullptr;
+  const TDynaArray<TFontRec>* fonts = nullptr;
+  uint32_t picturecount = 0;  // records in `bilder`
+};
+
+class TRunResources {
+ public:
+  // thepage counts from 1 (0 for a Type3 glyph procedure, which finds only resources known on
+  // every page).
+  TRunResources(const TResourceLists& lists, int32_t thepage) : lists_(lists), page_(thepage - 1) {}
+
+  // Index in `colors` of the colour space the page knows by `name`; -1 none.
+  int32_t FindColorSpace(std::string_view name);
+  // Index in `GStates` of the graphics state; -1 none. `softmask` receives the 0-based picture
+  // of the last matching state whose soft-mask group is a picture of the list, or -1.
+  int32_t FindExtGState(std::string_view name, int32_t* softmask = nullptr);
+  // Index in `patterns` of the last pattern of that name, whatever its page; -1 none.
+  int32_t FindPattern(std::string_view name);
+  // Index in `properties` of the first property the page knows by that name; -1 none.
+  int32_t FindProperty(std::string_view name);
+  // Index in `fonts` of the first font record that serves the name on the page; -1 none.
+  int32_t FindFont(std::string_view name);
+
+  const TTColor* ColorSpace(int32_t index) const { return At(lists_.colors, index); }
+  const TFontRec* Font(int32_t index) const { return At(lists_.fonts, index); }
+  uint32_t FontCount() const { return lists_.fonts ? lists_.fonts->Count() : 0; }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using Map = std::unordered_map<std::string, int32_t, Hash, std::equal_to<>>;
+  struct GStateEntry {
+    int32_t index = -1;
+    int32_t softmask = -1;
+  };
+  using GStateMap = std::unordered_map<std::string, GStateEntry, Hash, std::equal_to<>>;
+
+  template <typename T>
+  static const T* At(const TDynaArray<T>* list, int32_t index) {
+    if (!list || index < 0 || static_cast<uint32_t>(index) >= list->Count()) return nullptr;
+    return &(*list)[static_cast<uint32_t>(index)];
+  }
+  static int32_t Lookup(const Map& map, std::string_view name);
+
+  void BuildColorSpaces();
+  void BuildExtGStates();
+  void BuildPatterns();
+  void BuildProperties();
+  void BuildFonts();
+
+  TResourceLists lists_;
+  int32_t page_;  // 0-based
+  std::optional<Map> colors_, patterns_, properties_, fonts_;
+  std::optional<GStateMap> gstates_;
+};
+
+// A resource name as the bytes of a content token; false when a unit lies above 0xFF, so that
+// no token can name it.
+bool NarrowName(const std::u16string& name, std::string& out);
+
+}  // namespace vellumor

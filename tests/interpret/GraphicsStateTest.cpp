@@ -1,0 +1,232 @@
+// The transformation, graphics-state resources, colours in every kind of colour space, pattern
+// colours, save and restore, and the error lines of broken operands.
+#include <gtest/gtest.h>
+
+#include "interpret/InterpretHarness.h"
+
+using namespace vellumor;
+using vellumor::testsupport::InterpretHarness;
+
+namespace {
+
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
+
+// The path painted after `ops`.
+const ttext& PathAfter(InterpretHarness& h, const std::string& ops) {
+  h.Run(ops + " 0 0 m 1 1 l B");
+  const auto paths = h.Paths();
+  EXPECT_FALSE(paths.empty()) << ops;
+  static const ttext none;
+  return paths.empty() ? none : *paths.back();
+}
+
+TTColor& AddColorSpace(InterpretHarness& h, const char16_t* name, int32_t kind, int32_t n = 0, int32_t ikind = 0) {
+  TTColor* c = h.colors.Add();
+  c->pages = InterpretHarness::Uses({{1, name}});
+  c->kind = kind;
+  c->n = n;
+  c->ikind = ikind;
+  return *c;
+}
+
+}  // namespace
+
+TEST(GraphicsState, MatricesConcatenateAndGiveTheRotation) {
+  InterpretHarness h;
+  const TMatrixx m = PathAfter(h, "2 0 0 2 10 20 cm 2 0 0 2 10 20 cm").matrix0;
+  EXPECT_FLOAT_EQ(m.a, 4);
+  EXPECT_FLOAT_EQ(m.d, 4);
+  EXPECT_FLOAT_EQ(m.e, 30);
+  EXPECT_FLOAT_EQ(m.f, 60);
+  // The rotation of runs: the CTM's angle plus Tlm's; an initial matrix does not count.
+  h.AddFont(u"/F1");
+  h.options.setinitmatrix = true;
+  h.options.initmat = TMatrixx{0, 1, -1, 0, 0, 0};
+  h.Run("BT /F1 10 Tf (a) Tj ET 0 1 -1 0 0 0 cm BT /F1 10 Tf 0 1 -1 0 0 0 Tm (a) Tj ET");
+  const auto runs = h.Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_FLOAT_EQ(runs[0]->alpha, 0);
+  EXPECT_FLOAT_EQ(runs[1]->alpha, 270);  // 180 from the two quarter turns of the CTM, 90 from Tlm
+}
+
+TEST(GraphicsState, ColourOperatorsTable) {
+  struct Case {
+    const char* ops;
+    uint32_t col1, col2;
+  };
+  const Case cases[] = {
+      {"1 0.5 0 rg", 0, 0x0080FF},             // 127.5 rounds to the even 128
+      {"0.5 g", 0, 0x808080},
+      {"1.003 1.003 1.003 rg", 0, kWhite},     // past 1 stays white, no wrap to black
+      {"-0.2 g 1.2 G", kWhite, 0},
+      {"0 0 0 0 k 0 1 1 0 K", kRed, kWhite},
+      {"0 0 1 rg x 0 0 rg", 0, kBlue},         // an operand that is no number changes nothing
+      {"/DeviceRGB cs 0 1 0 sc", 0, kGreen},
+      {"/DeviceGray CS 0.5 SC", 0x808080, 0},  // one operand: grey
+      {"/DeviceCMYK cs 0 1 1 0 scn", 0, kRed}, // four: CMYK through the converter
+      {"1 0 0 rg q 0 0 1 rg 0 1 0 RG Q", 0, kRed},  // Q restores both sides
+  };
+  for (const Case& c : cases) {
+    InterpretHarness h;
+    const ttext& o = PathAfter(h, c.ops);
+    EXPECT_EQ(o.col1, c.col1) << c.ops;
+    EXPECT_EQ(o.col2, c.col2) << c.ops;
+  }
+}
+
+TEST(GraphicsState, ColourSpacesFromTheResources) {
+  InterpretHarness h;
+  AddColorSpace(h, u"/Sep", 1, 1).sepcol = kGreen;
+  AddColorSpace(h, u"/Lab", 5);
+  AddColorSpace(h, u"/DN", 2, 2);
+  AddColorSpace(h, u"/SepLab", 1, 1).islabinsep = true;
+  std::vector<std::vector<double>> tintinputs;
+  h.options.tint = [&](int32_t cs, const double* in, int32_t n, double* out) -> int32_t {
+    tintinputs.emplace_back(in, in + n);
+    out[0] = 1, out[1] = 0, out[2] = 0;
+    return cs == 0 ? 3 : cs == 2 ? 1 : 3;
+  };
+  std::vector<double> lab;
+  h.options.labtorgb = [&](double L, double a, double b) {
+    lab = {L, a, b};
+    return 0x123456u;
+  };
+  // Selecting a Separation space shows its colorant's colour; a tint of three outputs is RGB.
+  EXPECT_EQ(PathAfter(h, "/Sep cs").col2, kGreen);
+  EXPECT_EQ(PathAfter(h, "/Sep cs 0.7 sc").col2, kRed);
+  ASSERT_EQ(tintinputs.size(), 1u);
+  EXPECT_EQ(tintinputs[0], std::vector<double>{0.7});
+  // DeviceN of two colorants takes two inputs; one output is a grey.
+  EXPECT_EQ(PathAfter(h, "/DN CS 0.25 0.5 SCN").col1, kWhite);
+  EXPECT_EQ(tintinputs.back(), (std::vector<double>{0.25, 0.5}));
+  // Lab: the components rounded, unscaled; a Separation with a Lab alternate alike.
+  EXPECT_EQ(PathAfter(h, "/Lab cs 50.4 -20.6 10 sc").col2, 0x123456u);
+  EXPECT_EQ(lab, (std::vector<double>{50, -21, 10}));
+  EXPECT_EQ(PathAfter(h, "/SepLab cs 1 sc").col2, 0x123456u);
+  EXPECT_EQ(lab, (std::vector<double>{1, 0, 0}));
+  // A name valid on another page, or unknown, is a device space.
+  h.page = 2;
+  EXPECT_EQ(PathAfter(h, "/Sep cs 0 1 0 sc").col2, kGreen);
+  EXPECT_EQ(tintinputs.size(), 3u);
+}
+
+TEST(GraphicsState, OneOperandColourInADeviceSpaceWritesTheErrorLineOfItsScope) {
+  InterpretHarness h;
+  EXPECT_EQ(PathAfter(h, "/DeviceGray cs 0.5 sc").col2, 0x808080u);
+  ASSERT_EQ(h.messages.size(), 1u);
+  // The last four operands, the last one first.
+  EXPECT_EQ(h.messages[0], u"Exception StrToFloat error Str to Convert: /DeviceGray;85 0 0.5 cs /DeviceGray ");
+  h.messageson = false;
+  PathAfter(h, "/DeviceGray cs 0.5 sc");
+  EXPECT_TRUE(h.messages.empty());
+}
+
+TEST(GraphicsState, PatternColours) {
+  InterpretHarness h;
+  for (const char16_t* name : {u"/P1", u"/P2", u"/P1"}) {
+    TPatternRec* p = h.patterns.Add();
+    p->name = name;
+    p->page = 5;  // patterns are found whatever their page
+  }
+  AddColorSpace(h, u"/PatRGB", 4, 0, 3);
+  // The last pattern of the name wins; an unknown one keeps the number and is reported.
+  const ttext& o = PathAfter(h, "/Pattern cs /P1 scn /Pattern CS /P2 SCN /P9 SCN");
+  EXPECT_EQ(o.pat0, 3);
+  EXPECT_EQ(o.pat1, 2);
+  ASSERT_EQ(h.messages.size(), 1u);
+  EXPECT_EQ(h.messages[0], u"Invalid name for Pattern: /P9");
+  // An uncoloured pattern on an RGB base takes its colour from the operands.
+  const ttext& u = PathAfter(h, "/PatRGB cs 1 0 0 /P2 scn");
+  EXPECT_EQ(u.pat0, 2);
+  EXPECT_EQ(u.pat0comp, 3);
+  EXPECT_EQ(u.pat0col, kRed);
+  // A device colour ends the pattern.
+  EXPECT_EQ(PathAfter(h, "/Pattern cs /P1 scn 0 g").pat0, 0);
+}
+
+TEST(GraphicsState, GraphicsStatesByNameAndPage) {
+  InterpretHarness h;
+  h.picturecount = 2;
+  auto add = [&](int32_t page, const char16_t* name, int32_t smask) {
+    TGStateRec* g = h.gstates.Add();
+    g->pages = InterpretHarness::Uses({{page, name}});
+    g->sm.smask = smask;
+  };
+  add(1, u"/GS1", 2);
+  add(1, u"/GS1", 0);  // the later record of the same name wins
+  add(2, u"/GS2", 0);
+  add(1, u"/GS3", 7);  // its soft mask names no picture
+  const ttext& o = PathAfter(h, "2 0 0 2 0 0 cm /GS1 gs 1 0 0 1 0 0 cm");
+  EXPECT_EQ(o.gstatenr, 2);
+  EXPECT_EQ(o.gstatename, u"/GS1");
+  EXPECT_FLOAT_EQ(o.gscm.a, 2);
+  EXPECT_EQ(h.lastpicture, 1);  // the first record's mask, picture 2 counted from 1
+  PathAfter(h, "/GS3 gs");
+  EXPECT_EQ(h.lastpicture, -1);
+  const ttext& p = PathAfter(h, "/GS1 gs /GS2 gs");
+  EXPECT_EQ(p.gstatenr, 2);
+  ASSERT_EQ(h.messages.size(), 1u);
+  EXPECT_EQ(h.messages[0], u"Invalid name for GraphicSate: /GS2");
+  // Records made for forms' resources are known on every page.
+  h.gstates[2].isrenamedfromXObject = true;
+  EXPECT_EQ(PathAfter(h, "/GS2 gs").gstatenr, 3);
+}
+
+TEST(GraphicsState, SaveAndRestoreTheWholeState) {
+  InterpretHarness h;
+  h.AddFont(u"/F1");
+  h.AddFont(u"/F2");
+  TGStateRec* g = h.gstates.Add();
+  g->pages = InterpretHarness::Uses({{1, u"/G"}});
+  h.Run("BT /F1 10 Tf 1 Tc 2 Tw 80 Tz 3 TL 1 Ts q /F2 20 Tf 9 Tc 9 Tw 9 Tz 9 TL 9 Ts /G gs 5 5 Td Q (a) Tj ET");
+  const auto runs = h.Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  const ttext& r = *runs[0];
+  EXPECT_EQ(r.fontnr, 0);
+  EXPECT_FLOAT_EQ(r.fsizeTf, 10);
+  EXPECT_FLOAT_EQ(r.textobj->charspace, 1);
+  EXPECT_FLOAT_EQ(r.textobj->wordspace, 2);
+  EXPECT_FLOAT_EQ(r.textobj->hscale, 80);
+  EXPECT_FLOAT_EQ(r.textobj->leading, 3);
+  EXPECT_FLOAT_EQ(r.textobj->rise, 1);
+  EXPECT_EQ(r.gstatenr, 0);
+  EXPECT_FLOAT_EQ(r.matrix0.e, 5);  // the line matrix is no part of the saved state
+  // The markers: q before the change, Q after the restore.
+  ASSERT_EQ(h.Kinds(), "BqQTE");
+  EXPECT_TRUE(h.objects[1].path);
+  EXPECT_EQ(h.objects[2].gstatenr, 0);
+  EXPECT_EQ(h.objects[1].streampos, 0);
+
+  // A Q without its q is reported with the token window and still leaves its marker.
+  h.Run("1 0 0 RG Q");
+  EXPECT_EQ(h.Kinds(), "Q");
+  ASSERT_EQ(h.messages.size(), 1u);
+  EXPECT_EQ(h.messages[0], u"Unexpected Q operator (;;1;0;0;RG;Q)");
+}
+
+TEST(GraphicsState, BrokenOperandsWriteTheirLines) {
+  struct Case {
+    const char* content;
+    const char16_t* line;
+  };
+  const Case cases[] = {
+      {"12a w", u"Exception StrToFloat error Str to Convert: 12a;110 0 12a"},
+      {"1 x 0 rg", u"Exception StrToFloat error Str to Convert: x;34 0 1 x 0"},
+      {"0 0 1 x k", u"Exception StrToFloat error Str to Convert: x;12 0 0 0 1 x"},
+      {"x g", u"Exception StrToFloat error Str to Convert: x;8 0 x"},
+      {"0 0 1 z re", u"Exception StrToFloat error Str to Convert: z;39 0 0 0 1 z"},
+      {"1 z m", u"Exception StrToFloat error Str to Convert: z;28 0 1 z"},
+      {"[3 2] 1.5 d", u"Exception Integer error Str to Convert: 1.5 0 1.5"},
+      {"--2 w", nullptr},  // a doubled minus reads once
+  };
+  for (const Case& c : cases) {
+    InterpretHarness h;
+    h.Run(c.content);
+    if (!c.line) {
+      EXPECT_TRUE(h.messages.empty()) << c.content;
+      continue;
+    }
+    ASSERT_EQ(h.messages.size(), 1u) << c.content;
+    EXPECT_EQ(h.messages[0].substr(0, std::u16string(c.line).size()), c.line) << c.content;
+  }
+}

@@ -1,0 +1,64 @@
+// Merging a run's objects into the page list: other pages keep theirs, the selection stays on
+// the objects at the same places counted from the end of the page.
+#include <gtest/gtest.h>
+
+#include "core/Limits.h"
+#include "interpret/ObjectMerge.h"
+
+using namespace vellumor;
+
+namespace {
+
+ttext* Add(TDynaArray<ttext>& list, int32_t page, uint8_t kind, int32_t tag, bool selected = false) {
+  ttext* o = list.Add();
+  o->page = page;
+  o->objtyp = kind;
+  o->streampos = tag;
+  o->selected = selected;
+  if (kind == kObjPath) o->path = std::make_unique<TPathList>();
+  return o;
+}
+
+}  // namespace
+
+TEST(ObjectMerge, SelectionStaysCountedFromTheEnd) {
+  ttext* cur = nullptr;
+  TDynaArray<ttext> page{&cur}, run{&cur};
+  Add(page, 2, kObjPath, 900);
+  // Page 1: six selectable paths; the second-last and fifth-last are selected. A "q" marker in
+  // between does not count.
+  for (int i = 0; i < 6; ++i) {
+    Add(page, 1, kObjPath, i, i == 1 || i == 4);
+    if (i == 3) Add(page, 1, kObjPath, 50)->saveclippath = true;
+  }
+  Add(page, 3, kObjPath, 901);
+  // The new run adds two objects near the start.
+  for (int i = 0; i < 8; ++i) Add(run, 1, kObjPath, 100 + i);
+  std::vector<int32_t> was;
+  EXPECT_TRUE(MergeRunObjects(page, run, 1, true, was));
+  EXPECT_EQ(run.Count(), 0u);
+  ASSERT_EQ(page.Count(), 10u);
+  EXPECT_EQ(page[0].streampos, 900);
+  EXPECT_EQ(page[1].streampos, 901);
+  std::vector<int32_t> selected;
+  for (uint32_t i = 0; i < page.Count(); ++i)
+    if (page[i].selected) selected.push_back(page[i].streampos);
+  EXPECT_EQ(selected, (std::vector<int32_t>{103, 106}));
+
+  // Without maintainselection nothing is selected again.
+  for (int i = 0; i < 3; ++i) Add(run, 1, kObjPath, 200 + i);
+  EXPECT_FALSE(MergeRunObjects(page, run, 1, false, was));
+  ASSERT_EQ(page.Count(), 5u);
+  for (uint32_t i = 0; i < page.Count(); ++i) EXPECT_FALSE(page[i].selected);
+
+  // An empty run removes the page's objects.
+  EXPECT_FALSE(MergeRunObjects(page, run, 1, true, was));
+  EXPECT_EQ(page.Count(), 2u);
+}
+
+TEST(ObjectMerge, OutputListStepFollowsTheStreamWithinItsBound) {
+  EXPECT_EQ(ObjectListStep(0), 1000u);
+  EXPECT_EQ(ObjectListStep(199999), 1000u);
+  EXPECT_EQ(ObjectListStep(200000), 2000u);
+  EXPECT_EQ(ObjectListStep(100 << 20), limits::kMaxObjectListStep);
+}
