@@ -195,6 +195,9 @@ void TContentInterpreter::DispatchOperator() {
     case 'd':
       if (t == "d0" || t == "d1") Type3GlyphOperator(t == "d1");
       break;
+    case 'D':
+      if (t == "Do") XObjectOperator();
+      break;
     case 'E':
     case 'e':
       if (t == "ET") {
