@@ -173,7 +173,7 @@ void TContentInterpreter::DispatchOperator() {
       if (t == "B*" || t == "b*") {
         PaintPathOperator();
       } else if (t == "BI") {
-        SkipInlineImage();
+        InlineImageOperator();
       } else if (t == "BT") {
         BeginTextOperator();
       } else if (t == "BMC") {

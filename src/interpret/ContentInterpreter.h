@@ -33,6 +33,8 @@
 namespace vellumor {
 
 struct TFontRec;
+struct TInlineImageDict;
+struct dib;
 
 // An L*a*b* colour (rounded components) as a TColor.
 using TLabToRGBFunction = std::function<uint32_t(double L, double a, double b)>;
@@ -73,6 +75,12 @@ class TContentInterpreter {
     // picture object. Without both no form is split.
     std::vector<uint8_t>* content = nullptr;
     std::function<const std::vector<uint8_t>*(int32_t picture)> splitform;
+    // Inline images (ContentInlineImages.cpp): a line for the opening window's status list (an
+    // unsupported filter), and the decoder of the data left after the pre-filters, which fills
+    // the bitmap and answers whether it has pixels. Without a decoder unfiltered, Flate and LZW
+    // samples are kept as they are; DCT and CCITT data then make no picture.
+    std::function<void(const std::u16string& line)> status;
+    std::function<bool(const TInlineImageDict& d, std::vector<uint8_t>& data, dib& out)> decodeimage;
   };
 
   TContentInterpreter(TPdfFile& file, TDynaArray<ttext>& ltexte, TOptions options);
@@ -130,6 +138,7 @@ class TContentInterpreter {
   void CmykColorOperator();
   // XObjects and inline images (ContentXObjects.cpp, ContentInlineImages.cpp).
   void XObjectOperator();
+  void InlineImageOperator();
 
  private:
   static constexpr int kWindow = 7;

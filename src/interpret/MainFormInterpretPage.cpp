@@ -155,6 +155,7 @@ void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
   options.defaultface = DefaultTextFaceName();
   if (ShowErrorMessagesCheck && ShowErrorMessagesCheck->isChecked())
     options.message = [this](const std::u16string& line) { AddErrorMessageLine(line); };
+  options.status = [this](const std::u16string& line) { AddToStatusMemo(QString::fromStdU16String(line)); };
   {
     TContentInterpreter run(*this, ltexte, std::move(options));
     const int32_t len = std::clamp<int64_t>(slen, 0, static_cast<int64_t>(sbuf.size()));
