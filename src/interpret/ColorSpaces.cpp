@@ -211,6 +211,19 @@ void ReadIccBased(TPdfFile& f, TTColor& c) {
   f.fpos = saved;
 }
 
+// A tint transform that is no function of the four types (a reference to some other object, no
+// domain, a sampled or calculator function without its stream) is dropped: the space stays,
+// without a transform, and its colours keep the colour they had.
+std::unique_ptr<TFunc> ReadTintTransform(TPdfFile& f) {
+  std::unique_ptr<TFunc> func = ReadAFunction(f, false, 0, 0);
+  if (!func) return nullptr;
+  const int32_t type = func->FunctionType;
+  const bool stream = type == 0 || type == 4;
+  if (func->domain.Count() < 2 || (type != 2 && type != 3 && !stream) || (stream && func->func.empty()))
+    return nullptr;
+  return func;
+}
+
 void ReadSeparation(TPdfFile& f, TTColor& c, TCMYKTORGB cmyktorgb) {
   c.kind = 1;
   c.n = 1;
@@ -243,7 +256,7 @@ void ReadSeparation(TPdfFile& f, TTColor& c, TCMYKTORGB cmyktorgb) {
     }
     if (family != "]") SkipToCloser(f);
   }
-  c.func = ReadAFunction(f, false, 0, 0);
+  c.func = ReadTintTransform(f);
   if (unknownpantone) {
     // A PANTONE number the table lacks: the space's own alternate colour at full tint.
     const float one = 1;
@@ -270,7 +283,7 @@ void ReadDeviceN(TPdfFile& f, TTColor& c) {
     f.ReadToken();
     if (f.ReadToken() != "R") f.fpos = afterfirst;
   }
-  c.func = ReadAFunction(f, false, 0, 0);
+  c.func = ReadTintTransform(f);
 }
 
 }  // namespace
