@@ -354,6 +354,25 @@ bool TintColor(const TTColor& space, const float* inputs, int32_t n, TCMYKTORGB 
   return TintOutputColor(out, m, space.islabinsep, cmyktorgb, color);
 }
 
+bool IndexedColor(const TTColor& space, double index, TCMYKTORGB cmyktorgb, uint32_t& color) {
+  const int32_t base = space.ikind;
+  if (space.kind != 3 || (base != 1 && base != 3 && base != 4) || !(index == index)) return false;
+  const int64_t i = std::clamp<int64_t>(std::llround(std::clamp(index, -1e9, 1e9)), 0, std::max(space.indexcount, 0));
+  const int64_t available = std::min<int64_t>(space.rpallen, static_cast<int64_t>(space.rpal.size()));
+  if ((i + 1) * base > available) return false;
+  const uint8_t* p = space.rpal.data() + i * base;
+  if (base == 1) {
+    color = Rgb(p[0], p[0], p[0]);
+  } else if (base == 3) {
+    color = Rgb(p[0], p[1], p[2]);
+  } else {
+    uint8_t r = 0, g = 0, b = 0;
+    (cmyktorgb ? cmyktorgb : CmykToRgbPlain)(p[0], p[1], p[2], p[3], r, g, b);
+    color = Rgb(r, g, b);
+  }
+  return true;
+}
+
 void ReadAColorSpace(TPdfFile& f, TTColor& c, TCMYKTORGB cmyktorgb, const TStatusLine& status) {
   f.SeekFile(c.pos);
   c.kind = 0;

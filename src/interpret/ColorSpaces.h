@@ -42,6 +42,10 @@ bool TintOutputColor(const float* out, int32_t m, bool labinsep, TCMYKTORGB cmyk
 // false when there is no transform or the evaluation fails.
 bool TintColor(const TTColor& space, const float* inputs, int32_t n, TCMYKTORGB cmyktorgb, uint32_t& color);
 
+// The colour of entry `index` (rounded, clamped to 0 .. hival) of an Indexed space's lookup table
+// over a grey, RGB or CMYK base (ISO 32000-1, 8.6.6.3); false when the table lacks the entry.
+bool IndexedColor(const TTColor& space, double index, TCMYKTORGB cmyktorgb, uint32_t& color);
+
 // Reads the colour-space value at c.pos into c. Lookup streams with a filter other than the five
 // the lookup reader knows add the line of messages 10 and 19 through status.
 void ReadAColorSpace(TPdfFile& f, TTColor& c, TCMYKTORGB cmyktorgb = CmykToRgbPlain,

@@ -25,14 +25,19 @@ std::u16string Widen(std::string_view s) {
   return w;
 }
 
-// The samples of kinds 0, 2 and 4 as they stand, which the picture decoder converts later; none
-// for data shorter than the image.
+// The samples of kinds 0, 2 and 4 as they stand, which the picture decoder converts later.
+// Unfiltered data shorter than the image give none; decompressed ones that stop early keep the
+// rows they have, the rest stays zero (a damaged stream still shows its top).
 bool KeepSamples(const TInlineImageDict& d, std::vector<uint8_t>& data, dib& out) {
   const int64_t expected = InlineImageExpectedSize(d);
   if (expected < 1) return false;
   if (d.filterkind == 2 || d.filterkind == 4) {
-    ApplyFilterName(data, d.filters.back(), 1, std::min<int64_t>(limits::kMaxDecodedStreamBytes, expected));
+    // The predictor's tag bytes come on top of the samples.
+    const int64_t cap = d.predictor >= 10 ? expected + d.height : expected;
+    ApplyFilterName(data, d.filters.back(), 1, std::min<int64_t>(limits::kMaxDecodedStreamBytes, cap));
+    if (data.empty()) return false;
     if (d.predictor > 0) depredict(data, d.predictor, d.prebits, d.precolumns, d.precolors);
+    if (static_cast<int64_t>(data.size()) < expected) data.resize(static_cast<size_t>(expected), 0);
   } else if (d.filterkind != 0) {
     return false;
   }
