@@ -61,7 +61,7 @@ void TContentInterpreter::InlineImageOperator() {
     file_.fpos = file_.flen;
     return;
   }
-  const int32_t start = InlineImageDataStart(file_.fi, file_.fpos);
+  const int32_t start = InlineImageDataStart(file_.fi, file_.flen, file_.fpos);
   const int64_t expected = InlineImageExpectedSize(d);
   const TInlineImageData where = FindInlineImageData(file_.fi, file_.flen, start, !d.filters.empty(), expected);
   file_.fpos = std::max(where.next, file_.fpos);

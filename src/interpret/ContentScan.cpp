@@ -22,7 +22,7 @@ void ForEachContentToken(TPdfFile& scratch, const uint8_t* content, int32_t len,
     if (!isoperator || t != "BI") continue;
     TInlineImageDict d;
     if (!ReadInlineImageDict(scratch, d)) break;
-    const int32_t start = InlineImageDataStart(content, scratch.fpos);
+    const int32_t start = InlineImageDataStart(content, len, scratch.fpos);
     const TInlineImageData data =
         FindInlineImageData(content, len, start, !d.filters.empty(), InlineImageExpectedSize(d));
     scratch.fpos = std::max(data.next, scratch.fpos);

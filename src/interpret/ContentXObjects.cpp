@@ -12,6 +12,7 @@
 
 #include "core/Limits.h"
 #include "core/Translation.h"
+#include "images/PictureRec.h"
 #include "interpret/ContentInterpreter.h"
 
 namespace vellumor {
@@ -96,8 +97,16 @@ bool TContentInterpreter::SplitForm(int32_t picture, int32_t nameoffset) {
   // Ranges the reading has left behind are closed.
   while (!inserted_.empty() && inserted_.back().end <= nameoffset) inserted_.pop_back();
   if (inserted_.size() >= static_cast<size_t>(limits::kMaxSplitFormDepth)) return false;
+  // A form is known by its object: the page's record and the records made for forms' resources
+  // may stand for the same one.
+  const TBild* pic = options_.resources ? options_.resources->Picture(picture) : nullptr;
+  auto same = [&](int32_t other) {
+    if (other == picture) return true;
+    const TBild* o = options_.resources ? options_.resources->Picture(other) : nullptr;
+    return pic && o && pic->obj > 0 && o->obj == pic->obj && o->gen == pic->gen;
+  };
   for (const TInsertedForm& f : inserted_)
-    if (f.picture == picture) return false;
+    if (same(f.picture)) return false;
 
   const std::vector<uint8_t>* form = options_.splitform(picture);
   if (!form || form->empty()) return false;

@@ -217,7 +217,10 @@ bool White(uint8_t c) { return c == 13 || c == 10 || c == 32 || c == 0; }
 }  // namespace
 
 bool ReadInlineImageDict(TPdfFile& f, TInlineImageDict& d, const TInlineImageError& interror) {
-  return TDictReader(f, d, interror).Read();
+  const bool complete = TDictReader(f, d, interror).Read();
+  // The tokenizer steps past a last token that ends the buffer.
+  f.fpos = std::min(f.fpos, f.flen);
+  return complete;
 }
 
 int64_t InlineImageExpectedSize(const TInlineImageDict& d) {
@@ -227,8 +230,8 @@ int64_t InlineImageExpectedSize(const TInlineImageDict& d) {
   return row * d.height;
 }
 
-int32_t InlineImageDataStart(const uint8_t* b, int32_t pos) {
-  int32_t p = pos - 1;
+int32_t InlineImageDataStart(const uint8_t* b, int32_t len, int32_t pos) {
+  int32_t p = std::min(pos, len) - 1;
   while (p >= 0 && b[p] != 'D') --p;
   return p + 2;
 }

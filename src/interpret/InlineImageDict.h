@@ -53,8 +53,8 @@ TInlineImageData FindInlineImageData(const uint8_t* b, int32_t len, int32_t star
 // value is below 1.
 int64_t InlineImageExpectedSize(const TInlineImageDict& d);
 
-// The position of the "D" of the "ID" read last, searching back from the cursor pos; the data
-// begin two bytes after it.
-int32_t InlineImageDataStart(const uint8_t* b, int32_t pos);
+// Where the data begin: two bytes after the "D" of the "ID" read last, searching back from the
+// cursor pos (taken as at most len, the buffer's length).
+int32_t InlineImageDataStart(const uint8_t* b, int32_t len, int32_t pos);
 
 }  // namespace vellumor

@@ -138,7 +138,7 @@ void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
   if (!iscommenttointerpret && thepage >= 1 && static_cast<uint32_t>(thepage) <= pages.Count() &&
       pages[static_cast<uint32_t>(thepage - 1)].content.data() == sbuf.data() && !sbuf.empty())
     ownpage = &pages[static_cast<uint32_t>(thepage - 1)];
-  if (ownpage) {
+  if (ownpage && !ownpage->formssplit) {
     options.content = &sbuf;
     options.splitform = [this](int32_t b) -> const std::vector<uint8_t>* {
       TBild& form = bilder[static_cast<uint32_t>(b)];
@@ -171,6 +171,7 @@ void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
       slen = static_cast<int32_t>(sbuf.size());
       ownpage->contentlen = slen;
       ownpage->changed = true;
+      ownpage->formssplit = true;
     }
   }
   if (OpenPDFForm && OpenPDFForm->isVisible() && OpenPDFForm->ProgressBar2) OpenPDFForm->ProgressBar2->setValue(0);

@@ -87,7 +87,7 @@ std::vector<uint8_t> RenameResourceNames(TPdfFile& scratch, const uint8_t* conte
       if (!d.colorspacename.empty())
         if (const std::string* to = Lookup(maps, TRessRename::rkColorSpace, d.colorspacename))
           found.push_back({d.colorspacepos, static_cast<int32_t>(d.colorspacename.size()), to});
-      const int32_t start = InlineImageDataStart(content, scratch.fpos);
+      const int32_t start = InlineImageDataStart(content, len, scratch.fpos);
       const TInlineImageData data =
           FindInlineImageData(content, len, start, !d.filters.empty(), InlineImageExpectedSize(d));
       scratch.fpos = std::max(data.next, scratch.fpos);

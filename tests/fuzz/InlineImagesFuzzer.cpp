@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TInlineImageDict d;
     if (ReadInlineImageDict(f, d, [](const std::string&) {})) {
       if (f.fpos > len) __builtin_trap();
-      const int32_t start = InlineImageDataStart(content.data(), f.fpos);
+      const int32_t start = InlineImageDataStart(content.data(), len, f.fpos);
       const TInlineImageData where =
           FindInlineImageData(content.data(), len, start, !d.filters.empty(), InlineImageExpectedSize(d));
       if (where.start < 0 || where.start > where.end || where.end > len || where.next > len) __builtin_trap();

@@ -113,6 +113,18 @@ TEST(XObjects, SplitFormsBecomeContentUnderTheNestingBounds) {
   ASSERT_EQ(h.Kind(kObjPicture).size(), 1u);
   EXPECT_EQ(h.Kind(kObjPicture)[0]->textcommand, u"/F40");
 
+  // Two records of one form object (the page's and a form's resource): still itself.
+  AddPicture(h, u"/A", true);
+  AddPicture(h, u"/B", true);
+  TBild& first = h.pictures[h.pictures.Count() - 2];
+  TBild& second = h.pictures[h.pictures.Count() - 1];
+  first.obj = second.obj = 9;
+  first.formpoi.assign({'/', 'B', ' ', 'D', 'o'});
+  second.formpoi.assign({'/', 'A', ' ', 'D', 'o'});
+  h.Run("/A Do");
+  ASSERT_EQ(h.Kind(kObjPicture).size(), 1u);
+  EXPECT_EQ(h.Kind(kObjPicture)[0]->textcommand, u"/B");
+
   // Siblings are no nesting: the same form twice in a row is split twice.
   h.pictures[59].formpoi.assign({'0', ' ', '0', ' ', 'm', ' ', '1', ' ', '1', ' ', 'l', ' ', 'S'});
   h.Run("/F59 Do /F59 Do");
