@@ -76,9 +76,8 @@ class TContentInterpreter {
     std::vector<uint8_t>* content = nullptr;
     std::function<const std::vector<uint8_t>*(int32_t picture)> splitform;
     // Inline images (ContentInlineImages.cpp): a line for the opening window's status list (an
-    // unsupported filter), and the decoder of the data left after the pre-filters, which fills
-    // the bitmap and answers whether it has pixels. Without a decoder unfiltered, Flate and LZW
-    // samples are kept as they are; DCT and CCITT data then make no picture.
+    // unsupported filter), and a decoder of the data left after the pre-filters in place of the
+    // image decoders, which fills the bitmap and answers whether it has pixels.
     std::function<void(const std::u16string& line)> status;
     std::function<bool(const TInlineImageDict& d, std::vector<uint8_t>& data, dib& out)> decodeimage;
   };

@@ -207,26 +207,31 @@ TEST(InlineImages, DictionaryKeysAndAbbreviations) {
 TEST(InlineImages, DataEndMarksAndPlacement) {
   const std::string gray64 = std::string(20, 'x') + "\nEI " + std::string(40, 'y');  // 64 bytes holding "EI "
   const std::string samples = "\x01\x02\x03\x04\x05\x06";
+  constexpr int64_t kRgb = 1 + 2 * 256 + 3 * 65536;  // the first RGB pixel
   struct Case {
     const char* name;
     std::string content;
     size_t pictures;
-    std::string samples;  // of the first picture; empty: not checked
+    int32_t width;
+    int64_t pixel;  // the top left pixel of the first picture; -1 not checked
   } cases[] = {
       {"unfiltered data taken by size even with EI inside", "BI /W 8 /H 8 /BPC 8 /CS /G ID " + gray64 + " EI 0 0 m 1 1 l S", 1,
-       gray64},
-      {"Flate samples", "BI /W 2 /H 1 /BPC 8 /CS /RGB /F /Fl ID " + Deflate(samples) + "\nEI", 1, samples},
+       8, 'x'},
+      {"Flate samples", "BI /W 2 /H 1 /BPC 8 /CS /RGB /F /Fl ID " + Deflate(samples) + "\nEI", 1, 2, kRgb},
       {"hex before Flate: hex is a pre-filter", "BI /W 2 /H 1 /BPC 8 /CS /RGB /F [/AHx /Fl] ID " + Hex(Deflate(samples)) + " EI",
-       1, samples},
+       1, 2, kRgb},
       {"Flate before hex: both are pre-filters", "BI /W 2 /H 1 /BPC 8 /CS /RGB /F [/Fl /AHx] ID " + Deflate(Hex(samples)) + " EI",
-       1, samples},
-      {"too few data for an unfiltered image", "BI /W 8 /H 8 /BPC 8 ID abc EI 0 0 m 1 1 l S", 0, ""},
-      {"a size past the pixel bound", "BI /W 100000 /H 100000 /BPC 8 ID abc EI", 0, ""},
-      {"no width", "BI /H 1 /BPC 8 ID a EI", 0, ""},
-      {"JPX is not supported", "BI /W 1 /H 1 /BPC 8 /F /JPXDecode ID abc EI", 0, ""},
-      {"an end mark with a form feed after a blank", "BI /W 1 /H 1 /BPC 8 /F /AHx ID 41 EI\f0 0 m 1 1 l S", 1, "A"},
-      {"no end mark: the data run to the end", "BI /W 1 /H 1 /BPC 8 /F /AHx ID 41", 1, "A"},
-      {"no ID", "BI /W 1 /H 1 /BPC 8", 0, ""},
+       1, 2, kRgb},
+      {"RunLength is no image filter", "BI /W 2 /H 1 /BPC 8 /CS /RGB /F /RL ID \x05" + samples + "\x80 EI", 1, 2, kRgb},
+      {"Flate that stops early keeps its rows", "BI /W 2 /H 2 /BPC 8 /CS /RGB /F /Fl ID " + Deflate(samples) + " EI", 1, 2, kRgb},
+      {"too few data for an unfiltered image", "BI /W 8 /H 8 /BPC 8 ID abc EI 0 0 m 1 1 l S", 0, 0, -1},
+      {"a size past the pixel bound", "BI /W 100000 /H 100000 /BPC 8 ID abc EI", 0, 0, -1},
+      {"no width", "BI /H 1 /BPC 8 ID a EI", 0, 0, -1},
+      {"JPX is not supported", "BI /W 1 /H 1 /BPC 8 /F /JPXDecode ID abc EI", 0, 0, -1},
+      {"JPEG data that are none", "BI /W 1 /H 1 /BPC 8 /F /DCT ID abc EI", 0, 0, -1},
+      {"an end mark with a form feed after a blank", "BI /W 1 /H 1 /BPC 8 /F /AHx ID 41 EI\f0 0 m 1 1 l S", 1, 1, 'A'},
+      {"no end mark: the data run to the end", "BI /W 1 /H 1 /BPC 8 /F /AHx ID 41", 1, 1, 'A'},
+      {"no ID", "BI /W 1 /H 1 /BPC 8", 0, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,7 +253,42 @@ TEST(InlineImages, DataEndMarksAndPlacement) {
     EXPECT_EQ(pics[0]->bildnr, -1);
     EXPECT_EQ(pics[0]->streampos, 0);
     ASSERT_TRUE(pics[0]->bilddi);
-    EXPECT_EQ(std::string(pics[0]->bilddi->poi.begin(), pics[0]->bilddi->poi.end()), c.samples);
+    EXPECT_EQ(DibWidth(*pics[0]->bilddi), c.width);
+    if (c.pixel >= 0) EXPECT_EQ(getpixel(*pics[0]->bilddi, 0, 0), static_cast<uint32_t>(c.pixel));
+  }
+}
+
+TEST(InlineImages, IndexedImagesTakeTheirLookupTable) {
+  InterpretHarness h;
+  TTColor* cs = h.colors.Add();
+  cs->pages = InterpretHarness::Uses({{1, u"/Cs7"}});
+  cs->kind = 3;
+  cs->indexcount = 2;
+  cs->ikind = 4;
+  cs->rpal = {0, 0, 0, 255, 0, 255, 0, 0, 255, 0, 0, 0};  // black, magenta, cyan
+  cs->rpallen = 12;
+  h.Run("BI /W 2 /H 1 /BPC 1 /CS [/I /RGB 1 <FF0000 0000FF>] ID \x40 EI\n"
+        "BI /W 2 /H 1 /BPC 8 /CS /Cs7 ID \x01\x02 EI");
+  const auto pics = h.Kind(kObjPicture);
+  ASSERT_EQ(pics.size(), 2u);
+  struct Expect {
+    uint32_t index0, index1;
+    RGBQUAD entry0, entry1;
+  } expect[] = {{0, 1, {0, 0, 255, 0}, {255, 0, 0, 0}}, {1, 2, {0, 0, 0, 0}, {255, 0, 255, 0}}};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const dib& d = *pics[i]->bilddi;
+    ASSERT_TRUE(d.pmi);
+    EXPECT_LE(DibBitCount(d), 8);
+    EXPECT_EQ(getpixel(d, 0, 0), expect[i].index0);
+    EXPECT_EQ(getpixel(d, 1, 0), expect[i].index1);
+    for (int k = 0; k < 2; ++k) {
+      const RGBQUAD& got = d.pmi->bmiColors[k];
+      const RGBQUAD& want = k == 0 ? expect[i].entry0 : expect[i].entry1;
+      EXPECT_EQ(got.rgbRed, want.rgbRed) << k;
+      EXPECT_EQ(got.rgbGreen, want.rgbGreen) << k;
+      EXPECT_EQ(got.rgbBlue, want.rgbBlue) << k;
+    }
   }
 }
 
@@ -262,11 +302,11 @@ TEST(InlineImages, ObjectFieldsAndDecoderHook) {
   cs->rpal = {255, 0, 0, 0, 255, 0};
   cs->rpallen = 6;
   std::vector<TInlineImageDict> seen;
-  h.options.decodeimage = [&seen](const TInlineImageDict& d, std::vector<uint8_t>& data, dib& out) {
+  std::vector<std::string> datas;
+  h.options.decodeimage = [&](const TInlineImageDict& d, std::vector<uint8_t>& data, dib& out) {
     seen.push_back(d);
-    out.width = d.width;
-    out.height = d.height;
-    out.poi = data;
+    datas.emplace_back(data.begin(), data.end());
+    newdib(out, d.width, d.height, 8);
     return d.filterkind != 3;  // a CCITT decoder that gives no pixels
   };
   const std::string content =
@@ -293,5 +333,6 @@ TEST(InlineImages, ObjectFieldsAndDecoderHook) {
   ASSERT_EQ(seen.size(), 3u);  // the hidden image is not decoded
   EXPECT_EQ(seen[1].palette, (std::vector<uint8_t>{255, 0, 0, 0, 255, 0}));
   EXPECT_EQ(seen[1].palettebase, 3);
-  EXPECT_EQ(std::string(pics[1]->bilddi->poi.begin(), pics[1]->bilddi->poi.end()), "\xFF\xD8 ");  // the blank before the end mark stays with the data
+  EXPECT_EQ(datas[1], "\xFF\xD8 ");  // the blank before the end mark stays with the data
+  EXPECT_EQ(DibWidth(*pics[1]->bilddi), 2);
 }

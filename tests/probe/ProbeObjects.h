@@ -151,7 +151,7 @@ inline std::string ObjectJson(vellumor::TMainForm& form, const std::vector<uint8
     int32_t pw = 0, ph = 0;
     bool isform = false;
     if (o.bildnr == -1 && o.bilddi) {
-      pw = o.bilddi->width, ph = o.bilddi->height;
+      pw = DibWidth(*o.bilddi), ph = DibHeight(*o.bilddi);
     } else if (o.bildnr >= 0 && static_cast<uint32_t>(o.bildnr) < form.bilder.Count()) {
       const TBild& b = form.bilder[static_cast<uint32_t>(o.bildnr)];
       pw = b.width, ph = b.height, isform = b.isform;
