@@ -27,6 +27,8 @@
 #include "app/MissingForm.h"
 #include "app/SelectFontForm.h"
 #include "app/FontListForm.h"
+#include "app/LayerForm.h"
+#include "app/SplitObjectsForm.h"
 #include "app/FileBrowser.h"
 #include "app/OpenPDFForm.h"
 #include "app/TranslateForm.h"

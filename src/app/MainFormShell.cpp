@@ -108,6 +108,7 @@ void TMainForm::CreateMenus() {
   TranslateForm = new TTranslateForm(this);
 
   CreateFontListCommand();
+  CreateLayerCommand();
 
   OptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
   auto addToggle = [this](const char* name, const char* caption, bool checked) {
@@ -121,6 +122,7 @@ void TMainForm::CreateMenus() {
   EmbedallnewfontsCheck = addToggle("EmbedallnewfontsCheck", "Embed all new fonts", false);
   ShowSpellErrorsCheck = addToggle("ShowSpellErrorsCheck", "Show spell errors", false);
   ShowSpellErrorsCheck->setVisible(false);
+  CreateSplitCommands();
 }
 
 namespace {

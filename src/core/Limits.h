@@ -185,6 +185,20 @@ inline constexpr int64_t kMaxCalculatorSteps = 100000;
 // Characters of one calculator token other than a procedure; longer tokens are cut there.
 inline constexpr size_t kMaxCalculatorTokenChars = 256;
 
+// Decoded bytes of an Indexed colour space's lookup stream. A table holds at most 256 entries of
+// up to 32 components (ISO 32000-1, 8.6.6.3); a stream that inflates further is cut here.
+inline constexpr int64_t kMaxLookupTableBytes = int64_t{1} << 16;
+
+// Pixels of one inline image (width x height). Inline images are meant to be small (ISO 32000-1,
+// 8.9.7 suggests 4 KB of data); a dictionary announcing more makes no picture, so a few bytes
+// cannot ask for gigabytes of bitmap.
+inline constexpr int64_t kMaxInlineImagePixels = int64_t{1} << 26;
+
+// Forms split into page content inside one another ("Split form XObjects"): a form's content may
+// name further forms, which are split in the same run. A form met again inside its own content is
+// never split; a chain of distinct forms deeper than this stays a picture object.
+inline constexpr int32_t kMaxSplitFormDepth = 40;
+
 // JBIG2 (ITU-T T.88) decoding. Bitmaps one decode holds at once: a page and the regions waiting
 // to be drawn on it, each of them also at most kMaxDecodedStreamBytes, and the dictionaries'
 // symbols. A file needing more fails as a whole.

@@ -110,6 +110,7 @@ int32_t TMainForm::openfilenow(const std::filesystem::path& fn) {
   if (inopenfile) return 0;
   PrepareOpening();
   invalidfilefound = false;
+  firsthint = true;  // the question about splitting forms may come once for this file
 
   int32_t result = 0;
   time1 = TickCount();

@@ -208,7 +208,7 @@ void TMainForm::ReadPageResourceCategory(TResourceCategory category) {
         if (TShadingRec* s = shadings.Add()) {
           s->name = r.name;
           s->page = pageindex;
-          s->pages = std::make_unique<TDynaArray<TPageUse>>(&apicpage);
+          s->color.pages = std::make_unique<TDynaArray<TPageUse>>(&apicpage);
           s->pos = r.pos;
         }
         break;

@@ -464,6 +464,9 @@ void TMainForm::ReleaseResources() {
   shadings.Clear();
   ress.Clear();
   ares = nullptr;
+  ressbyowner.clear();
+  ressindexed = 0;
+  resentrycache.clear();
   ressapp.Clear();
   aressapp = nullptr;
   dels.Clear();

@@ -168,6 +168,9 @@ struct TPageRec {
   bool contentdecoded = false;
   bool changed = false;
   bool contentshared = false;
+  // Forms were split into the content: the forms left as pictures then (one inside itself, or too
+  // deep) are not split by later runs.
+  bool formssplit = false;
   int32_t sharedcontentobj = 0;
   int32_t addtextfontindex = 0;
   bool addtextfontset = false;

@@ -13,6 +13,8 @@
 #include "fonts/FontNumbers.h"
 #include "images/PictureDecoding.h"
 #include "images/PictureFilters.h"
+#include "images/FormContent.h"
+#include "interpret/OptionalContent.h"
 
 namespace vellumor {
 
@@ -178,30 +180,8 @@ void TMainForm::ReadInPicInfoDir() {
   if (b.ocposssetted) {
     aprop = &b.ocprops;
     b.ocprops.ocgs = std::make_unique<TDynaArray<TOCGroup>>(&aocgs);
-    ForEachDictEntry(*this, b.ocpos, [&](const TDirEntry& e) {
-      const std::vector<std::string>& t = e.tokens;
-      if (t.size() < 2) return;
-      if (t[0] == "/Type") {
-        b.ocprops.isocmd = t[1] == "/OCMD";
-      } else if (t[0] == "/P") {
-        if (t[1] == "/AllOn") b.ocprops.vistype = 1;
-        if (t[1] == "/AnyOn") b.ocprops.vistype = 0;
-        if (t[1] == "/AnyOff") b.ocprops.vistype = 2;
-        if (t[1] == "/AllOff") b.ocprops.vistype = 3;
-      } else if (t[0] == "/Name") {
-        b.ocprops.name = InterPretString(WidenBytes(t[1]));
-      } else if (t[0] == "/OCGs" && t.size() >= 6 && t[1] == "[") {
-        for (size_t k = 2; k + 3 <= t.size(); k += 3) {
-          if (t[k + 2] != "R") continue;
-          int32_t obj = 0, gen = 0;
-          if (!TPdfFile::ParseInteger(t[k], obj) || !TPdfFile::ParseInteger(t[k + 1], gen)) continue;
-          if (TOCGroup* g = b.ocprops.ocgs->Add()) {
-            g->obj = obj;
-            g->gen = gen;
-          }
-        }
-      }
-    });
+    SeekFile(b.ocpos);
+    ReadAProperty(*this, b.ocprops);
   }
 
   if (b.decodeparamsssetted && !b.interpreted) {
@@ -253,6 +233,7 @@ void TMainForm::ReadInPicInfoDir() {
 bool TMainForm::LoadAllPictures() {
   bloaded = 0;
   bool result = false;
+  resentrycache.clear();
   for (int pass = 0; pass < limits::kMaxFormNesting; ++pass) {
     AddToStatusMemo(Text(17) + QString::number(bilder.Count()));
     const uint32_t count = bilder.Count();
@@ -266,14 +247,16 @@ bool TMainForm::LoadAllPictures() {
     SetProStatus(0);
     AddToStatusMemo(Text(18));
     picwasreadedin = ReadPicsCheck && ReadPicsCheck->isChecked();
+    // Form contents are built now; images are decoded when they are first drawn.
     if (picwasreadedin) {
-      // Only forms are decoded while loading; images get their pixels when first drawn.
       for (uint32_t i = 0; i < count; ++i) {
         TBild* b = bilder.GetObject(i);
-        if (b->interpreted) continue;
+        if (b->interpreted || !b->isform) continue;
         SetProStatus(static_cast<int32_t>(i * 100 / count));
-        FreeDib(b->di);
-        if (b->isform) LoadOnePicture();
+        if (BuildFormContent(*this, *b, [this](const std::string& name) {
+              AddToStatusMemo(Text(10) + QString::fromStdU16String(WidenBytes(name)) + QStringLiteral(" ") + Text(20));
+            }))
+          ++bloaded;
       }
       SetProStatus(0);
     }

@@ -98,6 +98,8 @@ struct TBild {
   bool pattsetted = false;
   int32_t extgpos = 0;
   bool extgsetted = false;
+  int32_t proppos = 0;  // its /Properties, for the marked content of the form
+  bool propsetted = false;
   dib di;
   // The pages using the picture, with their names. A picture made for a form's resource keeps
   // none: it is known on every page under toincludename (an entry per page and picture came to

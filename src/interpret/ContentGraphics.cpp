@@ -11,6 +11,7 @@
 
 #include "core/Helpers.h"
 #include "core/Translation.h"
+#include "interpret/ColorSpaces.h"
 #include "interpret/ContentInterpreter.h"
 
 namespace vellumor {
@@ -195,6 +196,11 @@ void TContentInterpreter::SetColorOperator() {
   }
   double grey;
   if (!read(1, 78, grey)) return;
+  // An Indexed space gives the colour of its table's entry (ColorSpaces.cpp).
+  if (uint32_t entry = 0; cs && cs->kind == 3 && IndexedColor(*cs, grey, options_.cmyktorgb, entry)) {
+    SetColor(strokeside, entry);
+    return;
+  }
   SetColor(strokeside, Grey(ComponentByte(grey)));
   const bool lab = cs && cs->kind == 5;
   const int32_t location = strokeside ? (!cs ? 94 : lab ? 88 : 91) : (!cs ? 85 : lab ? 79 : 82);

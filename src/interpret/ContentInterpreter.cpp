@@ -173,7 +173,7 @@ void TContentInterpreter::DispatchOperator() {
       if (t == "B*" || t == "b*") {
         PaintPathOperator();
       } else if (t == "BI") {
-        SkipInlineImage();
+        InlineImageOperator();
       } else if (t == "BT") {
         BeginTextOperator();
       } else if (t == "BMC") {
@@ -194,6 +194,9 @@ void TContentInterpreter::DispatchOperator() {
       break;
     case 'd':
       if (t == "d0" || t == "d1") Type3GlyphOperator(t == "d1");
+      break;
+    case 'D':
+      if (t == "Do") XObjectOperator();
       break;
     case 'E':
     case 'e':

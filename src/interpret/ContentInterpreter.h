@@ -33,6 +33,8 @@
 namespace vellumor {
 
 struct TFontRec;
+struct TInlineImageDict;
+struct dib;
 
 // An L*a*b* colour (rounded components) as a TColor.
 using TLabToRGBFunction = std::function<uint32_t(double L, double a, double b)>;
@@ -65,6 +67,19 @@ class TContentInterpreter {
     // One line for the error-message window; without it the run writes no messages.
     std::function<void(const std::u16string& line)> message;
     const bool* breaking = nullptr;  // ends the run after the current token when it becomes true
+    // "Do" (ContentXObjects.cpp): whether a picture's own /OC lets it show; without the function
+    // every picture shows.
+    std::function<bool(int32_t picture)> picturevisible;
+    // Splitting forms into the content: the buffer being run, which a split replaces, and the
+    // decision. splitform(picture) gives the form's prepared content, or none to keep the form a
+    // picture object. Without both no form is split.
+    std::vector<uint8_t>* content = nullptr;
+    std::function<const std::vector<uint8_t>*(int32_t picture)> splitform;
+    // Inline images (ContentInlineImages.cpp): a line for the opening window's status list (an
+    // unsupported filter), and a decoder of the data left after the pre-filters in place of the
+    // image decoders, which fills the bitmap and answers whether it has pixels.
+    std::function<void(const std::u16string& line)> status;
+    std::function<bool(const TInlineImageDict& d, std::vector<uint8_t>& data, dib& out)> decodeimage;
   };
 
   TContentInterpreter(TPdfFile& file, TDynaArray<ttext>& ltexte, TOptions options);
@@ -78,6 +93,8 @@ class TContentInterpreter {
   // graphics state's soft mask made current, -1 for none.
   const TFontRec* CurrentFont() const { return afont_; }
   int32_t CurrentPicture() const { return currentpicture_; }
+  // Forms split into the content by this run; options.content then holds the new buffer.
+  int32_t Splits() const { return splits_; }
 
   // Reads the newest token and runs its operator.
   void DispatchOperator();
@@ -118,6 +135,9 @@ class TContentInterpreter {
   void RestoreStateOperator();
   void GrayColorOperator();
   void CmykColorOperator();
+  // XObjects and inline images (ContentXObjects.cpp, ContentInlineImages.cpp).
+  void XObjectOperator();
+  void InlineImageOperator();
 
  private:
   static constexpr int kWindow = 7;
@@ -187,6 +207,12 @@ class TContentInterpreter {
   void PatternColour(int32_t components, uint32_t& colour) const;
   void Type3GlyphOperator(bool uncoloured);
   void SkipInlineImage();
+
+  // --- XObjects (ContentXObjects.cpp) ---
+  // A picture object for the unit square under P, with the references of the state.
+  ttext* AddPictureObject(const TMatrixx& p);
+  // Replaces the "Do" just read by the form's content; false when the form stays a picture.
+  bool SplitForm(int32_t picture, int32_t nameoffset);
 
   // --- paths (ContentPaths.cpp) ---
   TPathPoint* AddSegment();
@@ -268,6 +294,14 @@ class TContentInterpreter {
   bool visible_ = true;
   std::vector<uint8_t> markedcontent_;
   size_t unsavedmarks_ = 0;  // levels beyond the bound whose "EMC" is still to come
+
+  // Forms split into the content: which form fills the bytes up to `end`, innermost last.
+  struct TInsertedForm {
+    int32_t picture;
+    int64_t end;
+  };
+  std::vector<TInsertedForm> inserted_;
+  int32_t splits_ = 0;
 
   // Save and restore.
   std::vector<TSavedState> states_;

@@ -12,24 +12,24 @@ namespace vellumor {
 
 namespace {
 
-// The six category positions of a form or a pattern.
+// The seven category positions of a form or a pattern, in the order of kOwnerResourceKindKeys.
 struct TOwnerPositions {
-  int32_t* pos[6];
-  bool* set[6];
+  int32_t* pos[7];
+  bool* set[7];
 };
 
 TOwnerPositions PositionsOf(TBild& b) {
-  return {{&b.colorpos, &b.objpos, &b.extgpos, &b.fontpos, &b.pattpos, &b.shadpos},
-          {&b.colorsetted, &b.objsetted, &b.extgsetted, &b.fontsetted, &b.pattsetted, &b.shadsetted}};
+  return {{&b.colorpos, &b.objpos, &b.extgpos, &b.fontpos, &b.pattpos, &b.shadpos, &b.proppos},
+          {&b.colorsetted, &b.objsetted, &b.extgsetted, &b.fontsetted, &b.pattsetted, &b.shadsetted, &b.propsetted}};
 }
 
 TOwnerPositions PositionsOf(TPatternRec& p) {
-  return {{&p.colorpos, &p.objpos, &p.extgpos, &p.fontpos, &p.pattpos, &p.shadpos},
-          {&p.colorsetted, &p.objsetted, &p.extgsetted, &p.fontsetted, &p.pattsetted, &p.shadsetted}};
+  return {{&p.colorpos, &p.objpos, &p.extgpos, &p.fontpos, &p.pattpos, &p.shadpos, &p.proppos},
+          {&p.colorsetted, &p.objsetted, &p.extgsetted, &p.fontsetted, &p.pattsetted, &p.shadsetted, &p.propsetted}};
 }
 
 void ReadOwnerPositions(TMainForm& f, int32_t frespos, const TOwnerPositions& o) {
-  ReadResourceCategories(f, frespos, kResourceKindKeys, [&](size_t k, int32_t pos) {
+  ReadResourceCategories(f, frespos, kOwnerResourceKindKeys, [&](size_t k, int32_t pos) {
     *o.pos[k] = pos;
     *o.set[k] = true;
   });
@@ -40,6 +40,10 @@ std::u16string RandomResourceName(uint32_t number) {
   for (int k = 0; k < 5; ++k) name += static_cast<char16_t>(u'a' + RandomBelow(26));
   for (char c : std::to_string(number)) name += static_cast<char16_t>(c);
   return name;
+}
+
+uint64_t OwnerKey(int32_t nr, bool ispattern) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(nr)) << 1) | (ispattern ? 1u : 0u);
 }
 
 std::string NarrowName(const std::u16string& name) {
@@ -56,7 +60,7 @@ void RegisterOwnerResources(TMainForm& f, Owner* owner, const Owner* first, bool
   if (!owner || owner->interpreted) return;
   const auto nr = static_cast<int32_t>(owner - first);
   const TOwnerPositions o = PositionsOf(*owner);
-  for (int k = 0; k < 6; ++k)
+  for (int k = 0; k < 7; ++k)
     if (*o.set[k]) f.ParseKind(k + 1, *o.pos[k], nr, ispattern);
 }
 
@@ -77,10 +81,29 @@ void TMainForm::DeepParseBildRessourcen() { RegisterOwnerResources(*this, abild,
 void TMainForm::DeepParsePatternRessourcen() { RegisterOwnerResources(*this, apattern, patterns.Data(), true); }
 
 void TMainForm::ParseKind(int32_t kindofobj, int32_t thedirpos, int32_t nrtoset, bool setispattern) {
-  AddResourceRenames(*this, ress, kindofobj, thedirpos, nrtoset, [&](TRessRename& r) {
-    r.ispattern = setispattern;
-    r.newname = RandomResourceName(ress.Count());
-  });
+  // Forms share their resource dictionaries: each is read once per merging pass.
+  auto it = resentrycache.find(thedirpos);
+  if (it == resentrycache.end()) {
+    std::vector<TResourceEntry> entries;
+    const int32_t saved = fpos;
+    ForEachResourceEntry(*this, thedirpos, TRessRename::kDirectResource,
+                         [&](std::u16string name, int32_t obj, int32_t gen) {
+                           entries.push_back(TResourceEntry{std::move(name), obj, gen});
+                         });
+    fpos = saved;
+    it = resentrycache.emplace(thedirpos, std::move(entries)).first;
+  }
+  for (const TResourceEntry& e : it->second) {
+    TRessRename* r = ress.Add();
+    if (!r) return;
+    r->kind = kindofobj;
+    r->obj = e.obj;
+    r->gen = e.gen;
+    r->nr = nrtoset;
+    r->ispattern = setispattern;
+    r->oldname = e.name;
+    r->newname = RandomResourceName(ress.Count());
+  }
 }
 
 void TMainForm::MergeDuplicateRenames() {
@@ -98,12 +121,25 @@ void TMainForm::MergeDuplicateRenames() {
 
 void TMainForm::ReplaceNames(std::vector<uint8_t>& dbuf, int32_t& slen, int32_t thepage, bool queryispattern) {
   if (slen < 0 || static_cast<size_t>(slen) > dbuf.size()) return;
-  dbuf.resize(static_cast<size_t>(slen));
-  for (uint32_t i = 0; i < ress.Count(); ++i) {
-    const TRessRename& r = ress[i];
-    if (r.nr != thepage || r.ispattern != queryispattern) continue;
-    dbuf = ReplaceResourceName(dbuf, NarrowName(r.oldname), NarrowName(r.newname));
+  // The entries of each owner, indexed as the list grows (it is emptied only with the document).
+  if (ress.Count() < ressindexed) {
+    ressbyowner.clear();
+    ressindexed = 0;
   }
+  for (; ressindexed < ress.Count(); ++ressindexed) {
+    const TRessRename& r = ress[ressindexed];
+    ressbyowner[OwnerKey(r.nr, r.ispattern)].push_back(ressindexed);
+  }
+  auto it = ressbyowner.find(OwnerKey(thepage, queryispattern));
+  if (it == ressbyowner.end()) return;
+  TRenameMaps maps;
+  for (uint32_t i : it->second) {
+    const TRessRename& r = ress[i];
+    if (r.kind < 1 || r.kind > 7) continue;
+    maps.bykind[r.kind - 1].emplace(TPdfFile::UnescapeName(NarrowName(r.oldname)), NarrowName(r.newname));
+  }
+  TPdfFile scratch;
+  dbuf = RenameResourceNames(scratch, dbuf.data(), static_cast<size_t>(slen), maps);
   slen = static_cast<int32_t>(dbuf.size());
 }
 
@@ -190,10 +226,20 @@ bool TMainForm::ReLoadNewRessPics() {
         break;
       case TRessRename::rkShading:
         if (TShadingRec* s = shadings.Add()) {
-          s->pages = std::make_unique<TDynaArray<TPageUse>>(&apicpage);
+          s->color.pages = std::make_unique<TDynaArray<TPageUse>>(&apicpage);
           s->page = -1;
           s->name = r.newname;
           s->pos = pos;
+        }
+        break;
+      case TRessRename::rkProperties:
+        if (TProperty* p = properties.Add()) {
+          p->isrenamedfromXObject = true;
+          p->pages = allPages(r.newname);
+          p->ocgs = std::make_unique<TDynaArray<TOCGroup>>(&aocgs);
+          p->obj = direct ? 0 : r.obj;
+          p->gen = direct ? 0 : r.gen;
+          p->pos = pos;
         }
         break;
     }

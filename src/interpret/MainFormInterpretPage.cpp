@@ -8,6 +8,7 @@
 #include <cmath>
 #include <span>
 #include <map>
+#include <span>
 #include <tuple>
 
 #include "app/MainForm.h"
@@ -105,6 +106,7 @@ void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
   lists.properties = &properties;
   lists.fonts = &fonts;
   lists.picturecount = bilder.Count();
+  lists.pictures = &bilder;
   TRunResources index(lists, thepage);
 
   TContentInterpreter::TOptions options;
@@ -134,18 +136,50 @@ void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
   };
   options.breaking = &BreakingNow;
   options.resources = &index;
-  // A group's own visibility decides for a plain group; membership dictionaries come with the
-  // optional-content reader.
-  options.propertyvisible = [this](int32_t p) {
-    const TProperty& prop = properties[static_cast<uint32_t>(p)];
-    return prop.isocmd || getocgvisible(prop.obj, prop.gen);
+  options.propertyvisible = [this](int32_t p) { return GetVisibleFormProp(&properties[static_cast<uint32_t>(p)]); };
+  options.tint = [this](int32_t space, const double* in, int32_t n, double* out) -> int32_t {
+    const TTColor& c = colors[static_cast<uint32_t>(space)];
+    if (!c.func || n < 1 || n > limits::kMaxFunctionInputs) return 0;
+    float inputs[limits::kMaxFunctionInputs], outputs[limits::kMaxFunctionInputs] = {};
+    for (int32_t i = 0; i < n; ++i) inputs[i] = static_cast<float>(in[i]);
+    int32_t m = 0;
+    if (!GetFunctionValue(c.func.get(), std::span<const float>(inputs, static_cast<size_t>(n)), m,
+                          std::span<float>(outputs)))
+      return 0;
+    m = std::min(m, limits::kMaxFunctionInputs);
+    for (int32_t i = 0; i < m; ++i) out[i] = outputs[i];
+    return m;
   };
+  options.labtorgb = [](double L, double a, double b) -> uint32_t {
+    uint8_t r = 0, g = 0, bl = 0;
+    auto whole = [](double v) { return v == v ? static_cast<int32_t>(std::clamp(v, -1e6, 1e6)) : 0; };
+    LabToRGB(whole(L), whole(a), whole(b), r, g, bl);
+    return r | (g << 8) | (static_cast<uint32_t>(bl) << 16);
+  };
+  options.picturevisible = [this](int32_t b) { return GetVisibleFormProp(&bilder[static_cast<uint32_t>(b)].ocprops); };
+  // Forms are split only into a page's own content, never into an appearance or a glyph.
+  TPageRec* ownpage = nullptr;
+  if (!iscommenttointerpret && thepage >= 1 && static_cast<uint32_t>(thepage) <= pages.Count() &&
+      pages[static_cast<uint32_t>(thepage - 1)].content.data() == sbuf.data() && !sbuf.empty())
+    ownpage = &pages[static_cast<uint32_t>(thepage - 1)];
+  if (ownpage && !ownpage->formssplit) {
+    options.content = &sbuf;
+    options.splitform = [this](int32_t b) -> const std::vector<uint8_t>* {
+      TBild& form = bilder[static_cast<uint32_t>(b)];
+      if (!SplitThisForm(form)) return nullptr;
+      GleicheSaveundRestoreAus(form.formpoi, form.formlen);
+      form.formpoi.resize(static_cast<size_t>(form.formlen));
+      ActivateRessourcenForSaveing(form.formpoi.data(), form.formlen);
+      return &form.formpoi;
+    };
+  }
   options.textwidth = [this](const std::u16string& face, bool bold, bool italic, char16_t ch) {
     return InterpretTextWidth(face, bold, italic, ch);
   };
   options.defaultface = DefaultTextFaceName();
   if (ShowErrorMessagesCheck && ShowErrorMessagesCheck->isChecked())
     options.message = [this](const std::u16string& line) { AddErrorMessageLine(line); };
+  options.status = [this](const std::u16string& line) { AddToStatusMemo(QString::fromStdU16String(line)); };
   {
     TContentInterpreter run(*this, ltexte, std::move(options));
     const int32_t len = std::clamp<int64_t>(slen, 0, static_cast<int64_t>(sbuf.size()));
@@ -156,6 +190,13 @@ void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
       if (&fonts[i] == run.CurrentFont()) afont = fonts.GetObject(i);
     if (run.CurrentPicture() >= 0 && static_cast<uint32_t>(run.CurrentPicture()) < bilder.Count())
       bilder.GetObject(static_cast<uint32_t>(run.CurrentPicture()));
+    if (run.Splits() > 0 && ownpage) {
+      // The page's content now holds the forms' content instead of their names.
+      slen = static_cast<int32_t>(sbuf.size());
+      ownpage->contentlen = slen;
+      ownpage->changed = true;
+      ownpage->formssplit = true;
+    }
   }
   if (OpenPDFForm && OpenPDFForm->isVisible() && OpenPDFForm->ProgressBar2) OpenPDFForm->ProgressBar2->setValue(0);
 

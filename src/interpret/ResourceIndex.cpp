@@ -69,7 +69,7 @@ void TRunResources::BuildProperties() {
   properties_.emplace();
   if (!lists_.properties) return;
   for (uint32_t i = 0; i < lists_.properties->Count(); ++i)
-    ForEachUse((*lists_.properties)[i].pages, page_, false,
+    ForEachUse((*lists_.properties)[i].pages, page_, (*lists_.properties)[i].isrenamedfromXObject,
                [&](const std::string& n) { properties_->emplace(n, static_cast<int32_t>(i)); });
 }
 
@@ -94,6 +94,18 @@ void TRunResources::BuildFonts() {
         fonts_->emplace(narrow, static_cast<int32_t>(i));
     if ((f.allpages || aliascount == 0) && NarrowName(f.resname, narrow))
       fonts_->emplace(narrow, static_cast<int32_t>(i));
+  }
+}
+
+void TRunResources::BuildPictures() {
+  pictures_.emplace();
+  if (!lists_.pictures) return;
+  std::string narrow;
+  for (uint32_t i = 0; i < lists_.pictures->Count(); ++i) {
+    const TBild& b = (*lists_.pictures)[i];
+    if ((b.toinclude || b.isrenamedfromXObject) && NarrowName(b.toincludename, narrow))
+      pictures_->emplace(narrow, static_cast<int32_t>(i));
+    ForEachUse(b.picpages, page_, false, [&](const std::string& n) { pictures_->emplace(n, static_cast<int32_t>(i)); });
   }
 }
 
@@ -122,6 +134,15 @@ int32_t TRunResources::FindProperty(std::string_view name) {
 int32_t TRunResources::FindFont(std::string_view name) {
   if (!fonts_) BuildFonts();
   return Lookup(*fonts_, name);
+}
+
+}  // namespace vellumor
+
+namespace vellumor {
+
+int32_t TRunResources::FindPicture(std::string_view name) {
+  if (!pictures_) BuildPictures();
+  return Lookup(*pictures_, name);
 }
 
 }  // namespace vellumor

@@ -16,6 +16,7 @@
 
 #include "core/DynaArray.h"
 #include "fonts/FontRec.h"
+#include "images/PictureRec.h"
 #include "interpret/GraphicsResources.h"
 
 namespace vellumor {
@@ -28,6 +29,7 @@ struct TResourceLists {
   const TDynaArray<TProperty>* properties = nullptr;
   const TDynaArray<TFontRec>* fonts = nullptr;
   uint32_t picturecount = 0;  // records in `bilder`
+  const TDynaArray<TBild>* pictures = nullptr;  // `bilder`, for "Do"
 };
 
 class TRunResources {
@@ -47,9 +49,13 @@ class TRunResources {
   int32_t FindProperty(std::string_view name);
   // Index in `fonts` of the first font record that serves the name on the page; -1 none.
   int32_t FindFont(std::string_view name);
+  // Index in `bilder` of the first picture the page knows by that name (or that every page knows
+  // by it: added pictures and forms' resources); -1 none.
+  int32_t FindPicture(std::string_view name);
 
   const TTColor* ColorSpace(int32_t index) const { return At(lists_.colors, index); }
   const TFontRec* Font(int32_t index) const { return At(lists_.fonts, index); }
+  const TBild* Picture(int32_t index) const { return At(lists_.pictures, index); }
   uint32_t FontCount() const { return lists_.fonts ? lists_.fonts->Count() : 0; }
 
  private:
@@ -76,10 +82,11 @@ class TRunResources {
   void BuildPatterns();
   void BuildProperties();
   void BuildFonts();
+  void BuildPictures();
 
   TResourceLists lists_;
   int32_t page_;  // 0-based
-  std::optional<Map> colors_, patterns_, properties_, fonts_;
+  std::optional<Map> colors_, patterns_, properties_, fonts_, pictures_;
   std::optional<GStateMap> gstates_;
 };
 

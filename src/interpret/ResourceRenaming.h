@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,12 +14,25 @@
 
 namespace vellumor {
 
-// Every occurrence of `oldname` (with its slash) that a blank, a line feed or a carriage return
-// follows becomes `newname` and a blank, scanning once from the start without overlaps. Like
-// the content scanner that uses the names, it does not look at the context: a name inside a
-// string is rewritten too.
-std::vector<uint8_t> ReplaceResourceName(const std::vector<uint8_t>& content, std::string_view oldname,
-                                         std::string_view newname);
+// The new names of one owner's resources: per kind (index kind - 1, TRessRename::TKind), from the
+// old name (with its slash, "#xx" escapes resolved) to the new one.
+struct TRenameMaps {
+  std::unordered_map<std::string, std::string> bykind[7];
+  bool Empty() const {
+    for (const auto& m : bykind)
+      if (!m.empty()) return false;
+    return true;
+  }
+};
+
+// The content with every resource name the maps hold replaced, in one pass. Names are found as
+// the content interpreter reads them, token by token, and each is looked up under the kind its
+// operator uses: Tf fonts, Do XObjects, cs and CS colour spaces (and an inline image's /CS), scn
+// and SCN patterns, gs graphics states, sh shadings, BDC and DP properties. Only the name itself
+// is replaced, whatever delimiter follows it; names inside strings, arrays, dictionaries and
+// inline-image data stay as they are. `scratch` lends its cursor and is left as it was.
+std::vector<uint8_t> RenameResourceNames(TPdfFile& scratch, const uint8_t* content, size_t length,
+                                         const TRenameMaps& maps);
 
 // Appends to `list` an entry of category `kind` and owner `nr` for every resource of the
 // dictionary at `pos` (a dictionary written in place counts as TRessRename::kDirectResource);

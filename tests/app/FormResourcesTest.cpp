@@ -183,24 +183,42 @@ TEST(FormResources, FormContentTakesTheNewNames) {
   auto len = static_cast<int32_t>(content.size());
   form.ReplaceNames(content, len, static_cast<int32_t>(nr), false);
   const std::string n1(f1.begin(), f1.end()), n2(inner.begin(), inner.end());
-  EXPECT_EQ(Text(content), "BT " + n1 + " 12 Tf (a) Tj ET " + n2 + " Do /F10 1 Tf");
+  EXPECT_EQ(Text(content), "BT " + n1 + " 12 Tf (a) Tj ET " + n2 + "\nDo /F10 1 Tf");
   EXPECT_EQ(len, static_cast<int32_t>(content.size()));
 }
 
-TEST(ResourceRenaming, ReplacesWholeNamesFollowedByWhiteSpace) {
+TEST(ResourceRenaming, RenamesNameTokensByTheKindTheirOperatorUses) {
+  TRenameMaps maps;
+  maps.bykind[TRessRename::rkFont - 1] = {{"/F1", "/abc7"}};
+  maps.bykind[TRessRename::rkXObject - 1] = {{"/Im1", "/xo9"}};
+  maps.bykind[TRessRename::rkColorSpace - 1] = {{"/C1", "/cs2"}};
+  maps.bykind[TRessRename::rkPattern - 1] = {{"/P1", "/pa4"}};
+  maps.bykind[TRessRename::rkProperties - 1] = {{"/P1", "/pr3"}};
+  maps.bykind[TRessRename::rkExtGState - 1] = {{"/G1", "/gs5"}};
+  maps.bykind[TRessRename::rkShading - 1] = {{"/S1", "/sh6"}};
   struct Case {
     const char* name;
     std::string in, out;
   } cases[] = {
-      {"blank after the name", "/F1 12 Tf", "/abc7 12 Tf"},
-      {"line feed becomes a blank", "/F1\n12 Tf", "/abc7 12 Tf"},
-      {"carriage return too", "x /F1\r", "x /abc7 "},
-      {"a longer name is not the name", "/F10 1 Tf /F1x", "/F10 1 Tf /F1x"},
-      {"at the very end without white space", "/F1", "/F1"},
-      {"every use, inside strings too", "/F1 (/F1 ) /F1 /F1 ", "/abc7 (/abc7 ) /abc7 /abc7 "},
+      {"font before its size", "/F1 12 Tf", "/abc7 12 Tf"},
+      {"white space after the name stays", "/F1\n12 Tf", "/abc7\n12 Tf"},
+      {"a longer name is not the name", "/F10 1 Tf /F1x 2 Tf", "/F10 1 Tf /F1x 2 Tf"},
+      {"a name without its operator stays", "/F1", "/F1"},
+      {"names inside strings stay", "(/F1 ) Tj /F1 1 Tf [(/F1)] TJ", "(/F1 ) Tj /abc7 1 Tf [(/F1)] TJ"},
+      {"the operator decides the kind", "/F1 Do /Im1 Do /Im1 1 Tf", "/F1 Do /xo9 Do /Im1 1 Tf"},
+      {"a name followed by a delimiter", "/OC/P1 BDC /C1[ ] 0 d /S1<<>>BDC", "/OC/pr3 BDC /C1[ ] 0 d /S1<<>>BDC"},
+      {"the same name as pattern and property", "/P1 scn 0.5 /P1 SCN /P1 BDC", "/pa4 scn 0.5 /pa4 SCN /pr3 BDC"},
+      {"escaped names", "/F#31 3 Tf /C#31 cs", "/abc7 3 Tf /cs2 cs"},
+      {"graphics states, shadings, colour spaces", "/G1 gs /S1 sh /C1 CS", "/gs5 gs /sh6 sh /cs2 CS"},
+      {"an inline image's colour space, not its data", "BI /CS /C1 /W 9 /H 1 /BPC 8 ID /F1 12 Tf EI /F1 1 Tf",
+       "BI /CS /cs2 /W 9 /H 1 /BPC 8 ID /F1 12 Tf EI /abc7 1 Tf"},
       {"nothing to do", "", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(Text(ReplaceResourceName(Bytes(c.in), "/F1", "/abc7")), c.out) << c.name;
+  TPdfFile scratch;
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> in = Bytes(c.in);
+    EXPECT_EQ(Text(RenameResourceNames(scratch, in.data(), in.size(), maps)), c.out) << c.name;
+  }
 }
 
 TEST(PictureRecords, DictionaryValuesAsThePictureReaderTakesThem) {

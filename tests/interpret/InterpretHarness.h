@@ -10,6 +10,7 @@
 #include "fonts/FontRec.h"
 #include "interpret/ContentInterpreter.h"
 #include "interpret/GraphicsResources.h"
+#include "images/PictureRec.h"
 #include "interpret/ResourceIndex.h"
 
 namespace vellumor::testsupport {
@@ -32,6 +33,9 @@ struct InterpretHarness {
   TFontRec* afont = nullptr;
   TDynaArray<TFontRec> fonts{&afont};
   uint32_t picturecount = 0;
+  TBild* abild = nullptr;
+  TDynaArray<TBild> pictures{&abild};  // for "Do"; picturecount stays as set
+  std::vector<uint8_t> content;        // the bytes of the last run, as a split left them
 
   int32_t page = 1;
   TContentInterpreter::TOptions options;  // filled before each run with the fields above
@@ -43,7 +47,7 @@ struct InterpretHarness {
   void Run(const std::string& content) {
     objects.Clear();
     messages.clear();
-    TResourceLists lists{&colors, &gstates, &patterns, &properties, &fonts, picturecount};
+    TResourceLists lists{&colors, &gstates, &patterns, &properties, &fonts, picturecount, &pictures};
     TRunResources index(lists, page);
     TContentInterpreter::TOptions o = options;
     o.thepage = page;
@@ -56,9 +60,10 @@ struct InterpretHarness {
         return true;
       };
     if (!o.textwidth) o.textwidth = [](const std::u16string&, bool, bool, char16_t) { return 500.0; };
-    std::vector<uint8_t> data(content.begin(), content.end());
+    this->content.assign(content.begin(), content.end());
+    if (o.splitform) o.content = &this->content;
     TContentInterpreter run(file, objects, std::move(o));
-    run.Run(data.data(), static_cast<int32_t>(data.size()));
+    run.Run(this->content.data(), static_cast<int32_t>(this->content.size()));
     lastfont = run.CurrentFont();
     lastpicture = run.CurrentPicture();
   }

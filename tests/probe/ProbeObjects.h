@@ -15,6 +15,7 @@
 #include <QString>
 
 #include "app/MainForm.h"
+#include "images/PictureRec.h"
 
 namespace probe {
 
@@ -87,6 +88,16 @@ inline bool RangeHolds(vellumor::TMainForm& form, const std::vector<uint8_t>& co
     case kObjPath: return WidenBytes(bytes(o.streampos, o.streamend)) == op;
     case kObjBT: return bytes(o.streampos, o.streamend) == "BT";
     case kObjET: return bytes(o.streampos, o.streamend) == "ET";
+    case kObjPicture: {
+      // "/Name Do", or an inline image from "BI" to the byte after its "EI".
+      std::string b = bytes(o.streampos, o.streamend);
+      b.erase(0, std::min(b.find_first_not_of(" \t\r\n\f"), b.size()));
+      if (o.bildnr == -1) return b.starts_with("BI") && bytes(o.streamend - 2, o.streamend) == "EI";
+      // streamend is the offset of the "o" of "Do".
+      b = bytes(o.streampos, o.streamend + 1);
+      b.erase(0, std::min(b.find_first_not_of(" \t\r\n\f"), b.size()));
+      return b.ends_with("Do") && WidenBytes(b).starts_with(o.textcommand);
+    }
     default: return true;
   }
 }
@@ -133,6 +144,21 @@ inline std::string ObjectJson(vellumor::TMainForm& form, const std::vector<uint8
     extra = ",\"ctm\":" + Matrix(o.matrix0) + ",\"fill\":" + std::to_string(o.fill) +
             ",\"stroke\":" + (o.stroke ? "true" : "false") + ",\"clip\":" + std::to_string(o.setclip) +
             ",\"sh\":" + (o.issh ? "true" : "false") + ",\"segments\":" + std::to_string(o.path ? o.path->Count() : 0);
+  }
+  if (o.objtyp == kObjPicture) {
+    // The unit square under the CTM (a form's box under it); pw, ph: the picture's pixels.
+    x0 = o.xp, y0 = o.yp, x1 = o.xp + o.xw, y1 = o.yp + o.yh;
+    int32_t pw = 0, ph = 0;
+    bool isform = false;
+    if (o.bildnr == -1 && o.bilddi) {
+      pw = DibWidth(*o.bilddi), ph = DibHeight(*o.bilddi);
+    } else if (o.bildnr >= 0 && static_cast<uint32_t>(o.bildnr) < form.bilder.Count()) {
+      const TBild& b = form.bilder[static_cast<uint32_t>(o.bildnr)];
+      pw = b.width, ph = b.height, isform = b.isform;
+    }
+    extra = ",\"ctm\":" + Matrix(o.matrix0) + ",\"bildnr\":" + std::to_string(o.bildnr) +
+            ",\"inline\":" + (o.bildnr == -1 ? "true" : "false") + ",\"form\":" + (isform ? "true" : "false") +
+            ",\"pw\":" + std::to_string(pw) + ",\"ph\":" + std::to_string(ph);
   }
   if (x0 > x1) x0 = y0 = x1 = y1 = 0;
   char head[160];

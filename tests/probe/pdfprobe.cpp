@@ -151,6 +151,7 @@ struct Probe {
   std::vector<FontProbe> fonts;
   std::vector<probe::PageObjects> pageobjects;
   std::string pictures = "[]";
+  std::string resources;  // the "resources" object
   double interpret_ms = 0;
   double ms = 0;
   long peak_kb = 0;
@@ -199,6 +200,7 @@ struct Probe {
     }
     s += "]";
     s += ",\"pictures\":" + pictures;
+    if (!resources.empty()) s += ",\"resources\":" + resources;
     s += ",\"interpret_ms\":" + JsonNumber(interpret_ms);
     s += ",\"ms\":" + JsonNumber(ms);
     s += ",\"peak_kb\":" + std::to_string(peak_kb);
@@ -218,6 +220,37 @@ struct Probe {
     return s + "}";
   }
 };
+
+// The graphics resources the file's records hold: colour spaces by kind, ExtGStates, soft masks,
+// patterns, shadings, properties, and the functions read for them by type.
+std::string ResourcesJson(vellumor::TMainForm& form) {
+  using namespace vellumor;
+  static const char* kinds[] = {"device", "separation", "devicen", "indexed", "pattern", "lab"};
+  int spaces[6] = {}, functions[5] = {}, smasks = 0;
+  auto countfunction = [&](const TFunc* f) {
+    if (f && f->FunctionType >= 0 && f->FunctionType <= 4) ++functions[f->FunctionType];
+  };
+  for (uint32_t i = 0; i < form.colors.Count(); ++i) {
+    const TTColor& c = form.colors[i];
+    if (c.kind >= 0 && c.kind <= 5) ++spaces[c.kind];
+    countfunction(c.func.get());
+  }
+  for (uint32_t i = 0; i < form.GStates.Count(); ++i) smasks += form.GStates[i].smasksetted ? 1 : 0;
+  for (uint32_t i = 0; i < form.shadings.Count(); ++i) countfunction(form.shadings[i].func.get());
+  for (uint32_t i = 0; i < form.patterns.Count(); ++i) countfunction(form.patterns[i].shading.func.get());
+  std::string s = "{\"colorspaces\":{";
+  for (int k = 0; k < 6; ++k) s += std::string(k ? "," : "") + "\"" + kinds[k] + "\":" + std::to_string(spaces[k]);
+  s += "},\"extgstates\":" + std::to_string(form.GStates.Count()) + ",\"smasks\":" + std::to_string(smasks) +
+       ",\"patterns\":" + std::to_string(form.patterns.Count()) + ",\"shadings\":" +
+       std::to_string(form.shadings.Count()) + ",\"properties\":" + std::to_string(form.properties.Count()) +
+       ",\"functions\":{";
+  for (int t = 0, first = 1; t <= 4; ++t) {
+    if (t == 1) continue;
+    s += std::string(first ? "" : ",") + "\"" + std::to_string(t) + "\":" + std::to_string(functions[t]);
+    first = 0;
+  }
+  return s + "}}";
+}
 
 Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path, std::vector<std::string>* lines,
                 const fs::path& pictures) {
@@ -273,6 +306,7 @@ Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path, 
     p.fonts.push_back(f);
   }
   if (p.ok) p.pictures = probe::PicturesJson(form, pictures, path.stem().string());
+  if (p.ok) p.resources = ResourcesJson(form);
   if (p.ok) p.pageobjects = probe::InterpretPages(form, lines, &p.interpret_ms);
   return p;
 }

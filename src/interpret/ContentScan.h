@@ -1,0 +1,21 @@
+// Scans of content bytes that need no interpretation: the operators and the name operands as the
+// content interpreter reads them, with inline-image data passed over.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace vellumor {
+
+class TPdfFile;
+
+// Calls each(token, offset, isoperator) for every token of content[0, len) in order; the data of
+// inline images are not tokens. `scratch` lends its cursor and is left as it was.
+void ForEachContentToken(TPdfFile& scratch, const uint8_t* content, int32_t len,
+                         const std::function<void(std::string_view token, int32_t offset, bool isoperator)>& each);
+
+// The number of "q" operators the content leaves without their "Q".
+int32_t UnmatchedSaves(TPdfFile& scratch, const uint8_t* content, int32_t len);
+
+}  // namespace vellumor

@@ -1,0 +1,140 @@
+#include "interpret/GraphicsStates.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/PdfFile.h"
+#include "document/DictValues.h"
+#include "interpret/ResourceTokens.h"
+
+namespace vellumor {
+
+namespace {
+
+// The position behind the object header of a reference entry; false when it cannot be followed.
+// The cursor is kept.
+bool ReferencedPosition(TPdfFile& f, const TDirEntry& e, int32_t& pos, int32_t* obj = nullptr,
+                        int32_t* gen = nullptr) {
+  int32_t o = 0, g = 0;
+  if (!ReferenceNumbers(e.tokens, o, g)) return false;
+  if (!ResolveDictPosition(f, e, pos)) return false;
+  if (obj) *obj = o;
+  if (gen) *gen = g;
+  return true;
+}
+
+void TakeFloat(const std::string& token, float& field) {
+  double v = 0;
+  if (TokenNumber(token, v) && std::fabs(v) < 3.0e38) field = static_cast<float>(v);
+}
+
+}  // namespace
+
+int32_t BlendModeNumber(std::string_view name) {
+  static constexpr std::string_view kNames[13] = {"/Normal",     "/Compatible", "/Multiply",  "/Screen",
+                                                  "/Overlay",    "/Darken",     "/Lighten",   "/ColorDodge",
+                                                  "/ColorBurn",  "/HardLight",  "/SoftLight", "/Difference",
+                                                  "/Exclusion"};
+  for (int32_t i = 0; i < 13; ++i)
+    if (name == kNames[i]) return i;
+  return -1;
+}
+
+void ReadAnExtGState(TPdfFile& f, TGStateRec& g, const TAddMaskGroup& addgroup) {
+  const int32_t saved = f.fpos;
+  g.interpreted = true;
+  f.SeekFile(g.pos);
+  {
+    TDirsScope scope(f);
+    f.ReadDictToDirs();
+    const TDynaArray<TDirEntry>& list = *f.dirs;
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+      const TDirEntry& e = list[i];
+      const std::vector<std::string>& t = e.tokens;
+      if (t.size() < 2) continue;
+      const std::string& key = t[0];
+      if (key == "/BM") {
+        if (const int32_t bm = BlendModeNumber(t[1]); bm >= 0) g.bm = bm;
+      } else if (key == "/CA") {
+        TakeFloat(t[1], g.salpha);
+      } else if (key == "/ca") {
+        TakeFloat(t[1], g.alpha);
+      } else if (key == "/SMask") {
+        int32_t pos = 0;
+        if (IsReference(t)) {
+          if (ReferencedPosition(f, e, pos)) {
+            g.smaskpos = pos;
+            g.smasksetted = true;
+          }
+        } else if (t[1].starts_with("<<")) {
+          g.smaskpos = e.valuepos;
+          g.smasksetted = true;
+        }
+      } else if (key == "/AIS") {
+        g.ais = t[1] == "true";
+      } else if (key == "/TK") {
+        g.tk = t[1] == "true";
+      }
+    }
+  }
+  if (g.smasksetted) {
+    f.SeekFile(g.smaskpos);
+    ReadASoftMask(f, g.sm, addgroup);
+  }
+  f.fpos = saved;
+}
+
+void ReadASoftMask(TPdfFile& f, TSMask& sm, const TAddMaskGroup& addgroup) {
+  {
+    TDirsScope scope(f);
+    f.ReadDictToDirs();
+    const TDynaArray<TDirEntry>& list = *f.dirs;
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+      const TDirEntry& e = list[i];
+      const std::vector<std::string>& t = e.tokens;
+      if (t.size() < 2) continue;
+      const std::string& key = t[0];
+      if (key == "/S") {
+        if (t[1] == "/Alpha") sm.s = 0;
+        if (t[1] == "/Luminosity") sm.s = 1;
+      } else if (key == "/G") {
+        // A group written in place cannot be a picture record: it has no stream.
+        int32_t pos = 0, obj = 0, gen = 0;
+        if (IsReference(t) && ReferencedPosition(f, e, pos, &obj, &gen)) {
+          sm.gpos = pos;
+          sm.gobj = obj;
+          sm.ggen = gen;
+          sm.gsetted = true;
+        }
+      } else if (key == "/BC") {
+        int32_t pos = 0;
+        if (IsReference(t)) {
+          if (ReferencedPosition(f, e, pos)) {
+            sm.bcpos = pos;
+            sm.bcsetted = true;
+          }
+        } else if (t[1].starts_with("[")) {
+          sm.bcpos = e.valuepos;
+          sm.bcsetted = true;
+        }
+      }
+    }
+  }
+  if (sm.gsetted && addgroup) sm.smask = addgroup(sm.gpos, sm.gobj, sm.ggen);
+  if (sm.bcsetted) {
+    f.SeekFile(sm.bcpos);
+    if (f.ReadToken() == "[") {
+      sm.bccount = 0;
+      while (sm.bccount < 4 && !AtBufferEnd(f)) {
+        const std::string t = f.ReadToken();
+        if (t == "]") break;
+        double v = 0;
+        if (!TokenNumber(t, v) || std::fabs(v) >= 3.0e38) continue;
+        sm.bc[sm.bccount++] = static_cast<float>(v);
+      }
+    }
+  }
+}
+
+}  // namespace vellumor
