@@ -124,4 +124,18 @@ inline constexpr double kMaxDeviceCoordinate = 1e6;
 // dasher makes one segment per dash, and a tiny pattern on a long path would take for ever.
 inline constexpr double kMaxDashes = 100000;
 
+// The history lists of the settings folder ("velfolders.dat", "velfiles.dat"): at most this many
+// bytes are read, and a line longer than kMaxListLineBytes is skipped. Real entries are paths of
+// a few hundred bytes; a damaged or foreign file must not fill a menu or the memory.
+inline constexpr size_t kMaxListFileBytes = size_t{1} << 20;
+inline constexpr size_t kMaxListLineBytes = 4096;
+
+// Bytes of "veloptions.dat" read: a complete file is a few hundred bytes plus two strings; the
+// rest of a larger file is treated as absent (a string reaching beyond it is a damaged file).
+inline constexpr size_t kMaxOptionsFileBytes = size_t{1} << 20;
+
+// Decimal digits of a backup copy's number (report.pdf.~N~) that count: longer numbers are no
+// copy numbers, and the next number N + 1 always fits.
+inline constexpr size_t kMaxBackupNumberDigits = 18;
+
 }  // namespace vellumor::limits
