@@ -15,6 +15,8 @@ packages=(
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fontconfig
   # oracles for the tests
   qpdf poppler-utils mupdf-tools ghostscript imagemagick openssl
+  # a display for trying the program: xvfb-run, and xwd for screenshots
+  xvfb xauth x11-apps
   # a German locale: numbers must not follow it
   locales
 )

@@ -137,10 +137,9 @@ void TMainForm::MakeIconsVisible() {
                           menusbyname.value(QStringLiteral("color1")),      menusbyname.value(QStringLiteral("advanced1")),
                           menusbyname.value(QStringLiteral("file1")),       menusbyname.value(QStringLiteral("myselection1"))};
   auto imageOf = [](QObject* item) { return item->property("ImageIndex").isValid() ? item->property("ImageIndex").toInt() : -1; };
-  auto setImage = [this](QAction* item, int index) {
-    item->setProperty("ImageIndex", index);
-    item->setIcon(index >= 0 ? MenuImage(index) : QIcon());
-  };
+  // A top-level item keeps its picture's number only: Qt's menu bar would show the picture
+  // instead of the caption.
+  auto setImage = [](QAction* item, int index) { item->setProperty("ImageIndex", index); };
   auto setTabImage = [this](int tab, int index) {
     PageControl2->widget(tab)->setProperty("ImageIndex", index);
     PageControl2->setTabIcon(tab, index >= 0 ? MenuImage(index) : QIcon());

@@ -7,6 +7,9 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
 #include <QToolBar>
 
 #include <algorithm>
@@ -732,6 +735,52 @@ const std::pair<const char*, TActionField> kActionFields[] = {
     {"MenuItem2", &TMainForm::MenuItem2},
 };
 
+// Pictures of the commands of the icon bars: one of the platform style's pictures where one
+// fits, else a short sign drawn at the bar's size (SP_CustomBase marks those).
+struct TBarPicture {
+  const char* name;
+  QStyle::StandardPixmap standard;
+  const char* sign;
+};
+constexpr QStyle::StandardPixmap kSign = QStyle::SP_CustomBase;
+constexpr TBarPicture kBarPictures[] = {
+    {"FileNewandemptyPDFfile1", QStyle::SP_FileIcon, nullptr},
+    {"FileOpen1", QStyle::SP_DialogOpenButton, nullptr},
+    {"SaveAction", QStyle::SP_DialogSaveButton, nullptr},
+    {"FileSaveas1", QStyle::SP_DriveFDIcon, nullptr},
+    {"FilePrint1", kSign, "\u25A4"},
+    {"EditUndogobacktothesavedstate1", kSign, "\u21B6"},
+    {"Action1", QStyle::SP_MediaSkipBackward, nullptr},
+    {"PreviousPageAction", QStyle::SP_MediaSeekBackward, nullptr},
+    {"NextPageAction", QStyle::SP_MediaSeekForward, nullptr},
+    {"Action4", QStyle::SP_MediaSkipForward, nullptr},
+    {"RotateLeft", kSign, "\u21BA"},
+    {"RotateRight", kSign, "\u21BB"},
+    {"Zoom100Procent", kSign, "1:1"},
+    {"ZoomHeightBtn", kSign, "\u2195"},
+    {"ZoomWidthBtn", kSign, "\u2194"},
+    {"Zeiger1Btn", kSign, "\u2196"},
+    {"Selection1", kSign, "\u25AD"},
+    {"LupeBtn", kSign, "\u2295"},
+    {"HandBtn", kSign, "\u2725"},
+    {"TextAusgeben1", kSign, "T"},
+    {"CurrentToolAction", kSign, "\u2756"},
+};
+
+QIcon SignIcon(const QString& sign) {
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  QFont font = p.font();
+  font.setPixelSize(sign.size() > 2 ? 11 : 18);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(QColor(0x20, 0x40, 0x80));
+  p.drawText(pixmap.rect(), Qt::AlignCenter, sign);
+  return QIcon(pixmap);
+}
+
 void AddSeparatorTo(QWidget* container) {
   if (auto* menu = qobject_cast<QMenu*>(container))
     menu->addSeparator();
@@ -824,6 +873,17 @@ void TMainForm::CreateMenus() {
       }
     }
   }
+
+  // The icon bars of the top rows show pictures (captions are their tool tips); the stamp tool
+  // shows the current tool's picture with its caption; the page list's bar shows captions.
+  for (const TBarPicture& picture : kBarPictures) {
+    QAction* action = actionsbyname.value(QString::fromLatin1(picture.name));
+    if (!action) continue;
+    action->setIcon(picture.standard == kSign ? SignIcon(QString::fromUtf8(picture.sign))
+                                              : style()->standardIcon(picture.standard));
+  }
+  for (QToolBar* bar : {ActionToolBar1, ActionToolBar2, ActionToolBar3}) bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  ActionToolBar4->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
   FileMenu = menusbyname.value(QStringLiteral("file1"));
   EditMenu = menusbyname.value(QStringLiteral("myedit7"));

@@ -225,8 +225,8 @@ void TMainForm::FormCreate() {
   int image = 1;
   for (const char* name : menus) {
     if (QMenu* menu = menusbyname.value(QString::fromLatin1(name))) {
+      // The number only: Qt's menu bar would show a picture instead of the caption.
       menu->menuAction()->setProperty("ImageIndex", image);
-      menu->menuAction()->setIcon(MenuImage(image));
     }
     ++image;
   }

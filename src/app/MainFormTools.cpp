@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 
 #include "app/ColorShape.h"
 #include "app/MainForm.h"
@@ -170,6 +171,75 @@ QIcon LineStyleIcon(int image) {
     p.drawLine(2, 12, 22, 12);
   }
   return QIcon(pixmap);
+}
+
+// The pictures of the shape, fill-mode and width buttons, drawn at the panel's button size.
+QIcon PanelIcon(const std::function<void(QPainter&)>& draw) {
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1.5));
+  draw(p);
+  return QIcon(pixmap);
+}
+
+QIcon ShapeIcon(int number) {
+  return PanelIcon([number](QPainter& p) {
+    switch (number) {
+      case 1: p.drawEllipse(QRectF(4, 4, 16, 16)); break;
+      case 2: p.drawEllipse(QRectF(2, 7, 20, 10)); break;
+      case 3: p.drawRect(QRectF(4, 4, 16, 16)); break;
+      case 4: p.drawRect(QRectF(2, 7, 20, 10)); break;
+      case 5: p.drawLine(QPointF(3, 12), QPointF(21, 12)); break;
+      case 6: p.drawLine(QPointF(12, 3), QPointF(12, 21)); break;
+      case 7: p.drawLine(QPointF(4, 20), QPointF(20, 4)); break;
+      case 8: {
+        QPainterPath path(QPointF(3, 16));
+        path.cubicTo(QPointF(8, 4), QPointF(12, 22), QPointF(21, 8));
+        p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(path);
+        break;
+      }
+      case 10: {
+        QPainterPath path(QPointF(3, 19));
+        path.cubicTo(QPointF(6, 2), QPointF(18, 22), QPointF(21, 5));
+        p.drawPath(path);
+        break;
+      }
+      case 11:
+        p.drawLine(QPointF(4, 20), QPointF(19, 5));
+        p.drawPolyline(QPolygonF({QPointF(12, 5), QPointF(19, 5), QPointF(19, 12)}));
+        break;
+      case 12: p.drawPolyline(QPolygonF({QPointF(3, 19), QPointF(9, 6), QPointF(15, 16), QPointF(21, 4)})); break;
+      case 13: p.drawPolygon(QPolygonF({QPointF(4, 19), QPointF(8, 5), QPointF(20, 8), QPointF(17, 20)})); break;
+      case 14:
+        p.drawRect(QRectF(3, 5, 18, 14));
+        p.drawLine(QPointF(3, 12), QPointF(21, 12));
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        break;
+      default:
+        p.drawLine(QPointF(3, 10), QPointF(21, 10));
+        p.drawLine(QPointF(3, 14), QPointF(21, 14));
+        break;
+    }
+  });
+}
+
+QIcon FillModeIcon(int mode) {
+  return PanelIcon([mode](QPainter& p) {
+    p.setBrush(mode == 0 ? QBrush(Qt::NoBrush) : QBrush(QColor(0x40, 0x70, 0xC0)));
+    if (mode == 1) p.setPen(Qt::NoPen);
+    if (mode == 2) p.setPen(QPen(Qt::black, 2));
+    p.drawRect(QRectF(4, 6, 16, 12));
+  });
+}
+
+QIcon WidthIcon(int width) {
+  return PanelIcon([width](QPainter& p) {
+    p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(3, 12), QPointF(21, 12));
+  });
 }
 
 }  // namespace
@@ -375,7 +445,7 @@ void TMainForm::CreateToolPanels(QWidget* editTab) {
   int column = 0;
   for (const auto& [number, caption] : kShapes) {
     QToolButton* button = MakeButton(LeftToolPanel, QStringLiteral("ToolButton%1").arg(number), QString::fromLatin1(caption), true);
-    button->setText(QString::number(number));
+    button->setIcon(ShapeIcon(number));
     ShapeButtons->addButton(button, number);
     grid->addWidget(button, row, column);
     if (++column == 2) column = 0, ++row;
@@ -389,7 +459,7 @@ void TMainForm::CreateToolPanels(QWidget* editTab) {
                                   {"FilledBorderCheck", "Filled with border"}};
   for (int mode = 0; mode < 3; ++mode) {
     QToolButton* button = MakeButton(LeftToolPanel, QString::fromLatin1(fills[mode][0]), QString::fromLatin1(fills[mode][1]), true);
-    button->setText(QString::number(mode));
+    button->setIcon(FillModeIcon(mode));
     FillModeButtons->addButton(button, mode);
     grid->addWidget(button, row + mode / 2, mode % 2);
   }
@@ -423,7 +493,7 @@ void TMainForm::CreateToolPanels(QWidget* editTab) {
   grid->addWidget(LinieEd, row++, 0, 1, 2);
   for (int width = 1; width <= 6; ++width) {
     QToolButton* button = MakeButton(LeftToolPanel, QStringLiteral("brush%1").arg(width), QString::number(width), false);
-    button->setText(QString::number(width));
+    button->setIcon(WidthIcon(width));
     connect(button, &QToolButton::clicked, this, [this, width] {
       LinieEd->setValue(width);
       PaintBox4->update();
