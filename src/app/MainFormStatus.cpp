@@ -71,6 +71,9 @@ void TMainForm::UpdateCaption() {
 void TMainForm::SetProStatus(int32_t pro) {
   if (inpaint) return;
   if (OpenPDFForm) OpenPDFForm->ProgressBar1->setValue(std::clamp(pro, 0, 100));
+  // Loops report every step; the bar changes only with the value (an opening of a thousand
+  // pages reports each page, a hundred values).
+  if (pro == StatusPosition) return;
   if (pro < StatusPosition) {
     StatusPosition = pro;
     statusBar()->repaint();
