@@ -14,7 +14,11 @@ packages=(
   # fonts the program maps the standard faces to
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fontconfig
   # oracles for the tests
-  qpdf poppler-utils mupdf-tools ghostscript imagemagick openssl
+  qpdf poppler-utils mupdf-tools ghostscript imagemagick openssl libopenjp2-tools
+  # a CMYK ICC profile (Ghostscript's) and Little CMS's calculator for the colour tests
+  libgs-common liblcms2-utils
+  # fax and JBIG2 oracles, and libtiff for the group 4 benchmark
+  jbig2dec libtiff-tools libtiff-dev
   # a display for trying the program: xvfb-run, and xwd for screenshots
   xvfb xauth x11-apps
   # a German locale: numbers must not follow it

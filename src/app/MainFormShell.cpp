@@ -61,6 +61,7 @@ TMainForm::~TMainForm() {
   FormDestroy();
   if (MainForm == this) MainForm = nullptr;
   StopFreeType();
+  StopColorConversion();
 }
 
 namespace {

@@ -194,8 +194,10 @@ void TMainForm::FormCreate() {
     }
   }
   // 20. Default annotation colours are the fields' start values.
-  // 21. Colour conversion: the plain formulas until colour management chooses its converters.
+  // 21. Colour conversion: the plain formulas, replaced by the colour-managed converters when the
+  // CMYK profile and its transforms can be had.
   CMYKTORGB = CmykToRgbPlain;
+  StartColorConversion();
   // 23. The private Dingbats face and the font dialogs.
   InitInstalledFonts();
   CreateFontListCommand();

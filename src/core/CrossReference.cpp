@@ -69,7 +69,6 @@ void TPdfFile::ResetForOpening() {
   if (!dirs) dirs = &owndirs;
   ClearDirs();
   objs.clear();
-  objs.shrink_to_fit();
   aobs = 0;
   alreadyscanned = false;
   rootobj = rootgen = 0;
@@ -332,12 +331,15 @@ void TPdfFile::FindCatalog() {
 
     if (rootobj == 0) {
       std::vector<int32_t> starts;
-      for (int32_t n = 1; n < aobs; ++n)
-        if (objs[n].inuse) starts.push_back(objs[n].offset);
+      std::vector<std::pair<int32_t, int32_t>> inuse;  // number, offset, in number order
+      objs.ForEachStored([&](size_t n, const TObjEntry& e) {
+        if (n < 1 || !e.inuse) return;
+        starts.push_back(e.offset);
+        inuse.emplace_back(static_cast<int32_t>(n), e.offset);
+      });
       std::sort(starts.begin(), starts.end());
-      for (int32_t n = 1; n < aobs; ++n) {
-        if (n >= aobs || !objs[n].inuse) continue;
-        auto next = std::upper_bound(starts.begin(), starts.end(), objs[n].offset);
+      for (const auto& [n, offset] : inuse) {
+        auto next = std::upper_bound(starts.begin(), starts.end(), offset);
         int32_t limit = next == starts.end() ? flen : *next;
         if (CatalogAt(n, limit)) {
           rootobj = n;

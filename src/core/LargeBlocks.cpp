@@ -53,6 +53,12 @@ void* AllocateBlock(std::size_t bytes) noexcept {
   return block;
 }
 
+void* AllocateZeroedBlock(std::size_t bytes) noexcept {
+  void* block = AllocateBlock(bytes);
+  if (block && !FromSystem(bytes)) std::memset(block, 0, bytes);  // anonymous mappings are zero
+  return block;
+}
+
 void FreeBlock(void* block, std::size_t bytes) noexcept {
   if (!block) return;
   if (FromSystem(bytes)) {

@@ -14,7 +14,10 @@ namespace vellumor {
 
 // An uninitialised block of `bytes`; nullptr when memory ran out (or bytes is 0).
 void* AllocateBlock(std::size_t bytes) noexcept;
-// Releases a block AllocateBlock gave for the same number of bytes.
+// The same with every byte 0. A block from the system comes zeroed and is not written here, so
+// pages nobody writes later cost nothing.
+void* AllocateZeroedBlock(std::size_t bytes) noexcept;
+// Releases a block AllocateBlock or AllocateZeroedBlock gave for the same number of bytes.
 void FreeBlock(void* block, std::size_t bytes) noexcept;
 
 // A byte buffer in such a block, for the bytes of an opened file. The contents of a new size

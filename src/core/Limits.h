@@ -10,15 +10,14 @@ namespace vellumor::limits {
 // Largest object number a PDF may use (ISO 32000-1, Annex C.2); higher numbers are damage.
 inline constexpr int32_t kMaxObjectNumber = 8388607;
 
-// Object numbers a file of any size may use. Writers number objects densely, but sparse
-// numbering is legal, so a small file still gets this much room.
+// Object numbers every object table holds densely, whatever the file's size.
 inline constexpr int32_t kSmallFileObjectNumbers = 100000;
 
-// Highest object number the object table takes for a file of fileBytes bytes: one object per
-// byte of file is far sparser than any writer numbers, yet keeps a hostile subsection header
-// ("8000000 1") or scanned number from making a tiny file allocate a table of megabytes.
-// Rows and headers with higher numbers are read and ignored.
-inline constexpr int32_t MaxObjectNumberFor(int64_t fileBytes) {
+// Highest object number an object table holds in its dense part for a file of fileBytes bytes:
+// writers number densely, and one object per byte of file is far sparser than any of them.
+// Higher numbers (sparse numbering, up to kMaxObjectNumber) are kept one row each, so a hostile
+// subsection header ("8000000 1") in a tiny file costs a row, not a table of megabytes.
+inline constexpr int32_t DenseObjectNumbersFor(int64_t fileBytes) {
   int64_t n = fileBytes > kSmallFileObjectNumbers ? fileBytes : kSmallFileObjectNumbers;
   return n > kMaxObjectNumber ? kMaxObjectNumber : static_cast<int32_t>(n);
 }
@@ -137,5 +136,96 @@ inline constexpr size_t kMaxOptionsFileBytes = size_t{1} << 20;
 // Decimal digits of a backup copy's number (report.pdf.~N~) that count: longer numbers are no
 // copy numbers, and the next number N + 1 always fits.
 inline constexpr size_t kMaxBackupNumberDigits = 18;
+
+// Widest group 4 (T.6) or MMR row, in pixels: the decoder's line arrays hold this many pixels
+// and a few positions past the row end. A wider image is an error of that image, not a crash.
+inline constexpr int32_t kMaxFaxColumns = 65538;
+
+// PDF functions (ISO 32000-1, 7.10). A stitching function names its sub-functions by reference,
+// so a function that names itself, or a chain of them, would be read for ever: sub-functions
+// are read with the references on the way down as a visited set, at most this many levels deep.
+// Real shadings stitch one level, rarely two.
+inline constexpr int32_t kMaxFunctionDepth = 16;
+
+// Function records one top-level read may make, sub-functions included. A stitching function
+// whose entries all name one shared stitching function, level below level, would otherwise be
+// read once per path through that graph; real gradients stitch a few hundred pieces at most.
+inline constexpr int32_t kMaxFunctionRecords = 10000;
+
+// Decoded bytes of one function's stream (a sample table or a calculator program). A 16-bit
+// table of four inputs at 33 steps and four outputs takes under 10 MB.
+inline constexpr int64_t kMaxFunctionDataBytes = int64_t{1} << 28;
+
+// Inputs one function evaluation takes: the colorants of the largest DeviceN space.
+inline constexpr int32_t kMaxFunctionInputs = 32;
+
+// Entries of the calculator's operand stack (one evaluation of a type 4 function).
+inline constexpr int32_t kMaxCalculatorStack = 100;
+
+// Procedures of a calculator program run inside one another, counting both the braces of the
+// program text and procedures that run themselves through "if" (a procedure left on the stack
+// can run a copy of itself). Real programs nest a handful of levels.
+inline constexpr int32_t kMaxCalculatorNesting = 64;
+
+// Operators one calculator evaluation may execute. The language has no loops, but a procedure
+// that runs two copies of itself doubles its work per level; a real tint program runs a few
+// hundred operators per evaluation.
+inline constexpr int64_t kMaxCalculatorSteps = 100000;
+
+// Characters of one calculator token other than a procedure; longer tokens are cut there.
+inline constexpr size_t kMaxCalculatorTokenChars = 256;
+
+// JBIG2 (ITU-T T.88) decoding. Bitmaps one decode holds at once: a page and the regions waiting
+// to be drawn on it, each of them also at most kMaxDecodedStreamBytes, and the dictionaries'
+// symbols. A file needing more fails as a whole.
+inline constexpr int64_t kMaxJbig2LiveBytes = 2 * kMaxDecodedStreamBytes;
+
+// Work one JBIG2 decode may do: every pixel decoded counts 1, every drawing of a symbol, pattern
+// or region the bytes it writes (at least kJbig2MinDrawCost). A small stream can draw one large
+// symbol millions of times, or code a huge blank region in a few bytes. A real page costs a few
+// times its pixel count, so each page information segment grants 16 units per page pixel, the
+// data 512 per byte, and every decode kJbig2BaseWork; kMaxJbig2WorkBytes bounds the sum.
+inline constexpr int64_t kMaxJbig2WorkBytes = 4 * kMaxDecodedStreamBytes;
+inline constexpr int64_t kJbig2BaseWork = int64_t{1} << 26;
+inline constexpr int64_t kJbig2WorkPerPagePixel = 16;
+inline constexpr int64_t kJbig2WorkPerDataByte = 512;
+inline constexpr int64_t kJbig2MinDrawCost = 64;
+
+// Symbols a JBIG2 segment may use (the exported symbols of the dictionaries it refers to, and a
+// dictionary's new symbols), and patterns of a pattern dictionary. It bounds the symbol-ID code
+// length to 20 bits and so the symbol-ID context array to a megabyte; real dictionaries hold a
+// few thousand symbols.
+inline constexpr int64_t kMaxJbig2Symbols = int64_t{1} << 20;
+
+// Lines of a text region's symbol-ID Huffman table: one per symbol, at most 65,536.
+inline constexpr int64_t kMaxJbig2SymbolCodeLines = 65536;
+
+// Memory of one JBIG2 picture said to be pageBytes bytes (its width x height at one bit), coded
+// in streamBytes: libjbig2dec may allocate this much in all, the own decoder hold this much at
+// once. The page, its regions and stripes take a few times the page (a striped real page 6
+// times), dictionaries (shared globals of a whole book among them) far less than 64 times their
+// coded size; libjbig2dec's Huffman tables take up to a megabyte each. A damaged stream that
+// declares a huge page, or has a decoder make ever larger symbols from exhausted data, is cut
+// off there instead of working for minutes.
+inline constexpr int64_t Jbig2MemoryBudget(int64_t pageBytes, int64_t streamBytes) {
+  const int64_t budget = 8 * pageBytes + 64 * streamBytes + (int64_t{8} << 20);
+  return budget > kMaxJbig2LiveBytes ? kMaxJbig2LiveBytes : budget;
+}
+
+// Symbol instances a text region may claim per byte of its data (plus kJbig2SpareInstances)
+// before the library converter is spared it: libjbig2dec loops over the claimed count however
+// little data there is. Real text codes an instance in a few bits.
+inline constexpr int64_t kMaxJbig2InstancesPerByte = 64;
+inline constexpr int64_t kJbig2SpareInstances = 1024;
+
+// Bytes the arithmetic decoder may supply past the end of its data (as 1 bits, T.88 E.3.4)
+// before the data counts as run out: a conforming stream ends in the encoder's flush, read at
+// most two bytes ahead. Loops of symbols, instances and rows end there.
+inline constexpr int32_t kMaxJbig2ArithBytesPastEnd = 32;
+
+// Scans one progressive JPEG may have before its decoding stops: each scan runs over the whole
+// picture, so a small file of thousands of tiny scans would keep the decoder busy for minutes.
+// Real encoders write about ten.
+inline constexpr int32_t kMaxJpegScans = 500;
 
 }  // namespace vellumor::limits

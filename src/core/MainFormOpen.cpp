@@ -80,6 +80,7 @@ void TMainForm::PrepareOpening() {
 
   // Every catalog field, so nothing of the previous file survives into this one.
   pagesobj = pagesgen = 0;
+  pagesrootmissing = false;
   pagemodeinsertpos = acroforminsertpos = Namesinsertpos = metadatainsertpos = outlinesinsertpos = 0;
   pagemodeoverwritepos = pagemodeoverwritelen = 0;
   permsoverwritepos = 0;
@@ -201,10 +202,8 @@ void TMainForm::LoadDocument() {
       }
       ClearDirs();
     }
-    if (findobjstart(pagesobj, pagesgen))
-      LoadPages();
-    else
-      er = true;
+    LoadPages();
+    if (pages.Count() == 0 && pagesrootmissing) er = true;
     SetProStatus(0);
   }
 
@@ -286,6 +285,7 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
 }
 
 bool TMainForm::openthePDFnow(const std::filesystem::path& fn) {
+  lockedattachments = {};
   const int32_t result = openfilenow(fn);
   directroadresult = result;
   if (result != 1) {
@@ -347,6 +347,7 @@ bool TMainForm::TryRewritingRoad(const std::filesystem::path& fn) {
     QCoreApplication::processEvents();
   };
   rewritepass.callbacks.aborted = [this] { return BreakingNow; };
+  rewritepass.deferAttachmentPassword = true;
   if (rewritepass.DecryptPDFFile(fn, [this](bool wrongBefore) { return AskForPassword(wrongBefore); }) != 1) {
     HideOpenPDFForm();
     return false;
@@ -378,6 +379,7 @@ bool TMainForm::TryRewritingRoad(const std::filesystem::path& fn) {
     std::filesystem::remove(copy, ec);
     return false;
   }
+  lockedattachments = rewritepass.lockedAttachments();
   const int32_t result = openfilenow(copy);
   std::error_code ec;
   std::filesystem::remove(copy, ec);

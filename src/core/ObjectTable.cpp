@@ -3,7 +3,8 @@
 //
 // Every number taken from the file is bounded before it sizes or indexes the table: a
 // subsection cannot list more rows than its remaining bytes hold, and object numbers stay within
-// limits::MaxObjectNumberFor(flen). The repair scan finds the words "obj" with memchr instead of
+// limits::kMaxObjectNumber; those above limits::DenseObjectNumbersFor(flen) take a row each
+// (TObjectNumberTable). The repair scan finds the words "obj" with memchr instead of
 // reading word by word, with the same result (ObjectTableTest checks both on tricky inputs).
 #include <algorithm>
 #include <cstring>
@@ -29,16 +30,17 @@ inline bool IsTokenDelim(uint8_t c) {
 
 bool TPdfFile::GrowObjs(int64_t n) {
   if (n <= aobs) return true;
-  if (n > int64_t{limits::MaxObjectNumberFor(flen)} + 1) return false;
-  objs.resize(static_cast<size_t>(n));
+  objs.SetDenseLimit(int64_t{limits::DenseObjectNumbersFor(flen)} + 1);
+  if (!objs.Grow(n)) return false;
   aobs = static_cast<int32_t>(n);
   return true;
 }
 
 int32_t TPdfFile::ObjectsInUse() const {
   int32_t n = 0;
-  for (int32_t i = 1; i < aobs; ++i)
-    if (objs[i].inuse) ++n;
+  objs.ForEachStored([&](size_t i, const TObjEntry& e) {
+    if (i >= 1 && e.inuse) ++n;
+  });
   return n;
 }
 
@@ -68,7 +70,7 @@ void TPdfFile::ReadXrefTable() {
   int32_t first = 0;
   if (!ParseInteger(token, first)) first = 0;
   int32_t count = ReadIntToken();
-  const int32_t maxNumber = limits::MaxObjectNumberFor(flen);
+  const int32_t maxNumber = limits::kMaxObjectNumber;
 
   for (;;) {
     // A section cannot hold more rows than its remaining bytes: a larger count is damage.
@@ -82,8 +84,8 @@ void TPdfFile::ReadXrefTable() {
       std::string type = ReadToken();
       if (n < 0) continue;            // negative numbers name no row
       if (n >= aobs) continue;        // beyond what the table may hold
-      TObjEntry& e = objs[static_cast<size_t>(n)];
-      if (e.fromxref) continue;  // a newer section listed it already
+      if (objs[static_cast<size_t>(n)].fromxref) continue;  // a newer section listed it already
+      TObjEntry& e = objs.Row(static_cast<size_t>(n));
       e.offset = offset;
       e.gen = gen;
       e.inuse = type != "f";
@@ -148,10 +150,13 @@ void TPdfFile::ReadTrailer() {
 
 void TPdfFile::ValidateXref() {
   int32_t saved = fpos;
-  for (int32_t n = 1; n < aobs; ++n) {
-    const TObjEntry& e = objs[n];
-    if (!e.inuse || e.kind == 2) continue;
-    SeekFile(e.offset);
+  // The rows in use, in number order; the walk stops at the first that fails.
+  std::vector<std::pair<int32_t, int32_t>> rows;  // number, offset
+  objs.ForEachStored([&](size_t n, const TObjEntry& e) {
+    if (n >= 1 && e.inuse && e.kind != 2) rows.emplace_back(static_cast<int32_t>(n), e.offset);
+  });
+  for (const auto& [n, offset] : rows) {
+    SeekFile(offset);
     int32_t found = 0;
     if (ParseInteger(ReadToken(), found)) {
       if (found != n) {
@@ -159,10 +164,10 @@ void TPdfFile::ValidateXref() {
         break;
       }
     } else {
-      if (e.offset != 0)
+      if (offset != 0)
         ScanneGanzeDatei(true);
       else
-        objs[n].inuse = false;
+        objs.Row(static_cast<size_t>(n)).inuse = false;
       break;
     }
   }
@@ -189,11 +194,12 @@ bool TPdfFile::HeaderAt(int32_t offset, int32_t number) {
 void TPdfFile::ScanneGanzeDatei(bool uselastfoundobject) {
   if (alreadyscanned) return;
   alreadyscanned = true;
-  for (int32_t n = 0; n < aobs; ++n)
-    if (objs[n].kind != 2) objs[n].inuse = false;
+  objs.ForEachStored([](size_t, TObjEntry& e) {
+    if (e.kind != 2) e.inuse = false;
+  });
 
   const int32_t saved = fpos;
-  const int32_t maxNumber = limits::MaxObjectNumberFor(flen);
+  const int32_t maxNumber = limits::kMaxObjectNumber;
   const uint8_t* b = fi;
   const int32_t len = flen;
 
@@ -220,7 +226,7 @@ void TPdfFile::ScanneGanzeDatei(bool uselastfoundobject) {
       continue;
     if (n < 1 || n > maxNumber) continue;
     if (n >= aobs && !GrowObjs(int64_t{n} + 1)) continue;
-    TObjEntry& e = objs[n];
+    const TObjEntry& e = objs[static_cast<size_t>(n)];
     if (e.kind == 2) continue;
     // The stored header stays when it is one for this number and this scan found it already
     // (the first header wins); with uselastfoundobject the last header in the file wins.
@@ -228,15 +234,15 @@ void TPdfFile::ScanneGanzeDatei(bool uselastfoundobject) {
     int32_t gen = 0;
     if (!ParseInteger(std::string_view(reinterpret_cast<const char*>(b + s1), static_cast<size_t>(q - 1 - s1)), gen))
       gen = 0;
-    TObjEntry& entry = objs[n];
+    TObjEntry& entry = objs.Row(static_cast<size_t>(n));
     entry.offset = s2;
     entry.gen = gen;
     entry.inuse = true;
   }
 
-  for (int32_t n = 1; n < aobs; ++n) {
-    TObjEntry& e = objs[n];
-    if (!e.inuse || e.kind == 2) continue;
+  objs.ForEachStored([&](size_t number, TObjEntry& e) {
+    const int32_t n = static_cast<int32_t>(number);
+    if (n < 1 || !e.inuse || e.kind == 2) return;
     int32_t found = 0;
     bool integer;
     uint8_t c = e.offset >= 0 && e.offset < len ? b[e.offset] : 0;
@@ -253,7 +259,7 @@ void TPdfFile::ScanneGanzeDatei(bool uselastfoundobject) {
       e.inuse = false;
       e.offset = 0;
     }
-  }
+  });
   fpos = saved;
   er = false;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/DynaArray.h"
+#include "core/ObjectNumberTable.h"
 #include "core/LargeBlocks.h"
 
 namespace vellumor {
@@ -62,7 +63,7 @@ class TPdfFile {
   bool er = false;  // the load-error flag: readers set it and go on
 
   // --- object table and trailer ---
-  std::vector<TObjEntry> objs;
+  TObjectNumberTable<TObjEntry> objs;  // read through objs[n], written through objs.Row(n)
   int32_t aobs = 0;
   bool alreadyscanned = false;
   int32_t rootobj = 0, rootgen = 0;
@@ -125,7 +126,7 @@ class TPdfFile {
   void ReadTrailer();
   void ValidateXref();
   void ScanneGanzeDatei(bool uselastfoundobject);
-  // Grows objs to hold n entries; false when n is beyond what the file can hold.
+  // Grows objs to hold n entries; false when n passes the largest object number.
   bool GrowObjs(int64_t n);
   int32_t ObjectsInUse() const;
 

@@ -46,7 +46,7 @@ int32_t TRewritePass::FindObjEnd(int32_t start) const {
 
 void TRewritePass::CopyObjects() {
   const int32_t count = encaobs();
-  for (int32_t n = 0; n < count; ++n) {
+  for (int32_t n = 0; n < count; n = static_cast<int32_t>(encobjs.NextStored(static_cast<size_t>(n) + 1))) {
     if (n % 1000 == 0) {
       Status("Loop 1::", n);
       Progress(2, count > 1 ? static_cast<int>(int64_t{n} * 100 / (count - 1)) : 0);
@@ -81,7 +81,7 @@ void TRewritePass::AppendString(std::string& out, std::string_view bytes, bool h
 
 void TRewritePass::CopyObject(int32_t number) {
   TWorkingState saved(*this);
-  TEncObj& row = encobjs[static_cast<size_t>(number)];
+  TEncObj& row = encobjs.Row(static_cast<size_t>(number));
   row.copying = true;
   int32_t start = row.offset;
   // an offset at the line end before the header (the table test allows it)
@@ -160,6 +160,7 @@ void TRewritePass::CopyObject(int32_t number) {
         const std::string method = it == cryptMethods_.end() ? "/None" : it->second;
         decryptThis = encencrypted && !fileKey_.empty() && number != encryptObj_ && method != "/None";
         streamParams.streamsUseAes = method == "/AESV2" || method == "/AESV3";
+        if (attachmentsLocked_ && cryptName == effName_ && method != "/None") locked_.streams[number] = row.gen;
       }
       const size_t pos = out.size();
       out.append(reinterpret_cast<const char*>(encfi + dataStart), static_cast<size_t>(length));
@@ -304,7 +305,7 @@ TRewritePass::TEncObjStream* TRewritePass::ObjectStream(int32_t number) {
   if (it != objstms_.end()) return it->second.decoded ? &it->second : nullptr;
   TEncObjStream& s = objstms_[number];
   if (number < 0 || number >= encaobs()) return nullptr;
-  TEncObj& c = encobjs[static_cast<size_t>(number)];
+  TEncObj& c = encobjs.Row(static_cast<size_t>(number));
   if (!c.inuse || (c.kind != 0 && c.kind != 1)) return nullptr;
   if (!c.copied) {
     if (c.copying) return nullptr;  // its own /Length leads back here
@@ -376,20 +377,20 @@ bool TRewritePass::MemberText(int32_t number, std::string_view& bytes) {
 
 void TRewritePass::UnpackObjectStreams() {
   const int32_t count = encaobs();
-  for (int32_t n = 0; n < count; ++n) {
+  for (int32_t n = 0; n < count; n = static_cast<int32_t>(encobjs.NextStored(static_cast<size_t>(n) + 1))) {
     if (n % 1000 == 0) {
       Status("Loop 2::", n);
       Progress(2, count > 1 ? static_cast<int>(int64_t{n} * 100 / (count - 1)) : 0);
       if (Aborted()) return;
     }
-    TEncObj& row = encobjs[static_cast<size_t>(n)];
-    if (!row.inuse || row.kind != 2) continue;
+    if (!encobjs[static_cast<size_t>(n)].inuse || encobjs[static_cast<size_t>(n)].kind != 2) continue;
     std::string_view bytes;
     if (!MemberText(n, bytes)) continue;
     std::string text = std::to_string(n);
     text += " 0 obj\r";
     text.append(bytes);
     text += "\rendobj\r";
+    TEncObj& row = encobjs.Row(static_cast<size_t>(n));
     row.data = std::move(text);
     row.gen = 0;
     row.kind = 1;
@@ -400,7 +401,8 @@ void TRewritePass::UnpackObjectStreams() {
   if (encfailed) return;
   for (auto& [number, s] : objstms_) {
     if (!s.decoded) continue;
-    TEncObj& c = encobjs[static_cast<size_t>(number)];
+    if (number < 0 || number >= encaobs()) continue;
+    TEncObj& c = encobjs.Row(static_cast<size_t>(number));
     c.inuse = false;
     std::string().swap(c.data);
     c.streamstart = -1;

@@ -19,8 +19,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "core/ObjectNumberTable.h"
 #include "core/StandardSecurity.h"
 
 namespace vellumor {
@@ -74,6 +76,16 @@ struct TRewriteSecurity {
   bool bit128 = false;  // the file key is 16 bytes long
 };
 
+// The embedded files of a document that encrypts only them (ISO 32000-2, 7.6.5: /EFF names a
+// crypt filter whose /AuthEvent is /EFOpen, strings and streams use Identity). Such a document
+// opens without a password; its embedded-file streams are copied with their encrypted bytes,
+// which are decrypted only when one of them is asked for (a password is asked for then).
+struct TLockedAttachments {
+  security::TEncryptionParams params;  // streamsUseAes as the /EFF filter's method says
+  std::unordered_map<int32_t, int32_t> streams;  // object number -> generation
+  bool Locked(int32_t obj) const { return streams.count(obj) != 0; }
+};
+
 // What WritePDFFile writes: the security settings and the header version.
 struct TRewriteWriteOptions {
   bool encrypt = false;
@@ -91,6 +103,10 @@ class TRewritePass {
   using TPasswordProvider = std::function<std::optional<std::u16string>(bool wrongBefore)>;
 
   TRewriteCallbacks callbacks;
+  // A document that encrypts only its embedded files and asks for their password when one is
+  // opened (/AuthEvent /EFOpen): with this set and the empty password failing, the pass asks
+  // nothing and leaves those files locked (lockedAttachments); otherwise it asks as for any file.
+  bool deferAttachmentPassword = false;
 
   // Reads the file into the store: 1 on success, 0 on failure (then the user has seen a
   // message, unless the pass was busy or aborted). A second call while a pass runs (from a
@@ -107,11 +123,12 @@ class TRewritePass {
 
   bool busy() const { return busy_; }
   const TRewriteSecurity& securityValues() const { return exported_; }
+  const TLockedAttachments& lockedAttachments() const { return locked_; }
   // The encryption dictionary's values as the last pass read them.
   const security::TEncryptionParams& encryptionParams() const { return params_; }
 
   // ---- the store (valid until the next pass) ----
-  std::vector<TEncObj> encobjs;
+  TObjectNumberTable<TEncObj> encobjs;  // read through encobjs[n], written through encobjs.Row(n)
   int32_t encaobs() const { return static_cast<int32_t>(encobjs.size()); }
   int32_t encrootnum = 0, encrootgen = 0;
   int32_t encinfonum = 0, encinfogen = 0;
@@ -186,7 +203,7 @@ class TRewritePass {
   bool FindStartXref(int64_t& offset);
   bool ReadClassicTables(int64_t startOffset);
   void ReadXrefStreams(int64_t startOffset);
-  TXrefStreamResult ReadXrefStream(int64_t offset, bool fromChain, const std::vector<uint8_t>* mayOverride);
+  TXrefStreamResult ReadXrefStream(int64_t offset, bool fromChain, const std::unordered_set<int32_t>* mayOverride);
   void TakeTrailerKeys(const std::vector<TEncDictEntry>& dict, bool idFromStream);
   bool GrowTable(int64_t rows);
   void CheckEncObjects();
@@ -227,6 +244,9 @@ class TRewritePass {
   security::Bytes fileKey_;
   bool stringsIdentity_ = false, streamsIdentity_ = false;
   std::unordered_map<std::string, std::string> cryptMethods_;  // /CF entry name -> its /CFM
+  std::unordered_map<std::string, std::string> authEvents_;    // /CF entry name -> its /AuthEvent
+  bool attachmentsLocked_ = false;  // no key: embedded files keep their encrypted bytes
+  TLockedAttachments locked_;
   std::string effName_;  // /EFF: the crypt filter of embedded-file streams (empty: /StmF's)
   int32_t encryptObj_ = -1;     // object number of an indirect /Encrypt
   int32_t encryptDirectPos_ = -1;  // offset after the key of a direct one

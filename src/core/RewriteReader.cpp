@@ -3,9 +3,10 @@
 // the Standard security handler's dictionary and password loop, then the object copies
 // (RewriteObjects.cpp).
 //
-// Everything a file says about sizes, offsets and counts is checked against the buffer: a table
-// never grows past MaxObjectNumberFor(file size), rows a cross-reference stream cannot hold are
-// errors of that stream, and /Prev chains are walked with a visited set.
+// Everything a file says about sizes, offsets and counts is checked against the buffer: the table
+// holds numbers up to limits::kMaxObjectNumber, those past DenseObjectNumbersFor(file size) one
+// row each (TObjectNumberTable), rows a cross-reference stream cannot hold are errors of that
+// stream, and /Prev chains are walked with a visited set.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -103,7 +104,6 @@ int TRewritePass::DecryptPDFData(std::vector<uint8_t> bytes, const TPasswordProv
 
 void TRewritePass::ResetStore() {
   encobjs.clear();
-  encobjs.shrink_to_fit();
   objstms_.clear();
   encrootnum = encrootgen = encinfonum = encinfogen = 0;
   encrootset = encinfoset = encidset = false;
@@ -114,6 +114,9 @@ void TRewritePass::ResetStore() {
   fileKey_.clear();
   stringsIdentity_ = streamsIdentity_ = false;
   cryptMethods_.clear();
+  authEvents_.clear();
+  attachmentsLocked_ = false;
+  locked_ = {};
   effName_.clear();
   encryptObj_ = -1;
   encryptDirectPos_ = -1;
@@ -159,8 +162,9 @@ int TRewritePass::RunPass(const TPasswordProvider& passwords) {
     // document's references come from the trailers in the file.
     ScanEncObjects();
     CheckEncObjects();
-    if (std::none_of(encobjs.begin(), encobjs.end(), [](const TEncObj& row) { return row.inuse; }))
-      encfailed = true;
+    bool anyInUse = false;
+    encobjs.ForEachStored([&](size_t, const TEncObj& row) { anyInUse = anyInUse || row.inuse; });
+    if (!anyInUse) encfailed = true;
   } else {
     bool isStream = false;
     if (xrefOffset != 0) {
@@ -198,7 +202,8 @@ int TRewritePass::RunPass(const TPasswordProvider& passwords) {
          encobjs[static_cast<size_t>(encrootnum)].data.empty()))
       encfailed = true;
   }
-  exported_.encrypted = encencrypted;
+  // Only the embedded files are encrypted and stay so: the document itself is plain.
+  exported_.encrypted = encencrypted && !attachmentsLocked_;
   // The writer needs only the object texts; the file's bytes go now.
   filebuf_.clear();
   filebuf_.shrink_to_fit();
@@ -256,13 +261,12 @@ bool TRewritePass::FindStartXref(int64_t& offset) {
 
 bool TRewritePass::GrowTable(int64_t rows) {
   if (rows <= encaobs()) return true;
-  if (rows > static_cast<int64_t>(limits::MaxObjectNumberFor(encflen)) + 1) return false;
+  encobjs.SetDenseLimit(int64_t{limits::DenseObjectNumbersFor(encflen)} + 1);
   try {
-    encobjs.resize(static_cast<size_t>(rows));
+    return encobjs.Grow(rows);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return true;
 }
 
 void TRewritePass::TakeTrailerKeys(const std::vector<TEncDictEntry>& dict, bool idFromStream) {
@@ -315,7 +319,7 @@ void TRewritePass::TakeTrailerKeys(const std::vector<TEncDictEntry>& dict, bool 
 // ---- classic tables ----
 
 bool TRewritePass::ReadClassicTables(int64_t startOffset) {
-  const int64_t maxRows = static_cast<int64_t>(limits::MaxObjectNumberFor(encflen)) + 1;
+  const int64_t maxRows = int64_t{limits::kMaxObjectNumber} + 1;
   std::unordered_set<int64_t> visited;
   bool chainLooped = false;
   int64_t section = startOffset;
@@ -377,8 +381,8 @@ bool TRewritePass::ReadClassicTables(int64_t startOffset) {
         const int32_t gen = ReadEncInt();
         ReadTokenCore(token_, false);
         const bool isFree = token_ == "f";
-        TEncObj& row = encobjs[static_cast<size_t>(first + i)];
-        if (!row.isset) {
+        if (!encobjs[static_cast<size_t>(first + i)].isset) {
+          TEncObj& row = encobjs.Row(static_cast<size_t>(first + i));
           row.offset = off;
           row.gen = gen;
           row.kind = 0;
@@ -413,8 +417,7 @@ bool TRewritePass::ReadClassicTables(int64_t startOffset) {
     }
     if (xrefStm && visited.insert(*xrefStm).second) {
       // A hybrid file: the stream lists what the classic section leaves out (or marks free).
-      std::vector<uint8_t> mayOverride(encobjs.size(), 0);
-      for (int32_t n : freedHere) mayOverride[static_cast<size_t>(n)] = 1;
+      const std::unordered_set<int32_t> mayOverride(freedHere.begin(), freedHere.end());
       ReadXrefStream(*xrefStm, false, &mayOverride);
       encfailed = false;  // a broken stream of a readable classic file only loses its rows
     }
@@ -512,7 +515,7 @@ bool TRewritePass::DecodeStreamData(std::vector<uint8_t>& data, const std::vecto
 }
 
 TRewritePass::TXrefStreamResult TRewritePass::ReadXrefStream(int64_t offset, bool fromChain,
-                                                             const std::vector<uint8_t>* mayOverride) {
+                                                             const std::unordered_set<int32_t>* mayOverride) {
   TXrefStreamResult r;
   SetEncPos(offset);
   const int32_t number = ReadEncInt();
@@ -592,7 +595,7 @@ TRewritePass::TXrefStreamResult TRewritePass::ReadXrefStream(int64_t offset, boo
   if (predictor > 1) UndoEncPredictor(data, predictor, columns);
   if (widthsBad) return r;
 
-  const int64_t maxRows = static_cast<int64_t>(limits::MaxObjectNumberFor(encflen)) + 1;
+  const int64_t maxRows = int64_t{limits::kMaxObjectNumber} + 1;
   const int64_t size = std::clamp<int64_t>(xrefSize_, 0, maxRows);
   if (!GrowTable(size)) return r;
   const int64_t rowWidth = (predictor >= 10 ? 1 : 0) + w[0] + w[1] + w[2];
@@ -617,10 +620,10 @@ TRewritePass::TXrefStreamResult TRewritePass::ReadXrefStream(int64_t offset, boo
       const int64_t n = first + k;
       if (n >= size || n >= encaobs()) continue;  // beyond /Size
       if (f2 > static_cast<uint64_t>(INT32_MAX) || f3 > static_cast<uint64_t>(INT32_MAX)) continue;
-      TEncObj& row = encobjs[static_cast<size_t>(n)];
-      const bool canFill = !row.isset || (mayOverride != nullptr && static_cast<size_t>(n) < mayOverride->size() &&
-                                          (*mayOverride)[static_cast<size_t>(n)] != 0);
+      const bool canFill = !encobjs[static_cast<size_t>(n)].isset ||
+                           (mayOverride != nullptr && mayOverride->count(static_cast<int32_t>(n)) != 0);
       if (!canFill) continue;
+      TEncObj& row = encobjs.Row(static_cast<size_t>(n));
       row.kind = type > 2 ? 3 : static_cast<int32_t>(type);
       row.offset = static_cast<int32_t>(f2);
       row.gen = static_cast<int32_t>(f3);
@@ -636,7 +639,7 @@ TRewritePass::TXrefStreamResult TRewritePass::ReadXrefStream(int64_t offset, boo
 
 void TRewritePass::CheckEncObjects() {
   const int32_t saved = encfpos;
-  for (int32_t n = 1; n < encaobs(); ++n) {
+  for (int32_t n = 1; n < encaobs(); n = static_cast<int32_t>(encobjs.NextStored(static_cast<size_t>(n) + 1))) {
     const TEncObj& row = encobjs[static_cast<size_t>(n)];
     if (!row.inuse || row.kind == 2) continue;
     SetEncPos(row.offset);
@@ -650,19 +653,19 @@ void TRewritePass::CheckEncObjects() {
     }
   }
   encfpos = saved;
-  for (int32_t n = 1; n < encaobs(); ++n) {
-    TEncObj& row = encobjs[static_cast<size_t>(n)];
-    if (!row.inuse || row.kind != 2) continue;
+  encobjs.ForEachStored([&](size_t n, TEncObj& row) {
+    if (n < 1 || !row.inuse || row.kind != 2) return;
     if (row.offset < 0 || row.offset >= encaobs() || !encobjs[static_cast<size_t>(row.offset)].inuse)
       row.inuse = false;
-  }
+  });
 }
 
 void TRewritePass::ScanEncObjects() {
-  for (TEncObj& row : encobjs)
+  encobjs.ForEachStored([](size_t, TEncObj& row) {
     if (row.kind != 2) row.inuse = false;
+  });
   scanned_ = true;
-  const int64_t maxNumber = limits::MaxObjectNumberFor(encflen);
+  const int64_t maxNumber = limits::kMaxObjectNumber;
   const int32_t saved = encfpos;
   SetEncPos(0);
   std::string_view w1, w2;  // the words one and two before
@@ -675,8 +678,8 @@ void TRewritePass::ScanEncObjects() {
     if (w == "obj" && p2 >= 0) {
       auto number = ParseInt(w2);
       if (number && *number >= 1 && *number <= maxNumber && GrowTable(*number + 1)) {
-        TEncObj& row = encobjs[static_cast<size_t>(*number)];
-        if (row.kind != 2) {
+        if (encobjs[static_cast<size_t>(*number)].kind != 2) {
+          TEncObj& row = encobjs.Row(static_cast<size_t>(*number));
           row.offset = p2;
           row.gen = ToInt32(w1);
           row.inuse = true;
@@ -729,7 +732,7 @@ void TRewritePass::AddDirectRoot() {
   }
   const int32_t number = encaobs();
   if (end < 0 || !GrowTable(int64_t{number} + 1)) return;
-  TEncObj& row = encobjs[static_cast<size_t>(number)];
+  TEncObj& row = encobjs.Row(static_cast<size_t>(number));
   row.data = std::to_string(number) + " 0 obj\r";
   row.data.append(reinterpret_cast<const char*>(encfi + rootDirectPos_), static_cast<size_t>(end - rootDirectPos_));
   row.data += "\rendobj\r";
@@ -820,15 +823,17 @@ bool TRewritePass::RunSecurityHandler(const TPasswordProvider& passwords) {
     ReadEncDict(filters);
     if (encfailed) return false;
     for (const TEncDictEntry& f : filters) {
-      std::string method;
+      std::string method, authEvent;
       int depth = 0;
       for (size_t i = 1; i < f.tokens.size(); ++i) {
         const std::string& tok = f.tokens[i];
         if (tok == "<<") ++depth;
         else if (tok == ">>") --depth;
         else if (depth == 1 && tok == "/CFM" && i + 1 < f.tokens.size()) method = f.tokens[i + 1];
+        else if (depth == 1 && tok == "/AuthEvent" && i + 1 < f.tokens.size()) authEvent = f.tokens[i + 1];
       }
       cryptMethods_[f.tokens[0]] = method;
+      authEvents_[f.tokens[0]] = authEvent;
       const bool aes = method == "/AESV2" || method == "/AESV3";
       const bool none = method == "/None";
       if (f.tokens[0] == strF) {
@@ -839,6 +844,20 @@ bool TRewritePass::RunSecurityHandler(const TPasswordProvider& passwords) {
         params_.streamsUseAes = aes;
         streamsIdentity_ = none;
       }
+    }
+  }
+
+  // A document that encrypts only its embedded files and asks for their password when one is
+  // opened (/AuthEvent /EFOpen): it opens without a password.
+  bool attachmentsOnly = false;
+  if (params_.V >= 4 && stringsIdentity_ && streamsIdentity_ && !effName_.empty()) {
+    auto method = cryptMethods_.find(effName_);
+    auto event = authEvents_.find(effName_);
+    attachmentsOnly = deferAttachmentPassword && method != cryptMethods_.end() && method->second != "/None" && !method->second.empty() &&
+                      event != authEvents_.end() && event->second == "/EFOpen";
+    if (attachmentsOnly) {
+      locked_.params = params_;
+      locked_.params.streamsUseAes = method->second == "/AESV2" || method->second == "/AESV3";
     }
   }
 
@@ -868,6 +887,12 @@ bool TRewritePass::RunSecurityHandler(const TPasswordProvider& passwords) {
         exported_.ownerPassword = password;
       exported_.permissions = security::PermissionFlagsFromP(params_.P);
       exported_.bit128 = params_.keyLength == 16;
+      return true;
+    }
+    if (attachmentsOnly) {
+      // The empty password did not open the embedded files: they stay locked, the rest is plain.
+      attachmentsLocked_ = true;
+      fileKey_.clear();
       return true;
     }
     if (!passwords) return false;

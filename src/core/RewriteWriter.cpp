@@ -226,8 +226,10 @@ int TRewritePass::WritePDFFile(const std::filesystem::path& target, const TRewri
                                          options.permissions, options.bit128, id);
     }
 
-    std::vector<TXrefEntry> xref(static_cast<size_t>(count) + (encrypt ? 1 : 0));
-    for (int32_t n = 0; n < count; ++n) {
+    // Rows by number. A table of sparse numbers lists the rows the store holds, in subsections
+    // of consecutive numbers; a dense one comes out as the single section "0 count".
+    std::vector<std::pair<int32_t, TXrefEntry>> xref;
+    for (int32_t n = 0; n < count; n = static_cast<int32_t>(encobjs.NextStored(static_cast<size_t>(n) + 1))) {
       if (n % 1000 == 0) {
         Status("Loop 3::", n);
         Progress(2, count > 1 ? static_cast<int>(int64_t{n} * 100 / (count - 1)) : 0);
@@ -237,7 +239,7 @@ int TRewritePass::WritePDFFile(const std::filesystem::path& target, const TRewri
         }
       }
       const TEncObj& row = encobjs[static_cast<size_t>(n)];
-      TXrefEntry& e = xref[static_cast<size_t>(n)];
+      TXrefEntry& e = xref.emplace_back(n, TXrefEntry{}).second;
       if (row.inuse && !row.data.empty()) {
         e = {file.Position(), row.gen, true};
         if (encrypt)
@@ -255,7 +257,7 @@ int TRewritePass::WritePDFFile(const std::filesystem::path& target, const TRewri
       }
     }
     if (encrypt) {
-      xref[static_cast<size_t>(count)] = {file.Position(), 0, true};
+      xref.emplace_back(count, TXrefEntry{file.Position(), 0, true});
       std::string d = std::to_string(count) + " 0 obj\r<<\r";
       d += "/U (" + rewrite::EscapeLiteralBytes(AsView(sec.U)) + ")\r";
       d += sec.R == 3 ? "/V 2\r" : "/V 1\r";
@@ -269,17 +271,23 @@ int TRewritePass::WritePDFFile(const std::filesystem::path& target, const TRewri
     }
 
     const int64_t xrefPos = file.Position();
-    std::string x = "xref\r0 " + std::to_string(xref.size()) + "\r";
-    file.Write(x);
+    file.Write(xref.empty() ? "xref\r0 0\r" : "xref\r");
     std::string line;
-    for (const TXrefEntry& e : xref) {
+    for (size_t i = 0; i < xref.size(); ++i) {
+      if (i == 0 || xref[i].first != xref[i - 1].first + 1) {
+        size_t run = i + 1;
+        while (run < xref.size() && xref[run].first == xref[run - 1].first + 1) ++run;
+        file.Write(std::to_string(xref[i].first) + " " + std::to_string(run - i) + "\r");
+      }
+      const TXrefEntry& e = xref[i].second;
       line = Digits(std::clamp<int64_t>(e.offset, 0, kMaxXrefOffset), 10);
       line += ' ';
       line += Digits(e.gen, 5);
       line += e.inuse ? " n\r\n" : " f\r\n";
       file.Write(line);
     }
-    std::string t = "trailer\r<<\r/Size " + std::to_string(xref.size()) + "\r";
+    const int32_t size = count + (encrypt ? 1 : 0);
+    std::string t = "trailer\r<<\r/Size " + std::to_string(size) + "\r";
     if (encinfoset) t += "/Info " + std::to_string(encinfonum) + " " + std::to_string(encinfogen) + " R\r";
     if (encrootset) t += "/Root " + std::to_string(encrootnum) + " " + std::to_string(encrootgen) + " R\r";
     t += "/ID[" + idText + idText + "]\r";

@@ -16,6 +16,7 @@
 #include "document/DictValues.h"
 #include "document/TokenText.h"
 #include "fonts/LiteralStrings.h"
+#include "platform/ModalHook.h"
 
 namespace vellumor {
 
@@ -263,7 +264,25 @@ void TMainForm::ReadNamedStreamNames(int32_t rootpos, TDynaArray<TNamedStream>& 
   }
 }
 
-void TMainForm::LoadNamedStream(TNamedStream& entry) {
+bool TMainForm::UnlockEmbeddedFile(TNamedStream& entry) {
+  if (!entry.locked) return true;
+  std::optional<std::u16string> password = AskForPassword(false);
+  if (!password) return false;
+  const security::TEncryptionParams& params = lockedattachments.params;
+  security::TAuthResult auth =
+      security::Authenticate(params, security::PasswordBytesForRevision(*password, params.R));
+  if (auth.accepted == security::TPasswordKind::None) {
+    ShowErrorMessage(Text(80));
+    return false;
+  }
+  const int32_t saved = fpos;
+  LoadNamedStream(entry, &auth.fileKey);
+  fpos = saved;
+  entry.locked = !entry.datapresent;
+  return entry.datapresent;
+}
+
+void TMainForm::LoadNamedStream(TNamedStream& entry, const security::Bytes* fileKey) {
   if (!findobjstart(entry.streamobj, entry.streamgen)) return;
   ClearDirs();
   ReadDictToDirs();
@@ -298,6 +317,12 @@ void TMainForm::LoadNamedStream(TNamedStream& entry) {
   const int64_t length = std::clamp<int64_t>(entry.length, 0, available);
   if (length == 0) return;
   std::vector<uint8_t> buf(fi + fpos, fi + fpos + length);
+  if (fileKey != nullptr) {
+    auto gen = lockedattachments.streams.find(entry.streamobj);
+    const size_t plain = security::DecryptStreamInPlace(lockedattachments.params, *fileKey, entry.streamobj,
+                                                        gen == lockedattachments.streams.end() ? 0 : gen->second, buf);
+    buf.resize(plain);
+  }
   if (entry.filterspresent) {
     for (const std::string& f : filters) {
       if (f == "/RunLengthDecode" || f == "/RL") {
@@ -363,8 +388,11 @@ void TMainForm::ReadEmbeddedFilesNameTree() {
       s.streamknown = true;
     }
   }
-  for (uint32_t i = 0; i < EmbeddedFiles.Count(); ++i)
-    if (EmbeddedFiles[i].streamknown) LoadNamedStream(EmbeddedFiles[i]);
+  for (uint32_t i = 0; i < EmbeddedFiles.Count(); ++i) {
+    TNamedStream& s = EmbeddedFiles[i];
+    s.locked = s.streamknown && lockedattachments.Locked(s.streamobj);
+    if (s.streamknown && !s.locked) LoadNamedStream(s);
+  }
   fpos = saved;
 }
 

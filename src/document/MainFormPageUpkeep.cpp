@@ -34,7 +34,7 @@ void TMainForm::deinterpretall() {
   // Pictures the user inserted or changed keep their bitmaps: they cannot be decoded again.
   for (uint32_t i = 0; i < bilder.Count(); ++i) {
     TBild& b = bilder[i];
-    if (!b.toinclude && !b.changed && !b.di.poi.empty()) FreeDib(b.di);
+    if (!b.toinclude && !b.changed && b.di.poi) FreeDib(b.di);
   }
 }
 

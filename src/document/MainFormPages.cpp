@@ -6,6 +6,7 @@
 // file of 10,000 pages stays linear in its size. A /Pages node is read once, so a /Kids entry
 // that names an ancestor (or any /Pages node already read) adds nothing. /CropBox and /Rotate
 // are inherited down the tree like /MediaBox and /Resources (ISO 32000-1, 7.7.3.4).
+#include <algorithm>
 #include <charconv>
 #include <unordered_set>
 
@@ -96,9 +97,52 @@ void TMainForm::InitPageRec(TPageRec& page) {
   for (auto& level : page.undoannots) level = std::make_unique<TDynaArray<TComment>>(&acom);
 }
 
+std::vector<TPageTreeNode> TMainForm::OrphanPageNodes() {
+  std::vector<std::pair<int32_t, TPageTreeNode>> found;  // file offset, node
+  std::vector<std::pair<int32_t, int32_t>> candidates;   // number, generation
+  objs.ForEachStored([&](size_t n, const TObjEntry& e) {
+    if (n >= 1 && e.inuse && e.kind != 2) candidates.emplace_back(static_cast<int32_t>(n), e.gen);
+  });
+  const bool erbefore = er;
+  const int32_t saved = fpos;
+  for (const auto& [n, gen] : candidates) {
+    if (!findobjstart(n, gen)) continue;
+    TDirsScope scope(*this);
+    ReadDictToDirs();
+    bool ispage = false, child = false;
+    for (uint32_t i = 0; i < dirs->Count(); ++i) {
+      const auto& t = (*dirs)[i].tokens;
+      int32_t a = 0, b = 0;
+      if (t.size() >= 2 && t[0] == "/Type" && t[1] == "/Page") ispage = true;
+      if (t.size() >= 4 && t[0] == "/Parent" && t[3] == "R" && ParseInteger(t[1], a) && ParseInteger(t[2], b) &&
+          a == pagesobj)
+        child = true;
+    }
+    if (ispage && child) {
+      TPageTreeNode node;
+      node.obj = n;
+      node.gen = gen;
+      node.depth = 1;
+      found.emplace_back(objs[static_cast<size_t>(n)].offset, std::move(node));
+    }
+  }
+  er = erbefore;
+  fpos = saved;
+  std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<TPageTreeNode> nodes;
+  for (auto& f : found) nodes.push_back(std::move(f.second));
+  return nodes;
+}
+
 void TMainForm::LoadPages() {
   std::vector<TPageTreeNode> nodes;
-  {
+  pagesrootmissing = !findobjstart(pagesobj, pagesgen);
+  if (pagesrootmissing) {
+    // The catalog's /Pages names no object (017-unreadable-meta-data.pdf lost its root in an
+    // update); the page objects still name it as their /Parent, so they are the pages, in the
+    // order the file holds them.
+    nodes = OrphanPageNodes();
+  } else {
     // Object numbers of the /Pages nodes read so far, the root first.
     std::unordered_set<int32_t> pagesread{pagesobj};
     std::vector<TPageTreeNode> kids;
@@ -339,7 +383,7 @@ void TMainForm::ReadPageDicts(const std::vector<TPageTreeNode>& nodes) {
       }
     }
     if (!rootfound) {
-      er = true;
+      if (!pagesrootmissing) er = true;
       continue;
     }
     for (const auto& t : rootentries) {

@@ -30,6 +30,9 @@ struct TNamedStream {
   bool lengthknown = false;
   bool streamknown = false;
   bool datapresent = false;
+  // An embedded file of a document that encrypts only its embedded files: no data until
+  // UnlockEmbeddedFile has the password.
+  bool locked = false;
 };
 
 // One node of the destination-tree walk.

@@ -12,20 +12,9 @@
 #include "document/PageUse.h"
 #include "interpret/GraphicsResources.h"
 #include "interpret/PageObject.h"
+#include "platform/pixtrel3/Pixtrel3.h"
 
 namespace vellumor {
-
-// A decoded picture bitmap; the pixel library's record takes its place with the picture reader.
-struct dib {
-  int32_t width = 0, height = 0, bits = 0;
-  std::vector<uint8_t> poi;  // the pixels; empty when the bitmap holds none
-};
-
-// Releases the pixels of a bitmap; one without pixels is left alone.
-inline void FreeDib(dib& d) {
-  if (d.poi.empty()) return;
-  d = dib{};
-}
 
 // Where the painter drew a form: the page object that drew it and its screen rectangle.
 struct TFormUseRect {

@@ -11,13 +11,10 @@
 #include "document/Catalog.h"
 #include "document/PageUse.h"
 #include "interpret/ColorConversion.h"
+#include "interpret/Functions.h"
 #include "interpret/PageObject.h"
 
 namespace vellumor {
-
-// A function of a shading or colour space (sampled, exponential, stitching, PostScript); the
-// function reader adds its data.
-struct TFunc {};
 
 struct TGStateRec {
   std::unique_ptr<TDynaArray<TPageUse>> pages;  // the pages using it, with their names
@@ -93,8 +90,5 @@ struct TRessRename {
 
 // The /Resources key of each kind, at index kind - 1.
 constexpr const char* kResourceKindKeys[6] = {"/ColorSpace", "/XObject", "/ExtGState", "/Font", "/Pattern", "/Shading"};
-
-// Releases a function with everything it owns and sets the pointer to none.
-inline void FreeFunc(std::unique_ptr<TFunc>& f) { f.reset(); }
 
 }  // namespace vellumor

@@ -724,7 +724,7 @@ TEST(FontLoadingOracle, ToUnicodeMapsAgreeWithPdftotext) {
       auto cmap = testsupport::Run({"qpdf", "--show-object=" + std::to_string(f.tounicodeobj) + "," +
                                                 std::to_string(f.tounicodegen),
                                     "--filtered-stream-data", copy.string()});
-      ASSERT_EQ(cmap.status, 0) << where;
+      ASSERT_TRUE(cmap.status == 0 || cmap.status == 3) << where;  // 3: qpdf repaired a damaged file
 
       // Codes of the map whose text pdftotext prints as it is; the first range holding a code wins.
       std::vector<uint16_t> shown;

@@ -280,16 +280,16 @@ TEST(PageUpkeep, InterpretAgainBitmapsAndDroppingInterpretedState) {
   EXPECT_TRUE(form.pages[0].interpreted) << "the next paint renders from the existing objects";
 
   TBild* read = form.bilder.Add();
-  read->di.poi = {1, 2, 3};
+  newdib(read->di, 3, 1, 8);
   TBild* inserted = form.bilder.Add();
   inserted->toinclude = true;
-  inserted->di.poi = {4, 5, 6};
+  newdib(inserted->di, 3, 1, 8);
   form.texte.Add();
   form.pages[1].cachebit->SetWidth(4);
   form.deinterpretall();
   EXPECT_EQ(form.texte.Count(), 0u);
   EXPECT_FALSE(form.pages[0].interpreted);
   EXPECT_EQ(form.pages[1].cachebit->Width(), 0);
-  EXPECT_TRUE(form.bilder[0].di.poi.empty()) << "a picture read from the file is decoded again when needed";
-  EXPECT_EQ(form.bilder[1].di.poi.size(), 3u) << "an inserted picture keeps its bitmap";
+  EXPECT_EQ(form.bilder[0].di.poi, nullptr) << "a picture read from the file is decoded again when needed";
+  EXPECT_NE(form.bilder[1].di.poi, nullptr) << "an inserted picture keeps its bitmap";
 }

@@ -57,7 +57,7 @@ TEST(ObjectTable, LookupBeyondTableScansOnce) {
   EXPECT_EQ(f.fpos, At(text, "(x)"));  // right after "obj" and its white space
   EXPECT_EQ(f.objs[1].offset, At(text, "1 0 obj"));
 
-  f.objs[3].inuse = false;  // a second scan would restore it
+  f.objs.Row(3).inuse = false;  // a second scan would restore it
   EXPECT_FALSE(f.findobjstart(99, 0));
   EXPECT_FALSE(f.objs[3].inuse);
 }
@@ -112,16 +112,27 @@ TEST(ObjectTable, SectionWithoutTrailerSetsEr) {
   EXPECT_TRUE(f.er);
 }
 
-TEST(ObjectTable, TableSizesAreBoundedByTheFile) {
-  // A subsection far beyond what a small file can number, and a count no file could hold.
+TEST(ObjectTable, SparseNumbersTakeOneRowEachAndCountsAreBoundedByTheFile) {
+  // Numbers far beyond a small file's size are legal (sparse numbering); a count no file could
+  // hold is cut to the rows its bytes can hold.
   const std::string text = "xref\n8000000 2\n" + Row(10, 0, 'n') + Row(20, 0, 'n') + "0 2000000000\n" +
                            Row(0, 65535, 'f') + Row(40, 0, 'n') + "trailer\n<< >>";
   TPdfFile f;
   Load(f, text);
   ReadSection(f, text);
-  EXPECT_LE(f.aobs, vellumor::limits::MaxObjectNumberFor(f.flen) + 1);
-  EXPECT_LE(f.aobs, 8000000);
+  EXPECT_EQ(f.aobs, 8000002);
+  EXPECT_EQ(f.objs[8000000].offset, 10);
+  EXPECT_EQ(f.objs[8000001].offset, 20);
+  EXPECT_EQ(f.objs.SparseCount(), 2u);  // the table holds the rows, not the numbers between
+  EXPECT_FALSE(f.objs[7999999].inuse);
   EXPECT_EQ(f.objs[1].offset, 40);
+
+  // Past the largest object number a PDF may use, rows are damage and ignored.
+  const std::string beyond = "xref\n8388607 2\n" + Row(10, 0, 'n') + Row(20, 0, 'n') + "trailer\n<< >>";
+  Load(f, beyond);
+  ReadSection(f, beyond);
+  EXPECT_EQ(f.aobs, 8388608);
+  EXPECT_EQ(f.objs[8388607].offset, 10);
 
   // A negative first number names no row.
   const std::string negative = "xref\n-5 7\n" + std::string(7 * 20, ' ') + "trailer << >>";
@@ -178,8 +189,11 @@ TEST(ObjectTable, ScanFindsObjectNumbersWithinLimits) {
   TPdfFile f;
   Load(f, text);
   f.ScanneGanzeDatei(true);
-  EXPECT_EQ(f.aobs, 8);  // the numbers beyond what this file may use are not objects
+  // Numbers beyond the largest a PDF may use are not objects; a sparse number is.
+  EXPECT_EQ(f.aobs, 5000001);
   EXPECT_TRUE(f.objs[7].inuse);
+  EXPECT_TRUE(f.objs[5000000].inuse);
+  EXPECT_EQ(f.objs.SparseCount(), 1u);
 }
 
 // ---- the repair scan against a word-by-word reading of its definition ----

@@ -96,7 +96,10 @@ TRunResult Decrypt(TRewritePass& pass, const std::vector<uint8_t>& bytes, std::v
   return r;
 }
 
-const TEncObj& Row(const TRewritePass& pass, int n) { return pass.encobjs.at(static_cast<size_t>(n)); }
+const TEncObj& Row(const TRewritePass& pass, int n) {
+  EXPECT_LT(n, pass.encaobs());
+  return pass.encobjs[static_cast<size_t>(n)];
+}
 
 int QpdfCheck(const fs::path& file, const std::string& password = "") {
   std::vector<std::string> argv = {"qpdf", "--check", file.string()};
@@ -495,7 +498,9 @@ TEST(RewriteReader, DamagedCrossReferenceStreamsAreErrorsOfThatStream) {
     SCOPED_TRACE(c.name);
     TRewritePass pass;
     Decrypt(pass, Bytes(XrefStreamFile(c.extra, c.rows, c.size)));
-    EXPECT_LE(pass.encaobs(), 100001);
+    // Numbers up to the largest object number are covered; memory holds the rows read only.
+    EXPECT_LE(pass.encaobs(), vellumor::limits::kMaxObjectNumber + 1);
+    EXPECT_LE(pass.encobjs.SparseCount(), 8u);
   }
 }
 

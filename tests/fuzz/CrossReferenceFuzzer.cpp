@@ -35,12 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     slow.LoadFileBytes(bytes);
     fast.ScanneGanzeDatei(true);
     testsupport::ReferenceScan(slow, true);  // uselastfoundobject as the fast scan was called
-    int32_t n = std::max(fast.aobs, slow.aobs);
-    for (int32_t i = 1; i < n; ++i) {
-      TObjEntry a = i < fast.aobs ? fast.objs[i] : TObjEntry{};
-      TObjEntry b = i < slow.aobs ? slow.objs[i] : TObjEntry{};
-      if (a.inuse != b.inuse || (a.inuse && (a.offset != b.offset || a.gen != b.gen))) __builtin_trap();
-    }
+    auto same = [](const TPdfFile& x, const TPdfFile& y) {
+      x.objs.ForEachStored([&](size_t i, const TObjEntry& a) {
+        if (i < 1) return;
+        TObjEntry b = static_cast<int32_t>(i) < y.aobs ? y.objs[i] : TObjEntry{};
+        if (a.inuse != b.inuse || (a.inuse && (a.offset != b.offset || a.gen != b.gen))) __builtin_trap();
+      });
+    };
+    same(fast, slow);
+    same(slow, fast);
   }
   return 0;
 }

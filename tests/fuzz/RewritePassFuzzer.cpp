@@ -38,11 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                            return std::nullopt;
                                          });
   if (result != 1 || pass.busy()) return 0;
-  for (const auto& row : pass.encobjs)
+  pass.encobjs.ForEachStored([](size_t, const vellumor::TEncObj& row) {
     if (row.streamstart >= 0 &&
         (row.streamlength < 0 ||
          static_cast<int64_t>(row.streamstart) + row.streamlength > static_cast<int64_t>(row.data.size())))
       __builtin_trap();
+  });
   vellumor::TRewriteWriteOptions options;
   options.encrypt = size % 2 == 1;
   options.userPassword = u"u";

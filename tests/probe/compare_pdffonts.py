@@ -118,6 +118,10 @@ def compare_file(probe, path: pathlib.Path):
         return "skipped", 0, []
     clean = "Error" not in err
     want = parse_pdffonts(out)
+    if not want and not clean:
+        # pdffonts lists the fonts of the pages it finds; a damaged page tree it cannot walk
+        # (whose pages we recover) leaves it nothing to compare with.
+        return "skipped", 0, []
 
     argv = [probe] + (["--password", password] if password else []) + [str(path)]
     try:

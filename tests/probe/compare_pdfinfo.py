@@ -12,7 +12,12 @@ opened.
 Every file qpdf opens, with warnings or without, must open with as many pages as qpdf finds by
 walking the page tree (`qpdf --json` pages; `--show-npages` prints the root's /Count, which
 damaged files get wrong). A file in which qpdf finds no page agrees when it is refused: a document
-without pages is no document here. Files qpdf cannot open are skipped."""
+without pages is no document here; where the page tree's root object is missing, the pages that
+name it as their parent are taken (no more than pdfinfo counts). Files qpdf cannot open are
+skipped.
+
+A file pdfinfo opens without a password (a document that encrypts only its embedded files) must
+open without one too, with pdfinfo's page count."""
 import json
 import pathlib
 import re
@@ -158,8 +163,12 @@ def main() -> int:
             if not opened and qpages > 0:
                 failures.append(f"{f}: qpdf opens it with {qpages} pages, it did not open")
                 continue
-            if opened and got["pages"] != qpages:
+            recovered = qpages == 0 and opened and npages is not None and 0 < got["pages"] <= npages
+            if opened and got["pages"] != qpages and not recovered:
                 failures.append(f"{f}: pages {got['pages']} != qpdf {qpages}")
+                continue
+            if recovered:
+                qpdf_opened += 1
                 continue
             qpdf_opened += 1
         if not opened:
@@ -202,6 +211,17 @@ def main() -> int:
         dests = pdfinfo_dests(f) if clean else None
         if dests is not None and got["named_dests"] != dests:
             problems.append(f"named destinations {got['named_dests']} != pdfinfo {dests}")
+        if PASSWORD:
+            saved, PASSWORD = PASSWORD, ""
+            _, plain_pages, _ = pdfinfo_pages(f)
+            if plain_pages:
+                r = subprocess.run([probe, str(f)], capture_output=True, timeout=TIMEOUT_S, text=True,
+                                   errors="replace")
+                lines = [l for l in r.stdout.splitlines() if l.startswith("{")]
+                plain = json.loads(lines[0]) if len(lines) == 1 else {"ok": False, "pages": 0}
+                if not plain["ok"] or plain["pages"] != plain_pages:
+                    problems.append(f"without a password: pages {plain['pages']} != pdfinfo {plain_pages}")
+            PASSWORD = saved
         if problems:
             failures.append(f"{f}: " + "; ".join(problems[:8]))
     for msg in failures:

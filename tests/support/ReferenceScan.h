@@ -15,7 +15,7 @@ namespace testsupport {
 // a header of its number is kept.
 inline void ReferenceScan(vellumor::TPdfFile& f, bool uselast) {
   using vellumor::TPdfFile;
-  for (auto& e : f.objs) e.inuse = false;
+  f.objs.ForEachStored([](size_t, vellumor::TObjEntry& e) { e.inuse = false; });
   std::string w2, w1;
   int32_t p2 = -1, p1 = -1;
   int words = 0;
@@ -26,9 +26,9 @@ inline void ReferenceScan(vellumor::TPdfFile& f, bool uselast) {
     ++words;
     if (w == "obj" && words >= 3) {
       int32_t n = 0;
-      if (TPdfFile::ParseInteger(w2, n) && n >= 1 && n <= vellumor::limits::MaxObjectNumberFor(f.flen)) {
+      if (TPdfFile::ParseInteger(w2, n) && n >= 1 && n <= vellumor::limits::kMaxObjectNumber) {
         if (n >= f.aobs) f.GrowObjs(int64_t{n} + 1);
-        vellumor::TObjEntry& e = f.objs[n];
+        vellumor::TObjEntry& e = f.objs.Row(static_cast<size_t>(n));
         bool keep = false;
         if (!uselast && e.inuse) {
           int32_t saved = f.fpos;

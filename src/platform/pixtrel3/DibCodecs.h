@@ -1,0 +1,42 @@
+// The picture file formats of the imaging library, each reading a memory block into a new
+// record and writing a record into a byte vector. Internal to the library: callers go through
+// OpenDib and SaveDib.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/pixtrel3/Pixtrel3.h"
+
+namespace vellumor::pixtrel3 {
+
+// Settings of SetJPEGQual, SetJPEG2000Qual, SetJPEGWantCMYK and SetJPEG2000GetBackCMYK.
+struct CodecSettings {
+  std::atomic<int32_t> jpegQuality{85};
+  std::atomic<int32_t> jpeg2000Rate{1000};
+  std::atomic<bool> jpegWantCmyk{false};
+  std::atomic<bool> jpeg2000Cmyk{false};
+};
+CodecSettings& Settings();
+
+// Each gives a record without picture on any failure.
+void ReadBmp(std::span<const uint8_t> data, dib& out);
+void ReadJpeg(std::span<const uint8_t> data, dib& out);
+void ReadJpeg2000(std::span<const uint8_t> data, dib& out);
+void ReadPng(std::span<const uint8_t> data, dib& out);
+
+// Each appends the file's bytes to out; false when the picture cannot be written.
+bool WriteBmp(const dib& d, std::vector<uint8_t>& out);
+bool WriteJpeg(const dib& d, std::vector<uint8_t>& out);
+bool WriteJpeg2000(const dib& d, std::vector<uint8_t>& out);
+bool WritePng(const dib& d, std::vector<uint8_t>& out);
+
+// Red, green, blue of pixel x on memory row `row` of any bit count (palette pictures through
+// their colour table); for writers that take RGB.
+void PixelRgb(const dib& d, const uint8_t* row, int32_t x, uint8_t& r, uint8_t& g, uint8_t& b);
+// True when every colour of the palette picture is grey (r = g = b).
+bool PaletteIsGrey(const dib& d);
+
+}  // namespace vellumor::pixtrel3
