@@ -47,14 +47,13 @@ class TObjectNumberTable {
 
   // The row of number n (< size()), or a default row when none is stored.
   const T& operator[](size_t n) const {
-    if (n < dense_.size()) return dense_[n];
-    auto it = sparse_.find(n);
-    return it == sparse_.end() ? empty_ : it->second;
+    if (n < dense_.size()) [[likely]] return dense_[n];
+    return SparseAt(n);
   }
 
   // The row of number n (< size()) to write; a sparse row is stored from now on.
   T& Row(size_t n) {
-    if (n < dense_.size()) return dense_[n];
+    if (n < dense_.size()) [[likely]] return dense_[n];
     return sparse_[n];
   }
 
@@ -83,6 +82,12 @@ class TObjectNumberTable {
   size_t SparseCount() const { return sparse_.size(); }
 
  private:
+  // Kept out of line so the dense path of operator[] stays small enough to inline everywhere.
+  [[gnu::noinline]] const T& SparseAt(size_t n) const {
+    auto it = sparse_.find(n);
+    return it == sparse_.end() ? empty_ : it->second;
+  }
+
   std::vector<T> dense_;
   std::map<size_t, T> sparse_;
   size_t size_ = 0;

@@ -84,8 +84,8 @@ void TPdfFile::ReadXrefTable() {
       std::string type = ReadToken();
       if (n < 0) continue;            // negative numbers name no row
       if (n >= aobs) continue;        // beyond what the table may hold
-      if (objs[static_cast<size_t>(n)].fromxref) continue;  // a newer section listed it already
-      TObjEntry& e = objs.Row(static_cast<size_t>(n));
+      TObjEntry& e = objs.Row(static_cast<size_t>(n));  // stored anyway unless listed already
+      if (e.fromxref) continue;                         // a newer section listed it already
       e.offset = offset;
       e.gen = gen;
       e.inuse = type != "f";
@@ -150,12 +150,13 @@ void TPdfFile::ReadTrailer() {
 
 void TPdfFile::ValidateXref() {
   int32_t saved = fpos;
-  // The rows in use, in number order; the walk stops at the first that fails.
-  std::vector<std::pair<int32_t, int32_t>> rows;  // number, offset
-  objs.ForEachStored([&](size_t n, const TObjEntry& e) {
-    if (n >= 1 && e.inuse && e.kind != 2) rows.emplace_back(static_cast<int32_t>(n), e.offset);
-  });
-  for (const auto& [n, offset] : rows) {
+  // The rows in use, in number order; the walk stops at the first that fails, so changing the
+  // table there ends it.
+  for (size_t i = objs.NextStored(1); i < objs.size(); i = objs.NextStored(i + 1)) {
+    const TObjEntry& e = objs[i];
+    if (!e.inuse || e.kind == 2) continue;
+    const int32_t n = static_cast<int32_t>(i);
+    const int32_t offset = e.offset;
     SeekFile(offset);
     int32_t found = 0;
     if (ParseInteger(ReadToken(), found)) {
@@ -167,7 +168,7 @@ void TPdfFile::ValidateXref() {
       if (offset != 0)
         ScanneGanzeDatei(true);
       else
-        objs.Row(static_cast<size_t>(n)).inuse = false;
+        objs.Row(i).inuse = false;
       break;
     }
   }
