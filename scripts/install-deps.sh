@@ -19,6 +19,8 @@ packages=(
   libgs-common liblcms2-utils
   # fax and JBIG2 oracles, and libtiff for the group 4 benchmark
   jbig2dec libtiff-tools libtiff-dev
+  # a display for trying the program: xvfb-run, and xwd for screenshots
+  xvfb xauth x11-apps
   # a German locale: numbers must not follow it
   locales
 )

@@ -27,16 +27,20 @@ TErrorMessagesForm::TErrorMessagesForm(QWidget* parent)
 
 void TMainForm::CreateErrorMessagesWindow() {
   ErrorMessagesForm = new TErrorMessagesForm(this);
-  ShowErrorMessagesCheck = new QAction(QStringLiteral("Show error &message window"), this);
-  ShowErrorMessagesCheck->setObjectName(QStringLiteral("ShowErrorMessagesCheck"));
-  ShowErrorMessagesCheck->setCheckable(true);
-  ShowErrorMessagesCheck->setChecked(false);
-  connect(ShowErrorMessagesCheck, &QAction::triggered, this, [this] { ShowErrorMessagesCheckExecute(); });
+  // The menu table makes the option and its toggle shows the window; without it, it is made here.
+  const bool made = ShowErrorMessagesCheck != nullptr;
+  if (!made) {
+    ShowErrorMessagesCheck = new QAction(QStringLiteral("Show error &message window"), this);
+    ShowErrorMessagesCheck->setObjectName(QStringLiteral("ShowErrorMessagesCheck"));
+    ShowErrorMessagesCheck->setCheckable(true);
+    ShowErrorMessagesCheck->setChecked(false);
+    connect(ShowErrorMessagesCheck, &QAction::triggered, this, [this] { ShowErrorMessagesCheckExecute(); });
+  }
   // Closing the window by its frame switches the option off, so the two never disagree.
   connect(ErrorMessagesForm, &QDialog::finished, this, [this] {
     if (ShowErrorMessagesCheck->isChecked()) ShowErrorMessagesCheck->setChecked(false);
   });
-  if (ViewMenu) ViewMenu->addAction(ShowErrorMessagesCheck);
+  if (!made && ViewMenu) ViewMenu->addAction(ShowErrorMessagesCheck);
 }
 
 void TMainForm::ShowErrorMessagesCheckExecute() {

@@ -2,7 +2,11 @@
 // one class-body fragment per subsystem folder and defined in that folder's files.
 #pragma once
 
+#include <QCursor>
 #include <QDateTimeEdit>
+#include <QHash>
+#include <QImage>
+#include <QSet>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
@@ -31,6 +35,8 @@
 #include "app/SplitObjectsForm.h"
 #include "app/FileBrowser.h"
 #include "app/OpenPDFForm.h"
+#include "app/ProgramOptions.h"
+#include "app/TimeZone.h"
 #include "app/TranslateForm.h"
 #include "core/PdfFile.h"
 #include "core/RewritePass.h"
@@ -48,6 +54,12 @@
 #include "interpret/GraphicsResources.h"
 
 class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QDoubleSpinBox;
+class QMenuBar;
+class QToolBar;
+class QToolButton;
 class QCheckBox;
 class QRadioButton;
 class QLabel;
@@ -60,10 +72,20 @@ class QWidget;
 namespace vellumor {
 
 class TPaintBox;
+class TAddPagesForm;
+class TBlackWhiteTresholdForm;
+class TDefaultZoomForm;
+class TErrorMessagesForm;
+class TGridWidthForm;
+class TPDFSubjectLineForm;
+class TSetJPEGQualForm;
+class TStartUpForm;
+class TStartupFolderForm;
 
 class TMainForm : public QMainWindow, public TPdfFile {
  public:
-  explicit TMainForm(QWidget* parent = nullptr);
+  // arguments: the program's arguments (argument 0 the program); empty: the application's.
+  explicit TMainForm(QWidget* parent = nullptr, const QStringList& arguments = {});
   ~TMainForm() override;
 
 #include "app/MainFormApp.inc"

@@ -6,6 +6,9 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QSaveFile>
 #include <QSplitter>
@@ -45,12 +48,56 @@ bool IsZipArchiveFolder(const QString& folder) {
 }
 
 void TMainForm::CreateFileBrowser(QWidget* tab, QBoxLayout* layout) {
-  auto* splitter = new QSplitter(Qt::Horizontal, tab);
+  // The preferred folders above the browser; a right click offers the list's commands.
+  auto* vertical = new QSplitter(Qt::Vertical, tab);
+  vertical->setObjectName(QStringLiteral("OpenTabSplitter"));
+  Panel2 = new QWidget(vertical);
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  auto* prefLayout = new QVBoxLayout(Panel2);
+  prefLayout->setContentsMargins(0, 0, 0, 0);
+  PrefListBox = new QListWidget(Panel2);
+  PrefListBox->setObjectName(QStringLiteral("PrefListBox"));
+  PrefListBox->setContextMenuPolicy(Qt::CustomContextMenu);
+  prefLayout->addWidget(PrefListBox);
+  FoldersMenu = new QMenu(this);
+  FoldersMenu->setObjectName(QStringLiteral("FoldersMenu"));
+  DeleteFavoriteEntry = FoldersMenu->addAction(QStringLiteral("Delete entry"));
+  DeleteFavoriteEntry->setObjectName(QStringLiteral("DeleteFavoriteEntry"));
+  ClearFavoriteList = FoldersMenu->addAction(QStringLiteral("Clear list"));
+  ClearFavoriteList->setObjectName(QStringLiteral("ClearFavoriteList"));
+  RemoveInvalidEntries = FoldersMenu->addAction(QStringLiteral("Remove invalid entries"));
+  RemoveInvalidEntries->setObjectName(QStringLiteral("RemoveInvalidEntries"));
+  FoldersMenu->addSeparator();
+  if (QAction* startFolder = Act(QStringLiteral("StartUpFolderAction"))) FoldersMenu->addAction(startFolder);
+  connect(DeleteFavoriteEntry, &QAction::triggered, this, [this] { DeleteFavoriteEntryClick(); });
+  connect(ClearFavoriteList, &QAction::triggered, this, [this] { ClearFavoriteListClick(); });
+  connect(RemoveInvalidEntries, &QAction::triggered, this, [this] { RemoveInvalidEntriesClick(); });
+  connect(PrefListBox, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    FoldersMenu->popup(PrefListBox->viewport()->mapToGlobal(at));
+  });
+  connect(PrefListBox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    SetShellFolder(item->text());
+  });
+
+  auto* splitter = new QSplitter(Qt::Horizontal, vertical);
 
   shelltreemodel = new QFileSystemModel(this);
   shelltreemodel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
   shelltreemodel->setRootPath(QDir::rootPath());
-  JamShellTree1 = new QTreeView(splitter);
+  // Mounted network shares, when shown, stand as a root of their own above the folder tree.
+  auto* trees = new QWidget(splitter);
+  auto* treesLayout = new QVBoxLayout(trees);
+  treesLayout->setContentsMargins(0, 0, 0, 0);
+  treesLayout->setSpacing(0);
+  NetworkTree = new QTreeView(trees);
+  NetworkTree->setObjectName(QStringLiteral("NetworkTree"));
+  NetworkTree->setModel(shelltreemodel);
+  NetworkTree->setHeaderHidden(true);
+  NetworkTree->hide();
+  for (int column = 1; column < shelltreemodel->columnCount(); ++column) NetworkTree->hideColumn(column);
+  JamShellTree1 = new QTreeView(trees);
+  treesLayout->addWidget(NetworkTree, 1);
+  treesLayout->addWidget(JamShellTree1, 3);
   JamShellTree1->setObjectName(QStringLiteral("JamShellTree1"));
   JamShellTree1->setModel(shelltreemodel);
   JamShellTree1->setHeaderHidden(true);
@@ -67,10 +114,12 @@ void TMainForm::CreateFileBrowser(QWidget* tab, QBoxLayout* layout) {
   JamShellList1->setModel(shelllistmodel);
   JamShellList1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   JamShellList1->installEventFilter(new TShellListKeys(*this));
-  splitter->addWidget(JamShellTree1);
+  splitter->addWidget(trees);
   splitter->addWidget(JamShellList1);
   splitter->setStretchFactor(1, 2);
-  layout->addWidget(splitter, 1);
+  layout->addWidget(vertical, 1);
+  connect(vertical, &QSplitter::splitterMoved, this, [this] { panelsizes[1] = Panel2->height(); });
+  connect(splitter, &QSplitter::splitterMoved, this, [this] { panelsizes[0] = JamShellTree1->width(); });
 
   connect(JamShellTree1->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
@@ -78,6 +127,11 @@ void TMainForm::CreateFileBrowser(QWidget* tab, QBoxLayout* layout) {
               const QString folder = shelltreemodel->filePath(current);
               JamShellList1->setRootIndex(shelllistmodel->setRootPath(folder));
             }
+          });
+  connect(NetworkTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid())
+              JamShellList1->setRootIndex(shelllistmodel->setRootPath(shelltreemodel->filePath(current)));
           });
   connect(JamShellList1, &QAbstractItemView::doubleClicked, this, [this] { JamShellList1DblClick(); });
 
@@ -122,36 +176,16 @@ void TMainForm::JamShellList1DblClick() {
   openthePDFnow(lastfilename);
 }
 
-namespace {
-QString PrefFoldersFile() { return SettingsFolder() + QStringLiteral("/velfolders.dat"); }
-}  // namespace
-
-void TMainForm::AddToPrefFolders(const QString& folder) {
-  // The list is read at start-up; until then the file's entries are taken in before the first
-  // change, so that writing keeps them.
-  if (preffolders.isEmpty()) {
-    QFile file(PrefFoldersFile());
-    if (file.open(QIODevice::ReadOnly)) {
-      const QString text = QString::fromUtf8(file.readAll());
-      for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        if (!line.isEmpty()) preffolders.append(line);
-      }
-    }
-  }
-  const qsizetype old = preffolders.lastIndexOf(folder);
-  if (old >= 0) preffolders.removeAt(old);
-  preffolders.prepend(folder);
-  SavePrefFolders();
+static QString NetworkSharesFolder() {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/gvfs");
 }
 
-void TMainForm::SavePrefFolders() {
-  // One folder per line, CR LF; file names are kept in UTF-8 as the file system has them.
-  if (!QDir().mkpath(SettingsFolder())) return;
-  QSaveFile file(PrefFoldersFile());
-  if (!file.open(QIODevice::WriteOnly)) return;
-  for (const QString& folder : preffolders) file.write(folder.toUtf8() + "\r\n");
-  file.commit();
+void TMainForm::OpenTabShowHide() {
+  const QString shares = NetworkSharesFolder();
+  const bool show = ShowNetWorkCheck && ShowNetWorkCheck->isChecked() && !shares.isEmpty() && QFileInfo(shares).isDir();
+  if (show) NetworkTree->setRootIndex(shelltreemodel->index(shares));
+  NetworkTree->setVisible(show);
 }
 
 void TMainForm::JamShellList1KeyPress(int& key) {

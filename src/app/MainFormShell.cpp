@@ -19,6 +19,11 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QComboBox>
+#include <QSplitter>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include "app/FontDialog.h"
 
 #include "app/MainForm.h"
 #include "app/TranslateComponents.h"
@@ -34,95 +39,33 @@ namespace vellumor {
 
 TMainForm* MainForm = nullptr;
 
-namespace {
-void ShowAllocFailure(const std::string& text) { ShowErrorMessage(QString::fromStdString(text)); }
-}  // namespace
-
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+TMainForm::TMainForm(QWidget* parent, const QStringList& arguments)
+    : QMainWindow(parent), programarguments(arguments) {
   MainForm = this;
   setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(themaincap);
   resize(764, 522);
   CreateMenus();
   CreateCentre();
   CreateStatusBar();
   CreatePageViewControls();
+  CreateViewOptions();
   CreateErrorMessagesWindow();
+  CreateLayerCommand();
+  CreateSplitCommands();
+  CreateTopRows();
+  CreateMakersPanel();
   CreateOpenPDFForm();
+  CreateTimers();
   FormCreate();
+  CreateForms();
 }
 
 TMainForm::~TMainForm() {
+  FormDestroy();
   if (MainForm == this) MainForm = nullptr;
   StopFreeType();
   StopColorConversion();
-}
-
-void TMainForm::FormCreate() {
-  progpath = QCoreApplication::applicationDirPath();
-  if (!progpath.endsWith(QLatin1Char('/'))) progpath += QLatin1Char('/');
-  SetAllocFailureHandler(ShowAllocFailure);
-  InitProgramTexts(progpath);
-  StartFreeType();
-  StartColorConversion();
-  InitInstalledFonts();
-  PlaceMissingCharactersCommand();
-  CreateColorShapes();
-  CreateTextMenu();
-  LoadWordList();
-  SetStateToNotModified();
-}
-
-void TMainForm::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  if (!firstshowdone) {
-    firstshowdone = true;
-    FormShow();
-  }
-}
-
-void TMainForm::FormShow() {
-  TranslateAllBuiltinTexts();
-  SetCurrentLanguage(languagesetto);
-  if (CurrentLanguage() != 0) TranslateComponents(qApp);
-}
-
-void TMainForm::CreateMenus() {
-  FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-  FileOpen = FileMenu->addAction(QStringLiteral("&Open..."));
-  FileOpen->setObjectName(QStringLiteral("FileOpen"));
-  FileOpen->setShortcut(QKeySequence::Open);
-  connect(FileOpen, &QAction::triggered, this, [this] { FileOpenExecute(); });
-  FileMenu->addSeparator();
-  FileExit = FileMenu->addAction(QStringLiteral("E&xit"));
-  FileExit->setObjectName(QStringLiteral("FileExit"));
-  connect(FileExit, &QAction::triggered, this, [this] { FileExitExecute(); });
-
-  EditMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
-  EditMenu->setObjectName(QStringLiteral("EditMenu"));
-  EditMenu->addAction(EditUndogobacktothesavedstate1);
-
-  LanguageMenu = menuBar()->addMenu(QStringLiteral("&Language"));
-  LanguageTranslation1 = LanguageMenu->addAction(QStringLiteral("Translation..."));
-  LanguageTranslation1->setObjectName(QStringLiteral("LanguageTranslation1"));
-  connect(LanguageTranslation1, &QAction::triggered, this, [this] { LanguageTranslation1Click(); });
-  TranslateForm = new TTranslateForm(this);
-
-  CreateFontListCommand();
-  CreateLayerCommand();
-
-  OptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
-  auto addToggle = [this](const char* name, const char* caption, bool checked) {
-    QAction* action = OptionsMenu->addAction(QString::fromLatin1(caption));
-    action->setObjectName(QString::fromLatin1(name));
-    action->setCheckable(true);
-    action->setChecked(checked);
-    return action;
-  };
-  EmbFontCheck = addToggle("EmbFontCheck", "Embedded fonts (slower)", true);
-  EmbedallnewfontsCheck = addToggle("EmbedallnewfontsCheck", "Embed all new fonts", false);
-  ShowSpellErrorsCheck = addToggle("ShowSpellErrorsCheck", "Show spell errors", false);
-  ShowSpellErrorsCheck->setVisible(false);
-  CreateSplitCommands();
 }
 
 namespace {
@@ -178,7 +121,12 @@ QWidget* CreateInformationTab(TMainForm& form, QWidget* parent) {
 }  // namespace
 
 void TMainForm::CreateCentre() {
-  PageControl2 = new QTabWidget(this);
+  auto* centre = new QWidget(this);
+  centre->setObjectName(QStringLiteral("OuterPanel"));
+  auto* centreLayout = new QVBoxLayout(centre);
+  centreLayout->setContentsMargins(0, 0, 0, 0);
+  centreLayout->setSpacing(0);
+  PageControl2 = new QTabWidget(centre);
   PageControl2->setObjectName(QStringLiteral("PageControl2"));
 
   auto* openTab = new QWidget(PageControl2);
@@ -194,27 +142,78 @@ void TMainForm::CreateCentre() {
   DivideFormsCheck->setObjectName(QStringLiteral("DivideFormsCheck"));
   openLayout->addWidget(DivideFormsCheck);
 
-  ScrollBox1 = new TScrollBox(PageControl2);
+  // "Edit": the page view between the drawing tools and the colour panel, rulers above and left.
+  auto* editTab = new QWidget(PageControl2);
+  editTab->setObjectName(QStringLiteral("TabSheet3"));
+  auto* editLayout = new QGridLayout(editTab);
+  editLayout->setContentsMargins(0, 0, 0, 0);
+  editLayout->setSpacing(0);
+  ScrollBox1 = new TScrollBox(editTab);
   ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
   PaintBox1 = new TPaintBox(this, ScrollBox1->viewport());
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-  PageControl2->addTab(ScrollBox1, QStringLiteral("Edit"));
+  Panel16 = new QWidget(editTab);
+  Panel16->setObjectName(QStringLiteral("Panel16"));
+  Panel16->setFixedHeight(20);
+  Panel16->hide();
+  Panel21 = new QWidget(editTab);
+  Panel21->setObjectName(QStringLiteral("Panel21"));
+  Panel21->setFixedWidth(20);
+  Panel21->hide();
+  CreateToolPanels(editTab);
+  editLayout->addWidget(LeftToolPanel, 0, 0, 2, 1);
+  editLayout->addWidget(Panel16, 0, 2);
+  editLayout->addWidget(Panel21, 1, 1);
+  editLayout->addWidget(ScrollBox1, 1, 2);
+  editLayout->addWidget(RightSidePanel, 0, 3, 2, 1);
+  editLayout->setColumnStretch(2, 1);
+  editLayout->setRowStretch(1, 1);
+  PageControl2->addTab(editTab, QStringLiteral("Edit"));
 
+  // "Pages": the page list menu and bar above the list beside its preview.
   auto* pagesTab = new QWidget(PageControl2);
   pagesTab->setObjectName(QStringLiteral("TabSheet1"));
   auto* pagesLayout = new QVBoxLayout(pagesTab);
-  ListView1 = new QListWidget(pagesTab);
+  Panel22 = new QWidget(pagesTab);
+  Panel22->setObjectName(QStringLiteral("Panel22"));
+  auto* panel22Layout = new QVBoxLayout(Panel22);
+  panel22Layout->setContentsMargins(0, 0, 0, 0);
+  panel22Layout->setSpacing(0);
+  panel22Layout->addWidget(ActionMainMenuBar3);
+  panel22Layout->addWidget(ActionToolBar5);
+  pagesLayout->addWidget(Panel22);
+  auto* pagesSplitter = new QSplitter(Qt::Horizontal, pagesTab);
+  pagesSplitter->setObjectName(QStringLiteral("PagesSplitter"));
+  ListView1 = new QListWidget(pagesSplitter);
   ListView1->setObjectName(QStringLiteral("ListView1"));
-  pagesLayout->addWidget(ListView1);
+  auto* preview = new QWidget(pagesSplitter);
+  preview->setObjectName(QStringLiteral("Panel10"));
+  auto* previewLayout = new QVBoxLayout(preview);
+  ZoomEd2 = MakeSpinEdit(preview, "ZoomEd2", 1, 1000, 60, 0, 10);
+  previewLayout->addWidget(ZoomEd2);
+  previewLayout->addStretch();
+  pagesLayout->addWidget(pagesSplitter, 1);
   PageControl2->addTab(pagesTab, QStringLiteral("Pages"));
 
   auto* bookmarksTab = new QWidget(PageControl2);
-  bookmarksTab->setObjectName(QStringLiteral("TabSheet3"));
+  bookmarksTab->setObjectName(QStringLiteral("TabSheet5"));
   auto* bookmarksLayout = new QVBoxLayout(bookmarksTab);
-  TreeView1 = new QTreeWidget(bookmarksTab);
+  auto* bookmarksSplitter = new QSplitter(Qt::Horizontal, bookmarksTab);
+  bookmarksSplitter->setObjectName(QStringLiteral("BookmarksSplitter"));
+  Panel30 = new QWidget(bookmarksSplitter);
+  Panel30->setObjectName(QStringLiteral("Panel30"));
+  auto* panel30Layout = new QVBoxLayout(Panel30);
+  panel30Layout->setContentsMargins(0, 0, 0, 0);
+  TreeView1 = new QTreeWidget(Panel30);
   TreeView1->setObjectName(QStringLiteral("TreeView1"));
   TreeView1->setHeaderHidden(true);
-  bookmarksLayout->addWidget(TreeView1);
+  panel30Layout->addWidget(TreeView1);
+  auto* destination = new QWidget(bookmarksSplitter);
+  auto* destinationLayout = new QVBoxLayout(destination);
+  ZoomEd3 = MakeSpinEdit(destination, "ZoomEd3", 1, 1000, 60, 0, 10);
+  destinationLayout->addWidget(ZoomEd3);
+  destinationLayout->addStretch();
+  bookmarksLayout->addWidget(bookmarksSplitter);
   PageControl2->addTab(bookmarksTab, QStringLiteral("Bookmarks"));
 
   PageControl2->addTab(CreateInformationTab(*this, PageControl2), QStringLiteral("Information"));
@@ -222,9 +221,68 @@ void TMainForm::CreateCentre() {
   PageControl2->addTab(CreateSecurityTab(PageControl2), QStringLiteral("Security"));
   auto* saveTab = new QWidget(PageControl2);
   saveTab->setObjectName(QStringLiteral("TabSheet4"));
+  auto* saveLayout = new QVBoxLayout(saveTab);
+  ShowPDFCheck = new QCheckBox(QStringLiteral("Show PDF file after saving"), saveTab);
+  ShowPDFCheck->setObjectName(QStringLiteral("ShowPDFCheck"));
+  ShowPDFCheck->setChecked(true);
+  saveLayout->addWidget(ShowPDFCheck);
+  auto* versionBox = new QComboBox(saveTab);
+  versionBox->setObjectName(QStringLiteral("PDFVersionBox"));
+  versionBox->addItems({QStringLiteral("1.2 (Acrobat 3 and later)"), QStringLiteral("1.3 (Acrobat 4 and later)"),
+                        QStringLiteral("1.4 (Acrobat 5 and later)"), QStringLiteral("1.5 (Acrobat 6 and later)"),
+                        QStringLiteral("1.6 (Acrobat 7 and later)"), QStringLiteral("1.7 (Acrobat 8/9 and later)")});
+  saveLayout->addWidget(versionBox);
+  saveLayout->addStretch();
   PageControl2->addTab(saveTab, QStringLiteral("Save PDF file"));
   PageControl2->setCurrentIndex(1);
-  setCentralWidget(PageControl2);
+  centreLayout->addWidget(PageControl2, 1);
+  setCentralWidget(centre);
+
+  connect(pagesSplitter, &QSplitter::splitterMoved, this, [this] { panelsizes[2] = ListView1->width(); });
+  connect(bookmarksSplitter, &QSplitter::splitterMoved, this, [this] { panelsizes[3] = Panel30->width(); });
+}
+
+// The rows at the top: the tool bar row (file and page commands, page number and zoom, the stamp
+// tool) and the tool menu row (the second menu line and the pointer tools).
+void TMainForm::CreateTopRows() {
+  auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
+  auto row = [&](const char* name) {
+    auto* panel = new QWidget(centralWidget());
+    panel->setObjectName(QString::fromLatin1(name));
+    auto* box = new QHBoxLayout(panel);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    panel->setFixedHeight(34);
+    return panel;
+  };
+  auto holder = [&](QWidget* parent, const char* name, QWidget* content, int width) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    auto* box = new QHBoxLayout(panel);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(content);
+    if (width > 0) panel->setFixedWidth(width);
+    parent->layout()->addWidget(panel);
+    return panel;
+  };
+  Panel23 = row("Panel23");
+  Panel18 = holder(Panel23, "Panel18", ActionToolBar1, 278);
+  Panel40 = holder(Panel23, "Panel40", ActionToolBar2, 265);
+  // The page box and the zoom box come from the page view's controls.
+  if (PageToolBar) {
+    removeToolBar(PageToolBar);
+    Panel23->layout()->addWidget(PageToolBar);
+    PageToolBar->show();
+  }
+  Panel14 = holder(Panel23, "Panel14", ActionToolBar4, 0);
+  static_cast<QHBoxLayout*>(Panel23->layout())->addStretch();
+
+  Panel1 = row("Panel1");
+  Panel13 = holder(Panel1, "Panel13", ActionMainMenuBar2, 0);
+  Panel5 = holder(Panel1, "Panel5", ActionToolBar3, 170);
+  static_cast<QHBoxLayout*>(Panel1->layout())->addStretch();
+  layout->insertWidget(0, Panel23);
+  layout->insertWidget(1, Panel1);
 }
 
 QWidget* TMainForm::CreateSecurityTab(QWidget* parent) {
@@ -275,89 +333,6 @@ QCheckBox* TMainForm::PermissionBox(int index) const {
   QCheckBox* const boxes[] = {CheckBox2, CheckBox3, CheckBox4, CheckBox5,
                               CheckBox6, CheckBox7, CheckBox8, CheckBox9};
   return index >= 0 && index < 8 ? boxes[index] : nullptr;
-}
-
-void TMainForm::CreateStatusBar() {
-  StatusPanel0 = new QLabel(this);
-  StatusPanel1 = new QLabel(this);
-  StatusPanel2 = new QLabel(this);
-  StatusPanel0->setMinimumWidth(350);
-  StatusPanel1->setMinimumWidth(200);
-  StatusPanel2->setMinimumWidth(192);
-  statusBar()->addWidget(StatusPanel0);
-  statusBar()->addWidget(StatusPanel1);
-  statusBar()->addWidget(StatusPanel2);
-}
-
-void TMainForm::SetProStatus(int32_t pro) {
-  pro_status = std::clamp(pro, 0, 100);
-  if (OpenPDFForm) OpenPDFForm->ProgressBar1->setValue(pro_status);
-  StatusPanel2->setText(pro_status > 0 ? QStringLiteral("%1 %").arg(pro_status) : QString());
-}
-
-void TMainForm::SetStateToModified() {
-  modifieddocument = true;
-  SetStateToNotModified();
-  modifieddocument = true;
-  setWindowTitle(windowTitle() + QStringLiteral("*"));
-}
-
-void TMainForm::SetStateToNotModified() {
-  modifieddocument = false;
-  if (afilename.empty())
-    setWindowTitle(themaincap);
-  else
-    setWindowTitle(themaincap + QStringLiteral(" - [") + QString::fromStdString(afilename.filename().string()) +
-                   QStringLiteral("]"));
-}
-
-QString TMainForm::RemoveUnd(const QString& caption) {
-  QString s = caption;
-  s.remove(QLatin1Char('&'));
-  return s;
-}
-
-void TMainForm::FileOpenExecute() {
-  QFileDialog dialog(this, QStringLiteral("Open"));
-  dialog.setObjectName(QStringLiteral("OpenDialog1"));
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setNameFilters({QStringLiteral("PDF files (*.pdf)"), Text(68) + QStringLiteral(" (*)")});
-  if (ShowModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  openthePDFnow(dialog.selectedFiles().first().toStdString());
-}
-
-void TMainForm::FileExitExecute() { close(); }
-
-void TMainForm::LanguageTranslation1Click() {
-  TranslateForm->FillStringGrid();
-  ShowModal(TranslateForm);
-  // Windows already translated take new texts only at the next start.
-  ShowMessage(Text(72), Text(73), QMessageBox::Information);
-}
-
-void TMainForm::CreateColorShapes() {
-  QToolBar* bar = findChild<QToolBar*>();
-  if (!bar) {
-    bar = addToolBar(QStringLiteral("Colors"));
-    bar->setObjectName(QStringLiteral("ColorToolBar"));
-  }
-  Shape1 = new TColorShape(bar);
-  Shape1->setObjectName(QStringLiteral("Shape1"));
-  Shape1->setToolTip(QStringLiteral("Text color"));
-  Shape2 = new TColorShape(bar);
-  Shape2->setObjectName(QStringLiteral("Shape2"));
-  Shape2->setToolTip(QStringLiteral("Stroke color"));
-  bar->addWidget(Shape1);
-  bar->addWidget(Shape2);
-}
-
-void TMainForm::PlaceMissingCharactersCommand() {
-  QMenu* advanced = menuBar()->findChild<QMenu*>(QStringLiteral("AdvancedMenu"));
-  if (!advanced || !MenuItem2) return;
-  const QList<QAction*> items = advanced->actions();
-  const qsizetype at = items.indexOf(FontListAction);
-  advanced->insertAction(at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr, MenuItem2);
 }
 
 }  // namespace vellumor

@@ -147,6 +147,20 @@ inline constexpr int64_t kMaxSurfacePixels = int64_t{1} << 28;
 // deeper than this is not painted further (a form met again inside itself never is).
 inline constexpr int32_t kMaxPaintedFormDepth = 40;
 
+// The history lists of the settings folder ("velfolders.dat", "velfiles.dat"): at most this many
+// bytes are read, and a line longer than kMaxListLineBytes is skipped. Real entries are paths of
+// a few hundred bytes; a damaged or foreign file must not fill a menu or the memory.
+inline constexpr size_t kMaxListFileBytes = size_t{1} << 20;
+inline constexpr size_t kMaxListLineBytes = 4096;
+
+// Bytes of "veloptions.dat" read: a complete file is a few hundred bytes plus two strings; the
+// rest of a larger file is treated as absent (a string reaching beyond it is a damaged file).
+inline constexpr size_t kMaxOptionsFileBytes = size_t{1} << 20;
+
+// Decimal digits of a backup copy's number (report.pdf.~N~) that count: longer numbers are no
+// copy numbers, and the next number N + 1 always fits.
+inline constexpr size_t kMaxBackupNumberDigits = 18;
+
 // Widest group 4 (T.6) or MMR row, in pixels: the decoder's line arrays hold this many pixels
 // and a few positions past the row end. A wider image is an error of that image, not a crash.
 inline constexpr int32_t kMaxFaxColumns = 65538;

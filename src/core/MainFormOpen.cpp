@@ -268,7 +268,12 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
   if (result == 0) HideOpenPDFForm();
   inopenfile = false;
   isthispagepainted = false;
-  if (pages.Count() > 0) PageControl2->setCurrentIndex(PageControl2->indexOf(ListView1->parentWidget()));
+  if (pages.Count() > 0) {
+    // The tab that holds the page list.
+    QWidget* tab = ListView1;
+    while (tab && PageControl2->indexOf(tab) < 0) tab = tab->parentWidget();
+    if (tab) PageControl2->setCurrentWidget(tab);
+  }
   // The view paints later; its ranges are needed now for the horizontal position below.
   CalcScrollRange();
   PaintBox1->update();
@@ -284,7 +289,10 @@ bool TMainForm::openthePDFnow(const std::filesystem::path& fn) {
   lockedattachments = {};
   const int32_t result = openfilenow(fn);
   directroadresult = result;
-  if (result != 1) return true;
+  if (result != 1) {
+    AddToLastOpenedFiles(QString::fromStdString(std::filesystem::absolute(fn).string()));
+    return true;
+  }
   if (!invalidfilefound) {
     // The direct road could not read the file: the model is emptied for the rewriting road.
     ClearAll();
@@ -294,7 +302,10 @@ bool TMainForm::openthePDFnow(const std::filesystem::path& fn) {
     flen = 0;
     fpos = 0;
     // The rewriting road reports its own failures (message 26, a cancelled password).
-    if (TryRewritingRoad(fn)) return true;
+    if (TryRewritingRoad(fn)) {
+      AddToLastOpenedFiles(QString::fromStdString(std::filesystem::absolute(fn).string()));
+      return true;
+    }
   }
   // No document: nothing read from this file or an earlier one stays behind.
   HideOpenPDFForm();

@@ -232,6 +232,9 @@ struct Dictionary {
   std::array<TTranslationBucket, 256> buckets;
   std::filesystem::path programFolder;
   std::filesystem::path settingsFolder;
+  // While set, a new row is not saved at once; the batch saves once at its end.
+  bool batch = false;
+  bool unsaved = false;
 
   Dictionary() { rows.SetBufferSize(kRowGrowthStep); }
 };
@@ -529,7 +532,10 @@ void TranslateText(std::u16string& result, std::u16string_view text) {
   if (!row) return;
   row->cells[0] = word;
   AddKey(word, dict.rows.Count() - 1);
-  SaveTranslations();
+  if (dict.batch)
+    dict.unsaved = true;
+  else
+    SaveTranslations();
 }
 
 void TranslateTextNo(std::u16string& result, int number) {
@@ -544,8 +550,15 @@ std::u16string TranslatedText(int number) {
 }
 
 void TranslateAllBuiltinTexts() {
+  // On a first start every text is new: one save for all of them, not one synced rewrite each.
+  Dictionary& dict = Dict();
+  dict.batch = true;
+  dict.unsaved = false;
   std::u16string discarded;
   for (int number = 1; number <= kBuiltinTextCount; ++number) TranslateTextNo(discarded, number);
+  dict.batch = false;
+  if (dict.unsaved) SaveTranslations();
+  dict.unsaved = false;
 }
 
 uint32_t TranslationRowCount() { return Dict().rows.Count(); }

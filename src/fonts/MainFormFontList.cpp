@@ -12,15 +12,7 @@
 namespace vellumor {
 
 void TMainForm::CreateFontListCommand() {
-  // Other commands of the Advanced menu may have made it already.
-  QMenu* advanced = menuBar()->findChild<QMenu*>(QStringLiteral("AdvancedMenu"));
-  if (!advanced) {
-    advanced = menuBar()->addMenu(QStringLiteral("&Advanced"));
-    advanced->setObjectName(QStringLiteral("AdvancedMenu"));
-  }
-  FontListAction = advanced->addAction(QStringLiteral("&Fonts..."));
-  FontListAction->setObjectName(QStringLiteral("FontListAction"));
-  connect(FontListAction, &QAction::triggered, this, [this] { FontListActionExecute(); });
+  // "Fonts..." (FontListAction) stands in the Advanced menu the shell builds.
   FontListForm = new TFontListForm(this);
 }
 

@@ -64,9 +64,7 @@ void TMainForm::InitInstalledFonts() {
   FontDialog1 = new TFontDialog(this);
   FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
   FontDialog1->Font = QFont(QStringLiteral("Arial"));
-  MenuItem2 = new QAction(QStringLiteral("Missing characters?"), this);
-  MenuItem2->setObjectName(QStringLiteral("MenuItem2"));
-  connect(MenuItem2, &QAction::triggered, this, [this] { MenuItem2Click(); });
+  // "Missing characters?" (MenuItem2) stands in the Text menu the shell builds.
   if (EmbedallnewfontsCheck) {
     connect(EmbedallnewfontsCheck, &QAction::toggled, this, [this](bool checked) {
       if (!checked) return;

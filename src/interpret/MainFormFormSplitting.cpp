@@ -14,7 +14,8 @@
 namespace vellumor {
 
 void TMainForm::CreateSplitCommands() {
-  if (!OptionsMenu) return;
+  SplitObjectsForm = new TSplitObjectsForm(this);
+  if (HintToDivideFormXobjects || !OptionsMenu) return;  // the menu table made them
   HintToDivideFormXobjects = OptionsMenu->addAction(QStringLiteral("Ask if form XObjects should be splitted"));
   HintToDivideFormXobjects->setObjectName(QStringLiteral("HintToDivideFormXobjects"));
   HintToDivideFormXobjects->setCheckable(true);
@@ -24,7 +25,6 @@ void TMainForm::CreateSplitCommands() {
   SplitGroupedXObjects->setObjectName(QStringLiteral("SplitGroupedXObjects"));
   SplitGroupedXObjects->setCheckable(true);
   SplitGroupedXObjects->setChecked(false);
-  SplitObjectsForm = new TSplitObjectsForm(this);
 }
 
 bool TMainForm::SplitThisForm(const TBild& form) {

@@ -37,6 +37,8 @@ void AddOrderNodes(TMainForm& f, const Torder& level, QTreeWidgetItem* parent) {
 }  // namespace
 
 void TMainForm::CreateLayerCommand() {
+  LayerForm = new TLayerForm(this);
+  if (LayerBtn) return;  // the menu table made it and binds it
   QMenu* advanced = menuBar()->findChild<QMenu*>(QStringLiteral("AdvancedMenu"));
   if (!advanced) {
     advanced = menuBar()->addMenu(QStringLiteral("&Advanced"));
@@ -49,7 +51,6 @@ void TMainForm::CreateLayerCommand() {
   const qsizetype at = FontListAction ? items.indexOf(FontListAction) : -1;
   advanced->insertAction(at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr, LayerBtn);
   connect(LayerBtn, &QAction::triggered, this, [this] { LayerBtnExecute(); });
-  LayerForm = new TLayerForm(this);
 }
 
 void TMainForm::LayerBtnExecute() {

@@ -53,15 +53,8 @@ void TMainForm::CreatePageViewControls() {
   connect(zoomed, &QDoubleSpinBox::valueChanged, this, [this] { ZoomEdChange(); });
   PageToolBar->addWidget(zoomed);
 
-  ViewMenu = new QMenu(QStringLiteral("&View"), this);
-  ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
-  menuBar()->insertMenu(LanguageMenu ? LanguageMenu->menuAction() : nullptr, ViewMenu);
-  ZoomWidthBtn = ViewMenu->addAction(QStringLiteral("Zoo&m to page width"));
-  ZoomWidthBtn->setObjectName(QStringLiteral("ZoomWidthBtn"));
-  ZoomWidthBtn->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W));
-  connect(ZoomWidthBtn, &QAction::triggered, this, [this] { ZoomWidthBtnClick(); });
-  PageToolBar->addAction(ZoomWidthBtn);
-  CreateViewOptions();
+  // "Zoom to page width" (ZoomWidthBtn) stands in the main window's tool bar with the other zoom
+  // commands.
 
   ShowPageNumber();
 }

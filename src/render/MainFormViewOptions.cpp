@@ -11,7 +11,7 @@ namespace vellumor {
 bool TMainForm::Checked(const QAction* action, bool fallback) { return action ? action->isChecked() : fallback; }
 
 void TMainForm::CreateViewOptions() {
-  if (!ViewMenu) return;
+  if (!ViewMenu || vektorcheck) return;  // the menu table made them
   ViewMenu->addSeparator();
   auto option = [this](QAction*& action, const char* name, const char* caption, bool checked) {
     action = ViewMenu->addAction(QString::fromUtf8(caption));

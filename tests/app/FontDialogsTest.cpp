@@ -70,17 +70,14 @@ TEST(FontDialogs, ArrowButtonsTakeTheMainWindowColours) {
   EXPECT_EQ(dialog.FarloColorComboBox1->Selected(), QColor(255, 0, 0));
 }
 
-TEST(FontDialogs, MissingCharactersStandsNextToFontsInTheAdvancedMenu) {
+TEST(FontDialogs, MissingCharactersClosesTheTextMenu) {
   FontFormResponder responder;
   TMainForm form;
-  QMenu* advanced = form.menuBar()->findChild<QMenu*>(QStringLiteral("AdvancedMenu"));
-  ASSERT_NE(advanced, nullptr);
-  const QList<QAction*> items = advanced->actions();
-  const qsizetype fonts = items.indexOf(form.FontListAction);
-  ASSERT_GE(fonts, 0);
-  ASSERT_LT(fonts + 1, items.size());
-  EXPECT_EQ(items[fonts + 1], form.MenuItem2);
-  EXPECT_EQ(form.MenuItem2->text(), QStringLiteral("Missing characters?"));
+  QMenu* text = form.findChild<QMenu*>(QStringLiteral("text1"));
+  ASSERT_NE(text, nullptr);
+  ASSERT_FALSE(text->actions().isEmpty());
+  EXPECT_EQ(text->actions().last(), form.MenuItem2);
+  EXPECT_EQ(form.MenuItem2->text(), QStringLiteral("Missin&g characters?"));
   form.MenuItem2->trigger();
   ASSERT_EQ(responder.shown.size(), 1u);
   EXPECT_EQ(responder.shown[0], form.MissingForm);

@@ -79,9 +79,10 @@ class FontListTest : public ::testing::Test {
 TEST_F(FontListTest, CommandSitsInTheAdvancedMenu) {
   ASSERT_NE(form.FontListAction, nullptr);
   EXPECT_EQ(form.FontListAction->text(), QStringLiteral("&Fonts..."));
-  auto* menu = qobject_cast<QMenu*>(form.FontListAction->parent());
+  auto* menu = form.findChild<QMenu*>(QStringLiteral("advanced1"));
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->title(), QStringLiteral("&Advanced"));
+  EXPECT_TRUE(menu->actions().contains(form.FontListAction));
   EXPECT_EQ(form.FontListForm->windowTitle(), QStringLiteral("Fonts..."));
   EXPECT_EQ(form.FontListForm->ListView1->columnCount(), 5);
 }

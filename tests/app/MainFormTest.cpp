@@ -28,10 +28,10 @@ std::string SamplePdf() { return std::string(VELLUMOR_BINARY_DIR) + "/sample.pdf
 TEST(MainForm, SkeletonHasTheControlsOthersReferTo) {
   Responder responder;
   TMainForm form;
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Vellumor"));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Quorvel Vellumor 5.0"));
   ASSERT_NE(form.FileMenu, nullptr);
-  EXPECT_TRUE(form.FileMenu->actions().contains(form.FileOpen));
-  EXPECT_TRUE(form.FileMenu->actions().contains(form.FileExit));
+  EXPECT_TRUE(form.FileMenu->actions().contains(form.FileOpen1));
+  EXPECT_TRUE(form.FileMenu->actions().contains(form.FileQuit1));
   ASSERT_EQ(form.PageControl2->count(), 7);
   EXPECT_EQ(form.PageControl2->tabText(1), QStringLiteral("Edit"));
   EXPECT_EQ(form.PageControl2->tabText(2), QStringLiteral("Pages"));
@@ -44,10 +44,10 @@ TEST(MainForm, FileOpenReadsTheChosenFile) {
   Responder responder;
   TMainForm form;
   responder.fileToOpen = QString::fromStdString(SamplePdf());
-  form.FileOpen->trigger();
+  form.FileOpen1->trigger();
   EXPECT_TRUE(responder.messages.empty());
   EXPECT_EQ(form.afilename.filename().string(), "sample.pdf");
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Vellumor - [sample.pdf]"));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Quorvel Vellumor 5.0 - [sample.pdf]"));
   EXPECT_FALSE(form.er);
   EXPECT_GT(form.ObjectsInUse(), 10);
 }
@@ -55,7 +55,7 @@ TEST(MainForm, FileOpenReadsTheChosenFile) {
 TEST(MainForm, FileOpenCancelledChangesNothing) {
   Responder responder;
   TMainForm form;
-  form.FileOpen->trigger();
+  form.FileOpen1->trigger();
   EXPECT_TRUE(form.afilename.empty());
   EXPECT_TRUE(responder.messages.empty());
 }
@@ -78,7 +78,7 @@ TEST(MainForm, FailedOpeningsAreReportedOnceAndLeaveNoDocument) {
     EXPECT_TRUE(responder.messages[0].text.startsWith(Text(c.message))) << c.file;
     EXPECT_EQ(responder.messages[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(form.afilename.empty());
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Vellumor"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quorvel Vellumor 5.0"));
   }
 }
 
@@ -88,7 +88,7 @@ TEST(MainForm, ModifiedMarkFollowsTheFileName) {
   ASSERT_TRUE(form.openthePDFnow(SamplePdf()));
   form.SetStateToModified();
   EXPECT_TRUE(form.modifieddocument);
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Vellumor - [sample.pdf]*"));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Quorvel Vellumor 5.0 - [sample.pdf*]"));
   form.SetStateToNotModified();
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Vellumor - [sample.pdf]"));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Quorvel Vellumor 5.0 - [sample.pdf]"));
 }

@@ -51,7 +51,7 @@ TEST(OpenFile, PageListShowsOneItemPerPage) {
   }
   EXPECT_EQ(form.ListView1->currentRow(), 0);
   EXPECT_TRUE(form.PageControl2->currentWidget()->isAncestorOf(form.ListView1));
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Vellumor - [three.pdf]"));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Quorvel Vellumor 5.0 - [three.pdf]"));
   EXPECT_FALSE(form.modifieddocument);
   EXPECT_EQ(form.directroadresult, 0);
 }

@@ -238,21 +238,22 @@ TEST(PageView, PreferredFoldersNewestFirstWithoutRepeats) {
   QDir().mkpath(SettingsFolder());
   QFile::remove(file);
   {
-    // Entries of an earlier run stay behind the new one.
+    // Entries of an earlier run stay behind the new one (the first one exists, so the start
+    // keeps them all).
     QFile old(file);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("/old/a/\r\n/old/b/\r\n");
+    old.write("/\r\n/old/b/\r\n");
   }
   Responder responder;
   TMainForm form;
   form.AddToPrefFolders(QStringLiteral("/new/"));
-  EXPECT_EQ(ReadFile(file), "/new/\r\n/old/a/\r\n/old/b/\r\n");
+  EXPECT_EQ(ReadFile(file), "/new/\r\n/\r\n/old/b/\r\n");
   form.AddToPrefFolders(QStringLiteral("/old/b/"));
   form.AddToPrefFolders(QStringLiteral("/Ärger/"));
   form.AddToPrefFolders(QStringLiteral("/old/b/"));
-  // Case matters: "/OLD/A/" is another folder.
-  form.AddToPrefFolders(QStringLiteral("/OLD/A/"));
-  EXPECT_EQ(ReadFile(file), "/OLD/A/\r\n/old/b/\r\n/Ärger/\r\n/new/\r\n/old/a/\r\n");
+  // Case matters: "/OLD/B/" is another folder.
+  form.AddToPrefFolders(QStringLiteral("/OLD/B/"));
+  EXPECT_EQ(ReadFile(file), "/OLD/B/\r\n/old/b/\r\n/Ärger/\r\n/new/\r\n/\r\n");
   QFile::remove(file);
 }
 
@@ -277,8 +278,8 @@ TEST(PageView, OpeningFromTheFileListRecordsItsFolder) {
   form.JamShellList1->setCurrentIndex(item);
   form.JamShellList1DblClick();
   ASSERT_EQ(form.pages.Count(), 1u);
-  ASSERT_FALSE(form.preffolders.isEmpty());
-  EXPECT_EQ(form.preffolders.first(), folder + QStringLiteral("/"));
+  ASSERT_FALSE(form.PrefFolders().isEmpty());
+  EXPECT_EQ(form.PrefFolders().first(), folder + QStringLiteral("/"));
   EXPECT_EQ(ReadFile(file), (folder + QStringLiteral("/\r\n")).toStdString());
   QFile::remove(file);
 }

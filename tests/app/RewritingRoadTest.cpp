@@ -50,7 +50,7 @@ TEST(RewritingRoad, ObjectStreamsOpenUnderTheRequestedName) {
   EXPECT_EQ(form.directroadresult, 1);
   EXPECT_EQ(form.pages.Count(), 2u);
   EXPECT_EQ(form.afilename.string(), file);
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Vellumor - [objstm.pdf]"));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Quorvel Vellumor 5.0 - [objstm.pdf]"));
   EXPECT_TRUE(form.NoEncryptCheck->isChecked());
   EXPECT_EQ(DecryptCopiesLeft(), 0);
 }

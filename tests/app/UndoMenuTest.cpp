@@ -31,7 +31,7 @@ QAction* MenuAction(TMainForm& form, const QString& menu, const QString& item) {
 TEST(UndoMenu, EditMenuUndoGoesBackToTheLastSnapshot) {
   testsupport::Responder responder;
   TMainForm form;
-  QAction* undo = MenuAction(form, QStringLiteral("&Edit"), QStringLiteral("Undo"));
+  QAction* undo = MenuAction(form, QStringLiteral("&Edit"), QStringLiteral("&Undo"));
   ASSERT_NE(undo, nullptr);
   EXPECT_EQ(undo, form.EditUndogobacktothesavedstate1);
   EXPECT_EQ(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));

@@ -203,9 +203,11 @@ TEST_F(TranslationTest, AllBuiltinTextsGetOneRowEach) {
   ASSERT_EQ(TranslationRowCount(), distinct.size());
   for (uint32_t r = 0; r < TranslationRowCount(); ++r) EXPECT_EQ(distinct.count(std::u16string(TranslationCell(r, 0))), 1u);
 
-  // The file written at the last addition holds them all.
+  // One file written after the additions holds them all, and a text met later is saved at once.
+  EXPECT_EQ(Translate(u"A text met later"), u"A text met later");
   InitTranslations({}, settings);
-  EXPECT_EQ(TranslationRowCount(), distinct.size());
+  EXPECT_EQ(TranslationRowCount(), distinct.size() + 1);
+  EXPECT_EQ(TranslationCell(TranslationRowCount() - 1, 0), u"A text met later");
 }
 
 TEST_F(TranslationTest, SavedFileLayoutByteForByte) {

@@ -1,4 +1,6 @@
 // pdfprobe [--password P] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] FILE_OR_FOLDER...
+// pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
+// line, to the first painting of the page view that shows the opened document.
 // Opens each PDF the way the application does (a main window on the offscreen platform, every
 // message box answered with its default) and prints one JSON object per line per file: the
 // road taken, the pages with their boxes and rotation, the title, the counts of bookmarks,
@@ -17,6 +19,8 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
@@ -29,6 +33,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "render/PaintBox.h"
 #include "platform/ModalHook.h"
 #include "platform/gdi/GdiFonts.h"
 #include "render/DibImage.h"
@@ -344,6 +349,41 @@ void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::
   }
 }
 
+// Sees the page view's paint events once a document is open.
+class TFirstPaint : public QObject {
+ public:
+  explicit TFirstPaint(vellumor::TMainForm& form) : form_(form) {}
+  bool painted = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && form_.pages.Count() > 0) painted = true;
+    return false;
+  }
+
+ private:
+  vellumor::TMainForm& form_;
+};
+
+int RunStartup(const std::string& file, char* program) {
+  QElapsedTimer clock;
+  clock.start();
+  vellumor::TMainForm form(nullptr, {QString::fromLocal8Bit(program), QString::fromStdString(file)});
+  const qint64 created = clock.elapsed();
+  TFirstPaint watch(form);
+  form.PaintBox1->installEventFilter(&watch);
+  form.show();
+  const qint64 shown = clock.elapsed();
+  // The first show opens the file; the page view paints when the event loop runs.
+  while (!watch.painted && clock.elapsed() < 600000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  const qint64 ms = clock.elapsed();
+  // created: the window made; shown: its first show done, which opens the file.
+  std::printf("{\"file\":%s,\"pages\":%u,\"painted\":%s,\"created_ms\":%lld,\"shown_ms\":%lld,\"startup_ms\":%lld}\n",
+              JsonString(file).c_str(), form.pages.Count(), watch.painted ? "true" : "false",
+              static_cast<long long>(created), static_cast<long long>(shown), static_cast<long long>(ms));
+  return watch.painted ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -353,9 +393,14 @@ int main(int argc, char** argv) {
   bool objects = false;
   fs::path pictures;
   bool ownjbig2 = false;
+  std::string startup;
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--startup" && i + 1 < argc) {
+      startup = argv[++i];
+      continue;
+    }
     if (arg == "--password" && i + 1 < argc) {
       password = argv[++i];
       continue;
@@ -407,8 +452,17 @@ int main(int argc, char** argv) {
       files.push_back(p);
     }
   }
+  // Openings record their files in the recent-file list: keep the user's settings out of it.
+  QTemporaryDir settings;
+  if (settings.isValid()) setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
+  if (!startup.empty()) {
+    int qargc = 1;
+    QApplication app(qargc, argv);
+    vellumor::SetBatchMode(true);
+    return RunStartup(startup, argv[0]);
+  }
   if (files.empty() || (!render.dir.empty() && render.dpi <= 0)) {
-    std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B]] FILE_OR_FOLDER...\n");
+    std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B]] FILE_OR_FOLDER... | pdfprobe --startup FILE\n");
     return 2;
   }
   if (!render.dir.empty()) {

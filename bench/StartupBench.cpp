@@ -1,0 +1,103 @@
+// Start-up with a 1,000-page document side by side with `pdftoppm -r 96 -f 1 -l 1` on the same
+// file: both start a process, open the file and put its first page on pixels. pdfprobe --startup
+// makes the main window with the file as its command line and reports the milliseconds until the
+// page view first paints with the document open; the process wall time is measured too.
+//
+// The document: 1,000 letter pages, each with a few lines of text in one shared font and a
+// rectangle, a page tree of ten nodes of a hundred pages.
+//
+// Run: build/bench/vellumor_bench startup   (pdfprobe must be built: build/tests/pdfprobe)
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+#include "app/MiniPdf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPages = 1000;
+constexpr int kPerNode = 100;
+
+fs::path ThousandPageFile() {
+  const fs::path dir = fs::temp_directory_path() / "vellumor-startupbench";
+  const fs::path file = dir / "pages1000.pdf";
+  if (fs::exists(file)) return file;
+  fs::create_directories(dir);
+  minipdf::Document d;
+  const int nodes = kPages / kPerNode;
+  // 1 catalog, 2 root node, 3 font, then per node: the node, then per page: page and content.
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string rootkids;
+  const int firstnode = 4;
+  for (int n = 0; n < nodes; ++n) rootkids += std::to_string(firstnode + n * (1 + 2 * kPerNode)) + " 0 R ";
+  d.Add("<< /Type /Pages /Kids [" + rootkids + "] /Count " + std::to_string(kPages) + " >>");
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  for (int n = 0; n < nodes; ++n) {
+    const int node = firstnode + n * (1 + 2 * kPerNode);
+    std::string kids;
+    for (int p = 0; p < kPerNode; ++p) kids += std::to_string(node + 1 + 2 * p) + " 0 R ";
+    d.Add("<< /Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count " + std::to_string(kPerNode) + " >>");
+    for (int p = 0; p < kPerNode; ++p) {
+      const int page = node + 1 + 2 * p;
+      const int number = n * kPerNode + p + 1;
+      d.Add("<< /Type /Page /Parent " + std::to_string(node) +
+            " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+            std::to_string(page + 1) + " 0 R >>");
+      std::string content = "0.2 0.3 0.8 RG 2 w 60 60 492 672 re S\nBT /F1 28 Tf 72 700 Td (Page " +
+                            std::to_string(number) + ") Tj ET\n";
+      for (int line = 0; line < 20; ++line)
+        content += "BT /F1 11 Tf 72 " + std::to_string(650 - 24 * line) +
+                   " Td (The quick brown fox jumps over the lazy dog, line " + std::to_string(line + 1) +
+                   ".) Tj ET\n";
+      d.Add(minipdf::Stream("", content));
+    }
+  }
+  std::ofstream(file, std::ios::binary) << d.Build();
+  return file;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double JsonNumber(const std::string& json, const std::string& key) {
+  const size_t at = json.find("\"" + key + "\":");
+  return at == std::string::npos ? -1 : std::atof(json.c_str() + at + key.size() + 3);
+}
+
+// Medians of alternating runs, so a busy moment hits both alike.
+static bench::Register startup("startup_1000_pages_vs_pdftoppm", [] {
+  const fs::path file = ThousandPageFile();
+  const fs::path probe = bench::ProbePath();
+  if (probe.empty()) return uint64_t{0};
+  const fs::path out = fs::temp_directory_path() / "vellumor-startupbench" / "first";
+  constexpr int kRuns = 9;
+  std::vector<double> inprocess, process, rendered;
+  bool painted = true;
+  for (int run = 0; run < kRuns; ++run) {
+    const bench::ChildRun started = bench::RunChild({probe.string(), "--startup", file.string()});
+    const bench::ChildRun poppler =
+        bench::RunChild({"pdftoppm", "-r", "96", "-f", "1", "-l", "1", "-png", file.string(), out.string()});
+    painted = painted && started.status == 0 && started.out.find("\"painted\":true") != std::string::npos &&
+              JsonNumber(started.out, "pages") == kPages;
+    inprocess.push_back(JsonNumber(started.out, "startup_ms"));
+    process.push_back(started.seconds * 1000);
+    rendered.push_back(poppler.seconds * 1000);
+  }
+  const char* note = painted ? "1000 pages open, view painted" : "THE VIEW DID NOT PAINT THE DOCUMENT";
+  bench::Report("startup 1000 pages: window to first paint (ms)", Median(inprocess), "ms", note);
+  bench::Report("startup 1000 pages: pdfprobe --startup process (ms)", Median(process), "ms");
+  bench::Report("startup 1000 pages: pdftoppm -r 96 first page (ms)", Median(rendered), "ms");
+  bench::Report("startup 1000 pages: process / pdftoppm", Median(process) / Median(rendered), "x", "goal <= 2");
+  return static_cast<uint64_t>(fs::file_size(file));
+});
+
+}  // namespace
