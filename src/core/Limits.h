@@ -271,8 +271,5 @@ inline constexpr int32_t kMaxJpegScans = 500;
 // there, and the picture is decoded with what was read.
 inline constexpr int32_t kMaxColorSpaceTokens = 4096;
 
-// Decoded bytes of an Indexed colour space's lookup stream. A table holds at most 256 entries of
-// up to 32 components (ISO 32000-1, 8.6.6.3); a stream that inflates further is cut here.
-inline constexpr int64_t kMaxLookupTableBytes = int64_t{1} << 16;
 
 }  // namespace vellumor::limits
