@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "app/FormStorage.h"
 #include "app/MainForm.h"
 
 namespace vellumor {
@@ -23,6 +24,12 @@ TErrorMessagesForm::TErrorMessagesForm(QWidget* parent)
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   layout->addWidget(Memo1);
+  RestoreFormPlacement(this);
+}
+
+void TErrorMessagesForm::hideEvent(QHideEvent* event) {
+  SaveFormPlacement(this);
+  QDialog::hideEvent(event);
 }
 
 void TMainForm::CreateErrorMessagesWindow() {

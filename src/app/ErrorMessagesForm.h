@@ -13,6 +13,9 @@ class TErrorMessagesForm : public QDialog {
   explicit TErrorMessagesForm(QWidget* parent = nullptr);
 
   QPlainTextEdit* Memo1 = nullptr;  // one line per message; Ctrl+A selects it all
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
 };
 
 }  // namespace vellumor

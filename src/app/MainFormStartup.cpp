@@ -256,7 +256,7 @@ void TMainForm::CreateForms() {
   TranslateForm = new TTranslateForm(this);
   createdforms << TranslateForm << FontListForm;
   PDFSubjectLineForm = new TPDFSubjectLineForm(this);
-  ErrorMessagesForm = new TErrorMessagesForm(this);
+  // ErrorMessagesForm is made with its View option (CreateErrorMessagesWindow).
   BlackWhiteTresholdForm = new TBlackWhiteTresholdForm(this);
   SetJPEGQualForm = new TSetJPEGQualForm(this);
   createdforms << PDFSubjectLineForm << ErrorMessagesForm << BlackWhiteTresholdForm << SetJPEGQualForm;

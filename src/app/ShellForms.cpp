@@ -73,36 +73,6 @@ TStartUpForm::TStartUpForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen |
 
 void TStartUpForm::Timer1Timer() { QApplication::processEvents(); }
 
-TErrorMessagesForm::TErrorMessagesForm(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
-  setObjectName(QStringLiteral("ErrorMessagesForm"));
-  setWindowTitle(QStringLiteral("Error messages"));
-  auto* layout = new QVBoxLayout(this);
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->installEventFilter(this);
-  layout->addWidget(Memo1);
-  resize(400, 250);
-  RestoreFormPlacement(this);
-}
-
-void TErrorMessagesForm::hideEvent(QHideEvent* event) {
-  SaveFormPlacement(this);
-  QWidget::hideEvent(event);
-}
-
-bool TErrorMessagesForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Memo1 && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier)) {
-      Memo1->selectAll();
-      return true;
-    }
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AboutBox"));
   setWindowTitle(QStringLiteral("Info"));

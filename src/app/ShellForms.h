@@ -29,18 +29,6 @@ class TStartUpForm : public QWidget {
   void Timer1Timer();
 };
 
-// "Error messages": a tool window on top of the main window, shown without blocking; the
-// content interpreter writes its error lines into Memo1. Ctrl+A selects the whole text.
-class TErrorMessagesForm : public QWidget {
- public:
-  explicit TErrorMessagesForm(QWidget* parent = nullptr);
-  QPlainTextEdit* Memo1 = nullptr;
-
- protected:
-  void hideEvent(QHideEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-};
-
 // "Info": the program's name, version and maker, made for each showing.
 class TAboutBox : public QDialog {
  public:
