@@ -26,10 +26,11 @@ import zlib
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 from compare_interpreter import Report, probe, unflip  # noqa: E402
 
-# Placements that differ for a known reason: {file name: (pictures we make, reason)}.
+# Placements that differ for a known reason: {file name: ({page: pictures we make}, reason)}.
 KNOWN = {
-    "damaged-inline-image.pdf": (2, "its inline JPEG image waits for the picture decoder"),
-    "issue-117.pdf": (1, "pdfimages stops at the broken page content that we and mutool read on"),
+    "017-unreadable-meta-data_unreadablemetadata.pdf": ({1: 1, 2: 0, 3: 0}, "a broken cross-reference table: pdfimages and "
+                                                           "mutool find no image, the repaired table does"),
+    "issue-117.pdf": ({1: 1}, "pdfimages stops at the broken page content that we and mutool read on"),
 }
 MATRIX_TOLERANCE = 0.01
 PPI_TOLERANCE = 1
@@ -302,8 +303,9 @@ def main():
                 if bad:
                     report.fail(where, f"{len(bad)} pictures whose byte range holds no Do or inline image")
                 if path.name in KNOWN:
-                    if len(pics) != KNOWN[path.name][0]:
-                        report.fail(where, f"{len(pics)} pictures, {KNOWN[path.name][0]} known")
+                    known = KNOWN[path.name][0].get(number, 0)
+                    if len(pics) != known:
+                        report.fail(where, f"{len(pics)} pictures, {known} known")
                 else:
                     compare_placements(where, pics, listed.get(number, []), report)
                 if traced is not None and number in traced:
