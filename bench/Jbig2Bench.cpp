@@ -2,8 +2,6 @@
 // the group 4 benchmark), coded with template 0, its nominal AT pixels and typical prediction by
 // the test writer: the own decoder against libjbig2dec on the same stream. Figures are
 // milliseconds per page, best of several runs.
-#include <jbig2.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "Bench.h"
 #include "images/Jbig2Arith.h"
 #include "images/Jbig2Decoder.h"
+#include "images/Jbig2Library.h"
 #include "images/Jbig2LibraryConverter.h"
 #include "images/Jbig2Regions.h"
 #include "support/Jbig2Writer.h"

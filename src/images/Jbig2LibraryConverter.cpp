@@ -10,11 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" {
-#include <jbig2.h>
-}
-
 #include "core/Limits.h"
+#include "images/Jbig2Library.h"
 #include "images/Jbig2Segments.h"
 
 namespace vellumor {
