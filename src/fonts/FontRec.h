@@ -95,8 +95,21 @@ struct Tfontresult {
   std::vector<uint8_t> pixels;
 };
 
-// Per-font glyph cache: one list of renderings per character code, made on first use.
-using TGlyphCache = std::array<std::unique_ptr<TDynaArray<Tfontresult>>, 65536>;
+// Per-font glyph cache: one list of renderings per character code (0 to 65535), made on first
+// use. The codes sit in blocks of 256 made when a code of the block is first asked for, so a
+// font using a few dozen codes costs a few kilobytes instead of half a megabyte of empty slots.
+class TGlyphCache {
+ public:
+  using List = std::unique_ptr<TDynaArray<Tfontresult>>;
+  List& operator[](uint32_t code) {
+    std::unique_ptr<std::array<List, 256>>& block = blocks_[(code >> 8) & 0xFF];
+    if (!block) block = std::make_unique<std::array<List, 256>>();
+    return (*block)[code & 0xFF];
+  }
+
+ private:
+  std::array<std::unique_ptr<std::array<List, 256>>, 256> blocks_;
+};
 
 struct TFontRec {
   std::u16string resname;   // first resource name of the font, with its slash
