@@ -249,8 +249,14 @@ void TPaintRun::PaintPictureOrForm(uint32_t index) {
     const int32_t nr = o->bildnr;
     if (nr >= 0 && static_cast<uint32_t>(nr) < form.bilder.Count()) {
       pic = form.bilder.GetObject(static_cast<uint32_t>(nr));
-      // Pictures are decoded by the picture reader as the pages load; one still without
-      // pixels shows the missing-picture marker from now on.
+      // Images get their pixels when first drawn (with "Read in pictures" ticked); one that
+      // cannot be decoded shows the missing-picture marker from now on.
+      if (!pic->di.poi && !pic->isform && !pic->decodetried &&
+          (!form.ReadPicsCheck || form.ReadPicsCheck->isChecked())) {
+        pic->decodetried = true;
+        form.abild = pic;
+        form.LoadOnePicture();
+      }
       if (!pic->di.poi && !pic->isform) o->bildnr = -2;
     } else if (nr >= 0) {
       o->bildnr = -2;
