@@ -268,12 +268,8 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
   if (result == 0) HideOpenPDFForm();
   inopenfile = false;
   isthispagepainted = false;
-  if (pages.Count() > 0) {
-    // The tab that holds the page list.
-    QWidget* tab = ListView1;
-    while (tab && PageControl2->indexOf(tab) < 0) tab = tab->parentWidget();
-    if (tab) PageControl2->setCurrentWidget(tab);
-  }
+  // The second tab: the page view, so the opened document shows.
+  if (pages.Count() > 0) PageControl2->setCurrentIndex(1);
   // The view paints later; its ranges are needed now for the horizontal position below.
   CalcScrollRange();
   PaintBox1->update();

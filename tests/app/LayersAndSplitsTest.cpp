@@ -79,13 +79,13 @@ TEST(Layers, LayerDialogSwitchesALayerOffOnEveryPage) {
   EXPECT_EQ(Kinds(form, 0), "PPP");
 
   // "Layer..." stands after "Fonts..." in the Advanced menu.
-  QMenu* advanced = form.menuBar()->findChild<QMenu*>(QStringLiteral("AdvancedMenu"));
+  QMenu* advanced = form.menuBar()->findChild<QMenu*>(QStringLiteral("advanced1"));
   ASSERT_TRUE(advanced);
   const QList<QAction*> items = advanced->actions();
   const qsizetype fonts = items.indexOf(form.FontListAction);
   ASSERT_GE(fonts, 0);
   EXPECT_GT(items.indexOf(form.LayerBtn), fonts);
-  EXPECT_EQ(form.LayerBtn->text(), QStringLiteral("Layer..."));
+  EXPECT_EQ(form.LayerBtn->text(), QStringLiteral("La&yer..."));
 
   form.LayerBtn->trigger();
   EXPECT_EQ(dialogs, 1);

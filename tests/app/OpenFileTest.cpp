@@ -10,6 +10,7 @@
 #include "MiniPdf.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
+#include "render/PaintBox.h"
 #include "platform/ModalHook.h"
 #include "app/AppTestSupport.h"
 #include "support/TestSupport.h"
@@ -50,7 +51,8 @@ TEST(OpenFile, PageListShowsOneItemPerPage) {
     EXPECT_EQ(form.ListView1->item(k)->data(TMainForm::kPageStateRole).toString(), QStringLiteral("Not deleted"));
   }
   EXPECT_EQ(form.ListView1->currentRow(), 0);
-  EXPECT_TRUE(form.PageControl2->currentWidget()->isAncestorOf(form.ListView1));
+  EXPECT_EQ(form.PageControl2->currentIndex(), 1);
+  EXPECT_TRUE(form.PageControl2->currentWidget()->isAncestorOf(form.PaintBox1));
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Quorvel Vellumor 5.0 - [three.pdf]"));
   EXPECT_FALSE(form.modifieddocument);
   EXPECT_EQ(form.directroadresult, 0);

@@ -55,12 +55,12 @@ struct View {
     gdi::SetScreenLogPixels(96);
     form.resize(900, 700);
     form.show();
-    form.PageControl2->setCurrentWidget(form.ScrollBox1);
+    form.PageControl2->setCurrentIndex(1);  // the page view's tab
     QApplication::processEvents();
   }
   bool Open(int count, const std::string& entries) {
     const bool opened = form.openthePDFnow(WritePdf(dir, "doc.pdf", count, entries));
-    form.PageControl2->setCurrentWidget(form.ScrollBox1);
+    form.PageControl2->setCurrentIndex(1);  // the page view's tab
     QApplication::processEvents();
     return opened && form.pages.Count() == static_cast<uint32_t>(count);
   }

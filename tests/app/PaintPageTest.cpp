@@ -262,7 +262,7 @@ TEST(PaintPage, MarkingBitmapCoversTheVisibleTurnedBackPart) {
   ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 300 200]", "")));
   t.form.resize(900, 700);
   t.form.show();
-  t.form.PageControl2->setCurrentWidget(t.form.ScrollBox1);
+  t.form.PageControl2->setCurrentIndex(1);  // the page view's tab
   QApplication::processEvents();
   TPageRec& page = *t.form.pages.GetObject(0);
   t.form.apage = &page;
@@ -344,7 +344,7 @@ TEST(PaintPage, StripViewShowsPageContent) {
   ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 300 200]", "1 0 0 rg 0 0 150 200 re f")));
   t.form.resize(900, 700);
   t.form.show();
-  t.form.PageControl2->setCurrentWidget(t.form.ScrollBox1);
+  t.form.PageControl2->setCurrentIndex(1);  // the page view's tab
   QApplication::processEvents();
   const QImage first = t.form.PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const TPageRec& page = t.form.pages[0];

@@ -130,6 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (o.objtyp == kObjPath) {
       Check(static_cast<bool>(o.path));
       Check(o.streamend2 >= 0 && o.streamend2 <= o.streampos);
+    } else if (o.objtyp == kObjPicture) {
+      // "Do" and inline images: no picture records here, so every one is a missing picture.
+      Check(o.bildnr == -2 || o.bildnr == -1);
     } else {
       Check(o.objtyp == kObjBT || o.objtyp == kObjET);
       Check(o.streamend == o.streampos + 2);
