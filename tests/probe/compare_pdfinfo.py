@@ -17,14 +17,17 @@ name it as their parent are taken (no more than pdfinfo counts). Files qpdf cann
 skipped.
 
 A file pdfinfo opens without a password (a document that encrypts only its embedded files) must
-open without one too, with pdfinfo's page count."""
+open without one too, with pdfinfo's page count.
+
+Every probe run must end normally with one JSON line and no sanitizer report: this is the corpus
+pass that catches crashes, hangs and memory faults on real files."""
 import json
 import pathlib
 import re
 import subprocess
 import sys
 
-TIMEOUT_S = 20
+TIMEOUT_S = 120  # a hang; sanitizer builds under a loaded test run are slow
 TOLERANCE = 0.011  # pdfinfo prints two decimals
 
 
@@ -152,6 +155,9 @@ def main() -> int:
         lines = [l for l in r.stdout.splitlines() if l.startswith("{")]
         if r.returncode != 0 or len(lines) != 1:
             failures.append(f"{f}: probe failed (status {r.returncode})\n{r.stderr[-2000:]}")
+            continue
+        if "Sanitizer" in r.stderr or "runtime error:" in r.stderr:
+            failures.append(f"{f}: sanitizer report\n{r.stderr[-3000:]}")
             continue
         got = json.loads(lines[0])
         clean, npages, info = pdfinfo_pages(f)
