@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/FormStorage.h"
@@ -24,6 +25,8 @@ TErrorMessagesForm::TErrorMessagesForm(QWidget* parent)
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   layout->addWidget(Memo1);
+  // Memo1KeyDown: Ctrl+A selects the whole text.
+  new QShortcut(QKeySequence::SelectAll, Memo1, Memo1, &QPlainTextEdit::selectAll, Qt::WidgetShortcut);
   RestoreFormPlacement(this);
 }
 

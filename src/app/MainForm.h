@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QBoxLayout>
 #include <QTimer>
+#include <QPointF>
+#include <QUrl>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -38,6 +40,7 @@
 #include "app/ProgramOptions.h"
 #include "app/TimeZone.h"
 #include "app/TranslateForm.h"
+#include "pages/EmbeddedForm.h"
 #include "core/PdfFile.h"
 #include "core/RewritePass.h"
 #include "document/Catalog.h"
@@ -81,6 +84,19 @@ class TPDFSubjectLineForm;
 class TSetJPEGQualForm;
 class TStartUpForm;
 class TStartupFolderForm;
+class TEditContentForm;
+class TEditBlockForm;
+class TSearchReplaceForm;
+class TSearchReplaceSourceForm;
+class TBatchSearchForm;
+class TSearchAllFilesForm;
+class TSearchResultForm;
+class TAddWordForm;
+class TSelectLocationForm;
+class TMeasureForm;
+class TCropPictureForm;
+class TViewPicForm;
+class TMagnifyForm;
 
 class TMainForm : public QMainWindow, public TPdfFile {
  public:
@@ -90,6 +106,7 @@ class TMainForm : public QMainWindow, public TPdfFile {
 
 #include "app/MainFormApp.inc"
 #include "app/MainFormErrorMessages.inc"
+#include "app/MainFormDialogWindows.inc"
 #include "core/MainFormCore.inc"
 #include "document/MainFormDocument.inc"
 #include "render/MainFormRender.inc"
@@ -101,6 +118,7 @@ class TMainForm : public QMainWindow, public TPdfFile {
 #include "interaction/MainFormInteraction.inc"
 #include "textedit/MainFormTextEdit.inc"
 #include "tools/MainFormTools.inc"
+#include "pages/MainFormEmbedded.inc"
 };
 
 // The one main window of the process (nullptr before it exists and after it is gone).

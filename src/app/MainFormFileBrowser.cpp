@@ -75,9 +75,7 @@ void TMainForm::CreateFileBrowser(QWidget* tab, QBoxLayout* layout) {
   connect(PrefListBox, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     FoldersMenu->popup(PrefListBox->viewport()->mapToGlobal(at));
   });
-  connect(PrefListBox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    SetShellFolder(item->text());
-  });
+  connect(PrefListBox, &QListWidget::itemDoubleClicked, this, [this] { PrefListBoxDblClick(); });
 
   auto* splitter = new QSplitter(Qt::Horizontal, vertical);
 

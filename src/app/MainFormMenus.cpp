@@ -923,6 +923,10 @@ void TMainForm::BindCommands() {
     inmeasure = false;
     PaintBox1->update();
   });
+  bind("EmbeddedAction", [this] { EmbeddedActionExecute(); });
+  bind("JavaScriptAction", [this] { JavaScriptActionExecute(); });
+  bind("AddwordAction", [this] { AddwordActionExecute(); });
+  bind("Action18", [this] { ShowMagnifierExecute(); });
   bind("StartUpFolderAction", [this] { StartUpFolderActionExecute(); });
   bind("SetupGridWidthAction", [this] { ShowModal(GridWidthForm); });
   bind("SetDefaultZoomBtn", [this] { ShowModal(DefaultZoomForm); });

@@ -232,6 +232,8 @@ void TMainForm::CreateCentre() {
                         QStringLiteral("1.4 (Acrobat 5 and later)"), QStringLiteral("1.5 (Acrobat 6 and later)"),
                         QStringLiteral("1.6 (Acrobat 7 and later)"), QStringLiteral("1.7 (Acrobat 8/9 and later)")});
   saveLayout->addWidget(versionBox);
+  // A choice of the user marks the document modified; the start-up's own choice does not.
+  connect(versionBox, &QComboBox::activated, this, [this] { PDFVersionBoxChange(); });
   saveLayout->addStretch();
   PageControl2->addTab(saveTab, QStringLiteral("Save PDF file"));
   PageControl2->setCurrentIndex(1);

@@ -80,4 +80,6 @@ void TMainForm::NowBtnClick() {
   SetStateToModified();
 }
 
+void TMainForm::PDFVersionBoxChange() { SetStateToModified(); }
+
 }  // namespace vellumor

@@ -1,11 +1,15 @@
-// The spell check's word look-up.
+// The spell check's word look-up and the personal word list "wordlist.txt" in the settings folder.
 #include <QFile>
 #include <QStringList>
 #include <QTextStream>
+#include <QTreeWidget>
 #include <algorithm>
 
 #include "app/MainForm.h"
+#include "app/ReplaceFile.h"
 #include "app/Texts.h"
+#include "platform/ModalHook.h"
+#include "textedit/AddWordForm.h"
 
 namespace vellumor {
 
@@ -41,6 +45,28 @@ bool TMainForm::istrechtschreibfehler(const std::u16string& word) {
   if (OnlyDigitsAndPunctuation(word)) return false;
   if (!falscheworter.contains(s)) falscheworter.append(s);
   return true;
+}
+
+bool TMainForm::SaveWordList(const QStringList& words) {
+  const QString folder = GetProgramDir(true);
+  const QByteArray bytes = WordListBytes(words);
+  return WriteFileReplacing(folder + QStringLiteral("wordlist.txt"), reinterpret_cast<const uint8_t*>(bytes.constData()),
+                            static_cast<size_t>(bytes.size()));
+}
+
+void TMainForm::AddwordActionExecute() {
+  AddWordForm->SetWords(wortliste);
+  AddWordForm->ListView1->clear();
+  for (const QString& word : std::as_const(falscheworter))
+    new QTreeWidgetItem(AddWordForm->ListView1, QStringList{word});
+  if (ShowModal(AddWordForm) != QDialog::Accepted) return;
+  const QStringList words = AddWordForm->Words();
+  if (!SaveWordList(words)) {
+    ShowErrorMessage(Text(27) + GetProgramDir(false) + QStringLiteral("wordlist.txt"));
+    return;
+  }
+  wortliste = words;
+  wortlistesorted = false;
 }
 
 }  // namespace vellumor

@@ -1,4 +1,4 @@
-// pdfprobe [--password P] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] FILE_OR_FOLDER...
+// pdfprobe [--password P] [--detach DIR] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] FILE_OR_FOLDER...
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
 // line, to the first painting of the page view that shows the opened document.
 // Opens each PDF the way the application does (a main window on the offscreen platform, every
@@ -20,8 +20,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <chrono>
@@ -153,6 +155,8 @@ struct Probe {
   int outline_items = 0;
   int named_dests = 0;
   int embedded_files = 0;
+  std::vector<std::pair<std::string, int64_t>> embedded;  // listed embedded files: name, bytes
+  int scripts = 0;
   std::vector<FontProbe> fonts;
   std::vector<probe::PageObjects> pageobjects;
   std::string pictures = "[]";
@@ -193,6 +197,11 @@ struct Probe {
     s += ",\"outline_items\":" + std::to_string(outline_items);
     s += ",\"named_dests\":" + std::to_string(named_dests);
     s += ",\"embedded_files\":" + std::to_string(embedded_files);
+    s += ",\"embedded\":[";
+    for (size_t i = 0; i < embedded.size(); ++i)
+      s += std::string(i ? "," : "") + "{\"name\":" + JsonString(embedded[i].first) +
+           ",\"size\":" + std::to_string(embedded[i].second) + "}";
+    s += "],\"scripts\":" + std::to_string(scripts);
     s += ",\"fonts\":[";
     for (size_t i = 0; i < fonts.size(); ++i) {
       const FontProbe& f = fonts[i];
@@ -297,6 +306,15 @@ Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path, 
   for (QTreeWidgetItemIterator it(form.TreeView1); *it; ++it) ++p.outline_items;
   p.named_dests = static_cast<int>(form.DestNames.Count());
   p.embedded_files = static_cast<int>(form.EmbeddedFiles.Count());
+  // What "Embedded files..." and "JavaScript..." list.
+  {
+    const std::vector<uint32_t> rows = vellumor::FillNamedStreamRows(form.EmbeddedForm->ListView1, form.EmbeddedFiles);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const QTreeWidgetItem* row = form.EmbeddedForm->ListView1->topLevelItem(static_cast<int>(r));
+      p.embedded.emplace_back(row->text(0).toStdString(), row->text(1).toLongLong());
+    }
+    p.scripts = static_cast<int>(vellumor::FillNamedStreamRows(form.JavaScriptForm->ListView1, form.java).size());
+  }
   for (uint32_t i = 0; i < form.fonts.Count(); ++i) {
     const vellumor::TFontRec& r = form.fonts[i];
     FontProbe f;
@@ -394,6 +412,7 @@ int main(int argc, char** argv) {
   fs::path pictures;
   bool ownjbig2 = false;
   std::string startup;
+  fs::path detach;
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -408,6 +427,11 @@ int main(int argc, char** argv) {
     if (arg == "--pictures" && i + 1 < argc) {
       pictures = argv[++i];
       fs::create_directories(pictures);
+      continue;
+    }
+    if (arg == "--detach" && i + 1 < argc) {
+      detach = argv[++i];
+      fs::create_directories(detach);
       continue;
     }
     if (arg == "--own-jbig2") {
@@ -478,8 +502,13 @@ int main(int argc, char** argv) {
   int messages = 0;
   // The password dialog gets --password once per file; a second ask is cancelled.
   bool passwordGiven = false;
+  QString detachto;  // the file "Save file..." of the embedded-file list saves to
   vellumor::SetModalResponder([&](const vellumor::ModalRequest& r) -> int {
     if (r.kind == vellumor::ModalRequest::Dialog) {
+      if (auto* save = qobject_cast<QFileDialog*>(r.dialog); save && !detachto.isEmpty()) {
+        save->selectFile(detachto);
+        return QDialog::Accepted;
+      }
       auto* pass = dynamic_cast<vellumor::TEnterPassForm*>(r.dialog);
       if (!pass || password.empty() || passwordGiven) return QDialog::Rejected;
       passwordGiven = true;
@@ -499,6 +528,17 @@ int main(int argc, char** argv) {
     std::vector<std::string> lines;
     Probe p = ProbeFile(form, messages, f, objects ? &lines : nullptr, pictures);
     if (!render.dir.empty() && p.ok) RenderPages(form, render, f, p);
+    // --detach: each listed embedded file saved by the list's "Save file..." as 1.bin, 2.bin ...
+    if (!detach.empty() && p.ok) {
+      form.EmbeddedForm->Fill(&form.EmbeddedFiles);
+      QTreeWidget* list = form.EmbeddedForm->ListView1;
+      for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        list->setCurrentItem(list->topLevelItem(row));
+        detachto = QString::fromStdString((detach / (std::to_string(row + 1) + ".bin")).string());
+        form.EmbeddedForm->BitBtn2Click();
+      }
+      detachto.clear();
+    }
     std::printf("%s\n", p.Json().c_str());
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     std::fflush(stdout);

@@ -1,0 +1,230 @@
+#include "pages/EmbeddedForm.h"
+
+#include <QFile>
+#include <algorithm>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/ReplaceFile.h"
+#include "app/Texts.h"
+#include "platform/ModalHook.h"
+
+namespace vellumor {
+
+namespace {
+
+// Bytes a file added as an embedded file may hold: its length field is a signed 32-bit integer,
+// so a longer file would wrap it.
+constexpr int64_t kMaxEmbeddedFileBytes = 2147483647;
+
+QTreeWidget* MakeReportList(QWidget* parent) {
+  auto* list = new QTreeWidget(parent);
+  list->setObjectName(QStringLiteral("ListView1"));
+  list->setRootIsDecorated(false);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("State")});
+  return list;
+}
+
+QString StateText(bool deleted) { return Text(deleted ? 51 : 30); }
+
+// The bytes the entry holds: the decoded data when it was read, else the stream's /Length.
+int64_t EntrySize(const TNamedStream& e) {
+  return e.datapresent ? static_cast<int64_t>(e.data.size()) : static_cast<int64_t>(e.length);
+}
+
+}  // namespace
+
+QString EmbeddedSaveName(const std::u16string& name) {
+  QString s = QString::fromStdU16String(name);
+  // A name written as a C string may carry its terminating zero and what follows.
+  const qsizetype zero = s.indexOf(QChar(0));
+  if (zero >= 0) s.truncate(zero);
+  const qsizetype cut = std::max(s.lastIndexOf(QLatin1Char('/')), s.lastIndexOf(QLatin1Char('\\')));
+  s = s.mid(cut + 1);
+  for (QChar& c : s)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('_');
+  if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..")) s = QStringLiteral("embedded");
+  return s;
+}
+
+QString NameExtension(const QString& basename) {
+  const qsizetype dot = basename.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QString() : basename.mid(dot);
+}
+
+std::vector<uint32_t> FillNamedStreamRows(QTreeWidget* list, const TDynaArray<TNamedStream>& entries) {
+  std::vector<uint32_t> rows;
+  list->setUpdatesEnabled(false);
+  list->clear();
+  for (uint32_t i = 0; i < entries.Count(); ++i) {
+    const TNamedStream& e = entries[i];
+    if (!e.streamknown && !e.added) continue;
+    auto* row = new QTreeWidgetItem(list);
+    QString name = QString::fromStdU16String(e.name);
+    const qsizetype zero = name.indexOf(QChar(0));
+    if (zero >= 0) name.truncate(zero);
+    row->setText(0, name);
+    row->setText(1, QString::number(EntrySize(e)));
+    row->setText(2, StateText(e.deleted));
+    rows.push_back(i);
+  }
+  list->setUpdatesEnabled(true);
+  return rows;
+}
+
+TEmbeddedForm::TEmbeddedForm(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("EmbeddedForm"));
+  setWindowTitle(QStringLiteral("Embedded files..."));
+  resize(560, 320);
+  auto* layout = new QVBoxLayout(this);
+  ListView1 = MakeReportList(this);
+  layout->addWidget(ListView1);
+  auto* buttons = new QHBoxLayout;
+  auto button = [&](const char* name, const char* caption) {
+    auto* b = new QPushButton(QString::fromLatin1(caption), this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+    return b;
+  };
+  BitBtn2 = button("BitBtn2", "Save file...");
+  BitBtn3 = button("BitBtn3", "Delete file");
+  BitBtn5 = button("BitBtn5", "Undelete file");
+  BitBtn4 = button("BitBtn4", "Add file...");
+  buttons->addStretch();
+  BitBtn1 = button("BitBtn1", "Back...");
+  BitBtn1->setDefault(true);
+  layout->addLayout(buttons);
+  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+  connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+  connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+  connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+}
+
+QFileDialog* TEmbeddedForm::SaveDialog1() {
+  if (!savedialog) {
+    savedialog = new QFileDialog(this);
+    savedialog->setObjectName(QStringLiteral("SaveDialog1"));
+    savedialog->setAcceptMode(QFileDialog::AcceptSave);
+    savedialog->setOption(QFileDialog::DontUseNativeDialog);
+  }
+  return savedialog;
+}
+
+QFileDialog* TEmbeddedForm::OpenDialog1() {
+  if (!opendialog) {
+    opendialog = new QFileDialog(this);
+    opendialog->setObjectName(QStringLiteral("OpenDialog1"));
+    opendialog->setFileMode(QFileDialog::ExistingFile);
+    opendialog->setOption(QFileDialog::DontUseNativeDialog);
+  }
+  return opendialog;
+}
+
+void TEmbeddedForm::Fill(TDynaArray<TNamedStream>* list) {
+  entries = list;
+  rowentry = FillNamedStreamRows(ListView1, *list);
+}
+
+TNamedStream* TEmbeddedForm::SelectedEntry() {
+  if (!entries) return nullptr;
+  QTreeWidgetItem* item = ListView1->currentItem();
+  if (!item || !item->isSelected()) return nullptr;
+  const int row = ListView1->indexOfTopLevelItem(item);
+  if (row < 0 || static_cast<size_t>(row) >= rowentry.size() || rowentry[row] >= entries->Count()) return nullptr;
+  return &(*entries)[rowentry[row]];
+}
+
+void TEmbeddedForm::BitBtn2Click() {
+  TNamedStream* entry = SelectedEntry();
+  if (!entry) return;
+  const QString name = EmbeddedSaveName(entry->name);
+  const QString ext = NameExtension(name);
+  QFileDialog* dialog = SaveDialog1();
+  dialog->setDefaultSuffix(ext.mid(1));
+  dialog->setNameFilter(QStringLiteral("*%1 (*%1)").arg(ext));
+  dialog->selectFile(name);
+  if (ShowModal(dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
+  const QString path = dialog->selectedFiles().constFirst();
+  // An entry whose data could not be read has nothing to write: say so rather than leave an
+  // empty file behind.
+  const bool ok = entry->datapresent && WriteFileReplacing(path, entry->data.data(), entry->data.size());
+  if (!ok) ShowErrorMessage(Text(27) + path);
+}
+
+void TEmbeddedForm::SetDeleted(bool deleted) {
+  TNamedStream* entry = SelectedEntry();
+  if (!entry) return;
+  entry->deleted = deleted;
+  ListView1->currentItem()->setText(2, StateText(deleted));
+}
+
+void TEmbeddedForm::BitBtn3Click() { SetDeleted(true); }
+
+void TEmbeddedForm::BitBtn5Click() { SetDeleted(false); }
+
+void TEmbeddedForm::BitBtn4Click() {
+  QFileDialog* dialog = OpenDialog1();
+  if (ShowModal(dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
+  AddFile(dialog->selectedFiles().constFirst());
+}
+
+bool TEmbeddedForm::AddFile(const QString& path) {
+  if (!entries) return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 size = file.size();
+  if (size < 0 || size > kMaxEmbeddedFileBytes) {
+    ShowErrorMessage(Translate(QStringLiteral("This file is too large to be embedded: ")) + path);
+    return false;
+  }
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  qint64 got = 0;
+  while (got < size) {
+    const qint64 n = file.read(reinterpret_cast<char*>(data.data()) + got, size - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  if (got != size) {
+    ShowErrorMessage(Text(27) + path);
+    return false;
+  }
+  TNamedStream* entry = entries->Add();
+  if (!entry) return false;
+  entry->added = true;
+  entry->length = static_cast<int32_t>(size);
+  entry->datalen = static_cast<int32_t>(size);
+  entry->data = std::move(data);
+  entry->datapresent = true;
+  entry->name = QFileInfo(path).fileName().toStdU16String();
+  auto* row = new QTreeWidgetItem(ListView1);
+  row->setText(0, QString::fromStdU16String(entry->name));
+  row->setText(1, QString::number(size));
+  row->setText(2, StateText(false));
+  rowentry.push_back(entries->Count() - 1);
+  return true;
+}
+
+TJavaScriptForm::TJavaScriptForm(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("JavaScriptForm"));
+  setWindowTitle(QStringLiteral("JavaScript"));
+  resize(520, 300);
+  auto* layout = new QVBoxLayout(this);
+  ListView1 = MakeReportList(this);
+  layout->addWidget(ListView1);
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("BitBtn1"));
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  layout->addWidget(ok, 0, Qt::AlignRight);
+}
+
+}  // namespace vellumor

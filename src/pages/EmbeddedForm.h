@@ -1,0 +1,76 @@
+// The lists of the document's embedded files and scripts. Each row stands for one entry of the
+// main window's list whose stream was found or that was added since opening; the buttons save an
+// entry's bytes to disk, mark it deleted or not, and add a file from disk. Scripts are only
+// listed, never run.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/DynaArray.h"
+#include "document/NameTrees.h"
+
+class QFileDialog;
+class QPushButton;
+class QTreeWidget;
+
+namespace vellumor {
+
+// The name an embedded file proposes to the save dialog: the part after the last folder
+// separator of either kind, control characters replaced by "_", never "." or ".." (a name in
+// a document must not choose where the file lands).
+QString EmbeddedSaveName(const std::u16string& name);
+// The extension of a base name, with its point; empty when it has none.
+QString NameExtension(const QString& basename);
+
+// Fills a report list with one row per listed entry: name, size, "Deleted" / "Not deleted".
+// Returns the entry index of each row.
+std::vector<uint32_t> FillNamedStreamRows(QTreeWidget* list, const TDynaArray<TNamedStream>& entries);
+
+class TEmbeddedForm : public QDialog {
+ public:
+  explicit TEmbeddedForm(QWidget* parent = nullptr);
+
+  QTreeWidget* ListView1 = nullptr;  // "Name", "Size", "State"
+  QPushButton* BitBtn1 = nullptr;    // "Back..."
+  QPushButton* BitBtn2 = nullptr;    // "Save file..."
+  QPushButton* BitBtn3 = nullptr;    // "Delete file"
+  QPushButton* BitBtn4 = nullptr;    // "Add file..."
+  QPushButton* BitBtn5 = nullptr;    // "Undelete file"
+  // Made when first used (a file dialog reads its folder when made).
+  QFileDialog* SaveDialog1();
+  QFileDialog* OpenDialog1();
+
+  // Shows the entries of list; the buttons act on it.
+  void Fill(TDynaArray<TNamedStream>* list);
+
+  void BitBtn2Click();
+  void BitBtn3Click();
+  void BitBtn4Click();
+  void BitBtn5Click();
+
+  // Adds the file at path as a new entry; false (after the message) when it cannot be read or
+  // is longer than a length field holds.
+  bool AddFile(const QString& path);
+
+ private:
+  TNamedStream* SelectedEntry();
+  void SetDeleted(bool deleted);
+
+  QFileDialog* savedialog = nullptr;
+  QFileDialog* opendialog = nullptr;
+  TDynaArray<TNamedStream>* entries = nullptr;
+  std::vector<uint32_t> rowentry;  // entry index of each row
+};
+
+// "JavaScript...": the document-level scripts, listed like the embedded files.
+class TJavaScriptForm : public QDialog {
+ public:
+  explicit TJavaScriptForm(QWidget* parent = nullptr);
+  QTreeWidget* ListView1 = nullptr;
+};
+
+}  // namespace vellumor
