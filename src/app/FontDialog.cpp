@@ -24,17 +24,6 @@ int TFontDialog::exec() {
   return result;
 }
 
-QDoubleSpinBox* MakeSpinEdit(QWidget* parent, const char* name, double min, double max, double value, int decimals,
-                             double step) {
-  auto* spin = new QDoubleSpinBox(parent);
-  spin->setObjectName(QString::fromLatin1(name));
-  spin->setDecimals(decimals);
-  spin->setRange(min, max);
-  spin->setSingleStep(step);
-  spin->setValue(value);
-  return spin;
-}
-
 TFontPickDialog::TFontPickDialog(QWidget* parent, const char* name, const QString& caption) : QDialog(parent) {
   setObjectName(QString::fromLatin1(name));
   setWindowTitle(caption);

@@ -9,6 +9,8 @@
 #include <QFont>
 #include <cstdint>
 
+#include "platform/widgets/RxSpinEdit.h"
+
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
@@ -29,10 +31,6 @@ class TFontDialog : public QDialog {
   // Shows the Qt font dialog on Font; an accepted choice goes to Font.
   int exec() override;
 };
-
-// A spin edit of the dialogs: its name, range, start value, decimals and step.
-QDoubleSpinBox* MakeSpinEdit(QWidget* parent, const char* name, double min, double max, double value, int decimals,
-                             double step = 1);
 
 // The dialogs that pick a font of the document: the font list, "Embed new fonts", "Add new
 // font..." and OK / Cancel. Each control carries its name.

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <initializer_list>
 
 class QWidget;
 
@@ -13,5 +14,10 @@ QSettings FormStore();
 // The stored position and size of window (by its object name), when there is one.
 void RestoreFormPlacement(QWidget* window);
 void SaveFormPlacement(QWidget* window);
+// The listed controls' values of window, kept between runs under "<window>/<control>.<property>":
+// spin edits their Value, check boxes and radio buttons Checked, edits and folder or file-name
+// edits their Text, combo boxes ItemIndex. A value never stored leaves the control as it is.
+void StoreControlValues(QWidget* window, std::initializer_list<QWidget*> controls);
+void RestoreControlValues(QWidget* window, std::initializer_list<QWidget*> controls);
 
 }  // namespace vellumor
