@@ -41,6 +41,7 @@
 #include "app/TimeZone.h"
 #include "app/TranslateForm.h"
 #include "pages/EmbeddedForm.h"
+#include "stamps/Stamp.h"
 #include "core/PdfFile.h"
 #include "core/RewritePass.h"
 #include "document/Catalog.h"
@@ -97,6 +98,11 @@ class TMeasureForm;
 class TCropPictureForm;
 class TViewPicForm;
 class TMagnifyForm;
+class TShowPicSizeForm;
+class TEditStampsForm;
+class TDeleteStampForm;
+class TAddNewStampForm;
+class TAddNewTextStampForm;
 
 class TMainForm : public QMainWindow, public TPdfFile {
  public:

@@ -17,12 +17,15 @@
 #include <cmath>
 
 #include "app/MainForm.h"
+#include "core/Translation.h"
 #include "app/MeasureForm.h"
 #include "app/PictureWindows.h"
 #include "app/SelectLocationForm.h"
+#include "app/ShowPicSizeForm.h"
 #include "platform/gdi/GdiFonts.h"
 #include "platform/pixtrel3/Pixtrel3.h"
 #include "render/ScrollBox.h"
+#include "stamps/StampForms.h"
 #include "textedit/AddWordForm.h"
 #include "textedit/SearchForms.h"
 
@@ -99,9 +102,18 @@ void TMainForm::CreateDialogWindows() {
   CropPictureForm = new TCropPictureForm(this);
   ViewPicForm = new TViewPicForm(this);
   MagnifyForm = new TMagnifyForm(this);
+  ShowPicSizeForm = new TShowPicSizeForm(this);
+  ShowPicSizeForm->bilder = &bilder;
+  AddNewStampForm = new TAddNewStampForm(this);
+  AddNewTextStampForm = new TAddNewTextStampForm(this);
+  EditStampsForm = new TEditStampsForm(this);
+  EditStampsForm->stampdialog = AddNewStampForm;
+  EditStampsForm->textdialog = AddNewTextStampForm;
+  DeleteStampForm = new TDeleteStampForm(this);
   createdforms << EditContentForm << EditBlockForm << SearchReplaceForm << SearchReplaceSourceForm << BatchSearchForm
                << SearchAllFilesForm << SearchResultForm << AddWordForm << SelectLocationForm << MeasureForm
-               << CropPictureForm << ViewPicForm << MagnifyForm;
+               << CropPictureForm << ViewPicForm << MagnifyForm << ShowPicSizeForm << AddNewStampForm
+               << AddNewTextStampForm << EditStampsForm << DeleteStampForm;
 
   // The Security tab's presets and its encryption choice.
   if (QWidget* tab = NoEncryptCheck ? NoEncryptCheck->parentWidget() : nullptr) {
@@ -135,6 +147,10 @@ void TMainForm::CreateDialogWindows() {
   if (PrefListBox) PrefListBox->installEventFilter(filter);
 }
 
+bool TMainForm::InchUnitsChosen() const {
+  return CurrentLanguage() == 0 && LanguageEnglish1 && LanguageEnglish1->isChecked();
+}
+
 void TMainForm::NoEncryptCheckClick() {
   SetStateToModified();
   const bool on = EncryptCheck && EncryptCheck->isChecked();
@@ -157,7 +173,7 @@ void TMainForm::MinSecBtnClick() {
 }
 
 void TMainForm::AddAreaCommentClick() {
-  const double dpi = ScreenLogPixels();
+  const double dpi = gdi::ScreenLogPixels();
   const double z = zoomed ? zoomed->value() : 100;
   brushcords.clear();
   for (const QPointF& m : measure)
@@ -185,7 +201,7 @@ void TMainForm::PanelImageDrop(const QList<QUrl>& urls) {
   for (const QUrl& url : urls)
     if (url.isLocalFile()) files << url.toLocalFile();
   QStringList pdfs;
-  const double dpi = ScreenLogPixels();
+  const double dpi = gdi::ScreenLogPixels();
   const double z = zoomed && zoomed->value() > 0 ? zoomed->value() : 100;
   for (int i = 1; i <= files.size(); ++i) {
     const QString& file = files[i - 1];

@@ -3,6 +3,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -64,7 +65,7 @@ TSelectLocationForm::TSelectLocationForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TSelectLocationForm::PaintBox3MouseDown(int x, int y) {
-  const double dpi = ScreenLogPixels();
+  const double dpi = gdi::ScreenLogPixels();
   const double z = ZoomEd3->value();
   MainForm->globalxp = static_cast<float>(x * 72.0 / dpi * 100.0 / z);
   MainForm->globalyp = static_cast<float>(y * 72.0 / dpi * 100.0 / z);
@@ -100,7 +101,7 @@ void TSelectLocationForm::PaintBox3Paint(QPainter& p) {
     target.Canvas().ReleasePainter();
     p.drawImage(0, 0, target.image);
   }
-  const double dpi = ScreenLogPixels();
+  const double dpi = gdi::ScreenLogPixels();
   const int x = static_cast<int>(std::nearbyint(MainForm->globalxp * dpi / 72.0 * z / 100.0));
   const int y = static_cast<int>(std::nearbyint(MainForm->globalyp * dpi / 72.0 * z / 100.0));
   p.setPen(QPen(Qt::red, 2));

@@ -64,7 +64,7 @@ TEST(PageViewDrops, TwoPicturesGetStepped3InchSquaresFittedToTheirProportions) {
   TMainForm form;
   testsupport::TempDir dir;
   OpenPage(form, dir, "/MediaBox [10 20 622 812]");
-  SetScreenLogPixels(96);
+  gdi::SetScreenLogPixels(96);
   form.zoomed->setValue(100);
   form.glpaintbox1height = 600;
   const QString wide = Picture(dir, "wide.png", 200, 100);

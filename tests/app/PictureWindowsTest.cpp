@@ -149,7 +149,7 @@ TEST(PictureWindows, LocationPickerPointCrossAndPageLimit) {
   testsupport::WriteBytes(file, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>",
                                                 "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>", page, page, page}));
   ASSERT_TRUE(form.openthePDFnow(file));
-  SetScreenLogPixels(96);
+  gdi::SetScreenLogPixels(96);
   TSelectLocationForm* w = form.SelectLocationForm;
   w->ZoomEd3->setValue(50);
   w->show();
@@ -177,7 +177,7 @@ TEST(PictureWindows, LocationPickerPointCrossAndPageLimit) {
 TEST(PictureWindows, AreaCommentTakesTheMeasurePointsAsViewPixels) {
   testsupport::Responder responder;
   TMainForm form;
-  SetScreenLogPixels(96);
+  gdi::SetScreenLogPixels(96);
   form.zoomed->setValue(150);
   EXPECT_TRUE(form.MeasureForm->windowFlags() & Qt::WindowStaysOnTopHint);
   struct Case {
