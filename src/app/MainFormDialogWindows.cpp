@@ -130,12 +130,15 @@ void TMainForm::CreateDialogWindows() {
     connect(MinSecBtn, &QPushButton::clicked, this, [this] { MinSecBtnClick(); });
     connect(NoEncryptCheck, &QRadioButton::clicked, this, [this] { NoEncryptCheckClick(); });
     if (EncryptCheck) connect(EncryptCheck, &QRadioButton::clicked, this, [this] { NoEncryptCheckClick(); });
-    // At start no encryption is chosen: its settings are disabled.
+    // At start every permission is granted, and no encryption is chosen: its settings are disabled.
     const bool on = EncryptCheck && EncryptCheck->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(OPassED), static_cast<QWidget*>(UPassEd), static_cast<QWidget*>(bit128encCheck)})
       if (w) w->setEnabled(on);
     for (int i = 0; i < 8; ++i)
-      if (QCheckBox* box = PermissionBox(i)) box->setEnabled(on);
+      if (QCheckBox* box = PermissionBox(i)) {
+        box->setChecked(true);
+        box->setEnabled(on);
+      }
   }
 
   auto* filter = new TShellEventFilter(this);

@@ -17,6 +17,7 @@
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "platform/ModalHook.h"
+#include "platform/widgets/BrowseEdit.h"
 
 namespace vellumor {
 
@@ -309,7 +310,7 @@ TBatchSearchForm::TBatchSearchForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("BatchSearchForm"));
   setWindowTitle(QStringLiteral("Search and replace within all files in a given folder..."));
   auto* layout = new QFormLayout(this);
-  DirectoryEdit1 = LineEdit(this, "DirectoryEdit1");
+  DirectoryEdit1 = new TDirectoryEdit(this, "DirectoryEdit1");
   DirectoryEdit1->setToolTip(
       QStringLiteral("Click on the little button at the right side of the edit field to select the folder."));
   layout->addRow(QStringLiteral("Folder with PDF files:"), DirectoryEdit1);
@@ -341,7 +342,7 @@ TSearchAllFilesForm::TSearchAllFilesForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("SearchAllFilesForm"));
   setWindowTitle(QStringLiteral("Search in all files of a folder..."));
   auto* layout = new QFormLayout(this);
-  DirectoryEdit1 = LineEdit(this, "DirectoryEdit1");
+  DirectoryEdit1 = new TDirectoryEdit(this, "DirectoryEdit1");
   DirectoryEdit1->setToolTip(
       QStringLiteral("Click on the little button at the right side of the edit field to select the folder."));
   layout->addRow(QStringLiteral("Folder with PDF files:"), DirectoryEdit1);
@@ -354,7 +355,7 @@ TSearchAllFilesForm::TSearchAllFilesForm(QWidget* parent) : QDialog(parent) {
   connect(SearchBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(Edit1, &QLineEdit::textChanged, this, [this] { EnableWhileText(Edit1, SearchBtn); });
-  DirectoryEdit1->setText(FormStore().value(QStringLiteral("SearchAllFilesForm/DirectoryEdit1")).toString());
+  DirectoryEdit1->SetText(FormStore().value(QStringLiteral("SearchAllFilesForm/DirectoryEdit1")).toString());
 }
 
 void TSearchAllFilesForm::showEvent(QShowEvent* event) {
@@ -363,7 +364,7 @@ void TSearchAllFilesForm::showEvent(QShowEvent* event) {
 }
 
 void TSearchAllFilesForm::hideEvent(QHideEvent* event) {
-  FormStore().setValue(QStringLiteral("SearchAllFilesForm/DirectoryEdit1"), DirectoryEdit1->text());
+  FormStore().setValue(QStringLiteral("SearchAllFilesForm/DirectoryEdit1"), DirectoryEdit1->Text());
   QDialog::hideEvent(event);
 }
 

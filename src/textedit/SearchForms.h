@@ -15,6 +15,8 @@ class QTreeWidget;
 
 namespace vellumor {
 
+class TDirectoryEdit;
+
 // Finds text in lines joined by line breaks counted as two characters (CR LF): the first
 // occurrence whose start lies after `after`, occurrences taken left to right without overlap.
 // Only the letters a to z compare regardless of case. Returns its offset, or -1.
@@ -83,7 +85,7 @@ class TSearchReplaceSourceForm : public QDialog {
 class TBatchSearchForm : public QDialog {
  public:
   explicit TBatchSearchForm(QWidget* parent = nullptr);
-  QLineEdit* DirectoryEdit1 = nullptr;
+  TDirectoryEdit* DirectoryEdit1 = nullptr;  // "Folder with PDF files:"
   QLineEdit* Edit1 = nullptr;  // search texts Edit1, Edit4, Edit6 with replace texts Edit2, Edit3, Edit5
   QLineEdit* Edit2 = nullptr;
   QLineEdit* Edit3 = nullptr;
@@ -100,7 +102,7 @@ class TBatchSearchForm : public QDialog {
 class TSearchAllFilesForm : public QDialog {
  public:
   explicit TSearchAllFilesForm(QWidget* parent = nullptr);
-  QLineEdit* DirectoryEdit1 = nullptr;
+  TDirectoryEdit* DirectoryEdit1 = nullptr;  // "Folder with PDF files:"
   QLineEdit* Edit1 = nullptr;
   QPushButton* SearchBtn = nullptr;
 

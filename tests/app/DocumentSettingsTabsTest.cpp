@@ -82,6 +82,7 @@ TEST(DocumentSettingsTabs, EncryptionChoiceAndPresets) {
   // At start no encryption is chosen: all its settings are disabled, all permissions checked.
   EXPECT_TRUE(form.NoEncryptCheck->isChecked());
   EXPECT_EQ(Permissions(form, true), std::vector<bool>(8, false));
+  EXPECT_EQ(Permissions(form, false), std::vector<bool>(8, true));
   EXPECT_FALSE(form.OPassED->isEnabled());
   EXPECT_FALSE(form.UPassEd->isEnabled());
   EXPECT_FALSE(form.bit128encCheck->isEnabled());
