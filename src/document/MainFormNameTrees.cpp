@@ -13,6 +13,7 @@
 #include "app/Texts.h"
 #include "core/Filters.h"
 #include "core/Limits.h"
+#include "core/PdfStrings.h"
 #include "document/DictValues.h"
 #include "document/TokenText.h"
 #include "fonts/LiteralStrings.h"
@@ -230,7 +231,9 @@ void TMainForm::ReadNamedStreamNames(int32_t rootpos, TDynaArray<TNamedStream>& 
           if (!p.direct.empty() && !p.direct[0].starts_with("<<")) continue;  // no dictionary
           TNamedStream* s = list.Add();
           if (!s) break;
-          s->name = konverttoWide(ohneklammerW(konvertSlash(BytesToUnits(p.name))));
+          // The key is a text string, literal or hexadecimal (qpdf writes names it cannot write
+          // literally as UTF-16 in hex).
+          s->name = InterPretString(BytesToUnits(p.name));
           s->dictobj = p.obj;
           s->dictgen = p.gen;
           direct.push_back(std::move(p.direct));

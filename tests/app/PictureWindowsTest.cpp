@@ -30,7 +30,7 @@ dib Picture(int w, int h) {
   dib d;
   newdib(d, w, h, 24);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) setpixel(d, x, y, (x + y) % 2 ? 0x0000FF : 0x00FF00);
+    for (int x = 0; x < w; ++x) setpixel(d, x, y, (x + y) % 2 ? 0xFF0000 : 0x00FF00);
   return d;
 }
 
