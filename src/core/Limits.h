@@ -272,4 +272,8 @@ inline constexpr int32_t kMaxJpegScans = 500;
 inline constexpr int32_t kMaxColorSpaceTokens = 4096;
 
 
+// Bytes a file added as an embedded file may hold: its length field is a signed 32-bit
+// integer, so a longer file would wrap it. Such a file is refused with a message.
+inline constexpr int64_t kMaxEmbeddedFileBytes = 2147483647;
+
 }  // namespace vellumor::limits

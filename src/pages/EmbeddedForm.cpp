@@ -12,15 +12,12 @@
 
 #include "app/ReplaceFile.h"
 #include "app/Texts.h"
+#include "core/Limits.h"
 #include "platform/ModalHook.h"
 
 namespace vellumor {
 
 namespace {
-
-// Bytes a file added as an embedded file may hold: its length field is a signed 32-bit integer,
-// so a longer file would wrap it.
-constexpr int64_t kMaxEmbeddedFileBytes = 2147483647;
 
 QTreeWidget* MakeReportList(QWidget* parent) {
   auto* list = new QTreeWidget(parent);
@@ -183,7 +180,7 @@ bool TEmbeddedForm::AddFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
   const qint64 size = file.size();
-  if (size < 0 || size > kMaxEmbeddedFileBytes) {
+  if (size < 0 || size > limits::kMaxEmbeddedFileBytes) {
     ShowErrorMessage(Translate(QStringLiteral("This file is too large to be embedded: ")) + path);
     return false;
   }
