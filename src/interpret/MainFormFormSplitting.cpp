@@ -5,11 +5,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
+#include <QTimer>
 
 #include "app/MainForm.h"
 #include "interpret/ContentScan.h"
 #include "interpret/ResourceIndex.h"
 #include "platform/ModalHook.h"
+#include "render/PaintBox.h"
 
 namespace vellumor {
 
@@ -27,6 +29,18 @@ void TMainForm::CreateSplitCommands() {
   SplitGroupedXObjects->setChecked(false);
 }
 
+void TMainForm::AskSplitQuestion() {
+  switch (ShowModal(SplitObjectsForm)) {
+    case TSplitObjectsForm::mrSplit: DivideThisTime = true; break;
+    case TSplitObjectsForm::mrIgnore: HintToDivideFormXobjects->setChecked(false); break;
+    case TSplitObjectsForm::mrAll:
+      if (DivideFormsCheck) DivideFormsCheck->setChecked(true);
+      HintToDivideFormXobjects->setChecked(false);
+      break;
+    default: break;
+  }
+}
+
 bool TMainForm::SplitThisForm(const TBild& form) {
   if (!picwasreadedin || !form.isform) return false;
   if (form.isgroupobject && !(SplitGroupedXObjects && SplitGroupedXObjects->isChecked())) return false;
@@ -34,15 +48,26 @@ bool TMainForm::SplitThisForm(const TBild& form) {
   const bool hint = HintToDivideFormXobjects && HintToDivideFormXobjects->isChecked();
   if (firsthint) DivideThisTime = false;
   if (!divide && firsthint && hint && SplitObjectsForm) {
-    switch (ShowModal(SplitObjectsForm)) {
-      case TSplitObjectsForm::mrSplit: DivideThisTime = true; break;
-      case TSplitObjectsForm::mrIgnore: HintToDivideFormXobjects->setChecked(false); break;
-      case TSplitObjectsForm::mrAll:
-        if (DivideFormsCheck) DivideFormsCheck->setChecked(true);
-        HintToDivideFormXobjects->setChecked(false);
-        break;
-      default: break;
+    if (PaintBox1 && PaintBox1->paintingActive()) {
+      // A modal question inside a paint event would leave the window unpainted under it: this
+      // paint shows the forms as they are, the question follows it, and a "split" answer reads
+      // the pages again.
+      if (!splitquestionqueued) {
+        splitquestionqueued = true;
+        QTimer::singleShot(0, this, [this] {
+          splitquestionqueued = false;
+          if (!firsthint) return;
+          AskSplitQuestion();
+          firsthint = false;
+          if (DivideThisTime || (DivideFormsCheck && DivideFormsCheck->isChecked())) {
+            deinterpretall();
+            if (PaintBox1) PaintBox1->update();
+          }
+        });
+      }
+      return false;
     }
+    AskSplitQuestion();
   }
   firsthint = false;
   return ((DivideFormsCheck && DivideFormsCheck->isChecked()) || DivideThisTime) && !form.formpoi.empty();

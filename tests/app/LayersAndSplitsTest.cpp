@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
+#include "render/PaintBox.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -167,4 +169,40 @@ TEST(FormSplitting, FormsBecomePageContentAfterTheQuestion) {
     EXPECT_EQ(questions, c.questions);
     SetModalResponder({});
   }
+}
+
+// A form met while the page view paints: the question is not asked inside the paint event (a
+// modal dialog there leaves the window unpainted), it follows the paint, and "Split" reads the
+// page again with the form split.
+TEST(FormSplitting, QuestionMetWhilePaintingFollowsThePaint) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+        "/Resources << /XObject << /Fm1 5 0 R >> >> >>");
+  d.Add(minipdf::Stream("", "/Fm1 Do"));
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 0 m 100 100 l S"));
+  testsupport::TempDir dir;
+  TMainForm form;
+  int questions = 0, duringpaint = 0;
+  SetModalResponder([&](const ModalRequest& r) -> int {
+    if (!dynamic_cast<TSplitObjectsForm*>(r.dialog)) return QDialog::Rejected;
+    ++questions;
+    if (form.PaintBox1->paintingActive()) ++duringpaint;
+    return TSplitObjectsForm::mrSplit;
+  });
+  Open(form, dir, d.Build());
+  form.resize(800, 600);
+  form.show();
+  form.PaintBox1->repaint();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(duringpaint, 0);
+  std::string kinds;
+  for (uint32_t i = 0; i < form.texte.Count(); ++i) {
+    const ttext& o = form.texte[i];
+    if (o.page == 1 && !o.saveclippath && !o.restoreclippath && o.objtyp <= kObjPath) kinds += "TIP"[o.objtyp];
+  }
+  EXPECT_EQ(kinds, "PP") << "the form's box as a clip, then its line";
+  SetModalResponder({});
 }
