@@ -81,6 +81,7 @@ class TPDFSubjectLineForm;
 class TSetJPEGQualForm;
 class TStartUpForm;
 class TStartupFolderForm;
+class TSelectFolderForm;
 
 class TMainForm : public QMainWindow, public TPdfFile {
  public:

@@ -260,6 +260,8 @@ void TMainForm::CreateForms() {
   BlackWhiteTresholdForm = new TBlackWhiteTresholdForm(this);
   SetJPEGQualForm = new TSetJPEGQualForm(this);
   createdforms << PDFSubjectLineForm << ErrorMessagesForm << BlackWhiteTresholdForm << SetJPEGQualForm;
+  SelectFolderForm = new TSelectFolderForm(this);
+  createdforms << SelectFolderForm;
   connect(AddPagesForm->Splitter1, &QSplitter::splitterMoved, this,
           [this] { panelsizes[4] = AddPagesForm->JamShellTree1->width(); });
   connect(AddPagesForm->Splitter2, &QSplitter::splitterMoved, this,
