@@ -246,7 +246,7 @@ TEST(InterpretPage, OnlyOnePagesObjectsStayWhenTheOptionIsOn) {
 
 // Inline images take what their named colour space says: an Indexed space's table over a Lab or
 // RGB base (indexes of 2 bits stay indexes) and an ICC-based space's three components. pdftoppm
-// paints the page, one pixel per sample.
+// paints the page at ten pixels a sample; each sample is read at its middle.
 TEST(InterpretPage, InlineImagesTakeTheirNamedColourSpaces) {
   if (!testsupport::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm not installed";
   testsupport::Responder responder;
@@ -267,11 +267,11 @@ TEST(InterpretPage, InlineImagesTakeTheirNamedColourSpaces) {
   const auto file = dir / "inline.pdf";
   testsupport::WriteBytes(file, d.Build());
   ASSERT_EQ(testsupport::Run({"qpdf", "--check", file.string()}).status, 0);
-  ASSERT_EQ(testsupport::Run({"pdftoppm", "-r", "72", "-png", "-singlefile", file.string(), (dir / "inline").string()})
+  ASSERT_EQ(testsupport::Run({"pdftoppm", "-r", "720", "-png", "-singlefile", file.string(), (dir / "inline").string()})
                 .status,
             0);
   const QImage page = QImage(QString::fromStdString((dir / "inline.png").string())).convertToFormat(QImage::Format_RGB32);
-  ASSERT_EQ(page.size(), QSize(4, 3));
+  ASSERT_EQ(page.size(), QSize(40, 30));
 
   TMainForm form;
   ASSERT_TRUE(form.openthePDFnow(file));
@@ -281,6 +281,9 @@ TEST(InterpretPage, InlineImagesTakeTheirNamedColourSpaces) {
     if (form.texte[i].objtyp == kObjPicture) pictures.push_back(&form.texte[i]);
   ASSERT_EQ(pictures.size(), 3u);
   const int widths[] = {4, 4, 2};
+  // The Lab table's a* and b* are scaled in integers (truncated), which moves a saturated colour by
+  // a few levels; the other two are exact.
+  const int tolerances[] = {12, 2, 2};
   for (int k = 0; k < 3; ++k) {
     ASSERT_TRUE(pictures[k]->bilddi && pictures[k]->bilddi->poi) << k;
     const dib& di = *pictures[k]->bilddi;
@@ -291,10 +294,10 @@ TEST(InterpretPage, InlineImagesTakeTheirNamedColourSpaces) {
         const RGBQUAD& q = di.pmi->bmiColors[ours];
         ours = q.rgbRed | q.rgbGreen << 8 | q.rgbBlue << 16;
       }
-      const QRgb theirs = page.pixel(x, 2 - k);  // the first image lies at the bottom
-      EXPECT_NEAR(static_cast<int>(ours & 0xFF), qRed(theirs), 8) << k << " " << x;
-      EXPECT_NEAR(static_cast<int>(ours >> 8 & 0xFF), qGreen(theirs), 8) << k << " " << x;
-      EXPECT_NEAR(static_cast<int>(ours >> 16 & 0xFF), qBlue(theirs), 8) << k << " " << x;
+      const QRgb theirs = page.pixel(10 * x + 5, 10 * (2 - k) + 5);  // the first image lies at the bottom
+      EXPECT_NEAR(static_cast<int>(ours & 0xFF), qRed(theirs), tolerances[k]) << k << " " << x;
+      EXPECT_NEAR(static_cast<int>(ours >> 8 & 0xFF), qGreen(theirs), tolerances[k]) << k << " " << x;
+      EXPECT_NEAR(static_cast<int>(ours >> 16 & 0xFF), qBlue(theirs), tolerances[k]) << k << " " << x;
     }
   }
 }

@@ -359,7 +359,9 @@ TEST_F(PictureDecoding, IndexedLookupTablesColourThePaletteEntriesTheyCover) {
   EXPECT_EQ(Colour(literal.di, 1, 0), Rgb('\n', 'A', 0));
 }
 
-TEST_F(PictureDecoding, DeviceNOfThreeColorantsIsReadLikeRgb) {
+// Three colorants are three inputs of the tint transform (here its first input as a grey), not
+// RGB samples.
+TEST_F(PictureDecoding, DeviceNOfThreeColorantsGoesThroughItsTint) {
   Open(PicturesFile({Image("/Width 2 /Height 2 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace "
                            "[/DeviceN [/A /B /C] /DeviceGray << /FunctionType 2 /Domain [0 1 0 1 0 1] /C0 [0] "
                            "/C1 [1] /N 1 >>]",
@@ -367,14 +369,16 @@ TEST_F(PictureDecoding, DeviceNOfThreeColorantsIsReadLikeRgb) {
   const TBild& b = Decoded(5);
   EXPECT_EQ(b.FarbMODE, 3);
   EXPECT_TRUE(b.separationcolor);
-  EXPECT_EQ(Colour(b.di, 0, 0), Rgb(255, 0, 0));
+  EXPECT_EQ(Colour(b.di, 0, 0), Rgb(255, 255, 255));
+  EXPECT_EQ(Colour(b.di, 1, 0), Rgb(0, 0, 0));
   EXPECT_EQ(Colour(b.di, 1, 1), Rgb(255, 255, 255));
 }
 
 // DeviceN pictures of several colorants go through their tint transform, whatever the number of
-// colorants, the depth and /Decode. Each picture fills a page of its own size, so the renderer
-// paints one pixel per sample: pdftoppm, or mutool without colour management where the
-// alternate space is CMYK (the plain formula, as ours).
+// colorants, the depth and /Decode. Each picture fills a page of its own size, one point per
+// sample, rendered at ten pixels a point and read at the middle of each sample: by pdftoppm, or
+// mutool without colour management where the alternate space is CMYK (the plain formula, as
+// ours).
 TEST_F(PictureDecoding, DeviceNPicturesTakeTheirTintTransform) {
   struct Case {
     const char* name;
@@ -429,12 +433,12 @@ TEST_F(PictureDecoding, DeviceNPicturesTakeTheirTintTransform) {
     if (cmyk && !testsupport::HaveTool("mutool")) GTEST_SKIP() << "mutool not installed";
     const auto pdf = (dir_ / "pictures.pdf").string();
     const testsupport::CommandResult r =
-        cmyk ? testsupport::Run({"mutool", "draw", "-N", "-c", "rgb", "-r", "72", "-o", rendered.string(), pdf, "1"})
-             : testsupport::Run({"pdftoppm", "-r", "72", "-png", "-singlefile", pdf, (dir_ / "rendered").string()});
+        cmyk ? testsupport::Run({"mutool", "draw", "-N", "-c", "rgb", "-r", "720", "-o", rendered.string(), pdf, "1"})
+             : testsupport::Run({"pdftoppm", "-r", "720", "-png", "-singlefile", pdf, (dir_ / "rendered").string()});
     ASSERT_EQ(r.status, 0) << r.out;
     const QImage page = QImage(QString::fromStdString(rendered.string())).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(page.width(), c.width);
-    ASSERT_EQ(page.height(), c.height);
+    ASSERT_EQ(page.width(), 10 * c.width);
+    ASSERT_EQ(page.height(), 10 * c.height);
 
     const TBild& b = Decoded(5);
     ASSERT_NE(b.di.poi, nullptr);
@@ -443,7 +447,7 @@ TEST_F(PictureDecoding, DeviceNPicturesTakeTheirTintTransform) {
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x) {
         const uint32_t ours = Colour(b.di, x, y);
-        const QRgb theirs = page.pixel(x, y);
+        const QRgb theirs = page.pixel(10 * x + 5, 10 * y + 5);
         EXPECT_NEAR(static_cast<int>(ours & 0xFF), qRed(theirs), 2) << x << "," << y;
         EXPECT_NEAR(static_cast<int>(ours >> 8 & 0xFF), qGreen(theirs), 2) << x << "," << y;
         EXPECT_NEAR(static_cast<int>(ours >> 16 & 0xFF), qBlue(theirs), 2) << x << "," << y;
