@@ -103,6 +103,7 @@ class TEditStampsForm;
 class TDeleteStampForm;
 class TAddNewStampForm;
 class TAddNewTextStampForm;
+class TSelectFolderForm;
 
 class TMainForm : public QMainWindow, public TPdfFile {
  public:

@@ -700,6 +700,7 @@ const std::pair<const char*, TActionField> kActionFields[] = {
     {"DonotFillonStartUp", &TMainForm::DonotFillonStartUp},
     {"ShowSplash", &TMainForm::ShowSplash},
     {"ShowErrorMessagesCheck", &TMainForm::ShowErrorMessagesCheck},
+    {"OnlyHoldOneCopyCheck", &TMainForm::OnlyHoldOneCopyCheck},
     {"SaveSpaceCheck", &TMainForm::SaveSpaceCheck},
     {"NoIconsInMainMenu", &TMainForm::NoIconsInMainMenu},
     {"ShowStatusBarCheck", &TMainForm::ShowStatusBarCheck},
@@ -931,6 +932,7 @@ void TMainForm::BindCommands() {
   bind("SetupGridWidthAction", [this] { ShowModal(GridWidthForm); });
   bind("SetDefaultZoomBtn", [this] { ShowModal(DefaultZoomForm); });
   bind("SetJPEGQuality", [this] { ShowModal(SetJPEGQualForm); });
+  bind("LoadAllPicturesBtn", [this] { LoadAllPicturesBtnExecute(); });
   bind("SetupSubjectLineAction", [this] {
     // The dialog has only OK: the options are written however it was closed.
     ShowModal(PDFSubjectLineForm);

@@ -4,6 +4,7 @@
 #include "images/PictureColor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <span>
@@ -16,6 +17,7 @@
 #include "document/DictValues.h"
 #include "fonts/LiteralStrings.h"
 #include "images/PictureFilters.h"
+#include "interpret/ColorSpaces.h"
 
 namespace vellumor {
 
@@ -332,10 +334,8 @@ int32_t PaletteEntries(const dib& d) {
 }
 
 void LabBytesToRgb(const TBild& b, uint8_t l, uint8_t a, uint8_t bb, uint8_t& R, uint8_t& G, uint8_t& B) {
-  const int32_t L = l * 100 / 255;
-  const int32_t A = (std::abs(b.mina) + std::abs(b.maxa)) * a / 255 + b.mina;
-  const int32_t Bv = (std::abs(b.minb) + std::abs(b.maxb)) * bb / 255 + b.minb;
-  LabToRGB(L, A, Bv, R, G, B);
+  const uint8_t entry[3] = {l, a, bb};
+  LabEntryToRgb(entry, b.mina, b.maxa, b.minb, b.maxb, R, G, B);
 }
 
 }  // namespace
@@ -444,6 +444,79 @@ void ApplyLookupToPalette(TBild& b, const TFunc* tint, TCMYKTORGB cmyktorgb) {
     }
     SetDibColor(b.di, i, r, g, bl);
   }
+}
+
+bool TintSamplesToDib(const uint8_t* samples, int64_t length, int32_t colorants, int32_t bpc, int32_t width,
+                      int32_t height, bool decodeinvert, const TFunc* tint, TCMYKTORGB cmyktorgb, dib& di) {
+  if (!tint || !samples || length <= 0 || width <= 0 || height <= 0) return false;
+  if (colorants < 1 || colorants > limits::kMaxFunctionInputs) return false;
+  if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16) return false;
+  const int64_t rowbytes = (int64_t{width} * colorants * bpc + 7) / 8;
+  const int64_t rows = std::min<int64_t>(height, length / rowbytes);
+  if (rows < 1) return false;
+  const uint32_t maxsample = (uint32_t{1} << bpc) - 1;
+  auto sample = [bpc](const uint8_t* row, int64_t k) -> uint32_t {
+    switch (bpc) {
+      case 1: return (row[k >> 3] >> (7 - (k & 7))) & 1;
+      case 2: return (row[k >> 2] >> (6 - 2 * (k & 3))) & 3;
+      case 4: return (k & 1) ? row[k >> 1] & 15 : row[k >> 1] >> 4;
+      case 8: return row[k];
+      default: return static_cast<uint32_t>(row[2 * k]) << 8 | row[2 * k + 1];
+    }
+  };
+  // Pictures repeat few sample combinations: a direct-mapped table of the colours found keeps
+  // the evaluations to one per combination in practice, in bounded memory.
+  constexpr size_t kSlots = 4096;
+  std::vector<uint16_t> keys(kSlots * static_cast<size_t>(colorants));
+  std::vector<uint32_t> colours(kSlots);
+  std::vector<bool> filled(kSlots, false);
+  std::array<uint16_t, limits::kMaxFunctionInputs> key{};
+  std::array<float, limits::kMaxFunctionInputs> inputs{};
+
+  auto colour = [&](uint32_t& bgr) {
+    uint64_t hash = 1469598103934665603ull;
+    for (int32_t i = 0; i < colorants; ++i) hash = (hash ^ key[static_cast<size_t>(i)]) * 1099511628211ull;
+    const size_t slot = static_cast<size_t>(hash ^ (hash >> 32)) & (kSlots - 1);
+    uint16_t* stored = keys.data() + slot * static_cast<size_t>(colorants);
+    if (filled[slot] && std::equal(key.begin(), key.begin() + colorants, stored)) {
+      bgr = colours[slot];
+      return true;
+    }
+    for (int32_t i = 0; i < colorants; ++i) {
+      float x = static_cast<float>(key[static_cast<size_t>(i)]) / static_cast<float>(maxsample);
+      inputs[static_cast<size_t>(i)] = decodeinvert ? 1 - x : x;
+    }
+    uint8_t r = 0, g = 0, b = 0;
+    if (!TintRgb(tint, inputs.data(), colorants, cmyktorgb, r, g, b)) return false;
+    bgr = static_cast<uint32_t>(b) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(r) << 16;
+    std::copy(key.begin(), key.begin() + colorants, stored);
+    colours[slot] = bgr;
+    filled[slot] = true;
+    return true;
+  };
+
+  // The first pixel decides whether the transform colours this picture at all.
+  for (int32_t i = 0; i < colorants; ++i) key[static_cast<size_t>(i)] = static_cast<uint16_t>(sample(samples, i));
+  uint32_t first = 0;
+  if (!colour(first)) return false;
+
+  dib out;
+  newdib(out, width, height, 24);
+  if (!out.poi) return false;
+  for (int64_t y = 0; y < rows; ++y) {
+    const uint8_t* src = samples + y * rowbytes;
+    uint8_t* dst = DibRow(out, static_cast<int32_t>(height - 1 - y));
+    for (int64_t x = 0, k = 0; x < width; ++x, dst += 3) {
+      for (int32_t i = 0; i < colorants; ++i, ++k) key[static_cast<size_t>(i)] = static_cast<uint16_t>(sample(src, k));
+      uint32_t bgr = 0;
+      if (!colour(bgr)) continue;  // a combination the transform cannot take stays black
+      dst[0] = static_cast<uint8_t>(bgr);
+      dst[1] = static_cast<uint8_t>(bgr >> 8);
+      dst[2] = static_cast<uint8_t>(bgr >> 16);
+    }
+  }
+  di = std::move(out);
+  return true;
 }
 
 void LabPixelStep(TBild& b) {

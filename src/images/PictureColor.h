@@ -49,6 +49,16 @@ bool TintOutputsToRgb(const float* out, int32_t numout, TCMYKTORGB cmyktorgb, ui
 void ApplyTintToPalette(TBild& b, const TFunc* tint, TCMYKTORGB cmyktorgb);
 void ApplyLookupToPalette(TBild& b, const TFunc* tint, TCMYKTORGB cmyktorgb);
 
+// The samples of a DeviceN picture of several colorants through its tint transform into a
+// 24-bit bitmap (ISO 32000-1, 8.6.6.5): each pixel's `colorants` samples of `bpc` bits (1, 2, 4,
+// 8 or 16), scaled to 0..1 and reversed by a /Decode that starts 1 0, are the inputs; the outputs
+// give the colour as for a palette. Only whole rows inside the buffer are read; the rest stays
+// black. False, with `di` untouched, when the transform cannot colour the first pixel or the
+// layout is none of these (more colorants than a function takes, another depth): the caller
+// then converts the samples as they are.
+bool TintSamplesToDib(const uint8_t* samples, int64_t length, int32_t colorants, int32_t bpc, int32_t width,
+                      int32_t height, bool decodeinvert, const TFunc* tint, TCMYKTORGB cmyktorgb, dib& di);
+
 // The JPEG library's result recoloured per pixel: the tint of a 24-bit Separation or DeviceN
 // result, the Lab conversion of a 24-bit Lab result, and a 32-bit CMYK result (bytes K, Y, M, C)
 // replaced by a 24-bit bitmap.

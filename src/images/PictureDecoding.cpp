@@ -209,8 +209,25 @@ class TPictureDecoder {
 
   void Samples(Bytes& block) {
     if (b_.predictor > 0) depredict(block, b_.predictor, b_.prebits, b_.precolumns, b_.precolors);
-    InterPretPicData(block.data(), static_cast<int64_t>(block.size()), b_.FarbMODE, b_.bpp, b_.width, b_.height,
-                     b_.di, b_.readcolorspace, false, how_.cmyktorgb);
+    Convert(block.data(), static_cast<int64_t>(block.size()));
+  }
+
+  // A DeviceN picture of several colorants goes through its tint transform; anything else, and
+  // a picture whose transform cannot colour it, through the sample conversion.
+  void Convert(uint8_t* samples, int64_t length) {
+    if (b_.separationcolor && b_.FarbMODE >= 2 &&
+        TintSamplesToDib(samples, length, b_.FarbMODE, b_.bpp, b_.width, b_.height, b_.decodeinvert, tint_.get(),
+                         how_.cmyktorgb, b_.di)) {
+      // The /Decode inversion was used on the inputs; the painter must not apply it again.
+      if (b_.decodeinvert && !b_.isnotfirstinterpet) {
+        b_.invertccitt = !b_.invertccitt;
+        b_.isnotfirstinterpet = true;
+      }
+      ++done_;
+      return;
+    }
+    InterPretPicData(samples, length, b_.FarbMODE, b_.bpp, b_.width, b_.height, b_.di, b_.readcolorspace, false,
+                     how_.cmyktorgb);
     if (b_.labcolor) LabPixelStep(b_);
     ++done_;
   }
@@ -235,12 +252,7 @@ class TPictureDecoder {
     Samples(sbuf_);
   }
 
-  void DecodeRawPicture() {
-    InterPretPicData(sbuf_.data(), static_cast<int64_t>(sbuf_.size()), b_.FarbMODE, b_.bpp, b_.width, b_.height, b_.di,
-                     b_.readcolorspace, false, how_.cmyktorgb);
-    if (b_.labcolor) LabPixelStep(b_);
-    ++done_;
-  }
+  void DecodeRawPicture() { Convert(sbuf_.data(), static_cast<int64_t>(sbuf_.size())); }
 
   TPdfFile& f_;
   TBild& b_;

@@ -98,6 +98,8 @@ void ReadLabRange(TPdfFile& f, int32_t& mina, int32_t& maxa, int32_t& minb, int3
   }
 }
 
+void ReadIccBased(TPdfFile& f, TTColor& c);
+
 // The lookup table of an Indexed space given as a stream object (ISO 32000-1, 8.6.6.3).
 void ReadLookupStream(TPdfFile& f, TTColor& c, int32_t obj, int32_t gen, const TStatusLine& status) {
   if (!f.findobjstart(obj, gen)) return;
@@ -139,16 +141,55 @@ void ReadLookupStream(TPdfFile& f, TTColor& c, int32_t obj, int32_t gen, const T
   c.palfiltersetted = false;
 }
 
+// The base of an Indexed space written as an array, after its "[": the component count of a
+// calibrated or ICC-based base, and for a Lab base the count 5 with the a* and b* ranges, which
+// the lookup table's entries are scaled into (ISO 32000-1, 8.6.6.3). Read up to its "]".
+void ReadIndexedBaseArray(TPdfFile& f, TTColor& c) {
+  const std::string family = f.ReadToken();
+  if (family == "]") return;
+  if (family == "/Lab") {
+    c.ikind = 5;
+    const int32_t before = f.fpos;
+    const bool dictionary = f.ReadToken() == "<<";
+    f.fpos = before;
+    if (dictionary)
+      ReadLabRange(f, c.mina, c.maxa, c.minb, c.maxb);
+    else
+      c.mina = -128, c.maxa = 127, c.minb = -128, c.maxb = 127;
+  } else if (family == "/ICCBased") {
+    ReadIccBased(f, c);
+  } else if (family == "/CalGray") {
+    c.ikind = 1;
+  } else if (family == "/CalRGB") {
+    c.ikind = 3;
+  } else {
+    SetFromDevice(c, family);
+  }
+  SkipToCloser(f, 1 + std::max(Nesting(family), 0));
+}
+
 void ReadIndexed(TPdfFile& f, TTColor& c, const TStatusLine& status) {
   c.kind = 3;
   const std::string base = f.ReadToken();
   if (base == "[") {
-    SkipToCloser(f);
+    ReadIndexedBaseArray(f, c);
   } else if (base.starts_with("/")) {
     SetFromDevice(c, base);
   } else {
-    f.ReadToken();  // generation and "R" of a referenced base space
-    f.ReadToken();
+    // A referenced base space: its array or name is read at the object, then the reading goes
+    // on after the reference.
+    const std::string gen = f.ReadToken();
+    const bool reference = f.ReadToken() == "R";
+    const int32_t after = f.fpos;
+    int32_t o = 0, g = 0;
+    if (reference && TPdfFile::ParseInteger(base, o) && TPdfFile::ParseInteger(gen, g) && f.findobjstart(o, g)) {
+      const std::string t = f.ReadToken();
+      if (t == "[")
+        ReadIndexedBaseArray(f, c);
+      else
+        SetFromDevice(c, t);
+    }
+    f.fpos = after;
   }
   int32_t hival = 0;
   if (!TPdfFile::ParseInteger(f.ReadToken(), hival)) {
@@ -356,12 +397,17 @@ bool TintColor(const TTColor& space, const float* inputs, int32_t n, TCMYKTORGB 
 
 bool IndexedColor(const TTColor& space, double index, TCMYKTORGB cmyktorgb, uint32_t& color) {
   const int32_t base = space.ikind;
-  if (space.kind != 3 || (base != 1 && base != 3 && base != 4) || !(index == index)) return false;
+  if (space.kind != 3 || (base != 1 && base != 3 && base != 4 && base != 5) || !(index == index)) return false;
+  const int64_t entry = base == 5 ? 3 : base;
   const int64_t i = std::clamp<int64_t>(std::llround(std::clamp(index, -1e9, 1e9)), 0, std::max(space.indexcount, 0));
   const int64_t available = std::min<int64_t>(space.rpallen, static_cast<int64_t>(space.rpal.size()));
-  if ((i + 1) * base > available) return false;
-  const uint8_t* p = space.rpal.data() + i * base;
-  if (base == 1) {
+  if ((i + 1) * entry > available) return false;
+  const uint8_t* p = space.rpal.data() + i * entry;
+  if (base == 5) {
+    uint8_t r = 0, g = 0, b = 0;
+    LabEntryToRgb(p, space.mina, space.maxa, space.minb, space.maxb, r, g, b);
+    color = Rgb(r, g, b);
+  } else if (base == 1) {
     color = Rgb(p[0], p[0], p[0]);
   } else if (base == 3) {
     color = Rgb(p[0], p[1], p[2]);
@@ -371,6 +417,16 @@ bool IndexedColor(const TTColor& space, double index, TCMYKTORGB cmyktorgb, uint
     color = Rgb(r, g, b);
   }
   return true;
+}
+
+void LabEntryToRgb(const uint8_t* entry, int32_t mina, int32_t maxa, int32_t minb, int32_t maxb, uint8_t& r,
+                   uint8_t& g, uint8_t& b) {
+  // In 64 bits: the ranges come from the file.
+  auto scaled = [](uint8_t v, int32_t lo, int32_t hi) {
+    const int64_t span = std::llabs(int64_t{lo}) + std::llabs(int64_t{hi});
+    return static_cast<int32_t>(std::clamp<int64_t>(span * v / 255 + lo, INT32_MIN, INT32_MAX));
+  };
+  LabToRGB(entry[0] * 100 / 255, scaled(entry[1], mina, maxa), scaled(entry[2], minb, maxb), r, g, b);
 }
 
 void ReadAColorSpace(TPdfFile& f, TTColor& c, TCMYKTORGB cmyktorgb, const TStatusLine& status) {

@@ -42,8 +42,13 @@ bool TintOutputColor(const float* out, int32_t m, bool labinsep, TCMYKTORGB cmyk
 // false when there is no transform or the evaluation fails.
 bool TintColor(const TTColor& space, const float* inputs, int32_t n, TCMYKTORGB cmyktorgb, uint32_t& color);
 
+// One entry of a lookup table over a Lab base (bytes L, a, b) as RGB: L* = byte x 100 / 255,
+// a* and b* the byte scaled into the space's range, in integers (ISO 32000-1, 8.6.6.3).
+void LabEntryToRgb(const uint8_t* entry, int32_t mina, int32_t maxa, int32_t minb, int32_t maxb, uint8_t& r,
+                   uint8_t& g, uint8_t& b);
+
 // The colour of entry `index` (rounded, clamped to 0 .. hival) of an Indexed space's lookup table
-// over a grey, RGB or CMYK base (ISO 32000-1, 8.6.6.3); false when the table lacks the entry.
+// over a grey, RGB, CMYK or Lab base (ISO 32000-1, 8.6.6.3); false when the table lacks the entry.
 bool IndexedColor(const TTColor& space, double index, TCMYKTORGB cmyktorgb, uint32_t& color);
 
 // Reads the colour-space value at c.pos into c. Lookup streams with a filter other than the five

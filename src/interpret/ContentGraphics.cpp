@@ -173,15 +173,19 @@ void TContentInterpreter::SetColorOperator() {
   // and Lab spaces. A single grey operand is common: it ends without an exception.
   auto read = [this](int back, int32_t location, double& v) { return Read(back, location, v, 1, 4); };
   if (cs && (cs->kind == 1 || cs->kind == 2)) {
+    // A DeviceN space takes one operand per colorant, up to the most a function evaluates;
+    // beyond that no tint is evaluated and the colour stays.
     const int32_t n = cs->n;
-    if (n < 1 || n > 4) return;  // no tint is evaluated: the colour stays
+    if (n < 1 || n > kOperandReach) return;
     static constexpr int32_t kFillLocation[5] = {0, 58, 59, 61, 64};
     static constexpr int32_t kStrokeLocation[5] = {0, 68, 69, 71, 74};
-    const int32_t location = (strokeside ? kStrokeLocation : kFillLocation)[n];
-    double in[4];
+    // Past four inputs the operands share the fourth input's location.
+    const int32_t* locations = strokeside ? kStrokeLocation : kFillLocation;
+    const int32_t location = locations[n < 4 ? n : 4];
+    double in[kOperandReach];
     for (int32_t i = 0; i < n; ++i)
-      if (!read(n - i, location + i, in[i])) return;
-    double out[32] = {};
+      if (!read(n - i, location + std::min(i, 3), in[i])) return;
+    double out[limits::kMaxFunctionInputs] = {};
     const int32_t m = options_.tint ? options_.tint(index, in, n, out) : 0;
     if (m == 1 || m == 2) {
       SetColor(strokeside, Grey(ComponentByte(out[0])));
@@ -343,7 +347,7 @@ void TContentInterpreter::RestoreStateOperator() {
     std::u16string line = TranslatedText(166) + u" (";
     for (int i = 0; i < kWindow; ++i) {
       if (i) line += u';';
-      line += Widen(window_[i]);
+      line += Widen(window_[Slot(newest_ - static_cast<uint32_t>(kWindow - 1 - i))]);
     }
     Message(line + u")");
   }

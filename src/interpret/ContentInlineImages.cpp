@@ -14,6 +14,7 @@
 #include "images/CcittFaxDecoder.h"
 #include "images/ImageSamples.h"
 #include "images/PictureRec.h"
+#include "interpret/ColorSpaces.h"
 #include "interpret/ContentInterpreter.h"
 #include "interpret/InlineImageDict.h"
 
@@ -75,16 +76,30 @@ bool DecodeInlineImage(const TInlineImageDict& d, std::vector<uint8_t>& data, di
   }
   if (!out.poi) return false;
 
+  // Lab samples: bytes L*, a*, b* scaled like a lookup table's entries.
+  if (d.lab && DibBitCount(out) == 24) {
+    const int32_t w = DibWidth(out), h = DibHeight(out);
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* px = DibRow(out, y);
+      for (int32_t x = 0; x < w; ++x, px += 3) {
+        const uint8_t lab[3] = {px[2], px[1], px[0]};
+        LabEntryToRgb(lab, d.mina, d.maxa, d.minb, d.maxb, px[2], px[1], px[0]);
+      }
+    }
+  }
+
   // The lookup table: entries past hival or past the table keep their colour.
   const int32_t base = d.palettebase;
-  if (DibBitCount(out) <= 8 && !d.palette.empty() && (base == 1 || base == 3 || base == 4)) {
+  if (DibBitCount(out) <= 8 && !d.palette.empty() && (base == 1 || base == 3 || base == 4 || base == 5)) {
     const int64_t count = DibColorCount(out);
+    const int64_t entry = base == 5 ? 3 : base;  // a Lab entry is L*, a*, b*
     for (int64_t i = 0; i < count && i <= d.hival; ++i) {
-      if ((i + 1) * base > static_cast<int64_t>(d.palette.size())) break;
-      const uint8_t* p = d.palette.data() + i * base;
+      if ((i + 1) * entry > static_cast<int64_t>(d.palette.size())) break;
+      const uint8_t* p = d.palette.data() + i * entry;
       uint8_t r = p[0], g = p[0], b = p[0];
       if (base == 3) r = p[0], g = p[1], b = p[2];
       if (base == 4) (cmyktorgb ? cmyktorgb : CmykToRgbPlain)(p[0], p[1], p[2], p[3], r, g, b);
+      if (base == 5) LabEntryToRgb(p, d.mina, d.maxa, d.minb, d.maxb, r, g, b);
       SetDibColor(out, static_cast<int32_t>(i), r, g, b);
     }
   }
@@ -102,6 +117,24 @@ void TContentInterpreter::InlineImageOperator() {
   if (!complete) {
     file_.fpos = file_.flen;
     return;
+  }
+  // A named colour space lends its lookup table, and says how many components the samples have:
+  // an Indexed space's are indexes, an ICC-based or Lab space's are three or four (ISO 32000-1,
+  // 8.9.7: the name is a resource of the content). The data's size depends on it.
+  if (!d.colorspacename.empty() && options_.resources) {
+    if (const TTColor* space = options_.resources->ColorSpace(options_.resources->FindColorSpace(d.colorspacename))) {
+      d.hival = space->indexcount;
+      d.palettebase = space->ikind;
+      d.mina = space->mina, d.maxa = space->maxa, d.minb = space->minb, d.maxb = space->maxb;
+      d.palette.assign(space->rpal.begin(),
+                       space->rpal.begin() + std::clamp<int32_t>(space->rpallen, 0, static_cast<int32_t>(space->rpal.size())));
+      if (space->kind == 3) d.indexed = true;
+      if (space->kind == 0 && (space->ikind == 3 || space->ikind == 4)) d.components = space->ikind;
+      if (space->kind == 5) {
+        d.components = 3;
+        d.lab = true;
+      }
+    }
   }
   const int32_t start = InlineImageDataStart(file_.fi, file_.flen, file_.fpos);
   const int64_t expected = InlineImageExpectedSize(d);
@@ -124,15 +157,6 @@ void TContentInterpreter::InlineImageOperator() {
   }
   if (data.empty()) return;
 
-  // A named colour space lends its lookup table.
-  if (!d.colorspacename.empty() && options_.resources) {
-    if (const TTColor* space = options_.resources->ColorSpace(options_.resources->FindColorSpace(d.colorspacename))) {
-      d.hival = space->indexcount;
-      d.palettebase = space->ikind;
-      d.palette.assign(space->rpal.begin(),
-                       space->rpal.begin() + std::clamp<int32_t>(space->rpallen, 0, static_cast<int32_t>(space->rpal.size())));
-    }
-  }
 
   auto bitmap = std::make_shared<dib>();
   const bool pixels = options_.decodeimage ? options_.decodeimage(d, data, *bitmap)

@@ -39,27 +39,22 @@ TContentInterpreter::TContentInterpreter(TPdfFile& file, TDynaArray<ttext>& ltex
 void TContentInterpreter::Run(const uint8_t* sbuf, int32_t len) {
   TBufferSwap swap(file_, sbuf, sbuf ? std::max(len, 0) : 0);
   while (file_.fpos < file_.flen && !(options_.breaking && *options_.breaking)) {
-    std::string oldest = std::move(window_[0]);
-    for (int i = 0; i + 1 < kWindow; ++i) {
-      window_[i] = std::move(window_[i + 1]);
-      offsets_[i] = offsets_[i + 1];
-    }
-    // The oldest token's buffer is reused for the newest: most tokens fit it.
-    window_[kWindow - 1] = std::move(oldest);
-    offsets_[kWindow - 1] = file_.fpos;
-    window_[kWindow - 1].assign(file_.ReadContentToken());
+    // The oldest token's slot and buffer take the newest: most tokens fit it.
+    newest_ = Slot(newest_ + 1);
+    offsets_[newest_] = file_.fpos;
+    window_[newest_].assign(file_.ReadContentToken());
     DispatchOperator();
   }
 }
 
 std::string_view TContentInterpreter::Operand(int back) const {
-  if (back < 1 || back >= kWindow) return {};
-  return window_[kWindow - 1 - back];
+  if (back < 1 || back > kOperandReach) return {};
+  return window_[Slot(newest_ - static_cast<uint32_t>(back))];
 }
 
 int32_t TContentInterpreter::OperandOffset(int back) const {
-  if (back < 1 || back >= kWindow) return -1;
-  return offsets_[kWindow - 1 - back];
+  if (back < 1 || back > kOperandReach) return -1;
+  return offsets_[Slot(newest_ - static_cast<uint32_t>(back))];
 }
 
 double TContentInterpreter::Number(int back, int32_t location) const {

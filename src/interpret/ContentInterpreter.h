@@ -55,8 +55,9 @@ class TContentInterpreter {
     TLabToRGBFunction labtorgb;  // without it a Lab colour leaves the colour as it was
     // The page's resources by name; without an index no name resolves.
     TRunResources* resources = nullptr;
-    // The tint transform of a Separation or DeviceN space (index in `colors`): writes the
-    // outputs and returns how many there are, 0 when it cannot be evaluated.
+    // The tint transform of a Separation or DeviceN space (index in `colors`) for n inputs (up
+    // to limits::kMaxFunctionInputs): writes at most that many outputs and returns how many
+    // there are, 0 when it cannot be evaluated.
     std::function<int32_t(int32_t colorspace, const double* in, int32_t n, double* out)> tint;
     // Whether content governed by a property (index in `properties`) is visible.
     std::function<bool(int32_t property)> propertyvisible;
@@ -140,7 +141,14 @@ class TContentInterpreter {
   void InlineImageOperator();
 
  private:
+  // The window the messages show is the last seven tokens; operands reach further back, as far
+  // as a DeviceN colour of the most colorants needs (ISO 32000-1, 8.6.6.5). The tokens lie in a
+  // ring, so a new token moves none of them.
   static constexpr int kWindow = 7;
+  static constexpr int kOperandReach = limits::kMaxFunctionInputs;
+  static constexpr int kRing = 64;
+  static_assert(kRing > kOperandReach && kRing >= kWindow && (kRing & (kRing - 1)) == 0);
+  static constexpr uint32_t Slot(uint32_t i) { return i & (kRing - 1); }
 
   // What "q" saves and "Q" restores besides the path.
   struct TSavedState {
@@ -176,11 +184,11 @@ class TContentInterpreter {
   struct TShowState;
 
   // --- operands (ContentInterpreter.cpp) ---
-  // The operand `back` places before the operator (1 = the last one); empty past the window.
+  // The operand `back` places before the operator (1 = the last one); empty past the reach.
   std::string_view Operand(int back) const;
   int32_t OperandOffset(int back) const;
-  std::string_view OperatorToken() const { return window_[kWindow - 1]; }
-  int32_t OperatorOffset() const { return offsets_[kWindow - 1]; }
+  std::string_view OperatorToken() const { return window_[newest_]; }
+  int32_t OperatorOffset() const { return offsets_[newest_]; }
   // The operand as a number; throws std::runtime_error (StrToFloatChecked's) when it is none.
   double Number(int back, int32_t location) const;
   // The operand as a number without an exception: false, and the error line listing the
@@ -240,8 +248,9 @@ class TContentInterpreter {
   TDynaArray<ttext>& ltexte_;
   TOptions options_;
 
-  std::array<std::string, kWindow> window_;
-  std::array<int32_t, kWindow> offsets_{};
+  std::array<std::string, kRing> window_;
+  std::array<int32_t, kRing> offsets_{};
+  uint32_t newest_ = 0;  // slot of the newest token (the operator)
 
   // Transformation and graphics state.
   TMatrixx ctm_;

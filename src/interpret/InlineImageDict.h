@@ -20,7 +20,9 @@ struct TInlineImageDict {
   bool indexed = false;
   std::vector<uint8_t> palette;  // an Indexed space's lookup table written in the dictionary
   int32_t hival = 0;
-  int32_t palettebase = 0;  // components of the Indexed base: 1, 3, 4; 0 unknown
+  int32_t palettebase = 0;  // components of the Indexed base: 1, 3, 4, 5 for Lab; 0 unknown
+  int32_t mina = -128, maxa = 127, minb = -128, maxb = 127;  // the a* and b* range of a Lab base
+  bool lab = false;  // the samples are L*, a*, b* of a named Lab space, in that range
   std::string colorspacename;  // a colour-space resource named by /CS; empty for none
   int32_t colorspacepos = -1;  // offset of that name's token in the buffer
   bool imagemask = false;

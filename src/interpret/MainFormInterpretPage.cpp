@@ -6,7 +6,6 @@
 #include <QProgressBar>
 #include <algorithm>
 #include <cmath>
-#include <span>
 #include <map>
 #include <span>
 #include <tuple>
@@ -93,6 +92,13 @@ void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
     ~TRunning() { flag = false; }
   } running{interpretingnow};
 
+  // "Only hold objects of one page in memory": what earlier runs made goes first. Only a page's
+  // own run drops them: a glyph, appearance or form is interpreted while the painter walks the
+  // page's objects, which must stay (as they do while it sets donotfreeobjects).
+  if (OnlyHoldOneCopyCheck && OnlyHoldOneCopyCheck->isChecked() && !donotfreeobjects && &Gtexte == &texte &&
+      thepage >= 1)
+    deinterpretall();
+
   if (!donotsaveundointerpret && thepage >= 1 && static_cast<uint32_t>(thepage) <= pages.Count())
     SaveForUndo(thepage);
 
@@ -117,27 +123,11 @@ void TMainForm::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
   options.setcol1 = setcol1;
   options.setcol2 = setcol2;
   options.cmyktorgb = CMYKTORGB;
-  options.labtorgb = [](double L, double a, double b) {
-    uint8_t r = 0, g = 0, bl = 0;
-    auto whole = [](double v) { return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(v, -1e6, 1e6)); };
-    LabToRGB(whole(L), whole(a), whole(b), r, g, bl);
-    return r | (g << 8) | (static_cast<uint32_t>(bl) << 16);
-  };
-  options.tint = [this](int32_t cs, const double* in, int32_t n, double* out) -> int32_t {
-    if (cs < 0 || static_cast<uint32_t>(cs) >= colors.Count()) return 0;
-    const TFunc* func = colors[static_cast<uint32_t>(cs)].func.get();
-    if (!func) return 0;
-    float inputs[4] = {}, outputs[4] = {};
-    for (int32_t i = 0; i < n && i < 4; ++i) inputs[i] = static_cast<float>(in[i]);
-    int32_t numout = 0;
-    if (!GetFunctionValue(func, std::span<const float>(inputs, std::min(n, 4)), numout, outputs)) return 0;
-    for (int32_t i = 0; i < 4; ++i) out[i] = outputs[i];
-    return numout >= 0 && numout <= 4 ? numout : 0;  // more outputs are no colour the operators know
-  };
   options.breaking = &BreakingNow;
   options.resources = &index;
   options.propertyvisible = [this](int32_t p) { return GetVisibleFormProp(&properties[static_cast<uint32_t>(p)]); };
   options.tint = [this](int32_t space, const double* in, int32_t n, double* out) -> int32_t {
+    if (space < 0 || static_cast<uint32_t>(space) >= colors.Count()) return 0;
     const TTColor& c = colors[static_cast<uint32_t>(space)];
     if (!c.func || n < 1 || n > limits::kMaxFunctionInputs) return 0;
     float inputs[limits::kMaxFunctionInputs], outputs[limits::kMaxFunctionInputs] = {};

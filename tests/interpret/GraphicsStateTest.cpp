@@ -2,6 +2,7 @@
 // colours, save and restore, and the error lines of broken operands.
 #include <gtest/gtest.h>
 
+#include "interpret/ColorConversion.h"
 #include "interpret/InterpretHarness.h"
 
 using namespace vellumor;
@@ -108,6 +109,98 @@ TEST(GraphicsState, ColourSpacesFromTheResources) {
   h.page = 2;
   EXPECT_EQ(PathAfter(h, "/Sep cs 0 1 0 sc").col2, kGreen);
   EXPECT_EQ(tintinputs.size(), 3u);
+}
+
+// A DeviceN space takes one operand per colorant, however many it has, up to the inputs a
+// function evaluates; the window of the messages stays seven tokens.
+TEST(GraphicsState, DeviceNOfManyColorantsReadsAllItsOperands) {
+  struct Case {
+    int32_t colorants;
+    bool evaluated;
+  };
+  const Case cases[] = {{5, true}, {6, true}, {7, true}, {12, true}, {32, true}, {33, false}};
+  for (const Case& c : cases) {
+    InterpretHarness h;
+    AddColorSpace(h, u"/DN", 2, c.colorants);
+    std::vector<double> inputs;
+    h.options.tint = [&](int32_t, const double* in, int32_t n, double* out) -> int32_t {
+      inputs.assign(in, in + n);
+      out[0] = 0, out[1] = 0, out[2] = 1;
+      return 3;
+    };
+    // Operands 0.01, 0.02, ... after a few unrelated tokens the window has long dropped.
+    std::string ops = "1 0 0 rg 0 0 0 RG /DN cs";
+    std::vector<double> expected;
+    for (int32_t i = 1; i <= c.colorants; ++i) {
+      ops += " " + std::to_string(i / 100.0);
+      expected.push_back(std::stod(std::to_string(i / 100.0)));
+    }
+    const ttext& o = PathAfter(h, ops + " scn");
+    if (c.evaluated) {
+      EXPECT_EQ(o.col2, kBlue) << c.colorants;
+      EXPECT_EQ(inputs, expected) << c.colorants;
+    } else {
+      // More colorants than a function takes: no tint, the colour the space's selection set.
+      EXPECT_EQ(o.col2, 0u) << c.colorants;
+      EXPECT_TRUE(inputs.empty()) << c.colorants;
+    }
+    EXPECT_TRUE(h.messages.empty()) << c.colorants;
+  }
+  // An operand far back that is no number ends the operator with the colour as it was, and the
+  // error line lists the last four operands, the last first.
+  InterpretHarness h;
+  AddColorSpace(h, u"/DN", 2, 8);
+  int calls = 0;
+  h.options.tint = [&](int32_t, const double*, int32_t, double* out) -> int32_t {
+    ++calls;
+    out[0] = 0, out[1] = 0, out[2] = 1;
+    return 3;
+  };
+  EXPECT_EQ(PathAfter(h, "/DN cs 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 sc 0.1 x 0.3 0.4 0.5 0.6 0.7 0.8 sc").col2, kBlue);
+  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(h.messages.size(), 1u);
+  EXPECT_EQ(h.messages[0], u"Exception StrToFloat error Str to Convert: x;65 0 0.8 0.7 0.6 0.5");
+}
+
+// An Indexed space gives its table's entry over every base the table can hold, Lab included:
+// L* = byte x 100 / 255, a* and b* scaled into the base's range.
+TEST(GraphicsState, IndexedSpacesGiveTheirTablesEntries) {
+  struct Case {
+    int32_t base;
+    std::vector<uint8_t> table;
+    const char* ops;
+    uint32_t col2;
+  };
+  uint8_t r = 0, g = 0, b = 0;
+  LabToRGB(50, 39, -16, r, g, b);  // the entry 128 178 89 over -100..100 and -50..50, truncated
+  const uint32_t lab = r | g << 8 | static_cast<uint32_t>(b) << 16;
+  const Case cases[] = {
+      {1, {0x00, 0x80}, "1 sc", 0x808080},
+      {3, {255, 0, 0, 0, 0, 255}, "1 sc", kBlue},
+      {3, {255, 0, 0, 0, 0, 255}, "7 sc", kBlue},  // past hival: the last entry
+      {4, {0, 255, 255, 0}, "0 sc", kRed},
+      {5, {0, 0, 0, 255, 128, 128}, "1 sc", kWhite},
+      {5, {0, 0, 0, 128, 178, 89}, "1 sc", lab},
+      {5, {0, 128, 128}, "0 sc", 0},
+      {5, {0, 0}, "0.5 sc", 0x808080},  // the table lacks the entry: the operand is a grey
+  };
+  for (const Case& c : cases) {
+    InterpretHarness h;
+    TTColor& space = AddColorSpace(h, u"/I", 3, 0, c.base);
+    space.indexcount = 1;
+    space.rpal = c.table;
+    space.rpallen = static_cast<int32_t>(c.table.size());
+    space.mina = -100, space.maxa = 100, space.minb = -50, space.maxb = 50;
+    EXPECT_EQ(PathAfter(h, std::string("/I cs ") + c.ops).col2, c.col2) << c.base << " " << c.ops;
+  }
+}
+
+// "Q" without a saved state names the seven tokens of the window, the oldest first.
+TEST(GraphicsState, UnmatchedRestoreListsTheSevenLastTokens) {
+  InterpretHarness h;
+  h.Run("1 2 3 4 5 6 7 8 9 Q");
+  ASSERT_FALSE(h.messages.empty());
+  EXPECT_EQ(h.messages[0].substr(h.messages[0].find(u'(')), u"(4;5;6;7;8;9;Q)");
 }
 
 TEST(GraphicsState, OneOperandColourInADeviceSpaceWritesTheErrorLineOfItsScope) {

@@ -101,6 +101,38 @@ TEST(ColorSpaces, EveryFamilyReadsIntoItsRecord) {
          EXPECT_EQ(c.ikind, 4);
          EXPECT_EQ(c.rpal, (std::vector<uint8_t>{0, 0xFF, 0, 0x80}));
        }},
+      {"Indexed over a Lab base keeps the base's ranges",
+       "[/Indexed [/Lab << /WhitePoint [0.95 1 1.09] /Range [-100 100 -50 50] >>] 1 <FF8000 00FFFF>]",
+       [](const TTColor& c) {
+         EXPECT_EQ(c.kind, 3);
+         EXPECT_EQ(c.ikind, 5);
+         EXPECT_EQ(c.mina, -100);
+         EXPECT_EQ(c.maxa, 100);
+         EXPECT_EQ(c.minb, -50);
+         EXPECT_EQ(c.maxb, 50);
+         EXPECT_EQ(c.indexcount, 1);
+         EXPECT_EQ(c.rpal, (std::vector<uint8_t>{255, 128, 0, 0, 255, 255}));
+       }},
+      {"Indexed over a Lab base without a dictionary", "[/Indexed [/Lab] 0 <646464>]",
+       [](const TTColor& c) {
+         EXPECT_EQ(c.ikind, 5);
+         EXPECT_EQ(c.mina, -128);
+         EXPECT_EQ(c.maxb, 127);
+         EXPECT_EQ(c.rpal, (std::vector<uint8_t>{100, 100, 100}));
+       }},
+      {"Indexed over a referenced Lab base", "[/Indexed 9 0 R 0 <646464>]",
+       [](const TTColor& c) {
+         EXPECT_EQ(c.ikind, 5);
+         EXPECT_EQ(c.mina, -20);
+         EXPECT_EQ(c.maxb, 30);
+         EXPECT_EQ(c.indexcount, 0);
+         EXPECT_EQ(c.rpal, (std::vector<uint8_t>{100, 100, 100}));
+       }},
+      {"Indexed over an ICC base takes its /N", "[/Indexed [/ICCBased 8 0 R] 0 <00FF0080>]",
+       [](const TTColor& c) {
+         EXPECT_EQ(c.ikind, 4);
+         EXPECT_EQ(c.rpal, (std::vector<uint8_t>{0, 0xFF, 0, 0x80}));
+       }},
       {"Lab with its ranges", "[/Lab << /WhitePoint [0.95 1 1.09] /Range [-100 100 -50 50] >>]",
        [](const TTColor& c) {
          EXPECT_EQ(c.kind, 5);
@@ -117,13 +149,14 @@ TEST(ColorSpaces, EveryFamilyReadsIntoItsRecord) {
       {"a broken array", "[/Separation", [](const TTColor& c) { EXPECT_FALSE(c.func); }},
   };
   // Object 5: a calculator tint transform of up to three inputs to CMYK; 6: a function that is
-  // none; 7: a Flate lookup stream; 8: an ICC profile dictionary.
+  // none; 7: a Flate lookup stream; 8: an ICC profile dictionary; 9: a Lab space.
   const std::string calculator = Stream("/FunctionType 4 /Domain [0 1 0 1 0 1] /Range [0 1 0 1 0 1 0 1]", "{ pop pop 0 0 0 }");
   const std::string lookup("\x78\x9c\x63\xf8\xcf\xd0\x00\x00\x03\x81\x01\x80", 12);  // deflated 00 FF 00 80
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TFunctionFile file({c.value, calculator, "(no function)", Stream("/Filter /FlateDecode", lookup),
-                        Stream("/N 4 /Alternate /DeviceCMYK", "profile")},
+                        Stream("/N 4 /Alternate /DeviceCMYK", "profile"),
+                        "[/Lab << /WhitePoint [0.95 1 1.09] /Range [-20 20 -30 30] >>]"},
                        false);
     TTColor space;
     space.pos = BodyOf(file, 4);

@@ -13,8 +13,8 @@ applied). CMYK pictures, and 8-bit pictures indexed over CMYK, are compared with
 of `pdfimages -tiff` or the indexes and table qpdf decodes. A picture pdfimages reports damaged
 must get no pixels or the same ones. pdfimages writes 1-bit pictures that are not grey (stencils, masks, indexed
 and separation pictures) as bare bits: they must split the pixels alike. Where pdfimages' JBIG2
-decoder gives other pixels, jbig2dec decodes the stream as second opinion. DeviceN pictures of several colorants keep their samples (their tint
-transform is not applied) and are compared in their list entry only.
+decoder gives other pixels, jbig2dec decodes the stream as second opinion. DeviceN pictures of several colorants are
+compared in their list entry only (their pixels, through the tint transform, are checked against renders elsewhere).
 
 Only files pdfimages reads (exit status 0) are compared. A protected file's password comes from its
 name (U= user, O= owner).

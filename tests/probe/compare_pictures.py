@@ -9,9 +9,10 @@ readers, on fixtures written here and on every corpus page that names no form XO
   fill_image_mask in order, after undoing the page flip, within 0.01; content of hidden layers
   makes neither (the fixture's hidden images are left out of both).
 - `pdftoppm` (`mutool draw -N` where a CMYK alternate is involved): the fill colour of each
-  rectangle of the colour fixture, filled in Separation and DeviceN spaces with tint transforms of
-  types 0, 2, 3 and 4 onto grey, RGB, CMYK and Lab, in Lab, Indexed (hex, literal and stream
-  lookups) and ICC-based spaces, is within 8 per channel of the rendered pixel at its centre.
+  rectangle of the colour fixture, filled in Separation and DeviceN spaces (up to six colorants)
+  with tint transforms of types 0, 2, 3 and 4 onto grey, RGB, CMYK and Lab, in Lab, Indexed (hex,
+  literal and stream lookups, a Lab base) and ICC-based spaces, is within 8 per channel of the
+  rendered pixel at its centre.
 - The "resources" counts of the fixtures.
 
 Usage: compare_pictures.py PDFPROBE CORPUS_DIR"""
@@ -100,6 +101,10 @@ def colour_spaces():
         ("IdxLit", "[/Indexed /DeviceGray 1 (\\000\\200)]", "1", False),
         ("IdxStream", "[/Indexed /DeviceRGB 1 13 0 R]", "1", False),
         ("Icc", "[/ICCBased 14 0 R]", "0.1 0.6 0.3", False),
+        ("N5Rgb", "[/DeviceN [/A /B /C /D /E] /DeviceRGB 15 0 R]", "0.1 0.2 0.3 0.4 0.5", False),
+        ("N6Cmyk", "[/DeviceN [/A /B /C /D /E /F] /DeviceCMYK 16 0 R]", "0.1 0.6 0.2 0.1 0.9 0.9", True),
+        ("IdxLab", "[/Indexed [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] 1 "
+                   "<FF8080 80C83C>]", "1", False),
     ]
 
 
@@ -120,13 +125,16 @@ def colours_fixture(with_cmyk):
     ncmyk = stream("/FunctionType 4 /Domain [0 1 0 1 0 1 0 1] /Range [0 1 0 1 0 1 0 1]", "{ }")
     lookup = stream("/Filter /FlateDecode", zlib.compress(bytes([10, 20, 30, 200, 100, 50])))
     icc = stream("/N 3 /Alternate /DeviceRGB", b"no profile")
+    # DeviceN of more than four colorants: the first three (RGB) or four (CMYK) inputs are the colour.
+    n5 = stream("/FunctionType 4 /Domain [" + "0 1 " * 5 + "] /Range [" + "0 1 " * 3 + "]", "{ pop pop }")
+    n6 = stream("/FunctionType 4 /Domain [" + "0 1 " * 6 + "] /Range [" + "0 1 " * 4 + "]", "{ pop pop }")
     data = build([
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /ColorSpace << {resources} >> >> >>",
         stream("", content),
         "null", "null", "null", "null",
-        sampled, calc, ngray, ncmyk, lookup, icc,
+        sampled, calc, ngray, ncmyk, lookup, icc, n5, n6,
     ])
     return data, centres
 
