@@ -91,6 +91,10 @@ struct TShadingRec {
   std::vector<std::unique_ptr<TFunc>> funcs;
   float domain4[4] = {0, 1, 0, 1};      // /Domain of a function-based (type 1) shading
   TMatrixx matrix = IdentityMatrix();  // /Matrix of a type 1 shading
+  // Mesh shadings (types 4 to 7): how the vertex data are packed, and the data decoded.
+  int32_t bitspercoordinate = 0, bitspercomponent = 0, bitsperflag = 0, verticesperrow = 0;
+  std::vector<float> decode;     // /Decode: x, y, then each colour component, min and max
+  std::vector<uint8_t> meshdata;
 };
 
 // One pattern dictionary (ISO 32000-1, 8.7.3).

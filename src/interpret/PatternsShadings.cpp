@@ -19,6 +19,8 @@ namespace {
 // An array /Function has one entry per colour component: at most four, and a DeviceN space's
 // count is bounded by the colour converters' inputs.
 constexpr size_t kMaxShadingFunctions = 32;
+// x, y and up to 32 colour components, each a min and a max.
+constexpr size_t kMaxMeshDecodeValues = 68;
 
 // Stores the numbers of an array entry (tokens 2, 3, ...) into out[0 .. count) until one does
 // not convert; the count stored.
@@ -51,6 +53,8 @@ void ReadAShading(TPdfFile& f, TShadingRec& s, TCMYKTORGB cmyktorgb, const TStat
   s.domain[0] = 0;
   s.domain[1] = 1;
   std::vector<std::pair<int32_t, int32_t>> funcrefs;  // read once the dictionary is done with
+  int32_t meshlen = 0;
+  std::vector<std::string> meshfilters;
   {
     TDirsScope scope(f);
     f.ReadDictToDirs();
@@ -92,8 +96,36 @@ void ReadAShading(TPdfFile& f, TShadingRec& s, TCMYKTORGB cmyktorgb, const TStat
       } else if (key == "/ColorSpace") {
         int32_t pos = 0;
         if (BodyPosition(f, e, pos)) s.color.pos = pos;
+      } else if ((key == "/BitsPerCoordinate" || key == "/BitsPerComponent" || key == "/BitsPerFlag" ||
+                  key == "/VerticesPerRow") &&
+                 t.size() == 2) {
+        int32_t& field = key == "/BitsPerCoordinate"  ? s.bitspercoordinate
+                         : key == "/BitsPerComponent" ? s.bitspercomponent
+                         : key == "/BitsPerFlag"      ? s.bitsperflag
+                                                      : s.verticesperrow;
+        TPdfFile::ParseInteger(t[1], field);
+      } else if (key == "/Decode" && IsArray(t)) {
+        s.decode.assign(std::min<size_t>(t.size() - 2, kMaxMeshDecodeValues), 0.0f);
+        s.decode.resize(TakeNumbers(t, 2, s.decode.size(), s.decode.data()));
+      } else if (key == "/Length") {
+        if (IsReference(t)) {
+          std::string value;
+          if (ReferencedToken(f, t, value)) TPdfFile::ParseInteger(value, meshlen);
+        } else if (t.size() == 2) {
+          TPdfFile::ParseInteger(t[1], meshlen);
+        }
+      } else if (key == "/Filter") {
+        ReadFilterNames(f, t, meshfilters);
       }
     }
+  }
+  // A mesh's vertices follow its dictionary as a stream (ISO 32000-1, 8.7.4.5.5 to 8.7.4.5.8):
+  // the counts come from the data really there.
+  if (s.shadingtype >= 4 && s.shadingtype <= 7 && f.ReadToken() == "stream") {
+    const int32_t available = std::max<int32_t>(0, f.flen - f.fpos);
+    std::vector<uint8_t> data(static_cast<size_t>(std::clamp(meshlen, 0, available)));
+    f.ReadFileBlock(data.data(), static_cast<int32_t>(data.size()));
+    if (meshfilters.empty() || ApplyFilterNames(data, meshfilters, meshfilters.size())) s.meshdata = std::move(data);
   }
   if (s.color.pos > 0) ReadAColorSpace(f, s.color, cmyktorgb, status);
   if (s.funcpos > 0) {

@@ -15,6 +15,7 @@
 #include "core/Helpers.h"
 #include "core/Limits.h"
 #include "render/BitmapPart.h"
+#include "render/MeshShading.h"
 #include "render/PaintRun.h"
 #include "render/PatternGeometry.h"
 #include "render/ShadingSampler.h"
@@ -50,8 +51,31 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
   if (p.patterntype == 2) {
     if (!TMainForm::Checked(form.ShowShadingCheck, true)) return;
     TShadingSampler sampler(p.shading, form.CMYKTORGB);
-    if (!sampler.Usable()) return;
     const TMatrixx& m = p.matrix;
+    if (p.shading.shadingtype >= 4 && p.shading.shadingtype <= 7) {
+      QImage band(r.Right - r.Left + 1, r.Bottom - r.Top + 1, QImage::Format_ARGB32_Premultiplied);
+      if (band.isNull()) return;
+      band.fill(0);
+      if (PaintMeshShading(p.shading, sampler, MeshToBand(m, r.Left + sx, r.Top + sy), band.bits(), band.width(),
+                           band.height(), static_cast<int32_t>(band.bytesPerLine())) == 0)
+        return;
+      ++form.paintcounts.shadings;
+      for (int32_t i = r.Top; i <= r.Bottom; ++i) {
+        uint8_t* px = rows.Row(i) + 4 * r.Left;
+        const uint8_t* q = band.constScanLine(i - r.Top);
+        for (int32_t j = r.Left; j <= r.Right; ++j, px += 4, q += 4) {
+          if (px[3] == kUntouched) continue;
+          if (q[3] == 0) {
+            px[0] = px[1] = px[2] = px[3] = kUntouched;
+            continue;
+          }
+          for (int k = 0; k < 3; ++k) px[k] = static_cast<uint8_t>(std::min(255, q[k] * 255 / q[3]));
+          px[3] = 0;
+        }
+      }
+      return;
+    }
+    if (!sampler.Usable()) return;
     TAffine toshading;
     if (!TAffine{m.a, m.b, m.c, m.d, m.e, m.f}.Invert(toshading)) return;
     ++form.paintcounts.shadings;
@@ -204,8 +228,32 @@ void TPaintRun::PaintShading(const ttext& o, uint8_t fillalpha) {
     return;
   }
   TShadingSampler sampler(*sh, form.CMYKTORGB);
-  if (!sampler.Usable()) return;
   const TMatrixx& m = o.matrix0;
+  const gdi::InterpolationMode kept = graphics.GetInterpolationMode();
+  auto draw = [&](const QImage& band) {
+    graphics.SetInterpolationMode(gdi::InterpolationMode::NearestNeighbor);
+    graphics.DrawImage(band, QRectF(box.left() - 0.5, box.top() - 0.5, box.width(), box.height()),
+                       QRectF(band.rect()), nullptr);
+    graphics.SetInterpolationMode(kept);
+  };
+  if (sh->shadingtype >= 4 && sh->shadingtype <= 7) {
+    QImage band(box.width(), box.height(), QImage::Format_ARGB32_Premultiplied);
+    if (band.isNull()) return;
+    band.fill(0);
+    if (PaintMeshShading(*sh, sampler, MeshToBand(m, box.left(), box.top()), band.bits(), band.width(), band.height(),
+                         static_cast<int32_t>(band.bytesPerLine())) == 0)
+      return;
+    ++form.paintcounts.shadings;
+    if (fillalpha < 255) {
+      for (int32_t y = 0; y < band.height(); ++y) {
+        uint8_t* q = band.scanLine(y);
+        for (int32_t i = 0; i < band.width() * 4; ++i) q[i] = static_cast<uint8_t>(q[i] * fillalpha / 255);
+      }
+    }
+    draw(band);
+    return;
+  }
+  if (!sampler.Usable()) return;
   TAffine toshading;
   if (!TAffine{m.a, m.b, m.c, m.d, m.e, m.f}.Invert(toshading)) return;
   ++form.paintcounts.shadings;
@@ -228,11 +276,7 @@ void TPaintRun::PaintShading(const ttext& o, uint8_t fillalpha) {
                      fillalpha);
     }
   }
-  const gdi::InterpolationMode kept = graphics.GetInterpolationMode();
-  graphics.SetInterpolationMode(gdi::InterpolationMode::NearestNeighbor);
-  graphics.DrawImage(band, QRectF(box.left() - 0.5, box.top() - 0.5, box.width(), box.height()), QRectF(band.rect()),
-                     nullptr);
-  graphics.SetInterpolationMode(kept);
+  draw(band);
 }
 
 }  // namespace vellumor

@@ -9,6 +9,7 @@
 
 #include "app/MainForm.h"
 #include "render/LayerCompositing.h"
+#include "render/ShadingSampler.h"
 
 namespace vellumor {
 
@@ -88,6 +89,13 @@ struct TPaintRun {
   // Page point of device pixel (x, y) in logical coordinates, by the painter's mapping.
   double PageXOfDevice(double x) const { return (x + pixfx) / f + opfx; }
   double PageYOfDevice(double y) const { return opfy + ((height - 1) - y + pixfy) / f; }
+  // Shading space through matrix m to the pixels of a band whose pixel (0, 0) is logical device
+  // pixel (left, top), pixel centres at half coordinates.
+  TAffine MeshToBand(const TMatrixx& m, int32_t left, int32_t top) const {
+    const TAffine page{m.a, m.b, m.c, m.d, m.e, m.f};
+    const TAffine device{f, 0, 0, -f, -opfx * f - pixfx - left, height + opfy * f + pixfy - top};
+    return page.Then(device);
+  }
 };
 
 }  // namespace vellumor

@@ -336,3 +336,48 @@ TEST(TransparencyRenders, ShowTransparencyOffPaintsOpaque) {
   EXPECT_EQ(At(ours, 12, 50), 0u);
   EXPECT_EQ(r.form.paintcounts.layers, 0);
 }
+
+TEST(TransparencyRenders, MeshShadings) {
+  // Coordinates are bytes with /Decode [0 255 ...]: a byte is a page unit (on a 100-unit page).
+  auto hex = [](const std::vector<int>& bytes) {
+    std::string s;
+    char buf[4];
+    for (int b : bytes) {
+      std::snprintf(buf, sizeof buf, "%02X", b & 0xFF);
+      s += buf;
+    }
+    return s + ">";
+  };
+  const std::string common = "/ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /Decode [0 255 0 255 0 "
+                             "1 0 1 0 1] /Filter /ASCIIHexDecode";
+  auto mesh = [&](const std::string& dict, const std::vector<int>& data) {
+    return Page("/Shading << /Sh 5 0 R >>", "/Sh sh", {minipdf::Stream(dict + " " + common, hex(data))});
+  };
+  const std::vector<int> boundary = {10, 10, 10, 37, 10, 63, 10, 90, 37, 90, 63, 90,
+                                     90, 90, 90, 63, 90, 37, 90, 10, 63, 10, 37, 10};
+  const std::vector<int> colours = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+  std::vector<int> coons = {0};
+  coons.insert(coons.end(), boundary.begin(), boundary.end());
+  coons.insert(coons.end(), colours.begin(), colours.end());
+  std::vector<int> tensor = {0};
+  tensor.insert(tensor.end(), boundary.begin(), boundary.end());
+  for (int v : {37, 37, 37, 63, 63, 63, 63, 37}) tensor.push_back(v);
+  tensor.insert(tensor.end(), colours.begin(), colours.end());
+  const Fixture fixtures[] = {
+      {"free-form triangles", mesh("/ShadingType 4 /BitsPerFlag 8",
+                                   {0, 10, 10, 255, 0, 0, 0, 90, 10, 0, 255, 0, 0, 50, 90, 0, 0, 255,
+                                    1, 90, 90, 255, 255, 0})},
+      {"lattice", mesh("/ShadingType 5 /VerticesPerRow 2",
+                       {10, 10, 255, 0, 0, 90, 10, 0, 255, 0, 10, 90, 0, 0, 255, 90, 90, 255, 255, 255})},
+      {"coons patch", mesh("/ShadingType 6 /BitsPerFlag 8", coons)},
+      {"tensor patch", mesh("/ShadingType 7 /BitsPerFlag 8", tensor)},
+  };
+  for (const Fixture& f : fixtures) ExpectLikeReferences(f);
+
+  // Vertex data cut short paint what is complete and nothing beyond.
+  Renderer r;
+  std::vector<int> cut = coons;
+  cut.resize(20);
+  ASSERT_TRUE(r.Open(mesh("/ShadingType 6 /BitsPerFlag 8", cut)));
+  EXPECT_EQ(At(r.Ours(), 50, 50), 0xFFFFFFu);
+}
