@@ -10,6 +10,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/MainForm.h"
 #include "core/Helpers.h"
@@ -135,7 +136,8 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
   cell.SetWidth(cellw);
   cell.SetHeight(cellh);
   if (cell.image.isNull()) return;
-  cell.image.fill(0x81818181u);
+  // Every byte 129 (QImage's fill would make the fourth byte 255 on a 32-bit RGB image).
+  std::memset(cell.image.bits(), kUntouched, static_cast<size_t>(cell.image.sizeInBytes()));
   {
     ttext* const savedtext = form.atext;
     const bool savednosaveundo = form.nosaveundo;

@@ -89,6 +89,7 @@ void TPaintRun::PaintIntoLayer(TBitmapPart& layer, const std::function<void(TPai
   layer.SetTransform();
   lc.SetBkMode(gdi::TRANSPARENT);
   lc.SetStretchBltMode(canvas.StretchBltMode());
+  lc.SetLogPixels(canvas.GetDeviceCaps(gdi::LOGPIXELSX));
   lc.SetBrushClear();
   gdi::TGraphics lg(lc);
   lg.SetSmoothingMode(graphics.GetSmoothingMode());

@@ -97,7 +97,8 @@ bool TShadingSampler::ColourOfParameter(double s, uint32_t& colour) {
   int32_t slot = -1;
   if (t1 != t0) {
     const double k = (s - t0) * (kSlots - 1) / (t1 - t0);
-    if (std::isfinite(k)) slot = static_cast<int32_t>(std::clamp(k, 0.0, kSlots - 1.0));
+    // Values beyond the domain (a mesh's parameters follow its /Decode) are not cached.
+    if (std::isfinite(k) && k >= 0 && k <= kSlots - 1) slot = static_cast<int32_t>(k);
   }
   if (slot >= 0 && filled_[static_cast<size_t>(slot)]) {
     colour = cache_[static_cast<size_t>(slot)];

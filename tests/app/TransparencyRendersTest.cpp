@@ -313,6 +313,12 @@ TEST(TransparencyRenders, TilingPatterns) {
   EXPECT_EQ(At(ours, 15, 5), 0xFFFFFFu);
   EXPECT_EQ(At(ours, 5, 15), 0xFFFFFFu);
   EXPECT_EQ(r.form.paintcounts.patterns, 1);
+
+  // A cell beyond the pixel budget is not rendered: the object keeps its plain colour, quickly.
+  Renderer big;
+  ASSERT_TRUE(big.Open(tiling("/PaintType 1 /BBox [0 0 100000 100000] /XStep 100000 /YStep 100000",
+                              "1 0 0 rg 0 0 100000 100000 re f")));
+  EXPECT_FALSE(big.Ours().isNull());
 }
 
 TEST(TransparencyRenders, PatternDrawnInItsOwnCellPaintsOnce) {
