@@ -147,16 +147,17 @@ void BlendLayerMode(const TPixelRows& layer, const TPixelRows& target, int32_t a
     uint8_t* d = target.Row(y) + 4 * r.Left;
     for (int32_t x = r.Left; x <= r.Right; ++x, s += 4, d += 4) {
       if (s[3] == kUntouched) continue;
-      if (mode >= bmHue) {
+      const int32_t m = d[3] == kPaper ? bmNormal : mode;
+      if (m >= bmHue) {
         const double cs[3] = {s[2] / 255.0, s[1] / 255.0, s[0] / 255.0};
         const double cb[3] = {d[2] / 255.0, d[1] / 255.0, d[0] / 255.0};
         double b[3];
-        BlendTriple(mode, cb, cs, b);
+        BlendTriple(m, cb, cs, b);
         for (int k = 0; k < 3; ++k) d[2 - k] = Trunc255(f * cb[k] + e * std::clamp(b[k], 0.0, 1.0));
       } else {
         for (int k = 0; k < 3; ++k) {
           const double cb = d[k] / 255.0;
-          d[k] = Trunc255(f * cb + e * BlendChannel(mode, cb, s[k] / 255.0));
+          d[k] = Trunc255(f * cb + e * BlendChannel(m, cb, s[k] / 255.0));
         }
       }
       d[3] = 0;
@@ -179,7 +180,7 @@ void BlendLayerMask(const TPixelRows& layer, const TPixelRows& target, const TPi
       const int32_t ws = invert ? 256 - m : m;
       const int32_t wd = 256 - ws;
       uint8_t src[4] = {s[0], s[1], s[2], s[3]};
-      if (mode >= bmMultiply) BlendPixel(mode, s, d, src);
+      if (mode >= bmMultiply && d[3] != kPaper) BlendPixel(mode, s, d, src);
       for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(((src[k] * ws) >> 8) + ((d[k] * wd) >> 8));
       d[3] = 0;
     }

@@ -10,6 +10,10 @@ namespace vellumor {
 
 // The fourth byte of a layer pixel nothing was drawn on.
 inline constexpr uint8_t kUntouched = 129;
+// The fourth byte of a page pixel that is still bare paper. The page is a group whose backdrop
+// is transparent (ISO 32000-1, 11.4.7): a blend mode meets nothing there, and the source shows
+// as in Normal mode over the paper. Drawing calls write 255, the compositing rules 0.
+inline constexpr uint8_t kPaper = 128;
 
 // Blend modes: 0 Normal .. 12 Exclusion as the graphics-state reader numbers them, then the
 // non-separable ones.
@@ -62,7 +66,7 @@ void BlendTriple(int32_t mode, const double cb[3], const double cs[3], double ou
 // Painted layer pixels replace the target's at a 256ths: ((s a) >> 8) + ((d (256 - a)) >> 8).
 void BlendLayerAlpha(const TPixelRows& layer, const TPixelRows& target, int32_t a, const TLayerRect& rect);
 // Painted layer pixels are blended by mode at a 256ths: Cr = (1 - as) Cb + as B(Cb, Cs), stored
-// Trunc(Cr x 255).
+// Trunc(Cr x 255); over bare paper B(Cb, Cs) = Cs.
 void BlendLayerMode(const TPixelRows& layer, const TPixelRows& target, int32_t a, int32_t mode,
                     const TLayerRect& rect);
 // Painted layer pixels are mixed through the mask: m = luminosity of the mask pixel at a

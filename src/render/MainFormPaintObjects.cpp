@@ -446,6 +446,15 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
                 dpi,     thezoom, printit,    printzoom, width,  height,
                 apagefx, apagefy, opfx,       opfy,      pixfx,  pixfy,
                 thepage, opaque || !Checked(ShowTransparentCheck, true)};
+  // A page run marks its surface as bare paper, for the blend modes (LayerCompositing.h).
+  if (thepage != -1 && !run.opaque && bit && !bit->image.isNull()) {
+    canvas.ReleasePainter();
+    bit->Canvas().ReleasePainter();
+    for (int32_t y = 0; y < bit->image.height(); ++y) {
+      uint8_t* p = bit->image.scanLine(y);
+      for (int32_t x = 0; x < bit->image.width(); ++x) p[4 * x + 3] = kPaper;
+    }
+  }
   ttext* const savedtext = atext;
   // Objects are taken by index: painting may move the list's current element, never the list.
   for (uint32_t i = 0; i < texte.Count(); ++i) {

@@ -157,7 +157,7 @@ TEST(TransparencyRenders, ScreenWithBlackAndMultiplyWithWhiteKeepTheBackdrop) {
     EXPECT_EQ(At(ours, 12, 50), 0xFF0000u);
     EXPECT_EQ(At(ours, 37, 50), 0x00FF00u);
     EXPECT_EQ(At(ours, 62, 50), 0x0000FFu);
-    EXPECT_EQ(r.form.paintcounts.layers, 2);  // a fill pass and a stroke pass
+    EXPECT_EQ(r.form.paintcounts.layers, 1);  // one object, composited in a fill and a stroke pass
   }
 }
 
