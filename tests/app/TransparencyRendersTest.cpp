@@ -137,6 +137,11 @@ TEST(TransparencyRenders, BlendModesOverColouredBackdrops) {
   for (const char* mode : kModes) {
     ExpectLikeReferences({mode, Page(std::string("/ExtGState << /G << /BM ") + mode + " >> >>", kBackdrop + source)});
   }
+  // Over bare paper the page's backdrop is transparent: the source shows as in Normal mode.
+  for (const char* mode : {"/Screen", "/Difference", "/ColorBurn", "/Luminosity"}) {
+    ExpectLikeReferences({mode, Page(std::string("/ExtGState << /G << /BM ") + mode + " /ca 0.6 >> >>",
+                                     std::string("0 1 0 rg 0 0 50 100 re f ") + source)});
+  }
   // A /BM array takes its first known name.
   ExpectLikeReferences({"mode array", Page("/ExtGState << /G << /BM [/Glow /Difference /Multiply] >> >>",
                                            kBackdrop + source)});
