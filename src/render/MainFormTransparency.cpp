@@ -92,7 +92,9 @@ void TPaintRun::PaintIntoLayer(TBitmapPart& layer, const std::function<void(TPai
   lc.SetLogPixels(canvas.GetDeviceCaps(gdi::LOGPIXELSX));
   lc.SetBrushClear();
   gdi::TGraphics lg(lc);
-  lg.SetSmoothingMode(graphics.GetSmoothingMode());
+  // Without antialiasing: an edge pixel blended with the untouched marker's grey would carry
+  // that grey onto the target.
+  lg.SetSmoothingMode(gdi::SmoothingMode::HighSpeed);
   lg.SetInterpolationMode(graphics.GetInterpolationMode());
   lg.SetClip(graphics.Clip());
   TPaintRun lr{form,   texte,   lc,      lg,    &layer,  f,      dpi,   thezoom, printit, printzoom, width,
