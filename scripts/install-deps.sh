@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev libgl-dev
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev
   liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev libssl-dev libsane-dev libidn-dev
+  # mesh shadings are painted through Cairo's mesh patterns
+  libcairo2-dev
   # fonts the program maps the standard faces to
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fontconfig
   # oracles for the tests

@@ -147,6 +147,14 @@ inline constexpr int64_t kMaxSurfacePixels = int64_t{1} << 28;
 // deeper than this is not painted further (a form met again inside itself never is).
 inline constexpr int32_t kMaxPaintedFormDepth = 40;
 
+// Pixels of one tiling-pattern cell (4 bytes each). The cell is rendered only as large as one
+// step can show; a pattern whose cell is larger still keeps its object's plain colour.
+inline constexpr int64_t kMaxPatternCellPixels = int64_t{1} << 24;
+
+// Triangles and patches painted of one mesh shading (types 4 to 7); the vertex data decide how
+// many there are, and a mesh with more stops here.
+inline constexpr int32_t kMaxMeshPatches = 1 << 20;
+
 // The history lists of the settings folder ("velfolders.dat", "velfiles.dat"): at most this many
 // bytes are read, and a line longer than kMaxListLineBytes is skipped. Real entries are paths of
 // a few hundred bytes; a damaged or foreign file must not fill a menu or the memory.

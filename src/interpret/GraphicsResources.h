@@ -35,7 +35,7 @@ struct TSMask {
 struct TGStateRec {
   std::unique_ptr<TDynaArray<TPageUse>> pages;  // the pages using it, with their names
   int32_t pos = 0;        // position of the dictionary body
-  int32_t bm = 0;         // blend mode 0 (/Normal) .. 12 (/Exclusion)
+  int32_t bm = 0;         // blend mode 0 (/Normal) .. 16 (/Luminosity)
   bool isrenamedfromXObject = false;  // made for a resource of a form, known on every page
   bool isadded = false;   // made by the program for new content; known on every page
   bool interpreted = false;  // ReadInExtGState has read it
@@ -87,6 +87,14 @@ struct TShadingRec {
   int32_t shadingtype = 0;
   bool extend0 = false, extend1 = false;
   float domain[2] = {0, 1};
+  // An array /Function: one single-output function per colour component, in order.
+  std::vector<std::unique_ptr<TFunc>> funcs;
+  float domain4[4] = {0, 1, 0, 1};      // /Domain of a function-based (type 1) shading
+  TMatrixx matrix = IdentityMatrix();  // /Matrix of a type 1 shading
+  // Mesh shadings (types 4 to 7): how the vertex data are packed, and the data decoded.
+  int32_t bitspercoordinate = 0, bitspercomponent = 0, bitsperflag = 0, verticesperrow = 0;
+  std::vector<float> decode;     // /Decode: x, y, then each colour component, min and max
+  std::vector<uint8_t> meshdata;
 };
 
 // One pattern dictionary (ISO 32000-1, 8.7.3).

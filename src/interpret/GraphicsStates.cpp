@@ -32,11 +32,11 @@ void TakeFloat(const std::string& token, float& field) {
 }  // namespace
 
 int32_t BlendModeNumber(std::string_view name) {
-  static constexpr std::string_view kNames[13] = {"/Normal",     "/Compatible", "/Multiply",  "/Screen",
-                                                  "/Overlay",    "/Darken",     "/Lighten",   "/ColorDodge",
-                                                  "/ColorBurn",  "/HardLight",  "/SoftLight", "/Difference",
-                                                  "/Exclusion"};
-  for (int32_t i = 0; i < 13; ++i)
+  static constexpr std::string_view kNames[17] = {
+      "/Normal",    "/Compatible", "/Multiply",   "/Screen", "/Overlay",    "/Darken",
+      "/Lighten",   "/ColorDodge", "/ColorBurn",  "/HardLight", "/SoftLight", "/Difference",
+      "/Exclusion", "/Hue",        "/Saturation", "/Color",  "/Luminosity"};
+  for (int32_t i = 0; i < 17; ++i)
     if (name == kNames[i]) return i;
   return -1;
 }
@@ -55,7 +55,16 @@ void ReadAnExtGState(TPdfFile& f, TGStateRec& g, const TAddMaskGroup& addgroup) 
       if (t.size() < 2) continue;
       const std::string& key = t[0];
       if (key == "/BM") {
-        if (const int32_t bm = BlendModeNumber(t[1]); bm >= 0) g.bm = bm;
+        // An array lists modes in order of preference: the first one known counts (ISO 32000-1,
+        // 11.6.3).
+        const bool array = t[1] == "[";
+        for (size_t k = array ? 2 : 1; k < (array ? t.size() : 2); ++k) {
+          if (t[k] == "]") break;
+          if (const int32_t bm = BlendModeNumber(t[k]); bm >= 0) {
+            g.bm = bm;
+            break;
+          }
+        }
       } else if (key == "/CA") {
         TakeFloat(t[1], g.salpha);
       } else if (key == "/ca") {

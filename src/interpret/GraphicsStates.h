@@ -17,7 +17,8 @@ class TPdfFile;
 // and gives its number counted from 1; 0 when none could be made.
 using TAddMaskGroup = std::function<int32_t(int32_t pos, int32_t obj, int32_t gen)>;
 
-// The blend mode of a /BM name: 0 /Normal .. 12 /Exclusion; -1 for any other token.
+// The blend mode of a /BM name: 0 /Normal .. 12 /Exclusion, 13 /Hue .. 16 /Luminosity; -1 for
+// any other token.
 int32_t BlendModeNumber(std::string_view name);
 
 // Reads the ExtGState at g.pos into g and marks it interpreted; a soft mask is read with

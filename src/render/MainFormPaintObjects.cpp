@@ -175,7 +175,15 @@ void TPaintRun::PaintPathEntry(ttext& o, bool allowstroke, bool allowfill, uint8
     canvas.SelectClipRgn(&region);
   }
   form.ReStoreActualClipPath(canvas);
-  if (o.selected) AddMarkToGlobalSelection(o.selectedhhrect);
+  if (o.selected) {
+    AddMarkToGlobalSelection(o.selectedhhrect);
+    if (TMainForm::Checked(form.ShowVertexesCheck, true)) {
+      ttext* const saved = form.atext;
+      form.atext = &o;
+      form.drawvectorpoints(canvas, f, apagefx, apagefy, height, 0, 0, opfx, opfy, pixfx, pixfy);
+      form.atext = saved;
+    }
+  }
 }
 
 void TPaintRun::PaintText(ttext& o) {
@@ -372,6 +380,23 @@ void TPaintRun::PaintForm(uint32_t index, uint32_t picnr) {
                         opfy, pixfx, pixfy, &graphics, true);
   forms.pop_back();
   form.SetActualClipPath(canvas);
+  // The view rectangle of what the form drew, kept per using object for the selection code.
+  pic = form.bilder.GetObject(picnr);
+  if (pic->texte) {
+    const TScreenRect r = FormXObjectBounds(*pic->texte);
+    if (!pic->rres) pic->rres = std::make_unique<TDynaArray<TFormUseRect>>(&form.arre);
+    TFormUseRect* use = nullptr;
+    for (uint32_t k = 0; k < pic->rres->Count() && !use; ++k)
+      if ((*pic->rres)[k].textnr == static_cast<int32_t>(index)) use = &(*pic->rres)[k];
+    if (!use) use = pic->rres->Add();
+    if (use) {
+      use->textnr = static_cast<int32_t>(index);
+      use->rect[0] = r.left;
+      use->rect[1] = r.top;
+      use->rect[2] = r.right;
+      use->rect[3] = r.bottom;
+    }
+  }
   form.bilder.GetObject(picnr);
   texte.GetObject(index);
 }
@@ -421,11 +446,20 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
                 dpi,     thezoom, printit,    printzoom, width,  height,
                 apagefx, apagefy, opfx,       opfy,      pixfx,  pixfy,
                 thepage, opaque || !Checked(ShowTransparentCheck, true)};
+  // A page run marks its surface as bare paper, for the blend modes (LayerCompositing.h).
+  if (thepage != -1 && !run.opaque && bit && !bit->image.isNull()) {
+    canvas.ReleasePainter();
+    bit->Canvas().ReleasePainter();
+    for (int32_t y = 0; y < bit->image.height(); ++y) {
+      uint8_t* p = bit->image.scanLine(y);
+      for (int32_t x = 0; x < bit->image.width(); ++x) p[4 * x + 3] = kPaper;
+    }
+  }
   ttext* const savedtext = atext;
   // Objects are taken by index: painting may move the list's current element, never the list.
   for (uint32_t i = 0; i < texte.Count(); ++i) {
     if (thepage != -1 && texte[i].page != thepage) continue;
-    run.PaintObject(i, true, true, 255, 255);
+    run.PaintObjectTransparent(i);
   }
   atext = savedtext;
 

@@ -40,6 +40,10 @@ void SetTableColour(dib& d, int i, gdi::COLORREF c) {
 
 void TPaintRun::PaintPathGdip(const ttext& o, bool allowstroke, bool allowfill, uint8_t fillalpha,
                               uint8_t strokealpha) {
+  if (o.issh && !o.highlighted) {
+    if (allowfill) PaintShading(o, fillalpha);
+    return;
+  }
   const bool dostroke = o.stroke && allowstroke;
   const bool dofill = o.fill > 0 && allowfill;
   const double z = f;

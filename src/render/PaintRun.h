@@ -4,8 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "app/MainForm.h"
+#include "render/LayerCompositing.h"
+#include "render/ShadingSampler.h"
 
 namespace vellumor {
 
@@ -53,6 +57,45 @@ struct TPaintRun {
   void AddMarkToGlobalSelection(const TTextMarkInt& m);
   // Unites the region of the canvas's last closed path with the gathering text clip.
   void AddPathToTextClip();
+
+  // ---- transparency (MainFormTransparency.cpp): an object that needs it is painted into the
+  // object layer and composited onto `bit`; the mask layer holds its soft mask.
+  std::unique_ptr<TBitmapPart> objlayer{}, masklayer{}, masklayer2{};
+  // Paints object `index`, through the layers when its state, picture or patterns ask for it.
+  void PaintObjectTransparent(uint32_t index);
+  // A layer of the size, window and start of `bit`; false when none can be made.
+  bool EnsureLayer(std::unique_ptr<TBitmapPart>& layer);
+  // Runs paint with a run drawing into `layer` under this run's clips.
+  void PaintIntoLayer(TBitmapPart& layer, const std::function<void(TPaintRun&)>& paint);
+  // The group form XObject picture `index` (its /Matrix after the object's gscm) painted onto
+  // `target`; nothing for a picture that is no form, or one being painted already.
+  void PaintGroupXObject(int32_t index, const ttext& o, TBitmapPart& target);
+  // Picture `index` drawn onto `target` through the image's matrix, nearest neighbour.
+  void PaintMaskPicture(int32_t index, const TMatrixx& matrix, TBitmapPart& target);
+  // The layer rectangle of an image's unit square through its matrix, 3 pixels wider, clamped.
+  TLayerRect ObjectPixelRect(const TMatrixx& matrix0) const;
+  // The layer rectangle an object can paint into: its device bounds cut by the clip in force.
+  TLayerRect ObjectLayerRect(const ttext& o) const;
+
+  // The view rectangle (left, top, right, bottom) covered by the objects of a form just painted,
+  // from the last object to the first; (0, 0, 0, 0) when none adds anything.
+  TScreenRect FormXObjectBounds(TDynaArray<ttext>& list);
+
+  // ---- patterns and shadings (MainFormPatternPainting.cpp)
+  // Replaces the painted pixels of the layer inside rect by the pattern's (number from 1).
+  void PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcomp, TBitmapPart& layer, const TLayerRect& rect);
+  // The "sh" object: the shading it names over the clip's box, at the fill alpha.
+  void PaintShading(const ttext& o, uint8_t fillalpha);
+  // Page point of device pixel (x, y) in logical coordinates, by the painter's mapping.
+  double PageXOfDevice(double x) const { return (x + pixfx) / f + opfx; }
+  double PageYOfDevice(double y) const { return opfy + ((height - 1) - y + pixfy) / f; }
+  // Shading space through matrix m to the pixels of a band whose pixel (0, 0) is logical device
+  // pixel (left, top), pixel centres at half coordinates.
+  TAffine MeshToBand(const TMatrixx& m, int32_t left, int32_t top) const {
+    const TAffine page{m.a, m.b, m.c, m.d, m.e, m.f};
+    const TAffine device{f, 0, 0, -f, -opfx * f - pixfx - left, height + opfy * f + pixfy - top};
+    return page.Then(device);
+  }
 };
 
 }  // namespace vellumor

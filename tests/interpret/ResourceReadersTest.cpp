@@ -225,6 +225,12 @@ TEST(GraphicsStates, ExtGStateKeysAndSoftMasks) {
          EXPECT_EQ(g.bm, 0);
          EXPECT_FLOAT_EQ(g.salpha, 1);
        }},
+      {"a non-separable blend mode", "<< /BM /Luminosity >>",
+       [](const TGStateRec& g, const std::vector<int32_t>&) { EXPECT_EQ(g.bm, 16); }},
+      {"a blend-mode array takes its first known name", "<< /BM [/Glow /Hue /Multiply] >>",
+       [](const TGStateRec& g, const std::vector<int32_t>&) { EXPECT_EQ(g.bm, 13); }},
+      {"a blend-mode array of unknown names", "<< /BM [/Glow /Shine] >>",
+       [](const TGStateRec& g, const std::vector<int32_t>&) { EXPECT_EQ(g.bm, 0); }},
       {"a luminosity mask with its group and backdrop", "<< /SMask << /S /Luminosity /G 5 0 R /BC [0.5 0.25 1] >> >>",
        [](const TGStateRec& g, const std::vector<int32_t>& groups) {
          EXPECT_TRUE(g.smasksetted);
@@ -302,7 +308,8 @@ TEST(PatternsShadings, ShadingAndPatternDictionaries) {
   ReadAShading(file.file, radial);
   EXPECT_EQ(radial.shadingtype, 3);
   EXPECT_FLOAT_EQ(radial.coords[5], 10);
-  EXPECT_FALSE(radial.func);  // an array of functions is not read
+  EXPECT_FALSE(radial.func);  // an array of functions: one per component
+  EXPECT_EQ(radial.funcs.size(), 2u);
   EXPECT_EQ(radial.color.kind, 3);
   EXPECT_EQ(radial.color.rpal, (std::vector<uint8_t>{255, 0, 0}));
 
@@ -324,6 +331,33 @@ TEST(PatternsShadings, ShadingAndPatternDictionaries) {
   EXPECT_TRUE(jbig.formpoi.empty());
   ASSERT_EQ(status.size(), 1u);
   EXPECT_NE(status[0].find(u"JBIG2Decode"), std::u16string::npos);
+}
+
+TEST(PatternsShadings, FunctionBasedAndMeshShadings) {
+  TFunctionFile file({"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 2 -1 1] /Matrix [10 0 0 20 5 6] "
+                      "/Function 5 0 R >>",
+                      kRedRamp,
+                      Stream("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                             "/BitsPerFlag 8 /Decode [0 100 0 100 0 1] /Filter /AHx",
+                             "000A0AFF 005A0A00>")},
+                     false);
+  TShadingRec fb;
+  fb.pos = BodyOf(file, 4);
+  ReadAShading(file.file, fb);
+  EXPECT_EQ(fb.shadingtype, 1);
+  EXPECT_FLOAT_EQ(fb.domain4[1], 2);
+  EXPECT_FLOAT_EQ(fb.domain4[2], -1);
+  EXPECT_FLOAT_EQ(fb.matrix.d, 20);
+  EXPECT_FLOAT_EQ(fb.matrix.f, 6);
+  EXPECT_TRUE(fb.func);
+
+  TShadingRec mesh;
+  mesh.pos = BodyOf(file, 6);
+  ReadAShading(file.file, mesh);
+  EXPECT_EQ(mesh.bitspercoordinate, 8);
+  EXPECT_EQ(mesh.bitsperflag, 8);
+  EXPECT_EQ(mesh.decode.size(), 6u);
+  EXPECT_EQ(mesh.meshdata, (std::vector<uint8_t>{0, 10, 10, 255, 0, 0x5A, 10, 0}));
 }
 
 TEST(OptionalContent, PropertyVisibility) {

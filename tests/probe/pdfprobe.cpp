@@ -14,7 +14,8 @@
 // With --render, every page (or pages A to B) is painted through PaintPage's picture destination
 // at N dots per inch (zoom N / 96 x 100 with the screen pinned at 96) and written as
 // DIR/<stem>-<page>.png; the JSON line then gains "render": one entry per page with its pixel
-// size, painting state, render time, the pictures shown as missing and its annotation count.
+// size, painting state, render time, the pictures shown as missing, its annotation count and the
+// counts of objects composited through transparency layers, shadings and pattern fills.
 // --nowrite renders without writing the files (benchmarks).
 #include <sys/resource.h>
 
@@ -124,6 +125,8 @@ struct RenderedPage {
   double ms = 0;
   int missing = 0;  // pictures painted as the missing-picture marker
   int annots = 0;
+  // Objects composited through transparency layers, shadings painted, pattern fills.
+  int64_t layers = 0, shadings = 0, patterns = 0;
   bool ok = false;
   bool toolarge = false;
 };
@@ -226,7 +229,9 @@ struct Probe {
         s += "{\"page\":" + std::to_string(r.page) + ",\"width\":" + std::to_string(r.width) +
              ",\"height\":" + std::to_string(r.height) + ",\"state\":" + std::to_string(r.state) +
              ",\"ms\":" + JsonNumber(r.ms) + ",\"missing_pictures\":" + std::to_string(r.missing) +
-             ",\"annots\":" + std::to_string(r.annots) + ",\"ok\":" + (r.ok ? "true" : "false") +
+             ",\"annots\":" + std::to_string(r.annots) + ",\"layers\":" + std::to_string(r.layers) +
+             ",\"shadings\":" + std::to_string(r.shadings) + ",\"patterns\":" + std::to_string(r.patterns) +
+             ",\"ok\":" + (r.ok ? "true" : "false") +
              ",\"too_large\":" + (r.toolarge ? "true" : "false") + "}";
       }
       s += "]";
@@ -345,8 +350,12 @@ void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::
     r.page = page;
     const auto start = std::chrono::steady_clock::now();
     bool again = true;
+    form.paintcounts = {};
     for (int pass = 0; again && pass < 3; ++pass)
       form.PaintPage(nowhere, page, zoom, false, 1, 0, 0, again, nullptr, false, true);
+    r.layers = form.paintcounts.layers;
+    r.shadings = form.paintcounts.shadings;
+    r.patterns = form.paintcounts.patterns;
     r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     r.state = form.GlRotateBoxItemIndex;
     r.toolarge = form.surfacetoolarge;

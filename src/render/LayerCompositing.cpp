@@ -1,0 +1,211 @@
+// The blend functions follow ISO 32000-1, 11.3.5 (separable: 11.3.5.2, non-separable with Lum,
+// SetLum, Sat and SetSat: 11.3.5.3). The target is opaque, so the general compositing formula
+// reduces to Cr = (1 - as) Cb + as B(Cb, Cs).
+#include "render/LayerCompositing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vellumor {
+
+namespace {
+
+double Lum(const double c[3]) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; }
+
+void ClipColor(double c[3]) {
+  const double l = Lum(c);
+  const double n = std::min({c[0], c[1], c[2]});
+  const double x = std::max({c[0], c[1], c[2]});
+  for (int i = 0; i < 3; ++i) {
+    if (n < 0 && l - n > 0) c[i] = l + (c[i] - l) * l / (l - n);
+    if (x > 1 && x - l > 0) c[i] = l + (c[i] - l) * (1 - l) / (x - l);
+  }
+}
+
+void SetLum(const double c[3], double l, double out[3]) {
+  const double d = l - Lum(c);
+  for (int i = 0; i < 3; ++i) out[i] = c[i] + d;
+  ClipColor(out);
+}
+
+double Sat(const double c[3]) { return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}); }
+
+void SetSat(const double c[3], double s, double out[3]) {
+  int mx = 0, mn = 0;
+  for (int i = 1; i < 3; ++i) {
+    if (c[i] > c[mx]) mx = i;
+    if (c[i] < c[mn]) mn = i;
+  }
+  if (mx == mn) {
+    out[0] = out[1] = out[2] = 0;
+    return;
+  }
+  const int mid = 3 - mx - mn;
+  out[mid] = (c[mid] - c[mn]) * s / (c[mx] - c[mn]);
+  out[mx] = s;
+  out[mn] = 0;
+}
+
+uint8_t Trunc255(double v) {
+  // A hair above: 255 x (k / 255) must give k, not k - 1.
+  const double x = v * 255 + 1e-7;
+  return static_cast<uint8_t>(x <= 0 ? 0 : x >= 255 ? 255 : static_cast<int32_t>(x));
+}
+
+// The blended source of one pixel (blue, green, red bytes) in sb.
+void BlendPixel(int32_t mode, const uint8_t* s, const uint8_t* d, uint8_t* out) {
+  if (mode >= bmHue) {
+    // Red, green, blue order for the triple.
+    const double cs[3] = {s[2] / 255.0, s[1] / 255.0, s[0] / 255.0};
+    const double cb[3] = {d[2] / 255.0, d[1] / 255.0, d[0] / 255.0};
+    double r[3];
+    BlendTriple(mode, cb, cs, r);
+    out[2] = Trunc255(r[0]);
+    out[1] = Trunc255(r[1]);
+    out[0] = Trunc255(r[2]);
+    return;
+  }
+  for (int k = 0; k < 3; ++k) out[k] = Trunc255(BlendChannel(mode, d[k] / 255.0, s[k] / 255.0));
+}
+
+}  // namespace
+
+TLayerRect ClampRect(const TLayerRect& r, const TPixelRows& rows) {
+  TLayerRect c{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, rows.width - 1),
+               std::min(r.Bottom, rows.height - 1)};
+  return c;
+}
+
+double UnionAlpha(double x, double y) { return x + y - x * y; }
+
+double SoftLightD(double x) { return x <= 0.25 ? ((16 * x - 12) * x + 4) * x : std::sqrt(x); }
+
+double BlendChannel(int32_t mode, double cb, double cs) {
+  switch (mode) {
+    case bmMultiply: return cb * cs;
+    case bmScreen: return UnionAlpha(cb, cs);
+    case bmOverlay: return BlendChannel(bmHardLight, cs, cb);
+    case bmDarken: return std::min(cb, cs);
+    case bmLighten: return std::max(cb, cs);
+    case bmColorDodge:
+      if (cb <= 0) return 0;
+      return cs >= 1 ? 1 : std::min(1.0, cb / (1 - cs));
+    case bmColorBurn:
+      if (cb >= 1) return 1;
+      return cs <= 0 ? 0 : 1 - std::min(1.0, (1 - cb) / cs);
+    case bmHardLight: return cs <= 0.5 ? cb * 2 * cs : UnionAlpha(cb, 2 * cs - 1);
+    case bmSoftLight:
+      return cs <= 0.5 ? cb - (1 - 2 * cs) * cb * (1 - cb) : cb + (2 * cs - 1) * (SoftLightD(cb) - cb);
+    case bmDifference: return std::fabs(cb - cs);
+    case bmExclusion: return cb + cs - 2 * cb * cs;
+    default: return cs;
+  }
+}
+
+void BlendTriple(int32_t mode, const double cb[3], const double cs[3], double out[3]) {
+  double t[3];
+  switch (mode) {
+    case bmHue:
+      SetSat(cs, Sat(cb), t);
+      SetLum(t, Lum(cb), out);
+      return;
+    case bmSaturation:
+      SetSat(cb, Sat(cs), t);
+      SetLum(t, Lum(cb), out);
+      return;
+    case bmColor: SetLum(cs, Lum(cb), out); return;
+    case bmLuminosity: SetLum(cb, Lum(cs), out); return;
+    default:
+      for (int i = 0; i < 3; ++i) out[i] = BlendChannel(mode, cb[i], cs[i]);
+      return;
+  }
+}
+
+void BlendLayerAlpha(const TPixelRows& layer, const TPixelRows& target, int32_t a, const TLayerRect& rect) {
+  a = std::clamp(a, 0, 256);
+  const TLayerRect r = ClampRect(ClampRect(rect, layer), target);
+  for (int32_t y = r.Top; y <= r.Bottom; ++y) {
+    const uint8_t* s = layer.Row(y) + 4 * r.Left;
+    uint8_t* d = target.Row(y) + 4 * r.Left;
+    for (int32_t x = r.Left; x <= r.Right; ++x, s += 4, d += 4) {
+      if (s[3] == kUntouched) continue;
+      for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(((s[k] * a) >> 8) + ((d[k] * (256 - a)) >> 8));
+      d[3] = 0;
+    }
+  }
+}
+
+void BlendLayerMode(const TPixelRows& layer, const TPixelRows& target, int32_t a, int32_t mode,
+                    const TLayerRect& rect) {
+  const double as = std::clamp(a, 0, 256) / 256.0;
+  const double ar = UnionAlpha(1, as);
+  const double e = as / ar, f = 1 - e;
+  const TLayerRect r = ClampRect(ClampRect(rect, layer), target);
+  for (int32_t y = r.Top; y <= r.Bottom; ++y) {
+    const uint8_t* s = layer.Row(y) + 4 * r.Left;
+    uint8_t* d = target.Row(y) + 4 * r.Left;
+    for (int32_t x = r.Left; x <= r.Right; ++x, s += 4, d += 4) {
+      if (s[3] == kUntouched) continue;
+      const int32_t m = d[3] == kPaper ? bmNormal : mode;
+      if (m >= bmHue) {
+        const double cs[3] = {s[2] / 255.0, s[1] / 255.0, s[0] / 255.0};
+        const double cb[3] = {d[2] / 255.0, d[1] / 255.0, d[0] / 255.0};
+        double b[3];
+        BlendTriple(m, cb, cs, b);
+        for (int k = 0; k < 3; ++k) d[2 - k] = Trunc255(f * cb[k] + e * std::clamp(b[k], 0.0, 1.0));
+      } else {
+        for (int k = 0; k < 3; ++k) {
+          const double cb = d[k] / 255.0;
+          d[k] = Trunc255(f * cb + e * BlendChannel(m, cb, s[k] / 255.0));
+        }
+      }
+      d[3] = 0;
+    }
+  }
+}
+
+void BlendLayerMask(const TPixelRows& layer, const TPixelRows& target, const TPixelRows& mask, int32_t a,
+                    bool invert, int32_t mode, const TLayerRect& rect) {
+  a = std::clamp(a, 0, 256);
+  const TLayerRect r = ClampRect(ClampRect(ClampRect(rect, layer), target), mask);
+  for (int32_t y = r.Top; y <= r.Bottom; ++y) {
+    const uint8_t* s = layer.Row(y) + 4 * r.Left;
+    const uint8_t* mp = mask.Row(y) + 4 * r.Left;
+    uint8_t* d = target.Row(y) + 4 * r.Left;
+    for (int32_t x = r.Left; x <= r.Right; ++x, s += 4, d += 4, mp += 4) {
+      if (s[3] == kUntouched) continue;
+      const int32_t l = PixelLuminosity(mp);
+      const int32_t m = ((l + (l >> 7)) * a) >> 8;  // 255 reads as 256: a white mask shows all
+      const int32_t ws = invert ? 256 - m : m;
+      const int32_t wd = 256 - ws;
+      uint8_t src[4] = {s[0], s[1], s[2], s[3]};
+      if (mode >= bmMultiply && d[3] != kPaper) BlendPixel(mode, s, d, src);
+      for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(((src[k] * ws) >> 8) + ((d[k] * wd) >> 8));
+      d[3] = 0;
+    }
+  }
+}
+
+void FillLayerRect(const TPixelRows& rows, const TLayerRect& rect, uint8_t v) {
+  const TLayerRect r = ClampRect(rect, rows);
+  if (r.Empty()) return;
+  for (int32_t y = r.Top; y <= r.Bottom; ++y)
+    std::memset(rows.Row(y) + 4 * r.Left, v, static_cast<size_t>(r.Right - r.Left + 1) * 4);
+}
+
+void CoverageFromPair(const TPixelRows& onblack, const TPixelRows& onwhite, const TLayerRect& rect) {
+  const TLayerRect r = ClampRect(ClampRect(rect, onblack), onwhite);
+  for (int32_t y = r.Top; y <= r.Bottom; ++y) {
+    uint8_t* b = onblack.Row(y) + 4 * r.Left;
+    const uint8_t* w = onwhite.Row(y) + 4 * r.Left;
+    for (int32_t x = r.Left; x <= r.Right; ++x, b += 4, w += 4) {
+      const int32_t diff = std::max({w[0] - b[0], w[1] - b[1], w[2] - b[2], 0});
+      const uint8_t c = static_cast<uint8_t>(255 - std::min(diff, 255));
+      b[0] = b[1] = b[2] = c;
+      b[3] = 255;
+    }
+  }
+}
+
+}  // namespace vellumor

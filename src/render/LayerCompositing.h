@@ -1,0 +1,88 @@
+// Compositing a transparency layer onto its target (ISO 32000-1, 11.3): constant alpha, the
+// sixteen blend modes and soft masks, as loops over scan lines in integer arithmetic where the
+// rules allow it. Standalone (no Qt): both sides are 32-bit pixels, blue, green, red and a fourth
+// byte; a layer pixel whose fourth byte is 129 was not painted and leaves the target alone.
+#pragma once
+
+#include <cstdint>
+
+namespace vellumor {
+
+// The fourth byte of a layer pixel nothing was drawn on.
+inline constexpr uint8_t kUntouched = 129;
+// The fourth byte of a page pixel that is still bare paper. The page is a group whose backdrop
+// is transparent (ISO 32000-1, 11.4.7): a blend mode meets nothing there, and the source shows
+// as in Normal mode over the paper. Drawing calls write 255, the compositing rules 0.
+inline constexpr uint8_t kPaper = 128;
+
+// Blend modes: 0 Normal .. 12 Exclusion as the graphics-state reader numbers them, then the
+// non-separable ones.
+enum TBlendMode : int32_t {
+  bmNormal = 0,
+  bmCompatible,
+  bmMultiply,
+  bmScreen,
+  bmOverlay,
+  bmDarken,
+  bmLighten,
+  bmColorDodge,
+  bmColorBurn,
+  bmHardLight,
+  bmSoftLight,
+  bmDifference,
+  bmExclusion,
+  bmHue,
+  bmSaturation,
+  bmColor,
+  bmLuminosity,
+};
+
+// Rows of 32-bit pixels: row y starts at bits + y x stride.
+struct TPixelRows {
+  uint8_t* bits = nullptr;
+  int64_t stride = 0;
+  int32_t width = 0, height = 0;
+  uint8_t* Row(int32_t y) const { return bits + y * stride; }
+};
+
+// Inclusive pixel rectangle of a layer.
+struct TLayerRect {
+  int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
+  bool Empty() const { return Right < Left || Bottom < Top; }
+};
+
+// The rectangle cut to the rows (empty when nothing of it lies inside).
+TLayerRect ClampRect(const TLayerRect& r, const TPixelRows& rows);
+
+// x + y - x y: the union of two alphas, and the Screen function.
+double UnionAlpha(double x, double y);
+// The D(x) of the SoftLight function.
+double SoftLightD(double x);
+// B(cb, cs) of a separable mode, channels 0 .. 1; a mode it does not know gives cs.
+double BlendChannel(int32_t mode, double cb, double cs);
+// The non-separable modes on a colour triple (red, green, blue, 0 .. 1) into out.
+void BlendTriple(int32_t mode, const double cb[3], const double cs[3], double out[3]);
+
+// Painted layer pixels replace the target's at a 256ths: ((s a) >> 8) + ((d (256 - a)) >> 8).
+void BlendLayerAlpha(const TPixelRows& layer, const TPixelRows& target, int32_t a, const TLayerRect& rect);
+// Painted layer pixels are blended by mode at a 256ths: Cr = (1 - as) Cb + as B(Cb, Cs), stored
+// Trunc(Cr x 255); over bare paper B(Cb, Cs) = Cs.
+void BlendLayerMode(const TPixelRows& layer, const TPixelRows& target, int32_t a, int32_t mode,
+                    const TLayerRect& rect);
+// Painted layer pixels are mixed through the mask: m = luminosity of the mask pixel at a
+// 256ths; the source (blended by mode first when mode >= 2) weighs m, the target 256 - m (the
+// other way round when invert is set).
+void BlendLayerMask(const TPixelRows& layer, const TPixelRows& target, const TPixelRows& mask, int32_t a,
+                    bool invert, int32_t mode, const TLayerRect& rect);
+
+// Luminosity of a pixel's blue, green, red bytes: 0.30 R + 0.59 G + 0.11 B, 0 .. 255.
+inline int32_t PixelLuminosity(const uint8_t* p) { return (28 * p[0] + 151 * p[1] + 77 * p[2]) >> 8; }
+
+// Every byte of the rectangle set to v.
+void FillLayerRect(const TPixelRows& rows, const TLayerRect& rect, uint8_t v);
+
+// An alpha mask from one group painted twice, over black (onblack) and over white (onwhite):
+// each pixel of onblack becomes the gray of the group's coverage, 255 - (white - black).
+void CoverageFromPair(const TPixelRows& onblack, const TPixelRows& onwhite, const TLayerRect& rect);
+
+}  // namespace vellumor

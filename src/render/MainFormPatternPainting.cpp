@@ -1,0 +1,284 @@
+// Patterns and shadings in the object painter (ISO 32000-1, 8.7). A pattern-filled object is
+// first painted in plain colour into the object layer; PaintPatternLayer then gives every
+// painted pixel the pattern's colour at that place. A tiling pattern's cell is rendered once by
+// a nested run, only as large as one step can show and within limits::kMaxPatternCellPixels,
+// and repeated by modular arithmetic; an uncoloured one (PaintType 2) takes the colour given
+// with the pattern. Shading patterns and "sh" objects are evaluated per pixel (ShadingSampler).
+//
+// Patterns join the forms' visited set: a pattern drawn inside its own cell paints once.
+#include <QAction>
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/MainForm.h"
+#include "core/Helpers.h"
+#include "core/Limits.h"
+#include "render/BitmapPart.h"
+#include "render/MeshShading.h"
+#include "render/PaintRun.h"
+#include "render/PatternGeometry.h"
+#include "render/ShadingSampler.h"
+
+namespace vellumor {
+
+namespace {
+
+std::string Num(float v) { return CommaToPoint(FloatToPlainText(v)); }
+
+int32_t Rnd(double v) { return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1e9, 1e9))); }
+
+// The forms' visited set holds pictures as their index and patterns as -(number + 1).
+int32_t PatternMark(int32_t patnr) { return -patnr - 1; }
+
+}  // namespace
+
+void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcomp, TBitmapPart& layer,
+                                  const TLayerRect& rect) {
+  (void)patcomp;
+  if (patnr < 1 || static_cast<uint32_t>(patnr) > form.patterns.Count()) return;
+  auto& forms = form.paintedforms;
+  if (std::find(forms.begin(), forms.end(), PatternMark(patnr)) != forms.end()) return;
+  if (forms.size() >= static_cast<size_t>(limits::kMaxPaintedFormDepth)) return;
+  TPatternRec& p = form.patterns[static_cast<uint32_t>(patnr - 1)];
+  layer.Canvas().ReleasePainter();
+  const TPixelRows rows{layer.image.bits(), layer.image.bytesPerLine(), layer.image.width(), layer.image.height()};
+  const TLayerRect r = ClampRect(rect, rows);
+  if (r.Empty() || !(f > 0)) return;
+  const int32_t sx = layer.StartPosX(), sy = layer.StartPosY();
+  const double z = f;
+
+  if (p.patterntype == 2) {
+    if (!TMainForm::Checked(form.ShowShadingCheck, true)) return;
+    TShadingSampler sampler(p.shading, form.CMYKTORGB);
+    const TMatrixx& m = p.matrix;
+    if (p.shading.shadingtype >= 4 && p.shading.shadingtype <= 7) {
+      QImage band(r.Right - r.Left + 1, r.Bottom - r.Top + 1, QImage::Format_ARGB32_Premultiplied);
+      if (band.isNull()) return;
+      band.fill(0);
+      if (PaintMeshShading(p.shading, sampler, MeshToBand(m, r.Left + sx, r.Top + sy), band.bits(), band.width(),
+                           band.height(), static_cast<int32_t>(band.bytesPerLine())) == 0)
+        return;
+      ++form.paintcounts.shadings;
+      for (int32_t i = r.Top; i <= r.Bottom; ++i) {
+        uint8_t* px = rows.Row(i) + 4 * r.Left;
+        const uint8_t* q = band.constScanLine(i - r.Top);
+        for (int32_t j = r.Left; j <= r.Right; ++j, px += 4, q += 4) {
+          if (px[3] == kUntouched) continue;
+          if (q[3] == 0) {
+            px[0] = px[1] = px[2] = px[3] = kUntouched;
+            continue;
+          }
+          for (int k = 0; k < 3; ++k) px[k] = static_cast<uint8_t>(std::min(255, q[k] * 255 / q[3]));
+          px[3] = 0;
+        }
+      }
+      return;
+    }
+    if (!sampler.Usable()) return;
+    TAffine toshading;
+    if (!TAffine{m.a, m.b, m.c, m.d, m.e, m.f}.Invert(toshading)) return;
+    ++form.paintcounts.shadings;
+    for (int32_t i = r.Top; i <= r.Bottom; ++i) {
+      uint8_t* px = rows.Row(i) + 4 * r.Left;
+      const double py = PageYOfDevice(i + sy);
+      for (int32_t j = r.Left; j <= r.Right; ++j, px += 4) {
+        if (px[3] == kUntouched) continue;
+        const double pxp = PageXOfDevice(j + sx);
+        const double u = pxp * toshading.a + py * toshading.c + toshading.e;
+        const double v = pxp * toshading.b + py * toshading.d + toshading.f;
+        uint32_t c = 0;
+        if (!sampler.ColourAt(u, v, c)) {
+          // Outside the shading without extension nothing is painted (ISO 32000-1, 8.7.4.5.3).
+          px[0] = px[1] = px[2] = px[3] = kUntouched;
+          continue;
+        }
+        px[0] = static_cast<uint8_t>(c >> 16);
+        px[1] = static_cast<uint8_t>(c >> 8);
+        px[2] = static_cast<uint8_t>(c);
+        px[3] = 0;
+      }
+    }
+    return;
+  }
+  if (p.patterntype != 1) return;
+  ++form.paintcounts.patterns;
+
+  // The cell: the box through the matrix's linear part, at most one step of it.
+  const TMatrixx& m = p.matrix;
+  float c[4];
+  TransformRectVectors(p.bbox, m, c);
+  int32_t cellw = std::max(1, Rnd(std::fabs(c[2] - c[0]) * z));
+  int32_t cellh = std::max(1, Rnd(std::fabs(c[3] - c[1]) * z));
+  const int32_t ox = Rnd(std::min(c[0], c[2]) * z);
+  const int32_t oy = Rnd(std::min(c[1], c[3]) * z);
+  float svx = 0, svy = 0;
+  TransformVector(p.xstep, p.ystep, m, svx, svy);
+  const int32_t stepx = std::max(1, std::abs(Rnd(svx * z)));
+  const int32_t stepy = std::max(1, std::abs(Rnd(svy * z)));
+  cellw = std::min(cellw, stepx);
+  cellh = std::min(cellh, stepy);
+  if (static_cast<int64_t>(cellw) * cellh > limits::kMaxPatternCellPixels) return;
+
+  const float bx = c[2] > c[0] ? p.bbox[0] : p.bbox[2];
+  const float by = c[3] > c[1] ? p.bbox[1] : p.bbox[3];
+  const std::string header = "q " + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " 0 0 cm\rq 1 0 0 1 " +
+                             Num(-bx) + " " + Num(-by) + " cm\r";
+  const std::string trailer = "\rQ\rQ\r";
+  std::vector<uint8_t> buf(header.begin(), header.end());
+  const size_t len = std::min<size_t>(static_cast<size_t>(std::max(p.formlen, 0)), p.formpoi.size());
+  buf.insert(buf.end(), p.formpoi.begin(), p.formpoi.begin() + static_cast<std::ptrdiff_t>(len));
+  buf.insert(buf.end(), trailer.begin(), trailer.end());
+  const bool uncoloured = p.painttype == 2;
+
+  TBitmapPart cell;
+  cell.SetWidth(cellw);
+  cell.SetHeight(cellh);
+  if (cell.image.isNull()) return;
+  // Every byte 129 (QImage's fill would make the fourth byte 255 on a 32-bit RGB image).
+  std::memset(cell.image.bits(), kUntouched, static_cast<size_t>(cell.image.sizeInBytes()));
+  {
+    ttext* const savedtext = form.atext;
+    const bool savednosaveundo = form.nosaveundo;
+    TDynaArray<ttext> list(&form.atext), second(&form.atext);
+    form.nosaveundo = true;
+    form.donotfreeobjects = true;
+    int32_t blen = static_cast<int32_t>(buf.size());
+    form.InterPretPage(buf, blen, thepage > 0 ? thepage : 1, false, false, nullptr, list, second, false, false, 0, 0);
+    form.donotfreeobjects = false;
+    form.nosaveundo = savednosaveundo;
+    form.ReStoreActualClipPath(layer.Canvas());
+    forms.push_back(PatternMark(patnr));
+    form.PaintFormXObject(list, cell.Canvas(), -1, thezoom, printit, printzoom, cellw, cellh, 0, 0, &cell, opaque, 0, 0,
+                          0, 0, nullptr, false);
+    forms.pop_back();
+    form.SetActualClipPath(layer.Canvas());
+    layer.Canvas().SelectClipRgn(nullptr);
+    textclippending = false;
+    form.atext = savedtext;
+  }
+  cell.Canvas().ReleasePainter();
+  if (uncoloured) {
+    // The colour comes with the pattern (ISO 32000-1, 8.7.3.3): painted cell pixels take it.
+    for (int32_t y = 0; y < cellh; ++y) {
+      uint8_t* q = cell.GetScanline(y);
+      for (int32_t x = 0; x < cellw; ++x, q += 4) {
+        if (q[3] == kUntouched) continue;
+        q[0] = static_cast<uint8_t>(patcol >> 16);
+        q[1] = static_cast<uint8_t>(patcol >> 8);
+        q[2] = static_cast<uint8_t>(patcol);
+      }
+    }
+  }
+
+  // The tile origin: the device place of the matrix's translation.
+  const int32_t Ex = Rnd((m.e - opfx) * z - pixfx);
+  const int32_t Ey = Rnd((height - 1) - (m.f - opfy) * z + pixfy);
+  for (int32_t i = r.Top; i <= r.Bottom; ++i) {
+    uint8_t* px = rows.Row(i) + 4 * r.Left;
+    const int32_t cy = PositiveMod(Ey - (i + sy) - oy, stepy);
+    const uint8_t* crow = cy < cellh ? cell.GetScanline(cellh - cy - 1) : nullptr;
+    for (int32_t j = r.Left; j <= r.Right; ++j, px += 4) {
+      if (px[3] == kUntouched) continue;
+      const int32_t cx = PositiveMod(j + sx - Ex - ox, stepx);
+      if (crow && cx < cellw) {
+        const uint8_t* q = crow + 4 * cx;
+        px[0] = q[0];
+        px[1] = q[1];
+        px[2] = q[2];
+        px[3] = q[3];
+      } else {
+        px[0] = 129;
+        px[1] = 129;
+        px[2] = 29;
+        px[3] = kUntouched;
+      }
+    }
+  }
+}
+
+void TPaintRun::PaintShading(const ttext& o, uint8_t fillalpha) {
+  const std::u16string& cmd = o.textcommand;
+  if (cmd.size() < 3) return;
+  const std::u16string name = cmd.substr(0, cmd.size() - 3);
+  const int32_t page = thepage > 0 ? thepage : o.page;
+  TShadingRec* sh = nullptr;
+  for (uint32_t i = 0; i < form.shadings.Count(); ++i) {
+    TShadingRec& s = form.shadings[i];
+    if ((s.page == -1 || s.page + 1 == page) && s.name == name && (s.func || !s.funcs.empty())) {
+      sh = &s;
+      break;
+    }
+  }
+  if (!sh) return;
+  form.ashading = sh;
+  if (!bit || bit->image.isNull() || !(f > 0)) return;
+  // The work box: the clip's box within the surface's window, in logical pixels.
+  const int32_t sx = bit->StartPosX(), sy = bit->StartPosY();
+  QRect box(sx, sy, bit->PhysicalWidth(), bit->PhysicalHeight());
+  QRegion clip;
+  if (canvas.GetClipRgn(clip)) box &= clip.boundingRect();
+  if (box.isEmpty()) return;
+  if (!TMainForm::Checked(form.ShowShadingCheck, true)) {
+    gdi::TGraphicsPath path(gdi::FillMode::Winding);
+    path.AddLine(box.left() - 0.5f, box.top() - 0.5f, box.right() + 0.5f, box.top() - 0.5f);
+    path.AddLine(box.right() + 0.5f, box.top() - 0.5f, box.right() + 0.5f, box.bottom() + 0.5f);
+    path.AddLine(box.right() + 0.5f, box.bottom() + 0.5f, box.left() - 0.5f, box.bottom() + 0.5f);
+    path.CloseFigure();
+    graphics.FillPath(o.col2, fillalpha, path);
+    return;
+  }
+  TShadingSampler sampler(*sh, form.CMYKTORGB);
+  const TMatrixx& m = o.matrix0;
+  const gdi::InterpolationMode kept = graphics.GetInterpolationMode();
+  auto draw = [&](const QImage& band) {
+    graphics.SetInterpolationMode(gdi::InterpolationMode::NearestNeighbor);
+    graphics.DrawImage(band, QRectF(box.left() - 0.5, box.top() - 0.5, box.width(), box.height()),
+                       QRectF(band.rect()), nullptr);
+    graphics.SetInterpolationMode(kept);
+  };
+  if (sh->shadingtype >= 4 && sh->shadingtype <= 7) {
+    QImage band(box.width(), box.height(), QImage::Format_ARGB32_Premultiplied);
+    if (band.isNull()) return;
+    band.fill(0);
+    if (PaintMeshShading(*sh, sampler, MeshToBand(m, box.left(), box.top()), band.bits(), band.width(), band.height(),
+                         static_cast<int32_t>(band.bytesPerLine())) == 0)
+      return;
+    ++form.paintcounts.shadings;
+    if (fillalpha < 255) {
+      for (int32_t y = 0; y < band.height(); ++y) {
+        uint8_t* q = band.scanLine(y);
+        for (int32_t i = 0; i < band.width() * 4; ++i) q[i] = static_cast<uint8_t>(q[i] * fillalpha / 255);
+      }
+    }
+    draw(band);
+    return;
+  }
+  if (!sampler.Usable()) return;
+  TAffine toshading;
+  if (!TAffine{m.a, m.b, m.c, m.d, m.e, m.f}.Invert(toshading)) return;
+  ++form.paintcounts.shadings;
+  QImage band(box.width(), box.height(), QImage::Format_ARGB32);
+  if (band.isNull()) return;
+  band.fill(0);
+  for (int32_t y = 0; y < box.height(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(band.scanLine(y));
+    const double py = PageYOfDevice(box.top() + y);
+    for (int32_t x = 0; x < box.width(); ++x) {
+      const double px = PageXOfDevice(box.left() + x);
+      const double u = px * toshading.a + py * toshading.c + toshading.e;
+      const double v = px * toshading.b + py * toshading.d + toshading.f;
+      if (sh->bboxsetted && (u < std::min(sh->bbox[0], sh->bbox[2]) || u > std::max(sh->bbox[0], sh->bbox[2]) ||
+                             v < std::min(sh->bbox[1], sh->bbox[3]) || v > std::max(sh->bbox[1], sh->bbox[3])))
+        continue;
+      uint32_t c = 0;
+      if (!sampler.ColourAt(u, v, c)) continue;  // unwritten: the page shows through
+      row[x] = qRgba(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF),
+                     fillalpha);
+    }
+  }
+  draw(band);
+}
+
+}  // namespace vellumor

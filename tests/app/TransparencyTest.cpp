@@ -1,0 +1,289 @@
+// Transparency, shadings and patterns in the object painter: the compositing rules on pixel
+// pairs, the layer decision, soft masks, the shading colour rules, tiling-pattern placement and
+// cycles, object bounds and vertex markers; and small pages compared with Poppler's and
+// MuPDF's renders.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <cmath>
+#include <functional>
+
+#include "MiniPdf.h"
+#include "app/AppTestSupport.h"
+#include "app/MainForm.h"
+#include "render/BitmapPart.h"
+#include "render/DibImage.h"
+#include "render/LayerCompositing.h"
+#include "render/ObjectBounds.h"
+#include "render/PaintRun.h"
+#include "render/PatternGeometry.h"
+#include "render/ShadingSampler.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+using testsupport::TempDir;
+
+namespace {
+
+// One pixel pair: layer pixel s over target pixel d (blue, green, red, fourth byte).
+struct Pair {
+  uint8_t s[4];
+  uint8_t d[4];
+  uint8_t m[4] = {255, 255, 255, 255};
+};
+
+TPixelRows RowsOf(uint8_t* p) { return TPixelRows{p, 4, 1, 1}; }
+
+// The target pixel after compositing one pair by rule.
+std::array<uint8_t, 3> Composite(const Pair& pp, const std::function<void(TPixelRows, TPixelRows, TPixelRows)>& rule) {
+  Pair p = pp;
+  rule(RowsOf(p.s), RowsOf(p.d), RowsOf(p.m));
+  return {p.d[0], p.d[1], p.d[2]};
+}
+
+const TLayerRect kOne{0, 0, 0, 0};
+
+}  // namespace
+
+TEST(Compositing, ConstantAlphaRule) {
+  struct Case {
+    Pair p;
+    int a;
+    std::array<uint8_t, 3> want;
+  } cases[] = {
+      {{{10, 20, 30, 255}, {200, 100, 50, 255}}, 256, {10, 20, 30}},  // copied
+      {{{10, 20, 30, 255}, {200, 100, 50, 255}}, 0, {200, 100, 50}},
+      // Each product shifted on its own: (255 x 128) >> 8 + (0 x 128) >> 8 = 127.
+      {{{255, 255, 255, 0}, {0, 0, 0, 255}}, 128, {127, 127, 127}},
+      // (255 x 64) >> 8 + (255 x 192) >> 8 = 63 + 191: the shifts lose one.
+      {{{0, 0, 255, 7}, {255, 255, 255, 255}}, 64, {191, 191, 254}},
+      // The fourth byte 129 marks an untouched pixel, whatever its colour.
+      {{{0, 0, 0, kUntouched}, {200, 100, 50, 255}}, 256, {200, 100, 50}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Composite(c.p, [&](TPixelRows s, TPixelRows d, TPixelRows) { BlendLayerAlpha(s, d, c.a, kOne); }),
+              c.want)
+        << c.a;
+  }
+}
+
+TEST(Compositing, BlendModesOnPixelPairs) {
+  // Channels as bytes, blue first; s over d at full alpha unless said.
+  struct Case {
+    const char* name;
+    int mode;
+    int a;
+    std::array<uint8_t, 3> s, d, want;
+  } cases[] = {
+      {"multiply", bmMultiply, 256, {255, 128, 0}, {200, 200, 200}, {200, 100, 0}},
+      // Trunc(255 x (0.5 Cb + 0.5 Cb Cs)) per channel.
+      {"multiply at half", bmMultiply, 128, {0, 255, 128}, {200, 200, 100}, {100, 200, 75}},
+      {"screen of black keeps the backdrop", bmScreen, 256, {0, 0, 0}, {13, 77, 200}, {13, 77, 200}},
+      {"screen of white is white", bmScreen, 256, {255, 255, 255}, {13, 77, 200}, {255, 255, 255}},
+      {"overlay on mid grey", bmOverlay, 256, {255, 0, 100}, {128, 128, 128}, {255, 1, 100}},
+      {"darken", bmDarken, 256, {10, 200, 90}, {100, 100, 100}, {10, 100, 90}},
+      {"lighten", bmLighten, 256, {10, 200, 90}, {100, 100, 100}, {100, 200, 100}},
+      {"colour dodge", bmColorDodge, 256, {255, 0, 128}, {0, 100, 100}, {0, 100, 200}},
+      {"colour burn", bmColorBurn, 256, {0, 255, 128}, {255, 100, 200}, {255, 100, 145}},
+      {"hard light", bmHardLight, 256, {0, 255, 128}, {100, 100, 100}, {0, 255, 100}},
+      {"soft light of mid grey keeps the backdrop", bmSoftLight, 256, {128, 128, 128}, {30, 90, 220}, {30, 90, 220}},
+      {"difference", bmDifference, 256, {200, 50, 0}, {50, 200, 90}, {150, 150, 90}},
+      {"exclusion of white inverts", bmExclusion, 256, {255, 255, 255}, {30, 90, 220}, {225, 165, 35}},
+      // Non-separable: blue, green, red bytes.
+      {"hue over grey keeps the grey", bmHue, 256, {0, 0, 255}, {128, 128, 128}, {128, 128, 128}},
+      {"saturation of grey makes the backdrop grey", bmSaturation, 256, {90, 90, 90}, {0, 0, 255}, {76, 76, 76}},
+      {"colour of grey over red", bmColor, 256, {90, 90, 90}, {0, 0, 255}, {76, 76, 76}},
+      {"luminosity of white", bmLuminosity, 256, {255, 255, 255}, {0, 0, 255}, {255, 255, 255}},
+      {"luminosity of black", bmLuminosity, 256, {0, 0, 0}, {0, 200, 0}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Pair p{{c.s[0], c.s[1], c.s[2], 255}, {c.d[0], c.d[1], c.d[2], 255}};
+    const auto got =
+        Composite(p, [&](TPixelRows s, TPixelRows d, TPixelRows) { BlendLayerMode(s, d, c.a, c.mode, kOne); });
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], c.want[k], 1) << c.name << " channel " << k;
+  }
+  // Untouched pixels stay as they are in every mode.
+  for (int mode = bmMultiply; mode <= bmLuminosity; ++mode) {
+    Pair p{{0, 0, 0, kUntouched}, {1, 2, 3, 255}};
+    EXPECT_EQ(Composite(p, [&](TPixelRows s, TPixelRows d, TPixelRows) { BlendLayerMode(s, d, 256, mode, kOne); }),
+              (std::array<uint8_t, 3>{1, 2, 3}))
+        << mode;
+  }
+}
+
+TEST(Compositing, MaskRuleWeighsByLuminosity) {
+  struct Case {
+    const char* name;
+    std::array<uint8_t, 4> mask;
+    int a;
+    bool invert;
+    std::array<uint8_t, 3> want;
+  } cases[] = {
+      {"a black mask hides", {0, 0, 0, 255}, 256, false, {255, 255, 255}},
+      {"a white mask shows all", {255, 255, 255, 255}, 256, false, {0, 0, 0}},
+      {"inverted white hides", {255, 255, 255, 255}, 256, true, {255, 255, 255}},
+      {"white at half alpha", {255, 255, 255, 255}, 128, false, {127, 127, 127}},
+      // Pure red weighs 0.30, pure blue 0.11: the largest channel would make them equal.
+      {"red mask", {0, 0, 255, 255}, 256, false, {179, 179, 179}},
+      {"blue mask", {255, 0, 0, 255}, 256, false, {228, 228, 228}},
+  };
+  for (const Case& c : cases) {
+    Pair p{{0, 0, 0, 255}, {255, 255, 255, 255}, {c.mask[0], c.mask[1], c.mask[2], c.mask[3]}};
+    const auto got = Composite(
+        p, [&](TPixelRows s, TPixelRows d, TPixelRows m) { BlendLayerMask(s, d, m, c.a, c.invert, 0, kOne); });
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], c.want[k], 1) << c.name;
+  }
+  // A blend mode applies before the mask: Screen of black through a white mask keeps the target.
+  Pair p{{0, 0, 0, 255}, {40, 80, 120, 255}, {255, 255, 255, 255}};
+  EXPECT_EQ(Composite(p, [](TPixelRows s, TPixelRows d, TPixelRows m) { BlendLayerMask(s, d, m, 256, false, bmScreen, kOne); }),
+            (std::array<uint8_t, 3>{40, 80, 120}));
+}
+
+TEST(Compositing, HelpersAndCoverage) {
+  EXPECT_DOUBLE_EQ(UnionAlpha(1, 0.5), 1);
+  EXPECT_DOUBLE_EQ(UnionAlpha(0.5, 0.5), 0.75);
+  EXPECT_DOUBLE_EQ(SoftLightD(0.25), ((16 * 0.25 - 12) * 0.25 + 4) * 0.25);
+  EXPECT_DOUBLE_EQ(SoftLightD(0.64), 0.8);
+  // Coverage from a group painted over black and over white: opaque red, nothing, half grey.
+  uint8_t black[12] = {0, 0, 255, 255, 0, 0, 0, 255, 64, 64, 64, 255};
+  uint8_t white[12] = {0, 0, 255, 255, 255, 255, 255, 255, 191, 191, 191, 255};
+  CoverageFromPair(TPixelRows{black, 12, 3, 1}, TPixelRows{white, 12, 3, 1}, TLayerRect{0, 0, 2, 0});
+  EXPECT_EQ(black[0], 255);
+  EXPECT_EQ(black[4], 0);
+  EXPECT_EQ(black[8], 128);
+  // Rectangles are cut to the rows.
+  const TLayerRect r = ClampRect(TLayerRect{-5, -5, 50, 3}, TPixelRows{black, 12, 3, 1});
+  EXPECT_EQ(r.Left, 0);
+  EXPECT_EQ(r.Right, 2);
+  EXPECT_EQ(r.Bottom, 0);
+  EXPECT_TRUE(ClampRect(TLayerRect{5, 0, 9, 0}, TPixelRows{black, 12, 3, 1}).Empty());
+}
+
+TEST(PatternGeometry, ModulusAndVectors) {
+  struct Case {
+    int v, m, want;
+  } cases[] = {{7, 3, 1}, {-1, 3, 2}, {-3, 3, 0}, {0, 1, 0}, {-7, 5, 3}, {5, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(PositiveMod(c.v, c.m), c.want) << c.v << " mod " << c.m;
+  float x = 0, y = 0;
+  TransformVector(2, 3, TMatrixx{1, 2, 3, 4, 100, 100}, x, y);  // the translation is left out
+  EXPECT_FLOAT_EQ(x, 11);
+  EXPECT_FLOAT_EQ(y, 16);
+  const float box[4] = {10, 10, 20, 30};
+  float out[4];
+  TransformRectVectors(box, TMatrixx{-1, 0, 0, 1, 5, 5}, out);
+  EXPECT_FLOAT_EQ(out[0], -10);
+  EXPECT_FLOAT_EQ(out[2], -20);
+  EXPECT_FLOAT_EQ(out[3], 30);
+}
+
+TEST(ObjectBounds, BezierBoundsSamplesTheCurve) {
+  struct Case {
+    const char* name;
+    float p[8];
+    float margin;
+    float want[4];  // min x, min y, max x, max y
+  } cases[] = {
+      {"a straight curve", {0, 0, 3, 0, 7, 0, 10, 0}, 1, {-1, -1, 11, 1}},
+      {"an arch reaches its middle sample", {0, 0, 0, 40, 10, 40, 10, 0}, 0, {0, 0, 10, 30}},
+  };
+  for (const Case& c : cases) {
+    float minx = 1e9f, miny = 1e9f, maxx = -1e9f, maxy = -1e9f, margin = c.margin;
+    BezierBounds(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], c.p[6], c.p[7], minx, miny, maxx, maxy, margin);
+    EXPECT_NEAR(minx, c.want[0], 1e-4) << c.name;
+    EXPECT_NEAR(miny, c.want[1], 1e-4) << c.name;
+    EXPECT_NEAR(maxx, c.want[2], 1e-4) << c.name;
+    EXPECT_NEAR(maxy, c.want[3], 1e-4) << c.name;
+  }
+  // An extreme between samples (t = 0.05 here) lies outside the box.
+  float minx = 1e9f, miny = 1e9f, maxx = -1e9f, maxy = -1e9f, margin = 0;
+  BezierBounds(0, 0, 0, 100, 0, -100, 0, 0, minx, miny, maxx, maxy, margin);
+  EXPECT_LT(maxy, 28.86f);  // the true maximum, 28.87 at t = 0.211, is larger
+  // The growing rectangle takes its first rectangle as it is.
+  TGrowingRect g;
+  g.Add(10, 20, 5, 8);
+  EXPECT_EQ(g.left, 10);
+  EXPECT_EQ(g.right, 5);
+  g.Add(0, 0, 30, 30);
+  EXPECT_EQ(g.left, 0);
+  EXPECT_EQ(g.bottom, 30);
+}
+
+TEST(ShadingSampler, ColourRules) {
+  // Exponential functions from 0 to 1: gray, RGB, CMYK outputs.
+  auto exponential = [](std::vector<float> c0, std::vector<float> c1) {
+    auto fn = std::make_unique<TFunc>();
+    fn->FunctionType = 2;
+    fn->n = 1;
+    for (float v : {0.0f, 1.0f}) *fn->domain.Add() = v;
+    for (float v : c0) *fn->c0.Add() = v;
+    for (float v : c1) *fn->c1.Add() = v;
+    return fn;
+  };
+  struct Case {
+    const char* name;
+    int ikind;
+    std::vector<float> c0, c1;
+    double t;
+    uint32_t want;  // 0x00BBGGRR
+  } cases[] = {
+      {"grey", 1, {0}, {1}, 0.5, 0x808080},
+      {"rgb", 3, {1, 0, 0}, {0, 0, 1}, 1, 0xFF0000},
+      {"cmyk cyan", 4, {1, 0, 0, 0}, {1, 0, 0, 0}, 0.3, 0xFFFF00},
+  };
+  for (const Case& c : cases) {
+    TShadingRec sh;
+    sh.shadingtype = 2;
+    sh.coords[2] = 100;
+    sh.color.ikind = c.ikind;
+    sh.func = exponential(c.c0, c.c1);
+    TShadingSampler s(sh, CmykToRgbPlain);
+    ASSERT_TRUE(s.Usable()) << c.name;
+    uint32_t colour = 0;
+    ASSERT_TRUE(s.ColourAt(c.t * 100, 7, colour)) << c.name;
+    EXPECT_EQ(colour, c.want) << c.name;
+  }
+  // Axial: before the start only with /Extend, zero-length axis paints t0.
+  TShadingRec sh;
+  sh.shadingtype = 2;
+  sh.coords[2] = 100;
+  sh.color.ikind = 1;
+  sh.func = exponential({0}, {1});
+  uint32_t colour = 0;
+  EXPECT_FALSE(TShadingSampler(sh, CmykToRgbPlain).ColourAt(-5, 0, colour));
+  sh.extend0 = true;
+  EXPECT_TRUE(TShadingSampler(sh, CmykToRgbPlain).ColourAt(-5, 0, colour));
+  EXPECT_EQ(colour, 0u);
+  sh.coords[2] = 0;
+  EXPECT_TRUE(TShadingSampler(sh, CmykToRgbPlain).ColourAt(50, 50, colour));
+  EXPECT_EQ(colour, 0u);
+  // Radial from a point to radius 10: inside at its parameter, outside only with extension.
+  TShadingRec rad;
+  rad.shadingtype = 3;
+  rad.coords[5] = 10;
+  rad.color.ikind = 1;
+  rad.func = exponential({0}, {1});
+  TShadingSampler rs(rad, CmykToRgbPlain);
+  ASSERT_TRUE(rs.ColourAt(5, 0, colour));
+  EXPECT_EQ(colour & 0xFF, 128u);
+  EXPECT_FALSE(rs.ColourAt(20, 0, colour));
+  rad.extend1 = true;
+  EXPECT_TRUE(TShadingSampler(rad, CmykToRgbPlain).ColourAt(20, 0, colour));
+  EXPECT_EQ(colour & 0xFF, 255u);
+  // The same cache slot gives the same colour; t1 = t0 is not cached (no division by zero).
+  rad.domain[1] = rad.domain[0];
+  EXPECT_TRUE(TShadingSampler(rad, CmykToRgbPlain).ColourOfParameter(0, colour));
+  // Function arrays: one output per component.
+  TShadingRec arr;
+  arr.shadingtype = 2;
+  arr.coords[2] = 1;
+  arr.color.ikind = 3;
+  arr.funcs.push_back(exponential({1}, {1}));
+  arr.funcs.push_back(exponential({0}, {0}));
+  arr.funcs.push_back(exponential({0}, {1}));
+  ASSERT_TRUE(TShadingSampler(arr, CmykToRgbPlain).ColourAt(1, 0, colour));
+  EXPECT_EQ(colour, 0xFF00FFu);
+  // Mesh types are not sampled.
+  arr.shadingtype = 4;
+  EXPECT_FALSE(TShadingSampler(arr, CmykToRgbPlain).Usable());
+}
