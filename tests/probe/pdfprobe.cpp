@@ -1,4 +1,4 @@
-// pdfprobe [--password P] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] FILE_OR_FOLDER...
+// pdfprobe [--password P] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] FILE_OR_FOLDER...
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
 // line, to the first painting of the page view that shows the opened document.
 // Opens each PDF the way the application does (a main window on the offscreen platform, every
@@ -16,6 +16,10 @@
 // DIR/<stem>-<page>.png; the JSON line then gains "render": one entry per page with its pixel
 // size, painting state, render time, the pictures shown as missing and its annotation count.
 // --nowrite renders without writing the files (benchmarks).
+//
+// With --print, every page goes through the print command (100 %, each sheet the size of the
+// page's shown box, --dpi N as the print resolution, 150 without it) into DIR/<stem>-print.pdf;
+// the JSON line gains "print" with the file, success and milliseconds.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -136,6 +140,10 @@ struct RenderOptions {
 struct Probe {
   std::vector<RenderedPage> rendered;
   bool render = false;
+  // --print: the printed file, whether printing succeeded, and its time.
+  std::string printed;
+  bool printok = false;
+  double printms = 0;
   std::string file;
   bool ok = false;
   bool er = false;
@@ -222,6 +230,9 @@ struct Probe {
       }
       s += "]";
     }
+    if (!printed.empty())
+      s += ",\"print\":{\"file\":" + JsonString(printed) + ",\"ok\":" + (printok ? "true" : "false") +
+           ",\"ms\":" + JsonNumber(printms) + "}";
     return s + "}";
   }
 };
@@ -394,6 +405,7 @@ int main(int argc, char** argv) {
   fs::path pictures;
   bool ownjbig2 = false;
   std::string startup;
+  fs::path printdir;  // --print DIR: every page through the print command into DIR/<stem>-print.pdf
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -416,6 +428,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--objects") {
       objects = true;
+      continue;
+    }
+    if (arg == "--print" && i + 1 < argc) {
+      printdir = argv[++i];
       continue;
     }
     if (arg == "--render" && i + 1 < argc) {
@@ -465,6 +481,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B]] FILE_OR_FOLDER... | pdfprobe --startup FILE\n");
     return 2;
   }
+  if (!printdir.empty()) {
+    std::error_code ec;
+    fs::create_directories(printdir, ec);
+    vellumor::gdi::SetScreenLogPixels(96);
+  }
   if (!render.dir.empty()) {
     std::error_code ec;
     fs::create_directories(render.dir, ec);
@@ -499,6 +520,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> lines;
     Probe p = ProbeFile(form, messages, f, objects ? &lines : nullptr, pictures);
     if (!render.dir.empty() && p.ok) RenderPages(form, render, f, p);
+    if (!printdir.empty() && p.ok && form.pages.Count() > 0) {
+      // At 100 %, each sheet the size of its page's shown box, at --dpi (150 without it).
+      form.printDPI = static_cast<float>(render.dpi > 0 ? render.dpi : 150);
+      const fs::path out = printdir / (f.stem().string() + "-print.pdf");
+      QElapsedTimer timer;
+      timer.start();
+      p.printed = out.string();
+      p.printok = form.PrintPagesToPdf(out, 1, static_cast<int32_t>(form.pages.Count()));
+      p.printms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    }
     std::printf("%s\n", p.Json().c_str());
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
