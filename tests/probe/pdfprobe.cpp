@@ -1,4 +1,4 @@
-// pdfprobe [--password P] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] FILE_OR_FOLDER...
+// pdfprobe [--password P] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
 // line, to the first painting of the page view that shows the opened document.
 // Opens each PDF the way the application does (a main window on the offscreen platform, every
@@ -19,7 +19,8 @@
 //
 // With --print, every page goes through the print command (100 %, each sheet the size of the
 // page's shown box, --dpi N as the print resolution, 150 without it) into DIR/<stem>-print.pdf;
-// the JSON line gains "print" with the file, success and milliseconds.
+// the JSON line gains "print" with the file, success and milliseconds. With --icons, "Read in all
+// page icons" runs on the file and "icons" gives their count and milliseconds.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -140,6 +141,9 @@ struct RenderOptions {
 struct Probe {
   std::vector<RenderedPage> rendered;
   bool render = false;
+  // --icons: "Read in all page icons" (icons made, milliseconds).
+  int icons = -1;
+  double iconsms = 0;
   // --print: the printed file, whether printing succeeded, and its time.
   std::string printed;
   bool printok = false;
@@ -230,6 +234,7 @@ struct Probe {
       }
       s += "]";
     }
+    if (icons >= 0) s += ",\"icons\":{\"count\":" + std::to_string(icons) + ",\"ms\":" + JsonNumber(iconsms) + "}";
     if (!printed.empty())
       s += ",\"print\":{\"file\":" + JsonString(printed) + ",\"ok\":" + (printok ? "true" : "false") +
            ",\"ms\":" + JsonNumber(printms) + "}";
@@ -405,6 +410,7 @@ int main(int argc, char** argv) {
   fs::path pictures;
   bool ownjbig2 = false;
   std::string startup;
+  bool icons = false;  // --icons: "Read in all page icons" of every file, timed
   fs::path printdir;  // --print DIR: every page through the print command into DIR/<stem>-print.pdf
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
@@ -428,6 +434,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--objects") {
       objects = true;
+      continue;
+    }
+    if (arg == "--icons") {
+      icons = true;
       continue;
     }
     if (arg == "--print" && i + 1 < argc) {
@@ -520,6 +530,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> lines;
     Probe p = ProbeFile(form, messages, f, objects ? &lines : nullptr, pictures);
     if (!render.dir.empty() && p.ok) RenderPages(form, render, f, p);
+    if (icons && p.ok) {
+      vellumor::gdi::SetScreenLogPixels(96);
+      QElapsedTimer timer;
+      timer.start();
+      form.ReadinAllTumbsExecute();
+      p.iconsms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+      p.icons = static_cast<int>(form.PageImageList.size());
+    }
     if (!printdir.empty() && p.ok && form.pages.Count() > 0) {
       // At 100 %, each sheet the size of its page's shown box, at --dpi (150 without it).
       form.printDPI = static_cast<float>(render.dpi > 0 ? render.dpi : 150);
