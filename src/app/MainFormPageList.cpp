@@ -217,18 +217,20 @@ float TMainForm::IconZoom(const TPageRec& page) {
   return static_cast<float>(std::min(zx, zy));
 }
 
-void TMainForm::RenderPageIcon(int32_t index, float zoom, int passes) {
+void TMainForm::RenderPageIcon(int32_t index, float zoom, int) {
   pageicon = QImage(kIconSize, kIconSize, QImage::Format_RGB32);
   pageicon.fill(Qt::white);
   if (zoom <= 0) return;
   gdi::TCanvas canvas(&pageicon);
-  for (int n = 0; n < passes; ++n) {
-    bool again = true;
-    for (int pass = 0; again && pass < kMaxPaintPasses; ++pass) {
-      donotpaintthenext = false;
-      isthispagepainted = false;
-      PaintPage(canvas, index + 1, zoom, false, 1.0f, 5, 5, again, PaintBox5, true, false);
-    }
+  // PaintPage first sizes its output box to the page and returns without painting when the size
+  // changed; it is called again then, and while it asks for another pass.
+  for (int pass = 0; pass < kMaxPaintPasses; ++pass) {
+    const QSize before = PaintBox5->size();
+    bool again = false;
+    donotpaintthenext = false;
+    isthispagepainted = false;
+    PaintPage(canvas, index + 1, zoom, false, 1.0f, 5, 5, again, PaintBox5, true, false);
+    if (!again && PaintBox5->size() == before) break;
   }
   canvas.ReleasePainter();
   isthispagepainted = false;

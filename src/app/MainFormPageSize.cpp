@@ -84,8 +84,9 @@ void TMainForm::ChangeSizeBtnClick() {
   for (uint32_t i = 0; i < pages.Count(); ++i) {
     QTreeWidgetItem* item = PageItem(static_cast<int32_t>(i));
     if (!item || !item->isSelected()) continue;
-    // The undo level holds the page as it was.
-    SaveForUndo(static_cast<int32_t>(i) + 1);
+    // Undo levels are snapshots, each change adding the page as it is afterwards: a page not
+    // recorded yet gets its unchanged state first, so that undo can return to it.
+    if (pages[i].undolevels == 0) SaveForUndo(static_cast<int32_t>(i) + 1);
     TPageRec& page = pages[i];
     const TPageBox oldmb = page.mediabox;
     const TPageBox oldcb = page.hascropbox ? page.cropbox : page.mediabox;
@@ -102,8 +103,12 @@ void TMainForm::ChangeSizeBtnClick() {
                             static_cast<float>(cleft + cwidth), static_cast<float>(cbottom + cheight)};
     if (cropchanged) page.hascropbox = usecrop;
     if (page.cachebit) page.cachebit->SetWidth(0);
-    if (zoom == 100) continue;
+    if (zoom == 100) {
+      SaveForUndo(static_cast<int32_t>(i) + 1);
+      continue;
+    }
     if (!page.contentdecoded) {
+      SaveForUndo(static_cast<int32_t>(i) + 1);
       ShowMessage(Text(53), QApplication::applicationName(), QMessageBox::Critical);
       continue;
     }
@@ -115,6 +120,7 @@ void TMainForm::ChangeSizeBtnClick() {
     page.content = std::move(buffer);
     page.contentlen = static_cast<int32_t>(oldlen + text.size());
     page.changed = true;
+    // The interpretation records the changed page as the newest undo level.
     int32_t len = page.contentlen;
     InterPretPage(page.content, len, static_cast<int32_t>(i) + 1, false, false, nullptr, texte, Ltexte, false, false,
                   0, 0);

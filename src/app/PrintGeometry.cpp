@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "render/PageGeometry.h"
+
 namespace vellumor {
 
 namespace {
@@ -14,14 +16,6 @@ constexpr float kPrintMmPerInch = 25.39995f;
 constexpr double kMaxRenderUnits = 5000;
 
 }  // namespace
-
-int32_t RoundEven(double v) {
-  if (!std::isfinite(v)) return 0;
-  const double r = std::nearbyint(v);
-  if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (r < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(r);
-}
 
 TPrintPlacement PlacePrintedPage(const TPrintSettings& s, int32_t printerdpi, int32_t viewdpi, int32_t paperw,
                                  int32_t paperh, double boxw, double boxh, int32_t rotate) {

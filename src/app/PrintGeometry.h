@@ -46,7 +46,4 @@ TPreviewGeometry PreviewGeometry(int32_t boxw, int32_t boxh, int32_t pagew, int3
                                  double pw, double ph, double zoom, int32_t scalemode, double marginx,
                                  double marginy, double movex, double movey);
 
-// R: to the nearest whole number, halves to even.
-int32_t RoundEven(double v);
-
 }  // namespace vellumor
