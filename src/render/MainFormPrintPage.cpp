@@ -36,8 +36,9 @@ QPageLayout PagePaper(const TPageRec& page) {
   const TPageBox box = ShownBox(page);
   double w = box.x2 - box.x1, h = box.y2 - box.y1;
   if (page.rotate == 90 || page.rotate == 270) std::swap(w, h);
-  return QPageLayout(QPageSize(QSizeF(std::max(w, 1.0), std::max(h, 1.0)), QPageSize::Point),
-                     QPageLayout::Portrait, QMarginsF());
+  // Exactly the page's size: a size near a standard paper must not snap to it.
+  const QPageSize size(QSizeF(std::max(w, 1.0), std::max(h, 1.0)), QPageSize::Point, QString(), QPageSize::ExactMatch);
+  return QPageLayout(size, QPageLayout::Portrait, QMarginsF());
 }
 
 }  // namespace

@@ -54,13 +54,12 @@ TEST(PageSizeFormTest, ProportionsAndPresets) {
       {1, false, 216, 356, false},
       {2, false, 148, 210, false},
       {3, true, 210 / kMmPerInch, 297 / kMmPerInch, false},
-      {10, false, 420, 594, true},
+      {11, false, 420, 594, true},
       {6, true, 8.5, 11, true},
   };
   for (const Case& c : cases) {
     form.inchunits = c.inch;
-    form.BreitEd->SetLimits(1, 20000);
-    form.HochEd->SetLimits(1, 20000);
+    for (TRxSpinEdit* e : {form.BreitEd, form.HochEd, form.cbreited, form.choched}) e->SetLimits(1, 20000);
     form.BreitEd->SetValue(300);
     form.HochEd->SetValue(300);
     form.LeftEd->SetValue(7);
@@ -187,6 +186,7 @@ TEST(PageSizeTest, ProportionalZoomScalesTheContentAndUndoRestoresIt) {
   const std::string content = "0 0 1 rg 0 0 10 10 re f";
   ASSERT_TRUE(t.Open(PagesPdf({"/MediaBox [0 0 " + std::to_string(kA4w) + " " + std::to_string(kA4h) + "]"}, content)));
   t.SelectAll();
+  const std::string original = testsupport::PageContent(t.form.pages[0]);
   t.answer = [](TPageSizeForm& d) {
     EXPECT_NEAR(d.BreitEd->Value(), 210, 0.01);
     EXPECT_EQ(d.Label5->text(), QStringLiteral(" mm"));
@@ -203,9 +203,10 @@ TEST(PageSizeTest, ProportionalZoomScalesTheContentAndUndoRestoresIt) {
   EXPECT_EQ(now.find(','), std::string::npos) << now;
   EXPECT_NEAR(t.form.pages[0].mediabox.x2, 297 / 25.39995f * 72, 0.05);
   EXPECT_TRUE(t.form.pages[0].changed);
-  ASSERT_GE(t.form.pages[0].undolevels, 1);
+  ASSERT_GE(t.form.pages[0].undolevels, 2);
+  ASSERT_EQ(t.form.undopages.Count(), 1u);
   t.form.ReStoreFromUndo();
-  EXPECT_EQ(testsupport::PageContent(t.form.pages[0]), content);
+  EXPECT_EQ(testsupport::PageContent(t.form.pages[0]), original);
   EXPECT_NEAR(t.form.pages[0].mediabox.x2, kA4w, 0.01);
 }
 
@@ -225,9 +226,12 @@ TEST(PageSizeTest, BoxChangeInInchUnitsIsUndone) {
     d.HochEd->SetValue(14);
     return 1;
   };
+  const std::string original = testsupport::PageContent(t.form.pages[0]);
   t.form.ChangeSizeBtnClick();
   EXPECT_EQ(t.Media(0), (std::vector<float>{0, 0, 612, 1008}));
-  EXPECT_EQ(testsupport::PageContent(t.form.pages[0]), "0 0 1 rg 0 0 10 10 re f");
+  EXPECT_EQ(testsupport::PageContent(t.form.pages[0]), original);
+  ASSERT_GE(t.form.pages[0].undolevels, 2);
+  ASSERT_EQ(t.form.undopages.Count(), 1u);
   t.form.ReStoreFromUndo();
   EXPECT_EQ(t.Media(0), (std::vector<float>{0, 0, 612, 792}));
 }

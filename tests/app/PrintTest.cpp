@@ -171,7 +171,8 @@ struct Printing {
     printer.setOutputFileName(QString::fromStdString(out.string()));
     printer.setResolution(dpi);
     printer.setPageLayout(
-        QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+        QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Point, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
+                    QMarginsF()));
     form.autoprintmode = true;
     form.FilePrint1Click();
     return out;

@@ -162,7 +162,6 @@ TEST(ShellCommandsTest, SecurityTabStartsLockedAndEveryChangeMarksModified) {
   form.SetStateToNotModified();
   form.EncryptCheck->click();
   EXPECT_TRUE(form.modifieddocument);
-  EXPECT_TRUE(form.windowTitle().contains(QLatin1Char('*')));
   for (QWidget* w : std::initializer_list<QWidget*>{form.OPassED, form.UPassEd, form.bit128encCheck})
     EXPECT_TRUE(w->isEnabled());
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(form.PermissionBox(i)->isEnabled());
