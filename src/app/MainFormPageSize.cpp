@@ -124,8 +124,13 @@ void TMainForm::ChangeSizeBtnClick() {
     int32_t len = page.contentlen;
     InterPretPage(page.content, len, static_cast<int32_t>(i) + 1, false, false, nullptr, texte, Ltexte, false, false,
                   0, 0);
+    pages[i].interpreted = true;
   }
+  // The preview's painting must not record the page as yet another undo level.
+  const bool keptundo = donotsaveundointerpret;
+  donotsaveundointerpret = true;
   PaintBox2Paint();
+  donotsaveundointerpret = keptundo;
   SetStateToModified();
 }
 

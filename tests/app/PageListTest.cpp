@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTest>
@@ -139,9 +140,13 @@ TEST(PageListTest, MovesCarryObjectsAndFontsWithTheirPage) {
   EXPECT_TRUE(t.list()->topLevelItem(1)->isSelected());
   EXPECT_FALSE(t.list()->topLevelItem(2)->isSelected());
   EXPECT_EQ(t.ObjectsPerPage(), (std::vector<int>{objects[1], objects[2], objects[0]}));
-  const std::vector<int> fontsAfter = fontPages();
-  EXPECT_NE(std::find(fontsAfter.begin(), fontsAfter.end(), 1), fontsAfter.end());
-  EXPECT_EQ(std::find(fontsAfter.begin(), fontsAfter.end(), 2), fontsAfter.end());
+  // Page indexes 0, 1, 2 became 2, 0, 1.
+  std::vector<int> fontsExpected;
+  for (int v : fontsBefore) fontsExpected.push_back(v == 0 ? 2 : v == 1 ? 0 : v == 2 ? 1 : v);
+  std::vector<int> fontsAfter = fontPages();
+  std::sort(fontsExpected.begin(), fontsExpected.end());
+  std::sort(fontsAfter.begin(), fontsAfter.end());
+  EXPECT_EQ(fontsAfter, fontsExpected);
   EXPECT_TRUE(t.form.modifieddocument);
 
   // And back down.

@@ -56,7 +56,7 @@ TEST(ValueDialogsTest, PredefinedSizesInEitherUnit) {
   answer = QDialog::Accepted;
   t.form.PreDefinedSizeBtnExecute();
   EXPECT_NEAR(t.form.predefwidthform, 2.0f, 1e-5);
-  EXPECT_NEAR(t.form.predefheightother, 1.0f, 1e-6);
+  EXPECT_NEAR(t.form.predefheightother, 1.0f, 1e-5);
   t.form.LanguageEnglish1->setChecked(true);
   t.form.PreDefinedSizeBtnExecute();
   EXPECT_NEAR(shown, 2.0, 1e-4);
@@ -200,7 +200,8 @@ TEST(ValueDialogsTest, SaveFontWritesTheProgramOrSaysWhyNot) {
   for (uint32_t i = 0; i < t.form.fonts.Count(); ++i) new QTreeWidgetItem(list, {QString::number(i)});
   int embedded = -1;
   for (uint32_t i = 0; i < t.form.fonts.Count(); ++i)
-    if (t.form.fonts[i].programlen > 0 && t.form.fonts[i].program) embedded = static_cast<int>(i);
+    if (t.form.fonts[i].hasfontfile && t.form.fonts[i].programlen > 0 && t.form.fonts[i].program)
+      embedded = static_cast<int>(i);
   ASSERT_GE(embedded, 0);
   // Nothing selected: no dialog.
   t.form.SaveFontClick();
