@@ -25,6 +25,8 @@ packages=(
   xvfb xauth x11-apps
   # a German locale: numbers must not follow it
   locales
+  # handing a copy to the print system (lp) and to the mail client (xdg-email)
+  cups-client xdg-utils
 )
 
 SUDO=""

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPixmap>
+#include <QPrinter>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,7 @@
 #include <QUrl>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +40,7 @@
 #include "app/SplitObjectsForm.h"
 #include "app/FileBrowser.h"
 #include "app/OpenPDFForm.h"
+#include "app/PrintGeometry.h"
 #include "app/ProgramOptions.h"
 #include "app/TimeZone.h"
 #include "app/TranslateForm.h"
@@ -69,6 +73,11 @@ class QRadioButton;
 class QLabel;
 class QListWidget;
 class QMenu;
+
+class QProgressBar;
+class QToolButton;
+class QTreeWidgetItem;
+class QVBoxLayout;
 class QScrollArea;
 class QTabWidget;
 class QWidget;
@@ -76,6 +85,40 @@ class QWidget;
 namespace vellumor {
 
 class TPaintBox;
+class TPageSetupForm;
+class TRotateForm;
+class TSkewForm;
+class TScaleForm;
+class TMoveForm;
+class TPositionForm;
+class TFormFieldPositionForm;
+class TDuplicateForm;
+class TOpaCityForm;
+class TAddPicToBackForm;
+class TPreDefFormSizeForm;
+class TCreateTableForm;
+class TAddVectorTextForm;
+class THilightContentForm;
+class TAccountingRecordForm;
+class TAddLinkForm;
+class TEnterURLForm;
+class TReplacePricesForm;
+class TCropForm;
+class TNumberofPagesForm;
+class TMovePageXTimesForm;
+class TBookLevelForm;
+class TExtractToWordForm;
+class TBitmapResolution;
+class TOutputResForm;
+class TShrinkPDFForm;
+class TDXFExportForm;
+class TRegLinesForm;
+class TCenterScannedForm;
+class TDifferenceModeForm;
+class TSelectFolderForm;
+class TBatchReplacePicturesForm;
+class TAddOnlySomeForm;
+class TEditTextsForm;
 class TAddPagesForm;
 class TBlackWhiteTresholdForm;
 class TDefaultZoomForm;
@@ -114,6 +157,7 @@ class TMainForm : public QMainWindow, public TPdfFile {
 #include "app/MainFormApp.inc"
 #include "app/MainFormErrorMessages.inc"
 #include "app/MainFormDialogWindows.inc"
+#include "app/MainFormPages.inc"
 #include "core/MainFormCore.inc"
 #include "document/MainFormDocument.inc"
 #include "render/MainFormRender.inc"

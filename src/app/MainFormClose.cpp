@@ -66,7 +66,7 @@ void TMainForm::CreateMakersPanel() {
   row->addWidget(www);
   row->addStretch();
   row->addWidget(button("AboutBtn", QStringLiteral("About"), [this] { ueberbtnClick(); }));
-  QPushButton* help = button("HelpBtn", QStringLiteral("Help"), [] {});
+  QPushButton* help = button("HelpBtn", QStringLiteral("Help"), [this] { ImageBtn1Click(); });
   help->setEnabled(false);  // the help viewer comes with the help commands
   row->addWidget(help);
   row->addWidget(button("QuitBtn", QStringLiteral("Quit"), [this] { EndeBtnClick(); }));

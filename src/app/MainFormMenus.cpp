@@ -943,6 +943,7 @@ void TMainForm::BindCommands() {
   BindToolCommands(bound);
   BindToggleCommands(bound);
   BindLanguageCommands(bound);
+  BindPageListCommands(bound);
   for (QAction* action : std::as_const(actionsbyname))
     if (!bound.contains(action->objectName())) action->setEnabled(false);
 }

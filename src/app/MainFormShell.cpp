@@ -182,17 +182,7 @@ void TMainForm::CreateCentre() {
   panel22Layout->addWidget(ActionMainMenuBar3);
   panel22Layout->addWidget(ActionToolBar5);
   pagesLayout->addWidget(Panel22);
-  auto* pagesSplitter = new QSplitter(Qt::Horizontal, pagesTab);
-  pagesSplitter->setObjectName(QStringLiteral("PagesSplitter"));
-  ListView1 = new QListWidget(pagesSplitter);
-  ListView1->setObjectName(QStringLiteral("ListView1"));
-  auto* preview = new QWidget(pagesSplitter);
-  preview->setObjectName(QStringLiteral("Panel10"));
-  auto* previewLayout = new QVBoxLayout(preview);
-  ZoomEd2 = MakeSpinEdit(preview, "ZoomEd2", 1, 1000, 60, 0, 10);
-  previewLayout->addWidget(ZoomEd2);
-  previewLayout->addStretch();
-  pagesLayout->addWidget(pagesSplitter, 1);
+  CreatePagesTab(pagesTab, pagesLayout);
   PageControl2->addTab(pagesTab, QStringLiteral("Pages"));
 
   auto* bookmarksTab = new QWidget(PageControl2);
@@ -240,7 +230,6 @@ void TMainForm::CreateCentre() {
   centreLayout->addWidget(PageControl2, 1);
   setCentralWidget(centre);
 
-  connect(pagesSplitter, &QSplitter::splitterMoved, this, [this] { panelsizes[2] = ListView1->width(); });
   connect(bookmarksSplitter, &QSplitter::splitterMoved, this, [this] { panelsizes[3] = Panel30->width(); });
 }
 
@@ -300,8 +289,8 @@ QWidget* TMainForm::CreateSecurityTab(QWidget* parent) {
   UPassEd = new QLineEdit(tab);
   OPassED->setEchoMode(QLineEdit::Password);
   UPassEd->setEchoMode(QLineEdit::Password);
-  form->addRow(QStringLiteral("Owner password:"), OPassED);
-  form->addRow(QStringLiteral("User password:"), UPassEd);
+  form->addRow(QStringLiteral("User password (for viewing)"), UPassEd);
+  form->addRow(QStringLiteral("Owner password (for changing):"), OPassED);
   layout->addWidget(NoEncryptCheck);
   layout->addWidget(EncryptCheck);
   layout->addLayout(form);
@@ -327,6 +316,7 @@ QWidget* TMainForm::CreateSecurityTab(QWidget* parent) {
   layout->addWidget(bit128encCheck);
   layout->addWidget(AutoDecryptCheck);
   layout->addStretch();
+  ConnectSecurityTab();
   EnterPassForm = new TEnterPassForm(this);
   return tab;
 }

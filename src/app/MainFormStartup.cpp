@@ -116,6 +116,7 @@ void TMainForm::CreateTimers() {
   connect(Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
   // The colour readout it clears comes with the colour panel's commands.
   connect(AColTimer1, &QTimer::timeout, AColTimer1, &QTimer::stop);
+  ConnectPageListTimers();
 }
 
 void TMainForm::ApplyPanelSizes() {
@@ -270,6 +271,7 @@ void TMainForm::CreateForms() {
           [this] { panelsizes[4] = AddPagesForm->JamShellTree1->width(); });
   connect(AddPagesForm->Splitter2, &QSplitter::splitterMoved, this,
           [this] { panelsizes[5] = AddPagesForm->PrefListBox->height(); });
+  CreateValueDialogs();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

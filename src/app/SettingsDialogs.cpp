@@ -1,5 +1,7 @@
 #include "app/SettingsDialogs.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -38,18 +40,69 @@ namespace {
 QFormLayout* Form(QDialog* dialog) { return static_cast<QFormLayout*>(dialog->layout()->itemAt(0)->layout()); }
 }  // namespace
 
-QDoubleSpinBox* TValueDialog::AddSpinRow(const QString& label, const char* name, double min, double max,
-                                         double value, int decimals, double step, const QString& unit) {
-  QDoubleSpinBox* spin = MakeSpinEdit(this, name, min, max, value, decimals, step);
+TRxSpinEdit* TValueDialog::AddSpinRow(const QString& label, const char* name, double min, double max,
+                                      double value, int decimals, double step, const QString& unit) {
+  TRxSpinEdit* spin = MakeSpinEdit(this, name, min, max, value, decimals, step);
+  lastunit = nullptr;
   if (unit.isEmpty()) {
     Form(this)->addRow(label, spin);
   } else {
     auto* row = new QHBoxLayout;
     row->addWidget(spin);
-    row->addWidget(new QLabel(unit, this));
+    lastunit = new QLabel(unit, this);
+    row->addWidget(lastunit);
     Form(this)->addRow(label, row);
   }
   return spin;
+}
+
+QCheckBox* TValueDialog::AddCheck(const char* name, const QString& caption, bool checked) {
+  auto* box = new QCheckBox(caption, this);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setChecked(checked);
+  Form(this)->addRow(box);
+  return box;
+}
+
+QComboBox* TValueDialog::AddCombo(const QString& label, const char* name, const QStringList& items, int index) {
+  auto* combo = new QComboBox(this);
+  combo->setObjectName(QString::fromLatin1(name));
+  combo->addItems(items);
+  combo->setCurrentIndex(index);
+  if (label.isEmpty())
+    Form(this)->addRow(combo);
+  else
+    Form(this)->addRow(label, combo);
+  return combo;
+}
+
+QLabel* TValueDialog::AddNote(const QString& text) {
+  auto* note = new QLabel(text, this);
+  note->setWordWrap(true);
+  Form(this)->addRow(note);
+  return note;
+}
+
+void TValueDialog::AddRow(const QString& label, QWidget* widget) {
+  if (label.isEmpty())
+    Form(this)->addRow(widget);
+  else
+    Form(this)->addRow(label, widget);
+}
+
+void TValueDialog::AddRow(const QString& label, QLayout* layout) {
+  if (label.isEmpty())
+    Form(this)->addRow(layout);
+  else
+    Form(this)->addRow(label, layout);
+}
+
+QPushButton* TValueDialog::AddButton(const char* name, const QString& caption, int result) {
+  auto* button = new QPushButton(caption, this);
+  button->setObjectName(QString::fromLatin1(name));
+  if (result != 0) connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+  extrabuttons.append(button);
+  return button;
 }
 
 QRadioButton* TValueDialog::AddRadio(const char* name, const QString& caption, bool checked) {
@@ -72,6 +125,7 @@ QLineEdit* TValueDialog::AddEdit(const QString& label, const char* name, const Q
 
 void TValueDialog::FinishLayout() {
   auto* buttons = new QHBoxLayout;
+  for (QPushButton* b : extrabuttons) buttons->addWidget(b);
   buttons->addStretch();
   buttons->addWidget(OkBtn);
   if (CancelBtn) buttons->addWidget(CancelBtn);

@@ -6,12 +6,18 @@
 
 #include <QDialog>
 
+class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
 namespace vellumor {
+
+class TRxSpinEdit;
 
 // A dialog with an OK button (and Cancel when asked), laid out as a form of labelled rows.
 class TValueDialog : public QDialog {
@@ -22,12 +28,25 @@ class TValueDialog : public QDialog {
  protected:
   TValueDialog(QWidget* parent, const char* name, const QString& caption, bool cancel);
   // A spin edit row: label, edit (name, range, value, decimals, step) and unit.
-  QDoubleSpinBox* AddSpinRow(const QString& label, const char* name, double min, double max, double value,
-                             int decimals, double step, const QString& unit = {});
+  TRxSpinEdit* AddSpinRow(const QString& label, const char* name, double min, double max, double value,
+                          int decimals, double step, const QString& unit = {});
+  // The unit label of the last spin row (named name when given).
+  QLabel* lastunit = nullptr;
+  QCheckBox* AddCheck(const char* name, const QString& caption, bool checked);
+  QComboBox* AddCombo(const QString& label, const char* name, const QStringList& items, int index);
+  // A line of text (a note) or any widget or layout as a row of its own.
+  QLabel* AddNote(const QString& text);
+  void AddRow(const QString& label, QWidget* widget);
+  void AddRow(const QString& label, QLayout* layout);
+  // A named button of the button row (left of OK), with its modal result when it closes.
+  QPushButton* AddButton(const char* name, const QString& caption, int result = 0);
   QRadioButton* AddRadio(const char* name, const QString& caption, bool checked);
   QLineEdit* AddEdit(const QString& label, const char* name, const QString& text);
   // Adds the buttons; call last.
   void FinishLayout();
+
+ private:
+  QList<QPushButton*> extrabuttons;
 };
 
 // "Set default zoom".

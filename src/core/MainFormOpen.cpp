@@ -215,18 +215,22 @@ void TMainForm::LoadDocument() {
 void TMainForm::FillPageList() {
   ListView1->setUpdatesEnabled(false);
   ListView1->clear();
-  QPixmap icon(16, 16);
-  icon.fill(Qt::white);
-  const QIcon pageicon(icon);
+  QPixmap white(64, 64);
+  white.fill(Qt::white);
+  PageImageList.clear();
   const QString caption = RemoveUnd(Text(29));
   const QString state = Text(30);
+  QList<QTreeWidgetItem*> items;
   for (uint32_t k = 1; k <= pages.Count(); ++k) {
-    auto* item = new QListWidgetItem(pageicon, caption + QString::number(k), ListView1);
-    item->setData(kPageStateRole, state);
+    PageImageList.append(white);
+    auto* item = new QTreeWidgetItem({caption + QString::number(k), state});
+    item->setIcon(0, QIcon(white));
+    items.append(item);
   }
-  if (ListView1->count() > 0) {
-    ListView1->setCurrentRow(0);
-    ListView1->item(0)->setSelected(true);
+  ListView1->addTopLevelItems(items);
+  if (ListView1->topLevelItemCount() > 0) {
+    ListView1->setCurrentItem(ListView1->topLevelItem(0));
+    ListView1->topLevelItem(0)->setSelected(true);
   }
   ListView1->setUpdatesEnabled(true);
 }

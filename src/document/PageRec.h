@@ -145,6 +145,7 @@ struct TPageRec {
   bool hasresources = false;
   bool hascropbox = false;
   bool deleted = false;
+  bool contenthidden = false;  // "Hide content" moved the MediaBox off the content
   bool hasfilters = false;
   std::vector<std::string> filters;  // filter names of the content stream being read
   float renderoriginx = 0, renderoriginy = 0;

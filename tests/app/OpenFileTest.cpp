@@ -45,12 +45,12 @@ TEST(OpenFile, PageListShowsOneItemPerPage) {
   ASSERT_TRUE(form.openthePDFnow(file));
   EXPECT_TRUE(responder.messages.empty());
   ASSERT_EQ(form.pages.Count(), 3u);
-  ASSERT_EQ(form.ListView1->count(), 3);
+  ASSERT_EQ(form.ListView1->topLevelItemCount(), 3);
   for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(form.ListView1->item(k)->text(), QStringLiteral("Page %1").arg(k + 1));
-    EXPECT_EQ(form.ListView1->item(k)->data(TMainForm::kPageStateRole).toString(), QStringLiteral("Not deleted"));
+    EXPECT_EQ(form.ListView1->topLevelItem(k)->text(0), QStringLiteral("Page %1").arg(k + 1));
+    EXPECT_EQ(form.ListView1->topLevelItem(k)->text(1), QStringLiteral("Not deleted"));
   }
-  EXPECT_EQ(form.ListView1->currentRow(), 0);
+  EXPECT_EQ(form.ListView1->indexOfTopLevelItem(form.ListView1->currentItem()), 0);
   EXPECT_EQ(form.PageControl2->currentIndex(), 1);
   EXPECT_TRUE(form.PageControl2->currentWidget()->isAncestorOf(form.PaintBox1));
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Quorvel Vellumor 5.0 - [three.pdf]"));
@@ -157,7 +157,7 @@ TEST(OpenFile, FilesForTheRewritingRoadOpenThroughIt) {
     EXPECT_EQ(form.directroadresult, 1) << c.file;
     EXPECT_TRUE(responder.messages.empty()) << c.file;
     EXPECT_EQ(form.pages.Count(), c.pages) << c.file;
-    EXPECT_EQ(form.ListView1->count(), static_cast<int>(c.pages)) << c.file;
+    EXPECT_EQ(form.ListView1->topLevelItemCount(), static_cast<int>(c.pages)) << c.file;
     ASSERT_EQ(form.TreeView1->topLevelItemCount(), 1) << c.file;
     EXPECT_EQ(form.TreeView1->topLevelItem(0)->text(0), c.bookmark) << c.file;
     EXPECT_EQ(form.afilename, c.file);
@@ -280,7 +280,7 @@ TEST(OpenFile, CloseAsksOnlyForAModifiedDocument) {
     form.CloseBtnExecute();
     EXPECT_TRUE(responder.messages.empty());
     EXPECT_EQ(form.pages.Count(), 0u);
-    EXPECT_EQ(form.ListView1->count(), 0);
+    EXPECT_EQ(form.ListView1->topLevelItemCount(), 0);
     EXPECT_EQ(form.fi, nullptr);
     form.ClearAll();  // a second reset releases nothing twice
   }

@@ -1,4 +1,4 @@
-// pdfprobe [--password P] [--detach DIR] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] FILE_OR_FOLDER...
+// pdfprobe [--password P] [--detach DIR] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
 // line, to the first painting of the page view that shows the opened document.
 // Opens each PDF the way the application does (a main window on the offscreen platform, every
@@ -17,6 +17,11 @@
 // size, painting state, render time, the pictures shown as missing, its annotation count and the
 // counts of objects composited through transparency layers, shadings and pattern fills.
 // --nowrite renders without writing the files (benchmarks).
+//
+// With --print, every page goes through the print command (100 %, each sheet the size of the
+// page's shown box, --dpi N as the print resolution, 150 without it) into DIR/<stem>-print.pdf;
+// the JSON line gains "print" with the file, success and milliseconds. With --icons, "Read in all
+// page icons" runs on the file and "icons" gives their count and milliseconds.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -141,6 +146,13 @@ struct RenderOptions {
 struct Probe {
   std::vector<RenderedPage> rendered;
   bool render = false;
+  // --icons: "Read in all page icons" (icons made, milliseconds).
+  int icons = -1;
+  double iconsms = 0;
+  // --print: the printed file, whether printing succeeded, and its time.
+  std::string printed;
+  bool printok = false;
+  double printms = 0;
   std::string file;
   bool ok = false;
   bool er = false;
@@ -236,6 +248,10 @@ struct Probe {
       }
       s += "]";
     }
+    if (icons >= 0) s += ",\"icons\":{\"count\":" + std::to_string(icons) + ",\"ms\":" + JsonNumber(iconsms) + "}";
+    if (!printed.empty())
+      s += ",\"print\":{\"file\":" + JsonString(printed) + ",\"ok\":" + (printok ? "true" : "false") +
+           ",\"ms\":" + JsonNumber(printms) + "}";
     return s + "}";
   }
 };
@@ -422,6 +438,8 @@ int main(int argc, char** argv) {
   bool ownjbig2 = false;
   std::string startup;
   fs::path detach;
+  bool icons = false;  // --icons: "Read in all page icons" of every file, timed
+  fs::path printdir;  // --print DIR: every page through the print command into DIR/<stem>-print.pdf
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -449,6 +467,14 @@ int main(int argc, char** argv) {
     }
     if (arg == "--objects") {
       objects = true;
+      continue;
+    }
+    if (arg == "--icons") {
+      icons = true;
+      continue;
+    }
+    if (arg == "--print" && i + 1 < argc) {
+      printdir = argv[++i];
       continue;
     }
     if (arg == "--render" && i + 1 < argc) {
@@ -497,6 +523,11 @@ int main(int argc, char** argv) {
   if (files.empty() || (!render.dir.empty() && render.dpi <= 0)) {
     std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B]] FILE_OR_FOLDER... | pdfprobe --startup FILE\n");
     return 2;
+  }
+  if (!printdir.empty()) {
+    std::error_code ec;
+    fs::create_directories(printdir, ec);
+    vellumor::gdi::SetScreenLogPixels(96);
   }
   if (!render.dir.empty()) {
     std::error_code ec;
@@ -547,6 +578,24 @@ int main(int argc, char** argv) {
         form.EmbeddedForm->BitBtn2Click();
       }
       detachto.clear();
+    }
+    if (icons && p.ok) {
+      vellumor::gdi::SetScreenLogPixels(96);
+      QElapsedTimer timer;
+      timer.start();
+      form.ReadinAllTumbsExecute();
+      p.iconsms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+      p.icons = static_cast<int>(form.PageImageList.size());
+    }
+    if (!printdir.empty() && p.ok && form.pages.Count() > 0) {
+      // At 100 %, each sheet the size of its page's shown box, at --dpi (150 without it).
+      form.printDPI = static_cast<float>(render.dpi > 0 ? render.dpi : 150);
+      const fs::path out = printdir / (f.stem().string() + "-print.pdf");
+      QElapsedTimer timer;
+      timer.start();
+      p.printed = out.string();
+      p.printok = form.PrintPagesToPdf(out, 1, static_cast<int32_t>(form.pages.Count()));
+      p.printms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     }
     std::printf("%s\n", p.Json().c_str());
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());

@@ -48,7 +48,8 @@ QString QtFileFilter(const QString& filter) {
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString masks = parts[i + 1];
     masks.replace(QLatin1Char(';'), QLatin1Char(' '));
-    out << parts[i] + QStringLiteral(" (") + masks + QStringLiteral(")");
+    // A label that shows its masks already ("All files (*.*)") is taken as it is.
+    out << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + masks + QStringLiteral(")"));
   }
   return out.join(QStringLiteral(";;"));
 }
