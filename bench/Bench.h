@@ -2,6 +2,7 @@
 // them all (or those whose name contains the first argument) and prints MB/s.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,23 @@ void Report(const std::string& name, double value, const std::string& unit, cons
 
 inline double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
+}
+
+// The best time in seconds of `runs` runs of fn; prepare runs untimed before each.
+template <typename Prepare, typename Fn>
+double BestSeconds(int runs, Prepare prepare, Fn fn) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    prepare();
+    const auto a = std::chrono::steady_clock::now();
+    fn();
+    best = std::min(best, Seconds(a, std::chrono::steady_clock::now()));
+  }
+  return best;
+}
+template <typename Fn>
+double BestSeconds(int runs, Fn fn) {
+  return BestSeconds(runs, [] {}, fn);
 }
 
 // Tools run as child processes, so the program and its oracle are measured alike: wall time
