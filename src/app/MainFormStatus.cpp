@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <algorithm>
+#include <chrono>
 
 #include "app/MainForm.h"
 #include "app/WindowMessages.h"
@@ -31,6 +33,9 @@ class TProgressPanel : public QLabel {
 };
 
 const QColor kNavy(0, 0, 128);
+
+// The shortest time between two immediate paintings of a growing progress bar.
+constexpr int64_t kProgressPaintNs = 20'000'000;
 
 }  // namespace
 
@@ -74,12 +79,23 @@ void TMainForm::SetProStatus(int32_t pro) {
   // Loops report every step; the bar changes only with the value (an opening of a thousand
   // pages reports each page, a hundred values).
   if (pro == StatusPosition) return;
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
   if (pro < StatusPosition) {
     StatusPosition = pro;
     statusBar()->repaint();
+    statuspaintedns = now;
   } else {
     StatusPosition = pro;
-    SBarPaintMore();
+    // Painting at once costs about a millisecond; a step sooner after the last than a screen
+    // refresh or so waits for the next paint event, the full bar never does.
+    if (pro >= 100 || now - statuspaintedns >= kProgressPaintNs) {
+      SBarPaintMore();
+      statuspaintedns = now;
+    } else if (StatusPanel2) {
+      StatusPanel2->update();
+    }
   }
 }
 
