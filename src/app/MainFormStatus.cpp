@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 
@@ -36,6 +37,11 @@ const QColor kNavy(0, 0, 128);
 
 // The shortest time between two immediate paintings of a growing progress bar.
 constexpr int64_t kProgressPaintNs = 20'000'000;
+
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
 
@@ -79,22 +85,26 @@ void TMainForm::SetProStatus(int32_t pro) {
   // Loops report every step; the bar changes only with the value (an opening of a thousand
   // pages reports each page, a hundred values).
   if (pro == StatusPosition) return;
-  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
+  const int64_t now = SteadyNs();
   if (pro < StatusPosition) {
     StatusPosition = pro;
     statusBar()->repaint();
     statuspaintedns = now;
   } else {
     StatusPosition = pro;
-    // Painting at once costs about a millisecond; a step sooner after the last than a screen
-    // refresh or so waits for the next paint event, the full bar never does.
-    if (pro >= 100 || now - statuspaintedns >= kProgressPaintNs) {
+    // Painting at once costs about half a millisecond, and loops report up to a hundred steps:
+    // a step sooner than kProgressPaintNs after the last painting is shown by one deferred
+    // painting (a negative time marks it as due), the full bar always at once.
+    if (pro >= 100 || now - std::abs(statuspaintedns) >= kProgressPaintNs) {
       SBarPaintMore();
       statuspaintedns = now;
-    } else if (StatusPanel2) {
-      StatusPanel2->update();
+    } else if (statuspaintedns > 0) {
+      statuspaintedns = -statuspaintedns;
+      QTimer::singleShot(std::chrono::milliseconds(kProgressPaintNs / 1'000'000), this, [this] {
+        if (statuspaintedns >= 0 || inpaint) return;  // painted meanwhile, or the page painter runs
+        SBarPaintMore();
+        statuspaintedns = SteadyNs();
+      });
     }
   }
 }
