@@ -49,11 +49,12 @@ double BestSeconds(int runs, Fn fn) {
 }
 
 // Tools run as child processes, so the program and its oracle are measured alike: wall time
-// and peak memory (maximum resident set size).
+// and peak memory (maximum resident set size), both of the tool alone.
 using testsupport::ChildRun;
 using testsupport::RunChild;
 // RunChild, with the peak memory of the tool alone: a child's peak counts from the size of the
-// process that starts it, so the tool is started from a small process of this program.
+// process that starts it, so the tool is started from a small process of this program, which
+// also times it (the small process's own start is left out).
 ChildRun RunMeasured(const std::vector<std::string>& argv);
 
 // The shared real-world PDFs (VELLUMOR_CORPUS overrides).
