@@ -2,6 +2,7 @@
 // them all (or those whose name contains the first argument) and prints MB/s.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -30,12 +31,30 @@ inline double Seconds(std::chrono::steady_clock::time_point a, std::chrono::stea
   return std::chrono::duration<double>(b - a).count();
 }
 
+// The best time in seconds of `runs` runs of fn; prepare runs untimed before each.
+template <typename Prepare, typename Fn>
+double BestSeconds(int runs, Prepare prepare, Fn fn) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    prepare();
+    const auto a = std::chrono::steady_clock::now();
+    fn();
+    best = std::min(best, Seconds(a, std::chrono::steady_clock::now()));
+  }
+  return best;
+}
+template <typename Fn>
+double BestSeconds(int runs, Fn fn) {
+  return BestSeconds(runs, [] {}, fn);
+}
+
 // Tools run as child processes, so the program and its oracle are measured alike: wall time
-// and peak memory (maximum resident set size).
+// and peak memory (maximum resident set size), both of the tool alone.
 using testsupport::ChildRun;
 using testsupport::RunChild;
 // RunChild, with the peak memory of the tool alone: a child's peak counts from the size of the
-// process that starts it, so the tool is started from a small process of this program.
+// process that starts it, so the tool is started from a small process of this program, which
+// also times it (the small process's own start is left out).
 ChildRun RunMeasured(const std::vector<std::string>& argv);
 
 // The shared real-world PDFs (VELLUMOR_CORPUS overrides).

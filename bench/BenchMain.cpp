@@ -55,13 +55,19 @@ ChildRun RunMeasured(const std::vector<std::string>& argv) {
   through.insert(through.end(), argv.begin(), argv.end());
   ChildRun r = RunChild(through);
   r.peak_kb = 0;
-  std::ifstream(peakfile) >> r.peak_kb;
+  // The small process's own start (this program, with Qt) is not the tool's: the tool's wall time
+  // comes from the small process too.
+  double seconds = -1;
+  std::ifstream(peakfile) >> r.peak_kb >> seconds;
+  if (seconds >= 0) r.seconds = seconds;
   std::filesystem::remove(peakfile);
   return r;
 }
 
-// The small process of RunMeasured: runs command, writes its peak memory, exits as it did.
+// The small process of RunMeasured: runs command, writes its peak memory and wall time, exits as
+// it did.
 static int RunAndWritePeak(const char* peakfile, char** command) {
+  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) return 127;
   if (pid == 0) {
@@ -71,7 +77,7 @@ static int RunAndWritePeak(const char* peakfile, char** command) {
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return 127;
-  std::ofstream(peakfile) << usage.ru_maxrss;
+  std::ofstream(peakfile) << usage.ru_maxrss << ' ' << Seconds(start, std::chrono::steady_clock::now());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
 }
 

@@ -17,18 +17,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Clock = std::chrono::steady_clock;
-
-template <typename Fn>
-double BestSeconds(int runs, Fn fn) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const auto a = Clock::now();
-    fn();
-    best = std::min(best, bench::Seconds(a, Clock::now()));
-  }
-  return best;
-}
 
 std::string PageText() {
   static const char* words[] = {"the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "with", "was",
@@ -67,12 +55,12 @@ bench::Register g4page("ccitt.g4_a4_text_page_vs_libtiff", [] {
   TIFFReadRawStrip(t, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
   Bytes theirs(static_cast<size_t>(TIFFStripSize(t)));
   const double libtiff =
-      BestSeconds(20, [&] { TIFFReadEncodedStrip(t, 0, theirs.data(), static_cast<tmsize_t>(theirs.size())); });
+      bench::BestSeconds(20, [&] { TIFFReadEncodedStrip(t, 0, theirs.data(), static_cast<tmsize_t>(theirs.size())); });
   TIFFClose(t);
 
   Bytes ours;
   int64_t len = 0;
-  const double buffer = BestSeconds(20, [&] {
+  const double buffer = bench::BestSeconds(20, [&] {
     vellumor::CcittG4Decode(raw.data(), static_cast<int64_t>(raw.size()), ours, len, static_cast<int32_t>(w),
                             static_cast<int32_t>(h), false);
   });
@@ -80,7 +68,7 @@ bench::Register g4page("ccitt.g4_a4_text_page_vs_libtiff", [] {
   if (ours != theirs) bench::Report("ccitt: MISMATCH with libtiff", 0, "");
 
   // The whole entry point: a new dib, decoded into.
-  const double dibTime = BestSeconds(20, [&] {
+  const double dibTime = bench::BestSeconds(20, [&] {
     vellumor::dib d = vellumor::CcittToDib(raw.data(), static_cast<int64_t>(raw.size()), static_cast<int32_t>(w),
                                            static_cast<int32_t>(h), false, false);
     vellumor::FreeDib(d);
@@ -88,7 +76,7 @@ bench::Register g4page("ccitt.g4_a4_text_page_vs_libtiff", [] {
   // Into a bitmap that is there already, as libtiff decodes into the caller's buffer.
   const int64_t bytew = (static_cast<int64_t>(w) + 31) / 32 * 4;
   Bytes bits(static_cast<size_t>(bytew * h));
-  const double bitmap = BestSeconds(20, [&] {
+  const double bitmap = bench::BestSeconds(20, [&] {
     std::fill(bits.begin(), bits.end(), 0);
     vellumor::fax::DecodeG4ToBitmap(raw.data(), static_cast<int64_t>(raw.size()),
                                     {bits.data(), bytew, static_cast<int32_t>(w), static_cast<int32_t>(h)}, false,

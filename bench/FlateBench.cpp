@@ -15,7 +15,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Clock = std::chrono::steady_clock;
 
 // Page-content-like text: text objects, transforms, paths, with numbers that vary.
 const Bytes& ContentText() {
@@ -49,19 +48,6 @@ const Bytes& ContentText() {
   return text;
 }
 
-// Best time of several runs of fn; prepare runs untimed before each.
-template <typename Prepare, typename Fn>
-double BestSeconds(int runs, Prepare prepare, Fn fn) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    prepare();
-    const auto a = Clock::now();
-    fn();
-    best = std::min(best, bench::Seconds(a, Clock::now()));
-  }
-  return best;
-}
-
 bench::Register flate("flate.decode", [] {
   const Bytes& text = ContentText();
   uLongf zsize = compressBound(static_cast<uLong>(text.size()));
@@ -71,16 +57,16 @@ bench::Register flate("flate.decode", [] {
   const double mb = static_cast<double>(text.size()) / 1e6;
 
   Bytes buf;
-  const double ours = BestSeconds(5, [&] { buf = z; }, [&] { vellumor::FlateDecode(buf); });
+  const double ours = bench::BestSeconds(5, [&] { buf = z; }, [&] { vellumor::FlateDecode(buf); });
   if (buf != text) bench::Report("flate.decode MISMATCH", 0, "");
 
-  const double fresh = BestSeconds(5, [] {}, [&] {
+  const double fresh = bench::BestSeconds(5, [] {}, [&] {
     Bytes out(text.size());
     uLongf n = static_cast<uLongf>(out.size());
     uncompress(out.data(), &n, z.data(), static_cast<uLong>(z.size()));
   });
   Bytes warm(text.size());
-  const double reused = BestSeconds(5, [] {}, [&] {
+  const double reused = bench::BestSeconds(5, [] {}, [&] {
     uLongf n = static_cast<uLongf>(warm.size());
     uncompress(warm.data(), &n, z.data(), static_cast<uLong>(z.size()));
   });
@@ -112,17 +98,17 @@ bench::Register flateSmall("flate.small_streams", [] {
   const double mb = kStreams * kSize / 1e6;
   std::vector<Bytes> outs(kStreams);
   auto clear = [&] { outs.assign(kStreams, Bytes()); };
-  const double ours = BestSeconds(5, clear, [&] {
+  const double ours = bench::BestSeconds(5, clear, [&] {
     for (size_t i = 0; i < kStreams; ++i) vellumor::FlateDecode(z[i].data(), z[i].size(), outs[i]);
   });
-  const double ahead = BestSeconds(5, clear, [&] {
+  const double ahead = bench::BestSeconds(5, clear, [&] {
     vellumor::DecodeAhead(
         kStreams, [&](size_t i) { vellumor::FlateDecode(z[i].data(), z[i].size(), outs[i]); }, [](size_t) {});
   });
   for (size_t i = 0; i < kStreams; ++i)
     if (outs[i].size() != kSize || !std::equal(outs[i].begin(), outs[i].end(), text.begin() + i * kSize))
       bench::Report("flate.small_streams MISMATCH", 0, "");
-  const double fresh = BestSeconds(5, clear, [&] {
+  const double fresh = bench::BestSeconds(5, clear, [&] {
     for (size_t i = 0; i < kStreams; ++i) {
       outs[i].resize(kSize);
       uLongf n = kSize;
@@ -186,7 +172,7 @@ bench::Register lzw("lzw.decode", [] {
   const Bytes& text = ContentText();
   const Bytes encoded = LzwEncode(text);
   Bytes buf;
-  const double s = BestSeconds(3, [&] { buf = encoded; }, [&] { vellumor::LZWDecode(buf); });
+  const double s = bench::BestSeconds(3, [&] { buf = encoded; }, [&] { vellumor::LZWDecode(buf); });
   if (buf != text) bench::Report("lzw.decode MISMATCH", 0, "");
   bench::Report("lzw.LZWDecode (50 MB content text)", static_cast<double>(text.size()) / 1e6 / s, "MB/s",
                 "output bytes");
@@ -213,7 +199,7 @@ bench::Register a85("ascii85.decode", [] {
   encoded.push_back('~');
   encoded.push_back('>');
   Bytes buf;
-  const double s = BestSeconds(3, [&] { buf = encoded; }, [&] { vellumor::Ascii85decode(buf); });
+  const double s = bench::BestSeconds(3, [&] { buf = encoded; }, [&] { vellumor::Ascii85decode(buf); });
   if (buf != data) bench::Report("ascii85.decode MISMATCH", 0, "");
   bench::Report("ascii85.Ascii85decode (50 MB binary)", static_cast<double>(data.size()) / 1e6 / s, "MB/s",
                 "output bytes; input " + std::to_string(static_cast<double>(encoded.size()) / 1e6 / s).substr(0, 6) +

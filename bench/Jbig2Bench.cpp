@@ -22,19 +22,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using jbig2test::Bytes;
-
-template <typename Fn>
-double BestSeconds(int runs, Fn fn) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const auto a = Clock::now();
-    fn();
-    best = std::min(best, bench::Seconds(a, Clock::now()));
-  }
-  return best;
-}
 
 std::string PageText() {
   static const char* words[] = {"the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "with", "was",
@@ -95,7 +83,7 @@ bench::Register generic("jbig2.generic_template0_tpgdon_a4_text_page_vs_libjbig2
   const Bytes stream = jbig2test::Stream({info, region, end}, true);
 
   // libjbig2dec on its own, as a program would call it.
-  const double library = BestSeconds(15, [&] {
+  const double library = bench::BestSeconds(15, [&] {
     Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, static_cast<Jbig2Options>(0), nullptr, nullptr, nullptr);
     jbig2_data_in(ctx, stream.data(), stream.size());
     Jbig2Image* image = jbig2_page_out(ctx);
@@ -103,12 +91,12 @@ bench::Register generic("jbig2.generic_template0_tpgdon_a4_text_page_vs_libjbig2
     jbig2_ctx_free(ctx);
   });
   // The same through the program's converter (capped allocator, instance check).
-  const double converter = BestSeconds(15, [&] {
+  const double converter = bench::BestSeconds(15, [&] {
     vellumor::Jbig2LibraryDecode(stream, {}, false, page->w, page->h, [](int32_t, int32_t, int64_t, const uint8_t*) {});
   });
   // The own decoder: the whole stream into a page bitmap.
   vellumor::jbig2::Bitmap out;
-  const double own = BestSeconds(15, [&] {
+  const double own = bench::BestSeconds(15, [&] {
     int32_t pages = 0;
     vellumor::JBIG2Decode(stream, {}, 1, pages, out);
   });
@@ -120,7 +108,7 @@ bench::Register generic("jbig2.generic_template0_tpgdon_a4_text_page_vs_libjbig2
   gp.height = page->h;
   gp.tpgdon = true;
   vellumor::jbig2::SetNominalAt(gp);
-  const double procedure = BestSeconds(15, [&] {
+  const double procedure = bench::BestSeconds(15, [&] {
     vellumor::jbig2::MqDecoder mq;
     mq.MqInitDecoder(coded);
     std::fill(cx.gb.begin(), cx.gb.end(), uint8_t{0});

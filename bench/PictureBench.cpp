@@ -26,7 +26,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Clock = std::chrono::steady_clock;
 constexpr int32_t kWidth = 2480, kHeight = 3508;
 
 // Photo-like RGB samples, top line first: smooth shading with a little noise and some edges.
@@ -49,17 +48,6 @@ const Bytes& PageSamples() {
     return s;
   }();
   return samples;
-}
-
-template <typename Fn>
-double BestSeconds(int runs, Fn fn) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const auto a = Clock::now();
-    fn();
-    best = std::min(best, bench::Seconds(a, Clock::now()));
-  }
-  return best;
 }
 
 // libjpeg-turbo alone: the same decoding (blue-green-red output) into a buffer it is given.
@@ -150,15 +138,15 @@ bench::Register jpeg("picture.jpeg", [] {
   const double mb = rgb.size() / 1e6;
 
   dib opened;
-  const double ours = BestSeconds(5, [&] {
+  const double ours = bench::BestSeconds(5, [&] {
     opened = dib{};
     opened = OpenDib(jpeg, kDibOpenJpeg);
   });
   if (DibWidth(opened) != kWidth) bench::Report("picture.jpeg MISMATCH", 0, "");
   Bytes out(rgb.size());
-  const double alone = BestSeconds(5, [&] { LibjpegDecode(jpeg, out); });
+  const double alone = bench::BestSeconds(5, [&] { LibjpegDecode(jpeg, out); });
   Bytes fresh;
-  const double allocating = BestSeconds(5, [&] {
+  const double allocating = bench::BestSeconds(5, [&] {
     fresh = Bytes();
     fresh.resize(rgb.size());
     LibjpegDecode(jpeg, fresh);
@@ -169,7 +157,7 @@ bench::Register jpeg("picture.jpeg", [] {
   bench::Report("picture.libjpeg-turbo alone, reused buffer", mb / alone, "MB/s");
   TPictureFile file(jpeg, 1, "/DCTDecode");
   bool loaded = true;
-  const double load = BestSeconds(5, [&] { loaded = file.Load() && loaded; });
+  const double load = bench::BestSeconds(5, [&] { loaded = file.Load() && loaded; });
   if (!loaded) bench::Report("picture.LoadOnePicture JPEG MISMATCH", 0, "");
   bench::Report("picture.LoadOnePicture JPEG (A4 at 300 dpi, quality 85)", mb / load, "MB/s",
                 std::to_string(load / allocating).substr(0, 4) + "x libjpeg-turbo's time into a fresh buffer; peak " +
@@ -187,7 +175,7 @@ bench::Register flate("picture.flate", [] {
   const double mb = rgb.size() / 1e6;
 
   dib picture;
-  const double ours = BestSeconds(5, [&] {
+  const double ours = bench::BestSeconds(5, [&] {
     picture = dib{};
     Bytes samples;
     FlateDecode(z.data(), z.size(), samples);
@@ -198,11 +186,11 @@ bench::Register flate("picture.flate", [] {
                                                         rgb[(5 * kWidth + 5) * 3 + 2] << 16))
     bench::Report("picture.flate MISMATCH", 0, "");
   Bytes out(rgb.size());
-  const double alone = BestSeconds(5, [&] {
+  const double alone = bench::BestSeconds(5, [&] {
     uLongf n = static_cast<uLongf>(out.size());
     uncompress(out.data(), &n, z.data(), static_cast<uLong>(z.size()));
   });
-  const double aloneFresh = BestSeconds(5, [&] {
+  const double aloneFresh = bench::BestSeconds(5, [&] {
     out = Bytes();
     out.resize(rgb.size());
     uLongf n = static_cast<uLongf>(out.size());
@@ -210,11 +198,11 @@ bench::Register flate("picture.flate", [] {
   });
   // The two steps apart: inflating (core/Filters) and the sample conversion into a new bitmap.
   Bytes samples;
-  const double inflating = BestSeconds(5, [&] {
+  const double inflating = bench::BestSeconds(5, [&] {
     samples = Bytes();
     FlateDecode(z.data(), z.size(), samples);
   });
-  const double converting = BestSeconds(5, [&] {
+  const double converting = bench::BestSeconds(5, [&] {
     picture = dib{};
     InterPretPicData(samples.data(), static_cast<int64_t>(samples.size()), 3, 8, kWidth, kHeight, picture, false,
                      false, CmykToRgbPlain);
@@ -229,7 +217,7 @@ bench::Register flate("picture.flate", [] {
   bench::Report("picture.zlib uncompress alone, fresh buffer", mb / aloneFresh, "MB/s");
   TPictureFile file(z, 2, "/FlateDecode");
   bool loaded = true;
-  const double load = BestSeconds(5, [&] { loaded = file.Load() && loaded; });
+  const double load = bench::BestSeconds(5, [&] { loaded = file.Load() && loaded; });
   if (!loaded || getpixel(file.record.di, 7, 9) != getpixel(picture, 7, 9))
     bench::Report("picture.LoadOnePicture Flate MISMATCH", 0, "");
   bench::Report("picture.LoadOnePicture Flate (A4 RGB at 300 dpi)", mb / load, "MB/s",

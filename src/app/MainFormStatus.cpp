@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 #include "app/MainForm.h"
 #include "app/WindowMessages.h"
@@ -31,6 +34,14 @@ class TProgressPanel : public QLabel {
 };
 
 const QColor kNavy(0, 0, 128);
+
+// The shortest time between two immediate paintings of a growing progress bar.
+constexpr int64_t kProgressPaintNs = 20'000'000;
+
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
 
@@ -74,12 +85,27 @@ void TMainForm::SetProStatus(int32_t pro) {
   // Loops report every step; the bar changes only with the value (an opening of a thousand
   // pages reports each page, a hundred values).
   if (pro == StatusPosition) return;
+  const int64_t now = SteadyNs();
   if (pro < StatusPosition) {
     StatusPosition = pro;
     statusBar()->repaint();
+    statuspaintedns = now;
   } else {
     StatusPosition = pro;
-    SBarPaintMore();
+    // Painting at once costs about half a millisecond, and loops report up to a hundred steps:
+    // a step sooner than kProgressPaintNs after the last painting is shown by one deferred
+    // painting (a negative time marks it as due), the full bar always at once.
+    if (pro >= 100 || now - std::abs(statuspaintedns) >= kProgressPaintNs) {
+      SBarPaintMore();
+      statuspaintedns = now;
+    } else if (statuspaintedns > 0) {
+      statuspaintedns = -statuspaintedns;
+      QTimer::singleShot(std::chrono::milliseconds(kProgressPaintNs / 1'000'000), this, [this] {
+        if (statuspaintedns >= 0 || inpaint) return;  // painted meanwhile, or the page painter runs
+        SBarPaintMore();
+        statuspaintedns = SteadyNs();
+      });
+    }
   }
 }
 

@@ -20,12 +20,15 @@ namespace vellumor {
 
 namespace {
 
+// Every interpretation takes a snapshot, painting included, so the fastest level: the content
+// of a page of text shrinks nearly as well, in a fraction of the time.
 void Compress(const std::vector<uint8_t>& content, int32_t length, std::vector<uint8_t>& out) {
   const uLong n = static_cast<uLong>(std::clamp<int64_t>(length, 0, static_cast<int64_t>(content.size())));
   uLongf size = compressBound(n);
   out.assign(size, 0);
-  if (compress2(out.data(), &size, content.data(), n, Z_DEFAULT_COMPRESSION) != Z_OK) size = 0;
+  if (compress2(out.data(), &size, content.data(), n, Z_BEST_SPEED) != Z_OK) size = 0;
   out.resize(size);
+  out.shrink_to_fit();  // the room for the worst case is as large as the content itself
 }
 
 void ReleaseAnnots(TDynaArray<TComment>& list) {
@@ -70,6 +73,9 @@ void TMainForm::SaveForUndo(int32_t thepage) {
   const int32_t level = page.undolevels;
   TDynaArray<TComment>& copies = *page.undoannots[level];
   ReleaseAnnots(copies);
+  // The copies take a block of their number: a page's twenty levels of a hundred records each
+  // would hold megabytes for a few links.
+  copies.SetBufferSize(std::max<uint32_t>(page.annots->Count(), 1));
   const TCommentBindings bindings = CommentBindings();
   for (uint32_t i = 0; i < page.annots->Count(); ++i) {
     const TComment& source = (*page.annots)[i];

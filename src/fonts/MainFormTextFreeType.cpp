@@ -4,7 +4,7 @@
 //
 // Small sizes are rendered enlarged by an oversampling factor and scaled back by the glyph
 // matrix, so FreeType works at a size where its outlines keep their shape.
-#include <array>
+#include <algorithm>
 #include <cmath>
 
 #include <QAction>
@@ -22,42 +22,34 @@ int32_t Rnd(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 
 constexpr double kDegree = M_PI / 180.0;
 
-// All products i x j of two bytes: the bitmap blend looks them up instead of multiplying.
-const std::array<uint16_t, 65536>& Mul88() {
-  static const std::array<uint16_t, 65536> table = [] {
-    std::array<uint16_t, 65536> t{};
-    for (uint32_t i = 0; i < 256; ++i)
-      for (uint32_t j = 0; j < 256; ++j) t[i * 256 + j] = static_cast<uint16_t>(i * j);
-    return t;
-  }();
-  return table;
-}
-
 // Blends one glyph rendering into the page bitmap: glyph pixel (x, y) of the canvas goes to
 // column x - StartPosX and row y - StartPosY; column 0 is left alone; the fourth byte says whether
-// the glyph covered the pixel (0) or not (129).
+// the glyph covered the pixel (0) or not (129). Every pixel of the glyph box is written, covered
+// or not, each channel as (old x (255 - a) + colour x a) / 256.
 void BlendIntoBitmap(TBitmapPart& bit, gdi::TCanvas& canvas, const FT_Bitmap& bm, int32_t gx, int32_t gy,
                      uint8_t red, uint8_t green, uint8_t blue) {
   if (!bm.buffer) return;
-  const auto& mul = Mul88();
-  QRegion region;
-  const bool hasregion = canvas.GetClipRgn(region);
+  const QRegion* region = canvas.ClipRegion();
   const int32_t width = bit.PhysicalWidth(), height = bit.PhysicalHeight();
   const int32_t x0 = gx - bit.StartPosX(), y0 = gy - bit.StartPosY();
-  for (uint32_t r = 0; r < bm.rows; ++r) {
-    const int32_t y = y0 + static_cast<int32_t>(r);
+  // The glyph columns that land on columns 1 .. width - 1.
+  const int64_t first = std::max<int64_t>(0, 1 - static_cast<int64_t>(x0));
+  const int64_t last = std::min<int64_t>(bm.width, static_cast<int64_t>(width) - x0);
+  if (first >= last) return;
+  const uint32_t b = blue, g = green, r = red;
+  for (uint32_t row = 0; row < bm.rows; ++row) {
+    const int32_t y = y0 + static_cast<int32_t>(row);
     if (y < 0 || y >= height) continue;
     uint8_t* line = bit.GetScanline(y);
-    const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
-    for (uint32_t c = 0; c < bm.width; ++c) {
+    const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
+    for (int64_t c = first; c < last; ++c) {
       const int32_t x = x0 + static_cast<int32_t>(c);
-      if (x < 1 || x >= width) continue;
-      if (hasregion && !region.contains(QPoint(x, y))) continue;
+      if (region && !region->contains(QPoint(x, y))) continue;
       const uint32_t a = src[c];
       uint8_t* px = line + static_cast<ptrdiff_t>(x) * 4;
-      px[0] = static_cast<uint8_t>((mul[px[0] * 256 + (255 - a)] + mul[blue * 256 + a]) >> 8);
-      px[1] = static_cast<uint8_t>((mul[px[1] * 256 + (255 - a)] + mul[green * 256 + a]) >> 8);
-      px[2] = static_cast<uint8_t>((mul[px[2] * 256 + (255 - a)] + mul[red * 256 + a]) >> 8);
+      px[0] = static_cast<uint8_t>((px[0] * (255 - a) + b * a) >> 8);
+      px[1] = static_cast<uint8_t>((px[1] * (255 - a) + g * a) >> 8);
+      px[2] = static_cast<uint8_t>((px[2] * (255 - a) + r * a) >> 8);
       px[3] = a > 0 ? 0 : 129;
     }
   }

@@ -98,14 +98,14 @@ std::u16string TMainForm::DefaultTextFaceName() const {
 std::u16string TMainForm::MostSimilarInstalledFace(const std::u16string& face) {
   // The search compares the name with every installed family; a page shows the same few names
   // over and over, so each answer is kept until the installed fonts change.
-  const std::vector<std::u16string> names = gdi::InstalledFontNames();
-  if (names.size() != similarfacesfor_) {
+  const size_t version = static_cast<size_t>(gdi::InstalledFontNamesVersion());
+  if (version != similarfacesfor_) {
     similarfaces_.clear();
-    similarfacesfor_ = names.size();
+    similarfacesfor_ = version;
   }
   for (const auto& [asked, chosen] : similarfaces_)
     if (asked == face) return chosen;
-  std::u16string chosen = MostSimilarFontName(face, names);
+  std::u16string chosen = MostSimilarFontName(face, gdi::InstalledFontNames());
   similarfaces_.emplace_back(face, chosen);
   return chosen;
 }

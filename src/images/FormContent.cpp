@@ -1,6 +1,7 @@
 #include "images/FormContent.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/FilterNames.h"
@@ -39,11 +40,12 @@ bool BuildFormContent(TPdfFile& f, TBild& b, const std::function<void(const std:
            " " + Number(b.bbox[3] - b.bbox[1]) + " re W* n\r";
     close = "\rQ\r";
   }
-  b.formpoi.clear();
-  b.formpoi.reserve(open.size() + data.size() + close.size());
-  b.formpoi.insert(b.formpoi.end(), open.begin(), open.end());
-  b.formpoi.insert(b.formpoi.end(), data.begin(), data.end());
-  b.formpoi.insert(b.formpoi.end(), close.begin(), close.end());
+  // The content is framed where it was decoded: a second block of its size would cost a page
+  // fault per 4 KB, and files draw hundreds of forms.
+  data.reserve(open.size() + data.size() + close.size());
+  data.insert(data.begin(), open.begin(), open.end());
+  data.insert(data.end(), close.begin(), close.end());
+  b.formpoi = std::move(data);
   b.formlen = static_cast<int32_t>(b.formpoi.size());
   return true;
 }

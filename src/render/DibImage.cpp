@@ -38,10 +38,15 @@ QImage DibImage(const dib& d) {
       return image;
     }
     case 24:
-      image = QImage(w, h, QImage::Format_BGR888);
+      // Straight into 32 bits: no second full-size picture on the way.
+      image = QImage(w, h, QImage::Format_RGB32);
       if (image.isNull()) return image;
-      for (int32_t y = 0; y < h; ++y) std::copy(DibRow(d, h - 1 - y), DibRow(d, h - 1 - y) + 3 * w, image.scanLine(y));
-      return image.convertToFormat(QImage::Format_RGB32);
+      for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* src = DibRow(d, h - 1 - y);
+        QRgb* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int32_t x = 0; x < w; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
+      }
+      return image;
     case 32:
       image = QImage(w, h, QImage::Format_RGB32);
       if (image.isNull()) return image;

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QPainter>
 #include <cmath>
+#include <cstring>
 
 #include "app/MainForm.h"
 #include "render/PaintBox.h"
@@ -68,10 +69,19 @@ void TMainForm::Bitmap2DIB(TBitmapPart& b) {
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* src = b.image.constScanLine(y);
     uint8_t* dst = DibRow(theconvertdib, h - 1 - y);  // rows bottom-up
-    for (int32_t x = 0; x < w; ++x) {
-      dst[3 * x] = src[4 * x];
-      dst[3 * x + 1] = src[4 * x + 1];
-      dst[3 * x + 2] = src[4 * x + 2];
+    // Four pixels (blue, green, red, marker) at a time become three words of blue, green, red.
+    int32_t x = 0;
+    for (; x + 4 <= w; x += 4, src += 16, dst += 12) {
+      uint32_t p[4];
+      std::memcpy(p, src, 16);
+      const uint32_t out[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24), ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
+                               ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
+      std::memcpy(dst, out, 12);
+    }
+    for (; x < w; ++x, src += 4, dst += 3) {
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
     }
   }
 }

@@ -375,16 +375,19 @@ void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::
     r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     r.state = form.GlRotateBoxItemIndex;
     r.toolarge = form.surfacetoolarge;
-    const QImage image = vellumor::DibImage(form.theconvertdib);
-    r.width = image.width();
-    r.height = image.height();
+    // Without files to write only the size is needed: a copy of the picture would add to the
+    // peak memory that the render benchmark measures.
+    const QImage image = opt.write ? vellumor::DibImage(form.theconvertdib) : QImage();
+    const bool painted = form.theconvertdib.poi != nullptr;
+    r.width = painted ? vellumor::DibWidth(form.theconvertdib) : 0;
+    r.height = painted ? vellumor::DibHeight(form.theconvertdib) : 0;
     for (uint32_t i = 0; i < form.texte.Count(); ++i)
       if (form.texte[i].page == page && form.texte[i].objtyp == vellumor::kObjPicture && form.texte[i].bildnr == -2)
         ++r.missing;
     const vellumor::TPageRec& rec = form.pages[static_cast<uint32_t>(page - 1)];
     r.annots = rec.annots ? static_cast<int>(rec.annots->Count()) : 0;
     const fs::path out = opt.dir / (file.stem().string() + "-" + std::to_string(page) + ".png");
-    r.ok = !r.toolarge && !image.isNull() &&
+    r.ok = !r.toolarge && r.width > 0 && r.height > 0 &&
            (!opt.write || image.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(out.string()), "PNG"));
     p.rendered.push_back(r);
     // A document of many pages keeps only the objects of the pages in hand.

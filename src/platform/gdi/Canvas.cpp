@@ -57,8 +57,14 @@ TCanvas::TCanvas(QImage* image) : image_(image) { logpixelsy = ScreenLogPixels()
 TCanvas::~TCanvas() { ReleasePainter(); }
 
 QPainter* TCanvas::Painter() {
+  painterclip_.reset();
+  return OpenPainter();
+}
+
+QPainter* TCanvas::OpenPainter() {
   if (!image_ || image_->isNull()) return nullptr;
   if (!painter_) {
+    painterclip_.reset();
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(image_)) {
       painter_.reset();
@@ -75,7 +81,29 @@ QPainter* TCanvas::Painter() {
   return p;
 }
 
+QPainter* TCanvas::ClippedPainter(const QRegion* region, const QPainterPath* path, bool antialias) {
+  QPainter* p = OpenPainter();
+  if (!p) return nullptr;
+  p->setRenderHint(QPainter::Antialiasing, antialias);
+  if (!region && !path) return p;
+  // A path clip is rasterized with the antialiasing in force, so that is part of the clip.
+  const bool aa = path && antialias;
+  if (painterclip_ && painterclip_->antialias == aa && painterclip_->region.has_value() == (region != nullptr) &&
+      painterclip_->path.has_value() == (path != nullptr) && (!region || *painterclip_->region == *region) &&
+      (!path || *painterclip_->path == *path)) {
+    p->setClipping(true);
+    return p;
+  }
+  painterclip_.reset();
+  if (region) p->setClipRegion(*region);
+  if (path) p->setClipPath(*path, region ? Qt::IntersectClip : Qt::ReplaceClip);
+  painterclip_ = TPainterClip{region ? std::optional<QRegion>(*region) : std::nullopt,
+                              path ? std::optional<QPainterPath>(*path) : std::nullopt, aa};
+  return p;
+}
+
 void TCanvas::ReleasePainter() {
+  painterclip_.reset();
   if (painter_) {
     if (painter_->isActive()) painter_->end();
     painter_.reset();
@@ -229,9 +257,8 @@ QPen TCanvas::GdiPen() const {
 
 void TCanvas::DrawPath(const QPainterPath& path, bool stroke, bool fill) {
   if (path.isEmpty()) return;
-  QPainter* painter = Painter();
+  QPainter* painter = ClippedPainter(clip_ ? &*clip_ : nullptr, nullptr, false);
   if (!painter) return;
-  if (clip_) painter->setClipRegion(*clip_);
   QPainterPath p = path;
   p.setFillRule(polyfillmode_ == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
   painter->setPen(stroke ? GdiPen() : QPen(Qt::NoPen));
@@ -243,9 +270,8 @@ void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
   if (x2 - x1 < 1 || y2 - y1 < 1) return;
-  QPainter* painter = Painter();
+  QPainter* painter = ClippedPainter(clip_ ? &*clip_ : nullptr, nullptr, false);
   if (!painter) return;
-  if (clip_) painter->setClipRegion(*clip_);
   painter->setTransform(transform_);
   if (!brushclear_) painter->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(brushcolor_));
   painter->setPen(GdiPen());
@@ -256,9 +282,8 @@ void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 void TCanvas::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, COLORREF color) {
   if (x2 <= x1 || y2 <= y1) return;
-  QPainter* painter = Painter();
+  QPainter* painter = ClippedPainter(clip_ ? &*clip_ : nullptr, nullptr, false);
   if (!painter) return;
-  if (clip_) painter->setClipRegion(*clip_);
   painter->setTransform(transform_);
   painter->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(color));
 }
@@ -266,9 +291,8 @@ void TCanvas::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, COLORREF 
 void TCanvas::StretchDraw(int32_t x, int32_t y, int32_t w, int32_t h, const QImage& source, const QRect& src,
                           Rop rop) {
   if (w == 0 || h == 0) return;
-  QPainter* painter = Painter();
+  QPainter* painter = ClippedPainter(clip_ ? &*clip_ : nullptr, nullptr, false);
   if (!painter) return;
-  if (clip_) painter->setClipRegion(*clip_);
   if (rop == Rop::DSTINVERT) {
     painter->setTransform(transform_);
     painter->setCompositionMode(QPainter::RasterOp_NotDestination);
@@ -465,13 +489,9 @@ QTransform TGraphics::DeviceTransform() const {
 }
 
 QPainter* TGraphics::Begin() {
-  QPainter* painter = canvas_.Painter();
+  QPainter* painter = canvas_.ClippedPainter(canvas_.ClipRegion(), clip_ ? &*clip_ : nullptr,
+                                             smoothing_ == SmoothingMode::AntiAlias);
   if (!painter) return nullptr;
-  painter->setRenderHint(QPainter::Antialiasing, smoothing_ == SmoothingMode::AntiAlias);
-  QRegion region;
-  const bool hasregion = canvas_.GetClipRgn(region);
-  if (hasregion) painter->setClipRegion(region);
-  if (clip_) painter->setClipPath(*clip_, hasregion ? Qt::IntersectClip : Qt::ReplaceClip);
   painter->setTransform(DeviceTransform());
   return painter;
 }

@@ -75,6 +75,10 @@ class TCanvas : public FontDC {
   // The painter open on the image (opened on first use), reset to no clip, no transform, no
   // antialiasing and plain source-over; nullptr without an image.
   QPainter* Painter();
+  // Painter(), clipped to `region` and `path` (pixels; either may be nullptr), with antialiasing
+  // as asked. The clip last set this way is kept on the painter and switched on again when the
+  // next call asks for the same: rasterizing a clip path costs more than most fills it clips.
+  QPainter* ClippedPainter(const QRegion* region, const QPainterPath* path, bool antialias);
   // Ends the open painter, if any.
   void ReleasePainter();
 
@@ -153,6 +157,8 @@ class TCanvas : public FontDC {
   bool HasClip() const { return clip_.has_value(); }
   // Fills `region` with the clip region and returns true; false when the canvas has none.
   bool GetClipRgn(QRegion& region) const;
+  // The clip region, or nullptr when the canvas has none.
+  const QRegion* ClipRegion() const { return clip_ ? &*clip_ : nullptr; }
 
   // Single pixels at logical positions; outside the image or the clip nothing is written and
   // GetPixel answers CLR_INVALID.
@@ -171,12 +177,23 @@ class TCanvas : public FontDC {
   int32_t TextWidth(std::u16string_view text);
 
  private:
+  // Painter() without forgetting the clip ClippedPainter set.
+  QPainter* OpenPainter();
   QPointF Map(double x, double y) const { return transform_.map(QPointF(x, y)); }
   void DrawPath(const QPainterPath& path, bool stroke, bool fill);
   QPen GdiPen() const;
 
+  // The clip ClippedPainter last set on the painter; cleared by Painter(), whose callers may
+  // set clips of their own.
+  struct TPainterClip {
+    std::optional<QRegion> region;
+    std::optional<QPainterPath> path;
+    bool antialias = false;
+  };
+
   QImage* image_ = nullptr;
   std::unique_ptr<QPainter> painter_;
+  std::optional<TPainterClip> painterclip_;
   QTransform transform_;
   std::optional<int32_t> logpixels_;
   COLORREF pencolor_ = 0;

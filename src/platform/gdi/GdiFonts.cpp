@@ -75,6 +75,7 @@ struct Registry {
   std::vector<std::u16string> privatenames;
   std::vector<std::u16string> names;  // InstalledFontNames, made on first use
   bool namesmade = false;
+  uint64_t namesversion = 1;  // changes whenever the names may have changed
   int32_t logpixels = 96;
 };
 
@@ -535,6 +536,7 @@ int32_t AddFontResourceExW(const std::filesystem::path& file, uint32_t flags) {
     }
     r.resolutions.clear();
     r.namesmade = false;
+    ++r.namesversion;
     return added;
   }
   // The program does not ship the Dingbats file itself: the URW face answers to its name.
@@ -542,14 +544,16 @@ int32_t AddFontResourceExW(const std::filesystem::path& file, uint32_t flags) {
   if (EqualNoCase(name, u"ZapfDingbats.TTF")) {
     r.privatenames.push_back(u"ZapfDingbats");
     r.namesmade = false;
+    ++r.namesversion;
     return 1;
   }
   return 0;
 }
 
-std::vector<std::u16string> InstalledFontNames() {
-  Registry& r = registry();
-  std::lock_guard<std::mutex> guard(r.lock);
+namespace {
+
+// The names, made when needed; the caller holds the lock.
+const std::vector<std::u16string>& NamesLocked(Registry& r) {
   if (r.namesmade) return r.names;
   std::set<std::u16string> names;
   std::set<std::string> families;
@@ -580,8 +584,24 @@ std::vector<std::u16string> InstalledFontNames() {
   return r.names;
 }
 
+}  // namespace
+
+std::vector<std::u16string> InstalledFontNames() {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  return NamesLocked(r);
+}
+
+uint64_t InstalledFontNamesVersion() {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  return r.namesversion;
+}
+
 bool IsFontInstalled(std::u16string_view facename) {
-  for (const std::u16string& name : InstalledFontNames())
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  for (const std::u16string& name : NamesLocked(r))
     if (EqualNoCase(name, facename)) return true;
   return false;
 }

@@ -217,6 +217,8 @@ int32_t AddFontResourceExW(const std::filesystem::path& file, uint32_t flags);
 // family, the Windows names that map onto installed faces, and the privately registered ones.
 // Sorted, without duplicates.
 std::vector<std::u16string> InstalledFontNames();
+// A number that changes whenever InstalledFontNames may answer differently (fonts registered).
+uint64_t InstalledFontNamesVersion();
 // True when the name is one of InstalledFontNames (compared without regard to case).
 bool IsFontInstalled(std::u16string_view facename);
 // The installed family that stands in for a Windows face name (Arial -> "Liberation Sans",
