@@ -146,7 +146,6 @@ class TEditStampsForm;
 class TDeleteStampForm;
 class TAddNewStampForm;
 class TAddNewTextStampForm;
-class TSelectFolderForm;
 
 class TMainForm : public QMainWindow, public TPdfFile {
  public:

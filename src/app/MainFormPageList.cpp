@@ -94,7 +94,7 @@ void TMainForm::CreatePagesTab(QWidget* tab, QVBoxLayout* layout) {
   previewLayout->addWidget(ProgressBar1);
   ScrollBox2 = new QScrollArea(preview);
   ScrollBox2->setObjectName(QStringLiteral("ScrollBox2"));
-  PaintBox2 = new TPicturePaintBox(ScrollBox2, &previewimage);
+  PaintBox2 = new TPreviewPaintBox(ScrollBox2, &previewimage);
   PaintBox2->setObjectName(QStringLiteral("PaintBox2"));
   PaintBox2->resize(105, 105);
   ScrollBox2->setWidget(PaintBox2);

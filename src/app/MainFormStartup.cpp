@@ -265,8 +265,6 @@ void TMainForm::CreateForms() {
   JavaScriptForm = new TJavaScriptForm(this);
   createdforms << EmbeddedForm << JavaScriptForm;
   CreateDialogWindows();
-  SelectFolderForm = new TSelectFolderForm(this);
-  createdforms << SelectFolderForm;
   connect(AddPagesForm->Splitter1, &QSplitter::splitterMoved, this,
           [this] { panelsizes[4] = AddPagesForm->JamShellTree1->width(); });
   connect(AddPagesForm->Splitter2, &QSplitter::splitterMoved, this,

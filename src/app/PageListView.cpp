@@ -55,7 +55,7 @@ void TPageListView::dropEvent(QDropEvent* event) {
   if (OnDragDrop && OnDragOver && OnDragOver(event->source())) OnDragDrop(event->source(), event->position().toPoint());
 }
 
-void TPicturePaintBox::paintEvent(QPaintEvent*) {
+void TPreviewPaintBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Dark));
   if (picture_ && !picture_->isNull()) painter.drawImage(0, 0, *picture_);

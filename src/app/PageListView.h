@@ -26,9 +26,9 @@ class TPageListView : public QTreeWidget {
 };
 
 // A paint box that shows a picture the main window renders into it.
-class TPicturePaintBox : public QWidget {
+class TPreviewPaintBox : public QWidget {
  public:
-  TPicturePaintBox(QWidget* parent, const QImage* picture) : QWidget(parent), picture_(picture) {}
+  TPreviewPaintBox(QWidget* parent, const QImage* picture) : QWidget(parent), picture_(picture) {}
 
  protected:
   void paintEvent(QPaintEvent* event) override;

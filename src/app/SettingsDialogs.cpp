@@ -179,32 +179,6 @@ void TStartupFolderForm::done(int result) {
   TValueDialog::done(result);
 }
 
-TSelectFolderForm::TSelectFolderForm(QWidget* parent)
-    : TValueDialog(parent, "SelectFolderForm", QStringLiteral("Create flip pages website..."), true) {
-  auto* label = new QLabel(QStringLiteral("Output folder for all HTML files and pictures:"), this);
-  label->setObjectName(QStringLiteral("Label1"));
-  Form(this)->addRow(label);
-  DirectoryEdit1 = new QLineEdit(this);
-  DirectoryEdit1->setObjectName(QStringLiteral("DirectoryEdit1"));
-  DirectoryEdit1->setToolTip(
-      QStringLiteral("Click on the little button at the right side of the edit field to select the folder."));
-  BrowseBtn = new QPushButton(QStringLiteral("..."), this);
-  BrowseBtn->setObjectName(QStringLiteral("BrowseBtn"));
-  auto* row = new QHBoxLayout;
-  row->addWidget(DirectoryEdit1, 1);
-  row->addWidget(BrowseBtn);
-  Form(this)->addRow(row);
-  connect(BrowseBtn, &QPushButton::clicked, this, [this] {
-    QFileDialog dialog(this, windowTitle(), DirectoryEdit1->text());
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (ShowModal(&dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-      DirectoryEdit1->setText(dialog.selectedFiles().first());
-  });
-  FinishLayout();
-}
-
 TGridWidthForm::TGridWidthForm(QWidget* parent)
     : TValueDialog(parent, "GridWidthForm", QStringLiteral("Setup grid width for form fields..."), false) {
   GridEd = AddSpinRow(QStringLiteral("Grid width:"), "GridEd", 0, 100000, 0.1 * kMmPerInch, 2, 1,

@@ -111,13 +111,4 @@ class TSetJPEGQualForm : public TValueDialog {
   QDoubleSpinBox* CompressEd = nullptr;
 };
 
-// A folder for the commands that write or read files of their own names into it: the flip-page
-// website and the pictures written and read back.
-class TSelectFolderForm : public TValueDialog {
- public:
-  explicit TSelectFolderForm(QWidget* parent = nullptr);
-  QLineEdit* DirectoryEdit1 = nullptr;
-  QPushButton* BrowseBtn = nullptr;
-};
-
 }  // namespace vellumor

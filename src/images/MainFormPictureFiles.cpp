@@ -5,7 +5,8 @@
 #include <system_error>
 
 #include "app/MainForm.h"
-#include "app/SettingsDialogs.h"
+#include "app/PageValueDialogs.h"
+#include "platform/widgets/BrowseEdit.h"
 #include "app/Texts.h"
 #include "core/Helpers.h"
 #include "platform/ModalHook.h"
@@ -51,7 +52,7 @@ void TMainForm::LoadAllPicturesin(const std::filesystem::path& outfolder) {
 
 void TMainForm::LoadAllPicturesBtnExecute() {
   if (ShowModal(SelectFolderForm) != QDialog::Accepted) return;
-  const QString folder = SelectFolderForm->DirectoryEdit1->text();
+  const QString folder = SelectFolderForm->DirectoryEdit1->Text();
   if (folder.isEmpty()) {
     ShowErrorMessage(Text(158));
     return;

@@ -17,6 +17,8 @@
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
+#include "app/PageValueDialogs.h"
+#include "platform/widgets/BrowseEdit.h"
 #include "app/SettingsDialogs.h"
 #include "core/Filters.h"
 #include "images/PictureDecoding.h"
@@ -540,7 +542,7 @@ TEST_F(PictureDecoding, PicturesAreReadBackFromTheirFiles) {
   // object 9 has no file
 
   testsupport::Responder responder;
-  form_.SelectFolderForm->DirectoryEdit1->clear();
+  form_.SelectFolderForm->DirectoryEdit1->SetText({});
   vellumor::SetModalResponder([&](const ModalRequest& r) -> int {
     if (r.kind == ModalRequest::Message) {
       responder.messages.push_back(r);
@@ -555,7 +557,7 @@ TEST_F(PictureDecoding, PicturesAreReadBackFromTheirFiles) {
   EXPECT_EQ(responder.messages[0].icon, QMessageBox::Critical);
   EXPECT_EQ(DibWidth(Decoded(5).di), 2);
 
-  form_.SelectFolderForm->DirectoryEdit1->setText(QString::fromStdString(folder.path().string()));
+  form_.SelectFolderForm->DirectoryEdit1->SetText(QString::fromStdString(folder.path().string()));
   form_.Act(QStringLiteral("LoadAllPicturesBtn"))->trigger();
   const TBild& rgb = form_.bilder[static_cast<uint32_t>(place(5) - 1)];
   EXPECT_EQ(DibWidth(rgb.di), 3);
