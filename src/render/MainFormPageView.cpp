@@ -160,7 +160,11 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
   }
   updatespecialpage = false;
   out.ReleasePainter();
-  painter.drawImage(QPoint(0, 0), paintbit->image);
+  // The surface's fourth byte marks untouched pixels for the compositing rules; it is no alpha,
+  // so the view shows the surface as opaque pixels.
+  const QImage& surface = paintbit->image;
+  painter.drawImage(QPoint(0, 0), QImage(surface.constBits(), surface.width(), surface.height(),
+                                         static_cast<qsizetype>(surface.bytesPerLine()), QImage::Format_RGB32));
   // The current page scrolled out: the page number follows the view instead of pulling it back.
   if (!currentvisible && firstvisible > 0 && pageed) {
     setnoscrollpos = true;
