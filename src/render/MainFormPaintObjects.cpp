@@ -447,7 +447,8 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
                 apagefx, apagefy, opfx,       opfy,      pixfx,  pixfy,
                 thepage, opaque || !Checked(ShowTransparentCheck, true)};
   // A page run marks its surface as bare paper, for the blend modes (LayerCompositing.h).
-  if (thepage != -1 && !run.opaque && bit && !bit->image.isNull()) {
+  const bool paper = thepage != -1 && !run.opaque && bit && !bit->image.isNull();
+  if (paper) {
     canvas.ReleasePainter();
     bit->Canvas().ReleasePainter();
     for (int32_t y = 0; y < bit->image.height(); ++y) {
@@ -462,6 +463,15 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
     run.PaintObjectTransparent(i);
   }
   atext = savedtext;
+  // What leaves the painter is opaque: paper nothing was drawn on loses its marker again.
+  if (paper) {
+    canvas.ReleasePainter();
+    bit->Canvas().ReleasePainter();
+    for (int32_t y = 0; y < bit->image.height(); ++y) {
+      uint8_t* p = bit->image.scanLine(y);
+      for (int32_t x = 0; x < bit->image.width(); ++x) p[4 * x + 3] = 0xFF;
+    }
+  }
 
   clips->Clear();
   for (TClipRegion& r : callers)
