@@ -48,7 +48,7 @@ bool TMainForm::SplitThisForm(const TBild& form) {
   const bool hint = HintToDivideFormXobjects && HintToDivideFormXobjects->isChecked();
   if (firsthint) DivideThisTime = false;
   if (!divide && firsthint && hint && SplitObjectsForm) {
-    if (PaintBox1 && PaintBox1->paintingActive()) {
+    if (PageViewPainting()) {
       // A modal question inside a paint event would leave the window unpainted under it: this
       // paint shows the forms as they are, the question follows it, and a "split" answer reads
       // the pages again.

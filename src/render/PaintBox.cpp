@@ -10,9 +10,19 @@ TPaintBox::TPaintBox(TMainForm* owner, QWidget* parent) : QWidget(parent), owner
   setAutoFillBackground(false);
 }
 
+namespace {
+int viewpaints = 0;  // page view paint events running (one thread: the user-interface thread)
+}  // namespace
+
+bool PageViewPainting() { return viewpaints > 0; }
+
 void TPaintBox::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  owner_->PaintBox1Paint(painter);
+  ++viewpaints;
+  {
+    QPainter painter(this);
+    owner_->PaintBox1Paint(painter);
+  }
+  --viewpaints;
 }
 
 }  // namespace vellumor

@@ -188,7 +188,7 @@ TEST(FormSplitting, QuestionMetWhilePaintingFollowsThePaint) {
   SetModalResponder([&](const ModalRequest& r) -> int {
     if (!dynamic_cast<TSplitObjectsForm*>(r.dialog)) return QDialog::Rejected;
     ++questions;
-    if (form.PaintBox1->paintingActive()) ++duringpaint;
+    if (PageViewPainting()) ++duringpaint;
     return TSplitObjectsForm::mrSplit;
   });
   Open(form, dir, d.Build());
