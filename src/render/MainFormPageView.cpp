@@ -6,6 +6,7 @@
 // re-blitted from its cached rendering when that is still good.
 #include <QDoubleSpinBox>
 #include <QPainter>
+#include <QAction>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -141,7 +142,8 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
     TBitmapPart* cache = page.cachebit.get();
     const bool cached = cache && !cache->image.isNull() && cache->LogicalWidth() == pw &&
                         cache->LogicalHeight() == ph && cache->PhysicalWidth() == pw && cache->PhysicalHeight() == ph &&
-                        !page.repaintneeded && !(updatespecialpage && updatespecialpagenr == p);
+                        !page.repaintneeded && !(updatespecialpage && updatespecialpagenr == p) &&
+                        (paintforscrollonly || p != current);
     if (cached) {
       RePaintUnChangedPageOriginal(out, *cache, paintx, painty, state);
     } else {
@@ -170,6 +172,11 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
   const int32_t shown = PageEdValue();
   if (shown >= 1 && static_cast<uint32_t>(shown) <= pages.Count()) pages.GetObject(static_cast<uint32_t>(shown - 1));
   isthispagepainted = true;
+  if (Rulers1 && Rulers1->isChecked() && TRuler && LRuler) {
+    PlaceRulers();
+    TRuler->update();
+    LRuler->update();
+  }
 }
 
 }  // namespace vellumor

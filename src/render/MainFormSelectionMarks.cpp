@@ -1,7 +1,10 @@
 // Selection feedback drawn over a rendered page: the frame round selected objects with its
 // handles and grip bands, and the translucent quadrilateral of a marked object. Overlays keep no
 // state; the next rendering of the page removes them.
+#include <algorithm>
+
 #include "app/MainForm.h"
+#include "render/AnnotationGeometry.h"
 
 namespace vellumor {
 
@@ -17,7 +20,96 @@ QPainterPath Quad(const TTextMarkInt& m) {
   return path;
 }
 
+// Strictly inside the triangle a, b, c (barycentric test). The dot products are 64-bit: in 32 bits
+// they overflow for coordinates past 46,341 pixels, which a zoomed page reaches.
+bool PointInTriangle(int64_t px, int64_t py, int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
+  const int64_t acx = cx - ax, acy = cy - ay, abx = bx - ax, aby = by - ay, apx = px - ax, apy = py - ay;
+  const double cc = static_cast<double>(acx * acx + acy * acy), cb = static_cast<double>(acx * abx + acy * aby),
+               cp = static_cast<double>(acx * apx + acy * apy), bb = static_cast<double>(abx * abx + aby * aby),
+               bp = static_cast<double>(abx * apx + aby * apy);
+  const double den = cc * bb - cb * cb;
+  if (den == 0) return false;
+  const double u = (bb * cp - cb * bp) / den, w = (cc * bp - cb * cp) / den;
+  return u > 0 && w > 0 && u + w < 1;
+}
+
 }  // namespace
+
+bool TMainForm::clickontextmark(int32_t x, int32_t y, const TTextMarkInt& m) {
+  const int32_t left = std::min({m.x1, m.x2, m.x3, m.x4}), right = std::max({m.x1, m.x2, m.x3, m.x4});
+  const int32_t top = std::min({m.y1, m.y2, m.y3, m.y4}), bottom = std::max({m.y1, m.y2, m.y3, m.y4});
+  if (x < left || x > right || y < top || y > bottom) return false;
+  return PointInTriangle(x, y, m.x3, m.y3, m.x2, m.y2, m.x4, m.y4) ||
+         PointInTriangle(x, y, m.x4, m.y4, m.x1, m.y1, m.x3, m.y3);
+}
+
+void TMainForm::markrecSurround(gdi::TCanvas& canvas, const TScreenRect& rre) {
+  markrec(canvas, TScreenRect{rre.left - 10, rre.top - 10, rre.right + 10, rre.bottom + 10});
+}
+
+void TMainForm::markrecdepended(gdi::TCanvas& canvas, const TScreenRect& rre) {
+  canvas.SetPen(gdi::RGB(0, 0, 0), 1);
+  canvas.SetPenStyle(gdi::PenStyle::Dot);
+  canvas.SetBrushClear();
+  canvas.Rectangle(rre.left, rre.top, rre.right, rre.bottom);
+  canvas.SetPenStyle(gdi::PenStyle::Solid);
+}
+
+void TMainForm::markrechilight(gdi::TCanvas& canvas, const TScreenRect& rre, uint32_t col) {
+  gdi::TGraphics g(canvas);
+  g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+  gdi::TGraphicsPath path;
+  const float l = static_cast<float>(rre.left), t = static_cast<float>(rre.top), r = static_cast<float>(rre.right),
+              b = static_cast<float>(rre.bottom);
+  path.AddLine(l, t, r, t);
+  path.AddLine(r, t, r, b);
+  path.AddLine(r, b, l, b);
+  path.CloseFigure();
+  gdi::TGdipPen pen;
+  pen.alpha = 64;
+  pen.dashpattern = {3, 1, 1, 1};
+  g.DrawPath(pen, path);
+  g.FillPath(col, 64, path);
+}
+
+void TMainForm::connectrecs(gdi::TCanvas& canvas, const TScreenRect& r1, const TScreenRect& r2) {
+  try {
+    const int32_t cx1 = r1.left + (r1.right - r1.left) / 2, cy1 = r1.top + (r1.bottom - r1.top) / 2;
+    const int32_t cx2 = r2.left + (r2.right - r2.left) / 2, cy2 = r2.top + (r2.bottom - r2.top) / 2;
+    int32_t sx, sy, a1x, a1y, a2x, a2y;
+    const int32_t w3 = (r2.right - r2.left) / 3, w23 = 2 * (r2.right - r2.left) / 3;
+    const int32_t h3 = (r2.bottom - r2.top) / 3, h23 = 2 * (r2.bottom - r2.top) / 3;
+    switch (ConnectorSide(cx1, cy1, cx2, cy2)) {
+      case 1:  // below
+        sx = cx1, sy = r1.bottom, a1x = r2.left + w3, a1y = r2.top, a2x = r2.left + w23, a2y = r2.top;
+        break;
+      case 2:  // left
+        sx = r1.left, sy = cy1, a1x = r2.right, a1y = r2.top + h3, a2x = r2.right, a2y = r2.top + h23;
+        break;
+      case 3:  // above
+        sx = cx1, sy = r1.top, a1x = r2.left + w3, a1y = r2.bottom, a2x = r2.left + w23, a2y = r2.bottom;
+        break;
+      default:  // right
+        sx = r1.right, sy = cy1, a1x = r2.left, a1y = r2.top + h3, a2x = r2.left, a2y = r2.top + h23;
+    }
+    gdi::TGraphics g(canvas);
+    g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+    gdi::TGraphicsPath path;
+    auto f = [](int32_t v) { return static_cast<float>(v); };
+    path.AddBezier(f(sx), f(sy), f(sx + (a1x - sx) / 3), f(sy + (a1y - sy) / 3), f(sx + 2 * (a1x - sx) / 3),
+                   f(sy + 2 * (a1y - sy) / 3), f(a1x), f(a1y));
+    path.AddLine(f(a1x), f(a1y), f(a2x), f(a2y));
+    path.AddBezier(f(a2x), f(a2y), f(sx + 2 * (a2x - sx) / 3), f(sy + 2 * (a2y - sy) / 3), f(sx + (a2x - sx) / 3),
+                   f(sy + (a2y - sy) / 3), f(sx), f(sy));
+    path.CloseFigure();
+    g.FillPath(gdi::RGB(255, 255, 0), 64, path);
+    gdi::TGdipPen pen;
+    pen.alpha = 64;
+    g.DrawPath(pen, path);
+  } catch (const std::exception&) {
+    // the connector is missing
+  }
+}
 
 void TMainForm::markrec(gdi::TCanvas& canvas, const TScreenRect& rre) {
   canvas.SetPen(gdi::RGB(0, 0, 0), canvas.PenWidth());

@@ -14,7 +14,8 @@
 // With --render, every page (or pages A to B) is painted through PaintPage's picture destination
 // at N dots per inch (zoom N / 96 x 100 with the screen pinned at 96) and written as
 // DIR/<stem>-<page>.png; the JSON line then gains "render": one entry per page with its pixel
-// size, painting state, render time, the pictures shown as missing and its annotation count.
+// size, painting state, render time, the pictures shown as missing, its annotation count and how
+// many annotations were painted from appearances and by own drawing.
 // --nowrite renders without writing the files (benchmarks).
 #include <sys/resource.h>
 
@@ -122,6 +123,8 @@ struct RenderedPage {
   double ms = 0;
   int missing = 0;  // pictures painted as the missing-picture marker
   int annots = 0;
+  int fromappearance = 0;  // annotations painted from their appearance streams
+  int owndrawn = 0;        // annotations drawn from their fields
   bool ok = false;
   bool toolarge = false;
 };
@@ -217,7 +220,9 @@ struct Probe {
         s += "{\"page\":" + std::to_string(r.page) + ",\"width\":" + std::to_string(r.width) +
              ",\"height\":" + std::to_string(r.height) + ",\"state\":" + std::to_string(r.state) +
              ",\"ms\":" + JsonNumber(r.ms) + ",\"missing_pictures\":" + std::to_string(r.missing) +
-             ",\"annots\":" + std::to_string(r.annots) + ",\"ok\":" + (r.ok ? "true" : "false") +
+             ",\"annots\":" + std::to_string(r.annots) +
+             ",\"annots_appearance\":" + std::to_string(r.fromappearance) +
+             ",\"annots_own\":" + std::to_string(r.owndrawn) + ",\"ok\":" + (r.ok ? "true" : "false") +
              ",\"too_large\":" + (r.toolarge ? "true" : "false") + "}";
       }
       s += "]";
@@ -321,6 +326,9 @@ void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::
   p.render = true;
   const float zoom = static_cast<float>(opt.dpi / 96.0 * 100.0);
   vellumor::gdi::TCanvas nowhere;  // the picture destination needs no canvas
+  // Pictures show the pages as exported with no tool chosen: no field borders of the tools.
+  form.ZeigerBtnchecked = false;
+  form.KommentarBtnchecked = false;
   const int count = static_cast<int>(form.pages.Count());
   for (int page = std::max(1, opt.first); page <= std::min(count, opt.last); ++page) {
     RenderedPage r;
@@ -331,6 +339,8 @@ void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::
       form.PaintPage(nowhere, page, zoom, false, 1, 0, 0, again, nullptr, false, true);
     r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     r.state = form.GlRotateBoxItemIndex;
+    r.fromappearance = form.annotsfromappearance;
+    r.owndrawn = form.annotsowndrawn;
     r.toolarge = form.surfacetoolarge;
     const QImage image = vellumor::DibImage(form.theconvertdib);
     r.width = image.width();
