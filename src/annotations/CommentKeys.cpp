@@ -262,10 +262,12 @@ uint32_t ParseDAColor(std::string_view da) {
   std::vector<std::string> words;
   uint32_t color = 0;
   size_t i = 0;
+  // The string's parentheses separate words like blanks.
+  auto blank = [](char ch) { return ch == ' ' || ch == '\r' || ch == '\n' || ch == '\t' || ch == '(' || ch == ')'; };
   while (i < da.size()) {
-    while (i < da.size() && (da[i] == ' ' || da[i] == '\r' || da[i] == '\n' || da[i] == '\t')) ++i;
+    while (i < da.size() && blank(da[i])) ++i;
     const size_t start = i;
-    while (i < da.size() && !(da[i] == ' ' || da[i] == '\r' || da[i] == '\n' || da[i] == '\t')) ++i;
+    while (i < da.size() && !blank(da[i])) ++i;
     if (start == i) break;
     const std::string w(da.substr(start, i - start));
     const size_t n = words.size();

@@ -2,6 +2,7 @@
 // handles and grip bands, and the translucent quadrilateral of a marked object. Overlays keep no
 // state; the next rendering of the page removes them.
 #include <algorithm>
+#include <cmath>
 
 #include "app/MainForm.h"
 #include "render/AnnotationGeometry.h"
@@ -41,6 +42,76 @@ bool TMainForm::clickontextmark(int32_t x, int32_t y, const TTextMarkInt& m) {
   if (x < left || x > right || y < top || y > bottom) return false;
   return PointInTriangle(x, y, m.x3, m.y3, m.x2, m.y2, m.x4, m.y4) ||
          PointInTriangle(x, y, m.x4, m.y4, m.x1, m.y1, m.x3, m.y3);
+}
+
+namespace {
+
+int32_t Rnd(double v) { return static_cast<int32_t>(std::clamp(std::nearbyint(v), -1e9, 1e9)); }
+
+// The object's unit square on screen, corners (e, f), (a + e, b + f), (a + c + e, b + d + f), (c + e, d + f).
+QPolygon ScreenQuad(const TMatrixx& m, float zoom1, float apagefx, float apagefy, int32_t height) {
+  QPolygon q;
+  for (const auto& [u, v] : std::initializer_list<std::pair<float, float>>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+    const float px = u * m.a + v * m.c + m.e, py = u * m.b + v * m.d + m.f;
+    q << QPoint(Rnd((px - apagefx) * zoom1), height - Rnd((py - apagefy) * zoom1));
+  }
+  return q;
+}
+
+}  // namespace
+
+void TMainForm::RenderBorders(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, const TMatrixx& m, float zoom1,
+                              float apagefx, float apagefy, int32_t height) {
+  const float minx = std::min({0.0f, m.a, m.c, m.a + m.c}), maxx = std::max({0.0f, m.a, m.c, m.a + m.c});
+  const float miny = std::min({0.0f, m.b, m.d, m.b + m.d}), maxy = std::max({0.0f, m.b, m.d, m.b + m.d});
+  const float left = minx + m.e, right = maxx + m.e, top = maxy + m.f, bottom = miny + m.f;
+  x1 = Rnd((left - apagefx) * zoom1);
+  y1 = height - Rnd((top - apagefy) * zoom1);
+  x2 = Rnd((right - left) * zoom1);
+  y2 = Rnd((top - bottom) * zoom1);
+}
+
+void TMainForm::RenderBordersTextMarkAuchUnten(TTextMarkInt& mark, const TMatrixx& m, float zoom1, float apagefx,
+                                               float apagefy, int32_t height, float wid, float hei, float tx,
+                                               float xp, float yp) {
+  RenderBordersTextMark(mark, m, zoom1, apagefx, apagefy, height, wid, hei, tx, xp, yp);
+  auto place = [&](float u, float v, int32_t& x, int32_t& y) {
+    const float px = u * m.a + v * m.c + xp, py = u * m.b + v * m.d + yp;
+    x = Rnd((px - apagefx) * zoom1);
+    y = height - Rnd((py - apagefy) * zoom1);
+  };
+  place(tx + wid, -hei / 4, mark.x1, mark.y1);
+  place(tx, -hei / 4, mark.x4, mark.y4);
+}
+
+bool TMainForm::ClickOnBorders(int32_t x, int32_t y, const TMatrixx& m, float zoom1, float apagefx, float apagefy,
+                               int32_t height) {
+  return ScreenQuad(m, zoom1, apagefx, apagefy, height).containsPoint(QPoint(x, y), Qt::OddEvenFill);
+}
+
+void TMainForm::HilightBorders(gdi::TCanvas& canvas, const TMatrixx& m, float zoom1, float apagefx, float apagefy,
+                               int32_t height) {
+  try {
+    const QPolygon q = ScreenQuad(m, zoom1, apagefx, apagefy, height);
+    gdi::TGraphics g(canvas);
+    g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+    gdi::TGraphicsPath path;
+    for (int i = 0; i < 4; ++i)
+      path.AddLine(static_cast<float>(q[i].x()), static_cast<float>(q[i].y()), static_cast<float>(q[(i + 1) % 4].x()),
+                   static_cast<float>(q[(i + 1) % 4].y()));
+    path.CloseFigure();
+    g.FillPath(gdi::RGB(255, 255, 0), 128, path);
+    gdi::TGdipPen pen;
+    pen.dashpattern = {3, 1, 1, 1};
+    g.DrawPath(pen, path);
+  } catch (const std::exception&) {
+    // the highlight is missing
+  }
+}
+
+void TMainForm::markrechilightSurround(gdi::TCanvas& canvas, const TScreenRect& rre) {
+  markrechilight(canvas, TScreenRect{rre.left - 10, rre.top - 10, rre.right + 10, rre.bottom + 10}, 0xFF0000);
+  markrecSurround(canvas, rre);
 }
 
 void TMainForm::markrecSurround(gdi::TCanvas& canvas, const TScreenRect& rre) {

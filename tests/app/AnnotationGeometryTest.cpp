@@ -271,6 +271,7 @@ TEST(CommentValues, RectColoursQuadsInkAndFields) {
   EXPECT_EQ(ParseDAColor("/Helv 0 Tf 1 0 0 rg"), 0x0000FFu);
   EXPECT_EQ(ParseDAColor("0.5 g /Helv 12 Tf"), 0x808080u);
   EXPECT_EQ(ParseDAColor("/Helv 12 Tf"), 0u);
+  EXPECT_EQ(ParseDAColor("/DA (0 0 1 rg /Helv 0 Tf) "), 0xFF0000u);
   EXPECT_EQ(ButtonTypeOf(u"/Btn", 0), 1);
   EXPECT_EQ(ButtonTypeOf(u"/Btn", 0x10000), 2);
   EXPECT_EQ(ButtonTypeOf(u"/Btn", 0xC000), 3);
@@ -296,4 +297,19 @@ TEST(AppearanceMatrix, ScaledOntoTheRectangleAndMovedToItsCorner) {
   EXPECT_FLOAT_EQ(100 * m.c + m.e, 0);  // the box's far corner maps to x = 0
   const float flat[4] = {0, 0, 100, 0};
   EXPECT_FALSE(AppearanceInitMatrix(IdentityMatrix(), flat, 144, 36, m));
+}
+
+TEST(ObjectBounds, MirroredMatricesGiveTheSameBoxAndHitsFollowTheQuadrilateral) {
+  int32_t a[4], b[4];
+  TMainForm::RenderBorders(a[0], a[1], a[2], a[3], TMatrixx{100, 0, 0, 50, 10, 20}, 1, 0, 0, 200);
+  TMainForm::RenderBorders(b[0], b[1], b[2], b[3], TMatrixx{-100, 0, 0, -50, 110, 70}, 1, 0, 0, 200);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(a[i], b[i]) << i;
+  EXPECT_EQ(a[0], 10);
+  EXPECT_EQ(a[1], 130);
+  EXPECT_EQ(a[2], 100);
+  EXPECT_EQ(a[3], 50);
+  // A square turned by 45 degrees: its corner region is hit, the box's corner is not.
+  const TMatrixx turned{70.71f, 70.71f, -70.71f, 70.71f, 100, 0};
+  EXPECT_TRUE(TMainForm::ClickOnBorders(100, 190, turned, 1, 0, 0, 200));
+  EXPECT_FALSE(TMainForm::ClickOnBorders(40, 190, turned, 1, 0, 0, 200));
 }

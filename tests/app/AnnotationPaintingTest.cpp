@@ -85,7 +85,8 @@ TEST(AnnotationPainting, AppearanceWithAnOffsetBoxLandsOnItsRectangleAsPopplerSh
     int x, y;
     bool red;
   };
-  for (const Probe pr : {Probe{105, 145}, Probe{195, 188}, Probe{150, 167}, Probe{95, 167}, Probe{150, 137}}) {
+  for (const Probe pr : {Probe{105, 145, true}, Probe{195, 188, true}, Probe{150, 167, true}, Probe{95, 167, false},
+                         Probe{150, 137, false}}) {
     EXPECT_EQ(Near(ours.pixel(pr.x, pr.y), 255, 0, 0), pr.red) << pr.x << "," << pr.y;
     EXPECT_EQ(Near(pop.pixel(pr.x, pr.y), 255, 0, 0), pr.red) << "poppler " << pr.x << "," << pr.y;
   }
@@ -176,4 +177,37 @@ TEST(AnnotationPainting, SelectedAnnotationShowsPositionAndSizeInTheStatusBar) {
   p.Picture();
   ASSERT_TRUE(p.form.StatusPanel0);
   EXPECT_EQ(p.form.StatusPanel0->text(), QStringLiteral("From (1.00 inch, 2.00 inch) - Width/Height:(3.00 inch x 0.50 inch)"));
+}
+
+TEST(AnnotationPainting, FieldsWithoutAppearanceShowTheirValues) {
+  Painted p;
+  // At 72 dpi a list row is T(1 x 12) = 12 pixels: a box 40 pixels high holds three rows.
+  ASSERT_TRUE(p.Open(AnnotatedPage(
+      "", {"<< /Type /Annot /Subtype /Widget /FT /Ch /T (list) /Rect [100 600 200 640] /V (b) "
+           "/Opt [(a) (b) (c) (d) (e)] /DA (0 g /Helv 0 Tf) >>",
+           "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (combo) /Rect [300 600 400 620] /V (zz) "
+           "/Opt [(a) (b)] >>",
+           "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [100 500 300 520] /V (MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM) "
+           "/DA (1 0 0 rg /Helv 0 Tf) >>"})));
+  const QImage ours = p.Picture();
+  EXPECT_EQ(p.form.annotsowndrawn, 3);
+  // The chosen row comes first, marked; below it the options after it.
+  EXPECT_TRUE(Near(ours.pixel(195, 792 - 640 + 6), 51, 153, 255, 5));
+  EXPECT_TRUE(Near(ours.pixel(195, 792 - 640 + 20), 255, 255, 255, 5));
+  auto dark = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += qRed(ours.pixel(x, y)) < 128 && qGreen(ours.pixel(x, y)) < 128;
+    return n;
+  };
+  EXPECT_GT(dark(101, 792 - 640 + 13, 200, 792 - 640 + 25), 0);  // "c" in the second row
+  EXPECT_EQ(dark(301, 792 - 620 + 1, 400, 792 - 600), 0);          // a combo value no option has
+  // A single-line text field in its text colour stops at the far edge.
+  int red = 0, past = 0;
+  for (int y = 792 - 520; y < 792 - 500; ++y) {
+    for (int x = 100; x < 300; ++x) red += Near(ours.pixel(x, y), 255, 0, 0, 60);
+    for (int x = 300; x < 320; ++x) past += Near(ours.pixel(x, y), 255, 0, 0, 60);
+  }
+  EXPECT_GT(red, 50);
+  EXPECT_EQ(past, 0);
 }

@@ -265,3 +265,20 @@ TEST(ImageButton, ShowsThePressedPictureOnlyWhileThePointerIsOverIt) {
        {Step::Move, {5, 25}, white, 1},
        {Step::Release, {5, 25}, white, 1}});
 }
+
+TEST(PageViewLayout, AClickFindsThePageWhoseStripRangeHoldsIt) {
+  View v;
+  ASSERT_TRUE(v.Open(3, kLetter));
+  v.form.VertScrollbar->setValue(0);
+  QApplication::processEvents();
+  // Each page is R(792 x 96 / 72) = 1056 pixels high plus a gap of 10.
+  struct Case {
+    int y, page;
+  };
+  for (const Case c : {Case{0, 1}, Case{1060, 1} /* in the gap below page 1 */, Case{1066, 2}, Case{2131, 2},
+                       Case{2132, 3}, Case{99999, 3} /* below the last page: unchanged */}) {
+    v.form.ChangePageWithClick(c.y);
+    EXPECT_EQ(v.Page(), c.page) << c.y;
+  }
+  EXPECT_EQ(v.form.VertScrollbar->value(), 0) << "choosing a page by a click does not scroll";
+}
