@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 
+#include <freetype/ttnameid.h>
+
 #include "core/CodePage1252.h"
 #include "fonts/GlyphTables.h"
 
@@ -41,6 +43,22 @@ void SelectMacRomanCharmap(TFontRec& font) {
       return;
     }
   }
+}
+
+// Glyph of `code` in the program's built-in encoding, which FreeType offers as the Adobe charmap
+// of a Type 1 or CFF program; 0 when there is none. The selected charmap stays selected.
+FT_UInt BuiltinEncodingIndex(FT_Face face, FT_ULong code) {
+  if (!face) return 0;
+  for (FT_Int n = 0; n < face->num_charmaps; ++n) {
+    FT_CharMap cm = face->charmaps[n];
+    if (cm->platform_id != TT_PLATFORM_ADOBE) continue;
+    FT_CharMap kept = face->charmap;
+    if (FT_Set_Charmap(face, cm) != 0) continue;
+    const FT_UInt g = FT_Get_Char_Index(face, code);
+    if (kept) FT_Set_Charmap(face, kept);
+    return g;
+  }
+  return 0;
 }
 
 // Glyph index of the entry numbered `count` (from 1) of the selected charmap; 0 when none.
@@ -139,6 +157,12 @@ void GetType1GlyphCodeForCharCode(TFontRec& font, int32_t& i, bool retten, const
   if (!font.charmapset) {
     i = static_cast<int32_t>(NameIndex(face, "G" + std::to_string(c)));
     return;
+  }
+  // Without /Encoding a Type 1 font's codes go through the program's built-in encoding
+  // (ISO 32000-1 9.6.6.2): the Unicode charmap would turn CMSY's intersection (92) into a backslash.
+  if (font.fonttype == 1 && !font.hasencoding) {
+    i = static_cast<int32_t>(BuiltinEncodingIndex(face, static_cast<FT_ULong>(c)));
+    if (i != 0) return;
   }
   if (font.fonttype == 1 && font.hasprogramlen && !(font.flags & kSymbolicFlag))
     i = static_cast<int32_t>(NameIndex(face, CharCodeToGlyphName(c, font.encodingindex)));

@@ -197,6 +197,42 @@ TEST(GlyphIndex, Type1ProgramsByGlyphNameOfTheEncoding) {
   EXPECT_EQ(i, 0);
 }
 
+// Without /Encoding the codes of a Type 1 program go through its built-in encoding, whatever
+// charmap loading selected (CMSY10 keeps its intersection at 92, where Unicode has a backslash).
+TEST(GlyphIndex, Type1WithoutEncodingUsesTheBuiltInEncoding) {
+  MemoryFace symbol(testsupport::kStandardSymbolsType1);
+  MemoryFace liberation(testsupport::kLiberationSans);
+  ASSERT_TRUE(symbol && liberation) << "fonts-urw-base35 and fonts-liberation2 are needed";
+  ASSERT_TRUE(symbol.SelectCharmap(3, 1));  // the Unicode charmap, as loading chooses it
+  struct Case {
+    int32_t flags;
+    int32_t code;
+    const char* glyph;
+  } cases[] = {{4, 0x5C, "therefore"}, {4, 0xC5, "circleplus"}, {0, 0xC5, "circleplus"}, {32, 0x61, "alpha"}};
+  for (const Case& c : cases) {
+    TFontRec font = FontOnFace(symbol, 1);
+    font.hasencoding = false;
+    font.flags = c.flags;
+    int32_t i = c.code;
+    GetType1GlyphCodeForCharCode(font, i, true);
+    EXPECT_EQ(static_cast<FT_UInt>(i), symbol.ByName(c.glyph)) << "code " << c.code << " flags " << c.flags;
+    EXPECT_NE(i, 0);
+    EXPECT_EQ(symbol.face()->charmap->platform_id, 3) << "the Unicode charmap stays selected";
+  }
+  // With /Encoding the encoding's glyph names hold: WinAnsi's 0x61 is "a", which Symbol lacks.
+  TFontRec encoded = FontOnFace(symbol, 1);
+  int32_t i = 0x61;
+  GetType1GlyphCodeForCharCode(encoded, i, false);
+  EXPECT_EQ(i, 0);
+  // A program without a built-in encoding (a TrueType face) goes the usual way.
+  TFontRec truetype = FontOnFace(liberation, 1);
+  truetype.hasencoding = false;
+  truetype.flags = 4;
+  i = 0x41;
+  GetType1GlyphCodeForCharCode(truetype, i, false);
+  EXPECT_EQ(static_cast<FT_UInt>(i), liberation.ByUnicode(u'A'));
+}
+
 TEST(GlyphIndex, FallbacksFindGlyphsTheCharmapLacks) {
   MemoryFace liberation(testsupport::kLiberationSans);
   MemoryFace unnamed(testsupport::kLiberationSans, true);

@@ -25,6 +25,8 @@ import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 from compare_interpreter import Report, probe, unflip  # noqa: E402
+import pdfwrite  # noqa: E402
+from pdfwrite import stream  # noqa: E402
 
 # Placements that differ for a known reason: {file name: ({page: pictures we make}, reason)}.
 KNOWN = {
@@ -40,24 +42,7 @@ COLOUR_TOLERANCE = 8
 # --- fixtures -------------------------------------------------------------------------------
 
 def build(objects):
-    """A file of the given object bodies (str or bytes), numbered from 1; 1 is the catalog."""
-    out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
-    offsets = []
-    for i, body in enumerate(objects):
-        offsets.append(len(out))
-        body = body if isinstance(body, bytes) else body.encode("latin-1")
-        out += f"{i + 1} 0 obj\n".encode() + body + b"\nendobj\n"
-    xref = len(out)
-    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n".encode()
-    for o in offsets:
-        out += f"{o:010d} 00000 n \n".encode()
-    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
-    return bytes(out)
-
-
-def stream(dict_text, data):
-    data = data if isinstance(data, bytes) else data.encode("latin-1")
-    return f"<< {dict_text} /Length {len(data)} >>\nstream\n".encode() + data + b"\nendstream"
+    return pdfwrite.build(objects, "1.5")
 
 
 def pictures_fixture():
