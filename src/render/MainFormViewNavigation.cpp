@@ -198,6 +198,31 @@ bool TMainForm::keyeditKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         VertScrollbar->setValue(VertScrollbar->value() + 120);
       }
       return true;
+    case Qt::Key_Tab: {
+      // The next annotation of the page becomes the selected one.
+      const int32_t p = PageEdValue();
+      if (p < 1 || static_cast<uint32_t>(p) > pages.Count()) return true;
+      TPageRec& page = pages[static_cast<uint32_t>(p - 1)];
+      const int32_t count = page.annots ? static_cast<int32_t>(page.annots->Count()) : 0;
+      if (count == 0) return true;
+      page.selcomment = page.selcomment >= count ? 1 : page.selcomment + 1;
+      page.repaintneeded = true;
+      if (PaintBox1) PaintBox1->update();
+      return true;
+    }
+    case Qt::Key_C:
+    case Qt::Key_Z:
+    case Qt::Key_V:
+    case Qt::Key_P: {
+      if (!ctrl) return false;
+      // The commands that exist run through their actions.
+      const char* name = key == Qt::Key_C   ? "EditCopy1"
+                         : key == Qt::Key_Z ? "EditUndogobacktothesavedstate1"
+                         : key == Qt::Key_V ? "EditPaste1"
+                                            : "FilePrint1";
+      if (QAction* action = Act(QString::fromLatin1(name)); action && action->isEnabled()) action->trigger();
+      return true;
+    }
     default:
       return false;
   }

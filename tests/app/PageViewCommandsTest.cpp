@@ -282,3 +282,23 @@ TEST(PageViewLayout, AClickFindsThePageWhoseStripRangeHoldsIt) {
   }
   EXPECT_EQ(v.form.VertScrollbar->value(), 0) << "choosing a page by a click does not scroll";
 }
+
+TEST(PageViewKeys, TabSelectsTheNextAnnotationAndFixedFieldsStay) {
+  View v;
+  ASSERT_TRUE(v.Open(1, kLetter, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) /Rect [72 612 288 648] >>"));
+  v.Key(Qt::Key_Tab);
+  EXPECT_EQ(v.form.pages[0].selcomment, 1);
+  v.Key(Qt::Key_Tab);  // one annotation: it stays selected
+  EXPECT_EQ(v.form.pages[0].selcomment, 1);
+  // "Fix form field position": a field does not move, and the key does not scroll either.
+  QAction* fix = v.form.Act(QStringLiteral("FixFormFieldPosition"));
+  ASSERT_TRUE(fix);
+  fix->setCheckable(true);
+  fix->setChecked(true);
+  TComment& a = (*v.form.pages[0].annots)[0];
+  const float y = a.y1;
+  const int scroll = v.form.VertScrollbar->value();
+  v.Key(Qt::Key_Down);
+  EXPECT_FLOAT_EQ(a.y1, y);
+  EXPECT_EQ(v.form.VertScrollbar->value(), scroll);
+}
