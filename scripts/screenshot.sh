@@ -20,5 +20,6 @@ xvfb-run -a -s "-screen 0 1280x860x24" bash -c '
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 ' grab "$binary" "$pdf" "$work"
-convert "$work/screen.xwd" "$out"
+# The window without the empty screen around it.
+convert "$work/screen.xwd" -trim +repage "$out"
 echo "screenshot written to $out"

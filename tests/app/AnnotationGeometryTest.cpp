@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,10 +182,10 @@ TEST(Rulers, TicksFollowZoomAndShortRulersHaveNone) {
       EXPECT_EQ(t.pos, 96);
     }
   EXPECT_TRUE(one);
-  std::vector<int> first;
+  std::set<int> first;  // half units truncate to whole ones: two ticks may share a position
   for (const TRulerTick& t : ticks)
-    if (t.pos < 40) first.push_back(t.pos);
-  EXPECT_EQ(first, (std::vector<int>{0, 9, 19, 28, 38}));  // every 9.6 pixels
+    if (t.pos < 40) first.insert(t.pos);
+  EXPECT_EQ(first, (std::set<int>{0, 9, 19, 28, 38}));  // every 9.6 pixels
   // Left of the page the labels are negative.
   bool negative = false;
   for (const TRulerTick& t : RulerTicks(500, 500, -200, 10, 96, 100, true)) negative |= t.kind == 0 && t.label < 0;

@@ -209,6 +209,7 @@ TEST(PageViewCommands, ZoomToHeightOfAPageWithoutHeightKeepsTheZoom) {
 TEST(PageViewCommands, RulersShowBesideTheView) {
   View v;
   ASSERT_TRUE(v.Open(1, kLetter));
+  v.form.zoomed->setValue(50);  // the whole page in the view
   v.form.Rulers1->setChecked(false);
   v.Trigger("Rulers1");
   ASSERT_TRUE(v.form.Rulers1->isChecked());
