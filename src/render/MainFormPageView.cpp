@@ -173,8 +173,8 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
   const int32_t shown = PageEdValue();
   if (shown >= 1 && static_cast<uint32_t>(shown) <= pages.Count()) pages.GetObject(static_cast<uint32_t>(shown - 1));
   isthispagepainted = true;
+  // Only repainted here: placing them would resize the view inside its own paint event.
   if (Rulers1 && Rulers1->isChecked() && TRuler && LRuler) {
-    PlaceRulers();
     TRuler->update();
     LRuler->update();
   }

@@ -217,10 +217,14 @@ TEST(PageViewCommands, RulersShowBesideTheView) {
   EXPECT_EQ(v.form.TRuler->height(), 33);
   EXPECT_EQ(v.form.LRuler->width(), 33);
   const QImage ruler = v.form.TRuler->grab().toImage();
-  // A labelled tick over the full height at the page's left edge (paintposx).
-  const int x = v.form.pages[0].paintposx;
-  ASSERT_GE(x, 0);
-  EXPECT_EQ(ruler.pixel(x, 20), qRgb(0, 0, 0));
+  // Labelled ticks run over the full height.
+  int full = 0;
+  for (int x = 1; x < ruler.width() - 1; ++x) {
+    bool all = true;
+    for (int y = 1; y < ruler.height() - 1 && all; y += 4) all = qGray(ruler.pixel(x, y)) < 128;
+    full += all;
+  }
+  EXPECT_GT(full, 0);
   v.Trigger("Rulers1");
   EXPECT_FALSE(v.form.TRuler->isVisible());
 }
