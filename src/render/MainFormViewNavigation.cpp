@@ -262,12 +262,13 @@ void TMainForm::Rulers1Execute() {
 
 void TMainForm::PlaceRulers() {
   if (!TRuler || !LRuler || !ScrollBox1) return;
-  const bool on = TRuler->isVisible();
-  auto* box = static_cast<TScrollBox*>(ScrollBox1);
-  box->SetMargins(on ? 33 : 0, on ? 33 : 0);
+  // Over the view's top and left edges: changing the view's size here would repaint it while
+  // the caller may be painting.
   const QRect view = ScrollBox1->viewport()->geometry();
-  TRuler->setGeometry(view.left(), view.top() - 33, view.width(), 33);
-  LRuler->setGeometry(view.left() - 33, view.top(), 33, view.height());
+  TRuler->setGeometry(view.left(), view.top(), view.width(), 33);
+  LRuler->setGeometry(view.left(), view.top() + 33, 33, std::max(0, view.height() - 33));
+  TRuler->raise();
+  LRuler->raise();
 }
 
 void TMainForm::PaintRuler(QPainter& painter, QWidget* ruler, bool horizontal) {
