@@ -35,6 +35,7 @@ void CreateCommentLists(TComment& c, const TCommentBindings& b) {
 void FreeAcom(TComment& c) { c = TComment{}; }
 
 void CopyComment(const TComment& source, TComment& dest, bool withapptexte, const TCommentBindings& b) {
+  static_cast<TCommentValues&>(dest) = source;
   dest.comobj = source.comobj;
   dest.comgen = source.comgen;
   dest.compos = source.compos;

@@ -73,7 +73,44 @@ struct TAppearanceEntry {
   bool hasextgstate = false;
 };
 
-struct TComment {
+// The plain values the annotation reader fills and the painter reads: a copy of a record copies
+// them all at once.
+struct TCommentValues {
+  // Rectangle in inches: x from the origin of user space, y downward from the top of the page.
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  uint32_t color = 0;  // /C, red in the low byte
+  bool colorpresent = false;
+  uint32_t icolor = 0;  // /IC
+  bool icolorpresent = false;
+  float caalpha = 1;  // /CA
+  bool caalphapresent = false;
+  float lw = 1;  // border or line width in page units
+  bool bspresent = false;
+  int32_t dcount = 0;
+  float d[10] = {};
+  float bei = 0;  // /BE /I
+  float lline[4] = {};  // /L: start and end, inches relative to (x1, y1)
+  float ll = 0, llo = 0, lle = 0;
+  uint32_t bgcolor = 0, bccolor = 0;  // /MK /BG and /BC
+  bool bgcolorsetted = false, bccolorsetted = false;
+  uint32_t textcolor = 0;  // from /DA
+  int32_t rotate = 0;      // /MK /R
+  int32_t quadding = 0;    // /Q
+  int32_t ffflags = 0;     // /Ff
+  int32_t flags = 0;       // /F
+  int32_t oh = 0;
+  bool textsetted = false, captionsetted = false;
+  bool popupsetted = false, parentsetted = false;
+  int32_t popupobj = 0, popupgen = 0, parentobj = 0, parentgen = 0;
+  bool selected = false;
+  bool comchanged = false;  // changed in the program since its appearance was made
+  bool setfontforcom = false, fontnrpreset = false;
+  int32_t fonttoset = 0, fontnrpre = 0;
+  // Where each /InkList stroke starts in `ink`: strokes are separate figures.
+  std::vector<uint32_t> inkstarts;
+};
+
+struct TComment : TCommentValues {
   int32_t comobj = 0, comgen = 0;
   int32_t compos = 0;      // offset of an annotation dictionary written inline in /Annots
   int32_t calcorder = 0;

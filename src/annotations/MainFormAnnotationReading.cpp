@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <string_view>
 
+#include "annotations/CommentKeys.h"
 #include "app/MainForm.h"
+#include "core/Limits.h"
 #include "document/DictValues.h"
 #include "document/PageUse.h"
 #include "document/TokenText.h"
@@ -88,6 +90,63 @@ size_t SkipValue(const std::vector<std::string>& t, size_t i) {
   return i;
 }
 
+// The page top of annotation coordinates: the CropBox's upper y when it lies within the
+// MediaBox, else the MediaBox's.
+float PageTop(const TPageRec& page) {
+  if (page.hascropbox && page.cropbox.y2 <= page.mediabox.y2) return page.cropbox.y2;
+  return page.mediabox.y2;
+}
+
+// A field's widget takes what it does not say itself from its parents (ISO 32000-1 12.7.3.1:
+// /FT, /Ff, /V, /DA, /Q and /Opt are inheritable). The chain is walked with a depth limit and a
+// visited set.
+void InheritFieldValues(TMainForm& f, TComment& c) {
+  if (!c.parentsetted) return;
+  std::vector<std::pair<int32_t, int32_t>> visited{{c.comobj, c.comgen}};
+  int32_t obj = c.parentobj, gen = c.parentgen;
+  const bool hadtype = !c.formtype.empty(), hadflags = c.ffflags != 0, hadvalue = c.textsetted,
+             hadda = !c.dastring.empty(), hadopts = c.opts && c.opts->Count() > 0;
+  std::u16string fullname = c.caption;
+  const int32_t saved = f.fpos;
+  for (int32_t depth = 0; depth < limits::kMaxFieldParentDepth; ++depth) {
+    if (std::find(visited.begin(), visited.end(), std::make_pair(obj, gen)) != visited.end()) break;
+    visited.emplace_back(obj, gen);
+    if (!f.findobjstart(obj, gen)) break;
+    TComment parent;
+    parent.opts = std::make_unique<TDynaArray<TOptEntry>>(&f.aopt);
+    bool hasparent = false;
+    {
+      TDirsScope scope(f);
+      f.ReadDictToDirs();
+      for (uint32_t k = 0; k < f.dirs->Count(); ++k) {
+        const std::vector<std::string> tokens = (*f.dirs)[k].tokens;
+        if (tokens.empty()) continue;
+        const std::string& key = tokens[0];
+        if (key == "/FT" || key == "/Ff" || key == "/V" || key == "/DA" || key == "/Q" || key == "/Opt" ||
+            key == "/T" || key == "/Parent")
+          ReadCommentValue(f, parent, tokens, 0);
+        if (key == "/Parent") hasparent = parent.parentsetted;
+      }
+    }
+    if (!hadtype && c.formtype.empty()) c.formtype = parent.formtype;
+    if (!hadflags && c.ffflags == 0) c.ffflags = parent.ffflags;
+    if (!hadvalue && !c.textsetted && parent.textsetted) {
+      c.text = parent.text;
+      c.textsetted = true;
+    }
+    if (!hadda && c.dastring.empty()) c.dastring = parent.dastring;
+    if (!hadopts && c.opts && c.opts->Count() == 0 && parent.opts->Count() > 0)
+      for (uint32_t k = 0; k < parent.opts->Count(); ++k)
+        if (TOptEntry* o = c.opts->Add()) *o = (*parent.opts)[k];
+    if (parent.captionsetted) fullname = fullname.empty() ? parent.caption : parent.caption + u"." + fullname;
+    if (!hasparent) break;
+    obj = parent.parentobj;
+    gen = parent.parentgen;
+  }
+  if (!c.captionsetted && !fullname.empty()) c.caption = fullname;
+  f.fpos = saved;
+}
+
 }  // namespace
 
 void TMainForm::ReadAnnotations() {
@@ -111,9 +170,11 @@ void TMainForm::ReadAnnotations() {
       continue;
     SeekFile(pos);
 
+    const float top = PageTop(*apage);
+    std::u16string withoutkids, rest;
+    {
     TDirsScope scope(*this);
     ReadDictToDirs();
-    std::u16string withoutkids, rest;
     for (uint32_t k = 0; k < dirs->Count(); ++k) {
       const TDirEntry* entry = dirs->GetObject(k);
       if (entry->tokens.empty()) continue;
@@ -127,11 +188,25 @@ void TMainForm::ReadAnnotations() {
       if (row && row->read) {
         (this->*row->read)();
         adir = dirs->GetObject(k);
+      } else if (row) {
+        const std::vector<std::string> tokens = entry->tokens;
+        ReadCommentValue(*this, *list.GetObject(i), tokens, top);
       }
       acom = list.GetObject(i);
     }
+    }
+    acom = list.GetObject(i);
     acom->dirwokids = std::move(withoutkids);
     acom->dirrest = std::move(rest);
+    if (acom->kind == 7 || acom->kind == 0) InheritFieldValues(*this, *acom);
+    acom = list.GetObject(i);
+    const std::u16string& da = acom->dastring;
+    if (!da.empty()) {
+      std::string bytes;
+      for (char16_t ch : da) bytes += static_cast<char>(ch < 256 ? ch : '?');
+      acom->textcolor = ParseDAColor(bytes);
+    }
+    MakeCommentPointsRelative(*acom);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "annotations/CommentKeys.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "document/DictValues.h"
@@ -155,8 +156,37 @@ void TMainForm::ReadFormResourceNames(int32_t category, int32_t position) {
   AddResourceRenames(*this, ressapp, category, position, apppagenr, [](TRessRename&) {});
 }
 
-// Turning the decoded appearances into page objects comes with the annotation painter; until then
-// an annotation is painted without its appearance.
-void TMainForm::InterPretComAppearances() {}
+void TMainForm::InterPretComAppearances() {
+  if (!apage || !apage->annots) return;
+  TPageRec* const page = apage;
+  TComment* const savedcom = acom;
+  TAppearanceEntry* const savedapp = aapp;
+  const bool savedundo = donotsaveundointerpret;
+  donotsaveundointerpret = true;
+  TDynaArray<TComment>& list = *page->annots;
+  for (uint32_t i = 0; i < list.Count(); ++i) {
+    TComment& c = list[i];
+    if (!c.apps) continue;
+    for (uint32_t k = 0; k < c.apps->Count(); ++k) {
+      TAppearanceEntry& e = (*c.apps)[k];
+      if (!e.objects) e.objects = std::make_unique<TDynaArray<ttext>>(&atext);
+      TMatrixx init;
+      if (!AppearanceInitMatrix(e.matrix, e.bbox, (c.x2 - c.x1) * 72, (c.y2 - c.y1) * 72, init)) continue;
+      if (e.data.empty()) continue;
+      int32_t len = static_cast<int32_t>(e.data.size());
+      std::vector<uint8_t> data = e.data;  // the interpreter may rewrite its buffer
+      try {
+        InterPretPage(data, len, e.respage + 1, false, true, &init, *e.objects, Ltexte, true, false, 0, 0);
+      } catch (const std::exception&) {
+        // the objects made until then stay
+      }
+      apage = page;
+    }
+  }
+  donotsaveundointerpret = savedundo;
+  apage = page;
+  acom = savedcom;
+  aapp = savedapp;
+}
 
 }  // namespace vellumor

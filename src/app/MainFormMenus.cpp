@@ -910,6 +910,15 @@ void TMainForm::BindCommands() {
   bind("FileQuit1", [this] { EndeBtnClick(); });
   bind("CloseBtn", [this] { CloseBtnExecute(); });
   bind("ZoomWidthBtn", [this] { ZoomWidthBtnClick(); });
+  bind("ZoomHeightBtn", [this] { ZoomHeightBtnClick(); });
+  bind("Zoom100Procent", [this] { Zoom100ProcentExecute(); });
+  bind("Action1", [this] { SpeedButton1Click(); });
+  bind("PreviousPageAction", [this] { SpeedButton2Click(); });
+  bind("NextPageAction", [this] { SpeedButton3Click(); });
+  bind("Action4", [this] { SpeedButton4Click(); });
+  bind("ViewRotateview901", [this] { RotateView(true); });
+  bind("ViewRotateview902", [this] { RotateView(false); });
+  // Rulers1 keeps only its check mark: showing the rulers still crashes the view (see the disabled test).
   bind("FontListAction", [this] { FontListActionExecute(); });
   bind("LayerBtn", [this] { LayerBtnExecute(); });
   bind("MenuItem2", [this] { MenuItem2Click(); });

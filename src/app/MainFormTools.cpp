@@ -525,6 +525,7 @@ void TMainForm::CreateToolPanels(QWidget* editTab) {
   keyedit->installEventFilter(new TCommandKeysFirst(keyedit));
   keyedit->setFixedSize(1, 1);
   keyedit->move(-10, -10);
+  InstallPageViewInput();
 }
 
 void TMainForm::CreateColorShapes(QWidget* panel) {

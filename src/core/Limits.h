@@ -279,6 +279,12 @@ inline constexpr int32_t kMaxJpegScans = 500;
 // there, and the picture is decoded with what was read.
 inline constexpr int32_t kMaxColorSpaceTokens = 4096;
 
+// Tokens a referenced /Opt array of a choice field may take while it is read.
+inline constexpr int32_t kMaxChoiceOptionTokens = 100000;
+
+// Links followed from a form field to its parents (inherited values) or from an annotation to its
+// parent or pop-up; a chain that goes on longer, or returns to itself, ends there.
+inline constexpr int32_t kMaxFieldParentDepth = 64;
 
 // Bytes a file added as an embedded file may hold: its length field is a signed 32-bit
 // integer, so a longer file would wrap it. Such a file is refused with a message.

@@ -6,10 +6,12 @@
 // re-blitted from its cached rendering when that is still good.
 #include <QDoubleSpinBox>
 #include <QPainter>
+#include <QAction>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "app/MainForm.h"
 #include "render/PageGeometry.h"
@@ -141,7 +143,8 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
     TBitmapPart* cache = page.cachebit.get();
     const bool cached = cache && !cache->image.isNull() && cache->LogicalWidth() == pw &&
                         cache->LogicalHeight() == ph && cache->PhysicalWidth() == pw && cache->PhysicalHeight() == ph &&
-                        !page.repaintneeded && !(updatespecialpage && updatespecialpagenr == p);
+                        !page.repaintneeded && !(updatespecialpage && updatespecialpagenr == p) &&
+                        (paintforscrollonly || p != current);
     if (cached) {
       RePaintUnChangedPageOriginal(out, *cache, paintx, painty, state);
     } else {
@@ -174,6 +177,77 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
   const int32_t shown = PageEdValue();
   if (shown >= 1 && static_cast<uint32_t>(shown) <= pages.Count()) pages.GetObject(static_cast<uint32_t>(shown - 1));
   isthispagepainted = true;
+  // Only repainted here: placing them would resize the view inside its own paint event.
+  if (Rulers1 && Rulers1->isChecked() && TRuler && LRuler) {
+    TRuler->update();
+    LRuler->update();
+  }
+}
+
+}  // namespace vellumor
+
+namespace vellumor {
+
+void TMainForm::ChangePageWithClick(int32_t clicky) {
+  const float f = ViewFactor();
+  int64_t top = -static_cast<int64_t>(VertScrollbar->value());
+  for (uint32_t i = 0; i < pages.Count(); ++i) {
+    int32_t w, h;
+    ScreenSize(pages[i], PaintingState(pages[i]), f, w, h);
+    const int64_t step = static_cast<int64_t>(h) + 10;
+    if (top <= clicky && clicky < top + step) {
+      setnoscrollpos = true;
+      pageed->setValue(static_cast<double>(i) + 1);
+      setnoscrollpos = false;
+      return;
+    }
+    top += step;
+  }
+}
+
+void TMainForm::UpdateIndrawOnlyVisible(const TScreenRect& rre, int32_t movex, int32_t movey, bool initit) {
+  if (cursorpage < 1 || static_cast<uint32_t>(cursorpage) > pages.Count()) return;
+  const TPageRec& page = pages[static_cast<uint32_t>(cursorpage - 1)];
+  const int32_t pw = page.pixwidth, ph = page.pixheight;
+  int32_t l = rre.left, t = rre.top, r = rre.right, b = rre.bottom, mx = movex, my = movey;
+  // Back by the page's /Rotate into page pixels.
+  switch (page.rotate) {
+    case 90:
+      std::tie(l, t, r, b) = std::make_tuple(ph - 1 - rre.bottom, rre.left, ph - 1 - rre.top, rre.right);
+      std::tie(mx, my) = std::make_pair(movey, -movex);
+      break;
+    case 180:
+      std::tie(l, t, r, b) = std::make_tuple(pw - 1 - rre.left, ph - 1 - rre.top, pw - 1 - rre.right, ph - 1 - rre.bottom);
+      std::tie(mx, my) = std::make_pair(-movex, -movey);
+      break;
+    case 270:
+      std::tie(l, t, r, b) = std::make_tuple(rre.top, pw - 1 - rre.right, rre.bottom, pw - 1 - rre.left);
+      std::tie(mx, my) = std::make_pair(-movey, movex);
+      break;
+    default:
+      break;
+  }
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  int32_t m = std::min(std::abs(r - l), std::abs(b - t));
+  if (m <= 0) m = 5;
+  m /= 3;
+  l -= m, t -= m, r += m, b += m;
+  if (initit) {
+    indrawonlyvisiblestartx = l, indrawonlyvisiblestarty = t, indrawonlyvisibleendx = r, indrawonlyvisibleendy = b;
+  } else {
+    indrawonlyvisiblestartx = std::min(indrawonlyvisiblestartx, l);
+    indrawonlyvisiblestarty = std::min(indrawonlyvisiblestarty, t);
+    indrawonlyvisibleendx = std::max(indrawonlyvisibleendx, r);
+    indrawonlyvisibleendy = std::max(indrawonlyvisibleendy, b);
+  }
+  // And where the rectangle moves to.
+  indrawonlyvisiblestartx = std::min(indrawonlyvisiblestartx, l + mx);
+  indrawonlyvisiblestarty = std::min(indrawonlyvisiblestarty, t - my);
+  indrawonlyvisibleendx = std::max(indrawonlyvisibleendx, r + mx);
+  indrawonlyvisibleendy = std::max(indrawonlyvisibleendy, b - my);
+  for (int32_t* v : {&indrawonlyvisiblestartx, &indrawonlyvisiblestarty, &indrawonlyvisibleendx, &indrawonlyvisibleendy})
+    *v = std::max(*v, 0);
 }
 
 }  // namespace vellumor

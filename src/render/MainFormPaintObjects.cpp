@@ -432,7 +432,7 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
   std::vector<TClipRegion> callers;
   for (uint32_t i = 0; i < clips->Count(); ++i) callers.push_back(std::move((*clips)[i]));
   clips->Clear();
-  clips->Add();
+  if (TClipRegion* first = clips->Add(); first && xobjectstartclip) *first = std::make_unique<QRegion>(*xobjectstartclip);
 
   std::optional<gdi::TGraphics> own;
   gdi::TGraphics* graphics = useparentgraphcis ? parentgraphics : nullptr;

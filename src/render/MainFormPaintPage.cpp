@@ -4,8 +4,8 @@
 // A call guards against re-entry, takes the page's shown box, interprets the page when its list
 // is stale, sizes and clears the surface `bit` (the whole page; for very large pages only the
 // window the view shows; while typing only a small rectangle), paints the list and the selection
-// frame, and hands the surface to the output step (MainFormPageOutput.cpp). Annotations, text
-// marks and the text-flow margins join when the viewer's painters come.
+// frame and the annotations (MainFormAnnotationPainter.cpp), and hands the surface to the output
+// step (MainFormPageOutput.cpp).
 //
 // A surface never exceeds limits::kMaxSurfacePixels: the view then takes the partial surface,
 // the picture and print destinations stop with surfacetoolarge set.
@@ -40,6 +40,7 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
   if (inpaint || inopenfile) return;
   inpaint = true;
   InPaintGuard guard{inpaint};
+  ++paintpagecalls;
   surfacetoolarge = false;
 
   if (globalrrepage == thepage) {
@@ -166,6 +167,16 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
     GlobalTouch(sc, globalrre);
   }
   if (StatusPanel0) StatusPanel0->clear();
+  surface.SetTransform();
+  page = pages.GetObject(static_cast<uint32_t>(thepage - 1));
+  {
+    const double f = dpi / 72.0 * thezoom / 100.0;
+    PaintTextMarking(sc, thepage, f, h, page->pagebox.x1, page->pagebox.y1, dpi, thezoom);
+    PaintFlowMargins(sc, thepage, f, w, h, indrawonlyvisible && !printit);
+  }
+  page = pages.GetObject(static_cast<uint32_t>(thepage - 1));
+  PaintPageAnnotations(sc, dpi, thezoom, printit, printzoom, w, h, kept, pixfx, pixfy);
+  page = pages.GetObject(static_cast<uint32_t>(thepage - 1));
   surface.SetTransform();
   ClipsZerstoeren();
 

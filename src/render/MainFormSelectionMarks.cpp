@@ -1,7 +1,11 @@
 // Selection feedback drawn over a rendered page: the frame round selected objects with its
 // handles and grip bands, and the translucent quadrilateral of a marked object. Overlays keep no
 // state; the next rendering of the page removes them.
+#include <algorithm>
+#include <cmath>
+
 #include "app/MainForm.h"
+#include "render/AnnotationGeometry.h"
 
 namespace vellumor {
 
@@ -17,7 +21,166 @@ QPainterPath Quad(const TTextMarkInt& m) {
   return path;
 }
 
+// Strictly inside the triangle a, b, c (barycentric test). The dot products are 64-bit: in 32 bits
+// they overflow for coordinates past 46,341 pixels, which a zoomed page reaches.
+bool PointInTriangle(int64_t px, int64_t py, int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
+  const int64_t acx = cx - ax, acy = cy - ay, abx = bx - ax, aby = by - ay, apx = px - ax, apy = py - ay;
+  const double cc = static_cast<double>(acx * acx + acy * acy), cb = static_cast<double>(acx * abx + acy * aby),
+               cp = static_cast<double>(acx * apx + acy * apy), bb = static_cast<double>(abx * abx + aby * aby),
+               bp = static_cast<double>(abx * apx + aby * apy);
+  const double den = cc * bb - cb * cb;
+  if (den == 0) return false;
+  const double u = (bb * cp - cb * bp) / den, w = (cc * bp - cb * cp) / den;
+  return u > 0 && w > 0 && u + w < 1;
+}
+
 }  // namespace
+
+bool TMainForm::clickontextmark(int32_t x, int32_t y, const TTextMarkInt& m) {
+  const int32_t left = std::min({m.x1, m.x2, m.x3, m.x4}), right = std::max({m.x1, m.x2, m.x3, m.x4});
+  const int32_t top = std::min({m.y1, m.y2, m.y3, m.y4}), bottom = std::max({m.y1, m.y2, m.y3, m.y4});
+  if (x < left || x > right || y < top || y > bottom) return false;
+  return PointInTriangle(x, y, m.x3, m.y3, m.x2, m.y2, m.x4, m.y4) ||
+         PointInTriangle(x, y, m.x4, m.y4, m.x1, m.y1, m.x3, m.y3);
+}
+
+namespace {
+
+int32_t Rnd(double v) { return static_cast<int32_t>(std::clamp(std::nearbyint(v), -1e9, 1e9)); }
+
+// The object's unit square on screen, corners (e, f), (a + e, b + f), (a + c + e, b + d + f), (c + e, d + f).
+QPolygon ScreenQuad(const TMatrixx& m, float zoom1, float apagefx, float apagefy, int32_t height) {
+  QPolygon q;
+  for (const auto& [u, v] : std::initializer_list<std::pair<float, float>>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+    const float px = u * m.a + v * m.c + m.e, py = u * m.b + v * m.d + m.f;
+    q << QPoint(Rnd((px - apagefx) * zoom1), height - Rnd((py - apagefy) * zoom1));
+  }
+  return q;
+}
+
+}  // namespace
+
+void TMainForm::RenderBorders(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, const TMatrixx& m, float zoom1,
+                              float apagefx, float apagefy, int32_t height) {
+  const float minx = std::min({0.0f, m.a, m.c, m.a + m.c}), maxx = std::max({0.0f, m.a, m.c, m.a + m.c});
+  const float miny = std::min({0.0f, m.b, m.d, m.b + m.d}), maxy = std::max({0.0f, m.b, m.d, m.b + m.d});
+  const float left = minx + m.e, right = maxx + m.e, top = maxy + m.f, bottom = miny + m.f;
+  x1 = Rnd((left - apagefx) * zoom1);
+  y1 = height - Rnd((top - apagefy) * zoom1);
+  x2 = Rnd((right - left) * zoom1);
+  y2 = Rnd((top - bottom) * zoom1);
+}
+
+void TMainForm::RenderBordersTextMarkAuchUnten(TTextMarkInt& mark, const TMatrixx& m, float zoom1, float apagefx,
+                                               float apagefy, int32_t height, float wid, float hei, float tx,
+                                               float xp, float yp) {
+  RenderBordersTextMark(mark, m, zoom1, apagefx, apagefy, height, wid, hei, tx, xp, yp);
+  auto place = [&](float u, float v, int32_t& x, int32_t& y) {
+    const float px = u * m.a + v * m.c + xp, py = u * m.b + v * m.d + yp;
+    x = Rnd((px - apagefx) * zoom1);
+    y = height - Rnd((py - apagefy) * zoom1);
+  };
+  place(tx + wid, -hei / 4, mark.x1, mark.y1);
+  place(tx, -hei / 4, mark.x4, mark.y4);
+}
+
+bool TMainForm::ClickOnBorders(int32_t x, int32_t y, const TMatrixx& m, float zoom1, float apagefx, float apagefy,
+                               int32_t height) {
+  return ScreenQuad(m, zoom1, apagefx, apagefy, height).containsPoint(QPoint(x, y), Qt::OddEvenFill);
+}
+
+void TMainForm::HilightBorders(gdi::TCanvas& canvas, const TMatrixx& m, float zoom1, float apagefx, float apagefy,
+                               int32_t height) {
+  try {
+    const QPolygon q = ScreenQuad(m, zoom1, apagefx, apagefy, height);
+    gdi::TGraphics g(canvas);
+    g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+    gdi::TGraphicsPath path;
+    for (int i = 0; i < 4; ++i)
+      path.AddLine(static_cast<float>(q[i].x()), static_cast<float>(q[i].y()), static_cast<float>(q[(i + 1) % 4].x()),
+                   static_cast<float>(q[(i + 1) % 4].y()));
+    path.CloseFigure();
+    g.FillPath(gdi::RGB(255, 255, 0), 128, path);
+    gdi::TGdipPen pen;
+    pen.dashpattern = {3, 1, 1, 1};
+    g.DrawPath(pen, path);
+  } catch (const std::exception&) {
+    // the highlight is missing
+  }
+}
+
+void TMainForm::markrechilightSurround(gdi::TCanvas& canvas, const TScreenRect& rre) {
+  markrechilight(canvas, TScreenRect{rre.left - 10, rre.top - 10, rre.right + 10, rre.bottom + 10}, 0xFF0000);
+  markrecSurround(canvas, rre);
+}
+
+void TMainForm::markrecSurround(gdi::TCanvas& canvas, const TScreenRect& rre) {
+  markrec(canvas, TScreenRect{rre.left - 10, rre.top - 10, rre.right + 10, rre.bottom + 10});
+}
+
+void TMainForm::markrecdepended(gdi::TCanvas& canvas, const TScreenRect& rre) {
+  canvas.SetPen(gdi::RGB(0, 0, 0), 1);
+  canvas.SetPenStyle(gdi::PenStyle::Dot);
+  canvas.SetBrushClear();
+  canvas.Rectangle(rre.left, rre.top, rre.right, rre.bottom);
+  canvas.SetPenStyle(gdi::PenStyle::Solid);
+}
+
+void TMainForm::markrechilight(gdi::TCanvas& canvas, const TScreenRect& rre, uint32_t col) {
+  gdi::TGraphics g(canvas);
+  g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+  gdi::TGraphicsPath path;
+  const float l = static_cast<float>(rre.left), t = static_cast<float>(rre.top), r = static_cast<float>(rre.right),
+              b = static_cast<float>(rre.bottom);
+  path.AddLine(l, t, r, t);
+  path.AddLine(r, t, r, b);
+  path.AddLine(r, b, l, b);
+  path.CloseFigure();
+  gdi::TGdipPen pen;
+  pen.alpha = 64;
+  pen.dashpattern = {3, 1, 1, 1};
+  g.DrawPath(pen, path);
+  g.FillPath(col, 64, path);
+}
+
+void TMainForm::connectrecs(gdi::TCanvas& canvas, const TScreenRect& r1, const TScreenRect& r2) {
+  try {
+    const int32_t cx1 = r1.left + (r1.right - r1.left) / 2, cy1 = r1.top + (r1.bottom - r1.top) / 2;
+    const int32_t cx2 = r2.left + (r2.right - r2.left) / 2, cy2 = r2.top + (r2.bottom - r2.top) / 2;
+    int32_t sx, sy, a1x, a1y, a2x, a2y;
+    const int32_t w3 = (r2.right - r2.left) / 3, w23 = 2 * (r2.right - r2.left) / 3;
+    const int32_t h3 = (r2.bottom - r2.top) / 3, h23 = 2 * (r2.bottom - r2.top) / 3;
+    switch (ConnectorSide(cx1, cy1, cx2, cy2)) {
+      case 1:  // below
+        sx = cx1, sy = r1.bottom, a1x = r2.left + w3, a1y = r2.top, a2x = r2.left + w23, a2y = r2.top;
+        break;
+      case 2:  // left
+        sx = r1.left, sy = cy1, a1x = r2.right, a1y = r2.top + h3, a2x = r2.right, a2y = r2.top + h23;
+        break;
+      case 3:  // above
+        sx = cx1, sy = r1.top, a1x = r2.left + w3, a1y = r2.bottom, a2x = r2.left + w23, a2y = r2.bottom;
+        break;
+      default:  // right
+        sx = r1.right, sy = cy1, a1x = r2.left, a1y = r2.top + h3, a2x = r2.left, a2y = r2.top + h23;
+    }
+    gdi::TGraphics g(canvas);
+    g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+    gdi::TGraphicsPath path;
+    auto f = [](int32_t v) { return static_cast<float>(v); };
+    path.AddBezier(f(sx), f(sy), f(sx + (a1x - sx) / 3), f(sy + (a1y - sy) / 3), f(sx + 2 * (a1x - sx) / 3),
+                   f(sy + 2 * (a1y - sy) / 3), f(a1x), f(a1y));
+    path.AddLine(f(a1x), f(a1y), f(a2x), f(a2y));
+    path.AddBezier(f(a2x), f(a2y), f(sx + 2 * (a2x - sx) / 3), f(sy + 2 * (a2y - sy) / 3), f(sx + (a2x - sx) / 3),
+                   f(sy + (a2y - sy) / 3), f(sx), f(sy));
+    path.CloseFigure();
+    g.FillPath(gdi::RGB(255, 255, 0), 64, path);
+    gdi::TGdipPen pen;
+    pen.alpha = 64;
+    g.DrawPath(pen, path);
+  } catch (const std::exception&) {
+    // the connector is missing
+  }
+}
 
 void TMainForm::markrec(gdi::TCanvas& canvas, const TScreenRect& rre) {
   canvas.SetPen(gdi::RGB(0, 0, 0), canvas.PenWidth());

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QToolBar>
+#include <QPainter>
 #include <cmath>
 
 #include "app/MainForm.h"
@@ -16,12 +17,51 @@
 
 namespace vellumor {
 
+namespace {
+
+// A ruler's paint box: its paint event paints the ruler.
+class TRulerBox : public QWidget {
+ public:
+  TRulerBox(TMainForm& form, bool horizontal, QWidget* parent)
+      : QWidget(parent), form_(form), horizontal_(horizontal) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    form_.PaintRuler(painter, this, horizontal_);
+  }
+
+ private:
+  TMainForm& form_;
+  bool horizontal_;
+};
+
+}  // namespace
+
 void TMainForm::CreatePageViewControls() {
   if (auto* box = dynamic_cast<TScrollBox*>(ScrollBox1)) box->SetView(PaintBox1);
   VertScrollbar = ScrollBox1->verticalScrollBar();
   HorzScrollBar = ScrollBox1->horizontalScrollBar();
-  connect(VertScrollbar, &QScrollBar::valueChanged, this, [this] { PaintBox1->update(); });
-  connect(HorzScrollBar, &QScrollBar::valueChanged, this, [this] { PaintBox1->update(); });
+  VertScrollbar->setSingleStep(20);
+  VertScrollbar->setPageStep(120);
+  HorzScrollBar->setSingleStep(20);
+  HorzScrollBar->setPageStep(120);
+  // A scroll step re-blits the cached pages: nothing is rendered.
+  auto scrolled = [this] {
+    paintforscrollonly = true;
+    PaintBox1->repaint();
+    paintforscrollonly = false;
+  };
+  connect(VertScrollbar, &QScrollBar::valueChanged, this, scrolled);
+  connect(HorzScrollBar, &QScrollBar::valueChanged, this, scrolled);
+
+  // The rulers lie in the scroll box's margins, above and left of the view, while shown.
+  TRuler = new TRulerBox(*this, true, ScrollBox1);
+  TRuler->setObjectName(QStringLiteral("TRuler"));
+  LRuler = new TRulerBox(*this, false, ScrollBox1);
+  LRuler->setObjectName(QStringLiteral("LRuler"));
+  TRuler->hide();
+  LRuler->hide();
 
   PageToolBar = addToolBar(QStringLiteral("Pages"));
   PageToolBar->setObjectName(QStringLiteral("PageToolBar"));
@@ -57,6 +97,7 @@ void TMainForm::CreatePageViewControls() {
   // commands.
 
   ShowPageNumber();
+  InstallPageViewInput();
 }
 
 void TMainForm::ShowPageNumber() {

@@ -13,6 +13,8 @@ class TScrollBox : public QScrollArea {
   explicit TScrollBox(QWidget* parent);
   // The one child of the viewport, resized with it.
   void SetView(QWidget* view);
+  // Room left of and above the viewport (the rulers).
+  void SetMargins(int left, int top) { setViewportMargins(left, top, 0, 0); }
 
  protected:
   bool viewportEvent(QEvent* event) override;

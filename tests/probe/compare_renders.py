@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Renders every page of every PDF under a folder with the probe (PaintPage's picture
-destination) and compares each page with Poppler (pdftoppm -cropbox -hide-annotations) and,
-for pages without annotations, with MuPDF (mutool draw), through rendercompare.
+destination, annotations included) and compares each page with Poppler (pdftoppm -cropbox; with
+-hide-annotations for pages that have none, so that Poppler's own field appearances do not count
+there) and with MuPDF (mutool draw), through rendercompare.
 
 usage: compare_renders.py PDFPROBE RENDERCOMPARE FOLDER REPORT [--dpi N] [--min-share S] [--jobs J]
 
@@ -73,6 +74,15 @@ def one_file(args, pdf):
                 except ValueError:
                     pass
         rendered = {r["page"]: r for r in info.get("render", [])}
+        # Pages with annotations compare with Poppler's render that shows them.
+        if any(r.get("annots", 0) > 0 for r in rendered.values()):
+            shown = run(["pdftoppm", "-cropbox", "-r", str(args.dpi), "-png"] + popw + [pdf,
+                         os.path.join(tmp, "popa")])
+            if shown is not None and shown.returncode == 0:
+                withannots = pages_of(tmp, "popa")
+                for page, r in rendered.items():
+                    if r.get("annots", 0) > 0 and page in withannots:
+                        poppler[page] = withannots[page]
         stem = os.path.splitext(os.path.basename(pdf))[0]
         for page in sorted(poppler):
             ours = os.path.join(ours_dir, "%s-%d.png" % (stem, page))
@@ -82,7 +92,7 @@ def one_file(args, pdf):
                 continue
             ok, share, refsize = compare(args.rendercompare, ours, poppler[page])
             verdict, mushare = ("poppler" if ok else "differs"), 0.0
-            if not ok and r.get("annots", 0) == 0:
+            if not ok:
                 mu = os.path.join(tmp, "mu-%d.png" % page)
                 run(["mutool", "draw", "-q"] + mupw + ["-r", str(args.dpi), "-o", mu, pdf, str(page)])
                 if os.path.exists(mu):

@@ -14,8 +14,9 @@
 // With --render, every page (or pages A to B) is painted through PaintPage's picture destination
 // at N dots per inch (zoom N / 96 x 100 with the screen pinned at 96) and written as
 // DIR/<stem>-<page>.png; the JSON line then gains "render": one entry per page with its pixel
-// size, painting state, render time, the pictures shown as missing, its annotation count and the
-// counts of objects composited through transparency layers, shadings and pattern fills.
+// size, painting state, render time, the pictures shown as missing, its annotation count, how
+// many annotations were painted from appearances and by own drawing, and the counts of objects
+// composited through transparency layers, shadings and pattern fills.
 // --nowrite renders without writing the files (benchmarks).
 //
 // With --print, every page goes through the print command (100 %, each sheet the size of the
@@ -132,6 +133,8 @@ struct RenderedPage {
   int annots = 0;
   // Objects composited through transparency layers, shadings painted, pattern fills.
   int64_t layers = 0, shadings = 0, patterns = 0;
+  int fromappearance = 0;  // annotations painted from their appearance streams
+  int owndrawn = 0;        // annotations drawn from their fields
   bool ok = false;
   bool toolarge = false;
 };
@@ -241,7 +244,9 @@ struct Probe {
         s += "{\"page\":" + std::to_string(r.page) + ",\"width\":" + std::to_string(r.width) +
              ",\"height\":" + std::to_string(r.height) + ",\"state\":" + std::to_string(r.state) +
              ",\"ms\":" + JsonNumber(r.ms) + ",\"missing_pictures\":" + std::to_string(r.missing) +
-             ",\"annots\":" + std::to_string(r.annots) + ",\"layers\":" + std::to_string(r.layers) +
+             ",\"annots\":" + std::to_string(r.annots) +
+             ",\"annots_appearance\":" + std::to_string(r.fromappearance) +
+             ",\"annots_own\":" + std::to_string(r.owndrawn) + ",\"layers\":" + std::to_string(r.layers) +
              ",\"shadings\":" + std::to_string(r.shadings) + ",\"patterns\":" + std::to_string(r.patterns) +
              ",\"ok\":" + (r.ok ? "true" : "false") +
              ",\"too_large\":" + (r.toolarge ? "true" : "false") + "}";
@@ -360,6 +365,9 @@ void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::
   p.render = true;
   const float zoom = static_cast<float>(opt.dpi / 96.0 * 100.0);
   vellumor::gdi::TCanvas nowhere;  // the picture destination needs no canvas
+  // Pictures show the pages as exported with no tool chosen: no field borders of the tools.
+  form.ZeigerBtnchecked = false;
+  form.KommentarBtnchecked = false;
   const int count = static_cast<int>(form.pages.Count());
   for (int page = std::max(1, opt.first); page <= std::min(count, opt.last); ++page) {
     RenderedPage r;
@@ -374,6 +382,8 @@ void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::
     r.patterns = form.paintcounts.patterns;
     r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     r.state = form.GlRotateBoxItemIndex;
+    r.fromappearance = form.annotsfromappearance;
+    r.owndrawn = form.annotsowndrawn;
     r.toolarge = form.surfacetoolarge;
     // Without files to write only the size is needed: a copy of the picture would add to the
     // peak memory that the render benchmark measures.

@@ -1,0 +1,457 @@
+// Value readers of annotation and field dictionaries. Every index is checked against the entry's
+// tokens; a value that does not convert leaves the field as it was.
+#include "annotations/CommentKeys.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/Limits.h"
+#include "core/PdfFile.h"
+#include "core/PdfStrings.h"
+#include "document/DictValues.h"
+#include "document/TokenText.h"
+#include "fonts/FontNumbers.h"
+
+namespace vellumor {
+
+namespace {
+
+constexpr std::array<std::string_view, 25> kKinds{
+    "/Text",   "/FreeText",   "/Stamp",          "/StrikeOut", "/Highlight",   "/Underline", "/Widget",
+    "/Link",   "/Line",       "/Square",         "/Circle",    "/Polygon",     "/PolyLine",  "/Squiggly",
+    "/Caret",  "/Ink",        "/Popup",          "/FileAttachment", "/Sound",  "/Movie",     "/Screen",
+    "/PrinterMark", "/TrapNet", "/Watermark",    "/3D"};
+
+constexpr std::array<std::string_view, 21> kIcons{
+    "/Comment",  "/Insert",       "/Note",         "/Paragraph",  "/NewParagraph",     "/Key",
+    "/Help",     "/Approved",     "/AsIs",         "/Confidential", "/Departmental",   "/Draft",
+    "/Experimental", "/Expired",  "/Final",        "/ForComment", "/ForPublicRelease", "/NotApproved",
+    "/NotForPublicRelease", "/Sold", "/TopSecret"};
+
+bool Number(const std::string& t, float& v) {
+  double d = 0;
+  if (!ParseFontNumber(t, d) || !std::isfinite(d)) return false;
+  v = static_cast<float>(std::clamp(d, -1e9, 1e9));
+  return true;
+}
+
+bool Integer(const std::string& t, int32_t& v) { return TPdfFile::ParseInteger(t, v); }
+
+uint8_t Component(float v, bool truncate) {
+  const double c = std::clamp(static_cast<double>(v) * 255.0, 0.0, 255.0);
+  return static_cast<uint8_t>(truncate ? std::trunc(c) : std::nearbyint(c));
+}
+
+uint32_t ColorOf(float r, float g, float b, bool truncate) {
+  return Component(r, truncate) | (Component(g, truncate) << 8) | (static_cast<uint32_t>(Component(b, truncate)) << 16);
+}
+
+// /C and /IC: three components set the colour, anything else nothing.
+void ReadColor(const std::vector<std::string>& t, uint32_t& color, bool& present) {
+  if (t.size() < 5 || t[1] != "[") return;
+  float r, g, b;
+  if (!Number(t[2], r) || !Number(t[3], g) || !Number(t[4], b)) return;
+  color = ColorOf(r, g, b, false);
+  present = true;
+}
+
+std::u16string StringValue(const std::string& token) { return InterPretString(WidenBytes(token)); }
+
+// The tokens of a dictionary value: the entry's own from index 2 on, or the referenced object's.
+std::vector<std::string> DictTokens(TPdfFile& f, const std::vector<std::string>& t) {
+  std::vector<std::string> out;
+  if (IsReference(t)) {
+    int32_t obj = 0, gen = 0;
+    if (!ReferenceNumbers(t, obj, gen)) return out;
+    const int32_t saved = f.fpos;
+    if (f.findobjstart(obj, gen)) {
+      TDirsScope scope(f);
+      f.ReadDictToDirs();
+      for (uint32_t k = 0; k < f.dirs->Count(); ++k) {
+        const std::vector<std::string>& e = (*f.dirs)[k].tokens;
+        out.insert(out.end(), e.begin(), e.end());
+      }
+    }
+    f.fpos = saved;
+    return out;
+  }
+  if (t.size() > 2) out.assign(t.begin() + 2, t.end());
+  return out;
+}
+
+void ReadBorderStyle(TPdfFile& f, TComment& c, const std::vector<std::string>& t) {
+  c.bspresent = true;
+  c.lw = 1;
+  const std::vector<std::string> d = DictTokens(f, t);
+  for (size_t i = 0; i + 1 < d.size(); ++i) {
+    if (d[i] == "/W") {
+      Number(d[i + 1], c.lw);
+    } else if (d[i] == "/S") {
+      c.style = WidenBytes(d[i + 1]);
+    } else if (d[i] == "/D" && d[i + 1] == "[") {
+      c.dcount = 0;
+      for (size_t j = i + 2; j < d.size() && d[j] != "]"; ++j) {
+        float v;
+        if (c.dcount < 10 && Number(d[j], v)) c.d[c.dcount++] = v;
+      }
+    }
+  }
+}
+
+void ReadBorderEffect(TPdfFile& f, TComment& c, const std::vector<std::string>& t) {
+  const std::vector<std::string> d = DictTokens(f, t);
+  for (size_t i = 0; i + 1 < d.size(); ++i) {
+    if (d[i] == "/S")
+      c.bes = WidenBytes(d[i + 1]);
+    else if (d[i] == "/I")
+      Number(d[i + 1], c.bei);
+  }
+}
+
+// /MK /BC and /BG: three components truncated, or one grey.
+void ReadMKColor(const std::vector<std::string>& t, size_t i, uint32_t& color, bool& set) {
+  const size_t count = t.size();
+  if (i + 5 < count && t[i + 1] == "[" && t[i + 5] == "]") {
+    float r, g, b;
+    if (!Number(t[i + 2], r) || !Number(t[i + 3], g) || !Number(t[i + 4], b)) return;
+    color = ColorOf(r, g, b, true);
+    set = true;
+  } else if (i + 3 < count && t[i + 1] == "[" && t[i + 3] == "]") {
+    float g;
+    if (!Number(t[i + 2], g)) return;
+    color = ColorOf(g, g, g, true);
+    set = true;
+  }
+}
+
+void ReadWidgetMK(TComment& c, const std::vector<std::string>& t) {
+  for (size_t i = 1; i + 1 < t.size(); ++i) {
+    if (t[i] == "/R") {
+      int32_t r = 0;
+      c.rotate = Integer(t[i + 1], r) ? r : 0;
+    } else if (t[i] == "/CA") {
+      std::string s = t[i + 1];
+      if (s.size() >= 2 && s.front() == '(' && s.back() == ')') s = s.substr(1, s.size() - 2);
+      c.ca = WidenBytes(s);
+    } else if (t[i] == "/BC") {
+      ReadMKColor(t, i, c.bccolor, c.bccolorsetted);
+    } else if (t[i] == "/BG") {
+      ReadMKColor(t, i, c.bgcolor, c.bgcolorsetted);
+    }
+  }
+}
+
+void ReadChoiceOptions(TPdfFile& f, TComment& c, const std::vector<std::string>& t) {
+  if (!c.opts) return;
+  std::vector<std::string> a;
+  if (IsReference(t)) {
+    int32_t obj = 0, gen = 0;
+    if (!ReferenceNumbers(t, obj, gen)) return;
+    const int32_t saved = f.fpos;
+    if (f.findobjstart(obj, gen) && f.ReadToken() == "[") {
+      a.push_back("[");
+      for (int32_t n = 0; n < limits::kMaxChoiceOptionTokens && f.fpos < f.flen; ++n) {
+        std::string token = f.ReadToken();
+        if (token.empty()) break;
+        a.push_back(token);
+        if (token == "]" && a.size() > 1 && std::count(a.begin(), a.end(), "[") == std::count(a.begin(), a.end(), "]"))
+          break;
+      }
+    }
+    f.fpos = saved;
+  } else {
+    a.assign(t.begin() + 1, t.end());
+  }
+  if (a.empty() || a[0] != "[") return;
+  for (size_t i = 1; i < a.size() && a[i] != "]";) {
+    TOptEntry e;
+    if (a[i] == "[") {
+      if (i + 2 >= a.size()) break;
+      e.exportvalue = StringValue(a[i + 1]);
+      e.displaytext = StringValue(a[i + 2]);
+      i += 3;
+      while (i < a.size() && a[i] != "]") ++i;  // the pair's closing bracket
+      ++i;
+    } else {
+      e.exportvalue = e.displaytext = StringValue(a[i]);
+      ++i;
+    }
+    if (TOptEntry* o = c.opts->Add()) *o = std::move(e);
+  }
+}
+
+// /InkList (nested arrays, one per stroke) and /Vertices (one flat array).
+void ReadInkList(TComment& c, const std::vector<std::string>& t, float top) {
+  if (!c.ink) return;
+  c.ink->Clear();
+  c.inkstarts.clear();
+  bool newstroke = true;
+  for (size_t i = 1; i < t.size();) {
+    if (t[i] == "[" || t[i] == "]") {
+      newstroke = true;
+      ++i;
+      continue;
+    }
+    if (i + 1 >= t.size()) break;
+    float x = 0, y = 0;
+    Number(t[i], x);
+    if (Number(t[i + 1], y)) y = (top - y) / 72;
+    if (newstroke) c.inkstarts.push_back(c.ink->Count());
+    newstroke = false;
+    if (TInkPoint* p = c.ink->Add()) {
+      p->x = x / 72;
+      p->y = y;
+    }
+    i += 2;
+  }
+}
+
+void ReadQuadPoints(TComment& c, const std::vector<std::string>& t, float top) {
+  if (!c.quads || t.size() < 2 || t[1] != "[") return;
+  for (size_t q = 2; q + 8 <= t.size() && t[q] != "]"; q += 8) {
+    float v[8];
+    for (size_t k = 0; k < 8; ++k)
+      if (!Number(t[q + k], v[k])) return;
+    TTextMark* m = c.quads->Add();
+    if (!m) return;
+    m->x1 = v[0] / 72, m->y1 = (top - v[1]) / 72;
+    m->x2 = v[2] / 72, m->y2 = (top - v[3]) / 72;
+    m->x3 = v[4] / 72, m->y3 = (top - v[5]) / 72;
+    m->x4 = v[6] / 72, m->y4 = (top - v[7]) / 72;
+  }
+}
+
+void ReadDate(TComment& c, const std::string& token) {
+  std::string s = token;
+  if (s.size() >= 2 && s.front() == '(' && s.back() == ')') s = s.substr(1, s.size() - 2);
+  if (s.size() < 3 || !s.starts_with("D:")) return;
+  s = s.substr(2);
+  if (s.size() <= 3) return;
+  int parts[6] = {};
+  const int widths[6] = {4, 2, 2, 2, 2, 2};
+  size_t at = 0;
+  for (int k = 0; k < 6; ++k) {
+    if (at + static_cast<size_t>(widths[k]) > s.size()) return;
+    int32_t v = 0;
+    if (!Integer(s.substr(at, static_cast<size_t>(widths[k])), v)) return;
+    parts[k] = v;
+    at += static_cast<size_t>(widths[k]);
+  }
+  const QDate day(parts[0], parts[1], parts[2]);
+  const QTime time(parts[3], parts[4], parts[5]);
+  if (day.isValid() && time.isValid()) c.date = QDateTime(day, time);
+}
+
+}  // namespace
+
+int32_t CommentKindOf(std::string_view subtype) {
+  for (size_t i = 0; i < kKinds.size(); ++i)
+    if (kKinds[i] == subtype) return static_cast<int32_t>(i) + 1;
+  return 0;
+}
+
+int32_t CommentIconOf(std::string_view name) {
+  for (size_t i = 0; i < kIcons.size(); ++i)
+    if (kIcons[i] == name) return static_cast<int32_t>(i);
+  return -1;
+}
+
+uint32_t ParseDAColor(std::string_view da) {
+  // A window of the last four words before each operator.
+  std::vector<std::string> words;
+  uint32_t color = 0;
+  size_t i = 0;
+  // The string's parentheses separate words like blanks.
+  auto blank = [](char ch) { return ch == ' ' || ch == '\r' || ch == '\n' || ch == '\t' || ch == '(' || ch == ')'; };
+  while (i < da.size()) {
+    while (i < da.size() && blank(da[i])) ++i;
+    const size_t start = i;
+    while (i < da.size() && !blank(da[i])) ++i;
+    if (start == i) break;
+    const std::string w(da.substr(start, i - start));
+    const size_t n = words.size();
+    float v[4];
+    auto take = [&](size_t count) {
+      if (n < count) return false;
+      for (size_t k = 0; k < count; ++k)
+        if (!Number(words[n - count + k], v[k])) return false;
+      return true;
+    };
+    if (w == "g" && take(1)) {
+      color = ColorOf(v[0], v[0], v[0], false);
+    } else if (w == "rg" && take(3)) {
+      color = ColorOf(v[0], v[1], v[2], false);
+    } else if (w == "k" && take(4)) {
+      color = ColorOf((1 - v[0]) * (1 - v[3]), (1 - v[1]) * (1 - v[3]), (1 - v[2]) * (1 - v[3]), false);
+    }
+    words.push_back(w);
+    if (words.size() > 4) words.erase(words.begin());
+  }
+  return color;
+}
+
+bool ReadCommentValue(TPdfFile& f, TComment& c, const std::vector<std::string>& t, float top) {
+  if (t.empty()) return false;
+  const std::string& key = t[0];
+  const size_t count = t.size();
+  if (key == "/V") {
+    if (count > 3 && t[3] == "R") {
+      std::string token;
+      if (ReferencedToken(f, t, token)) {
+        c.text = StringValue(token);
+        c.textsetted = true;
+      }
+    } else if (count > 1) {
+      c.text = StringValue(t[1]);
+      c.textsetted = true;
+    }
+  } else if (key == "/T") {
+    if (count > 1) {
+      c.caption = StringValue(t[1]);
+      c.captionsetted = true;
+    }
+  } else if (key == "/Contents") {
+    if (count > 1) {
+      c.text = StringValue(t[1]);
+      c.textsetted = true;
+    }
+  } else if (key == "/DA") {
+    c.dastring.clear();
+    for (const std::string& w : t) c.dastring += WidenBytes(w) + u" ";
+  } else if (key == "/MK") {
+    ReadWidgetMK(c, t);
+  } else if (key == "/FT") {
+    if (count > 1) c.formtype = WidenBytes(t[1]);
+  } else if (key == "/Opt") {
+    ReadChoiceOptions(f, c, t);
+  } else if (key == "/OH") {
+    if (count > 1) Integer(t[1], c.oh);
+  } else if (key == "/F") {
+    if (count > 1) Integer(t[1], c.flags);
+  } else if (key == "/Q") {
+    if (count > 1) Integer(t[1], c.quadding);
+  } else if (key == "/Ff") {
+    if (count > 1 && !Integer(t[1], c.ffflags)) c.ffflags = 0;
+  } else if (key == "/Name") {
+    const int32_t icon = count > 1 ? CommentIconOf(t[1]) : -1;
+    if (icon >= 0) c.name = icon;
+  } else if (key == "/Subtype") {
+    if (count > 1) {
+      c.subtype = WidenBytes(t[1]);
+      c.kind = CommentKindOf(t[1]);
+      if (t[1] == "/Widget") c.color = 0;
+    }
+  } else if (key == "/CA") {
+    if (count > 1 && Number(t[1], c.caalpha)) c.caalphapresent = true;
+  } else if (key == "/Open") {
+    c.openit = count > 1 && (t[1] == "true" || t[1] == "TRUE" || t[1] == "True");
+  } else if (key == "/L") {
+    float v[4];
+    if (count >= 7 && t[1] == "[" && Number(t[2], v[0]) && Number(t[3], v[1]) && Number(t[4], v[2]) &&
+        Number(t[5], v[3])) {
+      c.lline[0] = v[0] / 72;
+      c.lline[1] = (top - v[1]) / 72;
+      c.lline[2] = v[2] / 72;
+      c.lline[3] = (top - v[3]) / 72;
+    }
+  } else if (key == "/InkList" || key == "/Vertices") {
+    ReadInkList(c, t, top);
+  } else if (key == "/LL" || key == "/LLO" || key == "/LLE") {
+    float& v = key == "/LL" ? c.ll : key == "/LLO" ? c.llo : c.lle;
+    std::string s = count > 1 ? t[1] : std::string();
+    std::replace(s.begin(), s.end(), ',', '.');
+    if (!Number(s, v)) v = 0;
+  } else if (key == "/LE") {
+    c.le.clear();
+    for (size_t i = 1; i < count; ++i) c.le += WidenBytes(t[i]) + (i + 1 < count ? u" " : u"");
+  } else if (key == "/BS") {
+    ReadBorderStyle(f, c, t);
+  } else if (key == "/BE") {
+    ReadBorderEffect(f, c, t);
+  } else if (key == "/Popup") {
+    int32_t obj, gen;
+    if (!c.popupsetted && ReferenceNumbers(t, obj, gen)) {
+      c.popupobj = obj;
+      c.popupgen = gen;
+      c.popupsetted = true;
+    }
+  } else if (key == "/Parent") {
+    int32_t obj, gen;
+    if (!c.parentsetted && ReferenceNumbers(t, obj, gen)) {
+      c.parentobj = obj;
+      c.parentgen = gen;
+      c.parentsetted = true;
+    }
+  } else if (key == "/Rect") {
+    float v[4];
+    if (count >= 6 && t[1] == "[" && Number(t[2], v[0]) && Number(t[3], v[1]) && Number(t[4], v[2]) &&
+        Number(t[5], v[3])) {
+      c.x1 = v[0] / 72;
+      c.x2 = v[2] / 72;
+      c.y1 = (top - v[3]) / 72;
+      c.y2 = (top - v[1]) / 72;
+      if (c.y1 > c.y2) std::swap(c.y1, c.y2);
+      if (c.x1 > c.x2) std::swap(c.x1, c.x2);
+    }
+  } else if (key == "/C") {
+    ReadColor(t, c.color, c.colorpresent);
+  } else if (key == "/IC") {
+    ReadColor(t, c.icolor, c.icolorpresent);
+  } else if (key == "/M") {
+    if (count > 1) ReadDate(c, t[1]);
+  } else if (key == "/QuadPoints") {
+    ReadQuadPoints(c, t, top);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void MakeCommentPointsRelative(TComment& c) {
+  c.lline[0] -= c.x1;
+  c.lline[2] -= c.x1;
+  c.lline[1] -= c.y1;
+  c.lline[3] -= c.y1;
+  if (!c.ink) return;
+  for (uint32_t i = 0; i < c.ink->Count(); ++i) {
+    (*c.ink)[i].x -= c.x1;
+    (*c.ink)[i].y -= c.y1;
+  }
+}
+
+bool AppearanceInitMatrix(const TMatrixx& m, const float bbox[4], float width, float height, TMatrixx& out) {
+  double minx = 0, maxx = 0, miny = 0, maxy = 0;
+  const double xs[2] = {bbox[0], bbox[2]}, ys[2] = {bbox[1], bbox[3]};
+  bool first = true;
+  for (double x : xs)
+    for (double y : ys) {
+      const double tx = m.a * x + m.c * y + m.e, ty = m.b * x + m.d * y + m.f;
+      if (first) {
+        minx = maxx = tx;
+        miny = maxy = ty;
+        first = false;
+      }
+      minx = std::min(minx, tx), maxx = std::max(maxx, tx);
+      miny = std::min(miny, ty), maxy = std::max(maxy, ty);
+    }
+  const double w = maxx - minx, h = maxy - miny;
+  if (!(w != 0 && h != 0) || !std::isfinite(w) || !std::isfinite(h)) return false;
+  const double sx = width / w, sy = height / h;
+  out.a = static_cast<float>(m.a * sx);
+  out.b = static_cast<float>(m.b * sy);
+  out.c = static_cast<float>(m.c * sx);
+  out.d = static_cast<float>(m.d * sy);
+  out.e = static_cast<float>((m.e - minx) * sx);
+  out.f = static_cast<float>((m.f - miny) * sy);
+  return true;
+}
+
+int32_t ButtonTypeOf(std::u16string_view formtype, int32_t ffflags) {
+  if (formtype != u"/Btn") return 0;
+  if (ffflags & 0x10000) return 2;
+  if (ffflags & 0x8000) return (ffflags & 0x4000) ? 3 : 4;
+  return 1;
+}
+
+}  // namespace vellumor

@@ -1,0 +1,122 @@
+// Text marking while the user drags a rectangle over a page, and the text-flow margin lines of
+// the caret page: steps of PaintPage after the page content. A marking takes the rest of every
+// line but the last and the start of every line but the first, as text selections read.
+#include <QPainter>
+#include <QScrollArea>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/MainForm.h"
+
+namespace vellumor {
+
+namespace {
+
+int32_t R(double x) { return static_cast<int32_t>(std::clamp(std::nearbyint(x), -1e8, 1e8)); }
+
+bool Horizontal(float alpha) { return alpha == 0 || alpha == 180 || alpha == -180; }
+
+}  // namespace
+
+std::vector<TMainForm::TCharBox> TMainForm::CharacterBoxes(const ttext& o, double f, int32_t h, float x1, float y1) {
+  std::vector<TCharBox> boxes;
+  if (o.objtyp != kObjText || !o.textobj) return boxes;
+  const double a = o.alpha * std::numbers::pi / 180;
+  const float hscale = o.textobj->hscale;
+  const size_t count = o.wids.size();
+  double dx = 0, dy = -o.hoch;
+  for (size_t i = 0; i < count; ++i) {
+    TCharBox b;
+    b.left = R((dx + o.xp - x1) * f);
+    b.top = h - R((o.yp - y1 + dy) * f);
+    double advance = o.wids[i] * hscale / 100;
+    if (i + 1 < count && i < o.adds.size()) advance = (o.wids[i] + o.adds[i]) * hscale / 100;
+    dx += advance * o.matrix2.a;
+    dy += advance * o.matrix2.b;
+    b.right = R((dx + o.xp - o.hoch * std::sin(a) - x1) * f);
+    b.bottom = h - R((o.yp + o.hoch * std::cos(a) - y1 + dy) * f);
+    if (b.left > b.right) std::swap(b.left, b.right);
+    if (b.top > b.bottom) std::swap(b.top, b.bottom);
+    b.index = static_cast<int32_t>(i) + 1;
+    boxes.push_back(b);
+  }
+  return boxes;
+}
+
+void TMainForm::PaintTextMarking(gdi::TCanvas& canvas, int32_t thepage, double f, int32_t h, float x1, float y1,
+                                 int32_t dpi, float thezoom) {
+  if (!textmarking || texteditmarking) return;
+  textmark.Clear();
+  const int32_t ml = std::min(textmarkingsx, textmarkingsx2), mr = std::max(textmarkingsx, textmarkingsx2);
+  const int32_t mt = std::min(textmarkingsy, textmarkingsy2), mb = std::max(textmarkingsy, textmarkingsy2);
+  float etop = 9999999, ebottom = -9999999;
+  canvas.SelectClipRgn(nullptr);
+  // The lines the marking touches.
+  for (uint32_t i = 0; i < texte.Count(); ++i) {
+    const ttext& o = texte[i];
+    if (o.page != thepage) continue;
+    for (const TCharBox& b : CharacterBoxes(o, f, h, x1, y1))
+      if (b.top <= mb && b.bottom >= mt) {
+        etop = std::min(etop, static_cast<float>(b.top));
+        ebottom = std::max(ebottom, static_cast<float>(b.bottom));
+      }
+  }
+  for (uint32_t i = 0; i < texte.Count(); ++i) {
+    const ttext& o = texte[i];
+    if (o.page != thepage || o.objtyp != kObjText) continue;
+    const bool horizontal = Horizontal(o.alpha);
+    const float descent = o.textobj ? std::abs(o.textobj->descent) / 1000 : 0;
+    for (TCharBox b : CharacterBoxes(o, f, h, x1, y1)) {
+      const bool before = b.left <= mr || (horizontal && b.top >= etop && b.bottom < ebottom);
+      const bool after = b.right >= ml || (horizontal && b.top > etop && b.bottom <= ebottom);
+      if (!before || !after || !(b.top <= mb && b.bottom >= mt)) continue;
+      // Down by the descent, then a twentieth of the height more above and below.
+      const int32_t height = b.bottom - b.top;
+      b.top += R(height * descent);
+      b.bottom += R((b.bottom - b.top) * descent);
+      const int32_t grow = (b.bottom - b.top) / 20;
+      b.top -= grow;
+      b.bottom += grow;
+      canvas.FillRect(b.left, b.top, b.right, b.bottom, gdi::RGB(0, 0, 255));
+      if (TTextMark* m = textmark.Add()) {
+        const double k = 100.0 / dpi / thezoom;
+        m->x1 = static_cast<float>(b.left * k), m->y1 = static_cast<float>(b.top * k);
+        m->x2 = static_cast<float>(b.right * k), m->y2 = static_cast<float>(b.top * k);
+        m->x3 = static_cast<float>(b.left * k), m->y3 = static_cast<float>(b.bottom * k);
+        m->x4 = static_cast<float>(b.right * k), m->y4 = static_cast<float>(b.bottom * k);
+      }
+    }
+  }
+}
+
+void TMainForm::PaintFlowMargins(gdi::TCanvas& canvas, int32_t thepage, double f, int32_t w, int32_t h,
+                                 bool visiblemode) {
+  if (!(ScrollBox1 && ScrollBox1->hasFocus() && cursorpage == thepage)) {
+    lastpaintwashilight = false;
+    return;
+  }
+  lastpaintwashilight = true;
+  const int32_t sx = visiblemode ? divx : 0, sy = visiblemode ? divy : 0;
+  canvas.SetPen(gdi::RGB(255, 0, 0), 1);
+  canvas.SetPenStyle(gdi::PenStyle::Solid);
+  auto vertical = [&](int32_t x) {
+    canvas.MoveTo(x + sx, 0);
+    canvas.LineTo(x + sx, h);
+  };
+  auto across = [&](int32_t y) {
+    canvas.MoveTo(0, y + sy);
+    canvas.LineTo(w, y + sy);
+  };
+  const int32_t a = R(maxflowx * f), b = R(maxflowx2 * f), c = R(maxflowy * f), d = R(maxflowy2 * f);
+  vertical(a);
+  vertical(a + 2);
+  vertical(b);
+  vertical(b - 2);
+  across(c);
+  across(c + 2);
+  across(d);
+  across(d + 2);
+}
+
+}  // namespace vellumor

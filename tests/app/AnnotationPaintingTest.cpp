@@ -1,0 +1,213 @@
+// Annotations and fields painted over the page: from their appearance streams (compared with
+// Poppler's render of the same file) or by the program's own drawing from their fields, and the
+// selection feedback in the status bar. Pages are painted through the picture destination at
+// 72 dpi, so a page unit is a pixel and y runs down from the page top (792).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <string>
+#include <vector>
+
+#include "MiniPdf.h"
+#include "app/AppTestSupport.h"
+#include "app/MainForm.h"
+#include "platform/gdi/GdiFonts.h"
+#include "render/DibImage.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+using testsupport::TempDir;
+
+namespace {
+
+// One 612 x 792 page with the given content and annotation objects (numbered from 5 on, after
+// catalog, page tree, page and content); `more` are further objects after the annotations.
+std::string AnnotatedPage(const std::string& content, const std::vector<std::string>& annots,
+                          const std::vector<std::string>& more = {}) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  std::string refs;
+  for (size_t i = 0; i < annots.size(); ++i) refs += std::to_string(5 + i) + " 0 R ";
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [" + refs +
+        "] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
+  d.Add(minipdf::Stream("", content));
+  for (const std::string& a : annots) d.Add(a);
+  for (const std::string& m : more) d.Add(m);
+  return d.Build();
+}
+
+struct Painted {
+  testsupport::Responder responder;
+  TempDir dir;
+  TMainForm form;
+  std::filesystem::path file;
+  Painted() { gdi::SetScreenLogPixels(96); }
+  bool Open(const std::string& bytes) {
+    file = dir / "annots.pdf";
+    testsupport::WriteBytes(file, bytes);
+    const testsupport::CommandResult check = testsupport::Run({"qpdf", "--check", file.string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    form.ZeigerBtnchecked = false;  // no tool: no field borders of the tools
+    return form.openthePDFnow(file);
+  }
+  QImage Picture() {
+    gdi::TCanvas nowhere;
+    bool again = true;
+    for (int pass = 0; again && pass < 3; ++pass) form.PaintPage(nowhere, 1, 75, false, 1, 0, 0, again, nullptr, false, true);
+    return DibImage(form.theconvertdib).convertToFormat(QImage::Format_RGB32);
+  }
+  // Poppler's render of the file with its annotations, at 72 dpi.
+  QImage Poppler() {
+    const auto stem = dir / "pop";
+    EXPECT_EQ(testsupport::Run({"pdftoppm", "-r", "72", "-png", "-singlefile", file.string(), stem.string()}).status, 0);
+    return QImage(QString::fromStdString(stem.string() + ".png")).convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+bool Near(QRgb c, int r, int g, int b, int tol = 40) {
+  return std::abs(qRed(c) - r) <= tol && std::abs(qGreen(c) - g) <= tol && std::abs(qBlue(c) - b) <= tol;
+}
+
+}  // namespace
+
+TEST(AnnotationPainting, AppearanceWithAnOffsetBoxLandsOnItsRectangleAsPopplerShowsIt) {
+  // The box starts at (50, 30): the appearance is moved onto the rectangle's lower-left corner.
+  Painted p;
+  ASSERT_TRUE(p.Open(AnnotatedPage(
+      "", {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 650] /AP << /N 6 0 R >> >>"},
+      {minipdf::Stream("/Type /XObject /Subtype /Form /BBox [50 30 150 80]", "1 0 0 rg 50 30 100 50 re f")})));
+  const QImage ours = p.Picture(), pop = p.Poppler();
+  EXPECT_EQ(p.form.annotsfromappearance, 1);
+  EXPECT_EQ(p.form.annotsowndrawn, 0);
+  struct Probe {
+    int x, y;
+    bool red;
+  };
+  for (const Probe pr : {Probe{105, 145, true}, Probe{195, 188, true}, Probe{150, 167, true}, Probe{95, 167, false},
+                         Probe{150, 137, false}}) {
+    EXPECT_EQ(Near(ours.pixel(pr.x, pr.y), 255, 0, 0), pr.red) << pr.x << "," << pr.y;
+    EXPECT_EQ(Near(pop.pixel(pr.x, pr.y), 255, 0, 0), pr.red) << "poppler " << pr.x << "," << pr.y;
+  }
+}
+
+TEST(AnnotationPainting, HighlightBurnsThePaperAndKeepsTheTextBlack) {
+  Painted p;
+  // A black bar as "text" from x 100 to 200, y 700 to 712; the quadrilateral covers 96..204 x
+  // 696..716 in page units.
+  ASSERT_TRUE(p.Open(AnnotatedPage("0 g 100 700 100 12 re f",
+                                   {"<< /Type /Annot /Subtype /Highlight /Rect [96 696 204 716] /C [1 1 0] "
+                                    "/QuadPoints [96 716 204 716 96 696 204 696] >>"})));
+  const QImage ours = p.Picture();
+  EXPECT_EQ(p.form.annotsowndrawn, 1);
+  EXPECT_TRUE(Near(ours.pixel(98, 792 - 706), 255, 255, 0, 5));  // paper turns yellow
+  EXPECT_TRUE(Near(ours.pixel(150, 792 - 706), 0, 0, 0, 5));     // the text stays black
+  EXPECT_TRUE(Near(ours.pixel(150, 792 - 730), 255, 255, 255, 5));
+  // The caps: 20 pixels high widens by 4 with round ends.
+  EXPECT_TRUE(Near(ours.pixel(93, 792 - 706), 255, 255, 0, 5));
+  EXPECT_TRUE(Near(ours.pixel(92, 792 - 716 + 1), 255, 255, 255, 5));
+}
+
+TEST(AnnotationPainting, CheckBoxShowsItsStreamOnlyWhileChecked) {
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "checked" : "unchecked");
+    Painted p;
+    ASSERT_TRUE(p.Open(AnnotatedPage(
+        "", {"<< /Type /Annot /Subtype /Widget /FT /Btn /T (cb) /Rect [100 600 140 640] /V " +
+             std::string(on ? "/Yes" : "/Off") + " /AS " + (on ? "/Yes" : "/Off") +
+             " /MK << /BG [0 0 1] >> /AP << /N << /Yes 6 0 R /Off 7 0 R >> >> >>"},
+        {minipdf::Stream("/BBox [0 0 40 40]", "1 0 0 rg 5 5 30 30 re f"), minipdf::Stream("/BBox [0 0 40 40]", "")})));
+    EXPECT_EQ(p.form.pages[0].annots->Count(), 1u);
+    const QImage ours = p.Picture();
+    const QRgb centre = ours.pixel(120, 792 - 620);
+    if (on) {
+      EXPECT_EQ(p.form.annotsfromappearance, 1);
+      EXPECT_TRUE(Near(centre, 255, 0, 0, 5));
+    } else {
+      // Own drawing: background and border, no mark.
+      EXPECT_EQ(p.form.annotsowndrawn, 1);
+      EXPECT_TRUE(Near(centre, 0, 0, 255, 5));
+    }
+  }
+}
+
+TEST(AnnotationPainting, OwnDrawingOfShapes) {
+  {
+    SCOPED_TRACE("a square with opacity is drawn by the program at that opacity");
+    Painted p;
+    ASSERT_TRUE(p.Open(AnnotatedPage(
+        "", {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /C [0 0 1] /IC [1 0 0] /CA 0.5 "
+             "/BS << /W 2 >> /AP << /N 6 0 R >> >>"},
+        {minipdf::Stream("/BBox [0 0 100 100]", "0 1 0 rg 0 0 100 100 re f")})));
+    const QImage ours = p.Picture();
+    EXPECT_EQ(p.form.annotsowndrawn, 1);
+    EXPECT_TRUE(Near(ours.pixel(150, 792 - 650), 255, 128, 128, 6));  // red at alpha 127 on white
+  }
+  {
+    SCOPED_TRACE("ink strokes are separate figures");
+    Painted p;
+    ASSERT_TRUE(p.Open(AnnotatedPage(
+        "", {"<< /Type /Annot /Subtype /Ink /Rect [90 590 310 710] /C [0 0 0] /BS << /W 3 >> "
+             "/InkList [[100 600 200 600] [300 700 300 600]] >>"})));
+    const QImage ours = p.Picture();
+    EXPECT_TRUE(Near(ours.pixel(150, 192), 0, 0, 0, 10));   // first stroke
+    EXPECT_TRUE(Near(ours.pixel(300, 150), 0, 0, 0, 10));   // second stroke
+    EXPECT_TRUE(Near(ours.pixel(250, 142), 255, 255, 255, 10));  // no line from (200,600) to (300,700)
+  }
+  {
+    SCOPED_TRACE("a cloudy polygon is filled inside and scalloped outside");
+    Painted p;
+    ASSERT_TRUE(p.Open(AnnotatedPage(
+        "", {"<< /Type /Annot /Subtype /Polygon /Rect [100 400 400 700] /C [0 0 0] /IC [0 1 0] "
+             "/BE << /S /C /I 2 >> /Vertices [150 450 350 450 350 650 150 650] >>"})));
+    const QImage ours = p.Picture();
+    EXPECT_TRUE(Near(ours.pixel(250, 792 - 550), 0, 255, 0, 5));
+    // Scallops of radius R(72 x 25 / 72) = 25 stand out of the left edge at x = 150.
+    EXPECT_TRUE(Near(ours.pixel(140, 792 - 550 + 12), 0, 255, 0, 5) || Near(ours.pixel(140, 792 - 550), 0, 255, 0, 5));
+    EXPECT_TRUE(Near(ours.pixel(110, 792 - 550), 255, 255, 255, 5));
+  }
+}
+
+TEST(AnnotationPainting, SelectedAnnotationShowsPositionAndSizeInTheStatusBar) {
+  Painted p;
+  // 1 inch from the left, 2 inches from the top, 3 by 0.5 inches.
+  ASSERT_TRUE(p.Open(AnnotatedPage("", {"<< /Type /Annot /Subtype /Square /Rect [72 612 288 648] /C [0 0 1] >>"})));
+  p.form.pages[0].selcomment = 1;
+  p.Picture();
+  ASSERT_TRUE(p.form.StatusPanel0);
+  EXPECT_EQ(p.form.StatusPanel0->text(), QStringLiteral("From (1.00 inch, 2.00 inch) - Width/Height:(3.00 inch x 0.50 inch)"));
+}
+
+TEST(AnnotationPainting, FieldsWithoutAppearanceShowTheirValues) {
+  Painted p;
+  // At 72 dpi a list row is T(1 x 12) = 12 pixels: a box 40 pixels high holds three rows.
+  ASSERT_TRUE(p.Open(AnnotatedPage(
+      "", {"<< /Type /Annot /Subtype /Widget /FT /Ch /T (list) /Rect [100 600 200 640] /V (b) "
+           "/Opt [(a) (b) (c) (d) (e)] /DA (0 g /Helv 0 Tf) >>",
+           "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (combo) /Rect [300 600 400 620] /V (zz) "
+           "/Opt [(a) (b)] >>",
+           "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [100 500 300 520] /V (MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM) "
+           "/DA (1 0 0 rg /Helv 0 Tf) >>"})));
+  const QImage ours = p.Picture();
+  EXPECT_EQ(p.form.annotsowndrawn, 3);
+  // The chosen row comes first, marked; below it the options after it.
+  EXPECT_TRUE(Near(ours.pixel(195, 792 - 640 + 6), 51, 153, 255, 5));
+  EXPECT_TRUE(Near(ours.pixel(195, 792 - 640 + 20), 255, 255, 255, 5));
+  auto dark = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += qRed(ours.pixel(x, y)) < 128 && qGreen(ours.pixel(x, y)) < 128;
+    return n;
+  };
+  EXPECT_GT(dark(101, 792 - 640 + 13, 200, 792 - 640 + 25), 0);  // "c" in the second row
+  EXPECT_EQ(dark(301, 792 - 620 + 1, 400, 792 - 600), 0);          // a combo value no option has
+  // A single-line text field in its text colour stops at the far edge.
+  int red = 0, past = 0;
+  for (int y = 792 - 520; y < 792 - 500; ++y) {
+    for (int x = 100; x < 300; ++x) red += Near(ours.pixel(x, y), 255, 0, 0, 60);
+    for (int x = 300; x < 320; ++x) past += Near(ours.pixel(x, y), 255, 0, 0, 60);
+  }
+  EXPECT_GT(red, 50);
+  EXPECT_EQ(past, 0);
+}
