@@ -918,7 +918,7 @@ void TMainForm::BindCommands() {
   bind("Action4", [this] { SpeedButton4Click(); });
   bind("ViewRotateview901", [this] { RotateView(true); });
   bind("ViewRotateview902", [this] { RotateView(false); });
-  // Rulers1 keeps only its check mark: showing the rulers still crashes the view (see the disabled test).
+  bind("Rulers1", [this] { Rulers1Execute(); });
   bind("FontListAction", [this] { FontListActionExecute(); });
   bind("LayerBtn", [this] { LayerBtnExecute(); });
   bind("MenuItem2", [this] { MenuItem2Click(); });

@@ -210,6 +210,7 @@ void TMainForm::LoadOptions() {
     Check(Rulers1, o.rulers);
     Panel16->setVisible(o.rulers);
     Panel21->setVisible(o.rulers);
+    Rulers1Execute();
   }
   if (has(43)) Check(ShowNetWorkCheck, o.shownetwork);
   if (has(44)) Check(DonotFillonStartUp, o.donotfillonstartup);

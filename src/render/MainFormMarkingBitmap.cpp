@@ -12,7 +12,7 @@ namespace vellumor {
 
 void TMainForm::PrepareTBit(std::unique_ptr<TBitmapPart>& tbit) {
   intersectionfound = false;
-  if (apage && apage->repaintneeded && PaintBox1) PaintBox1->repaint();
+  if (apage && apage->repaintneeded) RepaintPageView(PaintBox1);
   tbit = std::make_unique<TBitmapPart>();
   TBitmapPart* cache = apage ? apage->cachebit.get() : nullptr;
   if (!cache) return;

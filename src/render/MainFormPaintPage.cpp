@@ -212,7 +212,7 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
 void TMainForm::PaintPageNr(int32_t apag) {
   updatespecialpage = true;
   updatespecialpagenr = apag + 1;
-  if (PaintBox1) PaintBox1->repaint();
+  RepaintPageView(PaintBox1);
 }
 
 TScreenRect TMainForm::GetScreenRect(int32_t start, int32_t len) {

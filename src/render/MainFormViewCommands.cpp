@@ -48,8 +48,8 @@ void TMainForm::CreatePageViewControls() {
   HorzScrollBar->setPageStep(120);
   // A scroll step re-blits the cached pages: nothing is rendered.
   auto scrolled = [this] {
-    paintforscrollonly = true;
-    PaintBox1->repaint();
+    paintforscrollonly = !PageViewPainting();
+    RepaintPageView(PaintBox1);
     paintforscrollonly = false;
   };
   connect(VertScrollbar, &QScrollBar::valueChanged, this, scrolled);

@@ -16,6 +16,14 @@ int viewpaints = 0;  // page view paint events running (one thread: the user-int
 
 bool PageViewPainting() { return viewpaints > 0; }
 
+void RepaintPageView(QWidget* view) {
+  if (!view) return;
+  if (PageViewPainting())
+    view->update();
+  else
+    view->repaint();
+}
+
 void TPaintBox::paintEvent(QPaintEvent*) {
   ++viewpaints;
   {

@@ -11,6 +11,10 @@ class TMainForm;
 // window unpainted under the dialog, so questions wait for its end.
 bool PageViewPainting();
 
+// Paints the view at once, or, from inside its own paint event (a scroll range set while
+// painting moves the scroll bar), after it: a paint event must not run inside itself.
+void RepaintPageView(QWidget* view);
+
 class TPaintBox : public QWidget {
  public:
   TPaintBox(TMainForm* owner, QWidget* parent);

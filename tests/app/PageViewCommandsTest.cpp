@@ -206,9 +206,7 @@ TEST(PageViewCommands, ZoomToHeightOfAPageWithoutHeightKeepsTheZoom) {
   EXPECT_DOUBLE_EQ(v.form.zoomed->value(), 120);
 }
 
-// Disabled: showing the rulers crashes the next paint of the view (a painter on the paint box
-// becomes invalid); the rulers stay hidden until that is found.
-TEST(PageViewCommands, DISABLED_RulersShowBesideTheView) {
+TEST(PageViewCommands, RulersShowBesideTheView) {
   View v;
   ASSERT_TRUE(v.Open(1, kLetter));
   v.form.zoomed->setValue(50);  // the whole page in the view
