@@ -122,6 +122,42 @@ void BlendTriple(int32_t mode, const double cb[3], const double cs[3], double ou
   }
 }
 
+namespace {
+
+// The straight colour (blue, green, red) and coverage of a layer pixel; false for one nothing
+// was drawn on.
+bool SourcePixel(const TPixelRows& layer, const uint8_t* s, uint8_t out[3], int32_t& coverage) {
+  if (!layer.premultiplied) {
+    if (s[3] == kUntouched) return false;
+    out[0] = s[0];
+    out[1] = s[1];
+    out[2] = s[2];
+    coverage = 255;
+    return true;
+  }
+  coverage = s[3];
+  if (coverage == 0) return false;
+  for (int k = 0; k < 3; ++k)
+    out[k] = coverage == 255 ? s[k] : static_cast<uint8_t>(std::min(255, (s[k] * 255 + coverage / 2) / coverage));
+  return true;
+}
+
+// An alpha in 256ths weighed by a coverage in 255ths.
+int32_t Weigh(int32_t a, int32_t coverage) { return coverage == 255 ? a : (a * coverage + 127) / 255; }
+
+// Over a transparent part of a premultiplied target: source over at a 256ths.
+bool OverTransparent(const TPixelRows& target, uint8_t* d, const uint8_t sc[3], int32_t a) {
+  if (!target.premultiplied || d[3] == 255) return false;
+  for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>((sc[k] * a + d[k] * (256 - a)) >> 8);
+  d[3] = static_cast<uint8_t>((255 * a + d[3] * (256 - a)) >> 8);
+  return true;
+}
+
+// The fourth byte of a target pixel a rule wrote.
+uint8_t Composited(const TPixelRows& target) { return target.premultiplied ? 255 : 0; }
+
+}  // namespace
+
 void BlendLayerAlpha(const TPixelRows& layer, const TPixelRows& target, int32_t a, const TLayerRect& rect) {
   a = std::clamp(a, 0, 256);
   const TLayerRect r = ClampRect(ClampRect(rect, layer), target);
@@ -129,27 +165,35 @@ void BlendLayerAlpha(const TPixelRows& layer, const TPixelRows& target, int32_t 
     const uint8_t* s = layer.Row(y) + 4 * r.Left;
     uint8_t* d = target.Row(y) + 4 * r.Left;
     for (int32_t x = r.Left; x <= r.Right; ++x, s += 4, d += 4) {
-      if (s[3] == kUntouched) continue;
-      for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(((s[k] * a) >> 8) + ((d[k] * (256 - a)) >> 8));
-      d[3] = 0;
+      uint8_t sc[3];
+      int32_t cov = 0;
+      if (!SourcePixel(layer, s, sc, cov)) continue;
+      const int32_t w = Weigh(a, cov);
+      if (OverTransparent(target, d, sc, w)) continue;
+      for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(((sc[k] * w) >> 8) + ((d[k] * (256 - w)) >> 8));
+      d[3] = Composited(target);
     }
   }
 }
 
 void BlendLayerMode(const TPixelRows& layer, const TPixelRows& target, int32_t a, int32_t mode,
                     const TLayerRect& rect) {
-  const double as = std::clamp(a, 0, 256) / 256.0;
-  const double ar = UnionAlpha(1, as);
-  const double e = as / ar, f = 1 - e;
+  a = std::clamp(a, 0, 256);
   const TLayerRect r = ClampRect(ClampRect(rect, layer), target);
   for (int32_t y = r.Top; y <= r.Bottom; ++y) {
     const uint8_t* s = layer.Row(y) + 4 * r.Left;
     uint8_t* d = target.Row(y) + 4 * r.Left;
     for (int32_t x = r.Left; x <= r.Right; ++x, s += 4, d += 4) {
-      if (s[3] == kUntouched) continue;
-      const int32_t m = d[3] == kPaper ? bmNormal : mode;
+      uint8_t sc[3];
+      int32_t cov = 0;
+      if (!SourcePixel(layer, s, sc, cov)) continue;
+      const int32_t w = Weigh(a, cov);
+      if (OverTransparent(target, d, sc, w)) continue;
+      const double as = w / 256.0;
+      const double e = as / UnionAlpha(1, as), f = 1 - e;
+      const int32_t m = d[3] == kPaper && !target.premultiplied ? bmNormal : mode;
       if (m >= bmHue) {
-        const double cs[3] = {s[2] / 255.0, s[1] / 255.0, s[0] / 255.0};
+        const double cs[3] = {sc[2] / 255.0, sc[1] / 255.0, sc[0] / 255.0};
         const double cb[3] = {d[2] / 255.0, d[1] / 255.0, d[0] / 255.0};
         double b[3];
         BlendTriple(m, cb, cs, b);
@@ -157,10 +201,10 @@ void BlendLayerMode(const TPixelRows& layer, const TPixelRows& target, int32_t a
       } else {
         for (int k = 0; k < 3; ++k) {
           const double cb = d[k] / 255.0;
-          d[k] = Trunc255(f * cb + e * BlendChannel(m, cb, s[k] / 255.0));
+          d[k] = Trunc255(f * cb + e * BlendChannel(m, cb, sc[k] / 255.0));
         }
       }
-      d[3] = 0;
+      d[3] = Composited(target);
     }
   }
 }
@@ -174,15 +218,18 @@ void BlendLayerMask(const TPixelRows& layer, const TPixelRows& target, const TPi
     const uint8_t* mp = mask.Row(y) + 4 * r.Left;
     uint8_t* d = target.Row(y) + 4 * r.Left;
     for (int32_t x = r.Left; x <= r.Right; ++x, s += 4, d += 4, mp += 4) {
-      if (s[3] == kUntouched) continue;
+      uint8_t sc[3];
+      int32_t cov = 0;
+      if (!SourcePixel(layer, s, sc, cov)) continue;
       const int32_t l = PixelLuminosity(mp);
       const int32_t m = ((l + (l >> 7)) * a) >> 8;  // 255 reads as 256: a white mask shows all
-      const int32_t ws = invert ? 256 - m : m;
+      const int32_t ws = Weigh(invert ? 256 - m : m, cov);
       const int32_t wd = 256 - ws;
-      uint8_t src[4] = {s[0], s[1], s[2], s[3]};
-      if (mode >= bmMultiply && d[3] != kPaper) BlendPixel(mode, s, d, src);
+      if (OverTransparent(target, d, sc, ws)) continue;
+      uint8_t src[3] = {sc[0], sc[1], sc[2]};
+      if (mode >= bmMultiply && (target.premultiplied || d[3] != kPaper)) BlendPixel(mode, sc, d, src);
       for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(((src[k] * ws) >> 8) + ((d[k] * wd) >> 8));
-      d[3] = 0;
+      d[3] = Composited(target);
     }
   }
 }

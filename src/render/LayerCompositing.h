@@ -37,11 +37,14 @@ enum TBlendMode : int32_t {
   bmLuminosity,
 };
 
-// Rows of 32-bit pixels: row y starts at bits + y x stride.
+// Rows of 32-bit pixels: row y starts at bits + y x stride. Premultiplied rows hold colour
+// times coverage and the coverage in the fourth byte (0: nothing drawn), as an antialiased
+// painter leaves them on a transparent surface; the others use the markers above.
 struct TPixelRows {
   uint8_t* bits = nullptr;
   int64_t stride = 0;
   int32_t width = 0, height = 0;
+  bool premultiplied = false;
   uint8_t* Row(int32_t y) const { return bits + y * stride; }
 };
 
@@ -62,6 +65,10 @@ double SoftLightD(double x);
 double BlendChannel(int32_t mode, double cb, double cs);
 // The non-separable modes on a colour triple (red, green, blue, 0 .. 1) into out.
 void BlendTriple(int32_t mode, const double cb[3], const double cs[3], double out[3]);
+
+// A premultiplied layer's pixels weigh by their coverage on top of the alpha. A premultiplied
+// target (a layer of an enclosing object) takes pixels over its transparent parts by the
+// Normal rule, alpha included, and keeps its opaque parts opaque.
 
 // Painted layer pixels replace the target's at a 256ths: ((s a) >> 8) + ((d (256 - a)) >> 8).
 void BlendLayerAlpha(const TPixelRows& layer, const TPixelRows& target, int32_t a, const TLayerRect& rect);

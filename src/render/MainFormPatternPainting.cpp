@@ -43,7 +43,10 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
   if (forms.size() >= static_cast<size_t>(limits::kMaxPaintedFormDepth)) return;
   TPatternRec& p = form.patterns[static_cast<uint32_t>(patnr - 1)];
   layer.Canvas().ReleasePainter();
-  const TPixelRows rows{layer.image.bits(), layer.image.bytesPerLine(), layer.image.width(), layer.image.height()};
+  // The layer is premultiplied: a pixel's fourth byte is the coverage of what was drawn there,
+  // and the pattern's colour takes its place at that coverage.
+  if (layer.image.format() != QImage::Format_ARGB32_Premultiplied) return;
+  const TPixelRows rows{layer.image.bits(), layer.image.bytesPerLine(), layer.image.width(), layer.image.height(), true};
   const TLayerRect r = ClampRect(rect, rows);
   if (r.Empty() || !(f > 0)) return;
   const int32_t sx = layer.StartPosX(), sy = layer.StartPosY();
@@ -65,13 +68,9 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
         uint8_t* px = rows.Row(i) + 4 * r.Left;
         const uint8_t* q = band.constScanLine(i - r.Top);
         for (int32_t j = r.Left; j <= r.Right; ++j, px += 4, q += 4) {
-          if (px[3] == kUntouched) continue;
-          if (q[3] == 0) {
-            px[0] = px[1] = px[2] = px[3] = kUntouched;
-            continue;
-          }
-          for (int k = 0; k < 3; ++k) px[k] = static_cast<uint8_t>(std::min(255, q[k] * 255 / q[3]));
-          px[3] = 0;
+          if (px[3] == 0) continue;
+          const int32_t cov = px[3];
+          for (int k = 0; k < 4; ++k) px[k] = static_cast<uint8_t>((q[k] * cov + 127) / 255);
         }
       }
       return;
@@ -84,20 +83,20 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
       uint8_t* px = rows.Row(i) + 4 * r.Left;
       const double py = PageYOfDevice(i + sy);
       for (int32_t j = r.Left; j <= r.Right; ++j, px += 4) {
-        if (px[3] == kUntouched) continue;
+        if (px[3] == 0) continue;
         const double pxp = PageXOfDevice(j + sx);
         const double u = pxp * toshading.a + py * toshading.c + toshading.e;
         const double v = pxp * toshading.b + py * toshading.d + toshading.f;
         uint32_t c = 0;
         if (!sampler.ColourAt(u, v, c)) {
           // Outside the shading without extension nothing is painted (ISO 32000-1, 8.7.4.5.3).
-          px[0] = px[1] = px[2] = px[3] = kUntouched;
+          px[0] = px[1] = px[2] = px[3] = 0;
           continue;
         }
-        px[0] = static_cast<uint8_t>(c >> 16);
-        px[1] = static_cast<uint8_t>(c >> 8);
-        px[2] = static_cast<uint8_t>(c);
-        px[3] = 0;
+        const int32_t cov = px[3];
+        px[0] = static_cast<uint8_t>(((c >> 16) & 0xFF) * cov / 255);
+        px[1] = static_cast<uint8_t>(((c >> 8) & 0xFF) * cov / 255);
+        px[2] = static_cast<uint8_t>((c & 0xFF) * cov / 255);
       }
     }
     return;
@@ -136,8 +135,11 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
   cell.SetWidth(cellw);
   cell.SetHeight(cellh);
   if (cell.image.isNull()) return;
-  // Every byte 129 (QImage's fill would make the fourth byte 255 on a 32-bit RGB image).
-  std::memset(cell.image.bits(), kUntouched, static_cast<size_t>(cell.image.sizeInBytes()));
+  // Transparent: what the cell paints keeps its coverage, as in the object layer.
+  cell.Canvas().ReleasePainter();
+  cell.image = QImage(cellw, cellh, QImage::Format_ARGB32_Premultiplied);
+  if (cell.image.isNull()) return;
+  cell.image.fill(0);
   {
     ttext* const savedtext = form.atext;
     const bool savednosaveundo = form.nosaveundo;
@@ -164,10 +166,10 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
     for (int32_t y = 0; y < cellh; ++y) {
       uint8_t* q = cell.GetScanline(y);
       for (int32_t x = 0; x < cellw; ++x, q += 4) {
-        if (q[3] == kUntouched) continue;
-        q[0] = static_cast<uint8_t>(patcol >> 16);
-        q[1] = static_cast<uint8_t>(patcol >> 8);
-        q[2] = static_cast<uint8_t>(patcol);
+        if (q[3] == 0) continue;
+        q[0] = static_cast<uint8_t>(((patcol >> 16) & 0xFF) * q[3] / 255);
+        q[1] = static_cast<uint8_t>(((patcol >> 8) & 0xFF) * q[3] / 255);
+        q[2] = static_cast<uint8_t>((patcol & 0xFF) * q[3] / 255);
       }
     }
   }
@@ -180,19 +182,14 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
     const int32_t cy = PositiveMod(Ey - (i + sy) - oy, stepy);
     const uint8_t* crow = cy < cellh ? cell.GetScanline(cellh - cy - 1) : nullptr;
     for (int32_t j = r.Left; j <= r.Right; ++j, px += 4) {
-      if (px[3] == kUntouched) continue;
+      if (px[3] == 0) continue;
       const int32_t cx = PositiveMod(j + sx - Ex - ox, stepx);
+      const int32_t cov = px[3];
       if (crow && cx < cellw) {
         const uint8_t* q = crow + 4 * cx;
-        px[0] = q[0];
-        px[1] = q[1];
-        px[2] = q[2];
-        px[3] = q[3];
+        for (int k = 0; k < 4; ++k) px[k] = static_cast<uint8_t>((q[k] * cov + 127) / 255);
       } else {
-        px[0] = 129;
-        px[1] = 129;
-        px[2] = 29;
-        px[3] = kUntouched;
+        px[0] = px[1] = px[2] = px[3] = 0;
       }
     }
   }

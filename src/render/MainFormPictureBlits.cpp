@@ -120,6 +120,7 @@ void TMainForm::MaskBlt2(gdi::TCanvas& canvas, int32_t x1, int32_t y1, int32_t x
     const QImage temp = StretchedPart(DibImage(tdi), xw, yw, part, true);
     if (temp.isNull()) return;
     bit->Canvas().ReleasePainter();
+    const bool premultiplied = bit->image.format() == QImage::Format_ARGB32_Premultiplied;
     // c x (255 - w') for every w', per channel.
     std::array<std::array<uint16_t, 256>, 3> colour{};
     for (int k = 0; k < 3; ++k)
@@ -136,7 +137,8 @@ void TMainForm::MaskBlt2(gdi::TCanvas& canvas, int32_t x1, int32_t y1, int32_t x
         const int w = invert ? 255 - v : v;
         uint8_t* px = row + x * 4;
         for (int k = 0; k < 3; ++k) px[k] = static_cast<uint8_t>((px[k] * (255 - w) + colour[k][255 - w]) >> 8);
-        px[3] = 0;
+        // A transparency layer keeps the coverage in the fourth byte.
+        px[3] = premultiplied ? static_cast<uint8_t>((px[3] * (255 - w) + 255 * w) >> 8) : 0;
       }
     }
     return;

@@ -28,7 +28,8 @@ namespace {
 
 TPixelRows Rows(TBitmapPart& b) {
   if (b.image.isNull()) return {};
-  return TPixelRows{b.image.bits(), b.image.bytesPerLine(), b.image.width(), b.image.height()};
+  return TPixelRows{b.image.bits(), b.image.bytesPerLine(), b.image.width(), b.image.height(),
+                    b.image.format() == QImage::Format_ARGB32_Premultiplied};
 }
 
 int32_t RoundHalfEven(double v) { return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1e9, 1e9))); }
@@ -69,7 +70,7 @@ void FillLayerColour(TBitmapPart& layer, const TLayerRect& rect, uint32_t colour
 
 }  // namespace
 
-bool TPaintRun::EnsureLayer(std::unique_ptr<TBitmapPart>& layer) {
+bool TPaintRun::EnsureLayer(std::unique_ptr<TBitmapPart>& layer, bool coverage) {
   if (!bit || bit->image.isNull()) return false;
   if (!layer) {
     layer = std::make_unique<TBitmapPart>();
@@ -79,6 +80,9 @@ bool TPaintRun::EnsureLayer(std::unique_ptr<TBitmapPart>& layer) {
     layer->SetLogicalHeight(bit->LogicalHeight());
     layer->SetStartPosX(bit->StartPosX());
     layer->SetStartPosY(bit->StartPosY());
+    // An object layer keeps the coverage of antialiased edges: premultiplied over transparent.
+    if (coverage && !layer->image.isNull())
+      layer->image = QImage(layer->image.width(), layer->image.height(), QImage::Format_ARGB32_Premultiplied);
   }
   return !layer->image.isNull() && layer->image.size() == bit->image.size();
 }
@@ -92,9 +96,7 @@ void TPaintRun::PaintIntoLayer(TBitmapPart& layer, const std::function<void(TPai
   lc.SetLogPixels(canvas.GetDeviceCaps(gdi::LOGPIXELSX));
   lc.SetBrushClear();
   gdi::TGraphics lg(lc);
-  // Without antialiasing: an edge pixel blended with the untouched marker's grey would carry
-  // that grey onto the target.
-  lg.SetSmoothingMode(gdi::SmoothingMode::HighSpeed);
+  lg.SetSmoothingMode(graphics.GetSmoothingMode());
   lg.SetInterpolationMode(graphics.GetInterpolationMode());
   lg.SetClip(graphics.Clip());
   TPaintRun lr{form,   texte,   lc,      lg,    &layer,  f,      dpi,   thezoom, printit, printzoom, width,
@@ -303,7 +305,7 @@ void TPaintRun::PaintObjectTransparent(uint32_t index) {
     direct(static_cast<uint8_t>(RoundHalfEven(ca * 255)), static_cast<uint8_t>(RoundHalfEven(CA * 255)));
     return;
   }
-  if (!EnsureLayer(objlayer) || (hassmask && !EnsureLayer(masklayer))) {
+  if (!EnsureLayer(objlayer, true) || (hassmask && !EnsureLayer(masklayer))) {
     direct(255, 255);
     return;
   }
@@ -348,7 +350,7 @@ void TPaintRun::PaintObjectTransparent(uint32_t index) {
   };
   auto pass = [&](bool stroke, bool fill, int32_t patnr, uint32_t patcol, int32_t patcomp, float alpha) {
     canvas.ReleasePainter();
-    FillLayerRect(Rows(*objlayer), rect, kUntouched);
+    FillLayerRect(Rows(*objlayer), rect, 0);
     PaintIntoLayer(*objlayer, [&](TPaintRun& lr) { lr.PaintObject(index, stroke, fill, 255, 255); });
     if (patnr > 0) PaintPatternLayer(patnr, patcol, patcomp, *objlayer, rect);
     composite(alpha);

@@ -63,8 +63,9 @@ struct TPaintRun {
   std::unique_ptr<TBitmapPart> objlayer{}, masklayer{}, masklayer2{};
   // Paints object `index`, through the layers when its state, picture or patterns ask for it.
   void PaintObjectTransparent(uint32_t index);
-  // A layer of the size, window and start of `bit`; false when none can be made.
-  bool EnsureLayer(std::unique_ptr<TBitmapPart>& layer);
+  // A layer of the size, window and start of `bit` (premultiplied, keeping the coverage of what
+  // is drawn, when coverage is set); false when none can be made.
+  bool EnsureLayer(std::unique_ptr<TBitmapPart>& layer, bool coverage = false);
   // Runs paint with a run drawing into `layer` under this run's clips.
   void PaintIntoLayer(TBitmapPart& layer, const std::function<void(TPaintRun&)>& paint);
   // The group form XObject picture `index` (its /Matrix after the object's gscm) painted onto

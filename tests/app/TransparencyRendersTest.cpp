@@ -185,7 +185,7 @@ TEST(TransparencyRenders, DISABLED_FillAndStrokeAlphas) {
   EXPECT_EQ(qBlue(stroke), 255);
 }
 
-TEST(TransparencyRenders, DISABLED_SoftMasks) {
+TEST(TransparencyRenders, SoftMasks) {
   const std::string content = std::string(kBackdrop) + "/S gs 1 1 0 rg 10 10 80 80 re f";
   const Fixture fixtures[] = {
       {"luminosity", Page("/ExtGState << /S << /SMask << /S /Luminosity /G 5 0 R >> >> >>", content,
@@ -277,7 +277,7 @@ TEST(TransparencyRenders, DISABLED_Shadings) {
   EXPECT_EQ(At(ours, 20, 50), At(ours, 50, 50));
 }
 
-TEST(TransparencyRenders, DISABLED_ShadingPatterns) {
+TEST(TransparencyRenders, ShadingPatterns) {
   const std::string ramp = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
   auto pattern = [&](const std::string& shading, const std::string& matrix) {
     return Page("/Pattern << /P 5 0 R >>", "/Pattern cs /P scn 10 10 80 80 re f",
