@@ -54,7 +54,9 @@ void TPaintRun::PaintPathGdip(const ttext& o, bool allowstroke, bool allowfill, 
   auto Y = [&](float y) { return static_cast<float>((height - 0.5) - (y - opfy) * z + pixfy); };
 
   gdi::TGdipPen pen;
-  const bool fillonly = dofill && !o.stroke;
+  // A fill pass of a stroked path (transparency composites fill and stroke apart) draws only the
+  // fill and its seam outline.
+  const bool fillonly = dofill && !dostroke;
   pen.color = fillonly ? o.col2 : o.col1;
   // The seam outline of a fill is part of the fill: it takes the fill's alpha.
   pen.alpha = fillonly ? fillalpha : strokealpha;
@@ -82,7 +84,7 @@ void TPaintRun::PaintPathGdip(const ttext& o, bool allowstroke, bool allowfill, 
     }
     if (!s.drawn || pensetup) continue;
     pensetup = true;
-    if (!dofill || o.stroke) {
+    if (!dofill || dostroke) {
       const double w = s.slw * z;
       pen.width = static_cast<float>(s.dash.empty() ? w : std::max(w, 1.0));
       pen.startcap = pen.endcap = CapOf(s.cap);

@@ -170,7 +170,7 @@ TEST(TransparencyRenders, ScreenWithBlackAndMultiplyWithWhiteKeepTheBackdrop) {
   }
 }
 
-TEST(TransparencyRenders, DISABLED_FillAndStrokeAlphas) {
+TEST(TransparencyRenders, FillAndStrokeAlphas) {
   const std::string content = std::string(kBackdrop) + "/A gs 1 1 0 rg 0 0 1 RG 12 w 20 20 60 60 re B";
   ExpectLikeReferences({"normal", Page("/ExtGState << /A << /ca 0.5 /CA 0.25 >> >>", content)});
   ExpectLikeReferences({"multiply at half", Page("/ExtGState << /A << /ca 0.5 /CA 0.8 /BM /Multiply >> >>", content)});
@@ -179,10 +179,15 @@ TEST(TransparencyRenders, DISABLED_FillAndStrokeAlphas) {
   ASSERT_TRUE(r.Open(Page("/ExtGState << /A << /ca 0.5 /CA 0.25 /BM /Multiply >> >>",
                           "/A gs 1 0 0 rg 0 0 1 RG 10 w 20 20 60 60 re B")));
   const QImage ours = r.Ours();
-  const QRgb fill = At(ours, 50, 50), stroke = At(ours, 50, 80);
+  // A fill pass draws no stroke: the stroke's outer half shows the page under CA alone, its
+  // inner half the fill under both.
+  const QRgb fill = At(ours, 50, 50), stroke = At(ours, 50, 83), both = At(ours, 50, 77);
   EXPECT_NEAR(qGreen(fill), 127, 2);  // white x (0.5 + 0.5 x 0)
   EXPECT_NEAR(qRed(stroke), 191, 2);  // white x (0.75 + 0.25 x 0)
   EXPECT_EQ(qBlue(stroke), 255);
+  EXPECT_NEAR(qRed(both), 191, 2);
+  EXPECT_NEAR(qGreen(both), 95, 2);  // 127 x 0.75
+  EXPECT_NEAR(qBlue(both), 127, 2);
 }
 
 TEST(TransparencyRenders, SoftMasks) {
