@@ -203,7 +203,9 @@ void TPaintRun::PaintShading(const ttext& o, uint8_t fillalpha) {
   TShadingRec* sh = nullptr;
   for (uint32_t i = 0; i < form.shadings.Count(); ++i) {
     TShadingRec& s = form.shadings[i];
-    if ((s.page == -1 || s.page + 1 == page) && s.name == name && (s.func || !s.funcs.empty())) {
+    // Mesh shadings usually colour their vertices themselves and have no function.
+    const bool mesh = s.shadingtype >= 4 && s.shadingtype <= 7;
+    if ((s.page == -1 || s.page + 1 == page) && s.name == name && (mesh || s.func || !s.funcs.empty())) {
       sh = &s;
       break;
     }

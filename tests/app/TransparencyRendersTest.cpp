@@ -357,7 +357,7 @@ TEST(TransparencyRenders, ShowTransparencyOffPaintsOpaque) {
   EXPECT_EQ(r.form.paintcounts.layers, 0);
 }
 
-TEST(TransparencyRenders, DISABLED_MeshShadings) {
+TEST(TransparencyRenders, MeshShadings) {
   // Coordinates are bytes with /Decode [0 255 ...]: a byte is a page unit (on a 100-unit page).
   auto hex = [](const std::vector<int>& bytes) {
     std::string s;
