@@ -87,9 +87,10 @@ struct TPaintRun {
   void PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcomp, TBitmapPart& layer, const TLayerRect& rect);
   // The "sh" object: the shading it names over the clip's box, at the fill alpha.
   void PaintShading(const ttext& o, uint8_t fillalpha);
-  // Page point of device pixel (x, y) in logical coordinates, by the painter's mapping.
+  // Page point of the top left corner of device pixel (x, y) in logical coordinates, where the
+  // paths' edges fall: pixel row y covers page y from (height - y - 1) / f to (height - y) / f.
   double PageXOfDevice(double x) const { return (x + pixfx) / f + opfx; }
-  double PageYOfDevice(double y) const { return opfy + ((height - 1) - y + pixfy) / f; }
+  double PageYOfDevice(double y) const { return opfy + (height - y + pixfy) / f; }
   // Shading space through matrix m to the pixels of a band whose pixel (0, 0) is logical device
   // pixel (left, top), pixel centres at half coordinates.
   TAffine MeshToBand(const TMatrixx& m, int32_t left, int32_t top) const {

@@ -241,7 +241,7 @@ TEST(TransparencyRenders, DISABLED_ImageSoftMasksAndStencilMasks) {
   for (const Fixture& f : fixtures) ExpectLikeReferences(f);
 }
 
-TEST(TransparencyRenders, DISABLED_Shadings) {
+TEST(TransparencyRenders, Shadings) {
   const std::string ramp = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
   const std::string grey = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
   auto sh = [](const std::string& dict) { return Page("/Shading << /Sh 5 0 R >>", "q 10 10 80 80 re W n /Sh sh Q", {dict}); };
