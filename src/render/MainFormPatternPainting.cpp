@@ -104,14 +104,19 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
   if (p.patterntype != 1) return;
   ++form.paintcounts.patterns;
 
-  // The cell: the box through the matrix's linear part, at most one step of it.
+  // The cell: the bounds of the box's four corners through the matrix's linear part (turned
+  // and skewed boxes too), at most one step of it.
   const TMatrixx& m = p.matrix;
-  float c[4];
+  float c[4], d[4];
   TransformRectVectors(p.bbox, m, c);
-  int32_t cellw = std::max(1, Rnd(std::fabs(c[2] - c[0]) * z));
-  int32_t cellh = std::max(1, Rnd(std::fabs(c[3] - c[1]) * z));
-  const int32_t ox = Rnd(std::min(c[0], c[2]) * z);
-  const int32_t oy = Rnd(std::min(c[1], c[3]) * z);
+  const float across[4] = {p.bbox[0], p.bbox[3], p.bbox[2], p.bbox[1]};
+  TransformRectVectors(across, m, d);
+  const float minx = std::min({c[0], c[2], d[0], d[2]}), maxx = std::max({c[0], c[2], d[0], d[2]});
+  const float miny = std::min({c[1], c[3], d[1], d[3]}), maxy = std::max({c[1], c[3], d[1], d[3]});
+  int32_t cellw = std::max(1, Rnd((maxx - minx) * z));
+  int32_t cellh = std::max(1, Rnd((maxy - miny) * z));
+  const int32_t ox = Rnd(minx * z);
+  const int32_t oy = Rnd(miny * z);
   float svx = 0, svy = 0;
   TransformVector(p.xstep, p.ystep, m, svx, svy);
   const int32_t stepx = std::max(1, std::abs(Rnd(svx * z)));
@@ -120,10 +125,9 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
   cellh = std::min(cellh, stepy);
   if (static_cast<int64_t>(cellw) * cellh > limits::kMaxPatternCellPixels) return;
 
-  const float bx = c[2] > c[0] ? p.bbox[0] : p.bbox[2];
-  const float by = c[3] > c[1] ? p.bbox[1] : p.bbox[3];
-  const std::string header = "q " + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " 0 0 cm\rq 1 0 0 1 " +
-                             Num(-bx) + " " + Num(-by) + " cm\r";
+  // Pattern space through the linear part, then the box's lowest corner to the cell's origin.
+  const std::string header = "q 1 0 0 1 " + Num(static_cast<float>(-ox / z)) + " " + Num(static_cast<float>(-oy / z)) +
+                             " cm\rq " + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " 0 0 cm\r";
   const std::string trailer = "\rQ\rQ\r";
   std::vector<uint8_t> buf(header.begin(), header.end());
   const size_t len = std::min<size_t>(static_cast<size_t>(std::max(p.formlen, 0)), p.formpoi.size());
