@@ -3,9 +3,12 @@
 // of the pixels within 48 per channel); a page matches when it matches either of them. Pixel
 // probes pin the behaviours that a share of close pixels could hide.
 //
-// The DISABLED_ cases do not reach the rule yet (shares of 0.33 to 0.98 at the last run: edges of
-// objects in layers, blend modes at antialiased edges, pattern cells under matrices, mesh
-// placement); run them with --gtest_also_run_disabled_tests while that work goes on.
+// The DISABLED_ cases do not reach the rule yet (0.93 to 0.99): a fill's one-pixel seam outline
+// half covers the pixel beside each edge, which the references leave alone; non-linear blend
+// modes over such a backdrop pixel, pattern cells whose fills meet at a cell edge and the
+// one-pixel-larger picture placement fall outside the rule there. Over bare paper the page's
+// backdrop alpha is not kept, so a second object blends with the first as with an opaque one.
+// Run them with --gtest_also_run_disabled_tests.
 #include <gtest/gtest.h>
 
 #include <QAction>

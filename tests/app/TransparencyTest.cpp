@@ -140,6 +140,39 @@ TEST(Compositing, MaskRuleWeighsByLuminosity) {
             (std::array<uint8_t, 3>{40, 80, 120}));
 }
 
+TEST(Compositing, PremultipliedLayersWeighByCoverage) {
+  // An antialiased edge leaves colour x coverage and the coverage in the fourth byte; a pixel
+  // of coverage 0 was not drawn on. Targets are white and opaque unless said.
+  auto rows = [](uint8_t* p) { return TPixelRows{p, 4, 1, 1, true}; };
+  struct Case {
+    const char* name;
+    std::array<uint8_t, 4> s, d;
+    int rule;  // 0 alpha, 1 multiply, 2 mask (white), 3 alpha onto a premultiplied target
+    std::array<uint8_t, 4> want;
+  } cases[] = {
+      {"half-covered blue", {128, 0, 0, 128}, {255, 255, 255, 255}, 0, {254, 127, 127, 0}},
+      {"not drawn on", {0, 0, 0, 0}, {10, 20, 30, 255}, 0, {10, 20, 30, 255}},
+      {"full coverage as before", {10, 20, 30, 255}, {200, 100, 50, 255}, 0, {10, 20, 30, 0}},
+      {"half-covered black multiplies half", {0, 0, 0, 128}, {255, 255, 255, 255}, 1, {127, 127, 127, 0}},
+      {"half-covered black through a white mask", {0, 0, 0, 128}, {255, 255, 255, 255}, 2, {127, 127, 127, 0}},
+      // Over a transparent part of an enclosing layer: source over, alpha included.
+      {"red at half onto nothing", {0, 0, 255, 255}, {0, 0, 0, 0}, 3, {0, 0, 127, 127}},
+      {"onto an opaque part it stays opaque", {0, 0, 255, 255}, {255, 255, 255, 255}, 3, {127, 127, 254, 255}},
+  };
+  for (const Case& c : cases) {
+    uint8_t s[4] = {c.s[0], c.s[1], c.s[2], c.s[3]}, d[4] = {c.d[0], c.d[1], c.d[2], c.d[3]};
+    uint8_t white[4] = {255, 255, 255, 255};
+    const TPixelRows target{d, 4, 1, 1, c.rule == 3};
+    switch (c.rule) {
+      case 0: BlendLayerAlpha(rows(s), target, 256, kOne); break;
+      case 1: BlendLayerMode(rows(s), target, 256, bmMultiply, kOne); break;
+      case 2: BlendLayerMask(rows(s), target, RowsOf(white), 256, false, 0, kOne); break;
+      default: BlendLayerAlpha(rows(s), target, 128, kOne); break;
+    }
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(d[k], c.want[k], 1) << c.name << " byte " << k;
+  }
+}
+
 TEST(Compositing, HelpersAndCoverage) {
   EXPECT_DOUBLE_EQ(UnionAlpha(1, 0.5), 1);
   EXPECT_DOUBLE_EQ(UnionAlpha(0.5, 0.5), 0.75);
