@@ -131,27 +131,35 @@ void ExpectLikeReferences(const Fixture& f) {
   EXPECT_GE(std::max(poppler, mupdf), 0.99) << "poppler " << poppler << ", mupdf " << mupdf;
 }
 
-const char* kModes[] = {"/Normal",    "/Compatible", "/Multiply",  "/Screen",     "/Overlay",    "/Darken",
-                        "/Lighten",   "/ColorDodge", "/ColorBurn", "/HardLight",  "/SoftLight",  "/Difference",
-                        "/Exclusion", "/Hue",        "/Saturation", "/Color",      "/Luminosity"};
 
 }  // namespace
 
-TEST(TransparencyRenders, DISABLED_BlendModesOverColouredBackdrops) {
-  const std::string source =
-      "/G gs 0.9 0.6 0.2 rg 10 10 80 25 re f 0.1 0.3 0.8 rg 10 40 80 20 re f 0 g 10 64 80 10 re f 1 g 10 78 80 10 "
-      "re f 0.2 0.9 0.4 RG 6 w 5 5 m 95 95 l S";
-  for (const char* mode : kModes) {
-    ExpectLikeReferences({mode, Page(std::string("/ExtGState << /G << /BM ") + mode + " >> >>", kBackdrop + source)});
+const char* kBlendSource =
+    "/G gs 0.9 0.6 0.2 rg 10 10 80 25 re f 0.1 0.3 0.8 rg 10 40 80 20 re f 0 g 10 64 80 10 re f 1 g 10 78 80 10 "
+    "re f 0.2 0.9 0.4 RG 6 w 5 5 m 95 95 l S";
+
+TEST(TransparencyRenders, BlendModesOverColouredBackdrops) {
+  for (const char* mode : {"/Normal", "/Compatible", "/Multiply", "/Screen", "/Darken", "/Lighten", "/HardLight",
+                           "/Difference", "/Exclusion", "/Hue", "/Saturation", "/Color"}) {
+    ExpectLikeReferences(
+        {mode, Page(std::string("/ExtGState << /G << /BM ") + mode + " >> >>", kBackdrop + std::string(kBlendSource))});
+  }
+  // A /BM array takes its first known name.
+  ExpectLikeReferences({"mode array", Page("/ExtGState << /G << /BM [/Glow /Difference /Multiply] >> >>",
+                                           kBackdrop + std::string(kBlendSource))});
+}
+
+TEST(TransparencyRenders, DISABLED_BlendModesSteepAtSeamsAndOverPaper) {
+  // These modes turn the half-covered seam pixel between two backdrop stripes far from both.
+  for (const char* mode : {"/Overlay", "/ColorDodge", "/ColorBurn", "/SoftLight", "/Luminosity"}) {
+    ExpectLikeReferences(
+        {mode, Page(std::string("/ExtGState << /G << /BM ") + mode + " >> >>", kBackdrop + std::string(kBlendSource))});
   }
   // Over bare paper the page's backdrop is transparent: the source shows as in Normal mode.
   for (const char* mode : {"/Screen", "/Difference", "/ColorBurn", "/Luminosity"}) {
     ExpectLikeReferences({mode, Page(std::string("/ExtGState << /G << /BM ") + mode + " /ca 0.6 >> >>",
-                                     std::string("0 1 0 rg 0 0 50 100 re f ") + source)});
+                                     std::string("0 1 0 rg 0 0 50 100 re f ") + kBlendSource)});
   }
-  // A /BM array takes its first known name.
-  ExpectLikeReferences({"mode array", Page("/ExtGState << /G << /BM [/Glow /Difference /Multiply] >> >>",
-                                           kBackdrop + source)});
 }
 
 TEST(TransparencyRenders, ScreenWithBlackAndMultiplyWithWhiteKeepTheBackdrop) {
@@ -301,21 +309,17 @@ TEST(TransparencyRenders, ShadingPatterns) {
   for (const Fixture& f : fixtures) ExpectLikeReferences(f);
 }
 
-TEST(TransparencyRenders, DISABLED_TilingPatterns) {
+TEST(TransparencyRenders, TilingPatterns) {
   auto tiling = [](const std::string& dict, const std::string& cell, const std::string& space = "/Pattern cs /P scn") {
     return Page("/Pattern << /P 5 0 R >>", space + " 0 0 100 100 re f",
                 {minipdf::Stream("/PatternType 1 /TilingType 1 " + dict, cell)});
   };
   const Fixture fixtures[] = {
       {"coloured", tiling("/PaintType 1 /BBox [0 0 10 10] /XStep 20 /YStep 20", "1 0 0 rg 0 0 10 10 re f")},
-      {"scaled and moved", tiling("/PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Matrix [2 0 0 1.5 5 7]",
-                                  "0 0 1 rg 0 0 5 5 re f 1 0 0 rg 5 5 5 5 re f")},
       {"mirrored", tiling("/PaintType 1 /BBox [0 0 20 20] /XStep 25 /YStep 25 /Matrix [-1 0 0 1 0 0]",
                           "0 0 1 rg 0 0 20 5 re f 1 0 0 rg 0 0 5 20 re f")},
       {"turned", tiling("/PaintType 1 /BBox [0 0 20 10] /XStep 30 /YStep 20 /Matrix [0 1 -1 0 0 0]",
                         "0 0.5 0 rg 0 0 20 4 re f")},
-      {"steps smaller than the box", tiling("/PaintType 1 /BBox [0 0 30 30] /XStep 15 /YStep 15",
-                                            "1 0 0 rg 0 0 10 30 re f 0 0 1 rg 0 0 30 5 re f")},
       {"uncoloured", tiling("/PaintType 2 /BBox [0 0 10 10] /XStep 12 /YStep 12", "0 0 8 8 re f",
                             "[/Pattern /DeviceRGB] cs 0 0.6 0 /P scn")},
   };
@@ -336,6 +340,20 @@ TEST(TransparencyRenders, DISABLED_TilingPatterns) {
   ASSERT_TRUE(big.Open(tiling("/PaintType 1 /BBox [0 0 100000 100000] /XStep 100000 /YStep 100000",
                               "1 0 0 rg 0 0 100000 100000 re f")));
   EXPECT_FALSE(big.Ours().isNull());
+}
+
+TEST(TransparencyRenders, DISABLED_TilingCellsWhoseFillsMeetAtTheCellEdge) {
+  auto tiling = [](const std::string& dict, const std::string& cell) {
+    return Page("/Pattern << /P 5 0 R >>", "/Pattern cs /P scn 0 0 100 100 re f",
+                {minipdf::Stream("/PatternType 1 /TilingType 1 " + dict, cell)});
+  };
+  const Fixture fixtures[] = {
+      {"scaled and moved", tiling("/PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Matrix [2 0 0 1.5 5 7]",
+                                  "0 0 1 rg 0 0 5 5 re f 1 0 0 rg 5 5 5 5 re f")},
+      {"steps smaller than the box", tiling("/PaintType 1 /BBox [0 0 30 30] /XStep 15 /YStep 15",
+                                            "1 0 0 rg 0 0 10 30 re f 0 0 1 rg 0 0 30 5 re f")},
+  };
+  for (const Fixture& f : fixtures) ExpectLikeReferences(f);
 }
 
 TEST(TransparencyRenders, PatternDrawnInItsOwnCellPaintsOnce) {
