@@ -1,8 +1,9 @@
 // Transparency in the object painter (ISO 32000-1, 11). An object whose graphics state sets an
 // alpha below 1, a blend mode other than Normal or a soft mask, an image with a soft mask or a
 // stencil /Mask, and an object filled or stroked with a pattern is painted at full opacity into
-// the object layer, a 32-bit surface over the run's target whose untouched pixels keep the
-// fourth byte 129, and then composited onto the target (LayerCompositing.h). Plain objects, and
+// the object layer, a premultiplied 32-bit surface over the run's target that starts
+// transparent, so antialiased edges keep their coverage, and then composited onto the target
+// pixel by pixel, weighed by that coverage (LayerCompositing.h). Plain objects, and
 // every object of an opaque run, are painted straight onto the target.
 //
 // Fill and stroke are separate passes, each composited at its own alpha (ca, CA). A Normal path
