@@ -6,7 +6,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
-#include <regex>
+#include <algorithm>
+#include <cstdlib>
 
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
@@ -58,13 +59,12 @@ struct View {
 
 std::string Content(const TAppearanceEntry& e) { return std::string(e.data.begin(), e.data.end()); }
 
-// The largest x of the chords after the frame, less the offset of 100.
+// The largest x of the chords (" x1 y1 m x2 y2 l S ") after the frame, less the offset of 100.
 int LargestChordX(const std::string& content) {
   const std::string outlines = content.substr(content.find('\r') + 1);
-  static const std::regex chord(" (-?\\d+) (-?\\d+) m (-?\\d+) (-?\\d+) l S ");
   int largest = 0;
-  for (auto it = std::sregex_iterator(outlines.begin(), outlines.end(), chord); it != std::sregex_iterator(); ++it)
-    largest = std::max(largest, std::stoi((*it)[3]) - 100);
+  for (size_t at = outlines.find(" m "); at != std::string::npos; at = outlines.find(" m ", at + 3))
+    largest = std::max(largest, std::atoi(outlines.c_str() + at + 3) - 100);
   return largest;
 }
 
