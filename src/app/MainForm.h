@@ -122,6 +122,7 @@ class TEditTextsForm;
 class TAddPagesForm;
 class TBlackWhiteTresholdForm;
 class TDefaultZoomForm;
+class TUpDown;
 class TErrorMessagesForm;
 class TGridWidthForm;
 class TPDFSubjectLineForm;

@@ -134,6 +134,11 @@ void TMainForm::PaintPageAnnotations(gdi::TCanvas& canvas, int32_t dpi, float th
     s.rect = s.Rect(c);
     bool painted = false;
 
+    // A standard stamp without an appearance of its own, or changed, gets a built one.
+    if (c.kind != 7 && c.name > 6 && (!c.apps || c.apps->Count() == 0 || c.comchanged)) {
+      GetStampAppearance();
+      acom = list.GetObject(i);
+    }
     // Appearance streams, unless the record's own drawing shows a state the stream does not.
     const int32_t btn = c.kind == 7 ? GetBtnType(c) : 0;
     const bool skipapp = c.kind == 5 || ((c.kind == 10 || c.kind == 11) && c.caalphapresent) ||

@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QPainter>
 #include <QAction>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -95,6 +96,13 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
   const int32_t current = PageEdValue();
   CalcScrollRange();
   const int32_t viewwidth = PaintBox1->width(), viewheight = PaintBox1->height();
+  if (indrawonlyvisible) {
+    if (PaintTypedRectOnly(painter)) return;
+    // Where the fast path does not apply the caret page is rendered whole.
+    indrawonlyvisible = false;
+    updatespecialpage = true;
+    updatespecialpagenr = cursorpage;
+  }
   // The back buffer: every page goes here first, then the whole view to the screen at once.
   PaintBoxCanvas();
   paintbit->Canvas().ReleasePainter();
@@ -111,7 +119,7 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
   const double zoom = zoomed ? zoomed->value() : 100.0;
   int64_t top = -static_cast<int64_t>(VertScrollbar->value());
   int64_t bottom = top;
-  bool currentvisible = false;
+  bool currentvisible = false, caretpagevisible = false;
   int32_t firstvisible = 0;
   for (uint32_t i = 0; i < pages.Count(); ++i) {
     TPageRec& page = pages[i];
@@ -127,14 +135,10 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
       continue;
     }
     if (p == current) currentvisible = true;
+    if (p == cursorpage) caretpagevisible = true;
     if (firstvisible == 0) firstvisible = p;
 
-    const TPageBox& b = page.pagebox;
-    const double across = Sideways(state) ? b.y2 - b.y1 : b.x2 - b.x1;
-    const int64_t d = R(across * dpi / 72 * zoom / 100 + 10);
-    const int32_t paintx =
-        ClampToInt((HorzScrollBar->maximum() + static_cast<int64_t>(viewwidth) - d) / 2 - HorzScrollBar->value() + 5);
-    const int32_t painty = ClampToInt(top + 5);
+    const int32_t paintx = PagePaintX(page, state), painty = ClampToInt(top + 5);
     page.paintposx = paintx;
     page.paintposy = painty;
     page.paintrotindex = state;
@@ -146,6 +150,10 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
                         !page.repaintneeded && !(updatespecialpage && updatespecialpagenr == p) &&
                         (paintforscrollonly || p != current);
     if (cached) {
+      if (p == cursorpage) {
+        cursorPaintBoxPos = paintx, cursorPaintBoxPosY = painty;
+        cursorhorzscrollpos = HorzScrollBar->value(), cursorvertscrollpos = VertScrollbar->value();
+      }
       RePaintUnChangedPageOriginal(out, *cache, paintx, painty, state);
     } else {
       bool again = true;
@@ -168,6 +176,7 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
   const QImage& surface = paintbit->image;
   painter.drawImage(QPoint(0, 0), QImage(surface.constBits(), surface.width(), surface.height(),
                                          static_cast<qsizetype>(surface.bytesPerLine()), QImage::Format_RGB32));
+  PaintCaret(painter, caretpagevisible);
   // The current page scrolled out: the page number follows the view instead of pulling it back.
   if (!currentvisible && firstvisible > 0 && pageed) {
     setnoscrollpos = true;
@@ -182,6 +191,100 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
     TRuler->update();
     LRuler->update();
   }
+}
+
+int32_t TMainForm::PagePaintX(const TPageRec& page, int32_t state) {
+  const TPageBox& b = page.pagebox;
+  const double across = Sideways(state) ? b.y2 - b.y1 : b.x2 - b.x1;
+  const int64_t d = R(across * ViewDpi() / 72 * (zoomed ? zoomed->value() : 100.0) / 100 + 10);
+  return ClampToInt((HorzScrollBar->maximum() + static_cast<int64_t>(PaintBox1->width()) - d) / 2 -
+                    HorzScrollBar->value() + 5);
+}
+
+void TMainForm::PaintCaret(QPainter& painter, bool pagevisible) {
+  if (!caret.created) return;
+  caret.screen = CaretScreenRect();
+  const bool focused = (ScrollBox1 && ScrollBox1->hasFocus()) || PaintBox1->hasFocus();
+  if (!pagevisible || !CaretVisible() || !caret.phase || !focused) return;
+  // Inverted, as the system caret is: visible on white text and black alike.
+  painter.save();
+  painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  painter.fillRect(caret.screen, Qt::white);
+  painter.restore();
+}
+
+bool TMainForm::PaintTypedRectOnly(QPainter& painter) {
+  if (cursorpage < 1 || static_cast<uint32_t>(cursorpage) > pages.Count() || !paintbit) return false;
+  TPageRec& page = pages[static_cast<uint32_t>(cursorpage - 1)];
+  // Only an upright page whose whole rendering is cached: the rectangle is patched into it in
+  // page pixels, which are then also the view's pixels.
+  if (PaintingState(page) != 0 || page.rotate % 360 != 0 || page.repaintneeded) return false;
+  const float f = ViewFactor();
+  const double zoom = zoomed ? zoomed->value() : 100.0;
+  int32_t pw = 0, ph = 0;
+  PagePixelSize(page.pagebox, ViewDpi(), zoom, pw, ph);
+  TBitmapPart* cache = page.cachebit.get();
+  if (!cache || cache->image.isNull() || cache->LogicalWidth() != pw || cache->LogicalHeight() != ph ||
+      cache->PhysicalWidth() != pw || cache->PhysicalHeight() != ph)
+    return false;
+  if (paintbit->PhysicalWidth() != PaintBox1->width() || paintbit->PhysicalHeight() != PaintBox1->height())
+    return false;
+  // The caret page's place in the strip.
+  int64_t top = -static_cast<int64_t>(VertScrollbar->value());
+  for (int32_t i = 0; i + 1 < cursorpage; ++i) {
+    int32_t w, h;
+    ScreenSize(pages[static_cast<uint32_t>(i)], PaintingState(pages[static_cast<uint32_t>(i)]), f, w, h);
+    top += h + 10;
+  }
+  const int32_t paintx = PagePaintX(page, 0), painty = ClampToInt(top + 5);
+
+  // The page painter delivers its surface to a scratch canvas: the patch is placed here.
+  TBitmapPart scratch;
+  scratch.SetWidth(1);
+  scratch.SetHeight(1);
+  bool again = true;
+  for (int pass = 0; again && pass < 3; ++pass)
+    PaintPage(scratch.Canvas(), cursorpage, static_cast<float>(zoom), false, 1, paintx, painty, again, nullptr, false,
+              false);
+  scratch.Canvas().ReleasePainter();
+  if (again || surfacetoolarge || !bit || bit->image.isNull()) {
+    page.repaintneeded = true;
+    return false;
+  }
+  bit->Canvas().ReleasePainter();
+  const QImage& patch = bit->image;
+  const QPoint at(indrawonlyvisiblestartx, indrawonlyvisiblestarty);
+  cache->Canvas().ReleasePainter();
+  {
+    QPainter q(&cache->image);
+    q.setCompositionMode(QPainter::CompositionMode_Source);
+    q.drawImage(at, patch);
+  }
+  paintbit->Canvas().ReleasePainter();
+  {
+    QPainter q(&paintbit->image);
+    q.setCompositionMode(QPainter::CompositionMode_Source);
+    q.setClipRect(QRect(paintx, painty, pw, ph));
+    q.drawImage(at + QPoint(paintx, painty), patch);
+  }
+  page.paintposx = paintx;
+  page.paintposy = painty;
+  page.paintrotindex = 0;
+  updatespecialpage = false;
+  const QImage& surface = paintbit->image;
+  painter.drawImage(QPoint(0, 0), QImage(surface.constBits(), surface.width(), surface.height(),
+                                         static_cast<qsizetype>(surface.bytesPerLine()), QImage::Format_RGB32));
+  PaintCaret(painter, true);
+  return true;
+}
+
+void TMainForm::RepaintTypedRect(const TScreenRect& rre, int32_t movex, int32_t movey, bool initit) {
+  indrawonlyvisible = true;
+  UpdateIndrawOnlyVisible(rre, movex, movey, initit);
+  updatespecialpage = true;
+  updatespecialpagenr = cursorpage;
+  RepaintPageView(PaintBox1);
+  indrawonlyvisible = false;
 }
 
 }  // namespace vellumor

@@ -171,7 +171,7 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
   page = pages.GetObject(static_cast<uint32_t>(thepage - 1));
   {
     const double f = dpi / 72.0 * thezoom / 100.0;
-    PaintTextMarking(sc, thepage, f, h, page->pagebox.x1, page->pagebox.y1, dpi, thezoom);
+    PaintTextMarking(sc, thepage, f, w, h, page->pagebox.x1, page->pagebox.y1, dpi, thezoom, paintx, painty);
     PaintFlowMargins(sc, thepage, f, w, h, indrawonlyvisible && !printit);
   }
   page = pages.GetObject(static_cast<uint32_t>(thepage - 1));

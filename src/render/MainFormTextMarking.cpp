@@ -3,6 +3,7 @@
 // line but the last and the start of every line but the first, as text selections read.
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -44,30 +45,38 @@ std::vector<TMainForm::TCharBox> TMainForm::CharacterBoxes(const ttext& o, doubl
   return boxes;
 }
 
-void TMainForm::PaintTextMarking(gdi::TCanvas& canvas, int32_t thepage, double f, int32_t h, float x1, float y1,
-                                 int32_t dpi, float thezoom) {
-  if (!textmarking || texteditmarking) return;
+void TMainForm::PaintTextMarking(gdi::TCanvas& canvas, int32_t thepage, double f, int32_t w, int32_t h, float x1,
+                                 float y1, int32_t dpi, float thezoom, int32_t paintx, int32_t painty) {
+  if (!textmarking && !texteditmarking) return;
   textmark.Clear();
   const int32_t ml = std::min(textmarkingsx, textmarkingsx2), mr = std::max(textmarkingsx, textmarkingsx2);
   const int32_t mt = std::min(textmarkingsy, textmarkingsy2), mb = std::max(textmarkingsy, textmarkingsy2);
   float etop = 9999999, ebottom = -9999999;
   canvas.SelectClipRgn(nullptr);
-  // The lines the marking touches.
+  // The lines the marking touches; a block marking and a caret click take only what lies inside.
+  if (!Checked(Act(QStringLiteral("TextBlockmode1")), false) && !texteditmarking)
+    for (uint32_t i = 0; i < texte.Count(); ++i) {
+      const ttext& o = texte[i];
+      if (o.page != thepage) continue;
+      for (const TCharBox& b : CharacterBoxes(o, f, h, x1, y1))
+        if (b.top <= mb && b.bottom >= mt) {
+          etop = std::min(etop, static_cast<float>(b.top));
+          ebottom = std::max(ebottom, static_cast<float>(b.bottom));
+        }
+    }
+  const bool split = Checked(Act(QStringLiteral("SplitTextObject1")), false);
+  if (!split && texteditmarking && cursorpage != thepage) return;
+  int32_t objnr = -1;
   for (uint32_t i = 0; i < texte.Count(); ++i) {
     const ttext& o = texte[i];
     if (o.page != thepage) continue;
-    for (const TCharBox& b : CharacterBoxes(o, f, h, x1, y1))
-      if (b.top <= mb && b.bottom >= mt) {
-        etop = std::min(etop, static_cast<float>(b.top));
-        ebottom = std::max(ebottom, static_cast<float>(b.bottom));
-      }
-  }
-  for (uint32_t i = 0; i < texte.Count(); ++i) {
-    const ttext& o = texte[i];
-    if (o.page != thepage || o.objtyp != kObjText) continue;
+    ++objnr;
+    if (o.objtyp != kObjText) continue;
     const bool horizontal = Horizontal(o.alpha);
     const float descent = o.textobj ? std::abs(o.textobj->descent) / 1000 : 0;
     for (TCharBox b : CharacterBoxes(o, f, h, x1, y1)) {
+      // Over several lines: the rest of every line but the last, the start of every line but
+      // the first.
       const bool before = b.left <= mr || (horizontal && b.top >= etop && b.bottom < ebottom);
       const bool after = b.right >= ml || (horizontal && b.top > etop && b.bottom <= ebottom);
       if (!before || !after || !(b.top <= mb && b.bottom >= mt)) continue;
@@ -78,6 +87,10 @@ void TMainForm::PaintTextMarking(gdi::TCanvas& canvas, int32_t thepage, double f
       const int32_t grow = (b.bottom - b.top) / 20;
       b.top -= grow;
       b.bottom += grow;
+      if (texteditmarking) {
+        PlaceCaretOnCharacter(b, thepage, objnr, i, ml, paintx, painty, w, h);
+        continue;
+      }
       canvas.FillRect(b.left, b.top, b.right, b.bottom, gdi::RGB(0, 0, 255));
       if (TTextMark* m = textmark.Add()) {
         const double k = 100.0 / dpi / thezoom;
@@ -88,6 +101,36 @@ void TMainForm::PaintTextMarking(gdi::TCanvas& canvas, int32_t thepage, double f
       }
     }
   }
+}
+
+void TMainForm::PlaceCaretOnCharacter(const TCharBox& b, int32_t thepage, int32_t objnr, uint32_t listindex,
+                                      int32_t markleft, int32_t paintx, int32_t painty, int32_t w, int32_t h) {
+  const bool split = Checked(Act(QStringLiteral("SplitTextObject1")), false);
+  SetCursorobj(split ? static_cast<int32_t>(listindex) : objnr, false);
+  cursorPaintBoxPos = paintx;
+  cursorPaintBoxPosY = painty;
+  cursorhorzscrollpos = HorzScrollBar ? HorzScrollBar->value() : 0;
+  cursorvertscrollpos = VertScrollbar ? VertScrollbar->value() : 0;
+  const TPageRec* page =
+      thepage >= 1 && static_cast<uint32_t>(thepage) <= pages.Count() ? &pages[static_cast<uint32_t>(thepage - 1)] : nullptr;
+  const bool turned = page && (page->rotate == 90 || page->rotate == 270);
+  cursorPaintBoxwidth = turned ? h : w;
+  cursorPaintBoxheight = turned ? w : h;
+  // The text-flow limits are measured by the text editor when it places the caret; one skip
+  // was asked for this page.
+  if (donotfindmaxthenexttime) {
+    donotfindmaxthenexttime = false;
+    donotfindmaxthenexttimepage = cursorpage;
+  }
+  if (ScrollBox1) ScrollBox1->setFocus(Qt::OtherFocusReason);
+  lastcarethei = R(b.bottom - b.top + 1);
+  CreateCaret(2, lastcarethei);
+  SetCursorpage(thepage);
+  // A click left of the character's middle puts the caret before it, else after it.
+  const bool leftside = (b.left + b.right) / 2.0 > markleft;
+  SetCaretPosRotated((leftside ? b.left : b.right) + paintx, b.top + painty, lastcarethei, true);
+  SetCursorpos(leftside ? b.index - 2 : b.index - 1, false);
+  ShowCaret();
 }
 
 void TMainForm::PaintFlowMargins(gdi::TCanvas& canvas, int32_t thepage, double f, int32_t w, int32_t h,

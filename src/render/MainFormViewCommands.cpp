@@ -8,12 +8,15 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QPainter>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "render/PaintBox.h"
 #include "render/ScrollBox.h"
+#include "render/UpDown.h"
 
 namespace vellumor {
 
@@ -91,7 +94,25 @@ void TMainForm::CreatePageViewControls() {
   zoomed->setSingleStep(10);
   zoomed->setValue(100);
   connect(zoomed, &QDoubleSpinBox::valueChanged, this, [this] { ZoomEdChange(); });
-  PageToolBar->addWidget(zoomed);
+  // zoomed holds the zoom but is hidden: the user types into Edit7 and steps with its arrows.
+  PageToolBar->addWidget(zoomed)->setVisible(false);
+  Edit7 = new QLineEdit(QStringLiteral("100"), PageToolBar);
+  Edit7->setObjectName(QStringLiteral("Edit7"));
+  Edit7->setFixedWidth(56);
+  Edit7->setAlignment(Qt::AlignRight);
+  Edit7->setToolTip(QStringLiteral("Zoom (%)"));
+  PageToolBar->addWidget(Edit7);
+  zoomshowed = new TUpDown(Edit7, PageToolBar);
+  zoomshowed->setObjectName(QStringLiteral("zoomshowed"));
+  zoomshowed->Min = 1;
+  zoomshowed->Max = 30000;
+  zoomshowed->Increment = 10;
+  {
+    const QSignalBlocker quiet(Edit7);
+    zoomshowed->SetPosition(100);
+  }
+  PageToolBar->addWidget(zoomshowed);
+  connect(Edit7, &QLineEdit::textChanged, this, [this] { ZoomShowEdChange(); });
 
   // "Zoom to page width" (ZoomWidthBtn) stands in the main window's tool bar with the other zoom
   // commands.
@@ -137,8 +158,49 @@ void TMainForm::PageEditKeyPress(int& key) {
 }
 
 void TMainForm::ZoomEdChange() {
+  if (inchangezoom) return;
   // Cached pages were rendered at the old zoom.
   DelAllPageBits();
+  DeHighlightAll();
+  inchangezoom = true;
+  if (zoomshowed) {
+    zoomshowed->SetPosition(static_cast<int>(std::trunc(zoomed->value())));
+    // At least 1: below 5 % a step of R(zoom / 10) would not move.
+    zoomshowed->Increment = std::max(1, static_cast<int>(std::nearbyint(zoomed->value() / 10)));
+  }
+  inchangezoom = false;
+  BeendeTextEditieren();
+  PaintBox1->update();
+}
+
+void TMainForm::ZoomShowEdChange() {
+  if (inchangezoom || !zoomshowed) return;
+  int position = zoomshowed->Position();
+  if (position > 30000) {
+    const QSignalBlocker quiet(Edit7);
+    zoomshowed->SetPosition(30000);
+    position = 30000;
+  }
+  // The strip point at the view's centre, kept there.
+  const int64_t cx = HorzScrollBar->value() + PaintBox1->width() / 2;
+  const int64_t cy = VertScrollbar->value() + PaintBox1->height() / 2;
+  const float old = static_cast<float>(zoomed->value());
+  inchangezoom = true;
+  zoomed->setValue(position);
+  zoomshowed->Increment = std::max(1, static_cast<int>(std::nearbyint(zoomed->value() / 10)));
+  inchangezoom = false;
+  const double now = zoomed->value();
+  const int64_t nx = std::llrint(cx * now / old), ny = std::llrint(cy * now / old);
+  DelAllPageBits();
+  DeHighlightAll();
+  CalcScrollRange();
+  {
+    // Set without a repaint each: the view is painted once below.
+    const QSignalBlocker h(HorzScrollBar), v(VertScrollbar);
+    HorzScrollBar->setValue(static_cast<int>(std::clamp<int64_t>(nx - ScrollBox1->viewport()->width() / 2, INT32_MIN, INT32_MAX)));
+    VertScrollbar->setValue(static_cast<int>(std::clamp<int64_t>(ny - ScrollBox1->viewport()->height() / 2, INT32_MIN, INT32_MAX)));
+  }
+  ShowPageNumber();
   PaintBox1->update();
 }
 

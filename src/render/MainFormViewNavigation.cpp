@@ -15,6 +15,7 @@
 #include "core/Translation.h"
 #include "render/PaintBox.h"
 #include "render/ScrollBox.h"
+#include "render/UpDown.h"
 #include "render/ViewGeometry.h"
 
 namespace vellumor {
@@ -127,6 +128,12 @@ void TMainForm::DoLupe(int32_t originalx, int32_t originaly, Qt::MouseButton but
     zoomed->setValue(out ? old / 1.5 : old * 1.5);
   }
   const double now = zoomed->value();
+  if (zoomshowed) {
+    inchangezoom = true;
+    zoomshowed->SetPosition(static_cast<int>(std::trunc(now)));
+    zoomshowed->Increment = std::max(1, R(now / 10));
+    inchangezoom = false;
+  }
   const int32_t nx = R(x * now / old), ny = R(y * now / old);
   DelAllPageBits();
   DeHighlightAll();
