@@ -24,6 +24,7 @@
 #include "platform/widgets/RxSpinEdit.h"
 #include "render/BitmapPart.h"
 #include "render/PageGeometry.h"
+#include "render/PageObjectRelease.h"
 
 namespace vellumor {
 
@@ -562,8 +563,12 @@ void TMainForm::ReadinAllTumbsExecute() {
     if (i >= static_cast<int32_t>(pages.Count())) break;
     TPageRec& page = pages[static_cast<uint32_t>(i)];
     page.pagebox = ShownBox(page);
+    const bool wasinterpreted = page.interpreted;
     RenderPageIcon(i, IconZoom(page), 2);
     PageImageList.append(QPixmap::fromImage(pageicon));
+    // One page's objects at a time: the icons of a long document must not hold all of them.
+    if (!wasinterpreted && static_cast<uint32_t>(i) < pages.Count() && pages[static_cast<uint32_t>(i)].interpreted)
+      ReleasePageObjects(*this, i + 1);
   }
   ShowPageIcons();
   ProgressBar1->setValue(0);

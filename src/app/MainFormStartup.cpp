@@ -262,6 +262,8 @@ void TMainForm::CreateForms() {
   SetJPEGQualForm = new TSetJPEGQualForm(this);
   createdforms << PDFSubjectLineForm << ErrorMessagesForm << BlackWhiteTresholdForm << SetJPEGQualForm;
   EmbeddedForm = new TEmbeddedForm(this);
+  EmbeddedForm->access = {[this](TNamedStream& e) { return EmbeddedFileSize(e); },
+                          [this](TNamedStream& e) { return EmbeddedFileData(e); }};
   JavaScriptForm = new TJavaScriptForm(this);
   createdforms << EmbeddedForm << JavaScriptForm;
   CreateDialogWindows();

@@ -461,6 +461,54 @@ void Ascii85decode(std::vector<uint8_t>& buf, int64_t maxOutput) {
   buf.swap(out);
 }
 
+namespace {
+
+// Inflates input as InflateInto does, but only counts the output: zlib writes it over and over
+// into the thread's scratch block.
+InflateEnd InflateCount(const uint8_t* input, size_t length, size_t cap, size_t& produced) {
+  TThreadInflater& inflater = ThisThreadsInflater();
+  z_stream& zs = inflater.Start();
+  uint8_t* scratch = inflater.Scratch();
+  size_t fed = 0;
+  produced = 0;
+  for (;;) {
+    if (produced >= cap) return InflateEnd::kCapped;
+    if (zs.avail_in == 0 && fed < length) {
+      const size_t chunk = std::min<size_t>(length - fed, UINT_MAX);
+      zs.next_in = const_cast<Bytef*>(input + fed);
+      zs.avail_in = static_cast<uInt>(chunk);
+      fed += chunk;
+    }
+    const size_t room = std::min(kScratchBytes, cap - produced);
+    zs.next_out = scratch;
+    zs.avail_out = static_cast<uInt>(room);
+    const int ret = inflate(&zs, Z_NO_FLUSH);
+    produced += room - zs.avail_out;
+    switch (ret) {
+      case Z_OK:
+        break;
+      case Z_STREAM_END:
+        return InflateEnd::kStreamEnd;
+      case Z_BUF_ERROR:
+        return InflateEnd::kInputEnded;
+      case Z_DATA_ERROR:
+        return InflateEnd::kDataError;
+      case Z_NEED_DICT:
+        return InflateEnd::kNeedDict;
+      case Z_MEM_ERROR:
+        throw std::bad_alloc();
+      default:
+        return InflateEnd::kFailed;
+    }
+  }
+}
+
+bool CountedWhole(InflateEnd end) {
+  return end == InflateEnd::kStreamEnd || end == InflateEnd::kInputEnded || end == InflateEnd::kCapped;
+}
+
+}  // namespace
+
 bool InflateBuffer(const uint8_t* input, size_t length, size_t estimate, std::vector<uint8_t>& out,
                    int64_t maxOutput) {
   try {
@@ -540,6 +588,21 @@ void FlateDecode(const uint8_t* input, size_t length, std::vector<uint8_t>& out,
       out = std::vector<uint8_t>();
       break;
   }
+}
+
+int64_t FlateDecodedSize(const uint8_t* input, size_t length, int64_t maxOutput) {
+  const size_t cap = OutputCap(maxOutput);
+  try {
+    size_t produced = 0;
+    // The same two attempts as FlateDecode: all bytes, then all but the last.
+    if (CountedWhole(InflateCount(input, length, cap, produced))) return static_cast<int64_t>(produced);
+    if (length > 0 && CountedWhole(InflateCount(input, length - 1, cap, produced)))
+      return static_cast<int64_t>(produced);
+    return static_cast<int64_t>(length);  // no zlib data: the bytes stay as they are
+  } catch (const std::bad_alloc&) {
+  } catch (const InflateInitError&) {
+  }
+  return 0;
 }
 
 void LZWDecode(std::vector<uint8_t>& buf, int32_t earlyChange, int64_t maxOutput) {

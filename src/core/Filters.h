@@ -37,6 +37,11 @@ void FlateDecode(const uint8_t* input, size_t length, std::vector<uint8_t>& out,
 // memory runs out the buffer becomes empty and the result is false.
 bool InflateFallback(std::vector<uint8_t>& buf, int64_t maxOutput = limits::kMaxDecodedStreamBytes);
 
+// The number of bytes FlateDecode(input, length, out, maxOutput) would leave in out, counted
+// through a small window instead of held: a large embedded file can be sized without its copy.
+// 0 when memory runs out.
+int64_t FlateDecodedSize(const uint8_t* input, size_t length, int64_t maxOutput = limits::kMaxDecodedStreamBytes);
+
 // One tolerant inflation of input[0, length) into out, whose first size is estimate (one growth
 // step when 0). A stream that ends before its end marker, or reaches maxOutput, succeeds with
 // what was inflated; a data error or a preset dictionary fails (out is then empty). Throws

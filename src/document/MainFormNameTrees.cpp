@@ -1,5 +1,7 @@
 // The name trees the catalog located: named destinations into DestNames, embedded files into
-// EmbeddedFiles and document-level scripts into java, the last two with their decoded data.
+// EmbeddedFiles and document-level scripts into java. Scripts are decoded at opening; an embedded
+// file is only located then and decoded when its bytes are asked for, since attachments may be
+// far larger than the rest of the document.
 //
 // Every tree is walked with a set of the node positions already queued, so a /Kids entry that
 // names a node again (or an ancestor) is read once. A value written directly in a /Names array
@@ -285,11 +287,13 @@ bool TMainForm::UnlockEmbeddedFile(TNamedStream& entry) {
   return entry.datapresent;
 }
 
-void TMainForm::LoadNamedStream(TNamedStream& entry, const security::Bytes* fileKey) {
-  if (!findobjstart(entry.streamobj, entry.streamgen)) return;
+bool TMainForm::ReadNamedStreamHead(TNamedStream& entry) {
+  entry.datapos = -1;
+  if (!findobjstart(entry.streamobj, entry.streamgen)) return false;
   ClearDirs();
   ReadDictToDirs();
   entry.filterspresent = false;
+  entry.filters.clear();
   for (uint32_t k = 0; k < dirs->Count(); ++k) {
     const Tokens& t = (*dirs)[k].tokens;
     const size_t n = t.size();
@@ -312,29 +316,52 @@ void TMainForm::LoadNamedStream(TNamedStream& entry, const security::Bytes* file
     }
   }
   ClearDirs();
-  std::vector<std::string> filters = std::move(entry.filters);
-  entry.filters.clear();
-  if (!entry.lengthknown || ReadToken() != "stream") return;
+  if (!entry.lengthknown || ReadToken() != "stream") return false;
+  entry.datapos = fpos;
+  return true;
+}
+
+int64_t TMainForm::NamedStreamRawLength(const TNamedStream& entry) const {
+  if (entry.datapos < 0 || entry.datapos > flen) return 0;
+  return std::clamp<int64_t>(entry.length, 0, int64_t{flen} - entry.datapos);
+}
+
+namespace {
+
+bool IsFlate(const std::string& f) { return f == "/FlateDecode" || f == "/Fl"; }
+
+}  // namespace
+
+void TMainForm::LoadNamedStream(TNamedStream& entry, const security::Bytes* fileKey) {
+  if (!ReadNamedStreamHead(entry)) return;
   // The stated length, bounded by the bytes the file really has after the keyword.
-  const int64_t available = std::max<int64_t>(0, int64_t{flen} - fpos);
-  const int64_t length = std::clamp<int64_t>(entry.length, 0, available);
-  if (length == 0) return;
-  std::vector<uint8_t> buf(fi + fpos, fi + fpos + length);
+  const int64_t length = NamedStreamRawLength(entry);
+  const uint8_t* raw = fi + entry.datapos;
+  std::vector<uint8_t> buf;
+  size_t next = 0;  // the first filter still to apply
   if (fileKey != nullptr) {
+    buf.assign(raw, raw + length);
     auto gen = lockedattachments.streams.find(entry.streamobj);
     const size_t plain = security::DecryptStreamInPlace(lockedattachments.params, *fileKey, entry.streamobj,
                                                         gen == lockedattachments.streams.end() ? 0 : gen->second, buf);
     buf.resize(plain);
+  } else if (entry.filterspresent && !entry.filters.empty() && IsFlate(entry.filters[0])) {
+    // Inflated straight from the file held in memory: no copy of the compressed bytes.
+    FlateDecode(raw, static_cast<size_t>(length), buf);
+    next = 1;
+  } else {
+    buf.assign(raw, raw + length);
   }
   if (entry.filterspresent) {
-    for (const std::string& f : filters) {
+    for (size_t i = next; i < entry.filters.size(); ++i) {
+      const std::string& f = entry.filters[i];
       if (f == "/RunLengthDecode" || f == "/RL") {
         RunLengthdecode(buf);
       } else if (f == "/ASCII85Decode" || f == "/A85") {
         Ascii85decode(buf);
       } else if (f == "/ASCIIHexDecode" || f == "/AHx") {
         AsciiHEXdecode(buf);
-      } else if (f == "/FlateDecode" || f == "/Fl") {
+      } else if (IsFlate(f)) {
         FlateDecode(buf);
       } else if (f == "/LZWDecode" || f == "/LZW") {
         LZWDecode(buf, 1);
@@ -348,6 +375,37 @@ void TMainForm::LoadNamedStream(TNamedStream& entry, const security::Bytes* file
   entry.datalen = static_cast<int32_t>(std::min<size_t>(buf.size(), INT32_MAX));
   entry.data = std::move(buf);
   entry.datapresent = true;
+  entry.decodedsize = static_cast<int64_t>(entry.data.size());
+}
+
+bool TMainForm::EmbeddedFileData(TNamedStream& entry) {
+  if (entry.datapresent) return true;
+  if (entry.added || !entry.streamknown) return false;
+  if (entry.locked) return UnlockEmbeddedFile(entry);
+  const int32_t saved = fpos;
+  LoadNamedStream(entry);
+  fpos = saved;
+  return entry.datapresent;
+}
+
+int64_t TMainForm::EmbeddedFileSize(TNamedStream& entry) {
+  if (entry.datapresent) return static_cast<int64_t>(entry.data.size());
+  if (entry.added || !entry.streamknown || entry.locked) return entry.length;
+  if (entry.decodedsize >= 0) return entry.decodedsize;
+  int64_t size = entry.length;
+  if (entry.datapos >= 0) {
+    const int64_t raw = NamedStreamRawLength(entry);
+    if (!entry.filterspresent || entry.filters.empty()) {
+      size = raw;
+    } else if (entry.filters.size() == 1 && IsFlate(entry.filters[0])) {
+      size = FlateDecodedSize(fi + entry.datapos, static_cast<size_t>(raw));
+    } else if (EmbeddedFileData(entry)) {
+      // Other filters are decoded whole (such files are small: nothing writes large ones so).
+      size = static_cast<int64_t>(entry.data.size());
+    }
+  }
+  entry.decodedsize = size;
+  return size;
 }
 
 void TMainForm::ReadEmbeddedFilesNameTree() {
@@ -394,7 +452,8 @@ void TMainForm::ReadEmbeddedFilesNameTree() {
   for (uint32_t i = 0; i < EmbeddedFiles.Count(); ++i) {
     TNamedStream& s = EmbeddedFiles[i];
     s.locked = s.streamknown && lockedattachments.Locked(s.streamobj);
-    if (s.streamknown && !s.locked) LoadNamedStream(s);
+    // Only located: the bytes are decoded when asked for (EmbeddedFileData).
+    if (s.streamknown && !s.locked) ReadNamedStreamHead(s);
   }
   fpos = saved;
 }

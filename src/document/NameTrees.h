@@ -22,8 +22,12 @@ struct TNamedStream {
   int32_t streamobj = 0, streamgen = 0;
   int32_t datalen = 0;
   int32_t dictobj = 0, dictgen = 0;  // file specification, or the JavaScript action
-  std::vector<uint8_t> data;  // decoded data; a direct script holds UTF-16 units and a zero unit
+  // Decoded data; a direct script holds UTF-16 units and a zero unit. A script is decoded at
+  // opening, an embedded file only when its bytes are asked for (EmbeddedFileData).
+  std::vector<uint8_t> data;
   std::vector<std::string> filters;
+  int32_t datapos = -1;       // where the stream's bytes start in the file held in memory; -1 not found
+  int64_t decodedsize = -1;   // bytes the decoded data has, once counted; -1 not yet
   bool added = false;
   bool deleted = false;
   bool filterspresent = false;

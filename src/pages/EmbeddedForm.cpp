@@ -32,9 +32,11 @@ QTreeWidget* MakeReportList(QWidget* parent) {
 
 QString StateText(bool deleted) { return Text(deleted ? 51 : 30); }
 
-// The bytes the entry holds: the decoded data when it was read, else the stream's /Length.
-int64_t EntrySize(const TNamedStream& e) {
-  return e.datapresent ? static_cast<int64_t>(e.data.size()) : static_cast<int64_t>(e.length);
+// The bytes the entry holds: the decoded data when it was read, else what the document counts,
+// else the stream's /Length.
+int64_t EntrySize(TNamedStream& e, const TNamedStreamAccess& access) {
+  if (e.datapresent) return static_cast<int64_t>(e.data.size());
+  return access.size ? access.size(e) : static_cast<int64_t>(e.length);
 }
 
 }  // namespace
@@ -57,19 +59,20 @@ QString NameExtension(const QString& basename) {
   return dot < 0 ? QString() : basename.mid(dot);
 }
 
-std::vector<uint32_t> FillNamedStreamRows(QTreeWidget* list, const TDynaArray<TNamedStream>& entries) {
+std::vector<uint32_t> FillNamedStreamRows(QTreeWidget* list, TDynaArray<TNamedStream>& entries,
+                                          const TNamedStreamAccess& access) {
   std::vector<uint32_t> rows;
   list->setUpdatesEnabled(false);
   list->clear();
   for (uint32_t i = 0; i < entries.Count(); ++i) {
-    const TNamedStream& e = entries[i];
+    TNamedStream& e = entries[i];
     if (!e.streamknown && !e.added) continue;
     auto* row = new QTreeWidgetItem(list);
     QString name = QString::fromStdU16String(e.name);
     const qsizetype zero = name.indexOf(QChar(0));
     if (zero >= 0) name.truncate(zero);
     row->setText(0, name);
-    row->setText(1, QString::number(EntrySize(e)));
+    row->setText(1, QString::number(EntrySize(e, access)));
     row->setText(2, StateText(e.deleted));
     rows.push_back(i);
   }
@@ -129,7 +132,7 @@ QFileDialog* TEmbeddedForm::OpenDialog1() {
 
 void TEmbeddedForm::Fill(TDynaArray<TNamedStream>* list) {
   entries = list;
-  rowentry = FillNamedStreamRows(ListView1, *list);
+  rowentry = FillNamedStreamRows(ListView1, *list, access);
 }
 
 TNamedStream* TEmbeddedForm::SelectedEntry() {
@@ -144,6 +147,9 @@ TNamedStream* TEmbeddedForm::SelectedEntry() {
 void TEmbeddedForm::BitBtn2Click() {
   TNamedStream* entry = SelectedEntry();
   if (!entry) return;
+  // A locked file asks for its password before anything else; a refused one saves nothing (the
+  // password dialog has said why).
+  if (entry->locked && !(access.load && access.load(*entry))) return;
   const QString name = EmbeddedSaveName(entry->name);
   const QString ext = NameExtension(name);
   QFileDialog* dialog = SaveDialog1();
@@ -152,9 +158,10 @@ void TEmbeddedForm::BitBtn2Click() {
   dialog->selectFile(name);
   if (ShowModal(dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
   const QString path = dialog->selectedFiles().constFirst();
-  // An entry whose data could not be read has nothing to write: say so rather than leave an
-  // empty file behind.
-  const bool ok = entry->datapresent && WriteFileReplacing(path, entry->data.data(), entry->data.size());
+  // Decoded now, the first time it is asked for. An entry whose data could not be read has
+  // nothing to write: say so rather than leave an empty file behind.
+  const bool present = entry->datapresent || (access.load && access.load(*entry));
+  const bool ok = present && WriteFileReplacing(path, entry->data.data(), entry->data.size());
   if (!ok) ShowErrorMessage(Text(27) + path);
 }
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,17 @@ QString EmbeddedSaveName(const std::u16string& name);
 // The extension of a base name, with its point; empty when it has none.
 QString NameExtension(const QString& basename);
 
+// How the lists reach an entry's bytes, which the document decodes only when asked for. Without
+// it an entry has what it holds: its data, or its stream's /Length as its size.
+struct TNamedStreamAccess {
+  std::function<int64_t(TNamedStream&)> size;  // the decoded size
+  std::function<bool(TNamedStream&)> load;     // decodes (or unlocks) the data; false when it has none
+};
+
 // Fills a report list with one row per listed entry: name, size, "Deleted" / "Not deleted".
 // Returns the entry index of each row.
-std::vector<uint32_t> FillNamedStreamRows(QTreeWidget* list, const TDynaArray<TNamedStream>& entries);
+std::vector<uint32_t> FillNamedStreamRows(QTreeWidget* list, TDynaArray<TNamedStream>& entries,
+                                          const TNamedStreamAccess& access = {});
 
 class TEmbeddedForm : public QDialog {
  public:
@@ -46,6 +55,8 @@ class TEmbeddedForm : public QDialog {
 
   // Shows the entries of list; the buttons act on it.
   void Fill(TDynaArray<TNamedStream>* list);
+  // Set by the main window: sizes and bytes of entries not decoded yet.
+  TNamedStreamAccess access;
 
   void BitBtn2Click();
   void BitBtn3Click();

@@ -147,9 +147,9 @@ void TMainForm::PagePrintOutput(TBitmapPart& b, int32_t state, int32_t paintx, i
   }
   source->Canvas().ReleasePainter();
   if (!printerpainter || source->image.isNull()) return;
-  // The 24-bit copy the printer receives.
-  QImage image = source->image.convertToFormat(QImage::Format_RGB888);
-  if (state == 3) image = image.mirrored(true, true);
+  // The surface's pixels are opaque (Format_RGB32): the printer takes them as they are, the
+  // 24-bit colours without a copy; only the upside-down page needs one, mirrored.
+  const QImage image = state == 3 ? source->image.mirrored(true, true) : source->image;
   const double dw = std::trunc(image.width() * static_cast<double>(printzoom));
   const double dh = std::trunc(image.height() * static_cast<double>(printzoom));
   if (dw <= 0 || dh <= 0) return;

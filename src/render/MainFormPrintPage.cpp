@@ -23,6 +23,7 @@
 #include "render/DibImage.h"
 #include "render/PaintBox.h"
 #include "render/PageGeometry.h"
+#include "render/PageObjectRelease.h"
 
 namespace vellumor {
 
@@ -100,6 +101,7 @@ bool TMainForm::PrintPageRange(QPrinter& printer, int32_t from, int32_t to, bool
         PlacePrintedPage(settings, printer.resolution(), viewdpi, paper.width(), paper.height(),
                          static_cast<double>(page.pagebox.x2) - page.pagebox.x1,
                          static_cast<double>(page.pagebox.y2) - page.pagebox.y1, page.rotate);
+    const bool wasinterpreted = page.interpreted;
     if (!place.blank) {
       painter.setClipRect(QRect(QPoint(place.clipleft, place.cliptop),
                                 QPoint(place.clipright - 1, place.clipbottom - 1)));
@@ -111,6 +113,8 @@ bool TMainForm::PrintPageRange(QPrinter& printer, int32_t from, int32_t to, bool
       printerpainter = nullptr;
       painter.setClipping(false);
     }
+    // The job holds one page's objects at a time.
+    if (!wasinterpreted && pages[static_cast<uint32_t>(i - 1)].interpreted) ReleasePageObjects(*this, i);
     PaintBox1->update();
     // Escape between pages ends the job after the page being printed.
     QCoreApplication::processEvents();

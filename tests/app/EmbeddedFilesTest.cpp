@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <deque>
 #include <fstream>
 
 #include "app/AppTestSupport.h"
@@ -239,6 +240,73 @@ TEST(EmbeddedFilesOracle, SavedBytesEqualPdfdetach) {
   EXPECT_FALSE(ours.empty());
   EXPECT_EQ(ours, testsupport::ReadBytes(dir / "theirs.png"));
   EXPECT_EQ(form.EmbeddedForm->ListView1->topLevelItem(0)->text(1), QString::number(ours.size()));
+}
+
+// Opening only locates an embedded file: the list sizes it by counting, and its bytes are
+// decoded when "Save file..." asks for them. qpdf compresses the attachment, so its /Length is
+// not the size shown.
+TEST(EmbeddedFilesQpdf, DecodedWhenAskedForNotAtOpening) {
+  if (!testsupport::HaveTool("qpdf") || !testsupport::HaveTool("pdfdetach")) GTEST_SKIP() << "qpdf or pdfdetach missing";
+  std::string bytes;
+  for (int i = 0; bytes.size() < 300000; ++i) bytes += "line " + std::to_string(i * 7919 % 100003) + " of the attachment\n";
+  testsupport::TempDir dir;
+  const fs::path file = AttachWithQpdf(dir, "big.txt", bytes);
+  FileDialogAnswer answer;
+  TMainForm form;
+  ASSERT_TRUE(form.openthePDFnow(file));
+  ASSERT_EQ(form.EmbeddedFiles.Count(), 1u);
+  TNamedStream& entry = form.EmbeddedFiles[0];
+  EXPECT_TRUE(entry.streamknown);
+  EXPECT_FALSE(entry.datapresent);
+  EXPECT_EQ(entry.data.capacity(), 0u);
+  EXPECT_LT(entry.length, static_cast<int32_t>(bytes.size()));
+
+  form.EmbeddedActionExecute();
+  ASSERT_EQ(form.EmbeddedForm->ListView1->topLevelItemCount(), 1);
+  EXPECT_EQ(Row(form.EmbeddedForm->ListView1, 0), "big.txt|" + std::to_string(bytes.size()) + "|Not deleted");
+  EXPECT_EQ(entry.data.capacity(), 0u);  // sized without a copy
+
+  Select(form.EmbeddedForm->ListView1, 0);
+  answer.path = QString::fromStdString((dir / "ours.txt").string());
+  form.EmbeddedForm->BitBtn2Click();
+  ASSERT_EQ(testsupport::Run({"pdfdetach", "-save", "1", "-o", (dir / "theirs.txt").string(), file.string()}).status, 0);
+  EXPECT_EQ(testsupport::ReadText(dir / "ours.txt"), testsupport::ReadText(dir / "theirs.txt"));
+  EXPECT_EQ(testsupport::ReadText(dir / "ours.txt"), bytes);
+  EXPECT_TRUE(entry.datapresent);
+  EXPECT_TRUE(answer.messages.empty());
+}
+
+// A file of a document that encrypts only its attachments: "Save file..." asks for the password
+// first; the right one saves qpdf's bytes, a wrong one or Cancel shows no save dialog and saves
+// nothing (message 80 for the wrong one, nothing for Cancel).
+TEST(EmbeddedFilesQpdf, LockedFileAsksItsPasswordBeforeSaving) {
+  const fs::path file = testsupport::Corpus("qpdf/enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf");
+  if (!fs::exists(file) || !testsupport::HaveTool("qpdf")) GTEST_SKIP() << "corpus or qpdf missing";
+  const struct {
+    std::deque<QString> passwords;
+    bool saved;
+    int wrongMessages;
+  } cases[] = {{{QStringLiteral("attachment")}, true, 0}, {{QStringLiteral("wrong")}, false, 1}, {{}, false, 0}};
+  for (const auto& c : cases) {
+    testsupport::TempDir dir;
+    testsupport::Responder responder;
+    responder.passwords = c.passwords;
+    responder.fileToOpen = QString::fromStdString((dir / "out.bin").string());
+    TMainForm form;
+    ASSERT_TRUE(form.openthePDFnow(file));
+    form.EmbeddedForm->Fill(&form.EmbeddedFiles);
+    ASSERT_GE(form.EmbeddedForm->ListView1->topLevelItemCount(), 1);
+    Select(form.EmbeddedForm->ListView1, 0);
+    form.EmbeddedForm->BitBtn2Click();
+    EXPECT_EQ(responder.passwordDialogs, 1);
+    EXPECT_EQ(fs::exists(dir / "out.bin"), c.saved);
+    EXPECT_EQ(static_cast<int>(responder.messages.size()), c.wrongMessages);
+    if (c.saved) {
+      const std::string name = QString::fromStdU16String(form.EmbeddedFiles[0].name).toStdString();
+      const auto r = testsupport::Run({"qpdf", "--password=attachment", "--show-attachment=" + name, file.string()});
+      EXPECT_EQ(testsupport::ReadText(dir / "out.bin"), r.out);
+    }
+  }
 }
 
 TEST(EmbeddedFilesQpdf, HostileNamesProposeABaseNameOnly) {

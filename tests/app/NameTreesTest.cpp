@@ -136,9 +136,13 @@ TEST(NameTrees, AttachmentsAddedByQpdf) {
   ASSERT_EQ(form.EmbeddedFiles.Count(), 2u);
   std::set<std::string> names;
   for (uint32_t i = 0; i < 2; ++i) {
-    const TNamedStream& s = form.EmbeddedFiles[i];
+    TNamedStream& s = form.EmbeddedFiles[i];
     names.insert(QString::fromStdU16String(s.name).toStdString());
-    EXPECT_TRUE(s.datapresent && s.streamknown);
+    // Located at opening, decoded when asked for.
+    EXPECT_TRUE(s.streamknown);
+    EXPECT_FALSE(s.datapresent);
+    EXPECT_TRUE(s.data.empty());
+    ASSERT_TRUE(form.EmbeddedFileData(s));
     EXPECT_EQ(s.datalen, static_cast<int32_t>(s.data.size()));
     EXPECT_EQ(DataText(s), s.name == u"big.txt" ? big : "first attachment\n");
   }
@@ -165,6 +169,7 @@ TEST(NameTrees, EmbeddedFilesTree) {
   TMainForm form;
   Open(form, Write(dir, "tree.pdf", d));
   ASSERT_EQ(form.EmbeddedFiles.Count(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) form.EmbeddedFileData(form.EmbeddedFiles[i]);
   EXPECT_EQ(form.EmbeddedFiles[0].name, u"a.txt");
   EXPECT_EQ(DataText(form.EmbeddedFiles[0]), "ABC");
   // An unsupported filter leaves the entry without data, but with its name and references.
@@ -185,6 +190,7 @@ TEST(NameTrees, CorpusAttachmentWrittenInTheTree) {
   Open(form, file);
   ASSERT_EQ(form.EmbeddedFiles.Count(), 1u);
   EXPECT_EQ(form.EmbeddedFiles[0].name, u"image.png");
+  ASSERT_TRUE(form.EmbeddedFileData(form.EmbeddedFiles[0]));
   TempDir dir;
   ASSERT_EQ(testsupport::Run({"pdfdetach", "-save", "1", "-o", (dir / "x.png").string(), file.string()}).status, 0);
   const std::vector<uint8_t> expected = testsupport::ReadBytes(dir / "x.png");

@@ -221,7 +221,7 @@ TEST(OpenEveryFile, AttachmentFilterWithoutOpenEventAsksAtOpening) {
     if (!right) continue;
     ASSERT_EQ(form.EmbeddedFiles.Count(), 2u);
     EXPECT_FALSE(form.EmbeddedFiles[0].locked);
-    EXPECT_TRUE(form.EmbeddedFiles[0].datapresent);
+    EXPECT_TRUE(form.EmbeddedFileData(form.EmbeddedFiles[0]));
   }
 }
 

@@ -301,6 +301,39 @@ TEST(PageListTest, IconsMatchPopplerAndEmptyPagesStayWhite) {
   EXPECT_EQ(t.form.PageImageList.size(), 1);
 }
 
+// "Read in all page icons" holds one page's objects at a time: a page it interpreted is dropped
+// once its icon is made (sampled between pages), a page interpreted before keeps its objects,
+// and every icon still shows its page.
+TEST(PageListTest, IconsHoldOnePageOfObjectsAtATime) {
+  PageList t;
+  ASSERT_TRUE(t.Open(PagesPdf(NumberedPages(5))));
+  t.form.InterpretPageAgain(1);  // page 2, as if the view had shown it
+  t.form.pages[1].interpreted = true;
+  const std::vector<int> before = t.ObjectsPerPage();
+  ASSERT_GT(before[1], 0);
+  int most = 0;  // pages holding objects, at most, between two pages of the run
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    int held = 0;
+    for (int n : t.ObjectsPerPage()) held += n > 0;
+    most = std::max(most, held);
+  });
+  sampler.start(0);
+  t.form.ReadinAllTumbsExecute();
+  sampler.stop();
+  EXPECT_LE(most, 2);
+  EXPECT_EQ(t.ObjectsPerPage(), before);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(t.form.pages[i].interpreted, i == 1) << "page " << i + 1;
+  ASSERT_EQ(t.form.PageImageList.size(), 5);
+  for (int i = 0; i < 5; ++i) {
+    const QImage icon = t.form.PageImageList[i].toImage().convertToFormat(QImage::Format_RGB32);
+    int blue = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) blue += qBlue(icon.pixel(x, y)) > 128 && qRed(icon.pixel(x, y)) < 128;
+    EXPECT_GT(blue, 0) << "icon " << i + 1;
+  }
+}
+
 // The preview paints the selected page at the preview zoom, 5 pixels in.
 TEST(PageListTest, PreviewPaintsTheSelectedPage) {
   PageList t;

@@ -262,6 +262,47 @@ TEST(PrintTest, EscapeAfterTheFirstPageEndsTheJob) {
   EXPECT_EQ(t.form.pageed->value(), 1);
 }
 
+// A print job holds one page's objects at a time: a page it interpreted is dropped after it is
+// printed (sampled between pages), a page interpreted before keeps its objects, and every page
+// still prints its content.
+TEST(PrintTest, JobHoldsOnePageOfObjectsAtATime) {
+  Printing t;
+  std::vector<std::pair<std::string, std::string>> pages;
+  for (int i = 0; i < 4; ++i) pages.push_back({"/MediaBox [0 0 100 100]", "0 g 20 20 60 60 re f"});
+  ASSERT_TRUE(t.Open(PagesPdf(pages)));
+  auto objectsPerPage = [&] {
+    std::vector<int> out(t.form.pages.Count(), 0);
+    for (uint32_t k = 0; k < t.form.texte.Count(); ++k) {
+      const int p = t.form.texte[k].page;
+      if (p >= 1 && p <= static_cast<int>(out.size())) ++out[static_cast<size_t>(p - 1)];
+    }
+    return out;
+  };
+  t.form.InterpretPageAgain(2);  // page 3, as if the view had shown it
+  t.form.pages[2].interpreted = true;
+  const std::vector<int> before = objectsPerPage();
+  ASSERT_GT(before[2], 0);
+  int most = 0;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    int held = 0;
+    for (int n : objectsPerPage()) held += n > 0;
+    most = std::max(most, held);
+  });
+  sampler.start(0);
+  const auto out = t.PrintToFile(72, 100, 100);
+  sampler.stop();
+  EXPECT_LE(most, 2);
+  EXPECT_EQ(objectsPerPage(), before);
+  ASSERT_EQ(PageCount(out), 4);
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 0);
+  for (int page = 1; page <= 4; ++page) {
+    const QRect ink = t.Ink(out, page, 72);
+    EXPECT_NEAR(ink.width(), 60, 2) << "page " << page;
+    EXPECT_NEAR(ink.left(), 20, 2) << "page " << page;
+  }
+}
+
 // The page setup dialog offers the settings and returns them on OK only; "Default settings"
 // chooses fitting while a fresh start uses percent.
 TEST(PrintTest, PageSetupOffersAndReturnsTheSettings) {

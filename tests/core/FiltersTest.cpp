@@ -277,6 +277,37 @@ TEST(FlateDecode, OutputStopsAtTheCap) {
   }
 }
 
+// Counting the inflated bytes without keeping them must give the size FlateDecode leaves, on
+// every path it takes: whole, cut, broken checksum, no zlib data, over a cap, larger than the
+// counting window.
+TEST(FlateDecodedSize, EqualsWhatFlateDecodeLeaves) {
+  const Bytes text = ContentText(200000, 8);
+  const Bytes random = RandomBytes(3000000, 9);
+  Bytes broken = Compress(text, 9);
+  broken.back() ^= 0x5a;
+  const Bytes z = Compress(text, 6);
+  const Bytes cut(z.begin(), z.begin() + static_cast<ptrdiff_t>(z.size() / 2));
+  const struct {
+    const char* what;
+    Bytes input;
+    int64_t cap;
+  } cases[] = {
+      {"empty", Bytes{}, limits::kMaxDecodedStreamBytes},
+      {"text", z, limits::kMaxDecodedStreamBytes},
+      {"random, stored blocks past the window", Compress(random, 1), limits::kMaxDecodedStreamBytes},
+      {"cut", cut, limits::kMaxDecodedStreamBytes},
+      {"broken checksum", broken, limits::kMaxDecodedStreamBytes},
+      {"no zlib data", B("BT /F1 12 Tf (Hi) Tj ET"), limits::kMaxDecodedStreamBytes},
+      {"capped", Compress(Bytes(5000000, 0), 9), 1234567},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes decoded;
+    FlateDecode(c.input.data(), c.input.size(), decoded, c.cap);
+    EXPECT_EQ(FlateDecodedSize(c.input.data(), c.input.size(), c.cap), static_cast<int64_t>(decoded.size()));
+  }
+}
+
 TEST(InflateBuffer, EstimatesAndResults) {
   const Bytes data = ContentText(100000, 8);
   const Bytes z = Compress(data, 6);

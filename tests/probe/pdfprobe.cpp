@@ -334,8 +334,8 @@ Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path, 
   p.embedded_files = static_cast<int>(form.EmbeddedFiles.Count());
   // What "Embedded files..." and "JavaScript..." list.
   {
-    const std::vector<uint32_t> rows = vellumor::FillNamedStreamRows(form.EmbeddedForm->ListView1, form.EmbeddedFiles);
-    for (size_t r = 0; r < rows.size(); ++r) {
+    form.EmbeddedForm->Fill(&form.EmbeddedFiles);
+    for (int r = 0; r < form.EmbeddedForm->ListView1->topLevelItemCount(); ++r) {
       const QTreeWidgetItem* row = form.EmbeddedForm->ListView1->topLevelItem(static_cast<int>(r));
       p.embedded.emplace_back(row->text(0).toStdString(), row->text(1).toLongLong());
     }
