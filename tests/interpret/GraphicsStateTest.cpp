@@ -2,6 +2,8 @@
 // colours, save and restore, and the error lines of broken operands.
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 #include "interpret/ColorConversion.h"
 #include "interpret/InterpretHarness.h"
 
@@ -132,8 +134,11 @@ TEST(GraphicsState, DeviceNOfManyColorantsReadsAllItsOperands) {
     std::string ops = "1 0 0 rg 0 0 0 RG /DN cs";
     std::vector<double> expected;
     for (int32_t i = 1; i <= c.colorants; ++i) {
-      ops += " " + std::to_string(i / 100.0);
-      expected.push_back(std::stod(std::to_string(i / 100.0)));
+      // to_chars: the content stream's decimal point whatever the locale (the suite reruns in German).
+      char digits[32];
+      const auto end = std::to_chars(digits, digits + sizeof digits, i / 100.0).ptr;
+      ops += " " + std::string(digits, end);
+      expected.push_back(i / 100.0);
     }
     const ttext& o = PathAfter(h, ops + " scn");
     if (c.evaluated) {

@@ -20,12 +20,16 @@ A file pdfinfo opens without a password (a document that encrypts only its embed
 open without one too, with pdfinfo's page count.
 
 Every probe run must end normally with one JSON line and no sanitizer report: this is the corpus
-pass that catches crashes, hangs and memory faults on real files."""
+pass that catches crashes, hangs and memory faults on real files.
+
+Usage: compare_pdfinfo.py PDFPROBE FOLDER [--jobs N]"""
+import concurrent.futures
 import json
 import pathlib
 import re
 import subprocess
 import sys
+import threading
 
 TIMEOUT_S = 120  # a hang; sanitizer builds under a loaded test run are slow
 TOLERANCE = 0.011  # pdfinfo prints two decimals
@@ -42,8 +46,12 @@ def needs_rewriting_road(path: pathlib.Path) -> str:
     return ""
 
 
-# The password of the file being compared; the oracles get it too.
-PASSWORD = ""
+# The password of the file a worker thread compares; the oracles get it too.
+_current = threading.local()
+
+
+def current_password() -> str:
+    return getattr(_current, "password", "")
 
 
 def password_of(path: pathlib.Path) -> str:
@@ -54,10 +62,11 @@ def password_of(path: pathlib.Path) -> str:
 
 
 def run(argv):
-    if PASSWORD and argv[0] == "pdfinfo":
-        argv = [argv[0], "-upw", PASSWORD] + argv[1:]
-    elif PASSWORD and argv[0] == "qpdf":
-        argv = [argv[0], f"--password={PASSWORD}"] + argv[1:]
+    password = current_password()
+    if password and argv[0] == "pdfinfo":
+        argv = [argv[0], "-upw", password] + argv[1:]
+    elif password and argv[0] == "qpdf":
+        argv = [argv[0], f"--password={password}"] + argv[1:]
     r = subprocess.run(argv, capture_output=True, timeout=120)
     return r.returncode, r.stdout.decode("utf-8", "replace"), r.stderr.decode("utf-8", "replace")
 
@@ -134,106 +143,114 @@ def same_box(a, b):
     return all(abs(x - y) <= TOLERANCE for x, y in zip(a, b))
 
 
+class Outcome:
+    def __init__(self, failure=None, compared=False, qpdf_opened=False):
+        self.failure, self.compared, self.qpdf_opened = failure, compared, qpdf_opened
+
+
+def check(probe, f) -> Outcome:
+    """One file: the probe's run and its comparison with the oracles."""
+    password = password_of(f)
+    _current.password = password
+    argv = [probe, "--password", password, str(f)] if password else [probe, str(f)]
+    try:
+        r = subprocess.run(argv, capture_output=True, timeout=TIMEOUT_S, text=True, errors="replace")
+    except subprocess.TimeoutExpired:
+        return Outcome(f"{f}: hang")
+    lines = [l for l in r.stdout.splitlines() if l.startswith("{")]
+    if r.returncode != 0 or len(lines) != 1:
+        return Outcome(f"{f}: probe failed (status {r.returncode})\n{r.stderr[-2000:]}")
+    if "Sanitizer" in r.stderr or "runtime error:" in r.stderr:
+        return Outcome(f"{f}: sanitizer report\n{r.stderr[-3000:]}")
+    got = json.loads(lines[0])
+    clean, npages, info = pdfinfo_pages(f)
+    counts = qpdf_counts(f)
+    clean = clean and counts is not None and counts[2]
+    opened = got["ok"]
+    qpdf_opened = False
+    if counts is not None:
+        qpages = counts[3]
+        if not opened and qpages > 0:
+            return Outcome(f"{f}: qpdf opens it with {qpages} pages, it did not open")
+        recovered = qpages == 0 and opened and npages is not None and 0 < got["pages"] <= npages
+        if opened and got["pages"] != qpages and not recovered:
+            return Outcome(f"{f}: pages {got['pages']} != qpdf {qpages}")
+        if recovered:
+            return Outcome(qpdf_opened=True)
+        qpdf_opened = True
+    if not opened:
+        if clean and npages:
+            return Outcome(f"{f}: a file both oracles read cleanly did not open", qpdf_opened=qpdf_opened)
+        return Outcome(qpdf_opened=qpdf_opened)
+    if npages is None:
+        return Outcome(qpdf_opened=qpdf_opened)
+    problems = []
+    # Without any /MediaBox the program uses its own default page (594 x 842), where
+    # pdfinfo uses US letter.
+    # (Only readable in files without compressed object streams or encryption.)
+    no_mediabox = not needs_rewriting_road(f) and b"/MediaBox" not in f.read_bytes()
+    if got["pages"] != npages:
+        problems.append(f"pages {got['pages']} != pdfinfo {npages}")
+    else:
+        for k, page in enumerate(got["boxes"], start=1):
+            want = info.get(k, {})
+            media = page["media"]
+            if no_mediabox:
+                want = {k: v for k, v in want.items() if k == "rot"}
+                if not same_box(media, [0, 0, 594, 842]):
+                    problems.append(f"page {k} media {media} is not the default page")
+            if "MediaBox" in want and not same_box(media, want["MediaBox"]):
+                problems.append(f"page {k} media {media} != {want['MediaBox']}")
+            if "CropBox" in want and not same_box(clip(page["crop"], media), want["CropBox"]):
+                problems.append(f"page {k} crop {page['crop']} != {want['CropBox']}")
+            rot = page["rotate"] % 360
+            if rot % 90 != 0:
+                rot = 0  # pdfinfo shows a rotation that is no multiple of 90 as 0
+            if "rot" in want and rot != want["rot"] % 360:
+                problems.append(f"page {k} rotation {page['rotate']} != {want['rot']}")
+    if counts is not None and clean:
+        outlines, attachments = counts[0], counts[1]
+        if got["outline_items"] != outlines:
+            problems.append(f"bookmarks {got['outline_items']} != qpdf {outlines}")
+        if got["embedded_files"] != attachments:
+            problems.append(f"embedded files {got['embedded_files']} != qpdf {attachments}")
+    dests = pdfinfo_dests(f) if clean else None
+    if dests is not None and got["named_dests"] != dests:
+        problems.append(f"named destinations {got['named_dests']} != pdfinfo {dests}")
+    if password:
+        _current.password = ""
+        _, plain_pages, _ = pdfinfo_pages(f)
+        if plain_pages:
+            r = subprocess.run([probe, str(f)], capture_output=True, timeout=TIMEOUT_S, text=True,
+                               errors="replace")
+            lines = [l for l in r.stdout.splitlines() if l.startswith("{")]
+            plain = json.loads(lines[0]) if len(lines) == 1 else {"ok": False, "pages": 0}
+            if not plain["ok"] or plain["pages"] != plain_pages:
+                problems.append(f"without a password: pages {plain['pages']} != pdfinfo {plain_pages}")
+    return Outcome(f"{f}: " + "; ".join(problems[:8]) if problems else None, True, qpdf_opened)
+
+
 def main() -> int:
-    probe, folder = sys.argv[1], pathlib.Path(sys.argv[2])
+    args = sys.argv[1:]
+    jobs = 4
+    if "--jobs" in args:
+        i = args.index("--jobs")
+        jobs = int(args[i + 1])
+        del args[i:i + 2]
+    probe, folder = args[0], pathlib.Path(args[1])
     files = sorted(p for p in folder.rglob("*") if p.is_file() and p.suffix.lower() == ".pdf")
     if not files:
         print(f"no PDF files under {folder}")
         return 1
-    failures, compared, skipped, qpdf_opened = [], 0, 0, 0
-    global PASSWORD
-    for f in files:
-        PASSWORD = password_of(f)
-        if needs_rewriting_road(f):
-            skipped += 1  # counted: compared through the rewriting road
-        argv = [probe, "--password", PASSWORD, str(f)] if PASSWORD else [probe, str(f)]
-        try:
-            r = subprocess.run(argv, capture_output=True, timeout=TIMEOUT_S, text=True, errors="replace")
-        except subprocess.TimeoutExpired:
-            failures.append(f"{f}: hang")
-            continue
-        lines = [l for l in r.stdout.splitlines() if l.startswith("{")]
-        if r.returncode != 0 or len(lines) != 1:
-            failures.append(f"{f}: probe failed (status {r.returncode})\n{r.stderr[-2000:]}")
-            continue
-        if "Sanitizer" in r.stderr or "runtime error:" in r.stderr:
-            failures.append(f"{f}: sanitizer report\n{r.stderr[-3000:]}")
-            continue
-        got = json.loads(lines[0])
-        clean, npages, info = pdfinfo_pages(f)
-        counts = qpdf_counts(f)
-        clean = clean and counts is not None and counts[2]
-        opened = got["ok"]
-        if counts is not None:
-            qpages = counts[3]
-            if not opened and qpages > 0:
-                failures.append(f"{f}: qpdf opens it with {qpages} pages, it did not open")
-                continue
-            recovered = qpages == 0 and opened and npages is not None and 0 < got["pages"] <= npages
-            if opened and got["pages"] != qpages and not recovered:
-                failures.append(f"{f}: pages {got['pages']} != qpdf {qpages}")
-                continue
-            if recovered:
-                qpdf_opened += 1
-                continue
-            qpdf_opened += 1
-        if not opened:
-            if clean and npages:
-                failures.append(f"{f}: a file both oracles read cleanly did not open")
-            continue
-        if npages is None:
-            continue
-        compared += 1
-        problems = []
-        # Without any /MediaBox the program uses its own default page (594 x 842), where
-        # pdfinfo uses US letter.
-        # (Only readable in files without compressed object streams or encryption.)
-        no_mediabox = not needs_rewriting_road(f) and b"/MediaBox" not in f.read_bytes()
-        if got["pages"] != npages:
-            problems.append(f"pages {got['pages']} != pdfinfo {npages}")
-        else:
-            for k, page in enumerate(got["boxes"], start=1):
-                want = info.get(k, {})
-                media = page["media"]
-                if no_mediabox:
-                    want = {k: v for k, v in want.items() if k == "rot"}
-                    if not same_box(media, [0, 0, 594, 842]):
-                        problems.append(f"page {k} media {media} is not the default page")
-                if "MediaBox" in want and not same_box(media, want["MediaBox"]):
-                    problems.append(f"page {k} media {media} != {want['MediaBox']}")
-                if "CropBox" in want and not same_box(clip(page["crop"], media), want["CropBox"]):
-                    problems.append(f"page {k} crop {page['crop']} != {want['CropBox']}")
-                rot = page["rotate"] % 360
-                if rot % 90 != 0:
-                    rot = 0  # pdfinfo shows a rotation that is no multiple of 90 as 0
-                if "rot" in want and rot != want["rot"] % 360:
-                    problems.append(f"page {k} rotation {page['rotate']} != {want['rot']}")
-        if counts is not None and clean:
-            outlines, attachments = counts[0], counts[1]
-            if got["outline_items"] != outlines:
-                problems.append(f"bookmarks {got['outline_items']} != qpdf {outlines}")
-            if got["embedded_files"] != attachments:
-                problems.append(f"embedded files {got['embedded_files']} != qpdf {attachments}")
-        dests = pdfinfo_dests(f) if clean else None
-        if dests is not None and got["named_dests"] != dests:
-            problems.append(f"named destinations {got['named_dests']} != pdfinfo {dests}")
-        if PASSWORD:
-            saved, PASSWORD = PASSWORD, ""
-            _, plain_pages, _ = pdfinfo_pages(f)
-            if plain_pages:
-                r = subprocess.run([probe, str(f)], capture_output=True, timeout=TIMEOUT_S, text=True,
-                                   errors="replace")
-                lines = [l for l in r.stdout.splitlines() if l.startswith("{")]
-                plain = json.loads(lines[0]) if len(lines) == 1 else {"ok": False, "pages": 0}
-                if not plain["ok"] or plain["pages"] != plain_pages:
-                    problems.append(f"without a password: pages {plain['pages']} != pdfinfo {plain_pages}")
-            PASSWORD = saved
-        if problems:
-            failures.append(f"{f}: " + "; ".join(problems[:8]))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        outcomes = list(pool.map(lambda f: check(probe, f), files))
+    failures = [o.failure for o in outcomes if o.failure]
+    compared = [f for f, o in zip(files, outcomes) if o.compared]
+    skipped = sum(1 for f in compared if needs_rewriting_road(f))
     for msg in failures:
         print("FAIL", msg)
-    print(f"{qpdf_opened} opened with qpdf's page count, {compared} compared with pdfinfo "
-          f"({skipped} of them need the rewriting road), {len(failures)} failed")
+    print(f"{sum(o.qpdf_opened for o in outcomes)} opened with qpdf's page count, {len(compared)} compared "
+          f"with pdfinfo ({skipped} of them need the rewriting road), {len(failures)} failed")
     return 1 if failures else 0
 
 
