@@ -46,6 +46,32 @@ enum class InflateEnd {
   kFailed,
 };
 
+// What one inflate() call's return says; no value while the stream goes on.
+std::optional<InflateEnd> InflateResult(int ret) {
+  switch (ret) {
+    case Z_OK:
+      return std::nullopt;
+    case Z_STREAM_END:
+      return InflateEnd::kStreamEnd;
+    case Z_BUF_ERROR:
+      // There is always output room here, so zlib wants input that is not there.
+      return InflateEnd::kInputEnded;
+    case Z_DATA_ERROR:
+      return InflateEnd::kDataError;
+    case Z_NEED_DICT:
+      return InflateEnd::kNeedDict;
+    case Z_MEM_ERROR:
+      throw std::bad_alloc();
+    default:
+      return InflateEnd::kFailed;
+  }
+}
+
+// The output counts as the stream's: it ended, was cut, or reached its cap.
+bool CountedWhole(InflateEnd end) {
+  return end == InflateEnd::kStreamEnd || end == InflateEnd::kInputEnded || end == InflateEnd::kCapped;
+}
+
 // The output grows by whole steps of the input length rounded up to 256 bytes.
 size_t GrowthStep(size_t inputLength) {
   const size_t step = (inputLength + 255) & ~size_t{255};
@@ -134,23 +160,7 @@ InflateEnd InflateInto(const uint8_t* input, size_t length, size_t estimate, siz
     zs.avail_out = static_cast<uInt>(room);
     const int ret = inflate(&zs, Z_NO_FLUSH);
     produced += room - zs.avail_out;
-    switch (ret) {
-      case Z_OK:
-        return std::nullopt;
-      case Z_STREAM_END:
-        return InflateEnd::kStreamEnd;
-      case Z_BUF_ERROR:
-        // There is always output room here, so zlib wants input that is not there.
-        return InflateEnd::kInputEnded;
-      case Z_DATA_ERROR:
-        return InflateEnd::kDataError;
-      case Z_NEED_DICT:
-        return InflateEnd::kNeedDict;
-      case Z_MEM_ERROR:
-        throw std::bad_alloc();
-      default:
-        return InflateEnd::kFailed;
-    }
+    return InflateResult(ret);
   };
 
   // First into the scratch block; a stream that ends there is copied out at its size.
@@ -484,27 +494,8 @@ InflateEnd InflateCount(const uint8_t* input, size_t length, size_t cap, size_t&
     zs.avail_out = static_cast<uInt>(room);
     const int ret = inflate(&zs, Z_NO_FLUSH);
     produced += room - zs.avail_out;
-    switch (ret) {
-      case Z_OK:
-        break;
-      case Z_STREAM_END:
-        return InflateEnd::kStreamEnd;
-      case Z_BUF_ERROR:
-        return InflateEnd::kInputEnded;
-      case Z_DATA_ERROR:
-        return InflateEnd::kDataError;
-      case Z_NEED_DICT:
-        return InflateEnd::kNeedDict;
-      case Z_MEM_ERROR:
-        throw std::bad_alloc();
-      default:
-        return InflateEnd::kFailed;
-    }
+    if (const std::optional<InflateEnd> end = InflateResult(ret)) return *end;
   }
-}
-
-bool CountedWhole(InflateEnd end) {
-  return end == InflateEnd::kStreamEnd || end == InflateEnd::kInputEnded || end == InflateEnd::kCapped;
 }
 
 }  // namespace
@@ -513,7 +504,7 @@ bool InflateBuffer(const uint8_t* input, size_t length, size_t estimate, std::ve
                    int64_t maxOutput) {
   try {
     const InflateEnd end = InflateInto(input, length, estimate, OutputCap(maxOutput), out);
-    if (end == InflateEnd::kStreamEnd || end == InflateEnd::kInputEnded || end == InflateEnd::kCapped)
+    if (CountedWhole(end))
       return true;
   } catch (...) {
     out = std::vector<uint8_t>();
@@ -548,7 +539,7 @@ FlateResult FlateDecodeTo(const uint8_t* input, size_t length, std::vector<uint8
     const InflateEnd end = InflateInto(input, length, FirstEstimate(length), OutputCap(maxOutput), out);
     // Strictly only kStreamEnd succeeds. A cut or capped stream is left to the fallback, whose
     // first attempt would inflate the same bytes the same way: keep them instead of doing it twice.
-    if (end == InflateEnd::kStreamEnd || end == InflateEnd::kInputEnded || end == InflateEnd::kCapped)
+    if (CountedWhole(end))
       return FlateResult::kInflated;
     // The fallback's first attempt is the one that just failed; its second drops the last byte.
     if (length > 0 && InflateBuffer(input, length - 1, FirstEstimate(length - 1), out, maxOutput))
