@@ -9,14 +9,12 @@ usage: compare_prints.py PDFPROBE RENDERCOMPARE FOLDER REPORT [--dpi N] [--min-s
 Files Poppler cannot render are left out. Writes one tab-separated line per page to REPORT (file,
 page, verdict, share, printed size, source size) and exits 1 when the share of equal pages is
 below --min-share."""
-import argparse
-import concurrent.futures
 import json
 import os
 import sys
 import tempfile
 
-from compare_renders import compare, pages_of, password_of, run
+from compare_renders import compare, corpus_pass, pages_of, password_of, run
 
 
 def one_file(args, pdf):
@@ -55,33 +53,8 @@ def one_file(args, pdf):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("pdfprobe")
-    ap.add_argument("rendercompare")
-    ap.add_argument("folder")
-    ap.add_argument("report")
-    ap.add_argument("--dpi", type=int, default=72)
-    ap.add_argument("--min-share", type=float, default=0.9)
-    ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
-    args = ap.parse_args()
-    pdfs = []
-    for root, _, names in os.walk(args.folder):
-        pdfs += [os.path.join(root, n) for n in names if n.lower().endswith(".pdf")]
-    pdfs.sort()
-    rows = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for result in pool.map(lambda p: one_file(args, p), pdfs):
-            if result:
-                rows += result
-    with open(args.report, "w") as out:
-        out.write("file\tpage\tverdict\tshare\tprinted\tsource\n")
-        for row in rows:
-            out.write("%s\t%d\t%s\t%.4f\t%s\t%s\n" % row)
-    equal = sum(1 for r in rows if r[2] == "equal")
-    total = len(rows)
-    share = equal / total if total else 0.0
-    print("printed pages equal to the source: %d of %d (%.1f %%), report in %s" % (equal, total, 100 * share, args.report))
-    return 0 if total and share >= args.min_share else 1
+    return corpus_pass(one_file, 0.9, "file\tpage\tverdict\tshare\tprinted\tsource", "%s\t%d\t%s\t%.4f\t%s\t%s",
+                       lambda r: r[2] == "equal", "printed pages equal to the source")
 
 
 if __name__ == "__main__":

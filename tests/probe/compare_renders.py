@@ -104,14 +104,16 @@ def one_file(args, pdf):
     return rows
 
 
-def main():
+def corpus_pass(one_file, min_share, header, row_format, is_equal, label):
+    """The command line of a corpus pass: one_file(args, pdf) gives a file's report rows. Writes
+    the report and returns the exit status, 0 when the share of equal pages reaches --min-share."""
     ap = argparse.ArgumentParser()
     ap.add_argument("pdfprobe")
     ap.add_argument("rendercompare")
     ap.add_argument("folder")
     ap.add_argument("report")
     ap.add_argument("--dpi", type=int, default=72)
-    ap.add_argument("--min-share", type=float, default=0.95)
+    ap.add_argument("--min-share", type=float, default=min_share)
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
     args = ap.parse_args()
     pdfs = []
@@ -124,14 +126,21 @@ def main():
             if result:
                 rows += result
     with open(args.report, "w") as out:
-        out.write("file\tpage\tverdict\tshare_poppler\tshare_mupdf\tours\tpoppler\tmissing_pictures\n")
+        out.write(header + "\n")
         for row in rows:
-            out.write("%s\t%d\t%s\t%.4f\t%.4f\t%s\t%s\t%s\n" % row)
-    equal = sum(1 for r in rows if r[2] in ("poppler", "mupdf"))
+            out.write(row_format % row + "\n")
+    equal = sum(1 for r in rows if is_equal(r))
     total = len(rows)
     share = equal / total if total else 0.0
-    print("pages equal to Poppler or MuPDF: %d of %d (%.1f %%), report in %s" % (equal, total, 100 * share, args.report))
+    print("%s: %d of %d (%.1f %%), report in %s" % (label, equal, total, 100 * share, args.report))
     return 0 if total and share >= args.min_share else 1
+
+
+def main():
+    return corpus_pass(one_file, 0.95,
+                       "file\tpage\tverdict\tshare_poppler\tshare_mupdf\tours\tpoppler\tmissing_pictures",
+                       "%s\t%d\t%s\t%.4f\t%.4f\t%s\t%s\t%s", lambda r: r[2] in ("poppler", "mupdf"),
+                       "pages equal to Poppler or MuPDF")
 
 
 if __name__ == "__main__":
