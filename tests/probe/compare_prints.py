@@ -9,12 +9,11 @@ usage: compare_prints.py PDFPROBE RENDERCOMPARE FOLDER REPORT [--dpi N] [--min-s
 Files Poppler cannot render are left out. Writes one tab-separated line per page to REPORT (file,
 page, verdict, share, printed size, source size) and exits 1 when the share of equal pages is
 below --min-share."""
-import json
 import os
 import sys
 import tempfile
 
-from compare_renders import compare, corpus_pass, pages_of, password_of, run
+from compare_renders import compare, corpus_pass, pages_of, password_of, probe_line, run
 
 
 def one_file(args, pdf):
@@ -30,13 +29,7 @@ def one_file(args, pdf):
             return None  # Poppler does not render it: not counted
         printdir = os.path.join(tmp, "printed")
         probe = run([args.pdfprobe] + probepw + ["--print", printdir, "--dpi", str(args.dpi), pdf])
-        info = {}
-        if probe is not None and probe.returncode == 0:
-            for line in probe.stdout.splitlines():
-                try:
-                    info = json.loads(line)
-                except ValueError:
-                    pass
+        info = probe_line(probe)
         printed = info.get("print", {}).get("file", "")
         prints = {}
         if printed and os.path.exists(printed):

@@ -52,6 +52,18 @@ def password_of(pdf):
     return (m.group(1), m.group(2)) if m else ("", "")
 
 
+def probe_line(probe):
+    """The JSON line of a probe run that ended normally; {} otherwise."""
+    info = {}
+    if probe is not None and probe.returncode == 0:
+        for line in probe.stdout.splitlines():
+            try:
+                info = json.loads(line)
+            except ValueError:
+                pass
+    return info
+
+
 def one_file(args, pdf):
     rows = []
     kind, password = password_of(pdf)
@@ -66,13 +78,7 @@ def one_file(args, pdf):
             return None  # Poppler does not render it: not counted
         ours_dir = os.path.join(tmp, "ours")
         probe = run([args.pdfprobe] + probepw + ["--render", ours_dir, "--dpi", str(args.dpi), pdf])
-        info = {}
-        if probe is not None and probe.returncode == 0:
-            for line in probe.stdout.splitlines():
-                try:
-                    info = json.loads(line)
-                except ValueError:
-                    pass
+        info = probe_line(probe)
         rendered = {r["page"]: r for r in info.get("render", [])}
         # Pages with annotations compare with Poppler's render that shows them.
         if any(r.get("annots", 0) > 0 for r in rendered.values()):
