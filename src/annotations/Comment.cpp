@@ -103,4 +103,9 @@ void CopyComment(const TComment& source, TComment& dest, bool withapptexte, cons
   }
 }
 
+void FreeAcomList(TDynaArray<TComment>& list) {
+  for (uint32_t i = 0; i < list.Count(); ++i) FreeAcom(list[i]);
+  list.Clear();
+}
+
 }  // namespace vellumor

@@ -3,12 +3,12 @@
 // The annotation reader adds the fields it fills when it comes; the lists and texts here stay.
 #pragma once
 
-#include <QDateTime>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/DateTime.h"
 #include "core/DynaArray.h"
 #include "interpret/PageObject.h"
 
@@ -122,7 +122,7 @@ struct TComment : TCommentValues {
   bool openit = false;           // the pop-up is shown open
   int32_t kind = 0;              // annotation kind from /Subtype, 0 for a field node without one
   int32_t name = 0;              // icon number (2 is /Note)
-  QDateTime date;
+  TDateTime date;
   std::u16string text, caption, dest, border, action, aactions, cscript, kscript, fscript, bes, le, it,
       paction, dastring, drstring, appear, appearstate, checkedstate, ca, dirwokids, dirrest, formtype, subtype,
       style;
@@ -148,6 +148,8 @@ void CreateCommentLists(TComment& c, const TCommentBindings& b);
 
 // Releases everything the annotation owns; the record itself stays (zero-filled).
 void FreeAcom(TComment& c);
+// Releases every annotation of the list and empties it.
+void FreeAcomList(TDynaArray<TComment>& list);
 
 // Copies an annotation into dest with new lists and texts. The appearance records keep their
 // data; their object lists are copied only with withapptexte, else they are empty.

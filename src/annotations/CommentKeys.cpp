@@ -238,9 +238,8 @@ void ReadDate(TComment& c, const std::string& token) {
     parts[k] = v;
     at += static_cast<size_t>(widths[k]);
   }
-  const QDate day(parts[0], parts[1], parts[2]);
-  const QTime time(parts[3], parts[4], parts[5]);
-  if (day.isValid() && time.isValid()) c.date = QDateTime(day, time);
+  if (IsValidDate(parts[0], parts[1], parts[2]) && IsValidTime(parts[3], parts[4], parts[5]))
+    c.date = {parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], true};
 }
 
 }  // namespace

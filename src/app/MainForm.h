@@ -1,5 +1,6 @@
-// The main window: the one owner of the open document. Its fields and methods are declared in
-// one class-body fragment per subsystem folder and defined in that folder's files.
+// The main window: the one owner of the open document, which is its Qt-free base TDocument
+// (document/Document.h). The window's own fields and methods are declared in one class-body
+// fragment per subsystem folder and defined in that folder's MainForm*.cpp files.
 #pragma once
 
 #include <QCursor>
@@ -45,21 +46,10 @@
 #include "app/TimeZone.h"
 #include "app/TranslateForm.h"
 #include "pages/EmbeddedForm.h"
-#include "stamps/Stamp.h"
-#include "core/PdfFile.h"
-#include "core/RewritePass.h"
-#include "document/Catalog.h"
-#include "document/NameTrees.h"
-#include "annotations/Comment.h"
-#include "document/PageRec.h"
-#include "fonts/FaceLibraries.h"
-#include "fonts/FontObjects.h"
-#include "fonts/FontRec.h"
-#include "fonts/GlyphCache.h"
+#include "document/Document.h"
 #include "fonts/TextRunPaint.h"
-#include "fonts/Type3Nesting.h"
-#include "images/PictureRec.h"
-#include "interpret/GraphicsResources.h"
+#include "render/BitmapPart.h"
+#include "stamps/Stamp.h"
 
 class QAction;
 class QActionGroup;
@@ -148,7 +138,7 @@ class TDeleteStampForm;
 class TAddNewStampForm;
 class TAddNewTextStampForm;
 
-class TMainForm : public QMainWindow, public TPdfFile {
+class TMainForm : public QMainWindow, public TDocument {
  public:
   // arguments: the program's arguments (argument 0 the program); empty: the application's.
   explicit TMainForm(QWidget* parent = nullptr, const QStringList& arguments = {});
@@ -164,7 +154,6 @@ class TMainForm : public QMainWindow, public TPdfFile {
 #include "render/MainFormPaintObjects.inc"
 #include "interpret/MainFormInterpret.inc"
 #include "images/MainFormImages.inc"
-#include "annotations/MainFormAnnotations.inc"
 #include "fonts/MainFormFonts.inc"
 #include "interaction/MainFormInteraction.inc"
 #include "textedit/MainFormTextEdit.inc"

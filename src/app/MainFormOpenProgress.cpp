@@ -44,12 +44,12 @@ void TMainForm::FileReadProgress(int32_t percent) {
   if (OpenPDFForm) OpenPDFForm->ProgressBar1->setValue(std::clamp(percent, 0, 100));
 }
 
-void TMainForm::AddToStatusMemo(const QString& line) {
-  if (OpenPDFForm) OpenPDFForm->AddLine(line);
+void TMainForm::AddToStatusMemo(const std::u16string& line) {
+  if (OpenPDFForm) OpenPDFForm->AddLine(QString::fromStdU16String(line));
 }
 
-void TMainForm::SetOpenStatusLabel(const QString& text) {
-  if (OpenPDFForm) OpenPDFForm->Label2->setText(text);
+void TMainForm::SetOpenStatusLabel(const std::u16string& text) {
+  if (OpenPDFForm) OpenPDFForm->Label2->setText(QString::fromStdU16String(text));
 }
 
 }  // namespace vellumor

@@ -1,215 +1,38 @@
-// Opening a file on the direct road: the model emptied, the file into memory, its classic
-// cross-reference data (TPdfFile), then LoadDocument reads the catalog, the information
-// dictionary, the name trees, the form, the pages and the outline; at the end the page list is
-// filled and page 1 shown.
-//
-// openfilenow answers 1 for every file it did not open: files with cross-reference streams
-// (hybrid files too) or encryption, files whose classic data could not be read, and files found
-// invalid (message 26, already shown). openthePDFnow sends the first kinds to the rewriting road.
+// The window's side of opening a file: the opening window, the Information tab and the security
+// tab around the document's own opening (src/core/DocumentOpen.cpp), the page list and the
+// first view of the opened document.
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDoubleSpinBox>
-#include <QProgressBar>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <chrono>
-#include <unordered_map>
-#include <vector>
 
 #include "app/MainForm.h"
 #include "app/Texts.h"
-#include "core/Helpers.h"
-#include "document/TokenText.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
 
 namespace vellumor {
 
-namespace {
-
-int64_t TickCount() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// The header's version when it is one of 1.0 to 1.7 or 2.0, else empty.
-std::string KnownVersion(const std::string& version) {
-  if (version.size() == 3 && version[1] == '.' &&
-      ((version[0] == '1' && version[2] >= '0' && version[2] <= '7') || version == "2.0"))
-    return version;
-  return {};
-}
-
-}  // namespace
-
 void TMainForm::PrepareOpening() {
   if (OpenPDFForm) OpenPDFForm->ShowForOpening(this);
-  inopenfile = true;
-  BreakingNow = false;
-  calcorders.Clear();
-  ClearAll();
-  // Every face of the previous document goes with the old library.
-  StartFreeType();
-
-  pagessetted = false;
+  TDocument::PrepareOpening();
   for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->clear();
   const QDateTime now = QDateTime::currentDateTime();
   DateTimePicker1->setDate(now.date());
   DateTimePicker2->setTime(now.time());
   DateTimePicker3->setDate(now.date());
   DateTimePicker4->setTime(now.time());
-
-  pagemode = "/UseNone";
-  oldpagemode = pagemode;
-  pagemodesetted = false;
-  ClearDestNames();
   EditUndogobacktothesavedstate1->setEnabled(false);
-  infodir.reset();
-
-  // The object table, the trailer fields (root, info, encryption), the failed-catalog record and
-  // the version of the previous file.
-  ResetForOpening();
-  pdfversion.clear();
-
-  // Every catalog field, so nothing of the previous file survives into this one.
-  pagesobj = pagesgen = 0;
-  pagesrootmissing = false;
-  pagemodeinsertpos = acroforminsertpos = Namesinsertpos = metadatainsertpos = outlinesinsertpos = 0;
-  pagemodeoverwritepos = pagemodeoverwritelen = 0;
-  permsoverwritepos = 0;
-  permsoverwritepossetted = false;
-  metadataobj = metadatagen = metaoverwritepos = 0;
-  metadatasetted = metaoverwritepossetted = false;
-  acroformobj = acroformgen = acroformoverwritepos = 0;
-  acroformsetted = acroformoverwritepossetted = false;
-  outobj = outgen = 0;
-  outsetted = false;
-  namesobj = namesgen = namessettedpos = 0;
-  namessetted = namesoverwritepossetted = false;
-  namesdircont.clear();
-  destsettedpos = 0;
-  destsetted = false;
-  javasettedpos = javasettedobj = javasettedgen = 0;
-  javasetted = javasettedknowobj = false;
-  embsettedpos = embsettedobj = embsettedgen = 0;
-  embsetted = embsettedknowobj = false;
-  OCPropertiespos = OCDproppos = 0;
-  OCPropertiessetted = OCDpropsetted = false;
-  ClearEmbeddedFiles();
-  ClearJava();
-}
-
-int32_t TMainForm::openfilenow(const std::filesystem::path& fn) {
-  if (inopenfile) return 0;
-  PrepareOpening();
-  invalidfilefound = false;
-  firsthint = true;  // the question about splitting forms may come once for this file
-
-  int32_t result = 0;
-  time1 = TickCount();
-  if (!LoadFileBytes(fn)) {
-    result = 1;
-  } else {
-    pdfversion = KnownVersion(HeaderVersion());
-    result = ReadCrossReference();
-    LoadDocument();
-    if (encryptsetted) result = 1;
-    // Files the direct road leaves to the rewriting reader by design (cross-reference streams,
-    // encryption, cross-reference data it could not read) are not invalid; any other file that
-    // ends without a page is.
-    if (er && pages.Count() == 0 && result == 0 && !xrefstreamfound && !encryptsetted) {
-      invalidfilefound = true;
-      ShowErrorMessage(Text(26));
-      result = 1;
-    }
-  }
-  FinishOpening(result, fn);
-  return result;
-}
-
-void TMainForm::LoadDocument() {
-  // The catalog named by the trailer, else the repair pass over all trailers and objects.
-  FindCatalog();
-  if (encryptsetted) er = true;
-  ClearDirs();
-
-  if (infosetted && !er && findobjstart(infoobj, infogen)) ReadDocInfo();
-
-  if (!rootsetted || er || !findobjstart(rootobj, rootgen)) {
-    er = true;
-    return;
-  }
-  ReadCatalog();
-  if (destsetted) ReadDestsNameTree();
-  if (embsetted) ReadEmbeddedFilesNameTree();
-  if (javasetted) ReadJavaScriptNameTree();
-
-  // The destination text of every name that refers to a dictionary with /D.
-  for (uint32_t i = 0; i < DestNames.Count(); ++i) {
-    TDestName& d = DestNames[i];
-    const int32_t saved = fpos;
-    if (d.obj > 0 && findobjstart(d.obj, d.gen)) {
-      // A name usually refers to the destination array itself, which is no dictionary: that is
-      // no damage of the file.
-      const bool erbefore = er;
-      ClearDirs();
-      ReadDictToDirs();
-      if (!erbefore) er = false;
-      for (uint32_t k = 0; k < dirs->Count(); ++k) {
-        const std::vector<std::string>& t = (*dirs)[k].tokens;
-        if (t.empty() || t[0] != "/D") continue;
-        d.dest = TokensAsLines(t, u"\r\n");
-      }
-      ClearDirs();
-    }
-    fpos = saved;
-  }
-
-  ReadAcroForm();
-
-  if (!pagessetted) {
-    er = true;
-  } else {
-    if (findobjstart(pagesobj, pagesgen)) {
-      // A catalog whose /Pages names a page instead of the root of the page tree: the page's
-      // /Parent is the root.
-      ClearDirs();
-      ReadDictToDirs();
-      bool ispage = false;
-      for (uint32_t k = 0; k < dirs->Count(); ++k) {
-        const std::vector<std::string>& t = (*dirs)[k].tokens;
-        if (t.size() >= 2 && t[0] == "/Type" && t[1] == "/Page") ispage = true;
-      }
-      if (ispage) {
-        for (uint32_t k = 0; k < dirs->Count(); ++k) {
-          const TDirEntry& e = (*dirs)[k];
-          const std::vector<std::string>& t = e.tokens;
-          int32_t a = 0, b = 0;
-          if (t.size() >= 4 && t[0] == "/Parent" && t[3] == "R" && ParseInteger(t[1], a) && ParseInteger(t[2], b)) {
-            pagemodeinsertpos = acroforminsertpos = Namesinsertpos = metadatainsertpos = outlinesinsertpos =
-                e.keypos;
-            pagesobj = a;
-            pagesgen = b;
-            pagessetted = true;
-          }
-        }
-      }
-      ClearDirs();
-    }
-    LoadPages();
-    if (pages.Count() == 0 && pagesrootmissing) er = true;
-    SetProStatus(0);
-  }
-
-  ClearDirs();
-  ReadOutlines();
 }
 
 void TMainForm::FillPageList() {
@@ -236,27 +59,7 @@ void TMainForm::FillPageList() {
 }
 
 void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
-  ClearDirs();
-
-  // The calculation order of the form: each /CO entry numbers, in page order, every annotation
-  // it names.
-  if (calcorders.Count() > 0) {
-    std::unordered_map<uint64_t, std::vector<TComment*>> byobject;
-    auto key = [](int32_t obj, int32_t gen) { return uint64_t{uint32_t(obj)} << 32 | uint32_t(gen); };
-    for (uint32_t p = 0; p < pages.Count(); ++p) {
-      TDynaArray<TComment>* annots = pages[p].annots.get();
-      for (uint32_t a = 0; annots && a < annots->Count(); ++a)
-        byobject[key((*annots)[a].comobj, (*annots)[a].comgen)].push_back(&(*annots)[a]);
-    }
-    int32_t counter = 1;
-    for (uint32_t c = 0; c < calcorders.Count(); ++c) {
-      auto it = byobject.find(key(calcorders[c].obj, calcorders[c].gen));
-      if (it == byobject.end()) continue;
-      for (TComment* com : it->second) com->calcorder = counter++;
-    }
-  }
-  calcorders.Clear();
-
+  TDocument::FinishOpening(result, fn);
   ShowPageNumber();
   FillPageList();
   pageed->setValue(1);
@@ -270,7 +73,6 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
   AddNewFontNow();
 
   if (result == 0) HideOpenPDFForm();
-  inopenfile = false;
   isthispagepainted = false;
   // The second tab: the page view, so the opened document shows.
   if (pages.Count() > 0) PageControl2->setCurrentIndex(1);
@@ -278,45 +80,10 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
   CalcScrollRange();
   PaintBox1->update();
 
-  afilename = fn;
   SetStateToNotModified();
   StatusPanel0->setText(Text(65) + QStringLiteral(" ") + QString::number(ObjectsInUse()));
   QScrollBar* horizontal = ScrollBox1->horizontalScrollBar();
   horizontal->setValue(horizontal->maximum() / 2);
-}
-
-bool TMainForm::openthePDFnow(const std::filesystem::path& fn) {
-  lockedattachments = {};
-  const int32_t result = openfilenow(fn);
-  directroadresult = result;
-  if (result != 1) {
-    AddToLastOpenedFiles(QString::fromStdString(std::filesystem::absolute(fn).string()));
-    return true;
-  }
-  if (!invalidfilefound) {
-    // The direct road could not read the file: the model is emptied for the rewriting road.
-    ClearAll();
-    ListView1->clear();
-    filedata.clear();
-    fi = nullptr;
-    flen = 0;
-    fpos = 0;
-    // The rewriting road reports its own failures (message 26, a cancelled password).
-    if (TryRewritingRoad(fn)) {
-      AddToLastOpenedFiles(QString::fromStdString(std::filesystem::absolute(fn).string()));
-      return true;
-    }
-  }
-  // No document: nothing read from this file or an earlier one stays behind.
-  HideOpenPDFForm();
-  TreeView1->clear();
-  ClearDestNames();
-  ClearEmbeddedFiles();
-  ClearJava();
-  infodir.reset();
-  afilename.clear();
-  SetStateToNotModified();
-  return false;
 }
 
 std::optional<std::u16string> TMainForm::AskForPassword(bool wrongBefore) {
@@ -329,35 +96,7 @@ std::optional<std::u16string> TMainForm::AskForPassword(bool wrongBefore) {
   return text.toStdU16String();
 }
 
-bool TMainForm::TryRewritingRoad(const std::filesystem::path& fn) {
-  NoEncryptCheck->setChecked(true);
-  openedwithowner = false;
-  rewritepass.callbacks.error = [](const std::u16string& text) {
-    ShowErrorMessage(QString::fromStdU16String(text));
-  };
-  rewritepass.callbacks.memo = [this](const std::u16string& line) { AddToStatusMemo(QString::fromStdU16String(line)); };
-  rewritepass.callbacks.status = [this](const std::u16string& text) {
-    SetOpenStatusLabel(QString::fromStdU16String(text));
-  };
-  rewritepass.callbacks.progress = [this](int bar, int percent) {
-    if (bar == 2) {
-      if (OpenPDFForm) OpenPDFForm->ProgressBar2->setValue(std::clamp(percent, 0, 100));
-    } else {
-      SetProStatus(percent);
-    }
-    QCoreApplication::processEvents();
-  };
-  rewritepass.callbacks.aborted = [this] { return BreakingNow; };
-  rewritepass.deferAttachmentPassword = true;
-  if (rewritepass.DecryptPDFFile(fn, [this](bool wrongBefore) { return AskForPassword(wrongBefore); }) != 1) {
-    HideOpenPDFForm();
-    return false;
-  }
-
-  // The security settings of the file, so that a later save can protect it again. Passwords
-  // reach only the password edits, never a log or the options.
-  const TRewriteSecurity& security = rewritepass.securityValues();
-  openedwithowner = security.encrypted && !security.ownerPassword.empty();
+void TMainForm::SecurityOfOpenedFile(const TRewriteSecurity& security) {
   EncryptCheck->setChecked(security.encrypted && !AutoDecryptCheck->isChecked());
   NoEncryptCheck->setChecked(!EncryptCheck->isChecked());
   if (EncryptCheck->isChecked()) {
@@ -369,31 +108,24 @@ bool TMainForm::TryRewritingRoad(const std::filesystem::path& fn) {
     for (int i = 0; i < 8; ++i) PermissionBox(i)->setChecked(flags[i]);
     bit128encCheck->setChecked(security.bit128);
   }
-
-  // The plain copy lives only in the private temporary folder, and only until it is read.
-  const std::filesystem::path copy = UniqueTempFileName("decrpt", ".pdf");
-  if (copy.empty()) return false;
-  TRewriteWriteOptions plain;
-  if (rewritepass.WritePDFFile(copy, plain) != 1) {
-    HideOpenPDFForm();
-    std::error_code ec;
-    std::filesystem::remove(copy, ec);
-    return false;
-  }
-  lockedattachments = rewritepass.lockedAttachments();
-  const int32_t result = openfilenow(copy);
-  std::error_code ec;
-  std::filesystem::remove(copy, ec);
-  if (result != 0) {
-    if (!invalidfilefound) ShowErrorMessage(Text(27) + QString::fromStdString(fn.string()) + QStringLiteral("."));
-    // No name may point at the deleted copy.
-    afilename.clear();
-    SetStateToNotModified();
-    return false;
-  }
-  afilename = fn;
-  SetStateToNotModified();
-  return true;
 }
+
+void TMainForm::DocumentOpened(const std::filesystem::path& fn) {
+  AddToLastOpenedFiles(QString::fromStdString(std::filesystem::absolute(fn).string()));
+}
+
+void TMainForm::NoDocumentOpened() {
+  HideOpenPDFForm();
+  ListView1->clear();
+  TreeView1->clear();
+}
+
+void TMainForm::DocumentError(const std::u16string& text) { ShowErrorMessage(QString::fromStdU16String(text)); }
+
+void TMainForm::SetOpenProgress(int32_t percent) {
+  if (OpenPDFForm) OpenPDFForm->ProgressBar2->setValue(percent);
+}
+
+void TMainForm::KeepResponsive() { QCoreApplication::processEvents(); }
 
 }  // namespace vellumor

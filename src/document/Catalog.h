@@ -48,4 +48,10 @@ struct Tocddir {
   Torder order;
 };
 
+// A date of the information dictionary ("D:YYYYMMDDHHmmSS"), as far as it is a real date and time.
+struct TInfoDate {
+  bool hasdate = false, hastime = false;
+  int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
 }  // namespace vellumor

@@ -1,76 +1,30 @@
-// The document information dictionary: its texts and dates go into the "Information" tab, and the
-// parsed dictionary stays for the writer, which copies the keys the tab does not show.
-//
-// Dates are read field by field from "D:YYYYMMDDHHmmSS"; a date cut short is ignored as a
-// whole, and a damaged dictionary never makes the document fail to load.
+// The "Information" tab: the texts and dates the document read from its information dictionary.
 #include <QDate>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QTime>
+#include <QTimeEdit>
 
 #include "app/MainForm.h"
-#include "core/PdfStrings.h"
-#include "document/TokenText.h"
-#include "fonts/LiteralStrings.h"
 
 namespace vellumor {
 
 namespace {
 
-QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
-
-// Two (or four) decimal digits; false when any is not a digit.
-bool Digits(std::u16string_view s, size_t at, size_t count, int& value) {
-  value = 0;
-  for (size_t i = at; i < at + count; ++i) {
-    if (s[i] < u'0' || s[i] > u'9') return false;
-    value = value * 10 + (s[i] - u'0');
-  }
-  return true;
-}
-
-// Sets the date and then the time control from a /CreationDate or /ModDate value.
-void ReadDate(const std::string& token, QDateEdit* date, QTimeEdit* time) {
-  std::u16string s = StripLiteralParens(BytesToUnits(token));
-  if (s.size() < 3 || s[0] != u'D' || s[1] != u':') return;
-  s.erase(0, 2);
-  // Year (4), then month, day, hour, minute, second (2 each) must all be there.
-  if (s.size() < 14) return;
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!Digits(s, 0, 4, year) || !Digits(s, 4, 2, month) || !Digits(s, 6, 2, day) || !Digits(s, 8, 2, hour) ||
-      !Digits(s, 10, 2, minute) || !Digits(s, 12, 2, second))
-    return;
-  // A date that exists is set even when the time does not (hour 25).
-  QDate d(year, month, day);
-  if (!d.isValid()) return;
-  date->setDate(d);
-  QTime t(hour, minute, second, 0);
-  if (!t.isValid()) return;
-  time->setTime(t);
+void ShowDate(const TInfoDate& d, QDateEdit* date, QTimeEdit* time) {
+  if (!d.hasdate || !date || !time) return;
+  date->setDate(QDate(d.year, d.month, d.day));
+  if (d.hastime) time->setTime(QTime(d.hour, d.minute, d.second, 0));
 }
 
 }  // namespace
 
-void TMainForm::ReadDocInfo() {
-  // The parsed dictionary becomes infodir; the readers go on with a list of their own.
-  infodir = std::make_unique<TDynaArray<TDirEntry>>(&adir);
-  TDynaArray<TDirEntry>* saved = dirs;
-  dirs = infodir.get();
-  const bool erbefore = er;
-  ReadDictToDirs();
-  if (!erbefore && er) er = false;
-  dirs = saved;
-
+void TMainForm::ShowDocInfo() {
   QLineEdit* const edits[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
-  static const char* const keys[] = {"/Producer", "/Creator", "/Author", "/Title", "/Subject", "/Keywords"};
-  for (uint32_t k = 0; k < infodir->Count(); ++k) {
-    const std::vector<std::string>& t = (*infodir)[k].tokens;
-    if (t.size() < 2) continue;
-    for (int i = 0; i < 6; ++i)
-      if (t[0] == keys[i] && edits[i]) edits[i]->setText(ToQString(InterPretString(BytesToUnits(t[1]))));
-    if (t[0] == "/CreationDate" && DateTimePicker1 && DateTimePicker2)
-      ReadDate(t[1], DateTimePicker1, DateTimePicker2);
-    else if (t[0] == "/ModDate" && DateTimePicker3 && DateTimePicker4)
-      ReadDate(t[1], DateTimePicker3, DateTimePicker4);
-  }
+  for (size_t i = 0; i < infotexts.size(); ++i)
+    if (infotexts[i] && edits[i]) edits[i]->setText(QString::fromStdU16String(*infotexts[i]));
+  ShowDate(infocreated, DateTimePicker1, DateTimePicker2);
+  ShowDate(infochanged, DateTimePicker3, DateTimePicker4);
 }
 
 void TMainForm::NowBtnClick() {

@@ -94,7 +94,7 @@ void TMainForm::ReadOutlines() {
   TOutlineWalk walk;
   TreeView1->setUpdatesEnabled(false);
   TreeView1->clear();
-  AddToStatusMemo(Text(25));
+  AddToStatusMemo(Text(25).toStdU16String());
 
   const int32_t saved = fpos;
   if (findobjstart(outobj, outgen)) {

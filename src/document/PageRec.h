@@ -15,9 +15,11 @@
 #include "annotations/Comment.h"
 #include "core/DynaArray.h"
 #include "core/PdfFile.h"
-#include "render/BitmapPart.h"
 
 namespace vellumor {
+
+// The painted page the view caches; only the window side knows it.
+class TBitmapPart;
 
 // A box as x1, y1, x2, y2 in page units.
 struct TPageBox {
@@ -122,7 +124,8 @@ class TPageContent {
 };
 
 struct TPageRec {
-  std::unique_ptr<TBitmapPart> cachebit;
+  // Held through a shared pointer because the document side cannot name the type's destructor.
+  std::shared_ptr<TBitmapPart> cachebit;
   int32_t pixwidth = 0, pixheight = 0;
   int32_t paintposx = 0, paintposy = 0;
   int32_t paintrotindex = 0;

@@ -1,15 +1,11 @@
-// Splitting form XObjects into page content: the choice (the option "Split form XObjects", the
-// question asked once per opened file, "Always split"), the form content made ready for its new
-// place (every "q" closed), and the marking of the renamed resources it brings along, which the
-// writer then writes as resources of the page.
+// The window's side of splitting forms: the options, the question asked once per opened file,
+// asked after a paint when a paint meets the first form.
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
 #include <QTimer>
 
 #include "app/MainForm.h"
-#include "interpret/ContentScan.h"
-#include "interpret/ResourceIndex.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
 
@@ -71,34 +67,6 @@ bool TMainForm::SplitThisForm(const TBild& form) {
   }
   firsthint = false;
   return ((DivideFormsCheck && DivideFormsCheck->isChecked()) || DivideThisTime) && !form.formpoi.empty();
-}
-
-void TMainForm::GleicheSaveundRestoreAus(std::vector<uint8_t>& buf, int32_t& len) {
-  len = std::clamp<int32_t>(len, 0, static_cast<int32_t>(std::min<size_t>(buf.size(), INT32_MAX)));
-  TPdfFile scratch;
-  const int32_t open = UnmatchedSaves(scratch, buf.data(), len);
-  if (open <= 0) return;
-  static constexpr char kClose[] = "\r\nQ\r\n";
-  const int64_t grown = int64_t{len} + int64_t{open} * 5;
-  if (grown > limits::kMaxDecodedStreamBytes) return;
-  buf.resize(static_cast<size_t>(len));
-  for (int32_t i = 0; i < open; ++i) buf.insert(buf.end(), kClose, kClose + 5);
-  len = static_cast<int32_t>(buf.size());
-}
-
-void TMainForm::ActivateRessourcenForSaveing(const uint8_t* buf, int32_t len) {
-  if (ress.Count() == 0) return;
-  std::unordered_map<std::string, std::vector<uint32_t>> byname;
-  std::string narrow;
-  for (uint32_t i = 0; i < ress.Count(); ++i)
-    if (NarrowName(ress[i].newname, narrow)) byname[narrow].push_back(i);
-  TPdfFile scratch;
-  ForEachContentToken(scratch, buf, len, [&](std::string_view t, int32_t, bool isoperator) {
-    if (isoperator || t[0] != '/') return;
-    auto it = byname.find(std::string(t));
-    if (it == byname.end()) return;
-    for (uint32_t i : it->second) ress[i].used = true;
-  });
 }
 
 }  // namespace vellumor

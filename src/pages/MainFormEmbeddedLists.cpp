@@ -1,13 +1,8 @@
-// The document's lists of embedded files and scripts: emptying them when a document closes, and
-// the two commands that show them.
+// The two commands that show the document's embedded files and scripts.
 #include "app/MainForm.h"
 #include "platform/ModalHook.h"
 
 namespace vellumor {
-
-void TMainForm::ClearEmbeddedFiles() { EmbeddedFiles.Clear(); }
-
-void TMainForm::ClearJava() { java.Clear(); }
 
 void TMainForm::EmbeddedActionExecute() {
   EmbeddedForm->Fill(&EmbeddedFiles);

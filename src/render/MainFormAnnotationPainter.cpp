@@ -500,7 +500,7 @@ void TMainForm::PrepareDependentAnnotation(TAnnotPaint& s, TComment& c) {
   if (TComment* parent = FindCommentByObject(c.parentobj, c.parentgen, pagenr, index); parent && parent != &c) {
     const std::u16string caption = parent->caption, text = parent->text;
     const uint32_t color = parent->color;
-    const QDateTime date = parent->date;
+    const TDateTime date = parent->date;
     c.caption = caption;
     c.text = text;
     c.color = color;

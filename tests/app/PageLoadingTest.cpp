@@ -589,7 +589,7 @@ TEST(PageContents, AnnotationStubs) {
   EXPECT_EQ(a[2].comobj, 6);
   EXPECT_EQ(a[2].comgen, 1);
   ASSERT_NE(a[2].apps, nullptr);
-  EXPECT_TRUE(a[2].date.isValid());
+  EXPECT_TRUE(a[2].date.valid);
   ASSERT_EQ(form.pages[1].annots->Count(), 1u);
   EXPECT_EQ((*form.pages[1].annots)[0].comobj, 5);
 }

@@ -1,0 +1,191 @@
+// The appearance streams of a page's annotations: their dictionaries, decoded data and named
+// resources. The interpreter finds resources by page and name only, so each appearance gets a
+// pseudo page of its own (negative, never shared in one run) under which its fonts and forms are
+// registered; the font and picture loaders then read them with the page resources.
+#include <array>
+#include <string_view>
+
+#include "annotations/CommentKeys.h"
+#include "document/Document.h"
+#include "document/DictValues.h"
+#include "document/PageUse.h"
+#include "document/TokenText.h"
+#include "fonts/FontNumbers.h"
+#include "interpret/ResourceRenaming.h"
+
+namespace vellumor {
+
+namespace {
+
+// The resource categories of a /Resources dictionary, with their place in an appearance record.
+struct TCategory {
+  int32_t kind;
+  int32_t TAppearanceEntry::*pos;
+  bool TAppearanceEntry::*has;
+};
+
+// In the order the names are registered, which is the order of kResourceKindKeys.
+constexpr std::array<TCategory, 6> kCategories{{
+    {TRessRename::rkColorSpace, &TAppearanceEntry::colorspacepos, &TAppearanceEntry::hascolorspace},
+    {TRessRename::rkXObject, &TAppearanceEntry::xobjectpos, &TAppearanceEntry::hasxobject},
+    {TRessRename::rkExtGState, &TAppearanceEntry::extgstatepos, &TAppearanceEntry::hasextgstate},
+    {TRessRename::rkFont, &TAppearanceEntry::fontpos, &TAppearanceEntry::hasfont},
+    {TRessRename::rkPattern, &TAppearanceEntry::patternpos, &TAppearanceEntry::haspattern},
+    {TRessRename::rkShading, &TAppearanceEntry::shadingpos, &TAppearanceEntry::hasshading},
+}};
+
+// The stream dictionary at the cursor (just behind the object header) and the stream's data.
+void ReadAppearanceStream(TDocument& f, TAppearanceEntry& e) {
+  const int32_t start = f.fpos;
+  {
+    TDirsScope scope(f);
+    f.ReadDictToDirs();
+    for (uint32_t k = 0; k < f.dirs->Count(); ++k) {
+      const TDirEntry& entry = (*f.dirs)[k];
+      const std::vector<std::string>& t = entry.tokens;
+      if (t.empty()) continue;
+      if (t[0] == "/BBox" && t.size() > 6 && t[1] == "[") {
+        std::array<double, 4> v{};
+        if (ArrayNumbers(t, v))
+          for (size_t i = 0; i < 4; ++i) e.bbox[i] = static_cast<float>(v[i]);
+      } else if (t[0] == "/Matrix" && t.size() > 8 && t[1] == "[") {
+        std::array<double, 6> v{};
+        e.matrix = ArrayNumbers(t, v) ? MatrixOf(v) : IdentityMatrix();
+      } else if (t[0] == "/Resources") {
+        e.resources = TokensAsLines(t, u"\r\n");
+        int32_t pos = 0;
+        if (ResolveDictPosition(f, entry, pos)) {
+          e.respos = pos;
+          e.hasresources = true;
+        }
+      }
+    }
+  }
+  // /Filter and /Length, the data and its decoding are read as for every other stream.
+  f.SeekFile(start);
+  const bool read = f.ReadFontStream(e.filters, e.hasfilters, e.datalen, e.haslength, TDocument::MessageText(24));
+  if (read) {
+    e.data = std::move(f.sbuf);
+    e.decoded = true;
+  } else {
+    e.data.clear();  // an unsupported filter: the annotation is painted without its appearance
+  }
+  e.datalen = static_cast<int32_t>(e.data.size());
+  f.sbuf.clear();
+  f.slen = 0;
+}
+
+// Where the category dictionaries of the resource dictionary at e.respos lie.
+void ReadEntryCategories(TDocument& f, TAppearanceEntry& e) {
+  ReadResourceCategories(f, e.respos, kResourceKindKeys, [&](size_t k, int32_t pos) {
+    e.*kCategories[k].pos = pos;
+    e.*kCategories[k].has = true;
+  });
+}
+
+}  // namespace
+
+void TDocument::ReadAppearanceStreams() {
+  if (!apage || !apage->annots) return;
+  // Appearances that cannot be read are skipped without a word: the document still opens.
+  const bool erbefore = er;
+  TDynaArray<TComment>& list = *apage->annots;
+  auto eachEntry = [&](auto&& each) {
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+      TComment& c = list[i];
+      if (!c.apps) continue;
+      for (uint32_t k = 0; k < c.apps->Count(); ++k) each((*c.apps)[k]);
+    }
+  };
+
+  eachEntry([&](TAppearanceEntry& e) {
+    if (e.pending && findobjstart(e.obj, e.gen)) ReadAppearanceStream(*this, e);
+  });
+  eachEntry([&](TAppearanceEntry& e) {
+    if (e.hasresources) ReadEntryCategories(*this, e);
+  });
+  eachEntry([&](TAppearanceEntry& e) {
+    for (const TCategory& c : kCategories)
+      if (e.*c.has) ReadFormResourceNames(c.kind, e.*c.pos);
+    e.respage = apppagenr;
+    --apppagenr;
+  });
+
+  // Fonts and forms of the new names become document records, known on their pseudo page.
+  for (uint32_t i = 0; i < ressapp.Count(); ++i) {
+    if (ressapp[i].loaded) continue;
+    ressapp[i].loaded = true;
+    const TRessRename r = ressapp[i];
+    const bool direct = r.obj == TRessRename::kDirectResource;
+    int32_t pos = 0;
+    if (!LocateResource(r, pos)) continue;
+    if (r.kind == TRessRename::rkXObject) {
+      TBild* b = NewPictureRecord(pos, r.obj, r.gen);
+      if (!b) continue;
+      if (TPageUse* u = b->picpages->Add()) {
+        u->page = r.nr;
+        u->name = r.oldname;
+      }
+      abild = b;
+      ReadInPicInfoDir();
+    } else if (r.kind == TRessRename::rkFont) {
+      TFontRec* font = nullptr;
+      if (!direct)
+        for (uint32_t k = 0; k < fonts.Count() && !font; ++k)
+          if (fonts[k].resname == r.oldname && fonts[k].fontobj == r.obj && fonts[k].fontgen == r.gen) font = &fonts[k];
+      if (font) {
+        // Page numbers and names are kept in step: the name under which each page knows it.
+        if (!font->usepages) font->usepages = std::make_unique<TDynaArray<int32_t>>(&afpage);
+        if (!font->resnames) font->resnames = std::make_unique<TDynaArray<std::u16string>>(&aname);
+        if (int32_t* u = font->usepages->Add()) *u = r.nr;
+        if (std::u16string* n = font->resnames->Add()) *n = r.oldname;
+        continue;
+      }
+      font = NewFontRecord(r.oldname, pos, direct ? 0 : r.obj, direct ? 0 : r.gen);
+      if (!font) continue;
+      font->fromappearance = true;
+      font->notfornewtext = true;
+      if (int32_t* u = font->usepages->Add()) *u = r.nr;
+    }
+  }
+  if (!erbefore) er = false;
+}
+
+void TDocument::ReadFormResourceNames(int32_t category, int32_t position) {
+  AddResourceRenames(*this, ressapp, category, position, apppagenr, [](TRessRename&) {});
+}
+
+void TDocument::InterPretComAppearances() {
+  if (!apage || !apage->annots) return;
+  TPageRec* const page = apage;
+  TComment* const savedcom = acom;
+  TAppearanceEntry* const savedapp = aapp;
+  const bool savedundo = donotsaveundointerpret;
+  donotsaveundointerpret = true;
+  TDynaArray<TComment>& list = *page->annots;
+  for (uint32_t i = 0; i < list.Count(); ++i) {
+    TComment& c = list[i];
+    if (!c.apps) continue;
+    for (uint32_t k = 0; k < c.apps->Count(); ++k) {
+      TAppearanceEntry& e = (*c.apps)[k];
+      if (!e.objects) e.objects = std::make_unique<TDynaArray<ttext>>(&atext);
+      TMatrixx init;
+      if (!AppearanceInitMatrix(e.matrix, e.bbox, (c.x2 - c.x1) * 72, (c.y2 - c.y1) * 72, init)) continue;
+      if (e.data.empty()) continue;
+      int32_t len = static_cast<int32_t>(e.data.size());
+      std::vector<uint8_t> data = e.data;  // the interpreter may rewrite its buffer
+      try {
+        InterPretPage(data, len, e.respage + 1, false, true, &init, *e.objects, Ltexte, true, false, 0, 0);
+      } catch (const std::exception&) {
+        // the objects made until then stay
+      }
+      apage = page;
+    }
+  }
+  donotsaveundointerpret = savedundo;
+  apage = page;
+  acom = savedcom;
+  aapp = savedapp;
+}
+
+}  // namespace vellumor

@@ -1,0 +1,55 @@
+// The open document: its state and the methods that open, read, interpret and change it. It
+// needs no Qt and no window, so the probe, the tests and the fuzz targets open documents with it
+// alone; the main window derives from it. What the readers need of a window (messages,
+// questions, passwords, status and progress, the opening window) goes through the virtual calls
+// of DocumentHost.inc, which answer headlessly here and which the main window overrides.
+//
+// The fields and methods are declared in one class-body fragment per folder
+// (src/<folder>/Document*.inc) and defined in that folder's Document*.cpp files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "annotations/Comment.h"
+#include "core/PdfFile.h"
+#include "core/RewritePass.h"
+#include "document/Catalog.h"
+#include "document/NameTrees.h"
+#include "document/PageRec.h"
+#include "fonts/FaceLibraries.h"
+#include "fonts/FontObjects.h"
+#include "fonts/FontRec.h"
+#include "fonts/GlyphCache.h"
+#include "fonts/Type3Nesting.h"
+#include "images/PictureRec.h"
+#include "interpret/GraphicsResources.h"
+
+namespace vellumor {
+
+class TDocument : public TPdfFile {
+ public:
+  TDocument();
+  ~TDocument() override;
+  TDocument(const TDocument&) = delete;
+  TDocument& operator=(const TDocument&) = delete;
+
+#include "document/DocumentHost.inc"
+#include "core/DocumentCore.inc"
+#include "document/DocumentModel.inc"
+#include "interpret/DocumentInterpret.inc"
+#include "images/DocumentImages.inc"
+#include "annotations/DocumentAnnotations.inc"
+#include "fonts/DocumentFonts.inc"
+};
+
+}  // namespace vellumor

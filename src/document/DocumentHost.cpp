@@ -1,0 +1,30 @@
+// The answers of a run without a window, and the texts the document's messages are made of.
+#include <cstdio>
+
+#include "core/Translation.h"
+#include "document/Document.h"
+
+namespace vellumor {
+
+TDocument::TDocument() = default;
+TDocument::~TDocument() = default;
+
+void TDocument::DocumentError(const std::u16string& text) {}
+
+std::optional<std::u16string> TDocument::AskForPassword(bool wrongBefore) {
+  if (headlesspasswordsused >= headlesspasswords.size()) return std::nullopt;
+  return headlesspasswords[headlesspasswordsused++];
+}
+
+std::u16string TDocument::MessageText(int number) {
+  std::u16string text;
+  TranslateTextNo(text, number);
+  return text;
+}
+
+std::u16string TDocument::NumberText(int64_t value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace vellumor

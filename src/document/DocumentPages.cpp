@@ -1,0 +1,483 @@
+// Page loading: the page-tree walk, one page record per leaf, the page dictionaries, and the
+// driver that then runs the readers of resources, contents, pictures and fonts.
+//
+// The walk keeps its own stack instead of rescanning a node list, and nothing here reads a
+// dictionary once per page that is the same for every page (the root is read once): opening a
+// file of 10,000 pages stays linear in its size. A /Pages node is read once, so a /Kids entry
+// that names an ancestor (or any /Pages node already read) adds nothing. /CropBox and /Rotate
+// are inherited down the tree like /MediaBox and /Resources (ISO 32000-1, 7.7.3.4).
+#include <algorithm>
+#include <charconv>
+#include <unordered_set>
+
+#include "document/Document.h"
+#include "core/Limits.h"
+#include "document/DictValues.h"
+
+namespace vellumor {
+
+namespace {
+
+// A PDF number ("612", "-3.5", ".5", "+2") whatever the locale.
+bool ParseSingle(std::string_view s, float& v) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+// 360 is subtracted while the value is above 360 and added while it is below 0: the result
+// lies in 0..360, and 360 stays 360.
+int32_t NormalizeRotation(int32_t r) {
+  if (r > 360) r = (r - 1) % 360 + 1;
+  if (r < 0) {
+    r %= 360;
+    if (r < 0) r += 360;
+  }
+  return r;
+}
+
+// The /MediaBox or /CropBox of the cursor's dictionary: a direct array, or a reference to one.
+// Result -1 when the entry has neither form (it is then ignored), else the count of numbers
+// read in order before the first that does not parse (at most 4).
+int ReadBoxValues(TPdfFile& f, const std::vector<std::string>& t, float out[4]) {
+  int n = 0;
+  if (IsReference(t)) {
+    int32_t obj = 0, gen = 0;
+    if (!ReferenceNumbers(t, obj, gen)) return -1;
+    const int32_t saved = f.fpos;
+    if (!f.findobjstart(obj, gen)) {
+      f.fpos = saved;
+      return -1;
+    }
+    if (f.ReadToken() != "[") {
+      f.fpos = saved;
+      return -1;
+    }
+    while (n < 4 && ParseSingle(f.ReadToken(), out[n])) ++n;
+    f.fpos = saved;
+    return n;
+  }
+  if (t.size() < 2 || t[1] != "[") return -1;
+  while (n < 4 && static_cast<size_t>(n) + 2 < t.size() && ParseSingle(t[n + 2], out[n])) ++n;
+  return n;
+}
+
+void StoreBox(TPageBox& box, const float v[4], int n) {
+  float* fields[4] = {&box.x1, &box.y1, &box.x2, &box.y2};
+  for (int i = 0; i < n; ++i) *fields[i] = v[i];
+}
+
+// /Rotate of the cursor's dictionary, direct or through a reference; false when it is no integer.
+bool ReadRotateValue(TPdfFile& f, const std::vector<std::string>& t, int32_t& r) {
+  if (IsReference(t)) {
+    int32_t obj = 0, gen = 0;
+    if (!ReferenceNumbers(t, obj, gen)) return false;
+    const int32_t saved = f.fpos;
+    bool ok = f.findobjstart(obj, gen) && TPdfFile::ParseInteger(f.ReadToken(), r);
+    f.fpos = saved;
+    return ok;
+  }
+  return t.size() >= 2 && TPdfFile::ParseInteger(t[1], r);
+}
+
+}  // namespace
+
+void TDocument::InitPageRec(TPageRec& page) {
+  // A page's lists hold a few records each: small growth steps keep a file of many pages from
+  // taking a block of 100 records for every list of every page.
+  page.resdirs = std::make_unique<TDynaArray<TDirEntry>>(&adir);
+  page.resdirs->SetBufferSize(16);
+  page.cachebit = NewPageBitmap();
+  page.annots = std::make_unique<TDynaArray<TComment>>(&acom);
+  page.annots->SetBufferSize(8);
+  page.contentrefs = std::make_unique<TDynaArray<TContentRef>>(&acon);
+  page.contentrefs->SetBufferSize(4);
+  for (auto& level : page.undoannots) level = std::make_unique<TDynaArray<TComment>>(&acom);
+}
+
+std::vector<TPageTreeNode> TDocument::OrphanPageNodes() {
+  std::vector<std::pair<int32_t, TPageTreeNode>> found;  // file offset, node
+  std::vector<std::pair<int32_t, int32_t>> candidates;   // number, generation
+  objs.ForEachStored([&](size_t n, const TObjEntry& e) {
+    if (n >= 1 && e.inuse && e.kind != 2) candidates.emplace_back(static_cast<int32_t>(n), e.gen);
+  });
+  const bool erbefore = er;
+  const int32_t saved = fpos;
+  for (const auto& [n, gen] : candidates) {
+    if (!findobjstart(n, gen)) continue;
+    TDirsScope scope(*this);
+    ReadDictToDirs();
+    bool ispage = false, child = false;
+    for (uint32_t i = 0; i < dirs->Count(); ++i) {
+      const auto& t = (*dirs)[i].tokens;
+      int32_t a = 0, b = 0;
+      if (t.size() >= 2 && t[0] == "/Type" && t[1] == "/Page") ispage = true;
+      if (t.size() >= 4 && t[0] == "/Parent" && t[3] == "R" && ParseInteger(t[1], a) && ParseInteger(t[2], b) &&
+          a == pagesobj)
+        child = true;
+    }
+    if (ispage && child) {
+      TPageTreeNode node;
+      node.obj = n;
+      node.gen = gen;
+      node.depth = 1;
+      found.emplace_back(objs[static_cast<size_t>(n)].offset, std::move(node));
+    }
+  }
+  er = erbefore;
+  fpos = saved;
+  std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<TPageTreeNode> nodes;
+  for (auto& f : found) nodes.push_back(std::move(f.second));
+  return nodes;
+}
+
+void TDocument::LoadPages() {
+  std::vector<TPageTreeNode> nodes;
+  pagesrootmissing = !findobjstart(pagesobj, pagesgen);
+  if (pagesrootmissing) {
+    // The catalog's /Pages names no object (017-unreadable-meta-data.pdf lost its root in an
+    // update); the page objects still name it as their /Parent, so they are the pages, in the
+    // order the file holds them.
+    nodes = OrphanPageNodes();
+  } else {
+    // Object numbers of the /Pages nodes read so far, the root first.
+    std::unordered_set<int32_t> pagesread{pagesobj};
+    std::vector<TPageTreeNode> kids;
+    std::vector<TPageTreeNode> stack;
+    auto pushKids = [&] {
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(std::move(*it));
+      kids.clear();
+    };
+    TPageTreeNode root;
+    ReadPageTree(root, kids);
+    pushKids();
+    // Depth first, kids in /Kids order: the nodes come out in pre-order, the leaves in page order.
+    while (!stack.empty()) {
+      TPageTreeNode node = std::move(stack.back());
+      stack.pop_back();
+      if (node.depth > limits::kMaxPageTreeDepth) {
+        er = true;
+        continue;
+      }
+      if (pagesread.count(node.obj)) continue;
+      node.visited = true;
+      if (!findobjstart(node.obj, node.gen)) {
+        er = true;  // it stays a page of its own, without content
+        nodes.push_back(std::move(node));
+        continue;
+      }
+      node.haskids = ReadPageTree(node, kids);
+      node.ispagesnode = cannotfindrealpageobject;
+      if (node.haskids || node.ispagesnode) pagesread.insert(node.obj);
+      nodes.push_back(std::move(node));
+      pushKids();
+    }
+  }
+
+  ReadPageDicts(nodes);
+  nodes.clear();
+  nodes.shrink_to_fit();
+
+  ReadPageResources();
+  LoadPageResources();
+
+  for (int32_t round = 1;; ++round) {
+    ReadInExtGState();
+    ReadInProperties();
+    ReadinPatterns();
+    ReadinShadings();
+    LoadAllPictures();
+    if (round >= limits::kMaxSoftMaskRounds || !SoftMaskPass()) break;
+  }
+
+  ReadInColors();
+  ReadFonts();
+  ReadInExtGState();
+  ReadInProperties();
+  ReadinPatterns();
+  ReadinShadings();
+
+  for (uint32_t i = 0; i < pages.Count(); ++i) {
+    pages.GetObject(i);
+    InterPretComAppearances();
+  }
+}
+
+bool TDocument::ReadPageTree(TPageTreeNode& node, std::vector<TPageTreeNode>& kids) {
+  TDirsScope scope(*this);
+  ReadDictToDirs();
+  const TDynaArray<TDirEntry>& list = *dirs;
+
+  cannotfindrealpageobject = false;
+  for (uint32_t i = 0; i < list.Count(); ++i) {
+    const auto& t = list[i].tokens;
+    if (t.size() >= 2 && t[0] == "/Type" && t[1] == "/Pages") cannotfindrealpageobject = true;
+  }
+
+  for (uint32_t i = 0; i < list.Count(); ++i) {
+    const TDirEntry& e = list[i];
+    const auto& t = e.tokens;
+    if (t.empty()) continue;
+    float v[4];
+    if (t[0] == "/Resources") {
+      node.restokens = t;
+      int32_t pos = 0;
+      if (ResolveDictPosition(*this, e, pos)) {
+        node.respos = pos;
+        node.hasresources = true;
+        node.ownresources = true;
+      }
+    } else if (t[0] == "/MediaBox") {
+      int n = ReadBoxValues(*this, t, v);
+      if (n < 0) continue;
+      node.hasmediabox = true;
+      StoreBox(node.mediabox, v, n);
+      if (n == 4) NormalizeBox(node.mediabox);
+    } else if (t[0] == "/CropBox") {
+      int n = ReadBoxValues(*this, t, v);
+      if (n < 0) continue;
+      StoreBox(node.cropbox, v, n);
+      if (n == 4) {
+        node.hascropbox = true;
+        NormalizeBox(node.cropbox);
+      }
+    } else if (t[0] == "/Rotate") {
+      int32_t r = 0;
+      if (ReadRotateValue(*this, t, r)) {
+        node.rotate = NormalizeRotation(r);
+        node.hasrotate = true;
+      }
+    }
+  }
+
+  bool inserted = false;
+  auto addKid = [&](const std::string& obj, const std::string& gen) {
+    TPageTreeNode& k = kids.emplace_back();
+    if (ParseInteger(obj, k.obj)) ParseInteger(gen, k.gen);
+    k.restokens = node.restokens;
+    k.respos = node.respos;
+    k.hasresources = node.hasresources;
+    k.hasmediabox = node.hasmediabox;
+    k.mediabox = node.mediabox;
+    k.hascropbox = node.hascropbox;
+    k.cropbox = node.cropbox;
+    k.hasrotate = node.hasrotate;
+    k.rotate = node.rotate;
+    k.depth = node.depth + 1;
+    inserted = true;
+  };
+  for (uint32_t i = 0; i < list.Count(); ++i) {
+    const auto& t = list[i].tokens;
+    if (t.size() <= 2 || t[0] != "/Kids") continue;
+    if (t[1] == "[") {
+      const size_t n = (t.size() - 3) / 3;
+      for (size_t j = 1; j <= n; ++j)
+        if (t[3 * j + 1] == "R") addKid(t[3 * j - 1], t[3 * j]);
+      continue;
+    }
+    int32_t obj = 0, gen = 0;
+    if (!ParseInteger(t[1], obj) || !ParseInteger(t[2], gen)) continue;
+    const int32_t saved = fpos;
+    if (findobjstart(obj, gen) && ReadToken() == "[") {
+      ReadReferenceArray(*this, addKid);
+    }
+    fpos = saved;
+  }
+  return inserted;
+}
+
+void TDocument::ReadPageDicts(const std::vector<TPageTreeNode>& nodes) {
+  uint32_t leaves = 0;
+  for (const auto& node : nodes)
+    if (!node.haskids && !node.ispagesnode) ++leaves;
+  // One block for all pages instead of a move of every record at each growth step.
+  const uint32_t step = pages.BufferSize();
+  pages.SetBufferSize((pages.Count() + leaves + step - 1) / step * step);
+
+  for (const auto& node : nodes) {
+    if (node.haskids || node.ispagesnode) continue;
+    TPageRec* page = pages.Add();
+    if (!page) break;
+    InitPageRec(*page);
+    page->pagebox = page->mediabox = TPageBox{0, 0, 594, 842};
+    if (node.hasmediabox) page->pagebox = page->mediabox = node.mediabox;
+    if (node.hascropbox) {
+      page->cropbox = node.cropbox;
+      page->hascropbox = true;
+    }
+    if (node.hasrotate) page->rotate = node.rotate;
+    page->obj = node.obj;
+    page->gen = node.gen;
+    if (!node.ownresources) {
+      TDirEntry* e = page->resdirs->Add();
+      if (e) e->tokens = node.restokens;
+      page->respos = node.respos;
+      page->hasresources = node.hasresources;
+    }
+  }
+  pages.SetBufferSize(step);
+
+  AddToStatusMemo(MessageText(6) + NumberText(pages.Count()));
+
+  // The root's entries go into every page's copied entries: read them once. Its /Kids is left
+  // out: it belongs to no page, and copying it into each would grow with the square of the
+  // page count.
+  std::vector<std::vector<std::string>> rootentries;
+  bool rootfound = false;
+  {
+    const int32_t saved = fpos;
+    if (findobjstart(pagesobj, pagesgen)) {
+      rootfound = true;
+      TDirsScope scope(*this);
+      ReadDictToDirs();
+      for (uint32_t i = 0; i < dirs->Count(); ++i) {
+        const auto& t = (*dirs)[i].tokens;
+        if (!t.empty() && (t[0] == "/MediaBox" || t[0] == "/Kids")) continue;
+        rootentries.push_back(t);
+      }
+    }
+    fpos = saved;
+  }
+
+  for (uint32_t p = 0; p < pages.Count(); ++p) {
+    TPageRec& page = *pages.GetObject(p);
+    if (!findobjstart(page.obj, page.gen)) {
+      er = true;
+      continue;
+    }
+    {
+      TDirsScope scope(*this);
+      ReadDictToDirs();
+      const TDynaArray<TDirEntry>& list = *dirs;
+      for (uint32_t i = 0; i < list.Count(); ++i) {
+        const TDirEntry& e = list[i];
+        const auto& t = e.tokens;
+        if (t.empty()) continue;
+        if (t[0] == "/MediaBox") {
+          ReadMediaBox(e);
+        } else if (t[0] == "/CropBox") {
+          ReadCropBox(e);
+        } else if (t[0] == "/Resources") {
+          int32_t pos = 0;
+          if (ResolveDictPosition(*this, e, pos)) {
+            page.respos = pos;
+            page.hasresources = true;
+            page.ownresources = true;
+          }
+        } else if (t[0] == "/Rotate") {
+          int32_t r = page.rotate;
+          ReadRotateValue(*this, t, r);
+          page.rotate = NormalizeRotation(r);
+        } else if (t[0] == "/Contents" && t.size() >= 4) {
+          ReadContentsRefs(e);
+        } else if (t[0] == "/Annots" && t.size() >= 4) {
+          ReadPageAnnots(e);
+        }
+      }
+      for (uint32_t i = 0; i < list.Count(); ++i) {
+        TDirEntry* copy = page.resdirs->Add();
+        if (copy) copy->tokens = list[i].tokens;
+      }
+    }
+    if (!rootfound) {
+      if (!pagesrootmissing) er = true;
+      continue;
+    }
+    for (const auto& t : rootentries) {
+      TDirEntry* copy = page.resdirs->Add();
+      if (copy) copy->tokens = t;
+    }
+  }
+}
+
+void TDocument::ReadMediaBox(const TDirEntry& entry) {
+  if (!apage) return;
+  float v[4];
+  int n = ReadBoxValues(*this, entry.tokens, v);
+  if (n < 0) return;
+  StoreBox(apage->pagebox, v, n);
+  StoreBox(apage->mediabox, v, n);
+  if (n == 4) {
+    NormalizeBox(apage->mediabox);
+    NormalizeBox(apage->pagebox);
+  }
+}
+
+void TDocument::ReadCropBox(const TDirEntry& entry) {
+  if (!apage) return;
+  float v[4];
+  int n = ReadBoxValues(*this, entry.tokens, v);
+  if (n < 0) return;
+  StoreBox(apage->cropbox, v, n);
+  if (n == 4) {
+    apage->hascropbox = true;
+    NormalizeBox(apage->cropbox);
+  }
+}
+
+bool TDocument::SoftMaskPass() {
+  bool added = false;
+  for (int64_t i = static_cast<int64_t>(bilder.Count()) - 1; i >= 0; --i) {
+    TBild& b = bilder[static_cast<uint32_t>(i)];
+    if (b.smaskinterpreted) continue;
+    b.smaskinterpreted = true;
+    if (!b.smasksetted) continue;
+    const int32_t pos = b.smaskpos, obj = b.smaskobj, gen = b.smaskgen;
+    TBild* mask = NewPictureRecord(pos, obj, gen);  // moves the records: b is not used below
+    if (!mask) break;
+    mask->bildisasmask = true;
+    bilder[static_cast<uint32_t>(i)].smask = static_cast<int32_t>(bilder.Count());
+    added = true;
+  }
+  return added;
+}
+
+void TDocument::ReleasePages() {
+  // The interpreted objects and the undo order refer to pages: they go with them.
+  texte.Clear();
+  Ltexte.Clear();
+  undopages.Clear();
+  pages.Clear();
+  // The current elements of the lists the pages owned point nowhere now.
+  acon = nullptr;
+  acom = nullptr;
+  atextmark = nullptr;
+  ackid = nullptr;
+  aopt = nullptr;
+  aapp = nullptr;
+  aink = nullptr;
+  if (!dirs || dirs->Count() == 0) adir = nullptr;
+}
+
+void TDocument::ReleaseResources() {
+  for (uint32_t i = 0; i < bilder.Count(); ++i) DestBild(bilder[i]);
+  bilder.Clear();
+  fonts.Clear();
+  fonts.SetBufferSize(100);  // the step grew with the last document's fonts
+  colors.Clear();
+  GStates.Clear();
+  properties.Clear();
+  patterns.Clear();
+  shadings.Clear();
+  ress.Clear();
+  ares = nullptr;
+  ressbyowner.clear();
+  ressindexed = 0;
+  resentrycache.clear();
+  ressapp.Clear();
+  aressapp = nullptr;
+  dels.Clear();
+  adels = nullptr;
+  // The current elements of the lists the records owned point nowhere now.
+  apicpage = nullptr;
+  arre = nullptr;
+  aname = nullptr;
+  afpage = nullptr;
+  achar = nullptr;
+  aunicode = nullptr;
+  aocgs = nullptr;
+}
+
+}  // namespace vellumor

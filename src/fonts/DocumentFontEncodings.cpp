@@ -1,0 +1,269 @@
+// Font names, encodings and ToUnicode maps: the base-font name with its subset tag and style,
+// the /Encoding value (a simple encoding, a predefined CMap, or an object read later), encoding
+// dictionaries with /Differences, embedded CMaps (only the width of their codes counts) and the
+// ToUnicode CMaps, parsed by the standalone reader of ToUnicode.cpp.
+#include <array>
+#include <string_view>
+#include <unordered_map>
+
+#include "document/Document.h"
+#include "core/CodePage1252.h"
+#include "document/DictValues.h"
+#include "fonts/FontNumbers.h"
+#include "fonts/GlyphTables.h"
+#include "fonts/ToUnicode.h"
+
+namespace vellumor {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kStandardNames = {
+    "/Times-Roman",  "/Helvetica",         "/Courier",         "/Times-Bold",
+    "/Helvetica-Bold", "/Courier-Bold",    "/Times-Italic",    "/Helvetica-Oblique",
+    "/Courier-Oblique", "/Times-BoldItalic", "/Helvetica-BoldOblique", "/Courier-BoldOblique"};
+
+// Predefined CMaps whose codes are Unicode (there is no /UniCNS-UTF16-V among them).
+constexpr std::array<std::string_view, 17> kUnicodeCMaps = {
+    "/UniGB-UCS2-H",     "/UniGB-UCS2-V",     "/UniGB-UTF16-H",  "/UniGB-UTF16-V",  "/UniCNS-UCS2-H",
+    "/UniCNS-UCS2-V",    "/UniCNS-UTF16-H",   "/UniJIS-UCS2-H",  "/UniJIS-UCS2-V",  "/UniJIS-UCS2-HW-H",
+    "/UniJIS-UCS2-HW-V", "/UniJIS-UTF16-H",   "/UniJIS-UTF16-V", "/UniKS-UCS2-H",   "/UniKS-UCS2-V",
+    "/UniKS-UTF16-H",    "/UniKS-UTF16-V"};
+
+constexpr size_t kMaxGlyphNameBytes = 127;
+
+// Applies an encoding or CMap name to the record; true when the name was recognised. "/H" and
+// "/V" count only where the font dictionary names them.
+bool ApplyEncodingName(TFontRec& font, std::string_view name, bool withHV) {
+  auto fixed = [&font](int32_t index) {
+    font.encodingindex = index;
+    font.encodingfixed = true;
+    return true;
+  };
+  if (name == "/StandardEncoding") return fixed(0);
+  if (name == "/MacRomanEncoding") return fixed(1);
+  if (name == "/WinAnsiEncoding") return fixed(2);
+  if (name == "/PDFDocEncoding") return fixed(3);
+  bool unicode = name == "/Identity-H" || name == "/Identity-V";
+  for (std::string_view n : kUnicodeCMaps) unicode = unicode || name == n;
+  if (unicode) {
+    font.cmapencoded = true;
+    return fixed(4);
+  }
+  if (withHV && (name == "/H" || name == "/V")) {
+    font.cmapencoded = true;
+    font.encodingfixed = true;
+    return true;
+  }
+  return false;
+}
+
+// A /Differences glyph name without its slash and with "#xx" escapes resolved; false when an
+// escape is not hexadecimal. A "#" with fewer than two characters after it is dropped.
+bool DecodeGlyphName(std::string_view token, std::string& out) {
+  out.clear();
+  for (size_t i = 1; i < token.size(); ++i) {
+    const char c = token[i];
+    if (c != '#') {
+      out.push_back(c);
+      continue;
+    }
+    if (i + 2 >= token.size()) continue;
+    const auto hex = [](char h) {
+      return (h >= '0' && h <= '9') || (h >= 'A' && h <= 'F') || (h >= 'a' && h <= 'f');
+    };
+    if (!hex(token[i + 1]) || !hex(token[i + 2])) return false;
+    out.push_back(static_cast<char>(16 * TPdfFile::HexDigitValue(token[i + 1]) + TPdfFile::HexDigitValue(token[i + 2])));
+    i += 2;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TDocument::NormalizeBaseFontName(const std::string& v) {
+  TFontRec& font = *afont;
+  font.basefont = FromCp1252(v);
+  std::string s;
+  if (v.size() > 1) {
+    s = v.substr(1);
+    const size_t plus = s.find('+');
+    if (plus == 6) font.issubset = true;
+    if (plus != std::string::npos) s.erase(0, plus + 1);
+    size_t split = s.find(',');
+    if (split == std::string::npos) split = s.find('-');
+    if (split != std::string::npos) {
+      const std::string suffix = s.substr(split + 1);
+      s.erase(split);
+      if (suffix == "BoldItalic" || suffix == "BoldOblique") {
+        font.bold = true;
+        font.italic = true;
+      } else if (suffix == "Bold") {
+        font.bold = true;
+      } else if (suffix == "Italic" || suffix == "Oblique") {
+        font.italic = true;
+      }
+    }
+    s = UnescapeName(s);
+  }
+  if (v == "/ZapfDingbats" || v.find("+ZapfDingbats") != std::string::npos) {
+    s = "ZapfDingbats";
+    for (const TZapfDingbatsEntry& row : ZapfDingbatsTable()) {
+      int32_t code = 0;
+      for (const char* p = row.code; *p; ++p)
+        if (*p >= '0' && *p <= '7') code = code * 8 + (*p - '0');
+      if (code < 0 || code > 255) continue;
+      std::string name = row.name;
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+      if (name.size() > kMaxGlyphNameBytes) name.resize(kMaxGlyphNameBytes);
+      font.hasdiffname[static_cast<size_t>(code)] = true;
+      font.diffnames[static_cast<size_t>(code)] = std::move(name);
+    }
+  }
+  font.facename = FromCp1252(s);
+  for (std::string_view n : kStandardNames) {
+    if (v == n) {
+      font.encodingindex = 0;
+      font.encodingfixed = true;
+      break;
+    }
+  }
+}
+
+void TDocument::ReadEncodingName(const TDirEntry& e) {
+  TFontRec& font = *afont;
+  const std::vector<std::string>& t = e.tokens;
+  font.hasencoding = true;
+  if (IsReference(t)) {
+    int32_t obj = 0, gen = 0;
+    const int32_t saved = fpos;
+    if (ReferenceNumbers(t, obj, gen) && findobjstart(obj, gen)) {
+      font.encodingpos = fpos;
+      font.hasencodingpos = true;
+    }
+    fpos = saved;
+    return;
+  }
+  if (t.size() < 2) return;
+  if (t[1] == "<<") {
+    font.encodingpos = e.valuepos;
+    font.hasencodingpos = true;
+    return;
+  }
+  ApplyEncodingName(font, t[1], true);
+  font.codepage = CMapNameToCodePage(t[1]);
+}
+
+void TDocument::ReadFontEncodings() {
+  ForEachFontToLoad(
+      [](const TFontRec& font) { return font.hasencodingpos; },
+      [this](TFontRec& font, uint32_t i) {
+        SeekFile(font.encodingpos);
+        const std::string first = ReadToken();
+        if (first != "<<") {
+          if (ApplyEncodingName(font, first, false)) font.hasencoding = true;
+          font.codepage = CMapNameToCodePage(first);
+          return;
+        }
+
+        bool iscmap = false;
+        // Glyph names of the loaded program, first index per name, made when a name is looked up.
+        std::unordered_map<std::string, int32_t> glyphsbyname;
+        bool glyphsread = false;
+        {
+          SeekFile(font.encodingpos);
+          TDirsScope scope(*this);
+          ReadDictToDirs();
+          for (uint32_t k = 0; k < dirs->Count(); ++k) {
+            const std::vector<std::string>& t = (*dirs)[k].tokens;
+            if (t.size() < 2) continue;
+            if (t[0] == "/Type" && t[1] == "/CMap") {
+              iscmap = true;
+            } else if (t[0] == "/BaseEncoding") {
+              font.hasencoding = true;
+              ApplyEncodingName(font, t[1], false);
+            } else if (t[0] == "/Differences" && t.size() >= 4 && t[1] == "[") {
+              int64_t code = 0;
+              std::string name;
+              for (size_t j = 2; j + 1 < t.size(); ++j) {
+                const std::string& token = t[j];
+                double number = 0;
+                if (ParseFontNumber(token, number)) {
+                  code = TruncateToInt32(number);
+                  continue;
+                }
+                if (!token.starts_with("/")) continue;
+                if (!DecodeGlyphName(token, name)) continue;
+                if (code >= 0 && code <= 255) {
+                  const size_t c = static_cast<size_t>(code);
+                  font.hasdiffname[c] = true;
+                  font.diffnames[c] = name.substr(0, kMaxGlyphNameBytes);
+                  if (font.hasface && font.face) {
+                    if (!glyphsread) {
+                      glyphsread = true;
+                      if (FT_HAS_GLYPH_NAMES(font.face)) {
+                        char buffer[256];
+                        for (FT_Long g = 1; g < font.face->num_glyphs; ++g)
+                          if (FT_Get_Glyph_Name(font.face, static_cast<FT_UInt>(g), buffer, sizeof buffer) == 0)
+                            glyphsbyname.emplace(buffer, static_cast<int32_t>(g));
+                      }
+                    }
+                    auto hit = glyphsbyname.find(name);
+                    if (hit != glyphsbyname.end()) {
+                      font.diffglyph[c] = hit->second;
+                      font.hasdiffglyph[c] = true;
+                    }
+                  }
+                  const uint16_t u = GlyphNameToUnicode(name);
+                  if (u != 0) {
+                    font.hasdiffunicode[c] = true;
+                    font.diffunicode[c] = u;
+                  }
+                }
+                ++code;
+              }
+            }
+          }
+        }
+        if (!iscmap) return;
+
+        // An embedded CMap: only the width of its codes is used.
+        SeekFile(font.encodingpos);
+        if (ReadFontStream(font.cmapfilters, font.hascmapfilters, font.cmaplen, font.hascmaplen,
+                           MessageText(14) + NumberText(i))) {
+          font.cmaplen = slen;
+          font.hascmapstream = true;
+          font.singlebytecmap = CMapCodesAreSingleByte(std::span<const uint8_t>(sbuf.data(), sbuf.size()));
+        }
+        sbuf.clear();
+        sbuf.shrink_to_fit();
+        slen = 0;
+      });
+}
+
+void TDocument::ReadToUnicodeCMaps() {
+  ForEachFontToLoad([](const TFontRec& font) { return font.hastounicode; },
+                    [this](TFontRec& font, uint32_t) {
+                      if (!findobjstart(font.tounicodeobj, font.tounicodegen)) return;
+                      if (ReadFontStream(font.tufilters, font.hastufilters, font.tulen, font.hastulen, MessageText(11))) {
+                        // The cursor stays where it is: the parser reads the bytes with a tokenizer of its own.
+                        std::vector<TToUnicodeRange> ranges = ParseToUnicodeCMap(
+                            std::span<const uint8_t>(sbuf.data(), sbuf.size()), [this] { return BreakingNow; });
+                        if (!font.tounicode) font.tounicode = std::make_unique<TDynaArray<TToUnicodeRange>>(&aunicode);
+                        // One growth step for the whole map: a large map must not grow the list range by range.
+                        font.tounicode->SetBufferSize(static_cast<uint32_t>(ranges.size()));
+                        for (TToUnicodeRange& r : ranges) {
+                          TToUnicodeRange* added = font.tounicode->Add();
+                          if (!added) break;
+                          *added = std::move(r);  // a long destination's text moves, not copies
+                        }
+                      }
+                      sbuf.clear();
+                      sbuf.shrink_to_fit();
+                      slen = 0;
+                    },
+                    true);
+  SetProStatus(0);
+}
+
+}  // namespace vellumor

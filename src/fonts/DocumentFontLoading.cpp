@@ -1,0 +1,297 @@
+// The font loader: ReadFonts runs its steps in order, each one pass over the records that are
+// not loaded yet, so a step can rely on what the earlier ones found in every font (descriptors
+// before programs, programs before /Differences glyph lookups, encodings before the standard
+// metrics). This file holds the driver, the pass over the font dictionaries, the /Ordering pass
+// and the stream reading that every font reader shares.
+#include <algorithm>
+
+#include "document/Document.h"
+#include "core/Filters.h"
+#include "document/DictValues.h"
+#include "fonts/FontNumbers.h"
+
+namespace vellumor {
+
+namespace {
+
+using TFontStreamDecoder = void (*)(std::vector<uint8_t>&);
+
+// The decoder of a filter name, full or abbreviated; null for a filter font streams cannot use.
+// No /DecodeParms are applied; LZW always changes code width early.
+TFontStreamDecoder FontStreamFilter(const std::string& name) {
+  if (name == "/RunLengthDecode" || name == "/RL") return [](std::vector<uint8_t>& b) { RunLengthdecode(b); };
+  if (name == "/ASCII85Decode" || name == "/A85") return [](std::vector<uint8_t>& b) { Ascii85decode(b); };
+  if (name == "/ASCIIHexDecode" || name == "/AHx") return [](std::vector<uint8_t>& b) { AsciiHEXdecode(b); };
+  if (name == "/FlateDecode" || name == "/Fl") return [](std::vector<uint8_t>& b) { FlateDecode(b); };
+  if (name == "/LZWDecode" || name == "/LZW") return [](std::vector<uint8_t>& b) { LZWDecode(b, 1); };
+  return nullptr;
+}
+
+}  // namespace
+
+void TDocument::ReadFonts() {
+  AddToStatusMemo(MessageText(9) + NumberText(fonts.Count()));
+  ReadFontDictionaries();
+  SetProStatus(0);
+  ReadToUnicodeCMaps();
+  ReadCIDFonts();
+  ReadFontOrderings();
+  ReadCIDToGIDMaps();
+  ReadFontDescriptors();
+  ReadEmbeddedFontPrograms();
+  SetProStatus(0);
+  AddToStatusMemo(MessageText(15));
+  ReadFontEncodings();
+  LoadBase14Metrics();
+  for (uint32_t i = 0; i < fonts.Count(); ++i) fonts[i].loaded = true;
+  ClearDirs();
+}
+
+void TDocument::ForEachFontToLoad(const std::function<bool(const TFontRec&)>& want,
+                                  const std::function<void(TFontRec&, uint32_t)>& body, bool progress) {
+  const uint32_t count = fonts.Count();
+  for (uint32_t i = 0; i < count; ++i) {
+    TFontRec& font = *fonts.GetObject(i);
+    if (font.loaded || (want && !want(font))) continue;
+    if (progress) SetProStatus(FontPassPercent(i, count));
+    body(font, i);
+  }
+}
+
+void TDocument::ReadFontDictionaries() {
+  ForEachFontToLoad(nullptr, [this](TFontRec& font, uint32_t) {
+    SeekFile(font.fontdictpos);
+    TDirsScope scope(*this);
+    ReadDictToDirs();
+    for (uint32_t k = 0; k < dirs->Count(); ++k) {
+      const TDirEntry& e = (*dirs)[k];
+      const std::vector<std::string>& t = e.tokens;
+      if (t.size() < 2) continue;
+      const std::string& key = t[0];
+      if (key == "/Subtype") {
+        const std::string& v = t[1];
+        font.istype3 = v == "/Type3";
+        font.istruetype = v == "/TrueType";
+        if (v == "/Type1C" || v == "/Type1" || v == "/MMType1") {
+          font.fonttype = 1;
+          if (!font.encodingfixed) font.encodingindex = 1;
+        } else if (v == "/Type3") {
+          font.fonttype = 3;
+        } else if (v == "/TrueType") {
+          font.fonttype = 2;
+        } else if (v == "/Type0") {
+          font.fonttype = 4;
+        }
+      } else if (key == "/BaseFont") {
+        // Some writers keep the name in an object of its own (qpdf's issue-202.pdf); a missing
+        // object or one that holds no name gives no name.
+        std::string name;
+        if (!IsReference(t))
+          NormalizeBaseFontName(t[1]);
+        else if (ReferencedToken(*this, t, name) && name.starts_with("/"))
+          NormalizeBaseFontName(name);
+      } else if (key == "/FirstChar") {
+        int32_t v = 0;
+        if (ParseInteger(t[1], v)) font.firstchar = v;
+      } else if (key == "/FontMatrix") {
+        if (t.size() >= 8 && t[1] == "[") {
+          std::array<float, 6> m{};
+          bool all = true;
+          for (size_t j = 0; j < 6; ++j) {
+            double v = 0;
+            if (ParseFontNumber(t[2 + j], v))
+              m[j] = static_cast<float>(v);
+            else
+              all = false;
+          }
+          if (all) {
+            font.fontmatrix = m;
+            font.hasfontmatrix = true;
+          }
+        }
+      } else if (key == "/CharProcs") {
+        int32_t pos = 0;
+        if (ResolveDictPosition(*this, e, pos)) {
+          font.charprocspos = pos;
+          font.hascharprocs = true;
+        }
+      } else if (key == "/Widths") {
+        if (IsReference(t)) {
+          int32_t obj = 0, gen = 0;
+          const int32_t saved = fpos;
+          if (ReferenceNumbers(t, obj, gen) && findobjstart(obj, gen) && ReadToken() == "[") {
+            // Slots past the 256th are never stored, so the reading ends there too.
+            for (size_t slot = 0; slot < font.widths.size() && fpos <= flen;) {
+              const std::string token = ReadToken();
+              if (token.empty()) continue;
+              if (token == "]" || token == "endobj") break;  // an array left open ends with its object
+              double w = 0;
+              if (ParseFontNumber(token, w)) {
+                font.widths[slot] = static_cast<float>(w);
+                font.haswidth[slot] = true;
+              }
+              ++slot;
+            }
+          }
+          fpos = saved;
+        } else if (t.size() >= 4 && t[1] == "[") {
+          for (size_t j = 2; j + 1 < t.size() && j - 2 < font.widths.size(); ++j) {
+            double w = 0;
+            if (ParseFontNumber(t[j], w)) {
+              font.widths[j - 2] = static_cast<float>(w);
+              font.haswidth[j - 2] = true;
+            }
+          }
+        }
+      } else if (key == "/ToUnicode") {
+        int32_t obj = 0, gen = 0;
+        if (ReferenceNumbers(t, obj, gen)) {
+          font.tounicodeobj = obj;
+          font.tounicodegen = gen;
+          font.hastounicode = true;
+        }
+      } else if (key == "/DescendantFonts") {
+        ReadDescendantFonts(e);
+      } else if (key == "/FontDescriptor") {
+        ReadFontDescriptorEntry(e);
+      } else if (key == "/FontBBox") {
+        double b[4] = {};
+        if (t.size() >= 6 && t[1] == "[" && ParseFontNumber(t[2], b[0]) && ParseFontNumber(t[3], b[1]) &&
+            ParseFontNumber(t[4], b[2]) && ParseFontNumber(t[5], b[3])) {
+          font.bboxheight = static_cast<float>(b[3] - b[1]);
+          font.bboxwidth = static_cast<float>(b[2] - b[0]);
+        }
+      } else if (key == "/Encoding") {
+        ReadEncodingName(e);
+      }
+    }
+  });
+}
+
+void TDocument::ReadFontDescriptorEntry(const TDirEntry& e) {
+  TFontRec& font = *afont;
+  const std::vector<std::string>& t = e.tokens;
+  if (!IsReference(t)) {
+    font.descpos = e.valuepos;
+    font.hasdescpos = true;
+    return;
+  }
+  int32_t obj = 0, gen = 0, pos = 0;
+  if (ReferenceNumbers(t, obj, gen) && ResolveDictPosition(*this, e, pos)) {
+    font.descpos = pos;
+    font.hasdescpos = true;
+    font.descobj = obj;
+    font.descgen = gen;
+    font.hasdescref = true;
+  }
+}
+
+void TDocument::ReadFontOrderings() {
+  ForEachFontToLoad([](const TFontRec& font) { return font.hascidsysinfo; }, [this](TFontRec& font, uint32_t) {
+    SeekFile(font.cidsysinfopos);
+    TDirsScope scope(*this);
+    ReadDictToDirs();
+    for (uint32_t k = 0; k < dirs->Count(); ++k) {
+      const std::vector<std::string>& t = (*dirs)[k].tokens;
+      if (t.size() != 2 || t[0] != "/Ordering") continue;
+      const std::string& v = t[1];
+      if (v == "(GB1)" || v == "(CNS1)" || v == "(Japan2)" || v == "(Korea2)") font.cidwidthoffset = 32;
+      if (v != "(Identity)") font.codesareglyphs = true;
+    }
+  });
+}
+
+bool TDocument::LocateFontStream(std::vector<std::string>& filters, bool& hasfilters, int32_t& streamlen,
+                                 bool& haslen, const std::u16string& statussuffix, TFontStreamData& data,
+                                 bool* keywordmissing) {
+  if (keywordmissing) *keywordmissing = false;
+  data = TFontStreamData();
+  {
+    TDirsScope scope(*this);
+    ReadDictToDirs();
+    for (uint32_t k = 0; k < dirs->Count(); ++k) {
+      const std::vector<std::string>& t = (*dirs)[k].tokens;
+      if (t.size() < 2) continue;
+      if (t[0] == "/Filter") {
+        hasfilters = true;
+        ReadFilterNames(*this, t, filters);
+      } else if (t[0] == "/Length") {
+        int32_t v = 0;
+        if (IsReference(t)) {
+          std::string token;
+          if (ReferencedToken(*this, t, token)) {
+            streamlen = ParseInteger(token, v) ? v : 0;
+            haslen = true;
+          }
+        } else if (t.size() == 2 && ParseInteger(t[1], v)) {
+          streamlen = v;
+          haslen = true;
+        }
+      }
+    }
+  }
+  auto dropFilters = [&] {
+    filters.clear();
+    hasfilters = false;
+  };
+  if (!haslen || streamlen < 0) {
+    dropFilters();
+    return false;
+  }
+  if (ReadToken() != "stream") {
+    if (keywordmissing) *keywordmissing = true;
+    dropFilters();
+    return false;
+  }
+  // A /Length beyond the end of the file takes what is there.
+  data.pos = fpos;
+  data.length = std::min<int32_t>(streamlen, std::max<int32_t>(0, flen - fpos));
+  fpos += data.length;
+
+  // Whether the chain can be decoded depends on the names alone, so an unsupported one is
+  // reported here, before anything is decoded.
+  bool ok = true;
+  if (data.length > 0 && hasfilters) {
+    for (const std::string& name : filters) {
+      if (!FontStreamFilter(name)) {
+        AddToStatusMemo(MessageText(10) + WidenBytes(name) +
+                        u" " + statussuffix);
+        ok = false;
+        break;
+      }
+    }
+    if (ok) data.chain = std::move(filters);
+  }
+  dropFilters();
+  return ok;
+}
+
+std::vector<uint8_t> TDocument::DecodeFontStream(const TFontStreamData& data) const {
+  std::vector<uint8_t> bytes;
+  if (data.length <= 0) return bytes;
+  const uint8_t* in = fi + data.pos;
+  const size_t length = static_cast<size_t>(data.length);
+  size_t k = 0;
+  // A first Flate filter reads the file itself: the stream's bytes are not copied first.
+  if (!data.chain.empty() && (data.chain[0] == "/FlateDecode" || data.chain[0] == "/Fl")) {
+    FlateDecode(in, length, bytes);
+    k = 1;
+  } else {
+    bytes.assign(in, in + length);
+  }
+  for (; k < data.chain.size(); ++k) FontStreamFilter(data.chain[k])(bytes);
+  return bytes;
+}
+
+bool TDocument::ReadFontStream(std::vector<std::string>& filters, bool& hasfilters, int32_t& streamlen, bool& haslen,
+                               const std::u16string& statussuffix, bool* keywordmissing) {
+  sbuf.clear();
+  slen = 0;
+  TFontStreamData data;
+  if (!LocateFontStream(filters, hasfilters, streamlen, haslen, statussuffix, data, keywordmissing)) return false;
+  sbuf = DecodeFontStream(data);
+  slen = static_cast<int32_t>(std::min<size_t>(sbuf.size(), INT32_MAX));
+  return true;
+}
+
+}  // namespace vellumor

@@ -1,0 +1,260 @@
+// The resources of form XObjects and patterns, merged into the document lists. The interpreter
+// finds resources by page and name only, so each resource of a form gets a name that is unique in
+// the document, valid on every page, and the form's content is rewritten to use it.
+#include <unordered_map>
+
+#include "document/Document.h"
+#include "core/Random.h"
+#include "document/DictValues.h"
+#include "interpret/ResourceRenaming.h"
+
+namespace vellumor {
+
+namespace {
+
+// The seven category positions of a form or a pattern, in the order of kOwnerResourceKindKeys.
+struct TOwnerPositions {
+  int32_t* pos[7];
+  bool* set[7];
+};
+
+TOwnerPositions PositionsOf(TBild& b) {
+  return {{&b.colorpos, &b.objpos, &b.extgpos, &b.fontpos, &b.pattpos, &b.shadpos, &b.proppos},
+          {&b.colorsetted, &b.objsetted, &b.extgsetted, &b.fontsetted, &b.pattsetted, &b.shadsetted, &b.propsetted}};
+}
+
+TOwnerPositions PositionsOf(TPatternRec& p) {
+  return {{&p.colorpos, &p.objpos, &p.extgpos, &p.fontpos, &p.pattpos, &p.shadpos, &p.proppos},
+          {&p.colorsetted, &p.objsetted, &p.extgsetted, &p.fontsetted, &p.pattsetted, &p.shadsetted, &p.propsetted}};
+}
+
+void ReadOwnerPositions(TDocument& f, int32_t frespos, const TOwnerPositions& o) {
+  ReadResourceCategories(f, frespos, kOwnerResourceKindKeys, [&](size_t k, int32_t pos) {
+    *o.pos[k] = pos;
+    *o.set[k] = true;
+  });
+}
+
+std::u16string RandomResourceName(uint32_t number) {
+  std::u16string name = u"/";
+  for (int k = 0; k < 5; ++k) name += static_cast<char16_t>(u'a' + RandomBelow(26));
+  for (char c : std::to_string(number)) name += static_cast<char16_t>(c);
+  return name;
+}
+
+uint64_t OwnerKey(int32_t nr, bool ispattern) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(nr)) << 1) | (ispattern ? 1u : 0u);
+}
+
+std::string NarrowName(const std::u16string& name) {
+  std::string s;
+  s.reserve(name.size());
+  for (char16_t c : name) s += static_cast<char>(c);
+  return s;
+}
+
+// Registers every resource of a form or pattern whose content is not renamed yet, under the
+// owner's index in its list.
+template <typename Owner>
+void RegisterOwnerResources(TDocument& f, Owner* owner, const Owner* first, bool ispattern) {
+  if (!owner || owner->interpreted) return;
+  const auto nr = static_cast<int32_t>(owner - first);
+  const TOwnerPositions o = PositionsOf(*owner);
+  for (int k = 0; k < 7; ++k)
+    if (*o.set[k]) f.ParseKind(k + 1, *o.pos[k], nr, ispattern);
+}
+
+}  // namespace
+
+void TDocument::ParseBildRessourcen() {
+  if (!abild || !abild->fressetted || abild->interpreted) return;
+  ReadOwnerPositions(*this, abild->frespos, PositionsOf(*abild));
+}
+
+void TDocument::ParsePatternRessourcen() {
+  if (!apattern || !apattern->fressetted || apattern->interpreted) return;
+  ReadOwnerPositions(*this, apattern->frespos, PositionsOf(*apattern));
+}
+
+void TDocument::DeepParseBildRessourcen() { RegisterOwnerResources(*this, abild, bilder.Data(), false); }
+
+void TDocument::DeepParsePatternRessourcen() { RegisterOwnerResources(*this, apattern, patterns.Data(), true); }
+
+void TDocument::ParseKind(int32_t kindofobj, int32_t thedirpos, int32_t nrtoset, bool setispattern) {
+  // Forms share their resource dictionaries: each is read once per merging pass.
+  auto it = resentrycache.find(thedirpos);
+  if (it == resentrycache.end()) {
+    std::vector<TResourceEntry> entries;
+    const int32_t saved = fpos;
+    ForEachResourceEntry(*this, thedirpos, TRessRename::kDirectResource,
+                         [&](std::u16string name, int32_t obj, int32_t gen) {
+                           entries.push_back(TResourceEntry{std::move(name), obj, gen});
+                         });
+    fpos = saved;
+    it = resentrycache.emplace(thedirpos, std::move(entries)).first;
+  }
+  for (const TResourceEntry& e : it->second) {
+    TRessRename* r = ress.Add();
+    if (!r) return;
+    r->kind = kindofobj;
+    r->obj = e.obj;
+    r->gen = e.gen;
+    r->nr = nrtoset;
+    r->ispattern = setispattern;
+    r->oldname = e.name;
+    r->newname = RandomResourceName(ress.Count());
+  }
+}
+
+void TDocument::MergeDuplicateRenames() {
+  // Every entry of an object takes the name of the object's first entry.
+  std::unordered_map<int32_t, uint32_t> first;
+  for (uint32_t i = 0; i < ress.Count(); ++i) {
+    TRessRename& r = ress[i];
+    if (r.obj == TRessRename::kDirectResource) continue;
+    auto [it, inserted] = first.emplace(r.obj, i);
+    if (inserted) continue;
+    r.duplicate = true;
+    r.newname = ress[it->second].newname;
+  }
+}
+
+void TDocument::ReplaceNames(std::vector<uint8_t>& dbuf, int32_t& slen, int32_t thepage, bool queryispattern) {
+  if (slen < 0 || static_cast<size_t>(slen) > dbuf.size()) return;
+  // The entries of each owner, indexed as the list grows (it is emptied only with the document).
+  if (ress.Count() < ressindexed) {
+    ressbyowner.clear();
+    ressindexed = 0;
+  }
+  for (; ressindexed < ress.Count(); ++ressindexed) {
+    const TRessRename& r = ress[ressindexed];
+    ressbyowner[OwnerKey(r.nr, r.ispattern)].push_back(ressindexed);
+  }
+  auto it = ressbyowner.find(OwnerKey(thepage, queryispattern));
+  if (it == ressbyowner.end()) return;
+  TRenameMaps maps;
+  for (uint32_t i : it->second) {
+    const TRessRename& r = ress[i];
+    if (r.kind < 1 || r.kind > 7) continue;
+    maps.bykind[r.kind - 1].emplace(TPdfFile::UnescapeName(NarrowName(r.oldname)), NarrowName(r.newname));
+  }
+  TPdfFile scratch;
+  dbuf = RenameResourceNames(scratch, dbuf.data(), static_cast<size_t>(slen), maps);
+  slen = static_cast<int32_t>(dbuf.size());
+}
+
+bool TDocument::ReLoadNewRessPics() {
+  bool added = false;
+  const auto pagecount = static_cast<int32_t>(pages.Count());
+  auto allPages = [&](const std::u16string& name) {
+    auto list = std::make_unique<TDynaArray<TPageUse>>(&apicpage);
+    list->SetBufferSize(static_cast<uint32_t>(pagecount > 0 ? pagecount : 1));
+    for (int32_t p = 0; p < pagecount; ++p)
+      if (TPageUse* u = list->Add()) {
+        u->page = p;
+        u->name = name;
+      }
+    return list;
+  };
+  // Font records already made for a name and object, so a repeated pass adds its pages.
+  std::unordered_map<std::u16string, uint32_t> fontbyname;
+  for (uint32_t i = 0; i < fonts.Count(); ++i) fontbyname.emplace(fonts[i].resname, i);
+
+  for (uint32_t i = 0; i < ress.Count(); ++i) {
+    if (ress[i].duplicate || ress[i].loaded) continue;
+    ress[i].loaded = true;
+    const TRessRename r = ress[i];
+    const bool direct = r.obj == TRessRename::kDirectResource;
+    int32_t pos = 0;
+    if (!LocateResource(r, pos)) continue;
+    switch (r.kind) {
+      case TRessRename::rkColorSpace:
+        if (TTColor* c = colors.Add()) {
+          c->isrenamedfromXObject = true;
+          c->pages = allPages(r.newname);
+          c->pos = pos;
+        }
+        break;
+      case TRessRename::rkXObject:
+        if (TBild* b = NewPictureRecord(pos, r.obj, r.gen)) {
+          b->isrenamedfromXObject = true;  // known on every page under its new name
+          b->toincludename = r.newname;
+          abild = b;
+          ReadInPicInfoDir();
+          added = true;
+        }
+        break;
+      case TRessRename::rkExtGState:
+        if (TGStateRec* g = GStates.Add()) {
+          g->pages = allPages(r.newname);
+          g->isrenamedfromXObject = true;
+          g->salpha = g->alpha = 1;
+          g->pos = pos;
+        }
+        break;
+      case TRessRename::rkFont: {
+        const int32_t obj = direct ? 0 : r.obj, gen = direct ? 0 : r.gen;
+        auto it = fontbyname.find(r.newname);
+        if (it != fontbyname.end() && fonts[it->second].fontobj == obj && fonts[it->second].fontgen == gen) {
+          TFontRec& font = fonts[it->second];
+          std::vector<bool> has(static_cast<size_t>(pagecount));
+          for (uint32_t k = 0; k < font.usepages->Count(); ++k) {
+            const int32_t p = (*font.usepages)[k];
+            if (p >= 0 && p < pagecount) has[static_cast<size_t>(p)] = true;
+          }
+          for (int32_t p = 0; p < pagecount; ++p)
+            if (!has[static_cast<size_t>(p)])
+              if (int32_t* u = font.usepages->Add()) *u = p;
+          break;
+        }
+        TFontRec* font = NewFontRecord(r.newname, pos, obj, gen);
+        if (!font) break;
+        font->notfornewtext = true;
+        font->usepages->SetBufferSize(static_cast<uint32_t>(pagecount > 0 ? pagecount : 1));
+        for (int32_t p = 0; p < pagecount; ++p)
+          if (int32_t* u = font->usepages->Add()) *u = p;
+        fontbyname.emplace(r.newname, fonts.Count() - 1);
+        break;
+      }
+      case TRessRename::rkPattern:
+        if (TPatternRec* pat = patterns.Add()) {
+          pat->page = -1;
+          pat->matrix = IdentityMatrix();
+          pat->name = r.newname;
+          pat->pos = pos;
+        }
+        break;
+      case TRessRename::rkShading:
+        if (TShadingRec* s = shadings.Add()) {
+          s->color.pages = std::make_unique<TDynaArray<TPageUse>>(&apicpage);
+          s->page = -1;
+          s->name = r.newname;
+          s->pos = pos;
+        }
+        break;
+      case TRessRename::rkProperties:
+        if (TProperty* p = properties.Add()) {
+          p->isrenamedfromXObject = true;
+          p->pages = allPages(r.newname);
+          p->ocgs = std::make_unique<TDynaArray<TOCGroup>>(&aocgs);
+          p->obj = direct ? 0 : r.obj;
+          p->gen = direct ? 0 : r.gen;
+          p->pos = pos;
+        }
+        break;
+    }
+  }
+  return added;
+}
+
+bool TDocument::LocateResource(const TRessRename& r, int32_t& pos) {
+  if (r.obj == TRessRename::kDirectResource) {
+    pos = r.gen;
+    return true;
+  }
+  if (!findobjstart(r.obj, r.gen)) return false;
+  pos = fpos;
+  return true;
+}
+
+}  // namespace vellumor

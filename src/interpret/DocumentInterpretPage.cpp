@@ -1,0 +1,205 @@
+// Interpreting content into page objects: the main window's side of a run. The run itself, with
+// its state and operators, is TContentInterpreter; here it gets the page's resources, the
+// measuring font and the message window, and its objects replace the target list's objects of
+// the same page with the selection kept.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <span>
+#include <tuple>
+
+#include "document/Document.h"
+#include "interpret/ContentInterpreter.h"
+#include "interpret/Functions.h"
+#include "interpret/ObjectMerge.h"
+#include "interpret/ResourceIndex.h"
+#include "platform/gdi/GdiFonts.h"
+
+namespace vellumor {
+
+namespace {
+
+// The measuring font: a device context with a font of 1000 pixels' height, made again only when
+// the face or style changes. Widths are kept per face, style and character: pages measure the
+// same few characters over and over.
+class TMeasure {
+ public:
+  ~TMeasure() {
+    if (font_) gdi::DeleteObject(font_);
+    if (dc_) gdi::DeleteDC(dc_);
+  }
+  double Width(const std::u16string& face, bool bold, bool italic, char16_t ch) {
+    const auto key = std::make_tuple(face, bold, italic, ch);
+    auto it = widths_.find(key);
+    if (it != widths_.end()) return it->second;
+    if (!dc_) dc_ = gdi::CreateDCW(u"DISPLAY");
+    if (!dc_) return 0;
+    if (!font_ || face != face_ || bold != bold_ || italic != italic_) {
+      gdi::HFONT made = gdi::CreateFontW(1000, 0, 0, 0, bold ? gdi::FW_BOLD : gdi::FW_NORMAL, italic, 0, 0,
+                                         gdi::DEFAULT_CHARSET, gdi::OUT_DEFAULT_PRECIS, gdi::CLIP_DEFAULT_PRECIS,
+                                         gdi::DEFAULT_QUALITY, gdi::DEFAULT_PITCH, face);
+      gdi::SelectObject(dc_, made);
+      if (font_) gdi::DeleteObject(font_);
+      font_ = made;
+      face_ = face;
+      bold_ = bold;
+      italic_ = italic;
+    }
+    gdi::SIZE size;
+    const double w = gdi::GetTextExtentPoint32W(dc_, std::u16string_view(&ch, 1), &size) ? size.cx : 0;
+    if (widths_.size() > 100000) widths_.clear();
+    widths_.emplace(key, w);
+    return w;
+  }
+
+ private:
+  gdi::HDC dc_ = nullptr;
+  gdi::HFONT font_ = nullptr;
+  std::u16string face_;
+  bool bold_ = false, italic_ = false;
+  std::map<std::tuple<std::u16string, bool, bool, char16_t>, double> widths_;
+};
+
+// Never destroyed: the font registry it uses may be gone by the time a destructor would run at
+// exit.
+TMeasure& Measure() {
+  static TMeasure* measure = new TMeasure;
+  return *measure;
+}
+
+}  // namespace
+
+double TDocument::InterpretTextWidth(const std::u16string& face, bool bold, bool italic, char16_t ch) {
+  return Measure().Width(face, bold, italic, ch);
+}
+
+void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t thepage, bool messages,
+                              bool setinitmatrix, const TMatrixx* initmat, TDynaArray<ttext>& Gtexte,
+                              TDynaArray<ttext>& ltexte, bool iscommenttointerpret, bool setcolorfortype3,
+                              uint32_t setcol1, uint32_t setcol2) {
+  // Runs share the file cursor and the working lists: one that would start inside another (a
+  // paint while a question of the run is open) is left to the repaint after it.
+  if (interpretingnow) {
+    if (thepage >= 1) skippedinterpretpages.push_back(thepage);
+    return;
+  }
+  interpretingnow = true;
+  struct TRunning {
+    bool& flag;
+    ~TRunning() { flag = false; }
+  } running{interpretingnow};
+
+  // "Only hold objects of one page in memory": what earlier runs made goes first. Only a page's
+  // own run drops them: a glyph, appearance or form is interpreted while the painter walks the
+  // page's objects, which must stay (as they do while it sets donotfreeobjects).
+  if (OnlyHoldOnePageOption() && !donotfreeobjects && &Gtexte == &texte &&
+      thepage >= 1)
+    deinterpretall();
+
+  if (!donotsaveundointerpret && thepage >= 1 && static_cast<uint32_t>(thepage) <= pages.Count())
+    SaveForUndo(thepage);
+
+  ltexte.Clear();
+  ltexte.SetBufferSize(ObjectListStep(slen));
+
+  TResourceLists lists;
+  lists.colors = &colors;
+  lists.gstates = &GStates;
+  lists.patterns = &patterns;
+  lists.properties = &properties;
+  lists.fonts = &fonts;
+  lists.picturecount = bilder.Count();
+  lists.pictures = &bilder;
+  TRunResources index(lists, thepage);
+
+  TContentInterpreter::TOptions options;
+  options.thepage = thepage;
+  options.setinitmatrix = setinitmatrix && initmat;
+  if (options.setinitmatrix) options.initmat = *initmat;
+  options.setcolorfortype3 = setcolorfortype3;
+  options.setcol1 = setcol1;
+  options.setcol2 = setcol2;
+  options.cmyktorgb = CMYKTORGB;
+  options.breaking = &BreakingNow;
+  options.resources = &index;
+  options.propertyvisible = [this](int32_t p) { return GetVisibleFormProp(&properties[static_cast<uint32_t>(p)]); };
+  options.tint = [this](int32_t space, const double* in, int32_t n, double* out) -> int32_t {
+    if (space < 0 || static_cast<uint32_t>(space) >= colors.Count()) return 0;
+    const TTColor& c = colors[static_cast<uint32_t>(space)];
+    if (!c.func || n < 1 || n > limits::kMaxFunctionInputs) return 0;
+    float inputs[limits::kMaxFunctionInputs], outputs[limits::kMaxFunctionInputs] = {};
+    for (int32_t i = 0; i < n; ++i) inputs[i] = static_cast<float>(in[i]);
+    int32_t m = 0;
+    if (!GetFunctionValue(c.func.get(), std::span<const float>(inputs, static_cast<size_t>(n)), m,
+                          std::span<float>(outputs)))
+      return 0;
+    m = std::min(m, limits::kMaxFunctionInputs);
+    for (int32_t i = 0; i < m; ++i) out[i] = outputs[i];
+    return m;
+  };
+  options.labtorgb = [](double L, double a, double b) -> uint32_t {
+    uint8_t r = 0, g = 0, bl = 0;
+    auto whole = [](double v) { return v == v ? static_cast<int32_t>(std::clamp(v, -1e6, 1e6)) : 0; };
+    LabToRGB(whole(L), whole(a), whole(b), r, g, bl);
+    return r | (g << 8) | (static_cast<uint32_t>(bl) << 16);
+  };
+  options.picturevisible = [this](int32_t b) { return GetVisibleFormProp(&bilder[static_cast<uint32_t>(b)].ocprops); };
+  // Forms are split only into a page's own content, never into an appearance or a glyph.
+  TPageRec* ownpage = nullptr;
+  if (!iscommenttointerpret && thepage >= 1 && static_cast<uint32_t>(thepage) <= pages.Count() &&
+      pages[static_cast<uint32_t>(thepage - 1)].content.data() == sbuf.data() && !sbuf.empty())
+    ownpage = &pages[static_cast<uint32_t>(thepage - 1)];
+  if (ownpage && !ownpage->formssplit) {
+    options.content = &sbuf;
+    options.splitform = [this](int32_t b) -> const std::vector<uint8_t>* {
+      TBild& form = bilder[static_cast<uint32_t>(b)];
+      if (!SplitThisForm(form)) return nullptr;
+      GleicheSaveundRestoreAus(form.formpoi, form.formlen);
+      form.formpoi.resize(static_cast<size_t>(form.formlen));
+      ActivateRessourcenForSaveing(form.formpoi.data(), form.formlen);
+      return &form.formpoi;
+    };
+  }
+  options.textwidth = [this](const std::u16string& face, bool bold, bool italic, char16_t ch) {
+    return InterpretTextWidth(face, bold, italic, ch);
+  };
+  options.defaultface = DefaultTextFaceName();
+  if (ErrorMessagesOption())
+    options.message = [this](const std::u16string& line) { AddErrorMessageLine(line); };
+  options.status = [this](const std::u16string& line) { AddToStatusMemo(line); };
+  {
+    TContentInterpreter run(*this, ltexte, std::move(options));
+    const int32_t len = std::clamp<int64_t>(slen, 0, static_cast<int64_t>(sbuf.size()));
+    run.Run(sbuf.data(), len);
+    // The run leaves its font and a soft mask's picture current, as the other readers expect.
+    afont = nullptr;
+    for (uint32_t i = 0; run.CurrentFont() && i < fonts.Count(); ++i)
+      if (&fonts[i] == run.CurrentFont()) afont = fonts.GetObject(i);
+    if (run.CurrentPicture() >= 0 && static_cast<uint32_t>(run.CurrentPicture()) < bilder.Count())
+      bilder.GetObject(static_cast<uint32_t>(run.CurrentPicture()));
+    if (run.Splits() > 0 && ownpage) {
+      // The page's content now holds the forms' content instead of their names.
+      slen = static_cast<int32_t>(sbuf.size());
+      ownpage->contentlen = slen;
+      ownpage->changed = true;
+      ownpage->formssplit = true;
+    }
+  }
+  SetOpenProgress(0);
+
+  if (MergeRunObjects(Gtexte, ltexte, thepage, maintainselection, wasselected)) globalrrepage = thepage;
+  donotpaintthenext = false;
+  if (maintainselection) ReselectAfterRun();
+  maintainselection = false;
+  interpretingnow = false;  // before the repaint below, which may interpret
+
+  // Pages a nested call skipped are painted again, which interprets them.
+  if (!skippedinterpretpages.empty()) {
+    for (int32_t p : skippedinterpretpages)
+      if (static_cast<uint32_t>(p) <= pages.Count()) pages[static_cast<uint32_t>(p - 1)].interpreted = false;
+    skippedinterpretpages.clear();
+    RepaintView();
+  }
+}
+
+}  // namespace vellumor
