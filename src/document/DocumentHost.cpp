@@ -7,7 +7,8 @@
 namespace vellumor {
 
 TDocument::TDocument() = default;
-TDocument::~TDocument() = default;
+// The faces go with their library; the window's destructor has released them already.
+TDocument::~TDocument() { StopFreeType(); }
 
 void TDocument::DocumentError(const std::u16string& text) {}
 

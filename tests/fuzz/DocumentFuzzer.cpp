@@ -5,25 +5,24 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "document/Document.h"
 
 namespace {
 
-std::filesystem::path InputFile() {
-  static const std::filesystem::path file = [] {
-    char name[] = "/tmp/vellumor-documentfuzzer-XXXXXX";
-    const int fd = mkstemp(name);
+// One file per process, removed at exit (its name outlives every static object).
+char inputname[] = "/tmp/vellumor-documentfuzzer-XXXXXX";
+
+const char* InputFile() {
+  static const bool made = [] {
+    const int fd = mkstemp(inputname);
     if (fd >= 0) close(fd);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove(InputFile(), ec);
-    });
-    return std::filesystem::path(name);
+    std::atexit([] { unlink(inputname); });
+    return fd >= 0;
   }();
-  return file;
+  (void)made;
+  return inputname;
 }
 
 }  // namespace
