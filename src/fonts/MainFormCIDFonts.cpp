@@ -124,12 +124,9 @@ void TMainForm::ReadCIDFonts() {
     font.hascidwidths = true;
     font.cidwidths->dw = 1000;
 
-    TDirsScope scope(*this);
-    ReadDictToDirs();
-    for (uint32_t k = 0; k < dirs->Count(); ++k) {
-      const TDirEntry& e = (*dirs)[k];
+    ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
       const std::vector<std::string>& t = e.tokens;
-      if (t.size() < 2) continue;
+      if (t.size() < 2) return;
       const std::string& key = t[0];
       if (key == "/DW") {
         int32_t v = 0;
@@ -155,7 +152,7 @@ void TMainForm::ReadCIDFonts() {
       } else if (key == "/FontDescriptor") {
         ReadFontDescriptorEntry(e);
       }
-    }
+    });
   });
 }
 
@@ -174,7 +171,10 @@ void TMainForm::ReadCIDWidths(const TDirEntry& e) {
         if (token == "endobj") break;
         reader.Handle(token);
       }
-      if (reader.Spent()) er = true;
+      if (reader.Spent()) {
+        limits::Tripped("MaxCIDWidthSteps");
+        er = true;
+      }
     }
     fpos = saved;
     return;
@@ -207,7 +207,10 @@ void TMainForm::ReadCIDWidths(const TDirEntry& e) {
     fpos = saved;
     reader.k = 0;
   }
-  if (reader.Spent()) er = true;
+  if (reader.Spent()) {
+    limits::Tripped("MaxCIDWidthSteps");
+    er = true;
+  }
 }
 
 void TMainForm::ReadCIDToGIDMaps() {

@@ -14,13 +14,11 @@ void TMainForm::ReadType3GlyphProcs() {
 
   SeekFile(font.charprocspos);
   {
-    TDirsScope scope(*this);
-    ReadDictToDirs();
-    for (uint32_t k = 0; k < dirs->Count(); ++k) {
-      const std::vector<std::string>& t = (*dirs)[k].tokens;
+    ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
+      const std::vector<std::string>& t = e.tokens;
       int32_t obj = 0, gen = 0;
       // Only references name glyph streams; anything else in the dictionary is ignored.
-      if (!IsReference(t) || !ReferenceNumbers(t, obj, gen)) continue;
+      if (!IsReference(t) || !ReferenceNumbers(t, obj, gen)) return;
       const int32_t saved = fpos;
       if (findobjstart(obj, gen)) {
         if (TGlyphProc* g = font.glyphprocs->Add()) {
@@ -30,7 +28,7 @@ void TMainForm::ReadType3GlyphProcs() {
         }
       }
       fpos = saved;
-    }
+    });
   }
 
   const QString suffix = Text(14) + QString::number(fontnr);
