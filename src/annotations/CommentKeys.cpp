@@ -66,12 +66,10 @@ std::vector<std::string> DictTokens(TPdfFile& f, const std::vector<std::string>&
     if (!ReferenceNumbers(t, obj, gen)) return out;
     const int32_t saved = f.fpos;
     if (f.findobjstart(obj, gen)) {
-      TDirsScope scope(f);
-      f.ReadDictToDirs();
-      for (uint32_t k = 0; k < f.dirs->Count(); ++k) {
-        const std::vector<std::string>& e = (*f.dirs)[k].tokens;
+      ForEachDictEntry(f, f.fpos, [&](const TDirEntry& entry) {
+        const std::vector<std::string>& e = entry.tokens;
         out.insert(out.end(), e.begin(), e.end());
-      }
+      });
     }
     f.fpos = saved;
     return out;

@@ -115,17 +115,15 @@ void InheritFieldValues(TDocument& f, TComment& c) {
     parent.opts = std::make_unique<TDynaArray<TOptEntry>>(&f.aopt);
     bool hasparent = false;
     {
-      TDirsScope scope(f);
-      f.ReadDictToDirs();
-      for (uint32_t k = 0; k < f.dirs->Count(); ++k) {
-        const std::vector<std::string> tokens = (*f.dirs)[k].tokens;
-        if (tokens.empty()) continue;
+      ForEachDictEntry(f, f.fpos, [&](const TDirEntry& e) {
+        const std::vector<std::string> tokens = e.tokens;
+        if (tokens.empty()) return;
         const std::string& key = tokens[0];
         if (key == "/FT" || key == "/Ff" || key == "/V" || key == "/DA" || key == "/Q" || key == "/Opt" ||
             key == "/T" || key == "/Parent")
           ReadCommentValue(f, parent, tokens, 0);
         if (key == "/Parent") hasparent = parent.parentsetted;
-      }
+      });
     }
     if (!hadtype && c.formtype.empty()) c.formtype = parent.formtype;
     if (!hadflags && c.ffflags == 0) c.ffflags = parent.ffflags;
@@ -223,13 +221,11 @@ void TDocument::ReadAppearanceStates() {
     int32_t obj = 0, gen = 0;
     const int32_t saved = fpos;
     if (ReferenceNumbers(tokens, obj, gen) && findobjstart(obj, gen)) {
-      TDirsScope scope(*this);
-      ReadDictToDirs();
       ap.push_back("<<");
-      for (uint32_t k = 0; k < dirs->Count(); ++k) {
-        const std::vector<std::string>& t = (*dirs)[k].tokens;
+      ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
+        const std::vector<std::string>& t = e.tokens;
         ap.insert(ap.end(), t.begin(), t.end());
-      }
+      });
       ap.push_back(">>");
     }
     fpos = saved;

@@ -38,12 +38,9 @@ constexpr std::array<TCategory, 6> kCategories{{
 void ReadAppearanceStream(TDocument& f, TAppearanceEntry& e) {
   const int32_t start = f.fpos;
   {
-    TDirsScope scope(f);
-    f.ReadDictToDirs();
-    for (uint32_t k = 0; k < f.dirs->Count(); ++k) {
-      const TDirEntry& entry = (*f.dirs)[k];
+    ForEachDictEntry(f, f.fpos, [&](const TDirEntry& entry) {
       const std::vector<std::string>& t = entry.tokens;
-      if (t.empty()) continue;
+      if (t.empty()) return;
       if (t[0] == "/BBox" && t.size() > 6 && t[1] == "[") {
         std::array<double, 4> v{};
         if (ArrayNumbers(t, v))
@@ -59,7 +56,7 @@ void ReadAppearanceStream(TDocument& f, TAppearanceEntry& e) {
           e.hasresources = true;
         }
       }
-    }
+    });
   }
   // /Filter and /Length, the data and its decoding are read as for every other stream.
   f.SeekFile(start);

@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/FileTokens.h"
 #include "core/Limits.h"
 #include "core/PdfFile.h"
 
@@ -17,9 +18,7 @@ namespace vellumor {
 
 namespace {
 
-inline bool IsWordDelim(uint8_t c) {
-  return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32 || c == '[' || c == '<';
-}
+inline bool IsWordDelim(uint8_t c) { return IsFileWordDelim(c); }
 
 // The file is read in parts of this size so the progress bar moves.
 constexpr size_t kReadPartBytes = 5242880;

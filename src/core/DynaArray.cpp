@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vellumor {
 
@@ -21,6 +22,11 @@ void ReportAllocFailure(int place, std::size_t bytes) {
   } else {
     std::fprintf(stderr, "%s\n", text.c_str());
   }
+}
+
+void DynaArrayIndexFault(uint32_t index, uint32_t count) {
+  std::fprintf(stderr, "TDynaArray: index %u outside %u records\n", index, count);
+  std::abort();
 }
 
 }  // namespace vellumor

@@ -27,6 +27,18 @@ using AllocFailureHandler = void (*)(const std::string& text);
 void SetAllocFailureHandler(AllocFailureHandler handler);
 void ReportAllocFailure(int place, std::size_t bytes);
 
+// The sanitizer build checks every index and GetObject against the count: an index past the
+// end is a fault in the program, reported with both numbers before it aborts.
+[[noreturn]] void DynaArrayIndexFault(uint32_t index, uint32_t count);
+#ifdef VELLUMOR_BOUNDS_CHECKS
+#define VELLUMOR_CHECK_INDEX(index, count) \
+  do {                                      \
+    if ((index) >= (count)) ::vellumor::DynaArrayIndexFault((index), (count)); \
+  } while (0)
+#else
+#define VELLUMOR_CHECK_INDEX(index, count) ((void)0)
+#endif
+
 template <typename T, uint32_t Step, int FirstBlockErrorNo>
 class TDynaArrayBase {
  public:
@@ -44,7 +56,10 @@ class TDynaArrayBase {
   int32_t CurrentIndex() const { return aobjnr; }
   T* Current() const { return aobj; }
   T* Data() const { return poi; }
-  T& operator[](uint32_t index) const { return poi[index]; }
+  T& operator[](uint32_t index) const {
+    VELLUMOR_CHECK_INDEX(index, count);
+    return poi[index];
+  }
   void Bind(T** typpoi) { outeraobj = typpoi; }
   // The growth step in records; a list that will hold many records can take larger steps.
   void SetBufferSize(uint32_t records) {
@@ -53,6 +68,7 @@ class TDynaArrayBase {
   uint32_t BufferSize() const { return buffersize; }
 
   T* GetObject(uint32_t index) {
+    VELLUMOR_CHECK_INDEX(index, count);
     aobjnr = static_cast<int32_t>(index);
     aobj = &poi[index];
     if (outeraobj) *outeraobj = aobj;

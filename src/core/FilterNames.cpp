@@ -6,27 +6,10 @@
 
 namespace vellumor {
 
-bool IsKnownFilterName(const std::string& name) {
-  return name == "/RunLengthDecode" || name == "/RL" || name == "/ASCII85Decode" || name == "/A85" ||
-         name == "/ASCIIHexDecode" || name == "/AHx" || name == "/FlateDecode" || name == "/Fl" ||
-         name == "/LZWDecode" || name == "/LZW";
-}
+bool IsKnownFilterName(const std::string& name) { return FilterKindOf(name, kByteFilters) != TFilterKind::Unknown; }
 
 bool ApplyFilterName(std::vector<uint8_t>& data, const std::string& name, int32_t earlychange, int64_t maxOutput) {
-  if (name == "/RunLengthDecode" || name == "/RL") {
-    RunLengthdecode(data, maxOutput);
-  } else if (name == "/ASCII85Decode" || name == "/A85") {
-    Ascii85decode(data, maxOutput);
-  } else if (name == "/ASCIIHexDecode" || name == "/AHx") {
-    AsciiHEXdecode(data);
-  } else if (name == "/FlateDecode" || name == "/Fl") {
-    FlateDecode(data, maxOutput);
-  } else if (name == "/LZWDecode" || name == "/LZW") {
-    LZWDecode(data, earlychange, maxOutput);
-  } else {
-    return false;
-  }
-  return true;
+  return DecodeByteFilter(data, FilterKindOf(name, kByteFilters), earlychange, maxOutput);
 }
 
 bool ApplyFilterNames(std::vector<uint8_t>& data, const std::vector<std::string>& names, size_t count,

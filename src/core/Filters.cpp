@@ -21,6 +21,8 @@
 #include <system_error>
 #include <thread>
 
+#include "core/LimitCounts.h"
+
 namespace vellumor {
 namespace {
 
@@ -32,6 +34,12 @@ constexpr unsigned kMaxDecodeThreads = 8;
 size_t OutputCap(int64_t maxOutput) {
   if (maxOutput <= 0) return 0;
   return static_cast<size_t>(std::min<int64_t>(maxOutput, limits::kMaxDecodedStreamBytes));
+}
+
+// Counts a decoding stopped by the general cap; a caller's lower cap is the caller's own limit.
+void NoteOutputCap(size_t produced, int64_t maxOutput) {
+  if (maxOutput >= limits::kMaxDecodedStreamBytes && produced >= static_cast<size_t>(limits::kMaxDecodedStreamBytes))
+    limits::Tripped("MaxDecodedStreamBytes");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -410,6 +418,7 @@ void RunLengthdecode(std::vector<uint8_t>& buf, int64_t maxOutput) {
       break;  // 128: end of data
     }
   }
+  NoteOutputCap(out.size(), maxOutput);
   buf.swap(out);
 }
 
@@ -468,6 +477,7 @@ void Ascii85decode(std::vector<uint8_t>& buf, int64_t maxOutput) {
     for (; digits < 5; ++digits) value = value * 85 + 84;
     put(value, bytes);
   }
+  NoteOutputCap(out.size(), maxOutput);
   buf.swap(out);
 }
 
@@ -558,6 +568,7 @@ void FlateDecode(std::vector<uint8_t>& buf, int64_t maxOutput) {
   std::vector<uint8_t> out;
   switch (FlateDecodeTo(buf.data(), buf.size(), out, maxOutput)) {
     case FlateResult::kInflated:
+      NoteOutputCap(out.size(), maxOutput);
       buf.swap(out);
       break;
     case FlateResult::kNotZlib:
@@ -571,6 +582,7 @@ void FlateDecode(std::vector<uint8_t>& buf, int64_t maxOutput) {
 void FlateDecode(const uint8_t* input, size_t length, std::vector<uint8_t>& out, int64_t maxOutput) {
   switch (FlateDecodeTo(input, length, out, maxOutput)) {
     case FlateResult::kInflated:
+      NoteOutputCap(out.size(), maxOutput);
       break;
     case FlateResult::kNotZlib:
       out.assign(input, input + length);
@@ -685,6 +697,7 @@ void LZWDecode(std::vector<uint8_t>& buf, int32_t earlyChange, int64_t maxOutput
     prevWritten = code <= addedAt;
   }
   buf = out.Take();
+  NoteOutputCap(buf.size(), maxOutput);
 }
 
 void depredict(std::vector<uint8_t>& buf, int32_t predictor, int32_t prebits, int32_t precolumns,
@@ -724,7 +737,9 @@ void DecodeAhead(size_t count, const std::function<void(size_t)>& decode, const 
     decoded.notify_all();
   };
   // The helpers take the indices in order, so the one this thread waits for comes first.
+  TLimitCounts* counts = CurrentLimitCounts();  // limits the helpers trip count for this document
   auto work = [&] {
+    const TLimitCountScope scope(counts);
     while (!stop.load(std::memory_order_relaxed)) {
       const size_t i = next.fetch_add(1);
       if (i >= count) break;
@@ -764,6 +779,37 @@ void DecodeAhead(size_t count, const std::function<void(size_t)>& decode, const 
     }
     if (errors[i]) std::rethrow_exception(errors[i]);
     use(i);
+  }
+}
+
+TFilterKind FilterKindOf(std::string_view name, TFilterSet accepted) {
+  for (const TFilterName& f : kFilterNames) {
+    if (name == f.name || (!f.abbreviation.empty() && name == f.abbreviation)) {
+      return (accepted & FilterBit(f.kind)) != 0 ? f.kind : TFilterKind::Unknown;
+    }
+  }
+  return TFilterKind::Unknown;
+}
+
+bool DecodeByteFilter(std::vector<uint8_t>& data, TFilterKind kind, int32_t earlyChange, int64_t maxOutput) {
+  switch (kind) {
+    case TFilterKind::ASCIIHex:
+      AsciiHEXdecode(data);
+      return true;
+    case TFilterKind::ASCII85:
+      Ascii85decode(data, maxOutput);
+      return true;
+    case TFilterKind::LZW:
+      LZWDecode(data, earlyChange, maxOutput);
+      return true;
+    case TFilterKind::Flate:
+      FlateDecode(data, maxOutput);
+      return true;
+    case TFilterKind::RunLength:
+      RunLengthdecode(data, maxOutput);
+      return true;
+    default:
+      return false;
   }
 }
 

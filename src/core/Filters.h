@@ -9,11 +9,51 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "core/Limits.h"
 
 namespace vellumor {
+
+// The standard filters (ISO 32000-1, 7.4.1, table 6) by their names in a /Filter entry. Every
+// reader looks names up here and says which filters it accepts; a name outside that set is one it
+// cannot decode.
+enum class TFilterKind : uint8_t { Unknown, ASCIIHex, ASCII85, LZW, Flate, RunLength, CCITTFax, JBIG2, DCT, JPX, Crypt };
+
+struct TFilterName {
+  TFilterKind kind;
+  std::string_view name;
+  std::string_view abbreviation;  // empty where there is none
+};
+
+// Full names and the abbreviations of inline images (8.9.7, table 94), which readers accept in
+// stream dictionaries as well. JBIG2, JPX and Crypt have no abbreviation.
+inline constexpr TFilterName kFilterNames[] = {
+    {TFilterKind::ASCIIHex, "/ASCIIHexDecode", "/AHx"}, {TFilterKind::ASCII85, "/ASCII85Decode", "/A85"},
+    {TFilterKind::LZW, "/LZWDecode", "/LZW"},           {TFilterKind::Flate, "/FlateDecode", "/Fl"},
+    {TFilterKind::RunLength, "/RunLengthDecode", "/RL"}, {TFilterKind::CCITTFax, "/CCITTFaxDecode", "/CCF"},
+    {TFilterKind::JBIG2, "/JBIG2Decode", ""},           {TFilterKind::DCT, "/DCTDecode", "/DCT"},
+    {TFilterKind::JPX, "/JPXDecode", ""},               {TFilterKind::Crypt, "/Crypt", ""},
+};
+
+// A set of filter kinds, one bit each.
+using TFilterSet = uint32_t;
+constexpr TFilterSet FilterBit(TFilterKind kind) { return TFilterSet{1} << static_cast<unsigned>(kind); }
+
+// The filters that need nothing but the bytes (no parameters, no image decoder).
+inline constexpr TFilterSet kByteFilters = FilterBit(TFilterKind::ASCIIHex) | FilterBit(TFilterKind::ASCII85) |
+                                           FilterBit(TFilterKind::LZW) | FilterBit(TFilterKind::Flate) |
+                                           FilterBit(TFilterKind::RunLength);
+
+// The kind a name (with its slash, full or abbreviated, case as written) stands for when accepted
+// holds it; Unknown otherwise.
+TFilterKind FilterKindOf(std::string_view name, TFilterSet accepted = ~TFilterSet{0});
+
+// Applies one of kByteFilters to data (LZW with earlyChange); false, data unchanged, for any
+// other kind. AsciiHex output is never longer than its input, so it needs no cap.
+bool DecodeByteFilter(std::vector<uint8_t>& data, TFilterKind kind, int32_t earlyChange = 1,
+                      int64_t maxOutput = limits::kMaxDecodedStreamBytes);
 
 // ASCIIHexDecode. Bytes other than hex digits are skipped, ">" too; an odd last digit is dropped.
 void AsciiHEXdecode(std::vector<uint8_t>& buf);

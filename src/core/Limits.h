@@ -4,8 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace vellumor::limits {
+
+// Counts one trip of the limit named name (its constant without the k, "MaxObjectNumber") for
+// the document this thread reads; see LimitCounts.h.
+void Tripped(std::string_view name);
 
 // Largest object number a PDF may use (ISO 32000-1, Annex C.2); higher numbers are damage.
 inline constexpr int32_t kMaxObjectNumber = 8388607;

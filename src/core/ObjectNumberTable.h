@@ -31,7 +31,10 @@ class TObjectNumberTable {
   // Makes the table cover numbers below n; false when n passes the largest object number.
   bool Grow(int64_t n) {
     if (n <= static_cast<int64_t>(size_)) return true;
-    if (n > int64_t{limits::kMaxObjectNumber} + 1) return false;
+    if (n > int64_t{limits::kMaxObjectNumber} + 1) {
+      limits::Tripped("MaxObjectNumber");
+      return false;
+    }
     size_ = static_cast<size_t>(n);
     const size_t dense = size_ < denseLimit_ ? size_ : denseLimit_;
     if (dense > dense_.size()) dense_.resize(dense);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/FileTokens.h"
 #include "core/Limits.h"
 #include "core/PdfFile.h"
 
@@ -16,15 +17,10 @@ namespace vellumor {
 
 namespace {
 
-inline bool IsWhite(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
-// ReadWord's word boundaries: white space, "[" and "<".
-inline bool IsWordDelim(uint8_t c) { return IsWhite(c) || c == '[' || c == '<'; }
-
-// ReadToken's: white space and % ( < > [ ] /.
-inline bool IsTokenDelim(uint8_t c) {
-  return IsWhite(c) || c == '%' || c == '(' || c == '<' || c == '>' || c == '[' || c == ']' || c == '/';
-}
+// ReadWord's word boundaries (white space, "[" and "<") and ReadToken's (white space and
+// % ( < > [ ] /).
+inline bool IsWordDelim(uint8_t c) { return IsFileWordDelim(c); }
+inline bool IsTokenDelim(uint8_t c) { return IsFileTokenDelim(c); }
 
 }  // namespace
 

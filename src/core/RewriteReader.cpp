@@ -12,6 +12,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "core/FileTokens.h"
 #include "core/Filters.h"
 #include "core/Limits.h"
 #include "core/RewritePass.h"
@@ -41,12 +42,6 @@ struct TBusyGuard {
 };
 
 std::u16string Ascii16(std::string_view s) { return std::u16string(s.begin(), s.end()); }
-
-bool IsWhiteByte(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
-bool IsWordDelimByte(uint8_t c) {
-  return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32 || c == '[' || c == '<';
-}
 
 }  // namespace
 
@@ -341,8 +336,8 @@ bool TRewritePass::ReadClassicTables(int64_t startOffset) {
         if (hit == nullptr) break;
         const int64_t pos = static_cast<const char*>(hit) - base;
         from = static_cast<size_t>(pos) + 1;
-        if (pos > 0 && !IsWordDelimByte(encfi[pos - 1])) continue;
-        if (pos + 4 < encflen && !IsWordDelimByte(encfi[pos + 4])) continue;
+        if (pos > 0 && !IsFileWordDelim(encfi[pos - 1])) continue;
+        if (pos + 4 < encflen && !IsFileWordDelim(encfi[pos + 4])) continue;
         const int64_t distance = pos > section ? pos - section : section - pos;
         if (best < 0 || distance < bestDistance) {
           best = pos;
@@ -495,18 +490,13 @@ bool TRewritePass::FindStreamData(int32_t dataStart, int64_t lengthHint, int32_t
   return true;
 }
 
+// The pass decodes the four byte filters it can write back; RunLength data it leaves alone.
+constexpr TFilterSet kRewriteFilters = kByteFilters & ~FilterBit(TFilterKind::RunLength);
+
 bool TRewritePass::DecodeStreamData(std::vector<uint8_t>& data, const std::vector<std::string>& filters) {
   if (data.empty()) return true;
   for (const std::string& f : filters) {
-    if (f == "/ASCII85Decode" || f == "/A85") {
-      Ascii85decode(data);
-    } else if (f == "/ASCIIHexDecode" || f == "/AHx") {
-      AsciiHEXdecode(data);
-    } else if (f == "/FlateDecode" || f == "/Fl") {
-      FlateDecode(data);
-    } else if (f == "/LZWDecode" || f == "/LZW") {
-      LZWDecode(data, 1);
-    } else {
+    if (!DecodeByteFilter(data, FilterKindOf(f, kRewriteFilters))) {
       Memo(10, f);
       return false;
     }
@@ -644,7 +634,7 @@ void TRewritePass::CheckEncObjects() {
     if (!row.inuse || row.kind == 2) continue;
     SetEncPos(row.offset);
     // An offset that points at the line end before the header is close enough.
-    while (encfpos < encflen && IsWhiteByte(encfi[encfpos])) ++encfpos;
+    while (encfpos < encflen && IsFileWhite(encfi[encfpos])) ++encfpos;
     ReadTokenCore(token_, false);
     auto v = ParseInt(token_);
     if (!v || *v != n) {

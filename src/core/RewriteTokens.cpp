@@ -17,10 +17,6 @@ namespace {
 
 constexpr uint8_t kFiller = '\r';
 
-constexpr bool IsWhite(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
-constexpr bool IsWordDelim(uint8_t c) { return IsWhite(c) || c == '[' || c == '<'; }
-
 }  // namespace
 
 // ---- cursor and bytes ----
@@ -61,17 +57,7 @@ bool TRewritePass::MatchEncText(std::string_view text) {
   return same;
 }
 
-void TRewritePass::StepBackToWord() {
-  auto lineOrSpace = [this](int32_t p) {
-    uint8_t c = encfi[p];
-    return c == '\n' || c == '\r' || c == ' ';
-  };
-  int32_t p = std::clamp(encfpos, 0, encflen);
-  while (p > 0 && lineOrSpace(p - 1)) --p;
-  while (p > 0 && !lineOrSpace(p - 1)) --p;
-  if (p > 0 && encfi[p - 1] == ' ') --p;  // after a space the cursor stands on that space
-  encfpos = p;
-}
+void TRewritePass::StepBackToWord() { encfpos = StepBackOneWord(encfi, encflen, encfpos); }
 
 // ---- tokens ----
 
@@ -94,11 +80,7 @@ std::string_view TRewritePass::ReadEncWord() {
     encfpos = encflen + 1;
     return {};
   }
-  int32_t start = encfpos;
-  int32_t p = start;
-  while (p < encflen && !IsWordDelim(encfi[p])) ++p;
-  encfpos = p + 1;  // the delimiter (or the end) is eaten
-  return {reinterpret_cast<const char*>(encfi + start), static_cast<size_t>(p - start)};
+  return ReadFileWord(encfi, encflen, encfpos);
 }
 
 int32_t TRewritePass::ReadEncInt() {

@@ -16,33 +16,10 @@ namespace vellumor {
 
 namespace {
 
-enum : uint8_t {
-  kWhite = 1,         // NUL, TAB, LF, FF, CR, space
-  kTokenDelim = 2,    // ends a file-syntax token: white space, % ( < > [ ] /
-  kWordDelim = 4,     // ends a ReadWord word: white space, [ <
-  kContentDelim = 8,  // ends a content token: white space, / ( < [
-  kHexDigit = 16,
-  kStringSpecial = 32,  // bytes a literal-string scan must look at: NUL \ ( )
-};
-
-constexpr std::array<uint8_t, 256> MakeClasses() {
-  std::array<uint8_t, 256> t{};
-  for (uint8_t c : {0, 9, 10, 12, 13, 32}) t[c] |= kWhite | kTokenDelim | kWordDelim | kContentDelim;
-  for (uint8_t c : {'%', '(', '<', '>', '[', ']', '/'}) t[c] |= kTokenDelim;
-  for (uint8_t c : {'[', '<'}) t[c] |= kWordDelim;
-  for (uint8_t c : {'/', '(', '<', '['}) t[c] |= kContentDelim;
-  for (int c = '0'; c <= '9'; ++c) t[c] |= kHexDigit;
-  for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHexDigit;
-  for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHexDigit;
-  for (uint8_t c : {uint8_t{0}, uint8_t{'\\'}, uint8_t{'('}, uint8_t{')'}}) t[c] |= kStringSpecial;
-  return t;
-}
-
-constexpr std::array<uint8_t, 256> kClass = MakeClasses();
+using namespace filesyntax;
 
 inline bool IsWhite(uint8_t c) { return kClass[c] & kWhite; }
 inline bool IsTokenDelim(uint8_t c) { return kClass[c] & kTokenDelim; }
-inline bool IsWordDelim(uint8_t c) { return kClass[c] & kWordDelim; }
 inline bool IsHex(uint8_t c) { return kClass[c] & kHexDigit; }
 
 constexpr uint8_t kFiller = '\r';
@@ -191,17 +168,7 @@ bool TPdfFile::MatchFileText(std::string_view text) {
   return same;
 }
 
-void TPdfFile::StepBackOneWord() {
-  auto lineOrSpace = [this](int32_t p) {
-    uint8_t c = fi[p];
-    return c == '\n' || c == '\r' || c == ' ';
-  };
-  int32_t p = std::clamp(fpos, 0, flen);
-  while (p > 0 && lineOrSpace(p - 1)) --p;
-  while (p > 0 && !lineOrSpace(p - 1)) --p;
-  if (p > 0 && fi[p - 1] == ' ') --p;  // after a space the cursor stands on that space
-  fpos = p;
-}
+void TPdfFile::StepBackOneWord() { fpos = vellumor::StepBackOneWord(fi, flen, fpos); }
 
 void ReadFileToken(const uint8_t* b, int32_t len, int32_t& pos, std::string& token, TFileTokenRules rules) {
   token.clear();
@@ -343,12 +310,9 @@ std::string TPdfFile::ReadToken() {
 }
 
 std::string TPdfFile::ReadWord() {
-  std::string word;
-  for (;;) {
-    uint8_t c = ReadFileByte();
-    if (IsWordDelim(c)) return word;
-    word.push_back(static_cast<char>(c));
-  }
+  if (fpos >= 0 && fpos <= flen) return std::string(ReadFileWord(fi, flen, fpos));
+  ReadFileByte();  // outside the buffer: a filler byte, which ends the word at once
+  return {};
 }
 
 bool TPdfFile::ParseInteger(std::string_view text, int32_t& value) {

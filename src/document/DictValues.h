@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -94,14 +95,22 @@ inline void ReadFilterNames(TPdfFile& f, const std::vector<std::string>& t, std:
 }
 
 // Reads the dictionary at `pos` and hands each entry to each(entry) in file order; the entry may
-// follow references if it restores the cursor. The cursor is left after the dictionary.
+// follow references if it restores the cursor. An each that returns bool stops the walk with
+// false. The entries live in a list of their own (TDirsScope), so each may read other
+// dictionaries. The cursor is left after the dictionary.
 template <typename Each>
 void ForEachDictEntry(TPdfFile& f, int32_t pos, Each&& each) {
   f.SeekFile(pos);
   TDirsScope scope(f);
   f.ReadDictToDirs();
   const TDynaArray<TDirEntry>& list = *f.dirs;
-  for (uint32_t i = 0; i < list.Count(); ++i) each(list[i]);
+  for (uint32_t i = 0; i < list.Count(); ++i) {
+    if constexpr (std::is_same_v<std::invoke_result_t<Each&, const TDirEntry&>, bool>) {
+      if (!each(list[i])) break;
+    } else {
+      each(list[i]);
+    }
+  }
 }
 
 // Where the category dictionaries of the /Resources dictionary at `respos` lie: for each entry

@@ -111,13 +111,10 @@ void TDocument::ReadCatalog() {
   ClearDirs();
 
   if (namessetted) {
-    SeekFile(namessettedpos);
-    ReadDictToDirs();
-    for (uint32_t k = 0; k < dirs->Count(); ++k) {
-      const TDirEntry& e = (*dirs)[k];
+    ForEachDictEntry(*this, namessettedpos, [&](const TDirEntry& e) {
       const Tokens& t = e.tokens;
       const size_t n = t.size();
-      if (n == 0) continue;
+      if (n == 0) return;
       const std::string& key = t[0];
       // A tree root given by reference (body start of the object) or directly (key + 1).
       auto locate = [&](int32_t& pos, bool& setted, int32_t* obj, int32_t* gen, bool* knowobj) {
@@ -148,7 +145,7 @@ void TDocument::ReadCatalog() {
           namesdircont += token;
         }
       }
-    }
+    });
     ClearDirs();
   }
 
@@ -166,13 +163,10 @@ void TDocument::ReadCatalog() {
       if (ParseInteger(t[i + 1], v)) g->gen = v;
     }
   };
-  SeekFile(OCPropertiespos);
-  ReadDictToDirs();
-  for (uint32_t k = 0; k < dirs->Count(); ++k) {
-    const TDirEntry& e = (*dirs)[k];
+  ForEachDictEntry(*this, OCPropertiespos, [&](const TDirEntry& e) {
     const Tokens& t = e.tokens;
     const size_t n = t.size();
-    if (n == 0) continue;
+    if (n == 0) return;
     if (t[0] == "/OCGs" && n > 5 && t[1] == "[") {
       readTriples(t, ocgs);
     } else if (t[0] == "/D") {
@@ -187,27 +181,24 @@ void TDocument::ReadCatalog() {
       if (!found) OCDproppos = e.valuepos;
       OCDpropsetted = true;
     }
-  }
+  });
   ClearDirs();
 
   // The groups' names.
   for (uint32_t g = 0; g < ocgs.Count(); ++g) {
     if (!findobjstart(ocgs[g].obj, ocgs[g].gen)) continue;
-    ReadDictToDirs();
-    for (uint32_t k = 0; k < dirs->Count(); ++k) {
-      const Tokens& t = (*dirs)[k].tokens;
+    ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
+      const Tokens& t = e.tokens;
       if (t.size() >= 2 && t[0] == "/Name") ocgs[g].name = InterPretString(BytesToUnits(t[1]));
-    }
+    });
     ClearDirs();
   }
 
   if (OCDpropsetted) {
-    SeekFile(OCDproppos);
-    ReadDictToDirs();
-    for (uint32_t k = 0; k < dirs->Count(); ++k) {
-      const Tokens& t = (*dirs)[k].tokens;
+    ForEachDictEntry(*this, OCDproppos, [&](const TDirEntry& e) {
+      const Tokens& t = e.tokens;
       const size_t n = t.size();
-      if (n < 2) continue;
+      if (n < 2) return;
       const std::string& key = t[0];
       if (key == "/Name") {
         ocddir.name = InterPretString(BytesToUnits(t[1]));
@@ -240,6 +231,7 @@ void TDocument::ReadCatalog() {
           Torder* top = stack.back();
           if (tok == "[") {
             if (static_cast<int32_t>(stack.size()) >= limits::kMaxNestingDepth) {
+              limits::Tripped("MaxNestingDepth");
               ++ignored;
             } else if (TOrderElement* el = top->elements.Add()) {
               el->kind = 1;
@@ -266,7 +258,7 @@ void TDocument::ReadCatalog() {
           }
         }
       }
-    }
+    });
     ClearDirs();
   }
 

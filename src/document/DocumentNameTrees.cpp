@@ -135,13 +135,11 @@ void TDocument::ReadDestsNameTree() {
       found = true;
       KidSearch[idx].visited = true;
       const uint32_t before = KidSearch.Count();
-      SeekFile(KidSearch[idx].pos);
       ClearDirs();
-      ReadDictToDirs();
-      for (uint32_t k = 0; k < dirs->Count(); ++k) {
-        const Tokens& t = (*dirs)[k].tokens;
+      ForEachDictEntry(*this, KidSearch[idx].pos, [&](const TDirEntry& e) {
+        const Tokens& t = e.tokens;
         const size_t n = t.size();
-        if (n == 0) continue;
+        if (n == 0) return;
         if (t[0] == "/Names" && n > 2) {
           for (TNamePair& p : ReadNamePairs(t)) {
             // A destination written in the tree: an array, or a dictionary with /D.
@@ -195,7 +193,7 @@ void TDocument::ReadDestsNameTree() {
           }
           fpos = cursor;
         }
-      }
+      });
       ClearDirs();
       // Kids were queued: the pass continues with the last one.
       idx = KidSearch.Count() > before ? KidSearch.Count() - 1 : idx + 1;
@@ -218,14 +216,12 @@ void TDocument::ReadNamedStreamNames(int32_t rootpos, TDynaArray<TNamedStream>& 
   while (!stack.empty()) {
     Node node = stack.back();
     stack.pop_back();
-    SeekFile(node.pos);
     ClearDirs();
-    ReadDictToDirs();
     std::vector<int32_t> kids;
-    for (uint32_t k = 0; k < dirs->Count(); ++k) {
-      const Tokens& t = (*dirs)[k].tokens;
+    ForEachDictEntry(*this, node.pos, [&](const TDirEntry& e) {
+      const Tokens& t = e.tokens;
       const size_t n = t.size();
-      if (n == 0) continue;
+      if (n == 0) return;
       if (t[0] == "/Names" && n >= 3) {
         for (TNamePair& p : ReadNamePairs(t)) {
           if (!p.direct.empty() && !p.direct[0].starts_with("<<")) continue;  // no dictionary
@@ -238,7 +234,9 @@ void TDocument::ReadNamedStreamNames(int32_t rootpos, TDynaArray<TNamedStream>& 
           s->dictgen = p.gen;
           direct.push_back(std::move(p.direct));
         }
-      } else if (t[0] == "/Kids" && n >= 3 && node.depth < limits::kMaxNestingDepth) {
+      } else if (t[0] == "/Kids" && n >= 3 && node.depth >= limits::kMaxNestingDepth) {
+        limits::Tripped("MaxNestingDepth");
+      } else if (t[0] == "/Kids" && n >= 3) {
         const int32_t cursor = fpos;
         std::vector<std::string> refs;
         int32_t a = 0, b = 0;
@@ -260,7 +258,7 @@ void TDocument::ReadNamedStreamNames(int32_t rootpos, TDynaArray<TNamedStream>& 
         }
         fpos = cursor;
       }
-    }
+    });
     ClearDirs();
     // Kids go on the stack last first, so the first kid is read next.
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, node.depth + 1});
@@ -289,13 +287,12 @@ bool TDocument::ReadNamedStreamHead(TNamedStream& entry) {
   entry.datapos = -1;
   if (!findobjstart(entry.streamobj, entry.streamgen)) return false;
   ClearDirs();
-  ReadDictToDirs();
   entry.filterspresent = false;
   entry.filters.clear();
-  for (uint32_t k = 0; k < dirs->Count(); ++k) {
-    const Tokens& t = (*dirs)[k].tokens;
+  ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
+    const Tokens& t = e.tokens;
     const size_t n = t.size();
-    if (n == 0) continue;
+    if (n == 0) return;
     if (t[0] == "/Filter" && n > 1) {
       entry.filterspresent = true;
       ReadFilterNames(*this, t, entry.filters);
@@ -312,7 +309,7 @@ bool TDocument::ReadNamedStreamHead(TNamedStream& entry) {
         entry.lengthknown = true;
       }
     }
-  }
+  });
   ClearDirs();
   if (!entry.lengthknown || ReadToken() != "stream") return false;
   entry.datapos = fpos;
@@ -326,7 +323,7 @@ int64_t TDocument::NamedStreamRawLength(const TNamedStream& entry) const {
 
 namespace {
 
-bool IsFlate(const std::string& f) { return f == "/FlateDecode" || f == "/Fl"; }
+bool IsFlate(const std::string& f) { return FilterKindOf(f) == TFilterKind::Flate; }
 
 }  // namespace
 
@@ -353,17 +350,7 @@ void TDocument::LoadNamedStream(TNamedStream& entry, const security::Bytes* file
   if (entry.filterspresent) {
     for (size_t i = next; i < entry.filters.size(); ++i) {
       const std::string& f = entry.filters[i];
-      if (f == "/RunLengthDecode" || f == "/RL") {
-        RunLengthdecode(buf);
-      } else if (f == "/ASCII85Decode" || f == "/A85") {
-        Ascii85decode(buf);
-      } else if (f == "/ASCIIHexDecode" || f == "/AHx") {
-        AsciiHEXdecode(buf);
-      } else if (IsFlate(f)) {
-        FlateDecode(buf);
-      } else if (f == "/LZWDecode" || f == "/LZW") {
-        LZWDecode(buf, 1);
-      } else {
+      if (!DecodeByteFilter(buf, FilterKindOf(f, kByteFilters))) {
         // Not supported: the entry keeps its name and references, but no data.
         AddToStatusMemo(MessageText(10) + WidenBytes(f));
         return;
@@ -421,21 +408,15 @@ void TDocument::ReadEmbeddedFilesNameTree() {
                   direct[i].begin() + static_cast<std::ptrdiff_t>(last));
     } else if (findobjstart(s.dictobj, s.dictgen)) {
       ClearDirs();
-      ReadDictToDirs();
       int32_t efpos = -1;
-      for (uint32_t k = 0; k < dirs->Count(); ++k) {
-        const TDirEntry& e = (*dirs)[k];
+      ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
         if (e.tokens.size() >= 2 && e.tokens[0] == "/EF" && e.tokens[1] == "<<") efpos = e.valuepos;
-      }
-      ClearDirs();
+      });
       if (efpos >= 0) {
-        SeekFile(efpos);
-        ReadDictToDirs();
         ef.push_back("<<");
-        for (uint32_t k = 0; k < dirs->Count(); ++k)
-          ef.insert(ef.end(), (*dirs)[k].tokens.begin(), (*dirs)[k].tokens.end());
+        ForEachDictEntry(*this, efpos,
+                         [&](const TDirEntry& e) { ef.insert(ef.end(), e.tokens.begin(), e.tokens.end()); });
         ef.push_back(">>");
-        ClearDirs();
       }
     }
     size_t first = 0, last = 0;
@@ -473,10 +454,9 @@ void TDocument::ReadJavaScriptNameTree() {
       }
     } else if (findobjstart(s.dictobj, s.dictgen)) {
       ClearDirs();
-      ReadDictToDirs();
-      for (uint32_t k = 0; k < dirs->Count(); ++k)
-        if ((*dirs)[k].tokens.size() >= 2 && (*dirs)[k].tokens[0] == "/JS") js = (*dirs)[k].tokens;
-      ClearDirs();
+      ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
+        if (e.tokens.size() >= 2 && e.tokens[0] == "/JS") js = e.tokens;
+      });
     }
     if (js.size() < 2) continue;
     int32_t a = 0, b = 0;

@@ -33,10 +33,6 @@ size_t TrimmedContentLength(const std::vector<uint8_t>& b) {
   return n;
 }
 
-bool Is(const std::string& name, const char* full, const char* abbreviation) {
-  return name == full || name == abbreviation;
-}
-
 // The streams a page names, as a key: valid flag, object and generation of each reference in
 // order. Empty when no reference is valid (nothing to decode).
 std::string ContentKey(const TDynaArray<TContentRef>& refs) {
@@ -235,11 +231,9 @@ void TDocument::ReadPageContents() {
     page.hasfilters = false;
     page.filters.clear();
     {
-      TDirsScope scope(*this);
-      ReadDictToDirs();
-      for (uint32_t k = 0; k < dirs->Count(); ++k) {
-        const auto& t = (*dirs)[k].tokens;
-        if (t.size() <= 1) continue;
+      ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
+        const auto& t = e.tokens;
+        if (t.size() <= 1) return;
         if (t[0] == "/Filter") {
           page.hasfilters = true;
           ReadFilterNames(*this, t, page.filters);
@@ -259,7 +253,7 @@ void TDocument::ReadPageContents() {
             }
           }
         }
-      }
+      });
     }
 
     ofpos = fpos;
@@ -288,13 +282,8 @@ void TDocument::ReadPageContents() {
     accepted = true;
     if (!sbuf.empty() && page.hasfilters) {
       for (const std::string& name : page.filters) {
-        if (Is(name, "/RunLengthDecode", "/RL")) {
-          RunLengthdecode(sbuf);
-        } else if (Is(name, "/ASCII85Decode", "/A85")) {
-          Ascii85decode(sbuf);
-        } else if (Is(name, "/ASCIIHexDecode", "/AHx")) {
-          AsciiHEXdecode(sbuf);
-        } else if (Is(name, "/FlateDecode", "/Fl")) {
+        const TFilterKind kind = FilterKindOf(name, kByteFilters);
+        if (kind == TFilterKind::Flate) {
           // Data that is no zlib stream comes back unchanged: try once more without the last
           // two bytes (a stray line end counted into /Length).
           const size_t before = sbuf.size();
@@ -305,11 +294,8 @@ void TDocument::ReadPageContents() {
             sbuf.resize(before - 2);
             FlateDecode(sbuf);
           }
-        } else if (Is(name, "/LZWDecode", "/LZW")) {
-          LZWDecode(sbuf, 1);
-        } else {
-          AddToStatusMemo(MessageText(10) + WidenBytes(name) +
-                          u" " + MessageText(24));
+        } else if (!DecodeByteFilter(sbuf, kind)) {
+          AddToStatusMemo(MessageText(10) + WidenBytes(name) + u" " + MessageText(24));
           accepted = false;
           clean = false;
           break;

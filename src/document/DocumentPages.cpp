@@ -106,17 +106,15 @@ std::vector<TPageTreeNode> TDocument::OrphanPageNodes() {
   const int32_t saved = fpos;
   for (const auto& [n, gen] : candidates) {
     if (!findobjstart(n, gen)) continue;
-    TDirsScope scope(*this);
-    ReadDictToDirs();
     bool ispage = false, child = false;
-    for (uint32_t i = 0; i < dirs->Count(); ++i) {
-      const auto& t = (*dirs)[i].tokens;
+    ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
+      const auto& t = e.tokens;
       int32_t a = 0, b = 0;
       if (t.size() >= 2 && t[0] == "/Type" && t[1] == "/Page") ispage = true;
       if (t.size() >= 4 && t[0] == "/Parent" && t[3] == "R" && ParseInteger(t[1], a) && ParseInteger(t[2], b) &&
           a == pagesobj)
         child = true;
-    }
+    });
     if (ispage && child) {
       TPageTreeNode node;
       node.obj = n;
@@ -158,6 +156,7 @@ void TDocument::LoadPages() {
       TPageTreeNode node = std::move(stack.back());
       stack.pop_back();
       if (node.depth > limits::kMaxPageTreeDepth) {
+        limits::Tripped("MaxPageTreeDepth");
         er = true;
         continue;
       }
@@ -189,7 +188,11 @@ void TDocument::LoadPages() {
     ReadinPatterns();
     ReadinShadings();
     LoadAllPictures();
-    if (round >= limits::kMaxSoftMaskRounds || !SoftMaskPass()) break;
+    if (round >= limits::kMaxSoftMaskRounds) {
+      limits::Tripped("MaxSoftMaskRounds");
+      break;
+    }
+    if (!SoftMaskPass()) break;
   }
 
   ReadInColors();
@@ -330,13 +333,11 @@ void TDocument::ReadPageDicts(const std::vector<TPageTreeNode>& nodes) {
     const int32_t saved = fpos;
     if (findobjstart(pagesobj, pagesgen)) {
       rootfound = true;
-      TDirsScope scope(*this);
-      ReadDictToDirs();
-      for (uint32_t i = 0; i < dirs->Count(); ++i) {
-        const auto& t = (*dirs)[i].tokens;
-        if (!t.empty() && (t[0] == "/MediaBox" || t[0] == "/Kids")) continue;
+      ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
+        const auto& t = e.tokens;
+        if (!t.empty() && (t[0] == "/MediaBox" || t[0] == "/Kids")) return;
         rootentries.push_back(t);
-      }
+      });
     }
     fpos = saved;
   }

@@ -123,12 +123,9 @@ void TDocument::ReadCIDFonts() {
     font.hascidwidths = true;
     font.cidwidths->dw = 1000;
 
-    TDirsScope scope(*this);
-    ReadDictToDirs();
-    for (uint32_t k = 0; k < dirs->Count(); ++k) {
-      const TDirEntry& e = (*dirs)[k];
+    ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
       const std::vector<std::string>& t = e.tokens;
-      if (t.size() < 2) continue;
+      if (t.size() < 2) return;
       const std::string& key = t[0];
       if (key == "/DW") {
         int32_t v = 0;
@@ -154,7 +151,7 @@ void TDocument::ReadCIDFonts() {
       } else if (key == "/FontDescriptor") {
         ReadFontDescriptorEntry(e);
       }
-    }
+    });
   });
 }
 
@@ -173,7 +170,10 @@ void TDocument::ReadCIDWidths(const TDirEntry& e) {
         if (token == "endobj") break;
         reader.Handle(token);
       }
-      if (reader.Spent()) er = true;
+      if (reader.Spent()) {
+        limits::Tripped("MaxCIDWidthSteps");
+        er = true;
+      }
     }
     fpos = saved;
     return;
@@ -206,7 +206,10 @@ void TDocument::ReadCIDWidths(const TDirEntry& e) {
     fpos = saved;
     reader.k = 0;
   }
-  if (reader.Spent()) er = true;
+  if (reader.Spent()) {
+    limits::Tripped("MaxCIDWidthSteps");
+    er = true;
+  }
 }
 
 void TDocument::ReadCIDToGIDMaps() {

@@ -171,12 +171,9 @@ void TDocument::ReadFontEncodings() {
         std::unordered_map<std::string, int32_t> glyphsbyname;
         bool glyphsread = false;
         {
-          SeekFile(font.encodingpos);
-          TDirsScope scope(*this);
-          ReadDictToDirs();
-          for (uint32_t k = 0; k < dirs->Count(); ++k) {
-            const std::vector<std::string>& t = (*dirs)[k].tokens;
-            if (t.size() < 2) continue;
+          ForEachDictEntry(*this, font.encodingpos, [&](const TDirEntry& e) {
+            const std::vector<std::string>& t = e.tokens;
+            if (t.size() < 2) return;
             if (t[0] == "/Type" && t[1] == "/CMap") {
               iscmap = true;
             } else if (t[0] == "/BaseEncoding") {
@@ -223,7 +220,7 @@ void TDocument::ReadFontEncodings() {
                 ++code;
               }
             }
-          }
+          });
         }
         if (!iscmap) return;
 

@@ -14,18 +14,9 @@ namespace vellumor {
 
 namespace {
 
-using TFontStreamDecoder = void (*)(std::vector<uint8_t>&);
-
-// The decoder of a filter name, full or abbreviated; null for a filter font streams cannot use.
-// No /DecodeParms are applied; LZW always changes code width early.
-TFontStreamDecoder FontStreamFilter(const std::string& name) {
-  if (name == "/RunLengthDecode" || name == "/RL") return [](std::vector<uint8_t>& b) { RunLengthdecode(b); };
-  if (name == "/ASCII85Decode" || name == "/A85") return [](std::vector<uint8_t>& b) { Ascii85decode(b); };
-  if (name == "/ASCIIHexDecode" || name == "/AHx") return [](std::vector<uint8_t>& b) { AsciiHEXdecode(b); };
-  if (name == "/FlateDecode" || name == "/Fl") return [](std::vector<uint8_t>& b) { FlateDecode(b); };
-  if (name == "/LZWDecode" || name == "/LZW") return [](std::vector<uint8_t>& b) { LZWDecode(b, 1); };
-  return nullptr;
-}
+// Font streams take the filters that need no parameters: no /DecodeParms are applied and LZW
+// always changes code width early.
+constexpr TFilterSet kFontStreamFilters = kByteFilters;
 
 }  // namespace
 
@@ -60,13 +51,9 @@ void TDocument::ForEachFontToLoad(const std::function<bool(const TFontRec&)>& wa
 
 void TDocument::ReadFontDictionaries() {
   ForEachFontToLoad(nullptr, [this](TFontRec& font, uint32_t) {
-    SeekFile(font.fontdictpos);
-    TDirsScope scope(*this);
-    ReadDictToDirs();
-    for (uint32_t k = 0; k < dirs->Count(); ++k) {
-      const TDirEntry& e = (*dirs)[k];
+    ForEachDictEntry(*this, font.fontdictpos, [&](const TDirEntry& e) {
       const std::vector<std::string>& t = e.tokens;
-      if (t.size() < 2) continue;
+      if (t.size() < 2) return;
       const std::string& key = t[0];
       if (key == "/Subtype") {
         const std::string& v = t[1];
@@ -164,7 +151,7 @@ void TDocument::ReadFontDictionaries() {
       } else if (key == "/Encoding") {
         ReadEncodingName(e);
       }
-    }
+    });
   });
 }
 
@@ -188,16 +175,13 @@ void TDocument::ReadFontDescriptorEntry(const TDirEntry& e) {
 
 void TDocument::ReadFontOrderings() {
   ForEachFontToLoad([](const TFontRec& font) { return font.hascidsysinfo; }, [this](TFontRec& font, uint32_t) {
-    SeekFile(font.cidsysinfopos);
-    TDirsScope scope(*this);
-    ReadDictToDirs();
-    for (uint32_t k = 0; k < dirs->Count(); ++k) {
-      const std::vector<std::string>& t = (*dirs)[k].tokens;
-      if (t.size() != 2 || t[0] != "/Ordering") continue;
+    ForEachDictEntry(*this, font.cidsysinfopos, [&](const TDirEntry& e) {
+      const std::vector<std::string>& t = e.tokens;
+      if (t.size() != 2 || t[0] != "/Ordering") return;
       const std::string& v = t[1];
       if (v == "(GB1)" || v == "(CNS1)" || v == "(Japan2)" || v == "(Korea2)") font.cidwidthoffset = 32;
       if (v != "(Identity)") font.codesareglyphs = true;
-    }
+    });
   });
 }
 
@@ -207,14 +191,11 @@ bool TDocument::LocateFontStream(std::vector<std::string>& filters, bool& hasfil
   if (keywordmissing) *keywordmissing = false;
   data = TFontStreamData();
   {
-    TDirsScope scope(*this);
-    ReadDictToDirs();
-    for (uint32_t k = 0; k < dirs->Count(); ++k) {
-      const std::vector<std::string>& t = (*dirs)[k].tokens;
-      if (t.size() < 2) continue;
+    ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
+      const std::vector<std::string>& t = e.tokens;
+      if (t.size() < 2) return;
       if (t[0] == "/Filter") {
-        hasfilters = true;
-        ReadFilterNames(*this, t, filters);
+        hasfilters = true;       ReadFilterNames(*this, t, filters);
       } else if (t[0] == "/Length") {
         int32_t v = 0;
         if (IsReference(t)) {
@@ -228,7 +209,7 @@ bool TDocument::LocateFontStream(std::vector<std::string>& filters, bool& hasfil
           haslen = true;
         }
       }
-    }
+    });
   }
   auto dropFilters = [&] {
     filters.clear();
@@ -253,9 +234,8 @@ bool TDocument::LocateFontStream(std::vector<std::string>& filters, bool& hasfil
   bool ok = true;
   if (data.length > 0 && hasfilters) {
     for (const std::string& name : filters) {
-      if (!FontStreamFilter(name)) {
-        AddToStatusMemo(MessageText(10) + WidenBytes(name) +
-                        u" " + statussuffix);
+      if (FilterKindOf(name, kFontStreamFilters) == TFilterKind::Unknown) {
+        AddToStatusMemo(MessageText(10) + WidenBytes(name) + u" " + statussuffix);
         ok = false;
         break;
       }
@@ -273,13 +253,13 @@ std::vector<uint8_t> TDocument::DecodeFontStream(const TFontStreamData& data) co
   const size_t length = static_cast<size_t>(data.length);
   size_t k = 0;
   // A first Flate filter reads the file itself: the stream's bytes are not copied first.
-  if (!data.chain.empty() && (data.chain[0] == "/FlateDecode" || data.chain[0] == "/Fl")) {
+  if (!data.chain.empty() && FilterKindOf(data.chain[0]) == TFilterKind::Flate) {
     FlateDecode(in, length, bytes);
     k = 1;
   } else {
     bytes.assign(in, in + length);
   }
-  for (; k < data.chain.size(); ++k) FontStreamFilter(data.chain[k])(bytes);
+  for (; k < data.chain.size(); ++k) DecodeByteFilter(bytes, FilterKindOf(data.chain[k], kFontStreamFilters));
   return bytes;
 }
 

@@ -159,11 +159,9 @@ void TDocument::ReadEmbeddedFontPrograms() {
           }
           const int32_t streampos = fpos;
           {
-            TDirsScope scope(*this);
-            ReadDictToDirs();
-            for (uint32_t k = 0; k < dirs->Count(); ++k) {
-              const std::vector<std::string>& t = (*dirs)[k].tokens;
-              if (t.size() < 2 || t[0] != "/Subtype") continue;
+            ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
+              const std::vector<std::string>& t = e.tokens;
+              if (t.size() < 2 || t[0] != "/Subtype") return;
               const std::string& v = t[1];
               if (v == "/Type1C" || v == "/Type1" || v == "/MMType1")
                 font.fonttype = 1;
@@ -173,7 +171,7 @@ void TDocument::ReadEmbeddedFontPrograms() {
                 font.fonttype = 2;
               else if (v == "/Type0")
                 font.fonttype = 4;
-            }
+            });
           }
           SeekFile(streampos);
           TFontStreamData stream;

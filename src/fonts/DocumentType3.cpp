@@ -13,13 +13,11 @@ void TDocument::ReadType3GlyphProcs() {
 
   SeekFile(font.charprocspos);
   {
-    TDirsScope scope(*this);
-    ReadDictToDirs();
-    for (uint32_t k = 0; k < dirs->Count(); ++k) {
-      const std::vector<std::string>& t = (*dirs)[k].tokens;
+    ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
+      const std::vector<std::string>& t = e.tokens;
       int32_t obj = 0, gen = 0;
       // Only references name glyph streams; anything else in the dictionary is ignored.
-      if (!IsReference(t) || !ReferenceNumbers(t, obj, gen)) continue;
+      if (!IsReference(t) || !ReferenceNumbers(t, obj, gen)) return;
       const int32_t saved = fpos;
       if (findobjstart(obj, gen)) {
         if (TGlyphProc* g = font.glyphprocs->Add()) {
@@ -29,7 +27,7 @@ void TDocument::ReadType3GlyphProcs() {
         }
       }
       fpos = saved;
-    }
+    });
   }
 
   const std::u16string suffix = MessageText(14) + NumberText(fontnr);

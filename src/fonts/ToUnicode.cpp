@@ -135,7 +135,9 @@ std::vector<TToUnicodeRange> ParseToUnicodeCMap(std::span<const uint8_t> cmap, c
   // `token` is the destination, kept whole when dest cannot hold it.
   auto add = [&ranges](uint32_t from, uint32_t to, uint32_t dest, std::string_view token) {
     ranges.push_back({static_cast<uint16_t>(from), static_cast<uint16_t>(to), dest, LongDestination(token)});
-    return ranges.size() < limits::kMaxToUnicodeRanges;
+    if (ranges.size() < limits::kMaxToUnicodeRanges) return true;
+    limits::Tripped("MaxToUnicodeRanges");
+    return false;
   };
 
   while (f.fpos <= f.flen) {

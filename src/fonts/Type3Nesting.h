@@ -19,7 +19,10 @@ class TType3Nesting {
  public:
   // Glyphs are named by the font's index in `fonts` and the glyph's index in its `glyphprocs`.
   bool Enter(int32_t fontnr, int32_t glyphnr) {
-    if (depth_ >= limits::kMaxType3Depth) return false;
+    if (depth_ >= limits::kMaxType3Depth) {
+      limits::Tripped("MaxType3Depth");
+      return false;
+    }
     for (int32_t i = 0; i < depth_; ++i)
       if (open_[static_cast<size_t>(i)].font == fontnr && open_[static_cast<size_t>(i)].glyph == glyphnr) return false;
     open_[static_cast<size_t>(depth_++)] = {fontnr, glyphnr};

@@ -37,16 +37,7 @@ bool DirectOrReferencedInt(TPdfFile& f, const std::vector<std::string>& t, int32
   return t.size() >= 2 && TPdfFile::ParseInteger(t[1], value);
 }
 
-int32_t FilterCode(const std::string& name) {
-  if (name == "/DCTDecode" || name == "/DCT") return 1;
-  if (name == "/FlateDecode" || name == "/Fl") return 2;
-  if (name == "/CCITTFaxDecode" || name == "/CCF") return 3;
-  if (name == "/LZWDecode" || name == "/LZW") return 4;
-  if (name == "/RunLengthDecode" || name == "/RL") return 5;
-  if (name == "/JPXDecode") return 6;
-  if (name == "/JBIG2Decode") return 7;
-  return 0;
-}
+int32_t FilterCode(const std::string& name) { return PictureFilterCode(FilterKindOf(name)); }
 
 }  // namespace
 

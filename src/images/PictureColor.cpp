@@ -90,12 +90,10 @@ int32_t IccComponents(TPdfFile& f) {
   if (!TPdfFile::ParseInteger(first, obj) || !TPdfFile::ParseInteger(f.ReadToken(), gen)) return n;
   const int32_t saved = f.fpos;
   if (f.findobjstart(obj, gen)) {
-    TDirsScope scope(f);
-    f.ReadDictToDirs();
-    for (uint32_t i = 0; i < f.dirs->Count(); ++i) {
-      const std::vector<std::string>& t = (*f.dirs)[i].tokens;
+    ForEachDictEntry(f, f.fpos, [&](const TDirEntry& e) {
+      const std::vector<std::string>& t = e.tokens;
       if (t.size() >= 2) take(t[0], t[1]);
-    }
+    });
   }
   f.fpos = saved;
   f.ReadToken();  // the "R" of the reference
@@ -205,11 +203,9 @@ void ReadLookupStream(TPdfFile& f, TBild& b, int32_t obj, int32_t gen, const TPi
   b.palfiltersetted = false;
   b.palfilters.clear();
   {
-    TDirsScope scope(f);
-    f.ReadDictToDirs();
-    for (uint32_t i = 0; i < f.dirs->Count(); ++i) {
-      const std::vector<std::string>& t = (*f.dirs)[i].tokens;
-      if (t.empty()) continue;
+    ForEachDictEntry(f, f.fpos, [&](const TDirEntry& e) {
+      const std::vector<std::string>& t = e.tokens;
+      if (t.empty()) return;
       if (t[0] == "/Filter" && !b.palfiltersetted) {
         b.palfiltersetted = true;
         ReadFilterNames(f, t, b.palfilters);
@@ -226,7 +222,7 @@ void ReadLookupStream(TPdfFile& f, TBild& b, int32_t obj, int32_t gen, const TPi
           b.pallensetted = true;
         }
       }
-    }
+    });
   }
   if (b.pallensetted && b.pallen > 0 && f.ReadToken() == "stream") {
     const int32_t n = std::min<int32_t>(b.pallen, std::max(0, f.flen - f.fpos));

@@ -268,6 +268,7 @@ void TContentInterpreter::Type3GlyphOperator(bool uncoloured) {
 void TContentInterpreter::SaveStateOperator() {
   const size_t segments = path_->Count();
   if (states_.size() >= limits::kMaxSavedStates || savedsegments_ + segments > limits::kMaxSavedPathSegments) {
+    limits::Tripped(states_.size() >= limits::kMaxSavedStates ? "MaxSavedStates" : "MaxSavedPathSegments");
     ++unsavedq_;
     return;
   }
@@ -376,6 +377,7 @@ void TContentInterpreter::RestoreStateOperator() {
 
 void TContentInterpreter::BeginMarkedContentOperator() {
   if (markedcontent_.size() >= limits::kMaxMarkedContentDepth) {
+    limits::Tripped("MaxMarkedContentDepth");
     ++unsavedmarks_;
     return;
   }
@@ -384,6 +386,7 @@ void TContentInterpreter::BeginMarkedContentOperator() {
 
 void TContentInterpreter::BeginMarkedContentPropsOperator() {
   if (markedcontent_.size() >= limits::kMaxMarkedContentDepth) {
+    limits::Tripped("MaxMarkedContentDepth");
     ++unsavedmarks_;
     return;
   }

@@ -96,7 +96,10 @@ bool TContentInterpreter::SplitForm(int32_t picture, int32_t nameoffset) {
   if (file_.fi != buf.data() || file_.flen > static_cast<int64_t>(buf.size())) return false;
   // Ranges the reading has left behind are closed.
   while (!inserted_.empty() && inserted_.back().end <= nameoffset) inserted_.pop_back();
-  if (inserted_.size() >= static_cast<size_t>(limits::kMaxSplitFormDepth)) return false;
+  if (inserted_.size() >= static_cast<size_t>(limits::kMaxSplitFormDepth)) {
+    limits::Tripped("MaxSplitFormDepth");
+    return false;
+  }
   // A form is known by its object: the page's record and the records made for forms' resources
   // may stand for the same one.
   const TBild* pic = options_.resources ? options_.resources->Picture(picture) : nullptr;

@@ -21,19 +21,9 @@ namespace vellumor {
 
 namespace {
 
-using TStreamDecoder = void (*)(std::vector<uint8_t>&);
-
-// The decoder of a filter name, full or abbreviated; none for a filter function data cannot use.
-// No /DecodeParms are read, so Flate and LZW data run without predictors.
-TStreamDecoder FunctionFilter(const std::string& name) {
-  constexpr int64_t cap = limits::kMaxFunctionDataBytes;
-  if (name == "/RunLengthDecode" || name == "/RL") return [](std::vector<uint8_t>& b) { RunLengthdecode(b, cap); };
-  if (name == "/ASCII85Decode" || name == "/A85") return [](std::vector<uint8_t>& b) { Ascii85decode(b, cap); };
-  if (name == "/ASCIIHexDecode" || name == "/AHx") return [](std::vector<uint8_t>& b) { AsciiHEXdecode(b); };
-  if (name == "/FlateDecode" || name == "/Fl") return [](std::vector<uint8_t>& b) { FlateDecode(b, cap); };
-  if (name == "/LZWDecode" || name == "/LZW") return [](std::vector<uint8_t>& b) { LZWDecode(b, 1, cap); };
-  return nullptr;
-}
+// Function data take the filters that need no parameters; no /DecodeParms are read, so Flate and
+// LZW data run without predictors.
+constexpr TFilterSet kFunctionFilters = kByteFilters;
 
 // A number of the dictionary into a 32-bit float; one that is no number, or lies beyond a
 // float, leaves the value as it was.
@@ -231,12 +221,10 @@ void TFunctionReader::ReadStream(TFunc& fn) {
   f_.ReadFileBlock(data.data(), length);
   if (fn.filtersetted) {
     for (const std::string& name : fn.filters) {
-      TStreamDecoder decode = FunctionFilter(name);
-      if (!decode) {
+      if (!DecodeByteFilter(data, FilterKindOf(name, kFunctionFilters), 1, limits::kMaxFunctionDataBytes)) {
         if (unsupported_) unsupported_(name);
         return;
       }
-      decode(data);
     }
   }
   if (data.size() > static_cast<size_t>(limits::kMaxFunctionDataBytes)) data.resize(limits::kMaxFunctionDataBytes);
@@ -246,7 +234,10 @@ void TFunctionReader::ReadStream(TFunc& fn) {
 
 void TFunctionReader::ReadSubFunctions(TFunc& fn, int32_t depth) {
   for (uint32_t i = 0; i < fn.functions.Count(); ++i) {
-    if (depth + 1 > limits::kMaxFunctionDepth || records_ >= limits::kMaxFunctionRecords) return;
+    if (depth + 1 > limits::kMaxFunctionDepth || records_ >= limits::kMaxFunctionRecords) {
+      limits::Tripped(depth + 1 > limits::kMaxFunctionDepth ? "MaxFunctionDepth" : "MaxFunctionRecords");
+      return;
+    }
     const int32_t obj = fn.functions[i].obj;
     const int32_t gen = fn.functions[i].gen;
     std::unique_ptr<TFunc> sub;

@@ -7,19 +7,19 @@
 #include "core/PdfFile.h"
 #include "document/PageUse.h"
 #include "fonts/LiteralStrings.h"
+#include "images/PictureFilters.h"
 #include "interpret/ResourceTokens.h"
 
 namespace vellumor {
 
 namespace {
 
+// An inline image may name neither JPX nor JBIG2 data (ISO 32000-1, 8.9.7).
 int32_t FilterKind(const std::string& name) {
-  if (name == "/DCTDecode" || name == "/DCT") return 1;
-  if (name == "/FlateDecode" || name == "/Fl") return 2;
-  if (name == "/CCITTFaxDecode" || name == "/CCF") return 3;
-  if (name == "/LZWDecode" || name == "/LZW") return 4;
-  if (name == "/RunLengthDecode" || name == "/RL") return 5;
-  return 0;
+  constexpr TFilterSet inlineFilters = FilterBit(TFilterKind::DCT) | FilterBit(TFilterKind::Flate) |
+                                       FilterBit(TFilterKind::CCITTFax) | FilterBit(TFilterKind::LZW) |
+                                       FilterBit(TFilterKind::RunLength);
+  return PictureFilterCode(FilterKindOf(name, inlineFilters));
 }
 
 int32_t DeviceComponents(const std::string& name) {
@@ -225,7 +225,10 @@ bool ReadInlineImageDict(TPdfFile& f, TInlineImageDict& d, const TInlineImageErr
 
 int64_t InlineImageExpectedSize(const TInlineImageDict& d) {
   if (d.width < 1 || d.height < 1 || d.bpc < 1) return -1;
-  if (int64_t{d.width} * d.height > limits::kMaxInlineImagePixels) return -1;
+  if (int64_t{d.width} * d.height > limits::kMaxInlineImagePixels) {
+    limits::Tripped("MaxInlineImagePixels");
+    return -1;
+  }
   const int64_t row = (int64_t{d.width} * d.bpc * d.components + 7) / 8;
   return row * d.height;
 }

@@ -357,5 +357,16 @@ TEST(DynaArray, AllocationFailureTextGoesToStandardErrorWithoutHandler) {
   EXPECT_EQ(g_reports, std::vector<std::string>{"Error 2 while trying to allocate 40000 bytes of RAM. Not enough memory."});
 }
 
+#ifdef VELLUMOR_BOUNDS_CHECKS
+// The sanitizer build stops at the first index past the count instead of reading a stale record.
+TEST(DynaArrayDeathTest, IndexPastTheCountAborts) {
+  TDynaArray<int32_t> list;
+  *list.Add() = 1;
+  EXPECT_EQ(list[0], 1);
+  EXPECT_DEATH((void)list[1], "index 1 outside 1 records");
+  EXPECT_DEATH(list.GetObject(5), "index 5 outside 1 records");
+}
+#endif
+
 }  // namespace
 }  // namespace vellumor

@@ -92,6 +92,55 @@ Bytes GsEncode(const std::string& filter, const Bytes& data) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Filter names
+
+TEST(FilterNames, FullAndAbbreviatedNamesWithinTheAcceptedSet) {
+  struct Case {
+    std::string_view name;
+    TFilterKind all;    // with every filter accepted
+    TFilterKind bytes;  // with kByteFilters accepted
+  };
+  using K = TFilterKind;
+  const Case cases[] = {
+      {"/ASCIIHexDecode", K::ASCIIHex, K::ASCIIHex}, {"/AHx", K::ASCIIHex, K::ASCIIHex},
+      {"/ASCII85Decode", K::ASCII85, K::ASCII85},    {"/A85", K::ASCII85, K::ASCII85},
+      {"/LZWDecode", K::LZW, K::LZW},                {"/LZW", K::LZW, K::LZW},
+      {"/FlateDecode", K::Flate, K::Flate},          {"/Fl", K::Flate, K::Flate},
+      {"/RunLengthDecode", K::RunLength, K::RunLength}, {"/RL", K::RunLength, K::RunLength},
+      {"/CCITTFaxDecode", K::CCITTFax, K::Unknown},  {"/CCF", K::CCITTFax, K::Unknown},
+      {"/DCTDecode", K::DCT, K::Unknown},            {"/DCT", K::DCT, K::Unknown},
+      {"/JBIG2Decode", K::JBIG2, K::Unknown},        {"/JPXDecode", K::JPX, K::Unknown},
+      {"/Crypt", K::Crypt, K::Unknown},
+      // No abbreviation of their own, names are case-sensitive, the slash belongs to the name.
+      {"/JBIG2", K::Unknown, K::Unknown}, {"/JPX", K::Unknown, K::Unknown}, {"", K::Unknown, K::Unknown},
+      {"/flatedecode", K::Unknown, K::Unknown}, {"FlateDecode", K::Unknown, K::Unknown},
+      {"/Fl ", K::Unknown, K::Unknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FilterKindOf(c.name), c.all) << c.name;
+    EXPECT_EQ(FilterKindOf(c.name, kByteFilters), c.bytes) << c.name;
+  }
+  // A set without Flate refuses both spellings.
+  const TFilterSet noFlate = kByteFilters & ~FilterBit(TFilterKind::Flate);
+  EXPECT_EQ(FilterKindOf("/FlateDecode", noFlate), TFilterKind::Unknown);
+  EXPECT_EQ(FilterKindOf("/Fl", noFlate), TFilterKind::Unknown);
+}
+
+TEST(FilterNames, ByteFiltersDecodeAndOthersLeaveTheData) {
+  Bytes hex = B("48656C6C6F>");
+  EXPECT_TRUE(DecodeByteFilter(hex, FilterKindOf("/AHx")));
+  EXPECT_EQ(S(hex), "Hello");
+  Bytes runs = B(std::string("\xfe*\x80", 3));  // three times "*", then the end mark
+  EXPECT_TRUE(DecodeByteFilter(runs, TFilterKind::RunLength));
+  EXPECT_EQ(S(runs), "***");
+  for (TFilterKind k : {TFilterKind::DCT, TFilterKind::CCITTFax, TFilterKind::JBIG2, TFilterKind::JPX,
+                        TFilterKind::Crypt, TFilterKind::Unknown}) {
+    Bytes data = B("48656C6C6F>");
+    EXPECT_FALSE(DecodeByteFilter(data, k));
+    EXPECT_EQ(S(data), "48656C6C6F>");
+  }
+}
+
 // ASCIIHex, RunLength, ASCII85
 
 struct TextCase {

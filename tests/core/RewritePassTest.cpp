@@ -531,6 +531,47 @@ TEST(RewriteReader, DamagedObjectStreamsLoseOnlyTheirMembers) {
   }
 }
 
+// Object streams pass through the filters the rewriting pass decodes, by full or abbreviated name;
+// RunLength is not one of them, so such a stream gives no members.
+TEST(RewriteReader, ObjectStreamFiltersByNameAndAbbreviation) {
+  const std::string header = "5 0 6 26 ";
+  const std::string body = "<< /Title (Member five) >>(member six)";
+  auto hex = [](const std::string& text) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+    return out;
+  };
+  const std::string first = "/N 2 /First " + std::to_string(header.size());
+  struct Case {
+    std::string filter;
+    std::string header, body;  // as stored
+    bool decoded;
+  };
+  const std::string all = header + body;
+  const Case cases[] = {
+      {"/AHx", hex(header), hex(body) + ">", true},
+      {"/ASCIIHexDecode", hex(header), hex(body) + ">", true},
+      {"[/AHx /AHx]", hex(hex(header)), hex(hex(body) + ">") + ">", true},
+      {"/RL", std::string(1, static_cast<char>(all.size() - 1)) + header, body + "\x80", false},
+      {"/RunLengthDecode", std::string(1, static_cast<char>(all.size() - 1)) + header, body + "\x80", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    TRewritePass pass;
+    ASSERT_EQ(Decrypt(pass, Bytes(XrefStreamFile("", "", 9, c.header, c.body, first + " /Filter " + c.filter))).result,
+              1);
+    if (c.decoded) {
+      EXPECT_EQ(Row(pass, 5).data, "5 0 obj\r<< /Title (Member five) >>\rendobj\r");
+    } else {
+      EXPECT_EQ(Row(pass, 5).data.find("Member five"), std::string::npos);
+    }
+  }
+}
+
 TEST(RewriteReader, HybridFileReadsItsCrossReferenceStream) {
   // Objects 1-4 in a classic table; the Info dictionary (5) sits in an object stream that only
   // the /XRefStm stream lists.

@@ -127,6 +127,29 @@ TEST(Tokenizer, ReadWordAndIntegers) {
   EXPECT_EQ(f.ReadWord(), "");  // at the end
 }
 
+// A word ends at white space, "[" or "<", which it eats, or at the end of the buffer, counted as
+// one byte; outside the buffer a read takes one filler byte and gives no word.
+TEST(Tokenizer, ReadWordCursorAtTheEdges) {
+  struct Case {
+    std::string_view text;
+    int32_t from;
+    std::string word;
+    int32_t after;
+  };
+  const Case cases[] = {
+      {"ab[c", 0, "ab", 3}, {"ab<c", 1, "b", 3}, {std::string_view("a\0b", 3), 0, "a", 2},
+      {"ab", 0, "ab", 3},   {"ab", 2, "", 3},    {"ab", 3, "", 4},
+      {"ab", 40, "", 41},   {"ab", -2, "", -1},  {"", 0, "", 1},
+  };
+  for (const Case& c : cases) {
+    TPdfFile f;
+    Load(f, c.text);
+    f.fpos = c.from;
+    EXPECT_EQ(f.ReadWord(), c.word) << c.text << " at " << c.from;
+    EXPECT_EQ(f.fpos, c.after) << c.text << " at " << c.from;
+  }
+}
+
 TEST(Tokenizer, CursorHelpers) {
   TPdfFile f;
   Load(f, "startxref\n123\n%%EOF");

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "core/LimitCounts.h"
 #include "render/PaintBox.h"
 #include "platform/ModalHook.h"
 #include "platform/gdi/GdiFonts.h"
@@ -578,6 +579,9 @@ int main(int argc, char** argv) {
   form.ownjbig2first = ownjbig2;
   for (const auto& f : files) {
     passwordGiven = false;
+    // Limits the file trips while it is read and shown: "limits" in its line, when any did.
+    vellumor::TLimitCounts limitcounts;
+    const vellumor::TLimitCountScope limitscope(&limitcounts);
     std::vector<std::string> lines;
     Probe p = ProbeFile(form, messages, f, objects ? &lines : nullptr, pictures);
     if (!render.dir.empty() && p.ok) RenderPages(form, render, f, p);
@@ -610,7 +614,7 @@ int main(int argc, char** argv) {
       p.printok = form.PrintPagesToPdf(out, 1, static_cast<int32_t>(form.pages.Count()));
       p.printms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     }
-    std::printf("%s\n", p.Json().c_str());
+    std::printf("%s\n", limitcounts.AddTo(p.Json()).c_str());
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
