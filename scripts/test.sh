@@ -12,4 +12,6 @@ cmake --build "$build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
+# Every oracle tool is installed above: a test that finds one missing fails instead of skipping.
+export VELLUMOR_REQUIRE_TOOLS=${VELLUMOR_REQUIRE_TOOLS:-1}
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

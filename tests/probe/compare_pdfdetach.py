@@ -3,13 +3,17 @@
 for every PDF of a folder that pdfdetach reads, the probe's "embedded" list must name the same
 files in the same order, and each size must equal the size of the file `pdfdetach -saveall`
 writes. A protected file's password comes from its name (U= user, O= owner), as in the other
-corpus passes; files pdfdetach cannot read are skipped."""
+corpus passes; files pdfdetach cannot read are skipped. With `--walk FILE` the probe's runs come from probe_walk.py's
+record of the corpus instead of running it here."""
 import json
 import pathlib
 import re
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from probe_walk import run_probe, take_walk_option  # noqa: E402
 
 TIMEOUT_S = 120
 
@@ -46,8 +50,10 @@ def detach(path: pathlib.Path, password: str):
 
 
 def main() -> int:
-    probe, folder = sys.argv[1], pathlib.Path(sys.argv[2])
-    only = sys.argv[3:]  # optional file names to limit the pass to
+    args = sys.argv[1:]
+    walk = take_walk_option(args)
+    probe, folder = args[0], pathlib.Path(args[1])
+    only = args[2:]  # optional file names to limit the pass to
     files = sorted(p for p in folder.rglob("*.pdf") if not only or p.name in only)
     failures, compared, with_files = [], 0, 0
     for f in files:
@@ -60,7 +66,7 @@ def main() -> int:
             continue
         argv = [probe, "--password", password, str(f)] if password else [probe, str(f)]
         try:
-            r = subprocess.run(argv, capture_output=True, timeout=TIMEOUT_S, text=True, errors="replace")
+            r = run_probe(walk, argv, f, password, timeout=TIMEOUT_S)
         except subprocess.TimeoutExpired:
             failures.append(f"{f.name}: probe hangs")
             continue

@@ -22,6 +22,9 @@ import re
 import subprocess
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from probe_walk import run_probe, take_walk_option  # noqa: E402
+
 TIMEOUT_S = 60
 
 TYPE_OF_PDFFONTS = {
@@ -106,7 +109,7 @@ def compare_font(path, password, want, got):
     return problems
 
 
-def compare_file(probe, path: pathlib.Path):
+def compare_file(probe, path: pathlib.Path, walk=None):
     """(state, fonts compared, problems); state is 'compared', 'skipped' or 'failed'."""
     password = password_of(path)
     argv = ["pdffonts"] + (["-upw", password] if password else []) + [str(path)]
@@ -125,7 +128,7 @@ def compare_file(probe, path: pathlib.Path):
 
     argv = [probe] + (["--password", password] if password else []) + [str(path)]
     try:
-        r = subprocess.run(argv, capture_output=True, timeout=TIMEOUT_S, text=True, errors="replace")
+        r = run_probe(walk, argv, path, password, timeout=TIMEOUT_S)
     except subprocess.TimeoutExpired:
         return "failed", 0, ["probe hangs"]
     lines = [l for l in r.stdout.splitlines() if l.startswith("{")]
@@ -171,6 +174,7 @@ def compare_file(probe, path: pathlib.Path):
 
 def main() -> int:
     args = sys.argv[1:]
+    walk = take_walk_option(args)
     jobs = os.cpu_count() or 2
     if "--jobs" in args:
         i = args.index("--jobs")
@@ -184,7 +188,7 @@ def main() -> int:
     counts = {"compared": 0, "skipped": 0, "failed": 0}
     fonts, mismatches, bad_files = 0, 0, 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        for f, (state, n, problems) in zip(files, pool.map(lambda f: compare_file(probe, f), files)):
+        for f, (state, n, problems) in zip(files, pool.map(lambda f: compare_file(probe, f, walk), files)):
             counts[state] += 1
             fonts += n
             if problems:

@@ -22,7 +22,8 @@ open without one too, with pdfinfo's page count.
 Every probe run must end normally with one JSON line and no sanitizer report: this is the corpus
 pass that catches crashes, hangs and memory faults on real files.
 
-Usage: compare_pdfinfo.py PDFPROBE FOLDER [--jobs N]"""
+Usage: compare_pdfinfo.py PDFPROBE FOLDER [--jobs N] [--walk FILE]
+(--walk: the probe's runs recorded by probe_walk.py instead of running it here)"""
 import concurrent.futures
 import json
 import pathlib
@@ -30,6 +31,9 @@ import re
 import subprocess
 import sys
 import threading
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from probe_walk import run_probe, take_walk_option  # noqa: E402
 
 TIMEOUT_S = 120  # a hang; sanitizer builds under a loaded test run are slow
 TOLERANCE = 0.011  # pdfinfo prints two decimals
@@ -148,13 +152,13 @@ class Outcome:
         self.failure, self.compared, self.qpdf_opened = failure, compared, qpdf_opened
 
 
-def check(probe, f) -> Outcome:
+def check(probe, f, walk=None) -> Outcome:
     """One file: the probe's run and its comparison with the oracles."""
     password = password_of(f)
     _current.password = password
     argv = [probe, "--password", password, str(f)] if password else [probe, str(f)]
     try:
-        r = subprocess.run(argv, capture_output=True, timeout=TIMEOUT_S, text=True, errors="replace")
+        r = run_probe(walk, argv, f, password, timeout=TIMEOUT_S)
     except subprocess.TimeoutExpired:
         return Outcome(f"{f}: hang")
     lines = [l for l in r.stdout.splitlines() if l.startswith("{")]
@@ -221,8 +225,7 @@ def check(probe, f) -> Outcome:
         _current.password = ""
         _, plain_pages, _ = pdfinfo_pages(f)
         if plain_pages:
-            r = subprocess.run([probe, str(f)], capture_output=True, timeout=TIMEOUT_S, text=True,
-                               errors="replace")
+            r = run_probe(walk, [probe, str(f)], f, "", timeout=TIMEOUT_S)
             lines = [l for l in r.stdout.splitlines() if l.startswith("{")]
             plain = json.loads(lines[0]) if len(lines) == 1 else {"ok": False, "pages": 0}
             if not plain["ok"] or plain["pages"] != plain_pages:
@@ -232,6 +235,7 @@ def check(probe, f) -> Outcome:
 
 def main() -> int:
     args = sys.argv[1:]
+    walk = take_walk_option(args)
     jobs = 4
     if "--jobs" in args:
         i = args.index("--jobs")
@@ -243,7 +247,7 @@ def main() -> int:
         print(f"no PDF files under {folder}")
         return 1
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        outcomes = list(pool.map(lambda f: check(probe, f), files))
+        outcomes = list(pool.map(lambda f: check(probe, f, walk), files))
     failures = [o.failure for o in outcomes if o.failure]
     compared = [f for f, o in zip(files, outcomes) if o.compared]
     skipped = sum(1 for f in compared if needs_rewriting_road(f))

@@ -96,6 +96,11 @@ bool HaveTool(const std::string& name) {
     if (access((path.substr(start, end - start) + "/" + name).c_str(), X_OK) == 0) return true;
     start = end + 1;
   }
+  // CI installs every oracle (scripts/install-deps.sh): there a missing tool fails the test
+  // instead of letting it skip quietly.
+  const char* require = std::getenv("VELLUMOR_REQUIRE_TOOLS");
+  if (require && *require && std::string(require) != "0")
+    ADD_FAILURE() << name << " is not installed (VELLUMOR_REQUIRE_TOOLS is set; scripts/install-deps.sh installs it)";
   return false;
 }
 

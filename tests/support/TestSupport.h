@@ -42,6 +42,8 @@ struct CommandResult {
 };
 // Runs argv without a shell (no quoting issues); standard error is discarded.
 CommandResult Run(const std::vector<std::string>& argv);
+// Whether an oracle tool is on PATH. When VELLUMOR_REQUIRE_TOOLS is set (CI) a missing tool also
+// fails the calling test, so its GTEST_SKIP cannot pass quietly.
 bool HaveTool(const std::string& name);
 
 // The same tests run a second time under a German locale, to catch numbers that follow the

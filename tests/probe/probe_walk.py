@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Runs pdfprobe once over every PDF of a folder (one process per file, as the corpus passes do)
+and keeps each run's exit status, output and the end of its standard error in one JSON-lines file,
+so the passes that ask the probe for its plain JSON line (pdfinfo, pdffonts, pdfdetach) read the
+walk instead of opening every file again. A protected file's password comes from its name; such a
+file is also opened without a password.
+
+Usage: probe_walk.py PDFPROBE FOLDER OUTPUT [--jobs N]
+
+The passes call `run_probe(walk, argv, path, password)`: the recorded run when the walk holds it,
+otherwise a live run of argv."""
+import concurrent.futures
+import json
+import os
+import pathlib
+import re
+import subprocess
+import sys
+
+TIMEOUT_S = 120  # a hang; sanitizer builds under a loaded test run are slow
+STDERR_TAIL = 20000  # enough for a sanitizer report's summary
+
+
+def password_of(path: pathlib.Path) -> str:
+    if path.name.startswith("005-libreoffice-writer-password"):
+        return "openpassword"
+    m = re.search(r"\bU=([^,.]+)", path.name) or re.search(r"\bO=([^,.]+)", path.name)
+    return m.group(1) if m else ""
+
+
+def key(path, password: str) -> str:
+    return f"{pathlib.Path(path).resolve()}\0{password}"
+
+
+def record(probe: str, path: pathlib.Path, password: str) -> dict:
+    argv = [probe, "--password", password, str(path)] if password else [probe, str(path)]
+    entry = {"file": str(path.resolve()), "password": password}
+    try:
+        r = subprocess.run(argv, capture_output=True, timeout=TIMEOUT_S, text=True, errors="replace")
+    except subprocess.TimeoutExpired:
+        entry["timeout"] = True
+        return entry
+    entry.update(status=r.returncode, stdout=r.stdout, stderr=r.stderr[-STDERR_TAIL:])
+    return entry
+
+
+class Walk:
+    """The recorded runs of one walk, looked up by file and password."""
+
+    def __init__(self, path):
+        self.runs = {}
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                e = json.loads(line)
+                self.runs[key(e["file"], e["password"])] = e
+
+
+def run_probe(walk, argv, path, password: str, timeout=TIMEOUT_S):
+    """subprocess.run(argv)'s result for the probe's plain run of path; TimeoutExpired on a hang."""
+    e = walk.runs.get(key(path, password)) if walk else None
+    if e is None:
+        return subprocess.run(argv, capture_output=True, timeout=timeout, text=True, errors="replace")
+    if e.get("timeout"):
+        raise subprocess.TimeoutExpired(argv, TIMEOUT_S)
+    return subprocess.CompletedProcess(argv, e["status"], e["stdout"], e["stderr"])
+
+
+def take_walk_option(args):
+    """Removes `--walk FILE` from args; the loaded walk, or None."""
+    if "--walk" not in args:
+        return None
+    i = args.index("--walk")
+    path = args[i + 1]
+    del args[i:i + 2]
+    return Walk(path)
+
+
+def main() -> int:
+    args = sys.argv[1:]
+    jobs = 4
+    if "--jobs" in args:
+        i = args.index("--jobs")
+        jobs = int(args[i + 1])
+        del args[i:i + 2]
+    probe, folder, output = args[0], pathlib.Path(args[1]), pathlib.Path(args[2])
+    files = sorted(p for p in folder.rglob("*") if p.is_file() and p.suffix.lower() == ".pdf")
+    if not files:
+        print(f"no PDF files under {folder}")
+        return 1
+    work = []
+    for f in files:
+        password = password_of(f)
+        work.append((f, password))
+        if password:
+            work.append((f, ""))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        entries = list(pool.map(lambda w: record(probe, *w), work))
+    partial = output.with_name(output.name + ".part")
+    with open(partial, "w", encoding="utf-8") as out:
+        for e in entries:
+            out.write(json.dumps(e) + "\n")
+    os.replace(partial, output)
+    hangs = sum(1 for e in entries if e.get("timeout"))
+    print(f"{len(entries)} probe runs over {len(files)} files into {output} ({hangs} hangs)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
