@@ -105,8 +105,6 @@ void TDocument::FinishOpening(int32_t result, const std::filesystem::path& fn) {
     }
   }
   calcorders.Clear();
-  inopenfile = false;
-  afilename = fn;
 }
 
 int32_t TDocument::openfilenow(const std::filesystem::path& fn) {
@@ -134,6 +132,9 @@ int32_t TDocument::openfilenow(const std::filesystem::path& fn) {
     }
   }
   FinishOpening(result, fn);
+  // The window's FinishOpening has ended the opening already, where its panels want it.
+  inopenfile = false;
+  afilename = fn;
   return result;
 }
 

@@ -73,6 +73,7 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
   AddNewFontNow();
 
   if (result == 0) HideOpenPDFForm();
+  inopenfile = false;
   isthispagepainted = false;
   // The second tab: the page view, so the opened document shows.
   if (pages.Count() > 0) PageControl2->setCurrentIndex(1);
@@ -80,6 +81,7 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
   CalcScrollRange();
   PaintBox1->update();
 
+  afilename = fn;
   SetStateToNotModified();
   StatusPanel0->setText(Text(65) + QStringLiteral(" ") + QString::number(ObjectsInUse()));
   QScrollBar* horizontal = ScrollBox1->horizontalScrollBar();
