@@ -1,8 +1,9 @@
 // The answers of a run without a window, and the texts the document's messages are made of.
-#include <cstdio>
+#include <string>
 
 #include "core/Translation.h"
 #include "document/Document.h"
+#include "document/PageUse.h"
 
 namespace vellumor {
 
@@ -23,9 +24,6 @@ std::u16string TDocument::MessageText(int number) {
   return text;
 }
 
-std::u16string TDocument::NumberText(int64_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
+std::u16string TDocument::NumberText(int64_t value) { return WidenBytes(std::to_string(value)); }
 
 }  // namespace vellumor
