@@ -43,43 +43,16 @@ void TDocument::PrepareOpening() {
   // Every face of the previous document goes with the old library.
   StartFreeType();
 
-  pagessetted = false;
-
-  pagemode = "/UseNone";
-  oldpagemode = pagemode;
-  pagemodesetted = false;
   ClearDestNames();
   infodir.reset();
+  outlineitems.clear();
 
   // The object table, the trailer fields (root, info, encryption), the failed-catalog record and
   // the version of the previous file.
   ResetForOpening();
   pdfversion.clear();
-
   // Every catalog field, so nothing of the previous file survives into this one.
-  pagesobj = pagesgen = 0;
-  pagesrootmissing = false;
-  pagemodeinsertpos = acroforminsertpos = Namesinsertpos = metadatainsertpos = outlinesinsertpos = 0;
-  pagemodeoverwritepos = pagemodeoverwritelen = 0;
-  permsoverwritepos = 0;
-  permsoverwritepossetted = false;
-  metadataobj = metadatagen = metaoverwritepos = 0;
-  metadatasetted = metaoverwritepossetted = false;
-  acroformobj = acroformgen = acroformoverwritepos = 0;
-  acroformsetted = acroformoverwritepossetted = false;
-  outobj = outgen = 0;
-  outsetted = false;
-  namesobj = namesgen = namessettedpos = 0;
-  namessetted = namesoverwritepossetted = false;
-  namesdircont.clear();
-  destsettedpos = 0;
-  destsetted = false;
-  javasettedpos = javasettedobj = javasettedgen = 0;
-  javasetted = javasettedknowobj = false;
-  embsettedpos = embsettedobj = embsettedgen = 0;
-  embsetted = embsettedknowobj = false;
-  OCPropertiespos = OCDproppos = 0;
-  OCPropertiessetted = OCDpropsetted = false;
+  static_cast<TCatalogFields&>(*this) = TCatalogFields{};
   ClearEmbeddedFiles();
   ClearJava();
 }

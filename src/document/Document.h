@@ -36,7 +36,7 @@
 
 namespace vellumor {
 
-class TDocument : public TPdfFile {
+class TDocument : public TPdfFile, public TCatalogFields {
  public:
   TDocument();
   ~TDocument() override;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/DynaArray.h"
+
 namespace vellumor {
 
 // One named destination.
@@ -38,6 +40,20 @@ struct TNamedStream {
   // UnlockEmbeddedFile has the password.
   bool locked = false;
 };
+
+// The entries the lists "Embedded files..." and "JavaScript..." show, as indices: those whose
+// stream was found, and those added.
+inline std::vector<uint32_t> ListedEntries(const TDynaArray<TNamedStream>& entries) {
+  std::vector<uint32_t> rows;
+  for (uint32_t i = 0; i < entries.Count(); ++i)
+    if (entries[i].streamknown || entries[i].added) rows.push_back(i);
+  return rows;
+}
+
+// The name a list shows: a name written as a C string ends at its zero.
+inline std::u16string ListedName(const TNamedStream& entry) {
+  return entry.name.substr(0, entry.name.find(u'\0'));
+}
 
 // One node of the destination-tree walk.
 struct TKidSearch {

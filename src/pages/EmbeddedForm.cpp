@@ -61,20 +61,15 @@ QString NameExtension(const QString& basename) {
 
 std::vector<uint32_t> FillNamedStreamRows(QTreeWidget* list, TDynaArray<TNamedStream>& entries,
                                           const TNamedStreamAccess& access) {
-  std::vector<uint32_t> rows;
   list->setUpdatesEnabled(false);
   list->clear();
-  for (uint32_t i = 0; i < entries.Count(); ++i) {
+  const std::vector<uint32_t> rows = ListedEntries(entries);
+  for (uint32_t i : rows) {
     TNamedStream& e = entries[i];
-    if (!e.streamknown && !e.added) continue;
     auto* row = new QTreeWidgetItem(list);
-    QString name = QString::fromStdU16String(e.name);
-    const qsizetype zero = name.indexOf(QChar(0));
-    if (zero >= 0) name.truncate(zero);
-    row->setText(0, name);
+    row->setText(0, QString::fromStdU16String(ListedName(e)));
     row->setText(1, QString::number(EntrySize(e, access)));
     row->setText(2, StateText(e.deleted));
-    rows.push_back(i);
   }
   list->setUpdatesEnabled(true);
   return rows;

@@ -97,6 +97,45 @@ TEST(DocumentLayer, ProtectedFileAsksForPasswordsInTurn) {
   }
 }
 
+// The outline is read without a window, parents before children; opening the next file leaves
+// nothing of the previous one's catalog, names or outline behind.
+TEST(DocumentLayer, OutlineReadAndNothingCarriesOverToTheNextFile) {
+  testsupport::TempDir dir;
+  minipdf::Document rich = minipdf::Pages(1, "/Outlines 4 0 R /PageMode /UseOutlines /Names 8 0 R");
+  rich.Add("<< /Type /Outlines /First 5 0 R /Last 6 0 R >>");
+  rich.Add("<< /Title (A) /Parent 4 0 R /Next 6 0 R /First 7 0 R /Last 7 0 R /Dest [3 0 R /Fit] >>");
+  rich.Add("<< /Title <FEFF0042> /Parent 4 0 R >>");
+  rich.Add("<< /Title (A1) /Parent 5 0 R >>");
+  rich.Add("<< /Dests << /Names [(here) [3 0 R /Fit]] >> >>");
+  testsupport::WriteBytes(dir / "rich.pdf", rich.Build());
+  testsupport::WriteBytes(dir / "plain.pdf", minipdf::Pages(2).Build());
+
+  TRecordingDocument doc;
+  ASSERT_TRUE(doc.openthePDFnow(dir / "rich.pdf"));
+  ASSERT_EQ(doc.outlineitems.size(), 3u);
+  EXPECT_EQ(doc.outlineitems[0].title, u"A");
+  EXPECT_EQ(doc.outlineitems[0].parent, -1);
+  EXPECT_NE(doc.outlineitems[0].destination.find(u"/Fit"), std::u16string::npos);
+  EXPECT_EQ(doc.outlineitems[1].title, u"B");
+  EXPECT_EQ(doc.outlineitems[1].parent, -1);
+  EXPECT_EQ(doc.outlineitems[2].title, u"A1");
+  EXPECT_EQ(doc.outlineitems[2].parent, 0);
+  EXPECT_TRUE(doc.outsetted);
+  EXPECT_TRUE(doc.namessetted);
+  EXPECT_EQ(doc.pagemode, "/UseOutlines");
+
+  ASSERT_TRUE(doc.openthePDFnow(dir / "plain.pdf"));
+  EXPECT_EQ(doc.pages.Count(), 2u);
+  EXPECT_TRUE(doc.outlineitems.empty());
+  EXPECT_FALSE(doc.outsetted);
+  EXPECT_EQ(doc.outobj, 0);
+  EXPECT_FALSE(doc.namessetted);
+  EXPECT_FALSE(doc.destsetted);
+  EXPECT_EQ(doc.DestNames.Count(), 0u);
+  EXPECT_EQ(doc.pagemode, "/UseNone");
+  EXPECT_FALSE(doc.pagemodesetted);
+}
+
 // Real files: the page counts pdfinfo finds, opened through the document layer alone.
 TEST(DocumentLayerCorpus, PageCountsMatchPdfinfo) {
   if (!testsupport::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo missing";

@@ -14,7 +14,7 @@
 
 #include <QString>
 
-#include "app/MainForm.h"
+#include "document/Document.h"
 #include "images/PictureRec.h"
 
 namespace probe {
@@ -65,7 +65,7 @@ inline std::string Matrix(const vellumor::TMatrixx& m) {
 }
 
 // Whether the object's byte range in the content holds what the object came from.
-inline bool RangeHolds(vellumor::TMainForm& form, const std::vector<uint8_t>& content, const vellumor::ttext& o) {
+inline bool RangeHolds(vellumor::TDocument& form, const std::vector<uint8_t>& content, const vellumor::ttext& o) {
   using namespace vellumor;
   const int32_t len = static_cast<int32_t>(content.size());
   auto bytes = [&](int32_t from, int32_t to) {
@@ -102,7 +102,7 @@ inline bool RangeHolds(vellumor::TMainForm& form, const std::vector<uint8_t>& co
   }
 }
 
-inline std::string ObjectJson(vellumor::TMainForm& form, const std::vector<uint8_t>& content, const vellumor::ttext& o) {
+inline std::string ObjectJson(vellumor::TDocument& form, const std::vector<uint8_t>& content, const vellumor::ttext& o) {
   using namespace vellumor;
   static const char* kinds[] = {"text", "picture", "path", "BT", "ET"};
   std::string kind = o.objtyp <= 4 ? kinds[o.objtyp] : "other";
@@ -171,7 +171,7 @@ inline std::string ObjectJson(vellumor::TMainForm& form, const std::vector<uint8
 
 // Interprets every page with decoded content, one after another, each page's objects dropped
 // before the next; object lines go to `lines` when it is given.
-inline std::vector<PageObjects> InterpretPages(vellumor::TMainForm& form, std::vector<std::string>* lines,
+inline std::vector<PageObjects> InterpretPages(vellumor::TDocument& form, std::vector<std::string>* lines,
                                                double* ms) {
   using namespace vellumor;
   std::vector<PageObjects> result(form.pages.Count());

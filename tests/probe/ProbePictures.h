@@ -1,6 +1,6 @@
 // The probe's view of picture records: one entry per image and form XObject as loaded (its
 // object, kind, size, colour space as read at decoding, components, bits and coding), and with a
-// folder each image decoded through the main window's LoadOnePicture and written as
+// folder each image decoded through the document's LoadOnePicture and written as
 // <stem>-<obj>.png, its invert flag applied as the painter applies it.
 #pragma once
 
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/MainForm.h"
+#include "document/Document.h"
 #include "images/PictureColor.h"
 
 namespace probe {
 
 // The colour-space family pdfimages names: the dictionary's name, or the family of the array
 // the record points at.
-inline std::string PictureSpace(vellumor::TMainForm& form, const vellumor::TBild& b) {
+inline std::string PictureSpace(vellumor::TDocument& form, const vellumor::TBild& b) {
   if (b.imagemask) return "-";
   auto device = [](int32_t comps) -> std::string {
     return comps == 1 ? "gray" : comps == 3 ? "rgb" : comps == 4 ? "cmyk" : comps == 0 ? "none" : "?";
@@ -49,7 +49,7 @@ inline std::string PictureCoding(int32_t filter) {
 
 // Writes the decoded picture of record i as a PNG file; false when it has no pixels. An inverted
 // picture is drawn negated (a stencil's bits chose the other colour): the file shows it so.
-inline bool WritePicturePng(vellumor::TMainForm& form, uint32_t i, const std::filesystem::path& file) {
+inline bool WritePicturePng(vellumor::TDocument& form, uint32_t i, const std::filesystem::path& file) {
   using namespace vellumor;
   form.bilder.GetObject(i);
   TBild& b = *form.abild;
@@ -74,7 +74,7 @@ inline bool WritePicturePng(vellumor::TMainForm& form, uint32_t i, const std::fi
 }
 
 // One JSON entry per record; with a folder every image is decoded and written.
-inline std::string PicturesJson(vellumor::TMainForm& form, const std::filesystem::path& folder,
+inline std::string PicturesJson(vellumor::TDocument& form, const std::filesystem::path& folder,
                                 const std::string& stem) {
   using namespace vellumor;
   std::string s = "[";

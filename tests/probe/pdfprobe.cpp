@@ -1,10 +1,12 @@
 // pdfprobe [--password P] [--detach DIR] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
 // line, to the first painting of the page view that shows the opened document.
-// Opens each PDF the way the application does (a main window on the offscreen platform, every
-// message box answered with its default) and prints one JSON object per line per file: the
+// Opens each PDF the way the application does and prints one JSON object per line per file: the
 // road taken, the pages with their boxes and rotation, the title, the counts of bookmarks,
-// named destinations and embedded files, and every font record as loaded. It exits 0 once every file was tried, whatever the
+// named destinations and embedded files, and every font record as loaded. Files are read as a
+// document without a window; only the options that show the document (--render, --print, --icons,
+// --detach, --startup) make the main window, on the offscreen platform, with every message box
+// answered with its default. It exits 0 once every file was tried, whatever the
 // results: a crash is then plainly a crash. A test and measurement tool, not part of the product.
 // Every page is interpreted: its box entry counts the objects of each kind; with --objects one
 // JSON line per object follows the file's line (ProbeObjects.h). "pictures" lists the picture
@@ -31,7 +33,6 @@
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +43,8 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "app/Texts.h"
+#include "document/Document.h"
 #include "core/LimitCounts.h"
 #include "render/PaintBox.h"
 #include "platform/ModalHook.h"
@@ -264,7 +267,7 @@ struct Probe {
 
 // The graphics resources the file's records hold: colour spaces by kind, ExtGStates, soft masks,
 // patterns, shadings, properties, and the functions read for them by type.
-std::string ResourcesJson(vellumor::TMainForm& form) {
+std::string ResourcesJson(vellumor::TDocument& form) {
   using namespace vellumor;
   static const char* kinds[] = {"device", "separation", "devicen", "indexed", "pattern", "lab"};
   int spaces[6] = {}, functions[5] = {}, smasks = 0;
@@ -293,7 +296,7 @@ std::string ResourcesJson(vellumor::TMainForm& form) {
   return s + "}}";
 }
 
-Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path, std::vector<std::string>* lines,
+Probe ProbeFile(vellumor::TDocument& form, int& messages, const fs::path& path, std::vector<std::string>* lines,
                 const fs::path& pictures) {
   Probe p;
   p.file = path.string();
@@ -329,19 +332,16 @@ Probe ProbeFile(vellumor::TMainForm& form, int& messages, const fs::path& path, 
     pp.rotate = r.rotate;
     p.pages.push_back(pp);
   }
-  p.title = form.Edit4->text().toStdString();
-  for (QTreeWidgetItemIterator it(form.TreeView1); *it; ++it) ++p.outline_items;
+  p.title = QString::fromStdU16String(form.infotexts[3].value_or(u"")).toStdString();
+  p.outline_items = static_cast<int>(form.outlineitems.size());
   p.named_dests = static_cast<int>(form.DestNames.Count());
   p.embedded_files = static_cast<int>(form.EmbeddedFiles.Count());
   // What "Embedded files..." and "JavaScript..." list.
-  {
-    form.EmbeddedForm->Fill(&form.EmbeddedFiles);
-    for (int r = 0; r < form.EmbeddedForm->ListView1->topLevelItemCount(); ++r) {
-      const QTreeWidgetItem* row = form.EmbeddedForm->ListView1->topLevelItem(static_cast<int>(r));
-      p.embedded.emplace_back(row->text(0).toStdString(), row->text(1).toLongLong());
-    }
-    p.scripts = static_cast<int>(vellumor::FillNamedStreamRows(form.JavaScriptForm->ListView1, form.java).size());
+  for (uint32_t i : vellumor::ListedEntries(form.EmbeddedFiles)) {
+    vellumor::TNamedStream& e = form.EmbeddedFiles[i];
+    p.embedded.emplace_back(QString::fromStdU16String(vellumor::ListedName(e)).toStdString(), form.EmbeddedFileSize(e));
   }
+  p.scripts = static_cast<int>(vellumor::ListedEntries(form.java).size());
   for (uint32_t i = 0; i < form.fonts.Count(); ++i) {
     const vellumor::TFontRec& r = form.fonts[i];
     FontProbe f;
@@ -442,6 +442,25 @@ int RunStartup(const std::string& file, char* program) {
 }
 
 }  // namespace
+
+// The document without a window: a message counts as the window's message box would.
+class TProbeDocument : public vellumor::TDocument {
+ public:
+  int messages = 0;
+  void DocumentError(const std::u16string&) override { ++messages; }
+  // The folders the window looks for its colour profile in.
+  std::vector<fs::path> ColorProfileFolders() const override {
+    std::error_code ec;
+    return {fs::read_symlink("/proc/self/exe", ec).parent_path(), fs::path(vellumor::SettingsFolder().toStdU16String())};
+  }
+};
+
+// A file's JSON line, then its object lines.
+void PrintProbe(const std::string& json, const std::vector<std::string>& lines) {
+  std::printf("%s\n", json.c_str());
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -550,6 +569,25 @@ int main(int argc, char** argv) {
     vellumor::gdi::SetScreenLogPixels(96);
   }
 
+  // Options that show the document (painting, printing, page icons, the embedded-file list's
+  // save command) need the main window; the rest reads the document without one.
+  const bool window = !render.dir.empty() || !printdir.empty() || icons || !detach.empty();
+  if (!window) {
+    TProbeDocument doc;
+    doc.ownjbig2first = ownjbig2;
+    for (const auto& f : files) {
+      doc.headlesspasswords.clear();
+      if (!password.empty()) doc.headlesspasswords.push_back(QString::fromStdString(password).toStdU16String());
+      doc.headlesspasswordsused = 0;
+      vellumor::TLimitCounts limitcounts;
+      const vellumor::TLimitCountScope limitscope(&limitcounts);
+      std::vector<std::string> lines;
+      Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures);
+      PrintProbe(limitcounts.AddTo(p.Json()), lines);
+    }
+    return 0;
+  }
+
   int qargc = 1;
   QApplication app(qargc, argv);
   // Every box gets its default answer, as in a batch run; dialogs are cancelled.
@@ -614,9 +652,7 @@ int main(int argc, char** argv) {
       p.printok = form.PrintPagesToPdf(out, 1, static_cast<int32_t>(form.pages.Count()));
       p.printms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     }
-    std::printf("%s\n", limitcounts.AddTo(p.Json()).c_str());
-    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    PrintProbe(limitcounts.AddTo(p.Json()), lines);
   }
   vellumor::SetModalResponder({});
   return 0;
