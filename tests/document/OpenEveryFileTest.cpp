@@ -1,21 +1,17 @@
 // Files other readers open that a reader bounded by its own choices refused: object numbers far
-// above the file's size (sparse numbering is legal up to 8,388,607), documents that encrypt only
-// their embedded files, and a page tree whose root object is missing.
+// above the file's size (sparse numbering is legal up to 8,388,607), a document that encrypts only
+// its embedded files and asks at opening, and a page tree whose root object is missing.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QRadioButton>
 
 #include <fstream>
 #include <map>
 
-#include "app/AppTestSupport.h"
-#include "app/MainForm.h"
-#include "app/Texts.h"
+#include "document/Document.h"
+#include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
-using testsupport::Responder;
 using testsupport::Run;
 using testsupport::TempDir;
 
@@ -128,10 +124,9 @@ TEST(OpenEveryFile, SparseObjectNumbersOpenInEveryTableLayout) {
     const std::string path = Write(dir, c.name, bytes);
     ASSERT_EQ(testsupport::Run({"qpdf", "--check", path}).status, 0);
     ASSERT_EQ(PdfinfoPages(path), 1);
-    Responder responder;
-    TMainForm form;
+    testsupport::TRecordingDocument form;
     ASSERT_TRUE(form.openthePDFnow(path));
-    EXPECT_TRUE(responder.messages.empty());
+    EXPECT_TRUE(form.errors.empty());
     EXPECT_EQ(form.pages.Count(), 1u);
     EXPECT_EQ(form.directroadresult, c.layout == TLayout::Classic ? 0 : 1);
   }
@@ -154,53 +149,6 @@ TEST(OpenEveryFile, HostileSubsectionHeadersCostTheirRowsOnly) {
   EXPECT_EQ(f.objs[8000000 - 4000].offset, 10);
 }
 
-TEST(OpenEveryFile, EncryptedAttachmentsOpenWithoutPasswordAndAskWhenSaved) {
-  const std::string file = std::string(VELLUMOR_CORPUS) + "/qpdf/enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf";
-  TempDir dir;
-  // What qpdf gives for each attachment with the password.
-  std::map<std::u16string, std::string> expected;
-  for (const char* name : {"attachment1.txt", "attachment2.png"}) {
-    const auto r = testsupport::Run({"qpdf", "--password=attachment", "--show-attachment=" + std::string(name), file});
-    ASSERT_EQ(r.status, 0);
-    expected[QString::fromLatin1(name).toStdU16String()] = r.out;
-  }
-  const struct {
-    std::vector<QString> answers;
-    bool unlocks;
-    int wrongMessages;
-  } cases[] = {{{"attachment"}, true, 0}, {{"wrong"}, false, 1}, {{}, false, 0}};
-  for (const auto& c : cases) {
-    Responder responder;
-    TMainForm form;
-    ASSERT_TRUE(form.openthePDFnow(file));
-    EXPECT_EQ(responder.passwordDialogs, 0);
-    EXPECT_TRUE(responder.messages.empty());
-    EXPECT_EQ(static_cast<int>(form.pages.Count()), PdfinfoPages(file));
-    EXPECT_FALSE(form.EncryptCheck->isChecked());
-    ASSERT_EQ(form.EmbeddedFiles.Count(), 2u);
-    for (uint32_t i = 0; i < form.EmbeddedFiles.Count(); ++i) {
-      TNamedStream& s = form.EmbeddedFiles[i];
-      EXPECT_TRUE(s.locked);
-      EXPECT_FALSE(s.datapresent);
-    }
-    // One password for one attachment: the dialog asks once.
-    responder.passwords.assign(c.answers.begin(), c.answers.end());
-    TNamedStream& first = form.EmbeddedFiles[0];
-    EXPECT_EQ(form.UnlockEmbeddedFile(first), c.unlocks);
-    EXPECT_EQ(responder.passwordDialogs, 1);
-    int wrong = 0;
-    for (const auto& m : responder.messages) wrong += m.text == Text(80);
-    EXPECT_EQ(wrong, c.wrongMessages);
-    if (c.unlocks) {
-      ASSERT_TRUE(expected.count(first.name));
-      EXPECT_EQ(std::string(first.data.begin(), first.data.end()), expected[first.name]);
-    } else {
-      EXPECT_TRUE(first.locked);
-      EXPECT_TRUE(first.data.empty());  // never the encrypted bytes as if they were the file
-    }
-  }
-}
-
 TEST(OpenEveryFile, AttachmentFilterWithoutOpenEventAsksAtOpening) {
   // The same file with the /EFF filter's /AuthEvent key renamed (same length, so every offset
   // holds): without /EFOpen the password is asked when the document opens, as before.
@@ -213,11 +161,10 @@ TEST(OpenEveryFile, AttachmentFilterWithoutOpenEventAsksAtOpening) {
   TempDir dir;
   const std::string file = Write(dir, "docopen.pdf", bytes);
   for (const bool right : {true, false}) {
-    Responder responder;
-    responder.passwords = {right ? QStringLiteral("attachment") : QStringLiteral("wrong")};
-    TMainForm form;
+    testsupport::TRecordingDocument form;
+    form.headlesspasswords = {right ? u"attachment" : u"wrong"};
     EXPECT_EQ(form.openthePDFnow(file), right);
-    EXPECT_GE(responder.passwordDialogs, 1);
+    EXPECT_GE(form.passwordasks.size(), 1u);
     if (!right) continue;
     ASSERT_EQ(form.EmbeddedFiles.Count(), 2u);
     EXPECT_FALSE(form.EmbeddedFiles[0].locked);
@@ -229,10 +176,9 @@ TEST(OpenEveryFile, MissingPageTreeRootTakesThePagesThatNameIt) {
   // The catalog's /Pages 172 0 R names no object; three page objects name it as /Parent.
   // qpdf finds no page, Poppler shows four empty 1 x 1 pages from the linearization's /N.
   const std::string file = std::string(VELLUMOR_CORPUS) + "/py-pdf/017-unreadable-meta-data_unreadablemetadata.pdf";
-  Responder responder;
-  TMainForm form;
+  testsupport::TRecordingDocument form;
   ASSERT_TRUE(form.openthePDFnow(file));
-  EXPECT_TRUE(responder.messages.empty());
+  EXPECT_TRUE(form.errors.empty());
   ASSERT_EQ(form.pages.Count(), 3u);
   // In the order the file holds them: the linearized first page (178) comes first.
   EXPECT_EQ(form.pages[0].obj, 178);

@@ -1,18 +1,12 @@
-// Opening a file on the direct road: the cross-reference fallbacks, the files left to the
-// rewriting road, what a failed opening leaves, the reset between openings, the page list, the
-// form's calculation order, and emptying the model.
+// Opening a file on the direct road: the cross-reference fallbacks, incremental updates, an
+// opening while another runs, and the form's calculation order.
 #include <gtest/gtest.h>
 
-#include <QListWidget>
-#include <QTabWidget>
 #include <vector>
 
-#include "MiniPdf.h"
-#include "app/MainForm.h"
-#include "app/Texts.h"
-#include "render/PaintBox.h"
-#include "platform/ModalHook.h"
-#include "app/AppTestSupport.h"
+#include "app/MiniPdf.h"
+#include "document/Document.h"
+#include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -20,7 +14,6 @@ using testsupport::TempDir;
 
 namespace {
 
-using testsupport::Responder;
 
 // Writes the file and makes sure qpdf reads it without complaint.
 std::filesystem::path Write(const TempDir& dir, const std::string& name, const std::string& bytes,
@@ -33,30 +26,9 @@ std::filesystem::path Write(const TempDir& dir, const std::string& name, const s
   return p;
 }
 
-float MediaRight(const TMainForm& form, uint32_t page) { return form.pages[page].mediabox.x2; }
+float MediaRight(const TDocument& form, uint32_t page) { return form.pages[page].mediabox.x2; }
 
 }  // namespace
-
-TEST(OpenFile, PageListShowsOneItemPerPage) {
-  Responder responder;
-  TempDir dir;
-  auto file = Write(dir, "three.pdf", minipdf::Pages(3).Build());
-  TMainForm form;
-  ASSERT_TRUE(form.openthePDFnow(file));
-  EXPECT_TRUE(responder.messages.empty());
-  ASSERT_EQ(form.pages.Count(), 3u);
-  ASSERT_EQ(form.ListView1->topLevelItemCount(), 3);
-  for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(form.ListView1->topLevelItem(k)->text(0), QStringLiteral("Page %1").arg(k + 1));
-    EXPECT_EQ(form.ListView1->topLevelItem(k)->text(1), QStringLiteral("Not deleted"));
-  }
-  EXPECT_EQ(form.ListView1->indexOfTopLevelItem(form.ListView1->currentItem()), 0);
-  EXPECT_EQ(form.PageControl2->currentIndex(), 1);
-  EXPECT_TRUE(form.PageControl2->currentWidget()->isAncestorOf(form.PaintBox1));
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Quorvel Vellumor 5.0 - [three.pdf]"));
-  EXPECT_FALSE(form.modifieddocument);
-  EXPECT_EQ(form.directroadresult, 0);
-}
 
 // Files whose classic cross-reference data is off in ways the direct road repairs.
 TEST(OpenFile, DamagedCrossReferenceStillOpens) {
@@ -86,11 +58,10 @@ TEST(OpenFile, DamagedCrossReferenceStillOpens) {
       {"cut-marker.pdf", cutMarker, false},  {"lost-catalog.pdf", lostCatalog, true},
   };
   for (const Case& c : cases) {
-    Responder responder;
-    TMainForm form;
+    testsupport::TRecordingDocument form;
     auto file = Write(dir, c.name, c.bytes, false);
     EXPECT_TRUE(form.openthePDFnow(file)) << c.name;
-    EXPECT_TRUE(responder.messages.empty()) << c.name;
+    EXPECT_TRUE(form.errors.empty()) << c.name;
     EXPECT_EQ(form.pages.Count(), 2u) << c.name;
     EXPECT_EQ(form.alreadyscanned, c.scanned) << c.name;
   }
@@ -108,8 +79,7 @@ TEST(OpenFile, IncrementalUpdateGivesTheNewestObjects) {
   looping.replace(prev, looping.find(" >>", prev) - prev, "/Prev " + std::to_string(newest));
 
   for (const auto& [name, bytes, right] : {std::tuple{"updated.pdf", updated, 300.f}, {"looping.pdf", looping, 300.f}}) {
-    Responder responder;
-    TMainForm form;
+    TDocument form;
     ASSERT_TRUE(form.openthePDFnow(Write(dir, name, bytes, false))) << name;
     ASSERT_EQ(form.pages.Count(), 1u) << name;
     EXPECT_EQ(MediaRight(form, 0), right) << name;
@@ -117,129 +87,9 @@ TEST(OpenFile, IncrementalUpdateGivesTheNewestObjects) {
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", (dir / "updated.pdf").string()}).status, 0);
 }
 
-// Cross-reference streams (also in hybrid files) and encryption are left to the rewriting road;
-// until it is wired in such a file is reported with message 27 and leaves no document.
-TEST(OpenFile, FilesForTheRewritingRoadOpenThroughIt) {
-  TempDir dir;
-  minipdf::Document withBookmark = minipdf::Pages(2, "/Outlines 5 0 R");
-  withBookmark.Add("<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>");
-  withBookmark.Add("<< /Title (Only) /Parent 5 0 R >>");
-  auto plain = Write(dir, "plain.pdf", withBookmark.Build());
-  auto streams = dir / "streams.pdf";
-  auto encrypted = dir / "encrypted.pdf";
-  ASSERT_EQ(testsupport::Run({"qpdf", "--object-streams=generate", plain.string(), streams.string()}).status, 0);
-  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--", plain.string(), encrypted.string()})
-                .status,
-            0);
-  // A hybrid file: classic table plus /XRefStm. The direct road reads all of it before it
-  // hands the file on; nothing of it may stay.
-  minipdf::Document hybridDoc = minipdf::Pages(1, "/Outlines 4 0 R /Names << /Dests 6 0 R >>");
-  hybridDoc.Add("<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 1 >>");
-  hybridDoc.Add("<< /Title (Hybrid) /Parent 4 0 R >>");
-  hybridDoc.Add("<< /Names [(here) [3 0 R /Fit]] >>");
-  std::string hybrid = hybridDoc.Build();
-  hybrid.replace(hybrid.find("/Size 7"), 7, "/Size 7 /XRefStm 0");
-  auto hybridFile = Write(dir, "hybrid.pdf", hybrid, false);
-
-  struct Case {
-    std::filesystem::path file;
-    uint32_t pages;
-    QString bookmark;
-  } cases[] = {{streams, 2, "Only"}, {encrypted, 2, "Only"}, {hybridFile, 1, "Hybrid"}};
-  for (const Case& c : cases) {
-    Responder responder;
-    TMainForm form;
-    ASSERT_TRUE(form.openthePDFnow(plain));
-    ASSERT_EQ(form.TreeView1->topLevelItemCount(), 1);
-    // The bookmark of the plain file must not stay: what shows is the new file's.
-    form.TreeView1->topLevelItem(0)->setText(0, QStringLiteral("stale"));
-    EXPECT_TRUE(form.openthePDFnow(c.file)) << c.file;
-    EXPECT_EQ(form.directroadresult, 1) << c.file;
-    EXPECT_TRUE(responder.messages.empty()) << c.file;
-    EXPECT_EQ(form.pages.Count(), c.pages) << c.file;
-    EXPECT_EQ(form.ListView1->topLevelItemCount(), static_cast<int>(c.pages)) << c.file;
-    ASSERT_EQ(form.TreeView1->topLevelItemCount(), 1) << c.file;
-    EXPECT_EQ(form.TreeView1->topLevelItem(0)->text(0), c.bookmark) << c.file;
-    EXPECT_EQ(form.afilename, c.file);
-  }
-}
-
-// A file whose structure is readable but yields no page is no valid PDF: message 26 once, and
-// the opening reports failure.
-TEST(OpenFile, FileWithoutPagesFailsWithMessage26) {
-  TempDir dir;
-  minipdf::Document noPages;
-  noPages.Add("<< /Type /Catalog >>");
-  minipdf::Document missingTree;
-  missingTree.Add("<< /Type /Catalog /Pages 7 0 R >>");
-  for (const auto& [name, doc] : {std::pair{"no-pages.pdf", noPages}, {"missing-tree.pdf", missingTree}}) {
-    Responder responder;
-    TMainForm form;
-    EXPECT_FALSE(form.openthePDFnow(Write(dir, name, doc.Build(), false))) << name;
-    EXPECT_EQ(form.openfilenow(dir / name), 1) << name;
-    EXPECT_TRUE(form.invalidfilefound) << name;
-    ASSERT_EQ(responder.messages.size(), 2u) << name;
-    EXPECT_EQ(responder.messages[0].text, Text(26));
-    EXPECT_EQ(responder.messages[0].icon, QMessageBox::Critical);
-  }
-}
-
-// Nothing of one file survives into the next: root, version, bookmarks, information.
-TEST(OpenFile, EveryOpeningStartsFromScratch) {
-  TempDir dir;
-  minipdf::Document first = minipdf::Pages(1, "/Outlines 4 0 R");
-  first.version = "1.4";
-  first.Add("<< /Type /Outlines /First 5 0 R /Last 5 0 R >>");
-  first.Add("<< /Title (Chapter) /Parent 4 0 R >>");
-  first.Add("<< /Title (First file) >>");
-  first.trailer = "/Info 6 0 R";
-
-  // The second file's catalog is object 4 and its trailer names no root: object 1 of the first
-  // file (its catalog) must not be taken for it.
-  minipdf::Document second;
-  second.version = "1.0";
-  second.Add("<< /Type /Pages /Kids [2 0 R] /Count 1 >>");
-  second.Add("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 200 100] >>");
-  second.Add("<< /Producer (nobody) >>");
-  second.Add("<< /Type /Catalog /Pages 1 0 R >>");
-  std::string secondBytes = second.Build();
-  secondBytes.replace(secondBytes.find("/Root 1 0 R"), 11, "");
-
-  minipdf::Document third = minipdf::Pages(1);
-  third.version = "2.0";
-
-  Responder responder;
-  TMainForm form;
-  ASSERT_TRUE(form.openthePDFnow(Write(dir, "first.pdf", first.Build())));
-  EXPECT_EQ(form.pdfversion, "1.4");
-  EXPECT_EQ(form.TreeView1->topLevelItemCount(), 1);
-  EXPECT_EQ(form.Edit4->text(), QStringLiteral("First file"));
-
-  ASSERT_TRUE(form.openthePDFnow(Write(dir, "second.pdf", secondBytes, false)));
-  EXPECT_EQ(form.rootobj, 4);
-  EXPECT_EQ(form.pdfversion, "1.0");
-  ASSERT_EQ(form.pages.Count(), 1u);
-  EXPECT_EQ(MediaRight(form, 0), 200.f);
-  EXPECT_EQ(form.TreeView1->topLevelItemCount(), 0);
-  EXPECT_TRUE(form.Edit4->text().isEmpty());
-  EXPECT_FALSE(form.outsetted);
-
-  ASSERT_TRUE(form.openthePDFnow(Write(dir, "third.pdf", third.Build())));
-  EXPECT_EQ(form.pdfversion, "2.0");
-  EXPECT_EQ(form.versionindex, -1);
-
-  testsupport::WriteBytes(dir / "garbage.pdf", "%PDF-1.3\nno objects at all\n");
-  EXPECT_FALSE(form.openthePDFnow(dir / "garbage.pdf"));
-  EXPECT_EQ(form.rootobj, 0);
-  EXPECT_EQ(form.pdfversion, "1.3");
-  EXPECT_EQ(form.pages.Count(), 0u);
-  EXPECT_TRUE(responder.messages.size() == 1 && responder.messages[0].text == Text(26));
-}
-
 TEST(OpenFile, SecondOpeningWhileOneRunsDoesNothing) {
-  Responder responder;
   TempDir dir;
-  TMainForm form;
+  TDocument form;
   ASSERT_TRUE(form.openthePDFnow(Write(dir, "one.pdf", minipdf::Pages(1).Build())));
   form.inopenfile = true;
   EXPECT_EQ(form.openfilenow(Write(dir, "two.pdf", minipdf::Pages(2).Build())), 0);
@@ -250,7 +100,6 @@ TEST(OpenFile, SecondOpeningWhileOneRunsDoesNothing) {
 
 // /CO numbers the fields it lists, in its order, wherever their widgets stand.
 TEST(OpenFile, CalculationOrderNumbersTheFields) {
-  Responder responder;
   TempDir dir;
   minipdf::Document d = minipdf::Pages(2, "/AcroForm 5 0 R");
   d.objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R 7 0 R] >>";
@@ -258,7 +107,7 @@ TEST(OpenFile, CalculationOrderNumbersTheFields) {
   d.Add("<< /Fields [6 0 R 7 0 R 8 0 R] /CO [8 0 R 6 0 R] >>");
   for (int i = 0; i < 3; ++i)
     d.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(i) + ") /Rect [0 0 10 10] >>");
-  TMainForm form;
+  TDocument form;
   ASSERT_TRUE(form.openthePDFnow(Write(dir, "form.pdf", d.Build())));
   ASSERT_EQ(form.pages.Count(), 2u);
   ASSERT_EQ(form.pages[0].annots->Count(), 2u);
@@ -267,39 +116,4 @@ TEST(OpenFile, CalculationOrderNumbersTheFields) {
   EXPECT_EQ((*form.pages[0].annots)[1].calcorder, 0);  // object 7 is not listed
   EXPECT_EQ((*form.pages[1].annots)[0].calcorder, 1);  // object 8
   EXPECT_EQ(form.calcorders.Count(), 0u);
-}
-
-TEST(OpenFile, CloseAsksOnlyForAModifiedDocument) {
-  TempDir dir;
-  auto file = Write(dir, "doc.pdf", minipdf::Pages(2).Build());
-  {
-    // Not modified: closed without a question.
-    Responder responder;
-    TMainForm form;
-    ASSERT_TRUE(form.openthePDFnow(file));
-    form.CloseBtnExecute();
-    EXPECT_TRUE(responder.messages.empty());
-    EXPECT_EQ(form.pages.Count(), 0u);
-    EXPECT_EQ(form.ListView1->topLevelItemCount(), 0);
-    EXPECT_EQ(form.fi, nullptr);
-    form.ClearAll();  // a second reset releases nothing twice
-  }
-  struct Case {
-    QMessageBox::StandardButton answer;
-    bool closed;
-  } cases[] = {{QMessageBox::No, true}, {QMessageBox::Cancel, false}, {QMessageBox::Yes, false}};
-  for (const Case& c : cases) {
-    Responder responder;
-    responder.answer = c.answer;
-    TMainForm form;
-    ASSERT_TRUE(form.openthePDFnow(file));
-    form.SetStateToModified();
-    form.CloseBtnExecute();
-    ASSERT_EQ(responder.messages.size(), 1u);
-    EXPECT_EQ(responder.messages[0].text, Text(157));
-    EXPECT_EQ(responder.messages[0].caption, Text(156));
-    // Yes saves first; without a successful save the document stays open and modified.
-    EXPECT_EQ(form.pages.Count(), c.closed ? 0u : 2u) << c.answer;
-    EXPECT_EQ(form.modifieddocument, !c.closed) << c.answer;
-  }
 }

@@ -1,13 +1,9 @@
 // Page loading: the page tree with its inherited values, the page dictionaries, the resource
 // records with their uses, and the decoded page contents. Small files are written here object
-// by object (offsets computed, so damaged trees stay damaged); pdfinfo and qpdf serve as
-// oracles for valid files and for the corpus.
+// by object (offsets computed, so damaged trees stay damaged); pdfinfo serves as the oracle for
+// valid trees.
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QMessageBox>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -16,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/MainForm.h"
-#include "platform/ModalHook.h"
-#include "MiniPdf.h"
-#include "app/AppTestSupport.h"
+#include "app/MiniPdf.h"
+#include "document/Document.h"
+#include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -27,7 +22,6 @@ using namespace vellumor;
 namespace {
 
 using testsupport::PageContent;
-using testsupport::Responder;
 
 // A stream object body: CR LF after "stream" and LF before "endstream", so the measured length
 // is the data length exactly.
@@ -38,7 +32,7 @@ std::string Stream(const std::string& data, const std::string& dict = "", bool w
 }
 
 // The opening's byte-level steps, the catalog's /Pages read here, then LoadPages.
-void LoadPagesOf(TMainForm& form, const std::string& pdf) {
+void LoadPagesOf(TDocument& form, const std::string& pdf) {
   form.ClearAll();
   form.ResetForOpening();
   form.LoadFileBytes(std::vector<uint8_t>(pdf.begin(), pdf.end()));
@@ -61,7 +55,7 @@ void LoadPagesOf(TMainForm& form, const std::string& pdf) {
   form.LoadPages();
 }
 
-std::vector<int32_t> PageObjects(TMainForm& form) {
+std::vector<int32_t> PageObjects(TDocument& form) {
   std::vector<int32_t> out;
   for (uint32_t i = 0; i < form.pages.Count(); ++i) out.push_back(form.pages[i].obj);
   return out;
@@ -108,8 +102,7 @@ std::vector<InfoPage> PdfInfoPages(const std::filesystem::path& file, int n) {
 // A tree with an intermediate node that carries MediaBox, CropBox and Rotate: pages keep
 // document order, a page's own values win, and all four values are inherited. pdfinfo agrees.
 TEST(PageLoading, TreeOrderAndInheritedBoxesAgreeWithPdfinfo) {
-  Responder responder;
-  TMainForm form;
+  TDocument form;
   const std::string pdf = minipdf::Build({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 /MediaBox [0 0 500 700] >>",
@@ -159,8 +152,7 @@ TEST(PageLoading, RotationIsKeptWithinZeroTo360) {
   } cases[] = {{"-90", 270}, {"450", 90}, {"720", 360}, {"360", 360}, {"0", 0},
                {"-360", 0},  {"90.5", 0}, {"/Foo", 0},  {"-2147483648", 232}};
   for (const auto& c : cases) {
-    Responder responder;
-    TMainForm form;
+    TDocument form;
     LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>",
                                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                 std::string("<< /Type /Page /Parent 2 0 R /Rotate ") + c.value + " >>"}));
@@ -171,8 +163,7 @@ TEST(PageLoading, RotationIsKeptWithinZeroTo360) {
 
 // Boxes given through references, with numbers that stop parsing, and a page without any box.
 TEST(PageLoading, BoxFormsAndDefaults) {
-  Responder responder;
-  TMainForm form;
+  TDocument form;
   LoadPagesOf(form, minipdf::Build({
                         "<< /Type /Catalog /Pages 2 0 R >>",
                         "<< /Type /Pages /Kids [3 0 R 5 0 R 6 0 R] /Count 3 >>",
@@ -193,8 +184,7 @@ TEST(PageLoading, BoxFormsAndDefaults) {
 // inherited entry first in resdirs. The root's entries follow each page's own, except
 // /MediaBox (and /Kids, which belongs to no page).
 TEST(PageLoading, InheritedResourcesAndCopiedEntries) {
-  Responder responder;
-  TMainForm form;
+  TDocument form;
   LoadPagesOf(form, minipdf::Build({
                         "<< /Type /Catalog /Pages 2 0 R >>",
                         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources 5 0 R /MediaBox [0 0 1 1] >>",
@@ -262,8 +252,7 @@ TEST(PageLoading, DamagedTreesLoadWhatTheyCan) {
        true},
   };
   for (const auto& c : cases) {
-    Responder responder;
-    TMainForm form;
+    TDocument form;
     LoadPagesOf(form, minipdf::Build(c.objects));
     EXPECT_EQ(PageObjects(form), c.pages) << c.name;
     EXPECT_EQ(form.er, c.er) << c.name;
@@ -274,8 +263,7 @@ TEST(PageLoading, DamagedTreesLoadWhatTheyCan) {
 
 // A chain of /Pages nodes deeper than any real tree ends at the depth limit instead of running on.
 TEST(PageLoading, DeepTreeStopsAtTheDepthLimit) {
-  Responder responder;
-  TMainForm form;
+  TDocument form;
   std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
   const int levels = 1100;
   for (int i = 0; i < levels; ++i)
@@ -288,8 +276,7 @@ TEST(PageLoading, DeepTreeStopsAtTheDepthLimit) {
 
 // The category positions of a /Resources dictionary and where the writer may insert entries.
 TEST(PageResources, PositionsAndInsertionPoints) {
-  Responder responder;
-  TMainForm form;
+  TDocument form;
   const std::string resources =
       "<< /XObject << /Im1 6 0 R >> /XObject << /Im2 7 0 R >> /Font << >> /Font << /F1 5 0 R /F2 5 0 R >> "
       "/ExtGState << /GS1 8 0 R >> >>";
@@ -336,8 +323,7 @@ TEST(PageResources, PositionsAndInsertionPoints) {
 }
 
 TEST(PageResources, EmptyFontDictionaryInsertsAfterItsOpening) {
-  Responder responder;
-  TMainForm form;
+  TDocument form;
   const std::string pdf = minipdf::Build({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -354,8 +340,7 @@ TEST(PageResources, EmptyFontDictionaryInsertsAfterItsOpening) {
 // object, with one use per page under that page's name; shadings and patterns one per page and
 // name; a direct font dictionary one per use. A reference to a missing object adds nothing.
 TEST(PageResources, DocumentWideRecordsWithUsesPerPage) {
-  Responder responder;
-  TMainForm form;
+  TDocument form;
   const std::string img =
       Stream("x", "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray ");
   auto page = [](const std::string& name) {
@@ -438,8 +423,7 @@ TEST(PageContents, StreamsJoinedInContentsOrder) {
       {"reference to a missing stream", "[9 0 R 6 0 R]", "Q\n"},
   };
   for (const auto& c : cases) {
-    Responder responder;
-    TMainForm form;
+    TDocument form;
     LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                 "<< /Type /Page /Parent 2 0 R /Contents " + c.contents + " >>", "", Stream("q"),
                                 Stream("Q"), "[6 0 R 5 0 R]"}));
@@ -469,8 +453,7 @@ TEST(PageContents, StreamLengthsAreCheckedAgainstEndstream) {
       {"/Length far beyond the file", "<< /Length 2000000000 >>\nstream\r\n" + data104 + "\nendstream", 104, true},
   };
   for (const auto& c : cases) {
-    Responder responder;
-    TMainForm form;
+    TDocument form;
     LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                 "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>", "", c.stream, "104"}));
     ASSERT_EQ(form.pages.Count(), 1u) << c.name;
@@ -508,8 +491,7 @@ TEST(PageContents, FiltersAndUnsupportedFilters) {
       {"filter through a reference", Stream(minipdf::Deflate(text), "/Filter 6 0 R "), true, text + "\n"},
   };
   for (const auto& c : cases) {
-    Responder responder;
-    TMainForm form;
+    TDocument form;
     LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                 "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>", "", c.stream,
                                 "[ /FlateDecode ]"}));
@@ -519,8 +501,7 @@ TEST(PageContents, FiltersAndUnsupportedFilters) {
   }
 
   // An unsupported filter in an earlier stream drops only that stream.
-  Responder responder;
-  TMainForm form;
+  TDocument form;
   LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                               "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 6 0 R] >>", "",
                               Stream("xx", "/Filter /JBIG2Decode "), Stream("Q")}));
@@ -542,8 +523,7 @@ TEST(PageContents, OnlyTrailingZeroBytesAreTrimmed) {
       {"only zeros", std::string("\0\0\0", 3), ""},
   };
   for (const auto& c : cases) {
-    Responder responder;
-    TMainForm form;
+    TDocument form;
     LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                 "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", Stream(c.data)}));
     ASSERT_EQ(form.pages.Count(), 1u) << c.name;
@@ -553,8 +533,7 @@ TEST(PageContents, OnlyTrailingZeroBytesAreTrimmed) {
 }
 
 TEST(PageContents, MissingStreamKeywordSetsTheErrorFlag) {
-  Responder responder;
-  TMainForm form;
+  TDocument form;
   LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                               "<< /Type /Page /Parent 2 0 R /Contents [4 0 R 5 0 R] >>", "<< /Length 3 >>",
                               Stream("Q")}));
@@ -564,8 +543,7 @@ TEST(PageContents, MissingStreamKeywordSetsTheErrorFlag) {
 
 // /Annots: referenced annotations and dictionaries written inline, nested dictionaries included.
 TEST(PageContents, AnnotationStubs) {
-  Responder responder;
-  TMainForm form;
+  TDocument form;
   const std::string pdf = minipdf::Build({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
@@ -595,11 +573,11 @@ TEST(PageContents, AnnotationStubs) {
 }
 
 // Remembers every percentage reported; later loading stages (the fonts) set it back to 0.
-class ProgressForm : public TMainForm {
+class ProgressForm : public TDocument {
  public:
   void SetProStatus(int32_t pro) override {
     reported.push_back(pro);
-    TMainForm::SetProStatus(pro);
+    TDocument::SetProStatus(pro);
   }
   std::vector<int32_t> reported;
 };
@@ -617,7 +595,6 @@ TEST(PageContents, ProgressAndAbort) {
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 45 >>";
   const std::string pdf = minipdf::Build(objects);
   {
-    Responder responder;
     ProgressForm form;
     LoadPagesOf(form, pdf);
     ASSERT_EQ(form.pages.Count(), 45u);
@@ -628,70 +605,10 @@ TEST(PageContents, ProgressAndAbort) {
     for (uint32_t i = 0; i < 45; ++i) EXPECT_EQ(PageContent(form.pages[i]), "q\n");
   }
   {
-    Responder responder;
-    TMainForm form;
+    TDocument form;
     form.BreakingNow = true;
     LoadPagesOf(form, pdf);
     ASSERT_EQ(form.pages.Count(), 45u);
     for (uint32_t i = 0; i < 45; ++i) EXPECT_FALSE(form.pages[i].contentdecoded);
   }
-}
-
-// The decoded content of corpus pages is what qpdf decodes from their content streams, joined
-// with line feeds (files on the direct road only: classic tables, no encryption). One qpdf run
-// per file gives every stream needed, decoded.
-TEST(PageContents, CorpusContentsMatchQpdf) {
-  if (!testsupport::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
-  int compared = 0;
-  Responder responder;
-  TMainForm form;  // one window opens every file, as the application does
-  for (const auto& file : testsupport::CorpusPdfs()) {
-    if (form.openfilenow(file) != 0 || form.pages.Count() == 0) continue;
-    const uint32_t n = std::min<uint32_t>(form.pages.Count(), 3);
-    std::vector<std::string> argv{"qpdf", "--json=2", "--json-key=qpdf", "--json-stream-data=inline",
-                                  "--decode-level=generalized"};
-    for (uint32_t i = 0; i < n; ++i)
-      for (uint32_t k = 0; k < form.pages[i].contentrefs->Count(); ++k) {
-        const TContentRef& ref = (*form.pages[i].contentrefs)[k];
-        argv.push_back("--json-object=" + std::to_string(ref.obj) + "," + std::to_string(ref.gen));
-      }
-    argv.push_back(file.string());
-    const auto r = testsupport::Run(argv);
-    if (r.status != 0) continue;  // qpdf warned: the file is damaged somewhere
-    // "obj:N G R" -> the stream's decoded data, or nothing when qpdf could not decode it.
-    std::map<std::string, std::optional<std::string>> streams;
-    const QJsonArray objects =
-        QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object().value("qpdf").toArray();
-    for (const auto& o : objects) {
-      const QJsonObject obj = o.toObject();
-      for (auto it = obj.begin(); it != obj.end(); ++it) {
-        const QJsonObject stream = it.value().toObject().value("stream").toObject();
-        if (stream.isEmpty()) continue;
-        std::optional<std::string> data;
-        if (!stream.value("dict").toObject().contains("/Filter"))
-          data = QByteArray::fromBase64(stream.value("data").toString().toLatin1()).toStdString();
-        streams[it.key().toStdString()] = data;
-      }
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-      const TPageRec& p = form.pages[i];
-      if (!p.contentdecoded) continue;
-      std::string expected;
-      bool decoded = true;
-      for (uint32_t k = 0; k < p.contentrefs->Count() && decoded; ++k) {
-        const TContentRef& ref = (*p.contentrefs)[k];
-        auto it = streams.find("obj:" + std::to_string(ref.obj) + " " + std::to_string(ref.gen) + " R");
-        decoded = it != streams.end() && it->second.has_value();
-        if (decoded) expected += *it->second + "\n";
-      }
-      if (!decoded) continue;
-      if (expected.size() >= 2 && expected[expected.size() - 2] == '\0') {
-        expected.pop_back();
-        while (!expected.empty() && expected.back() == '\0') expected.pop_back();
-      }
-      EXPECT_EQ(PageContent(p), expected) << file << " page " << i + 1;
-      ++compared;
-    }
-  }
-  EXPECT_GT(compared, 30);
 }

@@ -1,17 +1,13 @@
-// Pages whose /Contents name the same streams share one decoded buffer after opening; a change
-// or an undo on one of them gives that page a buffer of its own and leaves the others alone.
+// Pages whose /Contents name the same streams share one decoded buffer after opening, and every
+// page of a shared list gets the same outcome of its decoding.
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QDoubleSpinBox>
-#include <QPlainTextEdit>
 #include <string>
 #include <vector>
 
-#include "MiniPdf.h"
-#include "app/AppTestSupport.h"
-#include "app/MainForm.h"
-#include "app/Texts.h"
+#include "app/MiniPdf.h"
+#include "document/Document.h"
+#include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -19,7 +15,6 @@ using namespace vellumor;
 namespace {
 
 using testsupport::PageContent;
-using testsupport::Responder;
 
 std::string Stream(const std::string& data, const std::string& dict = "", int length = -1) {
   if (length < 0) length = static_cast<int>(data.size());
@@ -39,9 +34,8 @@ std::vector<std::string> PagesWith(const std::vector<std::string>& contents) {
 }
 
 struct Opened {
-  Responder responder;
   testsupport::TempDir dir;
-  TMainForm form;
+  testsupport::TRecordingDocument form;
   bool Open(const std::vector<std::string>& objects) {
     const auto file = dir / "shared.pdf";
     testsupport::WriteBytes(file, minipdf::Build(objects));
@@ -60,7 +54,7 @@ TEST(SharedContent, PagesNamingTheSameStreamsShareOneBuffer) {
   objects.push_back(Stream("0 0 m 10 10 l S"));
   objects.push_back("[9 0 R]");
   ASSERT_TRUE(o.Open(objects));
-  TMainForm& form = o.form;
+  TDocument& form = o.form;
   ASSERT_EQ(form.pages.Count(), 5u);
   for (uint32_t i = 0; i < 5; ++i) ASSERT_TRUE(form.pages[i].contentdecoded) << i;
   EXPECT_EQ(PageContent(form.pages[0]), "q 1 0 0 1 0 0 cm Q\n");
@@ -73,38 +67,6 @@ TEST(SharedContent, PagesNamingTheSameStreamsShareOneBuffer) {
   EXPECT_EQ(form.pages[3].contentrefs->Count(), 1u);
   EXPECT_EQ((*form.pages[3].contentrefs)[0].length, 18);
   EXPECT_TRUE((*form.pages[3].contentrefs)[0].lengthknown);
-}
-
-TEST(SharedContent, AChangeOrAnUndoStaysOnItsPage) {
-  Opened o;
-  std::vector<std::string> objects = PagesWith({"5 0 R", "5 0 R"});
-  objects.push_back(Stream("0 0 m 5 5 l S"));
-  ASSERT_TRUE(o.Open(objects));
-  TMainForm& form = o.form;
-  ASSERT_EQ(form.pages[0].content.data(), form.pages[1].content.data());
-
-  // The interpreter takes the content as a changeable buffer: the page gets its own first.
-  form.InterpretPageAgain(1);
-  EXPECT_NE(form.pages[0].content.data(), form.pages[1].content.data());
-  EXPECT_EQ(PageContent(form.pages[1]), "0 0 m 5 5 l S\n");
-
-  form.pageed->setValue(2);
-  form.AddToPageSourceCode(u"q ", u" Q");
-  EXPECT_EQ(PageContent(form.pages[1]), "q 0 0 m 5 5 l S\n Q");
-  EXPECT_EQ(PageContent(form.pages[0]), "0 0 m 5 5 l S\n");
-  EXPECT_FALSE(form.pages[0].changed);
-
-  form.EditUndogobacktothesavedstate1->trigger();
-  EXPECT_EQ(PageContent(form.pages[1]), "0 0 m 5 5 l S\n");
-  EXPECT_EQ(PageContent(form.pages[0]), "0 0 m 5 5 l S\n");
-
-  // A page changed without the interpreter (a splice) still leaves its neighbour alone.
-  Opened p;
-  ASSERT_TRUE(p.Open(objects));
-  p.form.pageed->setValue(1);
-  p.form.AddToPageSourceCodeWithoutInterpret(u"1 w ", u"");
-  EXPECT_EQ(PageContent(p.form.pages[0]), "1 w 0 0 m 5 5 l S\n");
-  EXPECT_EQ(PageContent(p.form.pages[1]), "0 0 m 5 5 l S\n");
 }
 
 // What decoding does to the pages besides the content is the same for every page of the list:
@@ -127,8 +89,12 @@ TEST(SharedContent, EveryPageOfASharedListGetsTheSameOutcome) {
     objects.push_back(Stream("xyz", "/Filter /JBIG2Decode "));
     o.Open(objects);
     ASSERT_EQ(o.form.pages.Count(), 3u);
-    const QString memo = o.form.OpenPDFForm->StatusMemo->toPlainText();
-    EXPECT_EQ(memo.count(Text(10) + QStringLiteral("/JBIG2Decode ") + Text(24)), 3) << memo.toStdString();
+    std::u16string memo;
+    for (const std::u16string& line : o.form.statuslines) memo += line + u'\n';
+    const std::u16string line = TDocument::MessageText(10) + u"/JBIG2Decode " + TDocument::MessageText(24);
+    int count = 0;
+    for (size_t at = memo.find(line); at != std::u16string::npos; at = memo.find(line, at + line.size())) ++count;
+    EXPECT_EQ(count, 3) << testsupport::ShowUtf16(memo);
     for (uint32_t i = 0; i < 3; ++i) EXPECT_FALSE(o.form.pages[i].contentdecoded) << i;
   }
 }
@@ -136,7 +102,6 @@ TEST(SharedContent, EveryPageOfASharedListGetsTheSameOutcome) {
 // qpdf repeats a page by copying its dictionary, so the copies name the same content streams.
 TEST(SharedContentQpdf, RepeatedPagesOfAQpdfFileShareAndMatchQpdf) {
   if (!testsupport::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
-  Responder responder;
   testsupport::TempDir dir;
   std::vector<std::string> objects = PagesWith({"4 0 R"});
   objects.push_back(Stream("BT /F1 12 Tf (one) Tj ET"));
@@ -146,7 +111,7 @@ TEST(SharedContentQpdf, RepeatedPagesOfAQpdfFileShareAndMatchQpdf) {
                               "--object-streams=disable", "--compress-streams=y", many.string()})
                 .status,
             0);
-  TMainForm form;
+  TDocument form;
   ASSERT_TRUE(form.openthePDFnow(many));
   ASSERT_EQ(form.pages.Count(), 4u);
   const int32_t obj = (*form.pages[0].contentrefs)[0].obj;

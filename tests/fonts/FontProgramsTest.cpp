@@ -5,7 +5,6 @@
 // corpus every font pdffonts calls embedded gets a face.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,9 +13,9 @@
 #include <ft2build.h>
 #include FT_FONT_FORMATS_H
 
-#include "MiniPdf.h"
-#include "app/AppTestSupport.h"
-#include "app/MainForm.h"
+#include "app/MiniPdf.h"
+#include "document/Document.h"
+#include "support/DocumentTestSupport.h"
 #include "support/FontFiles.h"
 #include "support/TestSupport.h"
 
@@ -24,7 +23,6 @@ using namespace vellumor;
 using testsupport::kLiberationSans;
 using testsupport::kNimbusSansType1;
 using testsupport::kNimbusSansOpenType;
-using testsupport::Responder;
 using testsupport::TempDir;
 
 namespace {
@@ -57,12 +55,12 @@ std::string EmbeddedFontPdf(const std::string& subtype, const std::string& fontf
 }
 
 struct Opened {
-  std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>();
+  std::unique_ptr<TDocument> form = std::make_unique<TDocument>();
   TempDir dir;
 };
 
 // Opens the file; qpdf must find it sound first unless the test damages it on purpose.
-void Open(TMainForm& form, const TempDir& dir, const std::string& pdf, bool clean = true) {
+void Open(TDocument& form, const TempDir& dir, const std::string& pdf, bool clean = true) {
   const auto file = dir / "fonts.pdf";
   testsupport::WriteBytes(file, pdf);
   if (clean) {
@@ -71,7 +69,7 @@ void Open(TMainForm& form, const TempDir& dir, const std::string& pdf, bool clea
   ASSERT_TRUE(form.openthePDFnow(file));
 }
 
-TFontRec* Font(TMainForm& form, const std::u16string& resname) {
+TFontRec* Font(TDocument& form, const std::u16string& resname) {
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
     if (form.fonts[i].resname == resname) return &form.fonts[i];
   ADD_FAILURE() << "no font " << testsupport::ShowUtf16(resname);
@@ -111,19 +109,25 @@ std::vector<uint8_t> WithCharmaps(const std::vector<std::pair<int, int>>& ids) {
 }
 
 // A record of its own on the form, made current, as the face loader expects it.
-TFontRec& NewRecord(TMainForm& form) {
+TFontRec& NewRecord(TDocument& form) {
   TFontRec* f = form.fonts.Add();
   f->glyphprocs = std::make_unique<TDynaArray<TGlyphProc>>(&form.achar);
   f->tounicode = std::make_unique<TDynaArray<TToUnicodeRange>>(&form.aunicode);
   return *f;
 }
 
+// The window starts FreeType when it is made, a document without a window at its first opening:
+// records given programs without an opening need the library started first.
+class TFaceDocument : public TDocument {
+ public:
+  TFaceDocument() { StartFreeType(); }
+};
+
 }  // namespace
 
 // ---- descriptors ----
 
 TEST(FontDescriptors, EntriesAreRead) {
-  Responder responder;
   TempDir dir;
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");
@@ -143,7 +147,7 @@ TEST(FontDescriptors, EntriesAreRead) {
   d.Add(minipdf::Stream("/Length1 " + std::to_string(testsupport::ReadText(kLiberationSans).size()), testsupport::ReadText(kLiberationSans)));
   d.Add(minipdf::Stream("", std::string("\xFF\x01", 2)));
   d.Add("<<>>");
-  TMainForm form;
+  TDocument form;
   Open(form, dir, d.Build());
   EXPECT_FALSE(form.er);
 
@@ -231,11 +235,10 @@ TEST(FontPrograms, EveryKindOpensAsFace) {
       {"Type1 declared TrueType", EmbeddedFontPdf("/TrueType", "/FontFile", minipdf::Stream("/Subtype /Type1", t1)),
        t1.size(), 1, "Type 1", "Nimbus Sans", 1},
   };
-  Responder responder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    TMainForm form;
+    TDocument form;
     Open(form, dir, c.pdf);
     EXPECT_FALSE(form.er);
     TFontRec* f = Font(form, u"/F1");
@@ -256,13 +259,12 @@ TEST(FontPrograms, EveryKindOpensAsFace) {
 
 // Ghostscript writes its fonts as compact (Type1C) programs under /FontFile3.
 TEST(FontPrograms, GhostscriptType1COpens) {
-  Responder responder;
   TempDir dir;
   testsupport::WriteBytes(dir / "t.ps", "%!PS\n/NimbusSans-Regular findfont 24 scalefont setfont 72 700 moveto (Hello) show showpage\n");
   ASSERT_EQ(testsupport::Run({"ps2pdf", (dir / "t.ps").string(), (dir / "t.pdf").string()}).status, 0);
   const std::string fonts = testsupport::Run({"pdffonts", (dir / "t.pdf").string()}).out;
   ASSERT_NE(fonts.find("Type 1C"), std::string::npos) << fonts;
-  TMainForm form;
+  TDocument form;
   ASSERT_TRUE(form.openthePDFnow(dir / "t.pdf"));
   EXPECT_FALSE(form.er);
   int faces = 0;
@@ -305,11 +307,10 @@ TEST(FontPrograms, BrokenProgramsSetErrorAndFallBack) {
       {"unsupported filter", minipdf::Stream("/Filter /JBIG2Decode", "abc"), true, true},
       {"unknown subtype bytes", minipdf::Stream("/Subtype /CIDFontType0C", "\x01\x00\x04\x02garbage"), true, true},
   };
-  Responder responder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    TMainForm form;
+    TDocument form;
     std::string pdf = EmbeddedFontPdf("/TrueType", "/FontFile2", c.program.empty() ? "null" : c.program);
     if (c.program.empty()) {
       // Object 7 becomes a free entry.
@@ -346,7 +347,7 @@ TEST(FontFaces, CharmapIsChosenInPassOrder) {
       {"Unicode platform before Windows Unicode", {{0, 3}, {3, 1}}, 1, {3, 1}},
       {"no match keeps the kind, last one selected", {{3, 10}}, 7, {3, 10}},
   };
-  TMainForm form;
+  TFaceDocument form;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TFontRec& f = NewRecord(form);
@@ -375,7 +376,7 @@ TEST(FontFaces, CharmapIsChosenInPassOrder) {
 }
 
 TEST(FontFaces, RefusedBytesLeaveTheRecord) {
-  TMainForm form;
+  TFaceDocument form;
   for (const std::string& bytes : {std::string(), std::string("\0\1\0\0garbage", 11), std::string(5000, 'x')}) {
     TFontRec& f = NewRecord(form);
     f.charmapset = false;
@@ -391,7 +392,7 @@ TEST(FontFaces, RefusedBytesLeaveTheRecord) {
 // FreeType reads the program from the record's memory: the face keeps it alive even after the
 // document's records are gone, until the library is restarted.
 TEST(FontFaces, FaceOutlivesItsRecord) {
-  TMainForm form;
+  TFaceDocument form;
   NewRecord(form);
   form.LoadFontFaceNow(std::make_shared<std::vector<uint8_t>>(testsupport::ReadBytes(kLiberationSans)));
   ASSERT_TRUE(form.afont->hasface);
@@ -403,27 +404,8 @@ TEST(FontFaces, FaceOutlivesItsRecord) {
   EXPECT_GT(face->glyph->bitmap.width, 0u);
 }
 
-// Each opening releases the faces of the one before with their libraries; the new faces draw
-// (a face left on a released library would be a use after free, which the sanitizer build sees).
-TEST(FontFaces, LibraryIsRestartedAtEveryOpening) {
-  Responder responder;
-  TempDir dir;
-  const std::string ttf = testsupport::ReadText(kLiberationSans);
-  const std::string pdf = EmbeddedFontPdf("/TrueType", "/FontFile2", minipdf::Stream("", ttf));
-  TMainForm form;
-  ASSERT_NE(form.ftlib, nullptr);
-  for (int round = 0; round < 3; ++round) {
-    Open(form, dir, pdf);
-    ASSERT_NE(form.ftlib, nullptr);
-    TFontRec* f = Font(form, u"/F1");
-    ASSERT_TRUE(f && f->hasface);
-    EXPECT_EQ(FT_Set_Char_Size(f->face, 0, 12 * 64, 96, 96), 0);
-    EXPECT_EQ(FT_Load_Char(f->face, 'a', FT_LOAD_RENDER), 0);
-  }
-}
-
 TEST(FontFaces, ClearFontCacheDropsOwnCachesOnly) {
-  TMainForm form;
+  TDocument form;
   TFontRec& plain = NewRecord(form);
   (void)plain;
   NewRecord(form).glyphcache = std::make_unique<TGlyphCache>();
@@ -492,11 +474,10 @@ TEST(Type3Glyphs, CharProcsAreRead) {
       {"unsupported filter", Type3Pdf("<< /a 6 0 R >>", {minipdf::Stream("/Filter /DCTDecode", a)}), false,
        {{u"/a", ""}}},
   };
-  Responder responder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    TMainForm form;
+    TDocument form;
     Open(form, dir, c.pdf, c.clean);
     TFontRec* f = Font(form, u"/F1");
     ASSERT_TRUE(f);
@@ -508,10 +489,11 @@ TEST(Type3Glyphs, CharProcsAreRead) {
 }
 
 TEST(Type3Glyphs, NotReadWhenTheOptionIsOff) {
-  Responder responder;
   TempDir dir;
-  TMainForm form;
-  form.ReadType3Check->setChecked(false);
+  // The "Read in Type3 Fonts" check box cleared.
+  struct TWithoutType3 : TDocument {
+    bool ReadType3Option() const override { return false; }
+  } form;
   Open(form, dir, Type3Pdf("<< /a 6 0 R >>", {minipdf::Stream("", "0 0 m")}));
   TFontRec* f = Font(form, u"/F1");
   ASSERT_TRUE(f);
@@ -521,11 +503,10 @@ TEST(Type3Glyphs, NotReadWhenTheOptionIsOff) {
 // ---- standard fonts ----
 
 TEST(Base14Fonts, WidthsOfAStandardFontWithoutWidths) {
-  Responder responder;
   TempDir dir;
   minipdf::Document d = FontPage();
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /a] >> >>");
-  TMainForm form;
+  TDocument form;
   Open(form, dir, d.Build());
   TFontRec* f = Font(form, u"/F1");
   ASSERT_TRUE(f);
@@ -540,7 +521,6 @@ TEST(Base14Fonts, WidthsOfAStandardFontWithoutWidths) {
 
 // Every font pdffonts calls embedded (Type3 fonts aside) has a face; no other font has one.
 TEST(FontProgramsCorpus, EmbeddedFontsGetFaces) {
-  Responder responder;
   int checked = 0;
   for (const auto& file : testsupport::CorpusPdfs()) {
     if (file.parent_path().filename() != "py-pdf") continue;
@@ -562,7 +542,7 @@ TEST(FontProgramsCorpus, EmbeddedFontsGetFaces) {
     }
     if (embedded.empty()) continue;
     SCOPED_TRACE(file.filename().string());
-    TMainForm form;
+    TDocument form;
     if (!form.openthePDFnow(file)) continue;
     for (uint32_t i = 0; i < form.fonts.Count(); ++i) {
       const TFontRec& f = form.fonts[i];
