@@ -32,6 +32,8 @@ std::filesystem::path Write(const TempDir& dir, const std::string& name, const s
   return p;
 }
 
+float MediaRight(const TMainForm& form, uint32_t page) { return form.pages[page].mediabox.x2; }
+
 }  // namespace
 
 TEST(OpenFile, PageListShowsOneItemPerPage) {

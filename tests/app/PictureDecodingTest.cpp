@@ -15,6 +15,7 @@
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
+#include "app/PageValueDialogs.h"
 #include "platform/widgets/BrowseEdit.h"
 #include "app/SettingsDialogs.h"
 #include "platform/ModalHook.h"
