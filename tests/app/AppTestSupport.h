@@ -14,20 +14,10 @@
 
 #include "app/EnterPassForm.h"
 #include "document/PageRec.h"
+#include "support/DocumentTestSupport.h"
 #include "platform/ModalHook.h"
 
 namespace testsupport {
-
-// A page's decoded content as the loader leaves it, and as text.
-inline void SetPageContent(vellumor::TPageRec& p, const std::string& s) {
-  p.content.assign(s.begin(), s.end());
-  p.contentlen = static_cast<int32_t>(s.size());
-  p.contentdecoded = true;
-}
-
-inline std::string PageContent(const vellumor::TPageRec& p) {
-  return std::string(reinterpret_cast<const char*>(p.content.data()), static_cast<size_t>(p.contentlen));
-}
 
 struct Responder {
   std::vector<vellumor::ModalRequest> messages;

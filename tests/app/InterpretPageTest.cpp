@@ -1,6 +1,6 @@
-// Pages interpreted through the main window: the resources of the open document, the
-// error-message window of the View menu, the selection kept across a new interpretation, and
-// runs that never nest.
+// Pages interpreted through the main window: the error-message window of the View menu, the
+// "Only hold objects of one page in memory" option, and inline images compared with a pdftoppm
+// render read through QImage.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,7 +12,6 @@
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
-#include "interpret/Functions.h"
 #include "platform/pixtrel3/Pixtrel3.h"
 #include "support/TestSupport.h"
 
@@ -41,44 +40,7 @@ void OpenPage(TMainForm& form, const testsupport::TempDir& dir, const std::strin
   ASSERT_EQ(form.pages.Count(), 1u);
 }
 
-std::vector<const ttext*> RunsOf(const TMainForm& form) {
-  std::vector<const ttext*> runs;
-  for (uint32_t i = 0; i < form.texte.Count(); ++i)
-    if (form.texte[i].objtyp == kObjText) runs.push_back(&form.texte[i]);
-  return runs;
-}
-
-// The colour-space record the page knows under name.
-TTColor* ColorSpaceNamed(TMainForm& form, const std::u16string& name) {
-  for (uint32_t i = 0; i < form.colors.Count(); ++i)
-    for (uint32_t j = 0; form.colors[i].pages && j < form.colors[i].pages->Count(); ++j)
-      if ((*form.colors[i].pages)[j].name == name) return &form.colors[i];
-  return nullptr;
-}
-
 }  // namespace
-
-TEST(InterpretPage, RunsUseTheDocumentsFontsAndResources) {
-  testsupport::Responder responder;
-  testsupport::TempDir dir;
-  TMainForm form;
-  OpenPage(form, dir, "/G gs BT /F1 10 Tf 72 700 Td (Hi) Tj ET");
-  form.InterpretPageAgain(0);
-  const auto runs = RunsOf(form);
-  ASSERT_EQ(runs.size(), 1u);
-  const ttext& r = *runs[0];
-  EXPECT_EQ(r.textobj->text, u"Hi");
-  ASSERT_GE(r.fontnr, 0);
-  EXPECT_EQ(form.fonts[static_cast<uint32_t>(r.fontnr)].basefont, u"/Helvetica");
-  // Helvetica's H is 722 and i 222 units wide.
-  ASSERT_EQ(r.wids.size(), 2u);
-  EXPECT_NEAR(r.wids[0], 7.22, 1e-5);
-  EXPECT_NEAR(r.wids[1], 2.22, 1e-5);
-  EXPECT_FLOAT_EQ(r.xp, 72);
-  EXPECT_EQ(r.page, 1);
-  EXPECT_EQ(r.gstatenr, 1);
-  EXPECT_EQ(r.gstatename, u"/G");
-}
 
 TEST(InterpretPage, ErrorLinesReachTheWindowOnlyWhileTheOptionIsOn) {
   testsupport::Responder responder;
@@ -103,86 +65,6 @@ TEST(InterpretPage, ErrorLinesReachTheWindowOnlyWhileTheOptionIsOn) {
 
   form.ShowErrorMessagesCheck->trigger();
   EXPECT_FALSE(form.ErrorMessagesForm->isVisible());
-}
-
-TEST(InterpretPage, SelectionStaysAtItsPlaceFromTheEndOfThePage) {
-  testsupport::Responder responder;
-  testsupport::TempDir dir;
-  TMainForm form;
-  OpenPage(form, dir, "0 0 m 1 1 l S 0 0 m 2 2 l S 0 0 m 3 3 l S");
-  form.InterpretPageAgain(0);
-  ASSERT_EQ(form.texte.Count(), 3u);
-  form.texte[1].selected = true;
-  // Objects added at the start of the page: the selection keeps to the second-last object.
-  TPageRec& page = form.pages[0];
-  testsupport::SetPageContent(page, "0 0 m 9 9 l S q Q " + testsupport::PageContent(page));
-  form.maintainselection = true;
-  form.InterpretPageAgain(0);
-  EXPECT_FALSE(form.maintainselection);
-  ASSERT_EQ(form.texte.Count(), 6u);
-  for (uint32_t i = 0; i < form.texte.Count(); ++i)
-    EXPECT_EQ(form.texte[i].selected, i == 4) << i;
-  EXPECT_EQ(form.globalrrepage, 1);
-}
-
-TEST(InterpretPage, ARunNeverStartsInsideAnother) {
-  testsupport::Responder responder;
-  testsupport::TempDir dir;
-  TMainForm form;
-  OpenPage(form, dir, "0 0 m 1 1 l S");
-  form.InterpretPageAgain(0);
-  ASSERT_EQ(form.texte.Count(), 1u);
-  form.pages[0].interpreted = true;
-  // A call while a run is in progress (a paint from inside a question of the run) does nothing
-  // but note the page, which the end of the outer run sends back to the painter.
-  form.interpretingnow = true;
-  testsupport::SetPageContent(form.pages[0], "");
-  form.InterpretPageAgain(0);
-  EXPECT_EQ(form.texte.Count(), 1u);
-  form.interpretingnow = false;
-  std::vector<uint8_t> content;
-  int32_t len = 0;
-  ttext* cur = nullptr;
-  TDynaArray<ttext> other{&cur};
-  form.InterPretPage(content, len, 0, false, false, nullptr, other, form.Ltexte, false, false, 0, 0);
-  EXPECT_FALSE(form.pages[0].interpreted);
-  EXPECT_TRUE(form.skippedinterpretpages.empty());
-  EXPECT_FALSE(form.interpretingnow);
-}
-
-// Lab colours and tints go through the window's converters: L* 50 through the sRGB curve, and
-// a Separation's function evaluated for its tint. The space records are filled here as their
-// reader would fill them.
-TEST(InterpretPage, LabAndTintColoursUseTheWindowsConverters) {
-  testsupport::Responder responder;
-  testsupport::TempDir dir;
-  TMainForm form;
-  OpenPage(form, dir,
-           "/L CS 50 0 0 SC /S cs 0.5 sc 0 0 m 1 1 l B /S cs 2 sc 0 0 m 1 1 l f "
-           "/N cs 0.5 sc 0 0 m 1 1 l f /N cs 0 sc 0 0 m 1 1 l f",
-           "/ColorSpace << /L [/Lab << /WhitePoint [0.9505 1 1.089] >>] /S [/Separation /Spot /DeviceRGB 7 0 R] "
-           "/N [/Separation /None /DeviceRGB 8 0 R] >>",
-           {"<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] /N 1 >>",
-            "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N -1 >>"});
-  TTColor* lab = ColorSpaceNamed(form, u"/L");
-  ASSERT_TRUE(lab);
-  lab->kind = 5;
-  for (auto [name, obj] : {std::pair{u"/S", 7}, std::pair{u"/N", 8}}) {
-    TTColor* sep = ColorSpaceNamed(form, name);
-    ASSERT_TRUE(sep);
-    sep->kind = 1;
-    sep->n = 1;
-    sep->sepcol = 0x123456;
-    sep->func = ReadAFunction(form, true, obj, 0);
-    ASSERT_TRUE(sep->func);
-  }
-  form.InterpretPageAgain(0);
-  ASSERT_EQ(form.texte.Count(), 4u);
-  EXPECT_EQ(form.texte[0].col1, 119u * 0x010101u);
-  EXPECT_EQ(form.texte[0].col2, 255u | 128u << 8 | 128u << 16);  // 127.5 to the even 128
-  EXPECT_EQ(form.texte[1].col2, 255u);                           // the tint clipped to the domain
-  EXPECT_EQ(form.texte[2].col2, 0xFFFFFFu);                      // 0.5 to the power -1 is 2: white
-  EXPECT_EQ(form.texte[3].col2, 0x123456u);  // 0 to the power -1 fails: the colorant's colour stays
 }
 
 // "Only hold objects of one page in memory": a run first drops what earlier runs made, unless the

@@ -1,6 +1,5 @@
-// Opening a file on the direct road: the cross-reference fallbacks, the files left to the
-// rewriting road, what a failed opening leaves, the reset between openings, the page list, the
-// form's calculation order, and emptying the model.
+// Opening a file in the window: the page list, the files left to the rewriting road, what a
+// failed opening shows and leaves, the reset between openings, and closing the document.
 #include <gtest/gtest.h>
 
 #include <QListWidget>
@@ -56,65 +55,6 @@ TEST(OpenFile, PageListShowsOneItemPerPage) {
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Quorvel Vellumor 5.0 - [three.pdf]"));
   EXPECT_FALSE(form.modifieddocument);
   EXPECT_EQ(form.directroadresult, 0);
-}
-
-// Files whose classic cross-reference data is off in ways the direct road repairs.
-TEST(OpenFile, DamagedCrossReferenceStillOpens) {
-  TempDir dir;
-  const std::string good = minipdf::Pages(2).Build();
-  const size_t startxref = good.rfind("startxref\n") + 10;
-  const size_t offset = std::stoul(good.substr(startxref));
-
-  // startxref a few bytes off: the nearest "xref" keyword is taken.
-  std::string offBy3 = good.substr(0, startxref) + std::to_string(offset - 3) + "\n%%EOF\n";
-  // Every row shifted by three bytes: one repair scan rebuilds the table.
-  std::string shifted = good;
-  shifted.insert(good.find("1 0 obj"), "   ");
-  // Bytes after the end marker, and a marker cut short.
-  std::string trailing = good + "\r\n\0\0garbage after the end\n";
-  std::string cutMarker = good.substr(0, good.size() - 3) + "\n";
-  // The trailer names a catalog that does not exist: some object has /Type /Catalog.
-  std::string lostCatalog = good;
-  lostCatalog.replace(lostCatalog.find("/Root 1 0 R"), 11, "/Root 9 0 R");
-
-  struct Case {
-    const char* name;
-    std::string bytes;
-    bool scanned;
-  } cases[] = {
-      {"off-by-three.pdf", offBy3, false},   {"shifted.pdf", shifted, true},     {"trailing.pdf", trailing, false},
-      {"cut-marker.pdf", cutMarker, false},  {"lost-catalog.pdf", lostCatalog, true},
-  };
-  for (const Case& c : cases) {
-    Responder responder;
-    TMainForm form;
-    auto file = Write(dir, c.name, c.bytes, false);
-    EXPECT_TRUE(form.openthePDFnow(file)) << c.name;
-    EXPECT_TRUE(responder.messages.empty()) << c.name;
-    EXPECT_EQ(form.pages.Count(), 2u) << c.name;
-    EXPECT_EQ(form.alreadyscanned, c.scanned) << c.name;
-  }
-}
-
-TEST(OpenFile, IncrementalUpdateGivesTheNewestObjects) {
-  TempDir dir;
-  minipdf::Document d = minipdf::Pages(1);
-  const std::string base = d.Build();
-  const std::string updated = minipdf::Update(base, {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>"}}, 4);
-  // The newest section's /Prev points back at itself: the chain ends there.
-  std::string looping = updated;
-  const size_t newest = std::stoul(looping.substr(looping.rfind("startxref") + 10));
-  const size_t prev = looping.rfind("/Prev ");
-  looping.replace(prev, looping.find(" >>", prev) - prev, "/Prev " + std::to_string(newest));
-
-  for (const auto& [name, bytes, right] : {std::tuple{"updated.pdf", updated, 300.f}, {"looping.pdf", looping, 300.f}}) {
-    Responder responder;
-    TMainForm form;
-    ASSERT_TRUE(form.openthePDFnow(Write(dir, name, bytes, false))) << name;
-    ASSERT_EQ(form.pages.Count(), 1u) << name;
-    EXPECT_EQ(MediaRight(form, 0), right) << name;
-  }
-  EXPECT_EQ(testsupport::Run({"qpdf", "--check", (dir / "updated.pdf").string()}).status, 0);
 }
 
 // Cross-reference streams (also in hybrid files) and encryption are left to the rewriting road;
@@ -234,39 +174,6 @@ TEST(OpenFile, EveryOpeningStartsFromScratch) {
   EXPECT_EQ(form.pdfversion, "1.3");
   EXPECT_EQ(form.pages.Count(), 0u);
   EXPECT_TRUE(responder.messages.size() == 1 && responder.messages[0].text == Text(26));
-}
-
-TEST(OpenFile, SecondOpeningWhileOneRunsDoesNothing) {
-  Responder responder;
-  TempDir dir;
-  TMainForm form;
-  ASSERT_TRUE(form.openthePDFnow(Write(dir, "one.pdf", minipdf::Pages(1).Build())));
-  form.inopenfile = true;
-  EXPECT_EQ(form.openfilenow(Write(dir, "two.pdf", minipdf::Pages(2).Build())), 0);
-  EXPECT_EQ(form.pages.Count(), 1u);
-  EXPECT_EQ(form.afilename.filename().string(), "one.pdf");
-  form.inopenfile = false;
-}
-
-// /CO numbers the fields it lists, in its order, wherever their widgets stand.
-TEST(OpenFile, CalculationOrderNumbersTheFields) {
-  Responder responder;
-  TempDir dir;
-  minipdf::Document d = minipdf::Pages(2, "/AcroForm 5 0 R");
-  d.objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R 7 0 R] >>";
-  d.objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [8 0 R] >>";
-  d.Add("<< /Fields [6 0 R 7 0 R 8 0 R] /CO [8 0 R 6 0 R] >>");
-  for (int i = 0; i < 3; ++i)
-    d.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(i) + ") /Rect [0 0 10 10] >>");
-  TMainForm form;
-  ASSERT_TRUE(form.openthePDFnow(Write(dir, "form.pdf", d.Build())));
-  ASSERT_EQ(form.pages.Count(), 2u);
-  ASSERT_EQ(form.pages[0].annots->Count(), 2u);
-  ASSERT_EQ(form.pages[1].annots->Count(), 1u);
-  EXPECT_EQ((*form.pages[0].annots)[0].calcorder, 2);  // object 6
-  EXPECT_EQ((*form.pages[0].annots)[1].calcorder, 0);  // object 7 is not listed
-  EXPECT_EQ((*form.pages[1].annots)[0].calcorder, 1);  // object 8
-  EXPECT_EQ(form.calcorders.Count(), 0u);
 }
 
 TEST(OpenFile, CloseAsksOnlyForAModifiedDocument) {

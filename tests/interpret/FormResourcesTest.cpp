@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "MiniPdf.h"
-#include "app/MainForm.h"
+#include "app/MiniPdf.h"
+#include "document/Document.h"
 #include "interpret/ResourceRenaming.h"
+#include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -23,7 +24,7 @@ using testsupport::TempDir;
 
 // qpdf must find the file sound; with `streamwarnings` it may warn about stream data it cannot
 // decode (the picture tests carry made-up data behind their filters).
-void Open(TMainForm& form, const TempDir& dir, const std::string& pdf, bool streamwarnings = false) {
+void Open(TDocument& form, const TempDir& dir, const std::string& pdf, bool streamwarnings = false) {
   const auto file = dir / "forms.pdf";
   testsupport::WriteBytes(file, pdf);
   const testsupport::CommandResult check = testsupport::Run({"qpdf", "--check", file.string()});
@@ -31,13 +32,13 @@ void Open(TMainForm& form, const TempDir& dir, const std::string& pdf, bool stre
   ASSERT_TRUE(form.openthePDFnow(file));
 }
 
-const TBild* PictureOf(const TMainForm& form, int32_t obj) {
+const TBild* PictureOf(const TDocument& form, int32_t obj) {
   for (uint32_t i = 0; i < form.bilder.Count(); ++i)
     if (form.bilder[i].obj == obj && !form.bilder[i].isrenamedfromXObject) return &form.bilder[i];
   return nullptr;
 }
 
-std::vector<const TFontRec*> FontsOf(const TMainForm& form, int32_t obj) {
+std::vector<const TFontRec*> FontsOf(const TDocument& form, int32_t obj) {
   std::vector<const TFontRec*> out;
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
     if (form.fonts[i].fontobj == obj) out.push_back(&form.fonts[i]);
@@ -89,7 +90,7 @@ std::string NestedFormsFile() {
 
 TEST(FormResources, FontsOfNestedFormsGetRecordsOnEveryPage) {
   TempDir dir;
-  TMainForm form;
+  TDocument form;
   Open(form, dir, NestedFormsFile());
 
   // Helvetica comes from two forms under two names: one record, named as the first use.
@@ -164,7 +165,7 @@ TEST(FormResources, FontsOfNestedFormsGetRecordsOnEveryPage) {
 
 TEST(FormResources, FormContentTakesTheNewNames) {
   TempDir dir;
-  TMainForm form;
+  TDocument form;
   Open(form, dir, NestedFormsFile());
   uint32_t nr = form.bilder.Count();
   for (uint32_t i = 0; i < form.bilder.Count(); ++i)
@@ -289,7 +290,7 @@ TEST(PictureRecords, DictionaryValuesAsThePictureReaderTakesThem) {
     d.Add("[/Fl]");
     d.Add("33");
     TempDir dir;
-    TMainForm form;
+    TDocument form;
     Open(form, dir, d.Build(), true);
     const TBild* b = PictureOf(form, 5);
     ASSERT_NE(b, nullptr);

@@ -2,14 +2,13 @@
 // scripts with their decoded data. Oracles: pdfinfo -dests, pdfdetach, qpdf --add-attachment.
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <set>
 #include <vector>
 
-#include "MiniPdf.h"
-#include "app/MainForm.h"
-#include "platform/ModalHook.h"
-#include "app/AppTestSupport.h"
+#include "app/MiniPdf.h"
+#include "core/PdfStrings.h"
+#include "document/Document.h"
+#include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -17,19 +16,18 @@ using testsupport::TempDir;
 
 namespace {
 
-using testsupport::Responder;
 
-void Open(TMainForm& form, const std::filesystem::path& file) { ASSERT_TRUE(form.openthePDFnow(file)) << file; }
+void Open(TDocument& form, const std::filesystem::path& file) { ASSERT_TRUE(form.openthePDFnow(file)) << file; }
 
 std::filesystem::path Write(const TempDir& dir, const std::string& name, const minipdf::Document& d) {
   testsupport::WriteBytes(dir / name, d.Build());
   return dir / name;
 }
 
-std::vector<std::string> DestNames(const TMainForm& form) {
+std::vector<std::string> DestNames(const TDocument& form) {
   std::vector<std::string> names;
   for (uint32_t i = 0; i < form.DestNames.Count(); ++i)
-    names.push_back(QString::fromStdU16String(form.DestNames[i].name).toStdString());
+    names.push_back(Utf16ToUtf8(form.DestNames[i].name));
   return names;
 }
 
@@ -46,7 +44,6 @@ minipdf::Document WithDests(const std::vector<std::string>& nodes) {
 }  // namespace
 
 TEST(NameTrees, DestinationsInTreeOrder) {
-  Responder responder;
   TempDir dir;
   struct Case {
     const char* name;
@@ -76,16 +73,15 @@ TEST(NameTrees, DestinationsInTreeOrder) {
        {"(arr)", "(dict)", "(ref)"}},
   };
   for (const Case& c : cases) {
-    TMainForm form;
+    TDocument form;
     Open(form, Write(dir, std::string(c.name) + ".pdf", WithDests(c.nodes)));
     EXPECT_EQ(DestNames(form), c.expected) << c.name;
   }
 }
 
 TEST(NameTrees, DestinationTexts) {
-  Responder responder;
   TempDir dir;
-  TMainForm form;
+  TDocument form;
   Open(form, Write(dir, "dests.pdf",
                    WithDests({"<< /Names [(dict) 5 0 R (array) 6 0 R (inline) [3 0 R /XYZ 10 20 0]] >>",
                               "<< /D [3 0 R /Fit] >>", "[3 0 R /Fit]"})));
@@ -103,14 +99,13 @@ TEST(NameTrees, DestinationTexts) {
 
 // The count of named destinations matches pdfinfo on a real file with a large tree.
 TEST(NameTrees, CorpusDestinationsMatchPdfinfo) {
-  Responder responder;
   const auto file = testsupport::Corpus("py-pdf/009-pdflatex-geotopo_GeoTopo-komprimiert.pdf");
   const std::string listing = testsupport::Run({"pdfinfo", "-dests", file.string()}).out;
   std::set<std::string> expected;
   for (size_t p = listing.find('"'); p != std::string::npos; p = listing.find('"', listing.find('"', p + 1) + 1))
     expected.insert(listing.substr(p + 1, listing.find('"', p + 1) - p - 1));
   ASSERT_GT(expected.size(), 1000u);
-  TMainForm form;
+  TDocument form;
   Open(form, file);
   std::set<std::string> got;
   for (const std::string& name : DestNames(form)) got.insert(name.substr(1, name.size() - 2));  // "(...)"
@@ -118,7 +113,6 @@ TEST(NameTrees, CorpusDestinationsMatchPdfinfo) {
 }
 
 TEST(NameTrees, AttachmentsAddedByQpdf) {
-  Responder responder;
   TempDir dir;
   testsupport::WriteBytes(dir / "notes.txt", "first attachment\n");
   std::string big;
@@ -131,13 +125,13 @@ TEST(NameTrees, AttachmentsAddedByQpdf) {
                               with.string()})
                 .status,
             0);
-  TMainForm form;
+  TDocument form;
   Open(form, with);
   ASSERT_EQ(form.EmbeddedFiles.Count(), 2u);
   std::set<std::string> names;
   for (uint32_t i = 0; i < 2; ++i) {
     TNamedStream& s = form.EmbeddedFiles[i];
-    names.insert(QString::fromStdU16String(s.name).toStdString());
+    names.insert(Utf16ToUtf8(s.name));
     // Located at opening, decoded when asked for.
     EXPECT_TRUE(s.streamknown);
     EXPECT_FALSE(s.datapresent);
@@ -152,7 +146,6 @@ TEST(NameTrees, AttachmentsAddedByQpdf) {
 }
 
 TEST(NameTrees, EmbeddedFilesTree) {
-  Responder responder;
   TempDir dir;
   // Objects: 4 the root with kids 5 and 6 (6 names the root again), 7 and 8 file
   // specifications (c.txt's is written in the array), 9 to 11 their streams, 12 a length.
@@ -166,7 +159,7 @@ TEST(NameTrees, EmbeddedFilesTree) {
   d.Add(minipdf::Stream("/Filter [/ASCIIHexDecode /DCTDecode]", "FFD8>"));  // not supported
   d.Add("<< /Length 12 0 R >>\nstream\ncontent c\nendstream");
   d.Add("9");
-  TMainForm form;
+  TDocument form;
   Open(form, Write(dir, "tree.pdf", d));
   ASSERT_EQ(form.EmbeddedFiles.Count(), 3u);
   for (uint32_t i = 0; i < 3; ++i) form.EmbeddedFileData(form.EmbeddedFiles[i]);
@@ -184,9 +177,8 @@ TEST(NameTrees, EmbeddedFilesTree) {
 }
 
 TEST(NameTrees, CorpusAttachmentWrittenInTheTree) {
-  Responder responder;
   const auto file = testsupport::Corpus("py-pdf/025-attachment_with-attachment.pdf");
-  TMainForm form;
+  TDocument form;
   Open(form, file);
   ASSERT_EQ(form.EmbeddedFiles.Count(), 1u);
   EXPECT_EQ(form.EmbeddedFiles[0].name, u"image.png");
@@ -198,14 +190,13 @@ TEST(NameTrees, CorpusAttachmentWrittenInTheTree) {
 }
 
 TEST(NameTrees, DocumentScripts) {
-  Responder responder;
   TempDir dir;
   minipdf::Document d = minipdf::Pages(1, "/Names << /JavaScript 4 0 R >>");
   d.Add("<< /Names [(one) 5 0 R (two) 6 0 R (three) << /S /JavaScript /JS (app.beep\\(0\\)) >>] >>");
   d.Add("<< /S /JavaScript /JS (app.alert\\(\"hi\"\\);) >>");
   d.Add("<< /S /JavaScript /JS 7 0 R >>");
   d.Add(minipdf::Stream("", "var x = 1;"));
-  TMainForm form;
+  TDocument form;
   Open(form, Write(dir, "scripts.pdf", d));
   ASSERT_EQ(form.java.Count(), 3u);
   // A script written as a string: UTF-16 units and a zero unit.

@@ -10,17 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "MiniPdf.h"
-#include "app/AppTestSupport.h"
-#include "app/MainForm.h"
+#include "app/MiniPdf.h"
 #include "core/Limits.h"
 #include "core/PdfStrings.h"
+#include "document/Document.h"
 #include "fonts/FontTextEncoding.h"
 #include "fonts/ToUnicode.h"
+#include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
-using testsupport::Responder;
 using testsupport::TempDir;
 
 namespace {
@@ -50,7 +49,7 @@ minipdf::Document FontPage(int fonts) {
 }
 
 // Opens the file; qpdf must find it sound first unless the test damages it on purpose.
-void Open(TMainForm& form, const TempDir& dir, const std::string& pdf, bool clean = true) {
+void Open(TDocument& form, const TempDir& dir, const std::string& pdf, bool clean = true) {
   const auto file = dir / "fonts.pdf";
   testsupport::WriteBytes(file, pdf);
   if (clean) {
@@ -61,14 +60,14 @@ void Open(TMainForm& form, const TempDir& dir, const std::string& pdf, bool clea
 }
 
 // The records of the file's own fonts; the default font every opening adds is left out.
-uint32_t FileFontCount(const TMainForm& form) {
+uint32_t FileFontCount(const TDocument& form) {
   uint32_t n = 0;
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
     if (!form.fonts[i].writeonlywhenused) ++n;
   return n;
 }
 
-const TFontRec& Font(const TMainForm& form, const std::u16string& resname) {
+const TFontRec& Font(const TDocument& form, const std::u16string& resname) {
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
     if (form.fonts[i].resname == resname) return form.fonts[i];
   ADD_FAILURE() << "no font " << testsupport::ShowUtf16(resname);
@@ -101,7 +100,7 @@ std::vector<int> WidthSlots(const TFontRec& f) {
 }
 
 // The first token at a recorded position.
-std::string TokenAt(TMainForm& form, int32_t pos) {
+std::string TokenAt(TDocument& form, int32_t pos) {
   form.SeekFile(pos);
   return form.ReadToken();
 }
@@ -118,7 +117,6 @@ const std::string kCMapRanges = "(1,1,41) (2,2,D835DC00) (10,10,66) (11,11,66006
 }  // namespace
 
 TEST(FontLoading, DictionaryEntriesNamesAndSimpleEncodings) {
-  Responder responder;
   TempDir dir;
   minipdf::Document d = FontPage(12);
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica-Bold /FirstChar 32 /Widths [500 600 x 700]"
@@ -143,7 +141,7 @@ TEST(FontLoading, DictionaryEntriesNamesAndSimpleEncodings) {
   d.Add("[250 500 ]");                                                                       // 19
   d.Add("<< /NotAnArray 1 >>");                                                              // 20
   d.Add("/WinAnsiEncoding");                                                                 // 21
-  TMainForm form;
+  TDocument form;
   Open(form, dir, d.Build(), false);  // the stray "x" and "#" tokens are on purpose
   ASSERT_EQ(FileFontCount(form), 12u);
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
@@ -254,7 +252,6 @@ TEST(FontLoading, DictionaryEntriesNamesAndSimpleEncodings) {
 // A /BaseFont kept in an object of its own is followed to the name; a reference to a missing
 // object or to an object that holds no name gives no name. pdffonts reads the same names.
 TEST(FontLoading, BaseFontByReference) {
-  Responder responder;
   TempDir dir;
   minipdf::Document d = FontPage(4);
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont 9 0 R >>");                 // 5 /F1
@@ -264,7 +261,7 @@ TEST(FontLoading, BaseFontByReference) {
   d.Add("/ABCDEF+Times-BoldItalic");                                        // 9
   d.Add("/Helvetica");                                                      // 10
   d.Add("12");                                                              // 11
-  TMainForm form;
+  TDocument form;
   Open(form, dir, d.Build());
   ASSERT_EQ(FileFontCount(form), 4u);
 
@@ -301,11 +298,10 @@ TEST(FontLoading, BaseFontByReference) {
 }
 
 TEST(FontLoading, SecondCallChangesNothing) {
-  Responder responder;
   TempDir dir;
   minipdf::Document d = FontPage(1);
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /Widths [278] >>");
-  TMainForm form;
+  TDocument form;
   Open(form, dir, d.Build());
   ASSERT_EQ(FileFontCount(form), 1u);
   form.fonts[0].firstchar = 99;
@@ -317,7 +313,6 @@ TEST(FontLoading, SecondCallChangesNothing) {
 }
 
 TEST(FontLoading, ToUnicodeStreamsThroughTheirFilters) {
-  Responder responder;
   TempDir dir;
   minipdf::Document d = FontPage(7);
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /A /ToUnicode 12 0 R >>");  // 5 plain
@@ -336,7 +331,7 @@ TEST(FontLoading, ToUnicodeStreamsThroughTheirFilters) {
   d.Add(minipdf::Stream("/Filter 18 0 R", z));                                       // 17
   d.Add("[/FlateDecode]");                                                           // 18
   d.Add("<< >>\nstream\n" + kCMap + "\nendstream");                                  // 19
-  TMainForm form;
+  TDocument form;
   Open(form, dir, d.Build(), false);
   ASSERT_EQ(FileFontCount(form), 7u);
   EXPECT_EQ(ShowRanges(Font(form, u"/F1")), kCMapRanges);
@@ -355,12 +350,11 @@ TEST(FontLoading, ToUnicodeStreamsThroughTheirFilters) {
 }
 
 TEST(FontLoading, ToUnicodeStopsWhenTheOpeningIsCancelled) {
-  Responder responder;
   TempDir dir;
   minipdf::Document d = FontPage(1);
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /A /ToUnicode 6 0 R >>");
   d.Add(minipdf::Stream("", kCMap));
-  TMainForm form;
+  TDocument form;
   Open(form, dir, d.Build());
   ASSERT_EQ(ShowRanges(form.fonts[0]), kCMapRanges);
   form.fonts[0].tounicode->Clear();
@@ -372,7 +366,6 @@ TEST(FontLoading, ToUnicodeStopsWhenTheOpeningIsCancelled) {
 }
 
 TEST(FontLoading, EmbeddedEncodingCMapGivesTheCodeWidth) {
-  Responder responder;
   TempDir dir;
   const std::string one = "/CMapName /One def 1 begincodespacerange <00> <FF> endcodespacerange endcmap";
   const std::string two = "/CMapName /Two def 1 begincodespacerange <0000> <FFFF> endcodespacerange endcmap";
@@ -383,7 +376,7 @@ TEST(FontLoading, EmbeddedEncodingCMapGivesTheCodeWidth) {
   d.Add(minipdf::Stream("/Type /CMap /CMapName /One", one));
   d.Add(minipdf::Stream("/Type /CMap /CMapName /Two /Filter /FlateDecode", minipdf::Deflate(two)));
   d.Add(minipdf::Stream("/Type /CMap /CMapName /Bad /Filter /DCTDecode", two));
-  TMainForm form;
+  TDocument form;
   Open(form, dir, d.Build(), false);  // the /DCTDecode stream holds no image, so qpdf warns
   const TFontRec& a = Font(form, u"/F1");
   EXPECT_TRUE(a.hascmapstream && a.singlebytecmap);
@@ -396,7 +389,6 @@ TEST(FontLoading, EmbeddedEncodingCMapGivesTheCodeWidth) {
 }
 
 TEST(FontLoading, CIDFontsWidthsOrderingsAndGlyphMaps) {
-  Responder responder;
   TempDir dir;
   minipdf::Document d = FontPage(5);
   auto type0 = [](const std::string& descendants) {
@@ -424,7 +416,7 @@ TEST(FontLoading, CIDFontsWidthsOrderingsAndGlyphMaps) {
   d.Add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid /CIDToGIDMap 19 0 R"
         " /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 0 >> >>");                // 18
   d.Add(minipdf::Stream("/Filter /JBIG2Decode", "xx"));                                             // 19
-  TMainForm form;
+  TDocument form;
   Open(form, dir, d.Build(), false);
   ASSERT_EQ(FileFontCount(form), 5u);
   auto widths = [](const TFontRec& f) {
@@ -482,7 +474,6 @@ TEST(FontLoading, CIDFontsWidthsOrderingsAndGlyphMaps) {
 
 // Broken dictionaries, width arrays and maps load what they can and never stop the opening.
 TEST(FontLoading, DamagedFontsLoadWhatTheyCan) {
-  Responder responder;
   TempDir dir;
   std::string flood;
   for (int i = 0; i < 2000; ++i) flood += "0 65535 1 ";
@@ -510,7 +501,7 @@ TEST(FontLoading, DamagedFontsLoadWhatTheyCan) {
   d.Add("<< /Type /Font /Subtype /CIDFontType2 /W [0 [100] 1 19 0 R] >>");                                 // 19: names itself
   d.Add("[500 600");                                                                                       // 20: open array
   d.Add("<< /Length -5 >>\nstream\n1 beginbfchar <01> <0041> endbfchar\nendstream");                      // 21
-  TMainForm form;
+  TDocument form;
   Open(form, dir, d.Build(), false);
   ASSERT_EQ(FileFontCount(form), 9u);
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
@@ -654,14 +645,13 @@ bool Printable(const std::u16string& text) {
 // ToUnicode map and (for the two encodings pdffonts names plainly) its encoding.
 TEST(FontLoadingOracle, RecordsAgreeWithPdffonts) {
   if (!testsupport::HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts missing";
-  Responder responder;
   TempDir dir;
   int compared = 0;
   std::set<int> kinds;
   for (const auto& file : FontFiles(dir)) {
     std::vector<PdffontsRow> rows = Pdffonts(file);
     if (rows.empty()) continue;
-    TMainForm form;
+    TDocument form;
     if (!form.openthePDFnow(file)) continue;
     // Files opened through the rewriting road are numbered anew: pdffonts reads that copy.
     const auto copy = dir / "copy.pdf";
@@ -708,11 +698,10 @@ TEST(FontLoadingOracle, RecordsAgreeWithPdffonts) {
 // that shows every mapped code on a line of its own, and pdftotext reads those lines back.
 TEST(FontLoadingOracle, ToUnicodeMapsAgreeWithPdftotext) {
   if (!testsupport::HaveTool("pdftotext") || !testsupport::HaveTool("qpdf")) GTEST_SKIP() << "poppler or qpdf missing";
-  Responder responder;
   TempDir dir;
   int maps = 0, codes = 0;
   for (const auto& file : FontFiles(dir)) {
-    TMainForm form;
+    TDocument form;
     if (!form.openthePDFnow(file)) continue;
     const auto copy = dir / "copy.pdf";
     testsupport::WriteBytes(copy, std::string(form.filedata.begin(), form.filedata.end()));

@@ -4,8 +4,6 @@
 // pdffonts.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QPlainTextEdit>
 #include <algorithm>
 #include <set>
 #include <sstream>
@@ -13,14 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "MiniPdf.h"
-#include "app/AppTestSupport.h"
-#include "app/MainForm.h"
-#include "app/Texts.h"
+#include "app/MiniPdf.h"
+#include "document/Document.h"
+#include "document/PageUse.h"
+#include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
-using testsupport::Responder;
 using testsupport::TempDir;
 
 namespace {
@@ -42,17 +39,23 @@ std::vector<std::u16string> Names(const TFontRec& f) {
 }
 
 // The records of one object of the file.
-std::vector<const TFontRec*> FontsOf(const TMainForm& form, int32_t obj) {
+std::vector<const TFontRec*> FontsOf(const TDocument& form, int32_t obj) {
   std::vector<const TFontRec*> out;
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
     if (form.fonts[i].fontobj == obj && !form.fonts[i].writeonlywhenused) out.push_back(&form.fonts[i]);
   return out;
 }
 
+// The window's "Read in form fields and annotations" check box, and its opening log.
+class TAppearanceDocument : public testsupport::TRecordingDocument {
+ public:
+  bool readformfields = true;
+  bool ReadFormFieldsOption() const override { return readformfields; }
+};
+
 struct Opened {
-  Responder responder;
   TempDir dir;
-  TMainForm form;
+  TAppearanceDocument form;
   // Opens the file; qpdf must find it sound unless the test damages it on purpose.
   bool Open(const std::string& pdf, bool clean = true) {
     const auto file = dir / "appearance.pdf";
@@ -179,14 +182,13 @@ TEST(AppearanceStreams, CheckBoxStatesShareOneFontRecordUnderConsecutivePseudoPa
 
 TEST(AppearanceStreams, NothingIsReadWhenFormFieldsAreNotRead) {
   Opened o;
-  o.form.readformfieldscheck->setChecked(false);
+  o.form.readformfields = false;
   const int32_t first = o.form.apppagenr;
   ASSERT_TRUE(o.Open(CheckBox(false, false)));
   EXPECT_EQ(o.Annot().apps->Count(), 0u);
   EXPECT_FALSE(o.Annot().ReadInWasActive);
   EXPECT_EQ(o.form.apppagenr, first);
   EXPECT_TRUE(FontsOf(o.form, 10).empty());
-  o.form.readformfieldscheck->setChecked(true);
 }
 
 // A single stream has no state name and a field without /V no value: that is no match, so the
@@ -255,9 +257,13 @@ TEST(AppearanceStreams, FiltersAndDictionaryValues) {
     const float want[6] = {c.matrix.a, c.matrix.b, c.matrix.c, c.matrix.d, c.matrix.e, c.matrix.f};
     for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(got[k], want[k]) << k;
     EXPECT_FLOAT_EQ(e.bbox[2], c.bbox2);
-    const QString memo = o.form.OpenPDFForm->StatusMemo->toPlainText();
-    const QString line = Text(10) + QString::fromStdString(c.status) + QStringLiteral(" ") + Text(24);
-    EXPECT_EQ(memo.count(line), c.status.empty() ? 0 : 1) << memo.toStdString();
+    std::u16string memo;
+    for (const std::u16string& l : o.form.statuslines) memo += l + u'\n';
+    const std::u16string line =
+        TDocument::MessageText(10) + WidenBytes(c.status) + u" " + TDocument::MessageText(24);
+    int count = 0;
+    for (size_t at = memo.find(line); at != std::u16string::npos; at = memo.find(line, at + line.size())) ++count;
+    EXPECT_EQ(count, c.status.empty() ? 0 : 1) << testsupport::ShowUtf16(memo);
   }
 }
 
@@ -336,8 +342,7 @@ TEST(AppearanceStreamsCorpus, FontListOfAFormAgreesWithPdffonts) {
   }
   ASSERT_EQ(want.size(), 2u) << listed.out;
 
-  Responder responder;
-  TMainForm form;
+  TDocument form;
   ASSERT_TRUE(form.openthePDFnow(file));
   std::set<std::pair<int32_t, std::u16string>> got;
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)

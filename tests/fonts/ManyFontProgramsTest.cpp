@@ -4,7 +4,6 @@
 // lines of unsupported filters stand in list order with their fonts' numbers.
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,10 +11,10 @@
 #include <ft2build.h>
 #include FT_FONT_FORMATS_H
 
-#include "MiniPdf.h"
-#include "app/AppTestSupport.h"
-#include "app/MainForm.h"
-#include "app/Texts.h"
+#include "app/MiniPdf.h"
+#include "document/Document.h"
+#include "document/PageUse.h"
+#include "support/DocumentTestSupport.h"
 #include "support/FontFiles.h"
 #include "support/TestSupport.h"
 
@@ -23,11 +22,9 @@ using namespace vellumor;
 using testsupport::kLiberationSans;
 using testsupport::kLiberationSerif;
 using testsupport::kNimbusSansType1;
-using testsupport::Responder;
 using testsupport::TempDir;
 
 namespace {
-
 
 std::string Hex(const std::string& data) {
   static const char digits[] = "0123456789ABCDEF";
@@ -95,15 +92,14 @@ TEST(ManyFontPrograms, EachFontEndsAsIfReadAlone) {
   TempDir dir;
   const auto file = dir / "fonts.pdf";
   testsupport::WriteBytes(file, d.Build());
-  Responder responder;
-  TMainForm form;
+  testsupport::TRecordingDocument form;
   ASSERT_TRUE(form.openthePDFnow(file));
   EXPECT_TRUE(form.er);
 
-  std::map<uint32_t, QString> expectedLines;  // by font number
+  std::map<uint32_t, std::u16string> expectedLines;  // by font number
   for (size_t k = 0; k < cases.size(); ++k) {
     SCOPED_TRACE(std::to_string(k) + " " + cases[k].name);
-    const std::u16string resname = u"/F" + QString::number(k).toStdU16String();
+    const std::u16string resname = u"/F" + WidenBytes(std::to_string(k));
     uint32_t index = form.fonts.Count();
     for (uint32_t i = 0; i < form.fonts.Count(); ++i)
       if (form.fonts[i].resname == resname) index = i;
@@ -111,7 +107,8 @@ TEST(ManyFontPrograms, EachFontEndsAsIfReadAlone) {
     const TFontRec& f = form.fonts[index];
     if (cases[k].unsupported)
       expectedLines[index] =
-          Text(10) + QString::fromLatin1(cases[k].unsupported) + " " + Text(14) + QString::number(index);
+          TDocument::MessageText(10) + WidenBytes(cases[k].unsupported) + u" " + TDocument::MessageText(14) +
+          WidenBytes(std::to_string(index));
     if (!cases[k].format) {
       EXPECT_FALSE(f.hasface);
       continue;
@@ -127,9 +124,9 @@ TEST(ManyFontPrograms, EachFontEndsAsIfReadAlone) {
   }
 
   // The status lines of the unsupported filters, in list order.
-  QStringList expected, found;
-  for (const auto& [index, line] : expectedLines) expected << line;
-  for (const QString& line : form.OpenPDFForm->StatusMemo->toPlainText().split('\n'))
-    if (line.startsWith(Text(10))) found << line;
+  std::vector<std::u16string> expected, found;
+  for (const auto& [index, line] : expectedLines) expected.push_back(line);
+  for (const std::u16string& line : form.statuslines)
+    if (line.starts_with(TDocument::MessageText(10))) found.push_back(line);
   EXPECT_EQ(found, expected);
 }

@@ -9,22 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "MiniPdf.h"
-#include "app/AppTestSupport.h"
-#include "app/MainForm.h"
+#include "app/MiniPdf.h"
 #include "core/PdfStrings.h"
+#include "document/Document.h"
 #include "fonts/FontTextEncoding.h"
 #include "fonts/ToUnicode.h"
+#include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
-using testsupport::Responder;
 using testsupport::ShowUtf16;
 using testsupport::TempDir;
 
 namespace {
 
-const TFontRec* FontNamed(const TMainForm& form, const std::u16string& resname) {
+const TFontRec* FontNamed(const TDocument& form, const std::u16string& resname) {
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
     if (form.fonts[i].resname == resname) return &form.fonts[i];
   return nullptr;
@@ -72,13 +71,12 @@ TEST(ToUnicodeLigaturesOracle, EveryCharacterOfALongDestinationAgreesWithPdftote
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>");
   d.Add(minipdf::Stream("", cmap));
 
-  Responder responder;
   TempDir dir;
   const auto file = dir / "ligatures.pdf";
   testsupport::WriteBytes(file, d.Build());
   const testsupport::CommandResult check = testsupport::Run({"qpdf", "--check", file.string()});
   ASSERT_EQ(check.status, 0) << check.out;
-  TMainForm form;
+  TDocument form;
   ASSERT_TRUE(form.openthePDFnow(file));
   const TFontRec* font = FontNamed(form, u"/F1");
   ASSERT_TRUE(font && HasToUnicodeRanges(*font));
@@ -122,13 +120,12 @@ std::u16string ReadingOrderWithoutBlanks(const std::vector<std::u16string>& line
 // The corpus files show text in two Identity-H fonts; every code of a shown string has two bytes.
 TEST(ToUnicodeLigaturesCorpus, ArabicFilesGiveEveryLetterOfTheirLongDestinations) {
   if (!testsupport::HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext missing";
-  Responder responder;
   int pagescompared = 0;
   for (const char* name : {"py-pdf/015-arabic_habibi.pdf", "py-pdf/015-arabic_habibi-oneline-cmap.pdf",
                            "py-pdf/015-arabic_habibi-rotated.pdf"}) {
     const auto file = testsupport::Corpus(name);
     if (!std::filesystem::exists(file)) continue;
-    TMainForm form;
+    TDocument form;
     ASSERT_TRUE(form.openthePDFnow(file)) << name;
     for (uint32_t p = 0; p < form.pages.Count(); ++p) {
       const TPageRec& page = form.pages[p];
