@@ -7,23 +7,14 @@
 
 #include "app/MiniPdf.h"
 #include "document/Document.h"
+#include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
 
 namespace {
 
-// Records what the document asks of a window.
-class TRecordingDocument : public TDocument {
- public:
-  std::vector<std::u16string> errors;
-  std::vector<bool> passwordasks;
-  void DocumentError(const std::u16string& text) override { errors.push_back(text); }
-  std::optional<std::u16string> AskForPassword(bool wrongBefore) override {
-    passwordasks.push_back(wrongBefore);
-    return TDocument::AskForPassword(wrongBefore);
-  }
-};
+using testsupport::TRecordingDocument;
 
 std::string TwoPages() {
   minipdf::Document d;

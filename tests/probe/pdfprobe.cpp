@@ -51,6 +51,7 @@
 #include "platform/gdi/GdiFonts.h"
 #include "render/DibImage.h"
 #include "ProbeObjects.h"
+#include "support/FontconfigInit.h"
 #include "ProbePictures.h"
 
 namespace fs = std::filesystem;
@@ -573,6 +574,7 @@ int main(int argc, char** argv) {
   // save command) need the main window; the rest reads the document without one.
   const bool window = !render.dir.empty() || !printdir.empty() || icons || !detach.empty();
   if (!window) {
+    testsupport::LoadFontconfigOutsideLeakCheck();
     TProbeDocument doc;
     doc.ownjbig2first = ownjbig2;
     for (const auto& f : files) {
