@@ -86,7 +86,7 @@ def probe_line(probe):
 
 
 def walk_file(args, pdf, render, printed):
-    """One file through the probe (--render and/or --print in one run) and the comparisons:
+    """One file through the probe (--render and/or --print) and the comparisons:
     {"render": rows, "print": rows} for the kinds asked for, None when Poppler cannot render it.
     Both kinds compare with the same Poppler render of the source (crop box, no annotations)."""
     kind, password = password_of(pdf)
@@ -101,12 +101,18 @@ def walk_file(args, pdf, render, printed):
         if pop is None or pop.returncode != 0 or not source:
             return None  # Poppler does not render it: not counted
         ours_dir, print_dir = os.path.join(tmp, "ours"), os.path.join(tmp, "printed")
-        argv = [args.pdfprobe] + probepw
+        # Rendering and printing are separate probe runs, side by side: a print after a render in
+        # the same run is not the print alone (the render leaves pictures and tools behind).
+        runs = []
         if render:
-            argv += ["--render", ours_dir]
+            runs.append(["--render", ours_dir])
         if printed:
-            argv += ["--print", print_dir]
-        info = probe_line(run(argv + ["--dpi", dpi, pdf]))
+            runs.append(["--print", print_dir])
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(runs)) as pool:
+            lines = list(pool.map(lambda a: probe_line(run([args.pdfprobe] + probepw + a + ["--dpi", dpi, pdf])), runs))
+        info = {}
+        for line in lines:
+            info.update(line)
         stem = os.path.splitext(os.path.basename(pdf))[0]
         pairs = []  # (ours, reference) for rendercompare, in the order of `wanted`
         wanted = []  # (kind, page)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Walks every PDF under a folder once for both page comparisons: one Poppler render of the
-source, one probe run with --render and --print, the comparisons of both kinds through one
-rendercompare process a file, and the MuPDF render of the pages that differ from Poppler's. Writes
+source, the probe's --render and --print runs side by side, the comparisons of both kinds through
+one rendercompare process a file, and the MuPDF render of the pages that differ from Poppler's. Writes
 each file's report rows as JSON lines; compare_renders.py and compare_prints.py read them with
 --walk and apply their own floors.
 
