@@ -16,7 +16,10 @@ on small fixtures written here and on every corpus page without forms, Type3 fon
   streamend, a path's painting operator fills its range, a marker's "BT" or "ET" its own
   (pdfprobe checks each object against the content: range_ok).
 
-Usage: compare_interpreter.py PDFPROBE CORPUS_DIR"""
+Usage: compare_interpreter.py PDFPROBE CORPUS_DIR [--walk WALK]
+
+With --walk the corpus files' objects come from probe_walk.py's record (their runs without a
+password) instead of a run of their own."""
 import json
 import pathlib
 import re
@@ -26,6 +29,7 @@ import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 from pdfwrite import build  # noqa: E402
+from probe_walk import recorded_objects, take_walk_option  # noqa: E402
 
 CTM_TOLERANCE = 0.01
 ORIGIN_TOLERANCE = 0.05
@@ -94,11 +98,24 @@ def write_fixtures(folder):
 
 # --- readers --------------------------------------------------------------------------------
 
-def probe(pdfprobe, files):
-    """{file: (file line, [object lines])}"""
-    out = subprocess.run([pdfprobe, "--objects"] + [str(f) for f in files], capture_output=True, timeout=1800,
-                         env={"QT_QPA_PLATFORM": "offscreen", "PATH": "/usr/bin:/bin"})
+def probe(pdfprobe, files, walk=None):
+    """{file: (file line, [object lines])}; the runs the walk holds (probe_walk.py, without a
+    password) come from it, the other files are opened by one live run. A run that hung has
+    "hang" in place of its lines."""
     result = {}
+    live = []
+    for f in files:
+        recorded = recorded_objects(walk, f)
+        if recorded is None:
+            live.append(f)
+        elif recorded == "hang":
+            result[str(f)] = "hang"
+        elif recorded[0] is not None:
+            result[str(f)] = recorded
+    if not live:
+        return result
+    out = subprocess.run([pdfprobe, "--objects"] + [str(f) for f in live], capture_output=True, timeout=1800,
+                         env={"QT_QPA_PLATFORM": "offscreen", "PATH": "/usr/bin:/bin"})
     current = None
     for line in out.stdout.decode("utf-8", "replace").splitlines():
         if not line.startswith("{"):
@@ -318,13 +335,18 @@ def compare_words(where, objects, words, box, report):
 
 
 def main():
-    pdfprobe, corpus = sys.argv[1], pathlib.Path(sys.argv[2])
+    args = sys.argv[1:]
+    walk = take_walk_option(args)
+    pdfprobe, corpus = args[0], pathlib.Path(args[1])
     report = Report()
     with tempfile.TemporaryDirectory() as tmp:
         fixtures = write_fixtures(pathlib.Path(tmp))
         corpus_files = sorted(p for p in corpus.rglob("*") if p.suffix.lower() == ".pdf")
-        probed = probe(pdfprobe, fixtures + corpus_files)
+        probed = probe(pdfprobe, fixtures + corpus_files, walk)
         for path in fixtures + corpus_files:
+            if probed.get(str(path)) == "hang":
+                report.fail(path.name, "the probe hangs")
+                continue
             record, objects = probed.get(str(path), (None, []))
             if not record or not record.get("ok"):
                 continue

@@ -15,7 +15,8 @@ readers, on fixtures written here and on every corpus page that names no form XO
   rendered pixel at its centre.
 - The "resources" counts of the fixtures.
 
-Usage: compare_pictures.py PDFPROBE CORPUS_DIR"""
+Usage: compare_pictures.py PDFPROBE CORPUS_DIR [--walk WALK] (the corpus files' objects from
+probe_walk.py's record, as compare_interpreter.py takes them)"""
 import math
 import pathlib
 import re
@@ -26,6 +27,7 @@ import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 from compare_interpreter import Report, probe, unflip  # noqa: E402
+from probe_walk import take_walk_option  # noqa: E402
 import pdfwrite  # noqa: E402
 from pdfwrite import stream  # noqa: E402
 
@@ -267,13 +269,18 @@ def compare_colours(name, path, objects, centres, cmyk, report):
 
 
 def main():
-    pdfprobe, corpus = sys.argv[1], pathlib.Path(sys.argv[2])
+    args = sys.argv[1:]
+    walk = take_walk_option(args)
+    pdfprobe, corpus = args[0], pathlib.Path(args[1])
     report = Report()
     with tempfile.TemporaryDirectory() as tmp:
         fixtures, colours = write_fixtures(pathlib.Path(tmp))
         files = list(fixtures.values()) + sorted(corpus.rglob("*.pdf"))
-        results = probe(pdfprobe, files)
+        results = probe(pdfprobe, files, walk)
         for path in files:
+            if results.get(str(path)) == "hang":
+                report.fail(path.name, "the probe hangs")
+                continue
             record, objects = results.get(str(path), (None, []))
             if not record or not record.get("ok"):
                 continue

@@ -5,11 +5,15 @@ destination, annotations included) and compares each page with Poppler (pdftoppm
 there) and with MuPDF (mutool draw), through rendercompare.
 
 usage: compare_renders.py PDFPROBE RENDERCOMPARE FOLDER REPORT [--dpi N] [--min-share S] [--jobs J]
+                          [--walk WALK]
 
 Files Poppler cannot render are left out. A protected file's password comes from its name (U= user,
 O= owner) and goes to every renderer. Writes one tab-separated line per page to REPORT
 (file, page, verdict, share against Poppler, share against MuPDF, our size, Poppler's size,
-missing pictures) and exits 1 when the share of equal pages is below --min-share."""
+missing pictures) and exits 1 when the share of equal pages is below --min-share.
+
+With --walk the rows come from a walk recorded by render_walk.py (which renders and prints every
+file in one probe run, for this pass and compare_prints.py) instead of a walk of its own."""
 import argparse
 import concurrent.futures
 import json
@@ -18,6 +22,8 @@ import re
 import subprocess
 import sys
 import tempfile
+
+COMPARE_TIMEOUT_S = 120  # one pair; a batch of n pairs gets n times this
 
 
 def run(cmd, timeout=600):
@@ -36,12 +42,27 @@ def pages_of(folder, prefix):
     return found
 
 
-def compare(tool, ours, ref):
-    r = run([tool, ours, ref], timeout=120)
-    if r is None or r.returncode == 2 or not r.stdout.strip():
-        return False, 0.0, ""
-    fields = r.stdout.split()
-    return r.returncode == 0, float(fields[0]), "%sx%s" % (fields[3], fields[4])
+def compare_all(tool, pairs):
+    """rendercompare's verdict on each (ours, reference) pair, through one process: a list of
+    (equal, share, reference size); (False, 0.0, "") for a pair it could not read or answer."""
+    if not pairs:
+        return []
+    text = "".join("%s\t%s\n" % pair for pair in pairs)
+    r = None
+    try:
+        r = subprocess.run([tool, "--list"], input=text, capture_output=True, text=True,
+                           timeout=COMPARE_TIMEOUT_S * len(pairs))
+    except subprocess.TimeoutExpired:
+        pass
+    answers = r.stdout.splitlines() if r is not None else []
+    results = []
+    for i in range(len(pairs)):
+        fields = answers[i].split() if i < len(answers) else []
+        if len(fields) != 6 or fields[0] == "2":
+            results.append((False, 0.0, ""))
+        else:
+            results.append((fields[0] == "0", float(fields[1]), "%sx%s" % (fields[4], fields[5])))
+    return results
 
 
 def password_of(pdf):
@@ -64,54 +85,144 @@ def probe_line(probe):
     return info
 
 
-def one_file(args, pdf):
-    rows = []
+def walk_file(args, pdf, render, printed):
+    """One file through the probe (--render and/or --print) and the comparisons:
+    {"render": rows, "print": rows} for the kinds asked for, None when Poppler cannot render it.
+    Both kinds compare with the same Poppler render of the source (crop box, no annotations)."""
     kind, password = password_of(pdf)
     popw = (["-opw" if kind == "O" else "-upw", password] if password else [])
     probepw = (["--password", password] if password else [])
     mupw = (["-p", password] if password else [])
+    dpi = str(args.dpi)
     with tempfile.TemporaryDirectory(prefix="vel-render-") as tmp:
-        pop = run(["pdftoppm", "-cropbox", "-hide-annotations", "-r", str(args.dpi), "-png"] + popw + [pdf,
+        pop = run(["pdftoppm", "-cropbox", "-hide-annotations", "-r", dpi, "-png"] + popw + [pdf,
                    os.path.join(tmp, "pop")])
-        poppler = pages_of(tmp, "pop")
-        if pop is None or pop.returncode != 0 or not poppler:
+        source = pages_of(tmp, "pop")
+        if pop is None or pop.returncode != 0 or not source:
             return None  # Poppler does not render it: not counted
-        ours_dir = os.path.join(tmp, "ours")
-        probe = run([args.pdfprobe] + probepw + ["--render", ours_dir, "--dpi", str(args.dpi), pdf])
-        info = probe_line(probe)
-        rendered = {r["page"]: r for r in info.get("render", [])}
-        # Pages with annotations compare with Poppler's render that shows them.
-        if any(r.get("annots", 0) > 0 for r in rendered.values()):
-            shown = run(["pdftoppm", "-cropbox", "-r", str(args.dpi), "-png"] + popw + [pdf,
-                         os.path.join(tmp, "popa")])
-            if shown is not None and shown.returncode == 0:
-                withannots = pages_of(tmp, "popa")
-                for page, r in rendered.items():
-                    if r.get("annots", 0) > 0 and page in withannots:
-                        poppler[page] = withannots[page]
+        ours_dir, print_dir = os.path.join(tmp, "ours"), os.path.join(tmp, "printed")
+        # Rendering and printing are separate probe runs, side by side: a print after a render in
+        # the same run is not the print alone (the render leaves pictures and tools behind).
+        runs = []
+        if render:
+            runs.append(["--render", ours_dir])
+        if printed:
+            runs.append(["--print", print_dir])
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(runs)) as pool:
+            lines = list(pool.map(lambda a: probe_line(run([args.pdfprobe] + probepw + a + ["--dpi", dpi, pdf])), runs))
+        info = {}
+        for line in lines:
+            info.update(line)
         stem = os.path.splitext(os.path.basename(pdf))[0]
-        for page in sorted(poppler):
-            ours = os.path.join(ours_dir, "%s-%d.png" % (stem, page))
-            r = rendered.get(page, {})
-            if not os.path.exists(ours):
-                rows.append((pdf, page, "missing", 0.0, 0.0, "", "", r.get("missing_pictures", 0)))
-                continue
-            ok, share, refsize = compare(args.rendercompare, ours, poppler[page])
-            verdict, mushare = ("poppler" if ok else "differs"), 0.0
-            if not ok:
-                mu = os.path.join(tmp, "mu-%d.png" % page)
-                run(["mutool", "draw", "-q"] + mupw + ["-r", str(args.dpi), "-o", mu, pdf, str(page)])
-                if os.path.exists(mu):
-                    muok, mushare, _ = compare(args.rendercompare, ours, mu)
+        pairs = []  # (ours, reference) for rendercompare, in the order of `wanted`
+        wanted = []  # (kind, page)
+        if render:
+            rendered = {r["page"]: r for r in info.get("render", [])}
+            poppler = dict(source)
+            # Pages with annotations compare with Poppler's render that shows them.
+            if any(r.get("annots", 0) > 0 for r in rendered.values()):
+                shown = run(["pdftoppm", "-cropbox", "-r", dpi, "-png"] + popw + [pdf, os.path.join(tmp, "popa")])
+                if shown is not None and shown.returncode == 0:
+                    withannots = pages_of(tmp, "popa")
+                    for page, r in rendered.items():
+                        if r.get("annots", 0) > 0 and page in withannots:
+                            poppler[page] = withannots[page]
+            for page in sorted(poppler):
+                ours = os.path.join(ours_dir, "%s-%d.png" % (stem, page))
+                if os.path.exists(ours):
+                    pairs.append((ours, poppler[page]))
+                    wanted.append(("render", page))
+        if printed:
+            prints = {}
+            printfile = info.get("print", {}).get("file", "")
+            if printfile and os.path.exists(printfile):
+                r = run(["pdftoppm", "-r", dpi, "-png", printfile, os.path.join(tmp, "prn")])
+                if r is not None and r.returncode == 0:
+                    prints = pages_of(tmp, "prn")
+            for page in sorted(source):
+                if page in prints:
+                    pairs.append((prints[page], source[page]))
+                    wanted.append(("print", page))
+        verdicts = dict(zip(wanted, compare_all(args.rendercompare, pairs)))
+        result = {}
+        if render:
+            # Pages that differ from Poppler's render compare with MuPDF's.
+            mupdf = {}
+            for page in sorted(source):
+                v = verdicts.get(("render", page))
+                if v is not None and not v[0]:
+                    mu = os.path.join(tmp, "mu-%d.png" % page)
+                    run(["mutool", "draw", "-q"] + mupw + ["-r", dpi, "-o", mu, pdf, str(page)])
+                    if os.path.exists(mu):
+                        mupdf[page] = mu
+            ours_of = {page: os.path.join(ours_dir, "%s-%d.png" % (stem, page)) for page in mupdf}
+            mu_verdicts = dict(zip(sorted(mupdf), compare_all(args.rendercompare,
+                                                              [(ours_of[p], mupdf[p]) for p in sorted(mupdf)])))
+            rows = []
+            for page in sorted(source):
+                r = rendered.get(page, {})
+                v = verdicts.get(("render", page))
+                if v is None:
+                    rows.append((pdf, page, "missing", 0.0, 0.0, "", "", r.get("missing_pictures", 0)))
+                    continue
+                ok, share, refsize = v
+                verdict, mushare = ("poppler" if ok else "differs"), 0.0
+                if page in mu_verdicts:
+                    muok, mushare, _ = mu_verdicts[page]
                     if muok:
                         verdict = "mupdf"
-            oursize = "%sx%s" % (r.get("width", ""), r.get("height", ""))
-            rows.append((pdf, page, verdict, share, mushare, oursize, refsize, r.get("missing_pictures", 0)))
+                oursize = "%sx%s" % (r.get("width", ""), r.get("height", ""))
+                rows.append((pdf, page, verdict, share, mushare, oursize, refsize, r.get("missing_pictures", 0)))
+            result["render"] = rows
+        if printed:
+            rows = []
+            for page in sorted(source):
+                v = verdicts.get(("print", page))
+                if v is None:
+                    rows.append((pdf, page, "missing", 0.0, "", ""))
+                else:
+                    rows.append((pdf, page, "equal" if v[0] else "differs", v[1], "", v[2]))
+            result["print"] = rows
+    return result
+
+
+def pdfs_under(folder):
+    pdfs = []
+    for root, _, names in os.walk(folder):
+        pdfs += [os.path.join(root, n) for n in names if n.lower().endswith(".pdf")]
+    return sorted(pdfs)
+
+
+def walk(args, pdfs, render, printed):
+    """walk_file over every file, args.jobs at a time: [(pdf, result)] in the order of pdfs."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        return list(zip(pdfs, pool.map(lambda p: walk_file(args, p, render, printed), pdfs)))
+
+
+def read_walk(path, folder, dpi, kind):
+    """The rows of `kind` recorded by render_walk.py for the files under folder."""
+    with open(path, encoding="utf-8") as f:
+        head = json.loads(f.readline())
+        if head.get("dpi") != dpi:
+            raise SystemExit("%s was recorded at %s dpi, not %d" % (path, head.get("dpi"), dpi))
+        recorded = {}
+        for line in f:
+            e = json.loads(line)
+            recorded[e["file"]] = e["result"]
+    rows = []
+    for pdf in pdfs_under(folder):
+        if pdf not in recorded:
+            raise SystemExit("%s holds no run of %s" % (path, pdf))
+        result = recorded[pdf]
+        if result is not None:
+            if kind not in result:
+                raise SystemExit("%s holds no %s rows of %s" % (path, kind, pdf))
+            rows += [tuple(row) for row in result[kind]]
     return rows
 
 
-def corpus_pass(one_file, min_share, header, row_format, is_equal, label):
-    """The command line of a corpus pass: one_file(args, pdf) gives a file's report rows. Writes
+def corpus_pass(kind, min_share, header, row_format, is_equal, label):
+    """The command line of a corpus pass over the rows of `kind` ("render" or "print"). Writes
     the report and returns the exit status, 0 when the share of equal pages reaches --min-share."""
     ap = argparse.ArgumentParser()
     ap.add_argument("pdfprobe")
@@ -121,16 +232,15 @@ def corpus_pass(one_file, min_share, header, row_format, is_equal, label):
     ap.add_argument("--dpi", type=int, default=72)
     ap.add_argument("--min-share", type=float, default=min_share)
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
+    ap.add_argument("--walk")
     args = ap.parse_args()
-    pdfs = []
-    for root, _, names in os.walk(args.folder):
-        pdfs += [os.path.join(root, n) for n in names if n.lower().endswith(".pdf")]
-    pdfs.sort()
-    rows = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for result in pool.map(lambda p: one_file(args, p), pdfs):
+    if args.walk:
+        rows = read_walk(args.walk, args.folder, args.dpi, kind)
+    else:
+        rows = []
+        for _, result in walk(args, pdfs_under(args.folder), kind == "render", kind == "print"):
             if result:
-                rows += result
+                rows += result[kind]
     with open(args.report, "w") as out:
         out.write(header + "\n")
         for row in rows:
@@ -143,7 +253,7 @@ def corpus_pass(one_file, min_share, header, row_format, is_equal, label):
 
 
 def main():
-    return corpus_pass(one_file, 0.95,
+    return corpus_pass("render", 0.95,
                        "file\tpage\tverdict\tshare_poppler\tshare_mupdf\tours\tpoppler\tmissing_pictures",
                        "%s\t%d\t%s\t%.4f\t%.4f\t%s\t%s\t%s", lambda r: r[2] in ("poppler", "mupdf"),
                        "pages equal to Poppler or MuPDF")

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Runs pdfprobe once over every PDF of a folder (one process per file, as the corpus passes do)
-and keeps each run's exit status, output and the end of its standard error in one JSON-lines file,
-so the passes that ask the probe for its plain JSON line (pdfinfo, pdffonts, pdfdetach) read the
-walk instead of opening every file again. A protected file's password comes from its name; such a
-file is also opened without a password.
+"""Runs pdfprobe --objects once over every PDF of a folder (one process per file, as the corpus
+passes do) and keeps each run's exit status, output and the end of its standard error in one
+JSON-lines file, so the passes that ask the probe for its plain JSON line (pdfinfo, pdffonts,
+pdfdetach) or for its object lines (interpreter, pictures) read the walk instead of opening every
+file again. The object lines are kept apart ("objects"): the recorded output is the plain run's.
+A protected file's password comes from its name; such a file is also opened without a password.
 
 Usage: probe_walk.py PDFPROBE FOLDER OUTPUT [--jobs N]
 
 The passes call `run_probe(walk, argv, path, password)`: the recorded run when the walk holds it,
-otherwise a live run of argv."""
+otherwise a live run of argv. `recorded_objects(walk, path)` gives the file line and object lines
+of the run without a password."""
 import concurrent.futures
 import json
 import os
@@ -33,14 +35,23 @@ def key(path, password: str) -> str:
 
 
 def record(probe: str, path: pathlib.Path, password: str) -> dict:
-    argv = [probe, "--password", password, str(path)] if password else [probe, str(path)]
+    argv = [probe, "--objects"] + (["--password", password] if password else []) + [str(path)]
     entry = {"file": str(path.resolve()), "password": password}
     try:
         r = subprocess.run(argv, capture_output=True, timeout=TIMEOUT_S, text=True, errors="replace")
     except subprocess.TimeoutExpired:
         entry["timeout"] = True
         return entry
-    entry.update(status=r.returncode, stdout=r.stdout, stderr=r.stderr[-STDERR_TAIL:])
+    # The file's line comes first; the object lines after it are what --objects added.
+    plain, objects, seen = [], [], False
+    for line in r.stdout.splitlines(keepends=True):
+        if line.startswith("{"):
+            if seen:
+                objects.append(line.rstrip("\n"))
+                continue
+            seen = True
+        plain.append(line)
+    entry.update(status=r.returncode, stdout="".join(plain), objects=objects, stderr=r.stderr[-STDERR_TAIL:])
     return entry
 
 
@@ -63,6 +74,21 @@ def run_probe(walk, argv, path, password: str, timeout=TIMEOUT_S):
     if e.get("timeout"):
         raise subprocess.TimeoutExpired(argv, TIMEOUT_S)
     return subprocess.CompletedProcess(argv, e["status"], e["stdout"], e["stderr"])
+
+
+def recorded_objects(walk, path):
+    """(file line as a dict, [object lines as dicts]) of the walk's run of path without a password;
+    None when the walk holds no such run, "hang" when it hung. A run that ended early gives what it
+    printed, as a live run would."""
+    e = walk.runs.get(key(path, "")) if walk else None
+    if e is None:
+        return None
+    if e.get("timeout"):
+        return "hang"
+    lines = [json.loads(l) for l in e["stdout"].splitlines() if l.startswith("{")]
+    if not lines:
+        return (None, [])
+    return lines[0], [json.loads(l) for l in e.get("objects", [])]
 
 
 def take_walk_option(args):
