@@ -1,6 +1,8 @@
 #include "textedit/SearchForms.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -6,6 +6,7 @@
 // at 100 % and is not aligned to text already on the page.
 #include <QComboBox>
 
+#include "app/AddTextForm.h"
 #include "app/MainForm.h"
 #include "platform/gdi/Canvas.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "MiniPdf.h"
+#include "app/AddTextForm.h"
 #include "app/AppTestSupport.h"
 #include "app/ColorComboBox.h"
 #include "app/MainForm.h"

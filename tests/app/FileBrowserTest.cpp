@@ -5,8 +5,10 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QThread>
+#include <QTreeView>
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
+#include "app/FileBrowser.h"
 #include "app/MainForm.h"
 #include "support/TestSupport.h"
 

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "app/AppTestSupport.h"
+#include "app/ErrorMessagesForm.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "textedit/SearchForms.h"

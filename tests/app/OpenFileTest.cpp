@@ -3,8 +3,10 @@
 // form's calculation order, and emptying the model.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <vector>
 
 #include "MiniPdf.h"

@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
+#include "app/FileBrowser.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "platform/gdi/GdiFonts.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStandardPaths>
