@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QKeyEvent>
+#include <QListView>
 #include <QThread>
 #include <QTreeView>
 #include <algorithm>

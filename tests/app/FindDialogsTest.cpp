@@ -3,6 +3,7 @@
 // buttons, the search-result window and Ctrl+A in the memos.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <functional>
 

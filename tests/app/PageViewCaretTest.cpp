@@ -431,10 +431,11 @@ TEST(PageViewZoom, ZoomTypedIntoTheBoxKeepsThePointAtTheViewsCentre) {
     const double k = static_cast<double>(c.to) / c.from;
     auto expect = [&](QScrollBar* bar, double centre, int half) {
       const double want = std::nearbyint(centre * k) - half;
-      if (want >= 0 && want <= bar->maximum())
+      if (want >= 0 && want <= bar->maximum()) {
         EXPECT_NEAR(bar->value(), want, 1.0);
-      else
+      } else {
         EXPECT_EQ(bar->value(), want < 0 ? 0 : bar->maximum());
+      }
     };
     expect(form.HorzScrollBar, cx, form.PaintBox1->width() / 2);
     expect(form.VertScrollbar, cy, form.PaintBox1->height() / 2);
