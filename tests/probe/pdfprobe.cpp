@@ -41,8 +41,10 @@
 #include <string>
 #include <vector>
 
+#include "app/EnterPassForm.h"
 #include "app/MainForm.h"
 #include "core/LimitCounts.h"
+#include "pages/EmbeddedForm.h"
 #include "render/PaintBox.h"
 #include "platform/ModalHook.h"
 #include "platform/gdi/GdiFonts.h"
