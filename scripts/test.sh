@@ -7,7 +7,7 @@ bash "$top/scripts/install-deps.sh"
 build="$top/build-test"
 # Let ccache hit across clones in other folders (CI builds a fresh clone every time).
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMOR_SANITIZE=ON >/dev/null
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMOR_SANITIZE=ON -DVELLUMOR_WERROR=ON >/dev/null
 cmake --build "$build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -129,7 +129,7 @@ void TDocument::GlyphOutlineWriter(const std::u16string& text, const std::u16str
         ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE && ft->glyph->outline.n_points > 0) {
       FT_BBox box;
       FT_Outline_Get_CBox(&ft->glyph->outline, &box);
-      writer.originx = static_cast<int64_t>(std::floor(box.xMin / 64.0));
+      writer.originx = static_cast<int64_t>(std::floor(static_cast<double>(box.xMin) / 64.0));
       writer.current = writer.start = TFixed{};
       // Each contour is closed back to its start before the next one begins.
       FT_Outline& outline = ft->glyph->outline;

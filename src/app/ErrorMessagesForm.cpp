@@ -1,6 +1,8 @@
 #include "app/ErrorMessagesForm.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QDialog>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QShortcut>

@@ -1,7 +1,9 @@
 #include "app/FontDialog.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFontDialog>
 #include <QFormLayout>

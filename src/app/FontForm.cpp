@@ -1,6 +1,9 @@
+#include "app/FontDialog.h"
 #include "app/FontForm.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>

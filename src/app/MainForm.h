@@ -3,24 +3,20 @@
 // fragment per subsystem folder and defined in that folder's MainForm*.cpp files.
 #pragma once
 
-#include <QCursor>
-#include <QDateTimeEdit>
+// Widgets and dialogs are members by pointer only: they are declared below, and each .cpp file
+// includes the headers of the ones it uses, so a change to a dialog's header rebuilds its users
+// rather than every file of the window.
 #include <QHash>
 #include <QImage>
-#include <QSet>
-#include <QLineEdit>
+#include <QList>
 #include <QMainWindow>
-#include <QPainter>
 #include <QPixmap>
-#include <QPrinter>
-#include <QPushButton>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTreeWidget>
-#include <QBoxLayout>
-#include <QTimer>
-#include <QPointF>
-#include <QUrl>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,23 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AddTextForm.h"
-#include "app/EnterPassForm.h"
-#include "app/ErrorMessagesForm.h"
-#include "app/FontDialog.h"
-#include "app/FontForm.h"
-#include "app/MissingForm.h"
-#include "app/SelectFontForm.h"
-#include "app/FontListForm.h"
-#include "app/LayerForm.h"
-#include "app/SplitObjectsForm.h"
-#include "app/FileBrowser.h"
-#include "app/OpenPDFForm.h"
-#include "app/PrintGeometry.h"
 #include "app/ProgramOptions.h"
 #include "app/TimeZone.h"
-#include "app/TranslateForm.h"
-#include "pages/EmbeddedForm.h"
 #include "document/Document.h"
 #include "fonts/TextRunPaint.h"
 #include "render/BitmapPart.h"
@@ -71,9 +52,40 @@ class QVBoxLayout;
 class QScrollArea;
 class QTabWidget;
 class QWidget;
+class QBoxLayout;
+class QCursor;
+class QDateEdit;
+class QFileSystemModel;
+class QFont;
+class QIcon;
+class QLineEdit;
+class QPrinter;
+class QPushButton;
+class QScrollBar;
+class QTimeEdit;
+class QTimer;
+class QTreeView;
+class QTreeWidget;
+class QUrl;
 
 namespace vellumor {
 
+struct TPrintSettings;
+class TAddTextForm;
+class TColorShape;
+class TEmbeddedForm;
+class TEnterPassForm;
+class TFontDialog;
+class TFontForm;
+class TFontListForm;
+class TJavaScriptForm;
+class TLayerForm;
+class TMissingForm;
+class TOpenPDFForm;
+class TSelectFontForm;
+class TShellList;
+class TSplitObjectsForm;
+class TTranslateForm;
 class TPaintBox;
 class TPageSetupForm;
 class TRotateForm;

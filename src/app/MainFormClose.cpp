@@ -3,7 +3,9 @@
 // query that protects unsaved changes, the close handler that stores the options, and the
 // releases at destruction.
 #include <QAction>
+#include <QBoxLayout>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>

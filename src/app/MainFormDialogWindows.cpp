@@ -1,7 +1,9 @@
 // The main window's side of the shell's windows with behaviour of their own: making them at
 // start-up, the Security tab's presets, the measure window's annotation, the screen
 // magnifier, files dropped on the page view and the favourite-folder list.
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 

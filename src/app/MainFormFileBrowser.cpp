@@ -1,19 +1,23 @@
 // The file browser of the "Open PDF file" tab: a folder tree beside a list of the PDF files in
 // the chosen folder. A double click (or Enter) on a file opens it as the document; on a folder
 // it shows that folder.
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QFile>
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStandardPaths>
 
+#include "app/FileBrowser.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "platform/ModalHook.h"

@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QMenu>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPalette>
 #include <QStyle>
@@ -15,6 +16,7 @@
 
 #include "app/MainForm.h"
 #include "app/Texts.h"
+#include "app/TranslateForm.h"
 #include "core/Translation.h"
 #include "platform/ModalHook.h"
 

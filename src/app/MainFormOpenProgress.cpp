@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTimer>
 
 #include "app/MainForm.h"
+#include "app/OpenPDFForm.h"
 
 namespace vellumor {
 

@@ -18,6 +18,7 @@
 #include "app/AddTextForm.h"
 #include "app/ColorComboBox.h"
 #include "app/ColorShape.h"
+#include "app/ErrorMessagesForm.h"
 #include "app/FontForm.h"
 #include "app/MainForm.h"
 #include "app/SettingsDialogs.h"

@@ -4,6 +4,8 @@
 // follow their page. The list's own handlers are silent while inopenfile is set, so that a
 // programmatic change of the list starts no preview repaint.
 #include <QApplication>
+#include <QBoxLayout>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -12,7 +14,9 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 

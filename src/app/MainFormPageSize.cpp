@@ -4,8 +4,10 @@
 // rounded or clamped copy of the first one's. Cancelling changes nothing at all.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 #include "app/MainForm.h"
 #include "app/PageSizeForm.h"

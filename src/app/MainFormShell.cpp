@@ -1,6 +1,11 @@
 // The main window's creation and the shell commands around the open document: caption,
 // progress in the status bar, the File menu.
 #include <QAction>
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QFormLayout>
@@ -18,11 +23,13 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QComboBox>
 #include <QSplitter>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include "app/EnterPassForm.h"
 #include "app/FontDialog.h"
 
 #include "app/MainForm.h"

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <clocale>
 #include <cmath>
 #include <ctime>
@@ -28,18 +29,22 @@
 #include "app/AddTextForm.h"
 #include "app/ColorShape.h"
 #include "app/EnterPassForm.h"
+#include "app/ErrorMessagesForm.h"
 #include "app/FontForm.h"
 #include "app/FontListForm.h"
 #include "app/FormStorage.h"
 #include "app/MainForm.h"
 #include "app/MissingForm.h"
+#include "app/OpenPDFForm.h"
 #include "app/SelectFontForm.h"
 #include "app/SettingsDialogs.h"
 #include "app/ShellForms.h"
 #include "app/Texts.h"
 #include "app/TranslateComponents.h"
+#include "app/TranslateForm.h"
 #include "bitmapeditor/RgbHsl.h"
 #include "core/Translation.h"
+#include "pages/EmbeddedForm.h"
 #include "platform/ModalHook.h"
 
 namespace vellumor {

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "app/MainForm.h"
+#include "app/OpenPDFForm.h"
 #include "app/WindowMessages.h"
 
 namespace vellumor {

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "app/AddTextForm.h"
+#include "app/ErrorMessagesForm.h"
 #include "app/FontForm.h"
 #include "app/MainForm.h"
 #include "app/ShellForms.h"

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QBitmap>
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QDoubleSpinBox>
 #include <QEvent>

@@ -1,13 +1,17 @@
 // The value dialogs the main window makes at start-up, the predefined sizes of new form fields
 // (kept in inches, shown in the dialog's unit), and saving a font's embedded program.
 #include <QAction>
+#include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QTreeWidget>
 
 #include "app/FontListForm.h"
 #include "app/MainForm.h"
+#include "app/MissingForm.h"
 #include "app/ObjectValueDialogs.h"
 #include "app/PageValueDialogs.h"
 #include "app/Texts.h"

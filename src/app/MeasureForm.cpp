@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QSettings>
 #include <algorithm>
 #include <QDoubleSpinBox>

@@ -92,7 +92,7 @@ struct TOptionsReadResult {
   // usable[n - 1] for field n: read, and finite and inside what its control allows. A value that
   // is not keeps its default.
   std::array<bool, kOptionFieldCount> usable{};
-  bool Has(int field) const { return field >= 1 && field <= fieldsread && usable[field - 1]; }
+  bool Has(int field) const { return field >= 1 && field <= fieldsread && usable[static_cast<size_t>(field - 1)]; }
 };
 
 // The file's bytes in table order; the same options always give the same bytes.

@@ -1,7 +1,10 @@
+#include "app/FontDialog.h"
 #include "app/SelectFontForm.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>

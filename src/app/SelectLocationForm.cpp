@@ -1,5 +1,7 @@
 #include "app/SelectLocationForm.h"
 
+#include <QBoxLayout>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>

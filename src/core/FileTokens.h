@@ -23,10 +23,10 @@ enum : uint8_t {
 
 constexpr std::array<uint8_t, 256> MakeClasses() {
   std::array<uint8_t, 256> t{};
-  for (uint8_t c : {0, 9, 10, 12, 13, 32}) t[c] |= kWhite | kTokenDelim | kWordDelim | kContentDelim;
-  for (uint8_t c : {'%', '(', '<', '>', '[', ']', '/'}) t[c] |= kTokenDelim;
-  for (uint8_t c : {'[', '<'}) t[c] |= kWordDelim;
-  for (uint8_t c : {'/', '(', '<', '['}) t[c] |= kContentDelim;
+  for (uint8_t c : std::array<uint8_t, 6>{0, 9, 10, 12, 13, 32}) t[c] |= kWhite | kTokenDelim | kWordDelim | kContentDelim;
+  for (uint8_t c : std::array<uint8_t, 7>{'%', '(', '<', '>', '[', ']', '/'}) t[c] |= kTokenDelim;
+  for (uint8_t c : std::array<uint8_t, 2>{'[', '<'}) t[c] |= kWordDelim;
+  for (uint8_t c : std::array<uint8_t, 4>{'/', '(', '<', '['}) t[c] |= kContentDelim;
   for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] |= kHexDigit;
   for (int c = 'a'; c <= 'f'; ++c) t[static_cast<size_t>(c)] |= kHexDigit;
   for (int c = 'A'; c <= 'F'; ++c) t[static_cast<size_t>(c)] |= kHexDigit;

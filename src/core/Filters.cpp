@@ -286,42 +286,45 @@ class LzwOutput {
 uint32_t GetBits(const uint8_t* row, size_t bit, int bits) {
   const size_t byte = bit >> 3;
   const int shift = static_cast<int>(bit & 7);
-  const int span = (shift + bits + 7) >> 3;
+  const size_t span = static_cast<size_t>(shift + bits + 7) >> 3;
   uint32_t acc = 0;
-  for (int i = 0; i < 3; ++i) acc = (acc << 8) | (i < span ? row[byte + i] : 0);
+  for (size_t i = 0; i < 3; ++i) acc = (acc << 8) | (i < span ? uint32_t{row[byte + i]} : 0u);
   return (acc >> (24 - shift - bits)) & ((1u << bits) - 1);
 }
 
 void SetBits(uint8_t* row, size_t bit, int bits, uint32_t value) {
   const size_t byte = bit >> 3;
   const int shift = static_cast<int>(bit & 7);
-  const int span = (shift + bits + 7) >> 3;
+  const size_t span = static_cast<size_t>(shift + bits + 7) >> 3;
   const uint32_t mask = ((1u << bits) - 1) << (24 - shift - bits);
   uint32_t acc = 0;
-  for (int i = 0; i < span; ++i) acc |= static_cast<uint32_t>(row[byte + i]) << (16 - 8 * i);
+  for (size_t i = 0; i < span; ++i) acc |= static_cast<uint32_t>(row[byte + i]) << (16 - 8 * i);
   acc = (acc & ~mask) | ((value << (24 - shift - bits)) & mask);
-  for (int i = 0; i < span; ++i) row[byte + i] = static_cast<uint8_t>(acc >> (16 - 8 * i));
+  for (size_t i = 0; i < span; ++i) row[byte + i] = static_cast<uint8_t>(acc >> (16 - 8 * i));
 }
 
 void UndoTiffPredictor(uint8_t* data, size_t size, size_t rowLen, int bits, int colors, int columns) {
   const size_t rows = size / rowLen;
+  // The caller checked 1 <= bits <= 16, colors >= 1 and columns >= 1.
+  const size_t nbits = static_cast<size_t>(bits);
+  const size_t ncolors = static_cast<size_t>(colors);
   for (size_t r = 0; r < rows; ++r) {
     uint8_t* row = data + r * rowLen;
     if (bits == 8) {
-      for (size_t k = colors; k < rowLen; ++k) row[k] = static_cast<uint8_t>(row[k] + row[k - colors]);
+      for (size_t k = ncolors; k < rowLen; ++k) row[k] = static_cast<uint8_t>(row[k] + row[k - ncolors]);
     } else if (bits == 16) {
-      const size_t stride = 2 * static_cast<size_t>(colors);
+      const size_t stride = 2 * ncolors;
       for (size_t k = stride; k + 1 < rowLen; k += 2) {
-        const unsigned v = ((row[k] << 8) | row[k + 1]) + ((row[k - stride] << 8) | row[k - stride + 1]);
+        const unsigned v = static_cast<unsigned>((row[k] << 8) | row[k + 1]) + static_cast<unsigned>((row[k - stride] << 8) | row[k - stride + 1]);
         row[k] = static_cast<uint8_t>(v >> 8);
         row[k + 1] = static_cast<uint8_t>(v);
       }
     } else {
-      const size_t components = static_cast<size_t>(columns) * colors;
+      const size_t components = static_cast<size_t>(columns) * ncolors;
       const uint32_t mask = (1u << bits) - 1;
-      for (size_t c = colors; c < components; ++c) {
-        const uint32_t v = GetBits(row, c * bits, bits) + GetBits(row, (c - colors) * bits, bits);
-        SetBits(row, c * bits, bits, v & mask);
+      for (size_t c = ncolors; c < components; ++c) {
+        const uint32_t v = GetBits(row, c * nbits, bits) + GetBits(row, (c - ncolors) * nbits, bits);
+        SetBits(row, c * nbits, bits, v & mask);
       }
     }
   }
@@ -711,7 +714,7 @@ void depredict(std::vector<uint8_t>& buf, int32_t predictor, int32_t prebits, in
   if (predictor == 2) {
     UndoTiffPredictor(buf.data(), buf.size(), static_cast<size_t>(rowLen), prebits, precolors, precolumns);
   } else {
-    const size_t bpp = std::max<size_t>(1, (static_cast<size_t>(prebits) * precolors + 7) / 8);
+    const size_t bpp = std::max<size_t>(1, (static_cast<size_t>(prebits) * static_cast<size_t>(precolors) + 7) / 8);
     UndoPngPredictor(buf.data(), buf.size(), static_cast<size_t>(rowLen), bpp);
   }
 }

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -15,8 +17,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 
+#include "app/EnterPassForm.h"
 #include "app/MainForm.h"
+#include "app/OpenPDFForm.h"
 #include "app/Texts.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"

@@ -46,9 +46,10 @@ bool TPdfFile::findobjstart(int32_t obj, int32_t gen) {
     return true;
   }
   if (obj <= 0) return false;
-  if ((obj >= aobs || !objs[obj].inuse) && !alreadyscanned) ScanneGanzeDatei(true);
-  if (obj < aobs && objs[obj].inuse) {
-    SeekFile(objs[obj].offset);
+  const auto slot = static_cast<size_t>(obj);
+  if ((obj >= aobs || !objs[slot].inuse) && !alreadyscanned) ScanneGanzeDatei(true);
+  if (obj < aobs && objs[slot].inuse) {
+    SeekFile(objs[slot].offset);
     ReadToken();
     ReadToken();
     ReadToken();

@@ -541,7 +541,7 @@ TRewritePass::TXrefStreamResult TRewritePass::ReadXrefStream(int64_t offset, boo
       }
       if (predictor == 0) predictor = 1;
     } else if (key == "/W" && t.size() > 5 && t[1] == "[") {
-      for (int i = 0; i < 3; ++i) {
+      for (size_t i = 0; i < 3; ++i) {
         auto v = ParseInt(t[2 + i]).value_or(0);
         if (v < 0 || v > limits::kMaxXrefFieldBytes) widthsBad = true;
         w[i] = static_cast<int32_t>(std::clamp<int64_t>(v, 0, limits::kMaxXrefFieldBytes));

@@ -131,7 +131,7 @@ void TRewritePass::ReadEncDict(std::vector<TEncDictEntry>& into) {
 
 bool TRewritePass::SeekEncObject(int32_t objectNumber) {
   if (objectNumber < 0 || objectNumber >= encaobs()) return false;
-  SetEncPos(encobjs[objectNumber].offset);
+  SetEncPos(encobjs[static_cast<size_t>(objectNumber)].offset);
   for (int i = 0; i < 3; ++i) ReadTokenCore(token_, false);
   return true;
 }

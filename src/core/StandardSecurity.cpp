@@ -105,7 +105,7 @@ Bytes ComputeUValue(int32_t R, Span fileKey, Span id) {
 bool UserKeyMatches(const TEncryptionParams& params, Span fileKey) {
   Bytes u = ComputeUValue(params.R, fileKey, params.id);
   std::size_t compared = params.R <= 2 ? 32 : 16;
-  return std::equal(u.begin(), u.begin() + compared, params.U.begin());
+  return std::equal(u.data(), u.data() + compared, params.U.data());
 }
 
 TAuthResult Accept(TPasswordKind kind, Bytes key) {
@@ -181,13 +181,13 @@ Bytes AesDecrypt(Span key, Span data, bool ivFromData, bool removePadding) {
     const uint8_t* lastWhole = data.data() + plainCbc;
     const uint8_t* tail = data.data() + whole;
     uint8_t d[16];
-    if (!crypto::AesDecryptBlock(key, lastWhole, d)) return Bytes(out.begin(), out.begin() + plainCbc);
+    if (!crypto::AesDecryptBlock(key, lastWhole, d)) return Bytes(out.data(), out.data() + plainCbc);
     uint8_t joined[16];
     std::copy_n(tail, partial, joined);
     std::copy(d + partial, d + 16, joined + partial);
     for (std::size_t k = 0; k < partial; ++k) out[whole + k] = static_cast<uint8_t>(d[k] ^ tail[k]);
     uint8_t p[16];
-    if (!crypto::AesDecryptBlock(key, joined, p)) return Bytes(out.begin(), out.begin() + plainCbc);
+    if (!crypto::AesDecryptBlock(key, joined, p)) return Bytes(out.data(), out.data() + plainCbc);
     for (std::size_t k = 0; k < 16; ++k) out[plainCbc + k] = static_cast<uint8_t>(p[k] ^ previous[k]);
   }
   if (removePadding && !out.empty() && out.size() % 16 == 0) {
@@ -323,7 +323,7 @@ std::array<uint8_t, 32> ComputeHashR6(std::string_view password, std::span<const
     // unit * 64 is a multiple of 16, so CBC needs no padding.
     crypto::AesCbcEncrypt(Span(k.data(), 16), Span(k.data() + 16, 16), k1, e.data());
     unsigned sum = 0;
-    for (int b = 0; b < 16; ++b) sum += e[b];
+    for (size_t b = 0; b < 16; ++b) sum += e[b];
     switch (sum % 3) {
       case 0: {
         auto h = crypto::Sha256(e);

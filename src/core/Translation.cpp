@@ -269,21 +269,23 @@ void AddKey(std::u16string_view text, uint32_t row) {
 // stack shallow; a crafted dictionary that drives the partitions to their worst case gets the
 // rest of its range sorted by std::sort once the depth budget is spent.
 void QuickSortKeys(TTranslationBucket& bucket, int32_t first, int32_t last, int depthBudget) {
+  // Every index used lies within [first, last], inside the bucket.
+  auto at = [&bucket](int32_t k) -> TTranslationKey& { return bucket[static_cast<uint32_t>(k)]; };
   while (first < last) {
     if (depthBudget-- <= 0) {
-      std::sort(&bucket[first], &bucket[last] + 1,
+      std::sort(&at(first), &at(last) + 1,
                 [](const TTranslationKey& a, const TTranslationKey& b) { return a.text < b.text; });
       return;
     }
     const int32_t middle = static_cast<int32_t>((static_cast<int64_t>(first) + last) / 2);
-    const std::u16string pivot = bucket[middle].text;
+    const std::u16string pivot = at(middle).text;
     int32_t i = first;
     int32_t j = last;
     do {
-      while (bucket[i].text < pivot) ++i;
-      while (pivot < bucket[j].text) --j;
+      while (at(i).text < pivot) ++i;
+      while (pivot < at(j).text) --j;
       if (i <= j) {
-        if (i != j) std::swap(bucket[i], bucket[j]);
+        if (i != j) std::swap(at(i), at(j));
         ++i;
         --j;
       }
@@ -381,7 +383,7 @@ std::u16string TranslationColumnTitle(int column) {
       u"Nederlands", u"Finnish", u"Serbisch", u"Romance",
       u"Czech",      u"Chinese traditional", u"Chinese simplified", u"Portuguese",
       u"Swedish",    u"Polski",  u"Brazilian", u"Russian"};
-  if (column >= 0 && column < static_cast<int>(kTitles.size())) return std::u16string(kTitles[column]);
+  if (column >= 0 && column < static_cast<int>(kTitles.size())) return std::u16string(kTitles[static_cast<size_t>(column)]);
   if (column >= 0 && column < kTranslationColumns) {
     std::u16string title = u"language";
     for (char c : std::to_string(column)) title.push_back(static_cast<char16_t>(c));
@@ -441,10 +443,10 @@ bool ReadTranslationData(std::string_view bytes) {
       if (!readInt32(length) || length < 0 || static_cast<std::size_t>(length) > (bytes.size() - pos) / 2)
         return fail();
       if (c < kTranslationColumns) {
-        std::u16string& cell = rows[index].cells[c];
+        std::u16string& cell = rows[index].cells[static_cast<size_t>(c)];
         cell.resize(static_cast<std::size_t>(length));
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + pos);
-        for (int32_t k = 0; k < length; ++k)
+        for (size_t k = 0; k < cell.size(); ++k)
           cell[k] = static_cast<char16_t>(p[2 * k] | (p[2 * k + 1] << 8));
       }
       pos += 2 * static_cast<std::size_t>(length);
@@ -484,7 +486,7 @@ void SaveTranslations() {
 void SortTranslationBucket(TTranslationBucket& bucket, int32_t first, int32_t last) {
   if (first < 0 || last < first || static_cast<uint32_t>(last) >= bucket.Count()) return;
   const auto span = static_cast<uint32_t>(last - first + 1);
-  QuickSortKeys(bucket, first, last, 2 * std::bit_width(span) + 8);
+  QuickSortKeys(bucket, first, last, 2 * static_cast<int>(std::bit_width(span)) + 8);
 }
 
 void RebuildTranslationIndex() {
@@ -520,7 +522,7 @@ void TranslateText(std::u16string& result, std::u16string_view text) {
     if (key.text != word) continue;
     // A key always names a row unless rows were removed without rebuilding the index.
     if (key.row < 0 || static_cast<uint32_t>(key.row) >= dict.rows.Count()) return;
-    const std::u16string& cell = dict.rows[static_cast<uint32_t>(key.row)].cells[g_currentLanguage];
+    const std::u16string& cell = dict.rows[static_cast<uint32_t>(key.row)].cells[static_cast<size_t>(g_currentLanguage)];
     if (cell.empty()) return;
     result.assign(leading, u' ');
     result += TrimControls(cell);
@@ -540,7 +542,7 @@ void TranslateText(std::u16string& result, std::u16string_view text) {
 
 void TranslateTextNo(std::u16string& result, int number) {
   if (number < 1 || number > kBuiltinTextCount) return;
-  TranslateText(result, BuiltinTexts[number]);
+  TranslateText(result, BuiltinTexts[static_cast<size_t>(number)]);
 }
 
 std::u16string TranslatedText(int number) {
@@ -566,13 +568,13 @@ uint32_t TranslationRowCount() { return Dict().rows.Count(); }
 std::u16string_view TranslationCell(uint32_t row, int column) {
   const TDynaArray<TTranslationRow>& rows = Dict().rows;
   if (row >= rows.Count() || column < 0 || column >= kTranslationColumns) return {};
-  return rows[row].cells[column];
+  return rows[row].cells[static_cast<size_t>(column)];
 }
 
 bool SetTranslationCell(uint32_t row, int column, std::u16string_view text) {
   TDynaArray<TTranslationRow>& rows = Dict().rows;
   if (row >= rows.Count() || column < 0 || column >= kTranslationColumns) return false;
-  rows[row].cells[column] = text;
+  rows[row].cells[static_cast<size_t>(column)] = text;
   return true;
 }
 

@@ -152,7 +152,7 @@ void TDocument::ReadCatalog() {
   if (!OCPropertiessetted) return;
 
   // /OCGs (a direct array) and where the default configuration lies.
-  auto readTriples = [this](const Tokens& t, TDynaArray<TOCGroup>& list) {
+  auto readTriples = [](const Tokens& t, TDynaArray<TOCGroup>& list) {
     const size_t n = t.size();
     for (size_t i = 2; i + 3 <= n; i += 3) {
       if (t[i + 2] != "R") continue;

@@ -59,7 +59,7 @@ int ReadBoxValues(TPdfFile& f, const std::vector<std::string>& t, float out[4]) 
     return n;
   }
   if (t.size() < 2 || t[1] != "[") return -1;
-  while (n < 4 && static_cast<size_t>(n) + 2 < t.size() && ParseSingle(t[n + 2], out[n])) ++n;
+  while (n < 4 && static_cast<size_t>(n) + 2 < t.size() && ParseSingle(t[static_cast<size_t>(n) + 2], out[n])) ++n;
   return n;
 }
 

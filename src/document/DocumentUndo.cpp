@@ -50,7 +50,8 @@ void TDocument::SaveForUndo(int32_t thepage) {
   }
 
   const int32_t level = page.undolevels;
-  TDynaArray<TComment>& copies = *page.undoannots[level];
+  const auto slot = static_cast<size_t>(level);  // 0 .. kUndoLevels - 1 after the rotation above
+  TDynaArray<TComment>& copies = *page.undoannots[slot];
   FreeAcomList(copies);
   // The copies take a block of their number: a page's twenty levels of a hundred records each
   // would hold megabytes for a few links.
@@ -60,10 +61,10 @@ void TDocument::SaveForUndo(int32_t thepage) {
     const TComment& source = (*page.annots)[i];
     if (TComment* copy = copies.Add()) CopyComment(source, *copy, false, bindings);
   }
-  page.undoselcomment[level] = page.selcomment;
-  Compress(page.content.Bytes(), page.contentlen, page.undodata[level]);
-  page.undolen[level] = static_cast<int32_t>(page.undodata[level].size());
-  page.undoboxes[level] = TUndoBoxes{page.mediabox, page.cropbox, page.hascropbox};
+  page.undoselcomment[slot] = page.selcomment;
+  Compress(page.content.Bytes(), page.contentlen, page.undodata[slot]);
+  page.undolen[slot] = static_cast<int32_t>(page.undodata[slot].size());
+  page.undoboxes[slot] = TUndoBoxes{page.mediabox, page.cropbox, page.hascropbox};
   page.undolevels = level + 1;
   UndoAvailable(true);
 }

@@ -2,6 +2,7 @@
 #include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QTreeWidget>
 
 #include "app/MainForm.h"
 #include "app/Texts.h"

@@ -1,6 +1,8 @@
 // The "Information" tab: the texts and dates the document read from its information dictionary.
 #include <QDate>
 #include <QDateEdit>
+#include <QDateTime>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QTime>
 #include <QTimeEdit>

@@ -34,9 +34,10 @@ void TMainForm::ReStoreFromUndo() {
   if (page.undolevels > 1) {
     const int32_t k = page.undolevels - 1;
     page.undolevels = k;
+    const auto slot = static_cast<size_t>(k);  // 1 .. kUndoLevels - 1
 
     std::vector<uint8_t> restored;
-    const auto& packed = page.undodata[k - 1];
+    const auto& packed = page.undodata[slot - 1];
     try {
       InflateBuffer(packed.data(), packed.size(), static_cast<size_t>(page.contentlen) + 64, restored);
     } catch (const std::exception&) {
@@ -45,21 +46,21 @@ void TMainForm::ReStoreFromUndo() {
     page.content = std::move(restored);
     page.contentlen = static_cast<int32_t>(page.content.size());
 
-    const int32_t s = page.undoselcomment[k - 1];
+    const int32_t s = page.undoselcomment[slot - 1];
     FreeAcomList(*page.annots);
     const TCommentBindings bindings = CommentBindings();
-    const TDynaArray<TComment>& saved = *page.undoannots[k - 1];
+    const TDynaArray<TComment>& saved = *page.undoannots[slot - 1];
     for (uint32_t i = 0; i < saved.Count(); ++i)
       if (TComment* copy = page.annots->Add()) CopyComment(saved[i], *copy, false, bindings);
     InterPretComAppearances();
 
-    page.mediabox = page.undoboxes[k - 1].mediabox;
-    page.cropbox = page.undoboxes[k - 1].cropbox;
-    page.hascropbox = page.undoboxes[k - 1].hascropbox;
+    page.mediabox = page.undoboxes[slot - 1].mediabox;
+    page.cropbox = page.undoboxes[slot - 1].cropbox;
+    page.hascropbox = page.undoboxes[slot - 1].hascropbox;
 
-    page.undodata[k] = {};
-    page.undolen[k] = 0;
-    FreeAcomList(*page.undoannots[k]);
+    page.undodata[slot] = {};
+    page.undolen[slot] = 0;
+    FreeAcomList(*page.undoannots[slot]);
 
     page.selcomment = 0;
     acom = nullptr;

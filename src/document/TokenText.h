@@ -13,7 +13,7 @@ namespace vellumor {
 inline std::u16string BytesToUnits(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size());
-  for (unsigned char c : bytes) out += static_cast<char16_t>(c);
+  for (char c : bytes) out += static_cast<char16_t>(static_cast<unsigned char>(c));
   return out;
 }
 

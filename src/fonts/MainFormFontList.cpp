@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QTreeWidget>
 
+#include "app/FontListForm.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "platform/ModalHook.h"

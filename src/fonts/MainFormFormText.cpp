@@ -3,6 +3,7 @@
 // or the search for a similar installed face.
 #include <cmath>
 
+#include "app/FontDialog.h"
 #include "app/MainForm.h"
 #include "fonts/FontCodes.h"
 #include "platform/gdi/Canvas.h"

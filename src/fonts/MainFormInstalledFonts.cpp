@@ -10,8 +10,13 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 
+#include "app/AddTextForm.h"
 #include "app/ColorComboBox.h"
+#include "app/FontDialog.h"
+#include "app/FontForm.h"
 #include "app/MainForm.h"
+#include "app/MissingForm.h"
+#include "app/SelectFontForm.h"
 #include "core/Random.h"
 #include "core/Translation.h"
 #include "fonts/InstalledFontText.h"

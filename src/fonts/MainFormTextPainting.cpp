@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/FontDialog.h"
 #include "app/MainForm.h"
 #include "fonts/FontNameMatch.h"
 #include "platform/gdi/Canvas.h"

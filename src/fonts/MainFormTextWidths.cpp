@@ -2,6 +2,7 @@
 // at its size on the view's canvas, for characters its font gives no width.
 #include <cmath>
 
+#include "app/FontDialog.h"
 #include "app/MainForm.h"
 #include "fonts/FontCodes.h"
 #include "platform/gdi/Canvas.h"

@@ -69,7 +69,7 @@ RunCode MakeCode(uint16_t run, const char* s) {
 }
 
 const Tables& Get() {
-  static const Tables t = [] {
+  static const Tables tables = [] {
     Tables t{};
     for (int colour = 0; colour < 2; ++colour) {
       const char* const* strings = colour ? kBlackStrings : kWhiteStrings;
@@ -104,7 +104,7 @@ const Tables& Get() {
     }
     return t;
   }();
-  return t;
+  return tables;
 }
 
 }  // namespace

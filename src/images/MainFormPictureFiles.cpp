@@ -1,5 +1,6 @@
 // Pictures read back from files of a folder: every picture of the document replaced by the BMP
 // file named after its place in the picture list, as the command that writes them names them.
+#include <QDialog>
 #include <QDir>
 #include <QString>
 #include <system_error>

@@ -141,7 +141,7 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
     uint8_t r = 0, g = 0, bl = 0;
     auto whole = [](double v) { return v == v ? static_cast<int32_t>(std::clamp(v, -1e6, 1e6)) : 0; };
     LabToRGB(whole(L), whole(a), whole(b), r, g, bl);
-    return r | (g << 8) | (static_cast<uint32_t>(bl) << 16);
+    return r | static_cast<uint32_t>(g << 8) | (static_cast<uint32_t>(bl) << 16);
   };
   options.picturevisible = [this](int32_t b) { return GetVisibleFormProp(&bilder[static_cast<uint32_t>(b)].ocprops); };
   // Forms are split only into a page's own content, never into an appearance or a glyph.
@@ -169,7 +169,7 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
   options.status = [this](const std::u16string& line) { AddToStatusMemo(line); };
   {
     TContentInterpreter run(*this, ltexte, std::move(options));
-    const int32_t len = std::clamp<int64_t>(slen, 0, static_cast<int64_t>(sbuf.size()));
+    const auto len = static_cast<int32_t>(std::clamp<int64_t>(slen, 0, static_cast<int64_t>(sbuf.size())));
     run.Run(sbuf.data(), len);
     // The run leaves its font and a soft mask's picture current, as the other readers expect.
     afont = nullptr;

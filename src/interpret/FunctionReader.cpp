@@ -158,10 +158,10 @@ void TFunctionReader::TakeKeys(TFunc& fn) {
       ReadNumber(t[1], fn.n);
     } else if (key == "/Functions" && count > 2 && t[1] == "[") {
       ReadSubFunctionList(fn, e.valuepos);
-    } else if (TDynaArray<float>* list = NumberArrayOf(fn, key); list && count > 2 && t[1] == "[") {
+    } else if (TDynaArray<float>* numbers = NumberArrayOf(fn, key); numbers && count > 2 && t[1] == "[") {
       // The elements between "[" and the entry's last token; one that is no number stays 0.
       for (size_t k = 2; k + 1 < count; ++k) {
-        float* v = list->Add();
+        float* v = numbers->Add();
         if (!v) break;
         ReadNumber(t[k], *v);
       }

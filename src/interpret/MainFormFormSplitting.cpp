@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/MainForm.h"
+#include "app/SplitObjectsForm.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
 

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QTreeWidget>
 
+#include "app/LayerForm.h"
 #include "app/MainForm.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"

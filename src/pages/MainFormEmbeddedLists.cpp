@@ -1,5 +1,7 @@
 // The two commands that show the document's embedded files and scripts.
+#include <QTreeWidget>
 #include "app/MainForm.h"
+#include "pages/EmbeddedForm.h"
 #include "platform/ModalHook.h"
 
 namespace vellumor {

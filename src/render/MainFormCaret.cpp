@@ -4,6 +4,7 @@
 // Its place is kept in page pixels of the caret page, so it follows that page when the view
 // scrolls, and turns with the page's painting state.
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>

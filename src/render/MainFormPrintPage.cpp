@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
@@ -17,6 +20,7 @@
 
 #include "app/MainForm.h"
 #include "app/PageSetupForm.h"
+#include "app/PrintGeometry.h"
 #include "core/Helpers.h"
 #include "platform/ModalHook.h"
 #include "platform/widgets/RxSpinEdit.h"

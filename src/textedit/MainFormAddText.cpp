@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/AddTextForm.h"
 #include "app/ColorComboBox.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"

@@ -1,4 +1,5 @@
 // The spell check's word look-up and the personal word list "wordlist.txt" in the settings folder.
+#include <QDialog>
 #include <QFile>
 #include <QStringList>
 #include <QTextStream>

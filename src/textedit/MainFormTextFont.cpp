@@ -5,12 +5,14 @@
 // the runs after it keep theirs.
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QMenu>
 
 #include <algorithm>
 
 #include "app/ColorComboBox.h"
+#include "app/FontForm.h"
 #include "app/MainForm.h"
 #include "core/Helpers.h"
 #include "platform/ModalHook.h"

@@ -5,7 +5,9 @@
 // The page view has no zoom yet and the interpreter makes no text runs yet: the point is taken
 // at 100 % and is not aligned to text already on the page.
 #include <QComboBox>
+#include <QTreeWidget>
 
+#include "app/AddTextForm.h"
 #include "app/MainForm.h"
 #include "platform/gdi/Canvas.h"
 

@@ -8,10 +8,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPlainTextEdit>
+#include <QTreeWidget>
 
 #include <string>
 
 #include "MiniPdf.h"
+#include "app/AddTextForm.h"
 #include "app/AppTestSupport.h"
 #include "app/ColorComboBox.h"
 #include "app/MainForm.h"

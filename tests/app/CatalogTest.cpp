@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <vector>
 
 #include "MiniPdf.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -15,6 +16,7 @@
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
 #include "app/Texts.h"
+#include "pages/EmbeddedForm.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;

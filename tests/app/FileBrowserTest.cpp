@@ -5,8 +5,11 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QKeyEvent>
+#include <QListView>
 #include <QThread>
+#include <QTreeView>
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
+#include "app/FileBrowser.h"
 #include "app/MainForm.h"
 #include "support/TestSupport.h"
 

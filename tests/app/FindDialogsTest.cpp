@@ -3,6 +3,7 @@
 // buttons, the search-result window and Ctrl+A in the memos.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "app/AppTestSupport.h"
+#include "app/ErrorMessagesForm.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "textedit/SearchForms.h"

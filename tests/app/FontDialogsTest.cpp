@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFontDialog>
 #include <QMenu>
@@ -18,9 +19,13 @@
 #include <string>
 
 #include "MiniPdf.h"
+#include "app/AddTextForm.h"
 #include "app/ColorComboBox.h"
 #include "app/ColorShape.h"
+#include "app/FontDialog.h"
+#include "app/FontForm.h"
 #include "app/MainForm.h"
+#include "app/MissingForm.h"
 #include "platform/ModalHook.h"
 #include "support/TestSupport.h"
 #include "textedit/FontOperators.h"

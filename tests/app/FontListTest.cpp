@@ -3,11 +3,14 @@
 // objects marked for the next save.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <functional>
 
 #include "MiniPdf.h"
+#include "app/FontListForm.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "platform/ModalHook.h"

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -25,7 +26,12 @@
 #include <vector>
 
 #include "MiniPdf.h"
+#include "app/AddTextForm.h"
+#include "app/FontDialog.h"
+#include "app/FontForm.h"
 #include "app/MainForm.h"
+#include "app/MissingForm.h"
+#include "app/SelectFontForm.h"
 #include "core/Random.h"
 #include "fonts/MemoryFace.h"
 #include "platform/ModalHook.h"

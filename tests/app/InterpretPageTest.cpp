@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/AppTestSupport.h"
+#include "app/ErrorMessagesForm.h"
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
 #include "platform/pixtrel3/Pixtrel3.h"

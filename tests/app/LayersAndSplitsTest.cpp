@@ -7,13 +7,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTreeWidget>
 
 #include "app/AppTestSupport.h"
+#include "app/LayerForm.h"
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
+#include "app/SplitObjectsForm.h"
 #include "render/PaintBox.h"
 #include "support/TestSupport.h"
 

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <vector>
 
 #include "app/MainForm.h"

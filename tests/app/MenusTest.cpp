@@ -120,7 +120,9 @@ TEST(Menus, KeysReachTheirCommands) {
     QObject::disconnect(connection);
     EXPECT_EQ(triggered, 1);
     EXPECT_TRUE(c.done(form));
-    if (action->actionGroup() == form.ToolGroup) EXPECT_EQ(form.ToolGroup->checkedAction(), action);
+    if (action->actionGroup() == form.ToolGroup) {
+      EXPECT_EQ(form.ToolGroup->checkedAction(), action);
+    }
   }
   // The keys the changed commands gave up stay with their first owners.
   EXPECT_EQ(form.Act(QStringLiteral("Zoom100Procent"))->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));

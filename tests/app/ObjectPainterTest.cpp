@@ -86,7 +86,9 @@ TEST(ObjectPainter, ClipPathsAndTheirRestore) {
     Scene s;
     s.Content(c.content);
     s.Paint();
-    if (c.inside.x() >= 0) EXPECT_TRUE(Reddish(s.Page(c.inside.x(), c.inside.y())));
+    if (c.inside.x() >= 0) {
+      EXPECT_TRUE(Reddish(s.Page(c.inside.x(), c.inside.y())));
+    }
     EXPECT_EQ(s.Page(c.outside.x(), c.outside.y()), 0xFFFFFFu);
     EXPECT_EQ(s.Page(c.after.x(), c.after.y()), 0x0000FFu);
   }

@@ -2,8 +2,10 @@
 // failed opening shows and leaves, the reset between openings, and closing the document.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <vector>
 
 #include "MiniPdf.h"

@@ -9,12 +9,14 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <string>
 #include <vector>
 
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
+#include "app/OpenPDFForm.h"
 #include "app/Texts.h"
 #include "support/TestSupport.h"
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <QDoubleSpinBox>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTest>

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLineEdit>
@@ -153,9 +154,9 @@ TEST(PageViewText, MarkingOverThreeLinesTakesTheRestOfTheFirstAndTheStartOfTheLa
     std::map<int, std::vector<int>> marked;
     for (uint32_t i = 0; i < form.textmark.Count(); ++i) {
       const TTextMark& m = form.textmark[i];
-      const int left = static_cast<int>(std::lround(m.x1 * 96)), top = static_cast<int>(std::lround(m.y1 * 96));
+      const int markLeft = static_cast<int>(std::lround(m.x1 * 96)), markTop = static_cast<int>(std::lround(m.y1 * 96));
       for (int l = 0; l < 3; ++l)
-        if (std::abs(top - lines[l][0].top) < 8) marked[l].push_back((left - 96) / 16 + 1);
+        if (std::abs(markTop - lines[l][0].top) < 8) marked[l].push_back((markLeft - 96) / 16 + 1);
     }
     // The first line from the rectangle's left edge, the middle line whole, the last line up to
     // the rectangle's right edge.
@@ -430,10 +431,11 @@ TEST(PageViewZoom, ZoomTypedIntoTheBoxKeepsThePointAtTheViewsCentre) {
     const double k = static_cast<double>(c.to) / c.from;
     auto expect = [&](QScrollBar* bar, double centre, int half) {
       const double want = std::nearbyint(centre * k) - half;
-      if (want >= 0 && want <= bar->maximum())
+      if (want >= 0 && want <= bar->maximum()) {
         EXPECT_NEAR(bar->value(), want, 1.0);
-      else
+      } else {
         EXPECT_EQ(bar->value(), want < 0 ? 0 : bar->maximum());
+      }
     };
     expect(form.HorzScrollBar, cx, form.PaintBox1->width() / 2);
     expect(form.VertScrollbar, cy, form.PaintBox1->height() / 2);

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QFileSystemModel>
+#include <QUrl>
 
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"

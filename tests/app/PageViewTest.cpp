@@ -8,9 +8,11 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -20,6 +22,7 @@
 
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
+#include "app/FileBrowser.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "platform/gdi/GdiFonts.h"

@@ -125,7 +125,9 @@ TEST(PaintPage, PageEdgesFallOnPixelEdges) {
   for (const Probe& p : probes) {
     const QRgb c = image.pixel(p.at);
     EXPECT_EQ(black(c), p.isblack) << p.at.x() << "," << p.at.y() << " " << std::hex << c;
-    if (!p.isblack) EXPECT_TRUE(blue(c)) << p.at.x() << "," << p.at.y() << " " << std::hex << c;
+    if (!p.isblack) {
+      EXPECT_TRUE(blue(c)) << p.at.x() << "," << p.at.y() << " " << std::hex << c;
+    }
   }
 }
 

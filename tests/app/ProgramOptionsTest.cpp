@@ -225,7 +225,9 @@ TEST(ProgramOptions, ReadingAppliesWhatTheFileHolds) {
     form.LoadOptions();
     c.check(form);
     ASSERT_EQ(responder.messages.size(), c.message ? 1u : 0u);
-    if (c.message) EXPECT_TRUE(responder.messages[0].text.startsWith(Text(27)));
+    if (c.message) {
+      EXPECT_TRUE(responder.messages[0].text.startsWith(Text(27)));
+    }
     QFile::remove(path);
   }
 }

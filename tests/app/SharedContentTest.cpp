@@ -10,6 +10,8 @@
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
+#include "app/OpenPDFForm.h"
+#include "app/Texts.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;

@@ -116,7 +116,9 @@ TEST(Undo, TwentyLevelsAreKept) {
     EXPECT_FLOAT_EQ(p.mediabox.x2, static_cast<float>(100 + level));
     EXPECT_EQ(p.hascropbox, level % 2 == 1);
     ASSERT_EQ(p.annots->Count(), static_cast<uint32_t>(level % 3)) << level;
-    if (level % 3) EXPECT_EQ((*p.annots)[0].text.back(), static_cast<char16_t>(u'0' + level % 10));
+    if (level % 3) {
+      EXPECT_EQ((*p.annots)[0].text.back(), static_cast<char16_t>(u'0' + level % 10));
+    }
   }
   EXPECT_EQ(PageContent(p), "c5");
   EXPECT_EQ(p.undolevels, 1);

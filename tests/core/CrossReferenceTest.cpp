@@ -354,7 +354,9 @@ void ExpectSameOffsets(const TPdfFile& f, const QpdfXref& q, const std::string& 
   for (const auto& [n, offset] : q.uncompressed) {
     bool found = n < f.aobs && f.objs[n].inuse;
     EXPECT_TRUE(found) << what << ": object " << n;
-    if (found) EXPECT_EQ(f.objs[n].offset, offset) << what << ": object " << n;
+    if (found) {
+      EXPECT_EQ(f.objs[n].offset, offset) << what << ": object " << n;
+    }
   }
 }
 

@@ -63,7 +63,9 @@ TEST(PdfStrings, Utf16AndUtf8) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(testsupport::ToHex(Utf16ToUtf8(c.text)), testsupport::ToHex(c.utf8)) << Show(c.text);
-    if (c.both) EXPECT_EQ(Show(Utf8ToUtf16(c.utf8)), Show(c.text));
+    if (c.both) {
+      EXPECT_EQ(Show(Utf8ToUtf16(c.utf8)), Show(c.text));
+    }
   }
   EXPECT_EQ(Show(Utf8ToUtf16("a\xE2\x82")), Show(u"a\u0082"));  // cut short: what it has
 }

@@ -396,7 +396,7 @@ std::string TestName(const std::string& text) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SecurityCorpus, ::testing::ValuesIn(CorpusCases()),
-                         [](const auto& info) { return TestName(info.param.file); });
+                         [](const auto& test) { return TestName(test.param.file); });
 
 // Revision 3 with its /Length entry damaged ("/Wength 128"): a missing /Length means 40 bits,
 // so the empty password that opens the file with a 128-bit key fails here.
@@ -628,7 +628,7 @@ INSTANTIATE_TEST_SUITE_P(
         QpdfEncryptCase{"latin_rc4_128", {"128", "--use-aes=n"}, u"Grüße", u"Straße", 3},
         QpdfEncryptCase{"latin_aes_128", {"128", "--use-aes=y"}, u"Grüße", u"Ölçü", 4},
         QpdfEncryptCase{"cyrillic_aes_256", {"256"}, u"пароль", u"Grüße", 6}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // ---- the writer's values: a hand-written encrypted file that qpdf and pdftotext must read ----
 
@@ -748,7 +748,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriterCase{"rc4_128_all_empty_owner", true, u"only user", u"", Flags(true), -4},
                       WriterCase{"rc4_128_empty_user", true, u"", u"owner", Flags(false), -3904},
                       WriterCase{"rc4_128_latin", true, u"Grüße", u"Straße", Flags(true), -4}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(SecurityWriterValues, EmptyOwnerMeansTheUserPassword) {
   Bytes id = FromHex("00112233445566778899aabbccddee");

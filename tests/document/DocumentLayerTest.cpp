@@ -84,7 +84,9 @@ TEST(DocumentLayer, ProtectedFileAsksForPasswordsInTurn) {
     EXPECT_EQ(doc.openthePDFnow(dir / "locked.pdf"), c.opens) << c.passwords.size();
     EXPECT_EQ(doc.passwordasks, c.asks) << c.passwords.size();
     EXPECT_EQ(doc.pages.Count(), c.opens ? 3u : 0u);
-    if (!c.opens) EXPECT_TRUE(doc.afilename.empty());
+    if (!c.opens) {
+      EXPECT_TRUE(doc.afilename.empty());
+    }
   }
 }
 

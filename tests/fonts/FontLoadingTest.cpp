@@ -145,7 +145,9 @@ TEST(FontLoading, DictionaryEntriesNamesAndSimpleEncodings) {
   Open(form, dir, d.Build(), false);  // the stray "x" and "#" tokens are on purpose
   ASSERT_EQ(FileFontCount(form), 12u);
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
-    if (!form.fonts[i].writeonlywhenused) EXPECT_TRUE(form.fonts[i].loaded) << i;
+    if (!form.fonts[i].writeonlywhenused) {
+      EXPECT_TRUE(form.fonts[i].loaded) << i;
+    }
 
   const TFontRec& f1 = Font(form, u"/F1");
   EXPECT_EQ(f1.fontobj, 5);
@@ -505,7 +507,9 @@ TEST(FontLoading, DamagedFontsLoadWhatTheyCan) {
   Open(form, dir, d.Build(), false);
   ASSERT_EQ(FileFontCount(form), 9u);
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
-    if (!form.fonts[i].writeonlywhenused) EXPECT_TRUE(form.fonts[i].loaded) << i;
+    if (!form.fonts[i].writeonlywhenused) {
+      EXPECT_TRUE(form.fonts[i].loaded) << i;
+    }
 
   const TFontRec& flooded = Font(form, u"/F1");
   ASSERT_TRUE(flooded.hascidwidths);

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   vellumor::TRewriteWriteOptions options;
   options.encrypt = size % 2 == 1;
-  options.userPassword = u"u";
+  options.userPassword = std::u16string(u"u");  // assigning the literal trips GCC 12's false -Wrestrict
   options.bit128 = size % 4 == 1;
   try {
     pass.WritePDFFile(OutputFile(), options);

@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/MiniPdf.h"
@@ -19,6 +20,32 @@
 using namespace vellumor;
 
 namespace {
+
+// Written out rather than with <regex>: GCC 12 reports a false maybe-uninitialized inside
+// libstdc++'s regex at -O2 with the sanitizers (GCC bug 105562).
+
+// A generated resource name: "/", five lower-case letters, then one or more digits.
+bool IsGeneratedName(std::string_view s) {
+  if (s.size() < 7 || s[0] != '/') return false;
+  for (size_t i = 1; i < s.size(); ++i) {
+    const char c = s[i];
+    if (i <= 5 ? (c < 'a' || c > 'z') : (c < '0' || c > '9')) return false;
+  }
+  return true;
+}
+
+// The object number of a pdffonts row, which ends in "<object> 0".
+std::optional<int> RowObject(std::string_view line) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  const size_t zero = line.find_last_not_of(kSpace);
+  if (zero == std::string_view::npos || zero == 0 || line[zero] != '0') return std::nullopt;
+  const size_t last = line.find_last_not_of(kSpace, zero - 1);
+  if (last == std::string_view::npos || last + 1 == zero) return std::nullopt;  // no space before the 0
+  size_t first = last + 1;
+  while (first > 0 && line[first - 1] >= '0' && line[first - 1] <= '9') --first;
+  if (first == last + 1) return std::nullopt;
+  return std::stoi(std::string(line.substr(first, last + 1 - first)));
+}
 
 using testsupport::TempDir;
 
@@ -97,8 +124,7 @@ TEST(FormResources, FontsOfNestedFormsGetRecordsOnEveryPage) {
   const auto helvetica = FontsOf(form, 8);
   ASSERT_EQ(helvetica.size(), 1u);
   EXPECT_TRUE(helvetica[0]->notfornewtext);
-  EXPECT_TRUE(std::regex_match(std::string(helvetica[0]->resname.begin(), helvetica[0]->resname.end()),
-                               std::regex("/[a-z]{5}[0-9]+")));
+  EXPECT_TRUE(IsGeneratedName(std::string(helvetica[0]->resname.begin(), helvetica[0]->resname.end())));
   ASSERT_TRUE(helvetica[0]->usepages);
   EXPECT_EQ(helvetica[0]->usepages->Count(), 2u);
   EXPECT_TRUE(helvetica[0]->loaded);
@@ -151,12 +177,10 @@ TEST(FormResources, FontsOfNestedFormsGetRecordsOnEveryPage) {
   const auto listed = testsupport::Run({"pdffonts", (dir / "forms.pdf").string()});
   ASSERT_EQ(listed.status, 0);
   std::set<int> want, got;
-  const std::regex row(R"((\d+)\s+0\s*$)");
-  std::smatch m;
   size_t start = 0;
   for (size_t end; (end = listed.out.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = listed.out.substr(start, end - start);
-    if (std::regex_search(line, m, row)) want.insert(std::stoi(m[1]));
+    if (const auto object = RowObject(line)) want.insert(*object);
   }
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
     if (form.fonts[i].fontobj > 0) got.insert(form.fonts[i].fontobj);

@@ -254,7 +254,9 @@ TEST(InlineImages, DataEndMarksAndPlacement) {
     EXPECT_EQ(pics[0]->streampos, 0);
     ASSERT_TRUE(pics[0]->bilddi);
     EXPECT_EQ(DibWidth(*pics[0]->bilddi), c.width);
-    if (c.pixel >= 0) EXPECT_EQ(getpixel(*pics[0]->bilddi, 0, 0), static_cast<uint32_t>(c.pixel));
+    if (c.pixel >= 0) {
+      EXPECT_EQ(getpixel(*pics[0]->bilddi, 0, 0), static_cast<uint32_t>(c.pixel));
+    }
   }
 }
 

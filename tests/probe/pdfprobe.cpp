@@ -42,10 +42,12 @@
 #include <string>
 #include <vector>
 
+#include "app/EnterPassForm.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "document/Document.h"
 #include "core/LimitCounts.h"
+#include "pages/EmbeddedForm.h"
 #include "render/PaintBox.h"
 #include "platform/ModalHook.h"
 #include "platform/gdi/GdiFonts.h"
