@@ -257,7 +257,9 @@ TEST(PageLoading, DamagedTreesLoadWhatTheyCan) {
     EXPECT_EQ(PageObjects(form), c.pages) << c.name;
     EXPECT_EQ(form.er, c.er) << c.name;
     for (uint32_t i = 0; i < form.pages.Count(); ++i)
-      if (form.pages[i].obj == 9 || form.pages[i].obj == 0) EXPECT_FALSE(form.pages[i].contentdecoded) << c.name;
+      if (form.pages[i].obj == 9 || form.pages[i].obj == 0) {
+        EXPECT_FALSE(form.pages[i].contentdecoded) << c.name;
+      }
   }
 }
 
