@@ -17,64 +17,25 @@
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
 #include "support/FontFiles.h"
+#include "support/FontPdfs.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
 using testsupport::kLiberationSans;
 using testsupport::kNimbusSansType1;
 using testsupport::kNimbusSansOpenType;
+using testsupport::EmbeddedFontPdf;
+using testsupport::Font;
+using testsupport::FontPage;
+using testsupport::Open;
 using testsupport::TempDir;
 
 namespace {
-
-
-// Objects 1 to 4: catalog, page tree, one page using font /F1 = object 5, its content. The
-// caller adds the font as object 5, then whatever it refers to.
-minipdf::Document FontPage() {
-  minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
-        "/Contents 4 0 R >>");
-  d.Add(minipdf::Stream("", "BT /F1 12 Tf 72 720 Td (Hello) Tj ET"));
-  return d;
-}
-
-// A simple font (object 5) whose descriptor (object 6) names `fontfilekey` 7 0 R; object 7 is
-// the program stream built from `programobject`.
-std::string EmbeddedFontPdf(const std::string& subtype, const std::string& fontfilekey,
-                            const std::string& programobject) {
-  minipdf::Document d = FontPage();
-  d.Add("<< /Type /Font /Subtype " + subtype +
-        " /BaseFont /ABCDEF+Test /FirstChar 32 /LastChar 32 /Widths [250] /FontDescriptor 6 0 R >>");
-  d.Add("<< /Type /FontDescriptor /FontName /ABCDEF+Test /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
-        "/Ascent 900 /Descent -212 /CapHeight 700 /StemV 80 " +
-        fontfilekey + " 7 0 R >>");
-  d.Add(programobject);
-  return d.Build();
-}
 
 struct Opened {
   std::unique_ptr<TDocument> form = std::make_unique<TDocument>();
   TempDir dir;
 };
-
-// Opens the file; qpdf must find it sound first unless the test damages it on purpose.
-void Open(TDocument& form, const TempDir& dir, const std::string& pdf, bool clean = true) {
-  const auto file = dir / "fonts.pdf";
-  testsupport::WriteBytes(file, pdf);
-  if (clean) {
-    ASSERT_EQ(testsupport::Run({"qpdf", "--check", file.string()}).status, 0);
-  }
-  ASSERT_TRUE(form.openthePDFnow(file));
-}
-
-TFontRec* Font(TDocument& form, const std::u16string& resname) {
-  for (uint32_t i = 0; i < form.fonts.Count(); ++i)
-    if (form.fonts[i].resname == resname) return &form.fonts[i];
-  ADD_FAILURE() << "no font " << testsupport::ShowUtf16(resname);
-  return nullptr;
-}
 
 std::string FaceFormat(const TFontRec& f) { return f.face ? FT_Get_Font_Format(f.face) : ""; }
 
