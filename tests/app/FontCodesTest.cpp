@@ -11,22 +11,12 @@
 #include "fonts/MemoryFace.h"
 #include "platform/gdi/GdiFonts.h"
 #include "support/TestSupport.h"
+#include "support/PagePdfs.h"
 
 using namespace vellumor;
+using testsupport::AddRun;
 
 namespace {
-
-// A text run of font `fontnr` showing `codes`, as the interpreter leaves it.
-ttext* AddRun(TMainForm& form, int32_t fontnr, const std::u16string& codes, float fsizeTf, float fsize) {
-  ttext* run = form.texte.Add();
-  run->fontnr = fontnr;
-  run->fsizeTf = fsizeTf;
-  run->fsize = fsize;
-  run->textobj = std::make_unique<TTextObj>();
-  run->textobj->ntext = codes;
-  run->textobj->text = codes;
-  return run;
-}
 
 // Advance of a character of Liberation Sans (Arial's stand-in) in whole pixels at `pixels` per em.
 int32_t LiberationPixels(char16_t c, int32_t pixels) {

@@ -15,33 +15,10 @@
 #include "app/MiniPdf.h"
 #include "platform/pixtrel3/Pixtrel3.h"
 #include "support/TestSupport.h"
+#include "support/PagePdfs.h"
 
 using namespace vellumor;
-
-namespace {
-
-// One page with a Helvetica font /F1, an ExtGState /G, the further resources given (their
-// objects follow as 7, 8, ...) and the given content.
-void OpenPage(TMainForm& form, const testsupport::TempDir& dir, const std::string& content,
-              const std::string& resources = "", const std::vector<std::string>& objects = {}) {
-  minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
-        "/ExtGState << /G 6 0 R >> " + resources + " >> /Contents 4 0 R >>");
-  d.Add(minipdf::Stream("", content));
-  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  d.Add("<< /Type /ExtGState /CA 0.5 >>");
-  for (const std::string& o : objects) d.Add(o);
-  const auto file = dir / "page.pdf";
-  testsupport::WriteBytes(file, d.Build());
-  const testsupport::CommandResult check = testsupport::Run({"qpdf", "--check", file.string()});
-  ASSERT_EQ(check.status, 0) << check.out;
-  ASSERT_TRUE(form.openthePDFnow(file));
-  ASSERT_EQ(form.pages.Count(), 1u);
-}
-
-}  // namespace
+using testsupport::OpenPage;
 
 TEST(InterpretPage, ErrorLinesReachTheWindowOnlyWhileTheOptionIsOn) {
   testsupport::Responder responder;

@@ -12,26 +12,12 @@
 #include "core/PdfStrings.h"
 #include "document/Document.h"
 #include "fonts/GlyphTables.h"
+#include "support/PagePdfs.h"
 #include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
-
-namespace {
-
-// A text run of font `fontnr` showing `codes`, as the interpreter leaves it.
-ttext* AddRun(TDocument& form, int32_t fontnr, const std::u16string& codes, float fsizeTf, float fsize) {
-  ttext* run = form.texte.Add();
-  run->fontnr = fontnr;
-  run->fsizeTf = fsizeTf;
-  run->fsize = fsize;
-  run->textobj = std::make_unique<TTextObj>();
-  run->textobj->ntext = codes;
-  run->textobj->text = codes;
-  return run;
-}
-
-}  // namespace
+using testsupport::AddRun;
 
 TEST(FontCodes, MainWindowConvertsThroughTheCurrentFont) {
   TDocument form;
