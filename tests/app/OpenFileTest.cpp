@@ -15,24 +15,15 @@
 #include "platform/ModalHook.h"
 #include "app/AppTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/PagePdfs.h"
 
 using namespace vellumor;
+using testsupport::WriteCheckedPdf;
 using testsupport::TempDir;
 
 namespace {
 
 using testsupport::Responder;
-
-// Writes the file and makes sure qpdf reads it without complaint.
-std::filesystem::path Write(const TempDir& dir, const std::string& name, const std::string& bytes,
-                            bool mustBeClean = true) {
-  std::filesystem::path p = dir / name;
-  testsupport::WriteBytes(p, bytes);
-  if (mustBeClean) {
-    EXPECT_EQ(testsupport::Run({"qpdf", "--check", p.string()}).status, 0) << name;
-  }
-  return p;
-}
 
 float MediaRight(const TMainForm& form, uint32_t page) { return form.pages[page].mediabox.x2; }
 
@@ -41,7 +32,7 @@ float MediaRight(const TMainForm& form, uint32_t page) { return form.pages[page]
 TEST(OpenFile, PageListShowsOneItemPerPage) {
   Responder responder;
   TempDir dir;
-  auto file = Write(dir, "three.pdf", minipdf::Pages(3).Build());
+  auto file = WriteCheckedPdf(dir, "three.pdf", minipdf::Pages(3).Build());
   TMainForm form;
   ASSERT_TRUE(form.openthePDFnow(file));
   EXPECT_TRUE(responder.messages.empty());
@@ -66,7 +57,7 @@ TEST(OpenFile, FilesForTheRewritingRoadOpenThroughIt) {
   minipdf::Document withBookmark = minipdf::Pages(2, "/Outlines 5 0 R");
   withBookmark.Add("<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>");
   withBookmark.Add("<< /Title (Only) /Parent 5 0 R >>");
-  auto plain = Write(dir, "plain.pdf", withBookmark.Build());
+  auto plain = WriteCheckedPdf(dir, "plain.pdf", withBookmark.Build());
   auto streams = dir / "streams.pdf";
   auto encrypted = dir / "encrypted.pdf";
   ASSERT_EQ(testsupport::Run({"qpdf", "--object-streams=generate", plain.string(), streams.string()}).status, 0);
@@ -81,7 +72,7 @@ TEST(OpenFile, FilesForTheRewritingRoadOpenThroughIt) {
   hybridDoc.Add("<< /Names [(here) [3 0 R /Fit]] >>");
   std::string hybrid = hybridDoc.Build();
   hybrid.replace(hybrid.find("/Size 7"), 7, "/Size 7 /XRefStm 0");
-  auto hybridFile = Write(dir, "hybrid.pdf", hybrid, false);
+  auto hybridFile = WriteCheckedPdf(dir, "hybrid.pdf", hybrid, false);
 
   struct Case {
     std::filesystem::path file;
@@ -117,7 +108,7 @@ TEST(OpenFile, FileWithoutPagesFailsWithMessage26) {
   for (const auto& [name, doc] : {std::pair{"no-pages.pdf", noPages}, {"missing-tree.pdf", missingTree}}) {
     Responder responder;
     TMainForm form;
-    EXPECT_FALSE(form.openthePDFnow(Write(dir, name, doc.Build(), false))) << name;
+    EXPECT_FALSE(form.openthePDFnow(WriteCheckedPdf(dir, name, doc.Build(), false))) << name;
     EXPECT_EQ(form.openfilenow(dir / name), 1) << name;
     EXPECT_TRUE(form.invalidfilefound) << name;
     ASSERT_EQ(responder.messages.size(), 2u) << name;
@@ -152,12 +143,12 @@ TEST(OpenFile, EveryOpeningStartsFromScratch) {
 
   Responder responder;
   TMainForm form;
-  ASSERT_TRUE(form.openthePDFnow(Write(dir, "first.pdf", first.Build())));
+  ASSERT_TRUE(form.openthePDFnow(WriteCheckedPdf(dir, "first.pdf", first.Build())));
   EXPECT_EQ(form.pdfversion, "1.4");
   EXPECT_EQ(form.TreeView1->topLevelItemCount(), 1);
   EXPECT_EQ(form.Edit4->text(), QStringLiteral("First file"));
 
-  ASSERT_TRUE(form.openthePDFnow(Write(dir, "second.pdf", secondBytes, false)));
+  ASSERT_TRUE(form.openthePDFnow(WriteCheckedPdf(dir, "second.pdf", secondBytes, false)));
   EXPECT_EQ(form.rootobj, 4);
   EXPECT_EQ(form.pdfversion, "1.0");
   ASSERT_EQ(form.pages.Count(), 1u);
@@ -166,7 +157,7 @@ TEST(OpenFile, EveryOpeningStartsFromScratch) {
   EXPECT_TRUE(form.Edit4->text().isEmpty());
   EXPECT_FALSE(form.outsetted);
 
-  ASSERT_TRUE(form.openthePDFnow(Write(dir, "third.pdf", third.Build())));
+  ASSERT_TRUE(form.openthePDFnow(WriteCheckedPdf(dir, "third.pdf", third.Build())));
   EXPECT_EQ(form.pdfversion, "2.0");
   EXPECT_EQ(form.versionindex, -1);
 
@@ -180,7 +171,7 @@ TEST(OpenFile, EveryOpeningStartsFromScratch) {
 
 TEST(OpenFile, CloseAsksOnlyForAModifiedDocument) {
   TempDir dir;
-  auto file = Write(dir, "doc.pdf", minipdf::Pages(2).Build());
+  auto file = WriteCheckedPdf(dir, "doc.pdf", minipdf::Pages(2).Build());
   {
     // Not modified: closed without a question.
     Responder responder;

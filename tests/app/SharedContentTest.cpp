@@ -13,30 +13,16 @@
 #include "app/OpenPDFForm.h"
 #include "app/Texts.h"
 #include "support/TestSupport.h"
+#include "support/PagePdfs.h"
 
 using namespace vellumor;
+using testsupport::LengthStream;
+using testsupport::PagesWith;
 
 namespace {
 
 using testsupport::PageContent;
 using testsupport::Responder;
-
-std::string Stream(const std::string& data, const std::string& dict = "", int length = -1) {
-  if (length < 0) length = static_cast<int>(data.size());
-  return "<< /Length " + std::to_string(length) + " " + dict + ">>\nstream\r\n" + data + "\nendstream";
-}
-
-// Pages 1..n in objects 3..n+2, each with the /Contents given.
-std::vector<std::string> PagesWith(const std::vector<std::string>& contents) {
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-  std::string kids;
-  for (size_t i = 0; i < contents.size(); ++i) {
-    kids += std::to_string(i + 3) + " 0 R ";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + contents[i] + " >>");
-  }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
-  return objects;
-}
 
 struct Opened {
   Responder responder;
@@ -54,7 +40,7 @@ struct Opened {
 TEST(SharedContent, AChangeOrAnUndoStaysOnItsPage) {
   Opened o;
   std::vector<std::string> objects = PagesWith({"5 0 R", "5 0 R"});
-  objects.push_back(Stream("0 0 m 5 5 l S"));
+  objects.push_back(LengthStream("0 0 m 5 5 l S"));
   ASSERT_TRUE(o.Open(objects));
   TMainForm& form = o.form;
   ASSERT_EQ(form.pages[0].content.data(), form.pages[1].content.data());

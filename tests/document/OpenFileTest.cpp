@@ -8,23 +8,13 @@
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/PagePdfs.h"
 
 using namespace vellumor;
+using testsupport::WriteCheckedPdf;
 using testsupport::TempDir;
 
 namespace {
-
-
-// Writes the file and makes sure qpdf reads it without complaint.
-std::filesystem::path Write(const TempDir& dir, const std::string& name, const std::string& bytes,
-                            bool mustBeClean = true) {
-  std::filesystem::path p = dir / name;
-  testsupport::WriteBytes(p, bytes);
-  if (mustBeClean) {
-    EXPECT_EQ(testsupport::Run({"qpdf", "--check", p.string()}).status, 0) << name;
-  }
-  return p;
-}
 
 float MediaRight(const TDocument& form, uint32_t page) { return form.pages[page].mediabox.x2; }
 
@@ -59,7 +49,7 @@ TEST(OpenFile, DamagedCrossReferenceStillOpens) {
   };
   for (const Case& c : cases) {
     testsupport::TRecordingDocument form;
-    auto file = Write(dir, c.name, c.bytes, false);
+    auto file = WriteCheckedPdf(dir, c.name, c.bytes, false);
     EXPECT_TRUE(form.openthePDFnow(file)) << c.name;
     EXPECT_TRUE(form.errors.empty()) << c.name;
     EXPECT_EQ(form.pages.Count(), 2u) << c.name;
@@ -80,7 +70,7 @@ TEST(OpenFile, IncrementalUpdateGivesTheNewestObjects) {
 
   for (const auto& [name, bytes, right] : {std::tuple{"updated.pdf", updated, 300.f}, {"looping.pdf", looping, 300.f}}) {
     TDocument form;
-    ASSERT_TRUE(form.openthePDFnow(Write(dir, name, bytes, false))) << name;
+    ASSERT_TRUE(form.openthePDFnow(WriteCheckedPdf(dir, name, bytes, false))) << name;
     ASSERT_EQ(form.pages.Count(), 1u) << name;
     EXPECT_EQ(MediaRight(form, 0), right) << name;
   }
@@ -90,9 +80,9 @@ TEST(OpenFile, IncrementalUpdateGivesTheNewestObjects) {
 TEST(OpenFile, SecondOpeningWhileOneRunsDoesNothing) {
   TempDir dir;
   TDocument form;
-  ASSERT_TRUE(form.openthePDFnow(Write(dir, "one.pdf", minipdf::Pages(1).Build())));
+  ASSERT_TRUE(form.openthePDFnow(WriteCheckedPdf(dir, "one.pdf", minipdf::Pages(1).Build())));
   form.inopenfile = true;
-  EXPECT_EQ(form.openfilenow(Write(dir, "two.pdf", minipdf::Pages(2).Build())), 0);
+  EXPECT_EQ(form.openfilenow(WriteCheckedPdf(dir, "two.pdf", minipdf::Pages(2).Build())), 0);
   EXPECT_EQ(form.pages.Count(), 1u);
   EXPECT_EQ(form.afilename.filename().string(), "one.pdf");
   form.inopenfile = false;
@@ -108,7 +98,7 @@ TEST(OpenFile, CalculationOrderNumbersTheFields) {
   for (int i = 0; i < 3; ++i)
     d.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(i) + ") /Rect [0 0 10 10] >>");
   TDocument form;
-  ASSERT_TRUE(form.openthePDFnow(Write(dir, "form.pdf", d.Build())));
+  ASSERT_TRUE(form.openthePDFnow(WriteCheckedPdf(dir, "form.pdf", d.Build())));
   ASSERT_EQ(form.pages.Count(), 2u);
   ASSERT_EQ(form.pages[0].annots->Count(), 2u);
   ASSERT_EQ(form.pages[1].annots->Count(), 1u);

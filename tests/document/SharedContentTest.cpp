@@ -9,29 +9,15 @@
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/PagePdfs.h"
 
 using namespace vellumor;
+using testsupport::LengthStream;
+using testsupport::PagesWith;
 
 namespace {
 
 using testsupport::PageContent;
-
-std::string Stream(const std::string& data, const std::string& dict = "", int length = -1) {
-  if (length < 0) length = static_cast<int>(data.size());
-  return "<< /Length " + std::to_string(length) + " " + dict + ">>\nstream\r\n" + data + "\nendstream";
-}
-
-// Pages 1..n in objects 3..n+2, each with the /Contents given.
-std::vector<std::string> PagesWith(const std::vector<std::string>& contents) {
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-  std::string kids;
-  for (size_t i = 0; i < contents.size(); ++i) {
-    kids += std::to_string(i + 3) + " 0 R ";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + contents[i] + " >>");
-  }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
-  return objects;
-}
 
 struct Opened {
   testsupport::TempDir dir;
@@ -50,8 +36,8 @@ TEST(SharedContent, PagesNamingTheSameStreamsShareOneBuffer) {
   // Pages 1, 2 and 4 name stream 8 alone, page 3 names 8 and 9, page 5 names 9 through an
   // array object: only equal lists share.
   std::vector<std::string> objects = PagesWith({"8 0 R", "[8 0 R]", "[8 0 R 9 0 R]", "8 0 R", "10 0 R"});
-  objects.push_back(Stream("q 1 0 0 1 0 0 cm Q"));
-  objects.push_back(Stream("0 0 m 10 10 l S"));
+  objects.push_back(LengthStream("q 1 0 0 1 0 0 cm Q"));
+  objects.push_back(LengthStream("0 0 m 10 10 l S"));
   objects.push_back("[9 0 R]");
   ASSERT_TRUE(o.Open(objects));
   TDocument& form = o.form;
@@ -75,7 +61,7 @@ TEST(SharedContent, EveryPageOfASharedListGetsTheSameOutcome) {
   {
     Opened o;
     std::vector<std::string> objects = PagesWith({"6 0 R", "6 0 R", "6 0 R"});
-    objects.push_back(Stream(std::string(100, ' ') + "0 0 m S", "", 40));
+    objects.push_back(LengthStream(std::string(100, ' ') + "0 0 m S", "", 40));
     ASSERT_TRUE(o.Open(objects));
     for (uint32_t i = 0; i < 3; ++i) {
       EXPECT_TRUE(o.form.pages[i].changed) << i;
@@ -86,7 +72,7 @@ TEST(SharedContent, EveryPageOfASharedListGetsTheSameOutcome) {
   {
     Opened o;
     std::vector<std::string> objects = PagesWith({"6 0 R", "6 0 R", "6 0 R"});
-    objects.push_back(Stream("xyz", "/Filter /JBIG2Decode "));
+    objects.push_back(LengthStream("xyz", "/Filter /JBIG2Decode "));
     o.Open(objects);
     ASSERT_EQ(o.form.pages.Count(), 3u);
     std::u16string memo;
@@ -104,7 +90,7 @@ TEST(SharedContentQpdf, RepeatedPagesOfAQpdfFileShareAndMatchQpdf) {
   if (!testsupport::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   testsupport::TempDir dir;
   std::vector<std::string> objects = PagesWith({"4 0 R"});
-  objects.push_back(Stream("BT /F1 12 Tf (one) Tj ET"));
+  objects.push_back(LengthStream("BT /F1 12 Tf (one) Tj ET"));
   testsupport::WriteBytes(dir / "one.pdf", minipdf::Build(objects));
   const auto many = dir / "many.pdf";
   ASSERT_EQ(testsupport::Run({"qpdf", "--empty", "--pages", (dir / "one.pdf").string(), "1,1,1,1", "--",
