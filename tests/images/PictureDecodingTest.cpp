@@ -395,6 +395,52 @@ TEST_F(PictureDecoding, DeviceNTintThatFailsKeepsTheSamples) {
   EXPECT_EQ(Colour(second.di, 1, 1), Rgb(0, 0, 255));
 }
 
+// A DeviceN JPEG's three or four components are the tint transform's inputs in the colour space's
+// order (here its first colorant as a grey), with /Decode inverting them, as for Flate data.
+TEST_F(PictureDecoding, DeviceNJpegComponentsAreTheTintInputs) {
+  if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "ImageMagick is missing";
+  dib rgb;
+  newdib(rgb, 6, 4, 24);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) setpixel(rgb, x, y, Rgb(x * 40 + 20, 200 - y * 40, 90));
+  std::vector<uint8_t> rgbjpeg;
+  ASSERT_EQ(SaveDib(rgb, rgbjpeg, kDibSaveJpeg), 1);
+  const auto cmykfile = dir_ / "cmyk.jpg";
+  ASSERT_EQ(testsupport::Run({"convert", "-size", "6x4", "gradient:#FF8000-#2060C0", "-colorspace", "CMYK",
+                              "-quality", "95", cmykfile.string()})
+                .status,
+            0);
+  const std::vector<uint8_t> cmykjpeg = testsupport::ReadBytes(cmykfile);
+  const std::string first = "/C0 [0] /C1 [1] /N 1 >>] /Filter /DCTDecode ";
+  const std::string three = "/Width 6 /Height 4 /BitsPerComponent 8 /ColorSpace [/DeviceN [/A /B /C] /DeviceGray "
+                            "<< /FunctionType 2 /Domain [0 1 0 1 0 1] " + first;
+  const std::string four = "/Width 6 /Height 4 /BitsPerComponent 8 /ColorSpace [/DeviceN [/A /B /C /D] /DeviceGray "
+                           "<< /FunctionType 2 /Domain [0 1 0 1 0 1 0 1] " + first;
+  const std::string rgbdata(rgbjpeg.begin(), rgbjpeg.end()), cmykdata(cmykjpeg.begin(), cmykjpeg.end());
+  Open(PicturesFile({Image(three, rgbdata), Image(three + "/Decode [1 0 1 0 1 0]", rgbdata), Image(four, cmykdata),
+                     Image(four + "/Decode [1 0 1 0 1 0 1 0]", cmykdata)}));
+  const dib direct = OpenDib(std::span<const uint8_t>(rgbjpeg), kDibOpenJpeg);
+  SetJPEGWantCMYK(1);
+  const dib inks = OpenDib(std::span<const uint8_t>(cmykjpeg), kDibOpenJpeg);
+  SetJPEGWantCMYK(0);
+  ASSERT_EQ(DibBitCount(inks), 32);
+  for (int object = 5; object <= 8; ++object) {
+    const bool invert = object % 2 == 0;
+    const TBild& b = Decoded(object);
+    ASSERT_EQ(DibBitCount(b.di), 24) << object;
+    EXPECT_FALSE(b.invertccitt);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) {
+        // The first colorant: red of the RGB data, cyan (stored last: K, Y, M, C) of the CMYK data.
+        const int c = object <= 6 ? static_cast<int>(getpixel(direct, x, y) & 0xFF) : DibRow(inks, 3 - y)[x * 4 + 3];
+        const int grey = invert ? 255 - c : c;
+        const uint32_t got = Colour(b.di, x, y);
+        for (int shift : {0, 8, 16})
+          ASSERT_NEAR(static_cast<int>((got >> shift) & 0xFF), grey, 1) << object << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST_F(PictureDecoding, SoftMaskGetsARecordOfItsOwn) {
   Open(PicturesFile({Image("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /SMask 6 0 R", kRgb2x2),
                      Image("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray",
