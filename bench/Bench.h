@@ -57,6 +57,11 @@ using testsupport::RunChild;
 // also times it (the small process's own start is left out).
 ChildRun RunMeasured(const std::vector<std::string>& argv);
 
+// The one QApplication of the process (offscreen unless QT_QPA_PLATFORM says otherwise), for
+// cases that drive the main window; made by the first case that asks and never destroyed: at
+// exit Qt's own globals may be gone before a static's destructor runs.
+void EnsureApplication();
+
 // The shared real-world PDFs (VELLUMOR_CORPUS overrides).
 std::filesystem::path CorpusFolder();
 // build/tests/pdfprobe beside this build's bench folder; empty, with a message, when it is not built.

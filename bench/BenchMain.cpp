@@ -8,9 +8,20 @@
 #include <map>
 #include <memory>
 
+#include <QApplication>
+
 #include "Bench.h"
 
 namespace bench {
+
+void EnsureApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "vellumor_bench";
+  static char* argv[] = {name, nullptr};
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  new QApplication(argc, argv);
+}
 
 static std::map<std::string, Case>& Cases() {
   static std::map<std::string, Case> cases;

@@ -5,8 +5,6 @@
 //
 // Run: build/bench/vellumor_bench interpret
 
-#include <QApplication>
-#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,17 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// One application object per process, whichever case makes it first. Never destroyed: at exit
-// Qt's own globals may be gone before a static's destructor runs.
-void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "vellumor_bench";
-  static char* argv[] = {name, nullptr};
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  new QApplication(argc, argv);
-}
 
 double MedianOf(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -53,7 +40,7 @@ static bench::Register interpret("interpret_geotopo_vs_mutool_trace", [] {
     std::fprintf(stderr, "missing %s\n", file.c_str());
     return uint64_t{0};
   }
-  EnsureApplication();
+  bench::EnsureApplication();
   vellumor::SetModalResponder([](const vellumor::ModalRequest&) { return 0; });
   vellumor::TMainForm form;
   if (!form.openthePDFnow(file)) {

@@ -942,6 +942,7 @@ void TMainForm::BindCommands() {
   bind("SetDefaultZoomBtn", [this] { ShowModal(DefaultZoomForm); });
   bind("SetJPEGQuality", [this] { ShowModal(SetJPEGQualForm); });
   bind("LoadAllPicturesBtn", [this] { LoadAllPicturesBtnExecute(); });
+  bind("ShowMemPicBtn", [this] { ShowMemPicBtnExecute(); });
   bind("SetupSubjectLineAction", [this] {
     // The dialog has only OK: the options are written however it was closed.
     ShowModal(PDFSubjectLineForm);

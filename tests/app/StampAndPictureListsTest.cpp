@@ -12,7 +12,17 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QLineEdit>
+#include <QLocale>
+#include <cctype>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "MiniPdf.h"
 #include "app/AppTestSupport.h"
 #include "app/ColorComboBox.h"
 #include "app/MainForm.h"
@@ -21,6 +31,7 @@
 #include "app/Texts.h"
 #include "platform/pixtrel3/DibCodecs.h"
 #include "stamps/StampForms.h"
+#include "support/TestSupport.h"
 
 using namespace vellumor;
 
@@ -184,4 +195,72 @@ TEST(PictureList, CompressionActsOnTheRowsPictureSkippingForms) {
   ASSERT_EQ(responder.messages.size(), 4u);
   for (const ModalRequest& m : responder.messages) EXPECT_EQ(m.text, Text(190));
   EXPECT_EQ(refills, 4);
+}
+
+// The menu command fills the list from the open document, before the dialog shows: a row per
+// picture that is no form, its size, width, height and bits per component as pdfimages lists
+// them, the names it has on pages, and the totals.
+TEST(PictureList, MenuCommandListsTheDocumentsPictures) {
+  testsupport::Responder responder;
+  testsupport::TempDir dir;
+  std::string rgb;
+  for (int i = 0; i < 40 * 30; ++i) rgb += std::string{static_cast<char>(i), static_cast<char>(i * 3), '\x40'};
+  const std::string grey(64 * 20, '\x7F');
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
+        "/Resources << /XObject << /Im0 7 0 R /Gr 8 0 R /Fm0 9 0 R >> >> >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R /Resources << /XObject << /Im9 7 0 R >> >> >>");
+  d.Add(minipdf::Stream("", "q 40 0 0 30 0 0 cm /Im0 Do Q q 64 0 0 20 0 50 cm /Gr Do Q /Fm0 Do"));
+  d.Add(minipdf::Stream("", "q 40 0 0 30 0 0 cm /Im9 Do Q"));
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Image /Width 40 /Height 30 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+                        "/Filter /FlateDecode",
+                        minipdf::Deflate(rgb)));
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Image /Width 64 /Height 20 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                        grey));
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 10 10 re f"));
+  const std::filesystem::path file = dir / "pictures.pdf";
+  testsupport::WriteBytes(file, d.Build());
+  ASSERT_EQ(testsupport::Run({"qpdf", "--check", file.string()}).status, 0);
+  TMainForm form;
+  ASSERT_TRUE(form.openthePDFnow(file));
+  form.Act(QStringLiteral("ShowMemPicBtn"))->trigger();
+  EXPECT_TRUE(responder.messages.empty());
+  QTreeWidget* rows = form.ShowPicSizeForm->ListView1;
+  ASSERT_EQ(rows->topLevelItemCount(), 2);
+
+  // pdfimages -list: page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio.
+  const std::string listing = testsupport::Run({"pdfimages", "-list", file.string()}).out;
+  std::map<int, std::vector<std::string>> byobject;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::vector<std::string> f{std::istream_iterator<std::string>(in), {}};
+    if (f.size() >= 14 && std::isdigit(static_cast<unsigned char>(f[0][0]))) byobject[std::stoi(f[10])] = f;
+  }
+  ASSERT_EQ(byobject.size(), 2u) << listing;
+  const struct {
+    int object;
+    QString name, compression;
+    int64_t length;
+  } want[] = {{7, QStringLiteral("/Im0 - /Im9"), QStringLiteral("ZIP/FlateDecode"), static_cast<int64_t>(minipdf::Deflate(rgb).size())},
+              {8, QStringLiteral("/Gr"), QStringLiteral("-"), 64 * 20}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const QTreeWidgetItem* row = rows->topLevelItem(i);
+    const std::vector<std::string>& f = byobject[want[i].object];
+    EXPECT_EQ(row->text(0), want[i].name);
+    EXPECT_EQ(row->text(4).toStdString(), f[3]);  // width
+    EXPECT_EQ(row->text(5).toStdString(), f[4]);  // height
+    EXPECT_EQ(row->text(6).toStdString(), f[7]);  // bits per component
+    EXPECT_EQ(row->text(7), want[i].compression);
+    EXPECT_EQ(row->text(1), QString::number(want[i].length / 1024) + Text(91));
+  }
+  EXPECT_EQ(rows->topLevelItem(0)->text(2), QString::number(40 * 30 / 1024) + Text(91));
+  EXPECT_EQ(rows->topLevelItem(1)->text(3), QLocale::system().toString(100.0, 'f', 2) + QStringLiteral("%"));
+  const int64_t total = want[0].length + want[1].length;
+  EXPECT_EQ(form.ShowPicSizeForm->Edit1->text(), QString::number(total / 1024) + Text(91));
+  EXPECT_EQ(form.ShowPicSizeForm->Edit3->text(),
+            QLocale::system().toString(static_cast<double>(total) * 100 / (40 * 30 + 64 * 20), 'f', 2) + QStringLiteral("%"));
 }
