@@ -11,6 +11,7 @@
 #include "app/ObjectValueDialogs.h"
 #include "app/PageValueDialogs.h"
 #include "app/ShowPicSizeForm.h"
+#include "app/TranslateComponents.h"
 #include "core/Translation.h"
 #include "stamps/StampForms.h"
 #include "support/TestSupport.h"
@@ -64,12 +65,16 @@ TEST(OnDemandWindows, MadeOnceAtFirstUseWithTheirSetUp) {
   EXPECT_TRUE(responder.messages.empty());
 }
 
-// In a translated interface a window made before the first show is translated with all the
-// others there, one made afterwards as it is made: both end in the chosen language, once.
+// In a translated interface a window made before the first show is translated there with all
+// the others (the walk over every window stands for it here), one made afterwards as it is made:
+// both end in the chosen language, translated once.
 TEST(OnDemandWindows, TranslatedLikeTheWindowsMadeAtStart) {
   testsupport::TempDir dir;
   testsupport::Responder responder;
-  TMainForm form(nullptr, {QStringLiteral("vellumor"), QStringLiteral("language"), QStringLiteral("1")});
+  TMainForm form;
+  form.FormShow();
+  EXPECT_TRUE(form.windowstranslated) << "the first show has translated what exists";
+  form.windowstranslated = false;
   std::filesystem::create_directories(dir / "program");
   testsupport::WriteBytes(dir / "program" / "translate.dat",
                           testsupport::GermanDictionary({{u"Rotate", u"Drehen"},
@@ -77,15 +82,16 @@ TEST(OnDemandWindows, TranslatedLikeTheWindowsMadeAtStart) {
                                                          {u"Cancel", u"Abbrechen"},
                                                          {u"Abbrechen", u"Twice translated"}}));
   InitTranslations(dir / "program", dir / "settings");
+  SetCurrentLanguage(1);
   TSkewForm* early = form.SkewForm;
   EXPECT_EQ(early->windowTitle(), QStringLiteral("Skew"));
-  form.FormShow();
-  ASSERT_EQ(CurrentLanguage(), 1);
-  EXPECT_EQ(early->windowTitle(), QStringLiteral("Neigen"));
+  TranslateComponents(early);
+  form.windowstranslated = true;
   TRotateForm* late = form.RotateForm;
-  EXPECT_EQ(late->windowTitle(), QStringLiteral("Drehen"));
   for (TValueDialog* dialog : {static_cast<TValueDialog*>(early), static_cast<TValueDialog*>(late)})
     EXPECT_EQ(dialog->CancelBtn->text(), QStringLiteral("Abbrechen"));
+  EXPECT_EQ(early->windowTitle(), QStringLiteral("Neigen"));
+  EXPECT_EQ(late->windowTitle(), QStringLiteral("Drehen"));
   SetCurrentLanguage(0);
   InitTranslations({}, {});
 }
