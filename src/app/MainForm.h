@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/OnDemand.h"
 #include "app/ProgramOptions.h"
 #include "app/TimeZone.h"
 #include "document/Document.h"

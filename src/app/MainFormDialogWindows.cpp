@@ -92,31 +92,28 @@ int32_t PictureFormat(const QString& file) {
 }  // namespace
 
 void TMainForm::CreateDialogWindows() {
-  EditContentForm = new TEditContentForm(this);
-  EditBlockForm = new TEditBlockForm(this);
-  SearchReplaceForm = new TSearchReplaceForm(this);
-  SearchReplaceSourceForm = new TSearchReplaceSourceForm(this);
-  BatchSearchForm = new TBatchSearchForm(this);
-  SearchAllFilesForm = new TSearchAllFilesForm(this);
-  SearchResultForm = new TSearchResultForm(this);
-  AddWordForm = new TAddWordForm(this);
-  SelectLocationForm = new TSelectLocationForm(this);
-  MeasureForm = new TMeasureForm(this);
-  CropPictureForm = new TCropPictureForm(this);
-  ViewPicForm = new TViewPicForm(this);
-  MagnifyForm = new TMagnifyForm(this);
-  ShowPicSizeForm = new TShowPicSizeForm(this);
-  ShowPicSizeForm->bilder = &bilder;
-  AddNewStampForm = new TAddNewStampForm(this);
-  AddNewTextStampForm = new TAddNewTextStampForm(this);
-  EditStampsForm = new TEditStampsForm(this);
-  EditStampsForm->stampdialog = AddNewStampForm;
-  EditStampsForm->textdialog = AddNewTextStampForm;
-  DeleteStampForm = new TDeleteStampForm(this);
-  createdforms << EditContentForm << EditBlockForm << SearchReplaceForm << SearchReplaceSourceForm << BatchSearchForm
-               << SearchAllFilesForm << SearchResultForm << AddWordForm << SelectLocationForm << MeasureForm
-               << CropPictureForm << ViewPicForm << MagnifyForm << ShowPicSizeForm << AddNewStampForm
-               << AddNewTextStampForm << EditStampsForm << DeleteStampForm;
+  // Made at their first use: no start-up step reads them.
+  MakeOnFirstUse(EditContentForm);
+  MakeOnFirstUse(EditBlockForm);
+  MakeOnFirstUse(SearchReplaceForm);
+  MakeOnFirstUse(SearchReplaceSourceForm);
+  MakeOnFirstUse(BatchSearchForm);
+  MakeOnFirstUse(SearchAllFilesForm);
+  MakeOnFirstUse(SearchResultForm);
+  MakeOnFirstUse(AddWordForm);
+  MakeOnFirstUse(SelectLocationForm);
+  MakeOnFirstUse(MeasureForm);
+  MakeOnFirstUse(CropPictureForm);
+  MakeOnFirstUse(ViewPicForm);
+  MakeOnFirstUse(MagnifyForm);
+  MakeOnFirstUse<TShowPicSizeForm>(ShowPicSizeForm, [this](TShowPicSizeForm& w) { w.bilder = &bilder; });
+  MakeOnFirstUse(AddNewStampForm);
+  MakeOnFirstUse(AddNewTextStampForm);
+  MakeOnFirstUse<TEditStampsForm>(EditStampsForm, [this](TEditStampsForm& w) {
+    w.stampdialog = AddNewStampForm;
+    w.textdialog = AddNewTextStampForm;
+  });
+  MakeOnFirstUse(DeleteStampForm);
 
   // The Security tab's presets and its encryption choice.
   if (QWidget* tab = NoEncryptCheck ? NoEncryptCheck->parentWidget() : nullptr) {

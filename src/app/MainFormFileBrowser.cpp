@@ -145,8 +145,8 @@ void TMainForm::CreateFileBrowser(QWidget* tab, QBoxLayout* layout) {
   };
   addCheck(ReadPicsCheck, "ReadPicsCheck", "Read in pictures", true);
   addCheck(readformfieldscheck, "readformfieldscheck", "Read in form fields and annotations", true);
-
-  SetShellFolder(QDir::homePath());
+  // The folder shown comes with the first show (foldertoselect): reading another one before it
+  // would be work nobody sees.
 }
 
 void TMainForm::SetShellFolder(const QString& folder) {

@@ -279,6 +279,11 @@ void TMainForm::CreateForms() {
   CreateValueDialogs();
 }
 
+void TMainForm::WindowMade(QWidget* window) {
+  createdforms << window;
+  if (windowstranslated && CurrentLanguage() != 0) TranslateComponents(window);
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   FormShow();
@@ -313,6 +318,7 @@ void TMainForm::FormShow() {
   TranslateAllBuiltinTexts();
   SetCurrentLanguage(languagesetto);
   if (CurrentLanguage() != 0) TranslateComponents(qApp, StartUpForm->ProgressBar1);
+  windowstranslated = true;
   // 12.
   ShowPageNumber();
   // 14.

@@ -21,52 +21,48 @@
 namespace vellumor {
 
 void TMainForm::CreateValueDialogs() {
-  RotateForm = new TRotateForm(this);
-  SkewForm = new TSkewForm(this);
-  ScaleForm = new TScaleForm(this);
-  MoveForm = new TMoveForm(this);
-  PositionForm = new TPositionForm(this);
-  FormFieldPositionForm = new TFormFieldPositionForm(this);
-  DuplicateForm = new TDuplicateForm(this);
-  OpaCityForm = new TOpaCityForm(this);
-  AddPicToBackForm = new TAddPicToBackForm(this);
-  PreDefFormSizeForm = new TPreDefFormSizeForm(this);
-  CreateTableForm = new TCreateTableForm(this);
-  AddVectorTextForm = new TAddVectorTextForm(this);
-  HilightContentForm = new THilightContentForm(this);
-  AccountingRecordForm = new TAccountingRecordForm(this);
-  AddLinkForm = new TAddLinkForm(this);
-  EnterURLForm = new TEnterURLForm(this);
-  ReplacePricesForm = new TReplacePricesForm(this);
-  CropForm = new TCropForm(this);
-  NumberofPagesForm = new TNumberofPagesForm(this);
-  MovePageXTimesForm = new TMovePageXTimesForm(this);
-  BookLevelForm = new TBookLevelForm(this);
-  ExtractToWordForm = new TExtractToWordForm(this);
-  BitmapResolution = new TBitmapResolution(this);
-  OutputResForm = new TOutputResForm(this);
-  ShrinkPDFForm = new TShrinkPDFForm(this);
-  DXFExportForm = new TDXFExportForm(this);
-  RegLinesForm = new TRegLinesForm(this);
-  CenterScannedForm = new TCenterScannedForm(this);
-  DifferenceModeForm = new TDifferenceModeForm(this);
-  SelectFolderForm = new TSelectFolderForm(this);
-  BatchReplacePicturesForm = new TBatchReplacePicturesForm(this);
-  AddOnlySomeForm = new TAddOnlySomeForm(this);
-  AddOnlySomeForm->ShowPage = [this](int32_t page) {
-    if (pageed) pageed->setValue(page);
-  };
-  EditTextsForm = new TEditTextsForm(this);
-  EditTextsForm->ShowMissing = [this] {
-    if (MissingForm) ShowModal(MissingForm);
-  };
-  createdforms << RotateForm << SkewForm << ScaleForm << MoveForm << PositionForm << FormFieldPositionForm
-               << DuplicateForm << OpaCityForm << AddPicToBackForm << PreDefFormSizeForm << CreateTableForm
-               << AddVectorTextForm << HilightContentForm << AccountingRecordForm << AddLinkForm << EnterURLForm
-               << ReplacePricesForm << CropForm << NumberofPagesForm << MovePageXTimesForm << BookLevelForm
-               << ExtractToWordForm << BitmapResolution << OutputResForm << ShrinkPDFForm << DXFExportForm
-               << RegLinesForm << CenterScannedForm << DifferenceModeForm << SelectFolderForm
-               << BatchReplacePicturesForm << AddOnlySomeForm << EditTextsForm;
+  // Made at their first use: no start-up step reads them.
+  MakeOnFirstUse(RotateForm);
+  MakeOnFirstUse(SkewForm);
+  MakeOnFirstUse(ScaleForm);
+  MakeOnFirstUse(MoveForm);
+  MakeOnFirstUse(PositionForm);
+  MakeOnFirstUse(FormFieldPositionForm);
+  MakeOnFirstUse(DuplicateForm);
+  MakeOnFirstUse(OpaCityForm);
+  MakeOnFirstUse(AddPicToBackForm);
+  MakeOnFirstUse(PreDefFormSizeForm);
+  MakeOnFirstUse(CreateTableForm);
+  MakeOnFirstUse(AddVectorTextForm);
+  MakeOnFirstUse(HilightContentForm);
+  MakeOnFirstUse(AccountingRecordForm);
+  MakeOnFirstUse(AddLinkForm);
+  MakeOnFirstUse(EnterURLForm);
+  MakeOnFirstUse(ReplacePricesForm);
+  MakeOnFirstUse(CropForm);
+  MakeOnFirstUse(NumberofPagesForm);
+  MakeOnFirstUse(MovePageXTimesForm);
+  MakeOnFirstUse(BookLevelForm);
+  MakeOnFirstUse(ExtractToWordForm);
+  MakeOnFirstUse(BitmapResolution);
+  MakeOnFirstUse(OutputResForm);
+  MakeOnFirstUse(ShrinkPDFForm);
+  MakeOnFirstUse(DXFExportForm);
+  MakeOnFirstUse(RegLinesForm);
+  MakeOnFirstUse(CenterScannedForm);
+  MakeOnFirstUse(DifferenceModeForm);
+  MakeOnFirstUse(SelectFolderForm);
+  MakeOnFirstUse(BatchReplacePicturesForm);
+  MakeOnFirstUse<TAddOnlySomeForm>(AddOnlySomeForm, [this](TAddOnlySomeForm& w) {
+    w.ShowPage = [this](int32_t page) {
+      if (pageed) pageed->setValue(page);
+    };
+  });
+  MakeOnFirstUse<TEditTextsForm>(EditTextsForm, [this](TEditTextsForm& w) {
+    w.ShowMissing = [this] {
+      if (MissingForm) ShowModal(MissingForm);
+    };
+  });
   if (FontListForm) connect(FontListForm->SaveFont, &QPushButton::clicked, this, [this] { SaveFontClick(); });
   if (QAction* a = Act(QStringLiteral("PreDefinedSizeBtn"))) {
     connect(a, &QAction::triggered, this, [this] { PreDefinedSizeBtnExecute(); });

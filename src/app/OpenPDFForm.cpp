@@ -1,17 +1,80 @@
 #include "app/OpenPDFForm.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 namespace vellumor {
+
+namespace {
+
+// The shortest time between two paintings of a bar that is neither empty nor full.
+constexpr qint64 kBarPaintMs = 20;
+
+// A loading step reports every percent, and the bar repaints at once on each: in a short opening
+// that painting costs more than the loading. Every value still reaches the bar (and its
+// valueChanged); the painting a new value asks for sooner than kBarPaintMs after the last one
+// keeps the pixels already shown and is made up by one later painting. Every other painting
+// (exposed, grabbed, rendered) happens as usual.
+class TOpenProgressBar : public QProgressBar {
+ public:
+  explicit TOpenProgressBar(QWidget* parent) : QProgressBar(parent) {
+    // Paintings may be left out only while the pixels of the last one stay in place.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(this, &QProgressBar::valueChanged, this, [this](int v) { changedto_ = v; });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const bool asked = changedto_ == value();
+    changedto_.reset();
+    const bool edge = value() <= minimum() || value() >= maximum();
+    if (asked && !edge && painted_.isValid() && painted_.elapsed() < kBarPaintMs) {
+      if (!pending_) {
+        pending_ = true;
+        QTimer::singleShot(kBarPaintMs - painted_.elapsed(), this, [this] {
+          pending_ = false;
+          update();
+        });
+      }
+      return;
+    }
+    // Opaque: the window's background under the rounded frame comes from here.
+    if (QWidget* window = parentWidget()) {
+      QPainter background(this);
+      background.fillRect(event->rect(), window->palette().brush(window->backgroundRole()));
+    }
+    QProgressBar::paintEvent(event);
+    painted_.start();
+  }
+  // Newly shown or resized, the pixels underneath are not the bar's.
+  void showEvent(QShowEvent* event) override {
+    painted_.invalidate();
+    QProgressBar::showEvent(event);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    painted_.invalidate();
+    QProgressBar::resizeEvent(event);
+  }
+
+ private:
+  QElapsedTimer painted_;
+  std::optional<int> changedto_;  // the value whose own repaint is coming
+  bool pending_ = false;
+};
+
+}  // namespace
 
 TOpenPDFForm::TOpenPDFForm(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("OpenPDFForm"));
@@ -33,9 +96,9 @@ TOpenPDFForm::TOpenPDFForm(QWidget* parent) : QFrame(parent) {
   Label1->setWordWrap(true);
   Label2 = new QLabel(this);
   Label2->setObjectName(QStringLiteral("Label2"));
-  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1 = new TOpenProgressBar(this);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar2 = new QProgressBar(this);
+  ProgressBar2 = new TOpenProgressBar(this);
   ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
   for (QProgressBar* bar : {ProgressBar1, ProgressBar2}) {
     bar->setRange(0, 100);

@@ -93,7 +93,8 @@ void TDocument::InitPageRec(TPageRec& page) {
   page.annots->SetBufferSize(8);
   page.contentrefs = std::make_unique<TDynaArray<TContentRef>>(&acon);
   page.contentrefs->SetBufferSize(4);
-  for (auto& level : page.undoannots) level = std::make_unique<TDynaArray<TComment>>(&acom);
+  // The undo levels' annotation copies are made when a level is saved: a file of many pages
+  // would otherwise start with twenty empty lists a page.
 }
 
 std::vector<TPageTreeNode> TDocument::OrphanPageNodes() {

@@ -38,7 +38,7 @@ void TDocument::SaveForUndo(int32_t thepage) {
   if (page.undolevels >= kUndoLevels) {
     // Drop the oldest level; the others move down by one.
     page.undodata[0] = {};
-    FreeAcomList(*page.undoannots[0]);
+    if (page.undoannots[0]) FreeAcomList(*page.undoannots[0]);
     page.undoannots[0].reset();
     std::rotate(page.undodata.begin(), page.undodata.begin() + 1, page.undodata.end());
     std::rotate(page.undolen.begin(), page.undolen.begin() + 1, page.undolen.end());
@@ -46,12 +46,13 @@ void TDocument::SaveForUndo(int32_t thepage) {
     std::rotate(page.undoselcomment.begin(), page.undoselcomment.begin() + 1, page.undoselcomment.end());
     std::rotate(page.undoboxes.begin(), page.undoboxes.begin() + 1, page.undoboxes.end());
     page.undolevels = kUndoLevels - 1;
-    page.undoannots[kUndoLevels - 1] = std::make_unique<TDynaArray<TComment>>(&acom);
   }
 
   const int32_t level = page.undolevels;
   const auto slot = static_cast<size_t>(level);  // 0 .. kUndoLevels - 1 after the rotation above
-  TDynaArray<TComment>& copies = *page.undoannots[slot];
+  std::unique_ptr<TDynaArray<TComment>>& saved = page.undoannots[slot];
+  if (!saved) saved = std::make_unique<TDynaArray<TComment>>(&acom);
+  TDynaArray<TComment>& copies = *saved;
   FreeAcomList(copies);
   // The copies take a block of their number: a page's twenty levels of a hundred records each
   // would hold megabytes for a few links.

@@ -49,9 +49,9 @@ void TMainForm::ReStoreFromUndo() {
     const int32_t s = page.undoselcomment[slot - 1];
     FreeAcomList(*page.annots);
     const TCommentBindings bindings = CommentBindings();
-    const TDynaArray<TComment>& saved = *page.undoannots[slot - 1];
-    for (uint32_t i = 0; i < saved.Count(); ++i)
-      if (TComment* copy = page.annots->Add()) CopyComment(saved[i], *copy, false, bindings);
+    if (const TDynaArray<TComment>* saved = page.undoannots[slot - 1].get())
+      for (uint32_t i = 0; i < saved->Count(); ++i)
+        if (TComment* copy = page.annots->Add()) CopyComment((*saved)[i], *copy, false, bindings);
     InterPretComAppearances();
 
     page.mediabox = page.undoboxes[slot - 1].mediabox;
@@ -60,7 +60,7 @@ void TMainForm::ReStoreFromUndo() {
 
     page.undodata[slot] = {};
     page.undolen[slot] = 0;
-    FreeAcomList(*page.undoannots[slot]);
+    if (page.undoannots[slot]) FreeAcomList(*page.undoannots[slot]);
 
     page.selcomment = 0;
     acom = nullptr;

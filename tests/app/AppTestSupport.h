@@ -53,4 +53,22 @@ struct Responder {
   Responder& operator=(const Responder&) = delete;
 };
 
+// "translate.dat" with an English column and one translated column (language 1).
+inline std::string GermanDictionary(const std::vector<std::pair<std::u16string, std::u16string>>& pairs) {
+  auto int32 = [](int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    return std::string{static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                       static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
+  };
+  std::string out = int32(30) + int32(static_cast<int32_t>(pairs.size()));
+  for (const auto& [english, german] : pairs) {
+    for (const std::u16string* cell : {&english, &german}) {
+      out += int32(static_cast<int32_t>(cell->size()));
+      for (char16_t c : *cell) out += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    }
+    for (int c = 2; c < 30; ++c) out += int32(0);
+  }
+  return out;
+}
+
 }  // namespace testsupport

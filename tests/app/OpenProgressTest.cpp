@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -180,4 +182,35 @@ TEST(OpenPDFFormQpdf, TheRewritingRoadHidesItToo) {
   EXPECT_FALSE(form.openthePDFnow(locked));
   EXPECT_EQ(responder.passwordDialogs, 1);
   EXPECT_TRUE(form.OpenPDFForm->isHidden());
+}
+
+// The bars repaint at most every 20 ms while a loading step reports each percent; what the
+// window shows still catches up with the value, and a full bar shows at once.
+TEST(OpenPDFForm, ItsBarsShowTheLatestValueSoonAndTheFullBarAtOnce) {
+  Responder responder;
+  TMainForm form;
+  form.show();
+  TOpenPDFForm* w = form.OpenPDFForm;
+  w->ShowForOpening(&form);
+  QProgressBar* bar = w->ProgressBar1;
+  QScreen* screen = form.screen();
+  ASSERT_NE(screen, nullptr);
+  // What the window shows where the bar is, against the bar painted on its own now.
+  auto shown = [&] {
+    const QRect at(bar->mapTo(&form, QPoint(0, 0)), bar->size());
+    return screen->grabWindow(form.winId(), at.x(), at.y(), at.width(), at.height()).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  auto fresh = [&] { return bar->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  QTest::qWait(50);
+  for (int step : {1, 30, 31, 57}) {
+    bar->setValue(step);
+    EXPECT_EQ(bar->value(), step);
+  }
+  // A busy machine may hold the timer back: the painting that makes up comes, however late.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == fresh(); }, 5000)) << "the last value is painted after a pause";
+  bar->setValue(58);
+  bar->setValue(100);
+  EXPECT_EQ(shown(), fresh()) << "a full bar is painted without waiting";
+  form.HideOpenPDFForm();
+  EXPECT_TRUE(responder.messages.empty());
 }

@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/AppTestSupport.h"
 #include "app/TranslateComponents.h"
 #include "core/Translation.h"
 #include "support/TestSupport.h"
@@ -33,24 +34,6 @@ namespace fs = std::filesystem;
 using namespace vellumor;
 
 namespace {
-
-std::string Int32(int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  return std::string{static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-                     static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
-}
-
-std::string GermanDictionary(const std::vector<std::pair<std::u16string, std::u16string>>& pairs) {
-  std::string out = Int32(30) + Int32(static_cast<int32_t>(pairs.size()));
-  for (const auto& [english, german] : pairs) {
-    for (const std::u16string* cell : {&english, &german}) {
-      out += Int32(static_cast<int32_t>(cell->size()));
-      for (char16_t c : *cell) out += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-    }
-    for (int c = 2; c < 30; ++c) out += Int32(0);
-  }
-  return out;
-}
 
 bool HasRow(std::u16string_view english) {
   for (uint32_t r = 0; r < TranslationRowCount(); ++r)
@@ -63,7 +46,7 @@ class TranslateComponentsTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(dir / "program");
     testsupport::WriteBytes(dir / "program" / "translate.dat",
-                            GermanDictionary({
+                            testsupport::GermanDictionary({
                                 {u"Settings", u"Einstellungen"},
                                 {u"File name:", u"Dateiname:"},
                                 {u"Open", u"Öffnen"},

@@ -1,0 +1,97 @@
+// Windows the main window makes at their first use: they come into being as start-up would have
+// made them (owner, set-up, creation list, language) and exist once.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QPushButton>
+#include <functional>
+
+#include "app/AppTestSupport.h"
+#include "app/MainForm.h"
+#include "app/ObjectValueDialogs.h"
+#include "app/PageValueDialogs.h"
+#include "app/ShowPicSizeForm.h"
+#include "app/TranslateComponents.h"
+#include "core/Translation.h"
+#include "stamps/StampForms.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::function<bool(TMainForm&)> made;
+  std::function<QWidget*(TMainForm&)> use;
+  // What its making must have set up beside the window itself.
+  std::function<bool(TMainForm&)> setUp;
+};
+
+}  // namespace
+
+TEST(OnDemandWindows, MadeOnceAtFirstUseWithTheirSetUp) {
+  const Case cases[] = {
+      {"rotate", [](TMainForm& f) { return f.RotateForm.Made(); }, [](TMainForm& f) -> QWidget* { return f.RotateForm; },
+       [](TMainForm&) { return true; }},
+      {"edit texts", [](TMainForm& f) { return f.EditTextsForm.Made(); },
+       [](TMainForm& f) -> QWidget* { return f.EditTextsForm; },
+       [](TMainForm& f) { return static_cast<bool>(f.EditTextsForm->ShowMissing); }},
+      {"picture sizes", [](TMainForm& f) { return f.ShowPicSizeForm.Made(); },
+       [](TMainForm& f) -> QWidget* { return f.ShowPicSizeForm; },
+       [](TMainForm& f) { return f.ShowPicSizeForm->bilder == &f.bilder; }},
+      {"edit stamps", [](TMainForm& f) { return f.EditStampsForm.Made(); },
+       [](TMainForm& f) -> QWidget* { return f.EditStampsForm; },
+       [](TMainForm& f) {
+         return f.EditStampsForm->stampdialog == f.AddNewStampForm &&
+                f.EditStampsForm->textdialog == f.AddNewTextStampForm && f.AddNewStampForm.Made();
+       }},
+  };
+  testsupport::Responder responder;
+  TMainForm form;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(c.made(form)) << "start-up does not need it";
+    const qsizetype before = form.createdforms.size();
+    QWidget* window = c.use(form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(c.made(form));
+    EXPECT_EQ(window->parentWidget(), &form);
+    EXPECT_TRUE(c.setUp(form));
+    EXPECT_EQ(c.use(form), window) << "one window for the run";
+    EXPECT_EQ(form.createdforms.count(window), 1);
+    EXPECT_GT(form.createdforms.size(), before);
+  }
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+// In a translated interface a window made before the first show is translated there with all
+// the others (the walk over every window stands for it here), one made afterwards as it is made:
+// both end in the chosen language, translated once.
+TEST(OnDemandWindows, TranslatedLikeTheWindowsMadeAtStart) {
+  testsupport::TempDir dir;
+  testsupport::Responder responder;
+  TMainForm form;
+  form.FormShow();
+  EXPECT_TRUE(form.windowstranslated) << "the first show has translated what exists";
+  form.windowstranslated = false;
+  std::filesystem::create_directories(dir / "program");
+  testsupport::WriteBytes(dir / "program" / "translate.dat",
+                          testsupport::GermanDictionary({{u"Rotate", u"Drehen"},
+                                                         {u"Skew", u"Neigen"},
+                                                         {u"Cancel", u"Abbrechen"},
+                                                         {u"Abbrechen", u"Twice translated"}}));
+  InitTranslations(dir / "program", dir / "settings");
+  SetCurrentLanguage(1);
+  TSkewForm* early = form.SkewForm;
+  EXPECT_EQ(early->windowTitle(), QStringLiteral("Skew"));
+  TranslateComponents(early);
+  form.windowstranslated = true;
+  TRotateForm* late = form.RotateForm;
+  for (TValueDialog* dialog : {static_cast<TValueDialog*>(early), static_cast<TValueDialog*>(late)})
+    EXPECT_EQ(dialog->CancelBtn->text(), QStringLiteral("Abbrechen"));
+  EXPECT_EQ(early->windowTitle(), QStringLiteral("Neigen"));
+  EXPECT_EQ(late->windowTitle(), QStringLiteral("Drehen"));
+  SetCurrentLanguage(0);
+  InitTranslations({}, {});
+}
