@@ -36,7 +36,9 @@ void TMainForm::CreateValueDialogs() {
   MakeOnFirstUse(AddVectorTextForm);
   MakeOnFirstUse(HilightContentForm);
   MakeOnFirstUse(AccountingRecordForm);
-  MakeOnFirstUse(AddLinkForm);
+  MakeOnFirstUse<TAddLinkForm>(AddLinkForm, [this](TAddLinkForm& w) {
+    w.LocationPicker = [this]() -> TSelectLocationForm* { return SelectLocationForm; };
+  });
   MakeOnFirstUse(EnterURLForm);
   MakeOnFirstUse(ReplacePricesForm);
   MakeOnFirstUse(CropForm);

@@ -8,10 +8,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QDoubleSpinBox>
 #include <QSlider>
 
 #include "app/ColorComboBox.h"
 #include "app/FormStorage.h"
+#include "app/SelectLocationForm.h"
+#include "platform/ModalHook.h"
 #include "platform/widgets/BrowseEdit.h"
 #include "platform/widgets/RxSpinEdit.h"
 
@@ -283,6 +286,14 @@ TAddLinkForm::TAddLinkForm(QWidget* parent)
   AddRow(QString(), LaunchEd);
   ClickIntoBtn = AddButton("ClickIntoBtn", QStringLiteral("Let me click into the document"));
   FinishLayout();
+  connect(ClickIntoBtn, &QPushButton::clicked, this, [this] { ClickIntoBtnClick(); });
+}
+
+void TAddLinkForm::ClickIntoBtnClick() {
+  TSelectLocationForm* picker = LocationPicker ? LocationPicker() : nullptr;
+  if (!picker) return;
+  ShowModal(picker);
+  PageEd->setValue(picker->PageED3->value());
 }
 
 TEnterURLForm::TEnterURLForm(QWidget* parent)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QFontComboBox>
+#include <functional>
 
 #include "app/SettingsDialogs.h"
 
@@ -17,6 +18,7 @@ namespace vellumor {
 
 class TColorComboBox;
 class TFilenameEdit;
+class TSelectLocationForm;
 
 class TRotateForm : public TValueDialog {
  public:
@@ -189,6 +191,11 @@ class TAddLinkForm : public TValueDialog {
   QRadioButton* RadioButton3 = nullptr;
   TFilenameEdit* LaunchEd = nullptr;
   QPushButton* ClickIntoBtn = nullptr;
+  // The main window's location picker, asked for when the button is pressed.
+  std::function<TSelectLocationForm*()> LocationPicker;
+
+  // "Let me click into the document": the picker shown modally, then its page taken.
+  void ClickIntoBtnClick();
 };
 
 class TEnterURLForm : public TValueDialog {

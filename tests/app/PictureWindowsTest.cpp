@@ -15,10 +15,13 @@
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
 #include "app/MeasureForm.h"
+#include "app/ObjectValueDialogs.h"
 #include "app/MiniPdf.h"
 #include "app/PictureWindows.h"
 #include "app/SelectLocationForm.h"
+#include "platform/ModalHook.h"
 #include "platform/gdi/GdiFonts.h"
+#include "platform/widgets/RxSpinEdit.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -172,6 +175,26 @@ TEST(PictureWindows, LocationPickerPointCrossAndPageLimit) {
   w->PageED3->setValue(9999);
   EXPECT_EQ(w->PageED3->value(), 3);
   w->hide();
+}
+
+// The link dialog's "Let me click into the document" shows the picker modally and takes the page
+// chosen there; the point stays in the main window.
+TEST(PictureWindows, LinkDialogTakesThePageChosenInTheLocationPicker) {
+  TMainForm form;
+  int shown = 0;
+  SetModalResponder([&](const ModalRequest& r) -> int {
+    if (r.dialog != form.SelectLocationForm) return QDialog::Rejected;
+    ++shown;
+    form.SelectLocationForm->PageED3->setValue(7);
+    form.SelectLocationForm->PaintBox3MouseDown(0, 0);
+    return QDialog::Accepted;
+  });
+  form.globalxp = 5;
+  QTest::mouseClick(form.AddLinkForm->ClickIntoBtn, Qt::LeftButton);
+  SetModalResponder({});
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(form.AddLinkForm->PageEd->value(), 7);
+  EXPECT_EQ(form.globalxp, 0);
 }
 
 TEST(PictureWindows, AreaCommentTakesTheMeasurePointsAsViewPixels) {
