@@ -1,6 +1,7 @@
 // The resources of form XObjects and patterns, merged into the document lists. The interpreter
 // finds resources by page and name only, so each resource of a form gets a name that is unique in
 // the document, valid on every page, and the form's content is rewritten to use it.
+#include <algorithm>
 #include <unordered_map>
 
 #include "document/Document.h"
@@ -28,11 +29,19 @@ TOwnerPositions PositionsOf(TPatternRec& p) {
           {&p.colorsetted, &p.objsetted, &p.extgsetted, &p.fontsetted, &p.pattsetted, &p.shadsetted, &p.propsetted}};
 }
 
+// Forms share their /Resources dictionaries: each is read once per merging pass.
 void ReadOwnerPositions(TDocument& f, int32_t frespos, const TOwnerPositions& o) {
-  ReadResourceCategories(f, frespos, kOwnerResourceKindKeys, [&](size_t k, int32_t pos) {
+  auto it = f.rescategorycache.find(frespos);
+  if (it == f.rescategorycache.end()) {
+    std::vector<std::pair<int32_t, int32_t>> found;
+    ReadResourceCategories(f, frespos, kOwnerResourceKindKeys,
+                           [&](size_t k, int32_t pos) { found.emplace_back(static_cast<int32_t>(k), pos); });
+    it = f.rescategorycache.emplace(frespos, std::move(found)).first;
+  }
+  for (const auto& [k, pos] : it->second) {
     *o.pos[k] = pos;
     *o.set[k] = true;
-  });
+  }
 }
 
 std::u16string RandomResourceName(uint32_t number) {
@@ -93,6 +102,9 @@ void TDocument::ParseKind(int32_t kindofobj, int32_t thedirpos, int32_t nrtoset,
     fpos = saved;
     it = resentrycache.emplace(thedirpos, std::move(entries)).first;
   }
+  // Hundreds of forms add thousands of entries: the list grows geometrically, not by 100.
+  if (ress.Count() + it->second.size() > ress.MemSize() / sizeof(TRessRename))
+    ress.SetBufferSize(std::max<uint32_t>(ress.BufferSize(), ress.Count()));
   for (const TResourceEntry& e : it->second) {
     TRessRename* r = ress.Add();
     if (!r) return;

@@ -37,8 +37,7 @@ const std::string* Lookup(const TRenameMaps& maps, int32_t kind, std::string_vie
   if (kind < 1 || kind > 7) return nullptr;
   const auto& map = maps.bykind[kind - 1];
   if (map.empty()) return nullptr;
-  auto it = token.find('#') == std::string_view::npos ? map.find(std::string(token))
-                                                       : map.find(TPdfFile::UnescapeName(token));
+  auto it = token.find('#') == std::string_view::npos ? map.find(token) : map.find(TPdfFile::UnescapeName(token));
   return it == map.end() ? nullptr : &it->second;
 }
 
@@ -72,7 +71,7 @@ std::vector<uint8_t> RenameResourceNames(TPdfFile& scratch, const uint8_t* conte
         ++operands;
         continue;
       }
-      const std::string op(t);
+      const std::string_view op = t;
       for (const TOperand& n : names) {
         const int32_t kind = KindOfOperand(op, operands - n.index);
         const std::string_view name(reinterpret_cast<const char*>(content) + n.pos, static_cast<size_t>(n.len));

@@ -17,7 +17,13 @@ namespace vellumor {
 // The new names of one owner's resources: per kind (index kind - 1, TRessRename::TKind), from the
 // old name (with its slash, "#xx" escapes resolved) to the new one.
 struct TRenameMaps {
-  std::unordered_map<std::string, std::string> bykind[7];
+  // Looked up by the token's bytes, without making a string of them.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using Map = std::unordered_map<std::string, std::string, Hash, std::equal_to<>>;
+  Map bykind[7];
   bool Empty() const {
     for (const auto& m : bykind)
       if (!m.empty()) return false;
