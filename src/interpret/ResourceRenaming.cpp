@@ -44,7 +44,7 @@ const std::string* Lookup(const TRenameMaps& maps, int32_t kind, std::string_vie
 }  // namespace
 
 std::vector<uint8_t> RenameResourceNames(TPdfFile& scratch, const uint8_t* content, size_t length,
-                                         const TRenameMaps& maps) {
+                                         const TRenameMaps& maps, const TInlineColorSpaces& spaces) {
   const int32_t len = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
   if (maps.Empty() || len == 0) return std::vector<uint8_t>(content, content + len);
 
@@ -82,14 +82,10 @@ std::vector<uint8_t> RenameResourceNames(TPdfFile& scratch, const uint8_t* conte
       if (op != "BI") continue;
       // The inline image's own colour space may name a resource; its data are no content.
       TInlineImageDict d;
-      if (!ReadInlineImageDict(scratch, d)) break;
+      if (!PassInlineImage(scratch, d, spaces)) break;
       if (!d.colorspacename.empty())
         if (const std::string* to = Lookup(maps, TRessRename::rkColorSpace, d.colorspacename))
           found.push_back({d.colorspacepos, static_cast<int32_t>(d.colorspacename.size()), to});
-      const int32_t start = InlineImageDataStart(content, len, scratch.fpos);
-      const TInlineImageData data =
-          FindInlineImageData(content, len, start, !d.filters.empty(), InlineImageExpectedSize(d));
-      scratch.fpos = std::max(data.next, scratch.fpos);
     }
   }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <sstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -312,6 +314,81 @@ form 16 q 1 0 0 1 0 0 cm\r0 0 100 100 re W* n\rBT /lojal6 5 Tf (in) Tj ET\rQ\r
 pattern /dhknx3 gs /fhauc1 cs 1 scn 0 0 5 5 re f BT /szehn5 1 Tf ET
 )";
   EXPECT_EQ(MergedAndRenamed(form), pinned);
+}
+
+// A form whose unfiltered inline images name an ICC-based RGB space, an ICC-based CMYK space and a
+// Lab space of its own resources; each image's data hold an "EI", a "q" and a font selection.
+std::string InlineImageData(size_t bytes) {
+  std::string d = "abcdefgh EI q /F1 2 Tf x";
+  d.resize(bytes, 'z');
+  return d;
+}
+
+std::string NamedSpaceImages(const std::vector<std::string>& spaces) {
+  std::string content = "/F1 1 Tf ";
+  const size_t sizes[] = {24, 32, 24};
+  for (size_t i = 0; i < 3; ++i)
+    content += "q 8 0 0 1 0 0 cm BI /W 8 /H 1 /BPC 8 /CS " + spaces[i] + " ID " + InlineImageData(sizes[i]) + " EI Q ";
+  return content + "BT /F1 12 Tf (x) Tj ET";
+}
+
+std::string NamedSpaceImagesFile() {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");                                                   // 1
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");                                           // 2
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "                 // 3
+        "/Resources << /XObject << /Fm 5 0 R >> >> >>");
+  d.Add(minipdf::Stream("", "q /Fm Do Q"));                                                     // 4
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << "      // 5
+                        "/ColorSpace << /CS0 6 0 R /CS1 7 0 R /CS2 8 0 R >> /Font << /F1 9 0 R >> >>",
+                        NamedSpaceImages({"/CS0", "/CS1", "/CS2"})));
+  d.Add("[/ICCBased 10 0 R]");                                                                  // 6
+  d.Add("[/ICCBased 11 0 R]");                                                                  // 7
+  d.Add("[/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>]");                // 8
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");                              // 9
+  d.Add(minipdf::Stream("/N 3 /Alternate /DeviceRGB", "none"));                                 // 10
+  d.Add(minipdf::Stream("/N 4 /Alternate /DeviceCMYK", "none"));                                // 11
+  return d.Build();
+}
+
+TEST(FormResources, InlineImagesOfNamedSpacesKeepTheirDataWhenRenamed) {
+  TempDir dir;
+  TDocument form;
+  Open(form, dir, NamedSpaceImagesFile());
+  const TBild* fm = PictureOf(form, 5);
+  ASSERT_NE(fm, nullptr);
+  std::map<std::u16string, std::string> to;
+  for (uint32_t i = 0; i < form.ress.Count(); ++i)
+    to[form.ress[i].oldname] = std::string(form.ress[i].newname.begin(), form.ress[i].newname.end());
+  ASSERT_EQ(to.size(), 4u);
+  // The names outside the images take their new names; the data stay byte for byte.
+  std::string want = NamedSpaceImages({to[u"/CS0"], to[u"/CS1"], to[u"/CS2"]});
+  for (size_t at = 0; (at = want.find("/F1 1 Tf", at)) != std::string::npos; at += 8) want.replace(at, 3, to[u"/F1"]);
+  for (size_t at = 0; (at = want.find("/F1 12 Tf", at)) != std::string::npos; at += 9) want.replace(at, 3, to[u"/F1"]);
+  const std::string got(fm->formpoi.begin(), fm->formpoi.begin() + fm->formlen);
+  EXPECT_NE(got.find(want), std::string::npos) << got;
+
+  // The interpreter finds as many inline images, of the same sizes, as pdfimages lists.
+  std::vector<uint8_t> content = fm->formpoi;
+  int32_t len = fm->formlen;
+  TDynaArray<ttext> all, run;
+  form.InterPretPage(content, len, 1, false, false, nullptr, all, run, true, false, 0, 0);
+  std::vector<std::string> ours;
+  for (uint32_t i = 0; i < all.Count(); ++i)
+    if (all[i].objtyp == kObjPicture && all[i].bildnr == -1 && all[i].bilddi)
+      ours.push_back(std::to_string(DibWidth(*all[i].bilddi)) + "x" + std::to_string(DibHeight(*all[i].bilddi)));
+  if (!testsupport::HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages missing";
+  const auto listed = testsupport::Run({"pdfimages", "-list", (dir / "forms.pdf").string()});
+  ASSERT_EQ(listed.status, 0);
+  std::vector<std::string> theirs;
+  size_t start = 0;
+  for (size_t end; (end = listed.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::istringstream row(listed.out.substr(start, end - start));
+    std::string page, num, type, width, height;
+    if (row >> page >> num >> type >> width >> height && type == "image") theirs.push_back(width + "x" + height);
+  }
+  EXPECT_EQ(theirs.size(), 3u);
+  EXPECT_EQ(ours, theirs);
 }
 
 TEST(ResourceRenaming, RenamesNameTokensByTheKindTheirOperatorUses) {
