@@ -74,23 +74,29 @@ static bench::Register forms("open_270_forms_vs_qpdf_check", [] {
   if (file.empty()) return uint64_t{0};
   const fs::path probe = bench::ProbePath();
   if (probe.empty()) return uint64_t{0};
-  // Best of three for both.
-  double ours = 1e9, theirs = 1e9, openms = 1e9;
+  // Best of five for each; the probe's start without a file shows how much of its run is the
+  // process itself (loading its libraries) rather than the opening.
+  double ours = 1e9, theirs = 1e9, openms = 1e9, start = 1e9;
   bool ok = true;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 5; ++run) {
     const bench::ChildRun opened = bench::RunMeasured({probe.string(), file.string()});
     const bench::ChildRun checked = bench::RunMeasured({"qpdf", "--check", file.string()});
+    const bench::ChildRun empty = bench::RunMeasured({probe.string(), (file.parent_path() / "none.pdf").string()});
     ok = ok && opened.status == 0 && opened.out.find("\"ok\":true") != std::string::npos;
     ours = std::min(ours, opened.seconds);
-    // The probe's own figure for the opening alone, without Qt's start and the interpretation.
+    // The probe's own figure for the opening alone, without its start and the interpretation.
     if (const size_t at = opened.out.find(",\"ms\":"); at != std::string::npos)
       openms = std::min(openms, std::atof(opened.out.c_str() + at + 6));
     theirs = std::min(theirs, checked.seconds);
+    start = std::min(start, empty.seconds);
   }
-  bench::Report("open 270 forms: vellumor, opening and both pages interpreted (s)", ours, "s", ok ? "" : "NOT OPENED");
-  bench::Report("open 270 forms: vellumor, the opening alone (s)", openms / 1000, "s");
-  bench::Report("open 270 forms: qpdf --check (s)", theirs, "s");
+  bench::Report("open 270 forms: vellumor, opening and both pages interpreted (ms)", ours * 1000, "ms",
+                ok ? "" : "NOT OPENED");
+  bench::Report("open 270 forms: vellumor, the opening alone (ms)", openms, "ms");
+  bench::Report("open 270 forms: vellumor probe started without a file (ms)", start * 1000, "ms");
+  bench::Report("open 270 forms: qpdf --check (ms)", theirs * 1000, "ms");
   bench::Report("open 270 forms: time ratio", ours / theirs, "x", "goal <= 1");
+  bench::Report("open 270 forms: time ratio of the opening alone", openms / 1000 / theirs, "x");
   return static_cast<uint64_t>(fs::file_size(file));
 });
 

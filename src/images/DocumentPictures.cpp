@@ -223,6 +223,7 @@ bool TDocument::LoadAllPictures() {
   bloaded = 0;
   bool result = false;
   resentrycache.clear();
+  rescategorycache.clear();
   for (int pass = 0; pass < limits::kMaxFormNesting; ++pass) {
     AddToStatusMemo(MessageText(17) + NumberText(bilder.Count()));
     const uint32_t count = bilder.Count();
@@ -236,19 +237,6 @@ bool TDocument::LoadAllPictures() {
     SetProStatus(0);
     AddToStatusMemo(MessageText(18));
     picwasreadedin = ReadPicturesOption();
-    // Form contents are built now; images are decoded when they are first drawn.
-    if (picwasreadedin) {
-      for (uint32_t i = 0; i < count; ++i) {
-        TBild* b = bilder.GetObject(i);
-        if (b->interpreted || !b->isform) continue;
-        SetProStatus(static_cast<int32_t>(i * 100 / count));
-        if (BuildFormContent(*this, *b, [this](const std::string& name) {
-              AddToStatusMemo(MessageText(10) + WidenBytes(name) + u" " + MessageText(20));
-            }))
-          ++bloaded;
-      }
-      SetProStatus(0);
-    }
 
     for (uint32_t i = 0; i < bilder.Count(); ++i) {
       bilder.GetObject(i);
@@ -259,11 +247,19 @@ bool TDocument::LoadAllPictures() {
       DeepParseBildRessourcen();
     }
     MergeDuplicateRenames();
+    // Each form's content is built, then renamed at once: building needs no resources and
+    // renaming needs no other form's content, and one form at a time reuses the working blocks
+    // instead of keeping every form's content twice. Images are decoded when first drawn.
     const uint32_t now = bilder.Count();
     for (uint32_t i = 0; i < now; ++i) {
       TBild* b = bilder.GetObject(i);
       if (b->interpreted) continue;
       SetProStatus(static_cast<int32_t>(std::lround(i * 100.0 / now)));
+      if (picwasreadedin && i < count && b->isform &&
+          BuildFormContent(*this, *b, [this](const std::string& name) {
+            AddToStatusMemo(MessageText(10) + WidenBytes(name) + u" " + MessageText(20));
+          }))
+        ++bloaded;
       if (b->isform && !b->formpoi.empty()) ReplaceNames(b->formpoi, b->formlen, static_cast<int32_t>(i), false);
       b->interpreted = true;
     }

@@ -24,8 +24,8 @@ bool BuildFormContent(TPdfFile& f, TBild& b, const std::function<void(const std:
     return false;
   }
   const int32_t available = std::max<int32_t>(0, f.flen - f.fpos);
-  std::vector<uint8_t> data(static_cast<size_t>(std::clamp(b.len, 0, available)));
-  f.ReadFileBlock(data.data(), static_cast<int32_t>(data.size()));
+  const uint8_t* from = f.fi + std::clamp(f.fpos, 0, f.flen);
+  std::vector<uint8_t> data(from, from + std::clamp(b.len, 0, available));
   f.fpos = saved;
   std::string failed;
   if (b.filterssetted && !data.empty() &&
@@ -40,12 +40,18 @@ bool BuildFormContent(TPdfFile& f, TBild& b, const std::function<void(const std:
            " " + Number(b.bbox[3] - b.bbox[1]) + " re W* n\r";
     close = "\rQ\r";
   }
-  // The content is framed where it was decoded: a second block of its size would cost a page
-  // fault per 4 KB, and files draw hundreds of forms.
-  data.reserve(open.size() + data.size() + close.size());
-  data.insert(data.begin(), open.begin(), open.end());
-  data.insert(data.end(), close.begin(), close.end());
-  b.formpoi = std::move(data);
+  if (open.empty()) {
+    b.formpoi = std::move(data);
+  } else {
+    // One copy into a block of the framed size; growing the decoded block and moving its bytes
+    // behind the frame would copy them twice.
+    std::vector<uint8_t> framed;
+    framed.reserve(open.size() + data.size() + close.size());
+    framed.insert(framed.end(), open.begin(), open.end());
+    framed.insert(framed.end(), data.begin(), data.end());
+    framed.insert(framed.end(), close.begin(), close.end());
+    b.formpoi = std::move(framed);
+  }
   b.formlen = static_cast<int32_t>(b.formpoi.size());
   return true;
 }

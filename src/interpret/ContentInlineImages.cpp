@@ -118,24 +118,10 @@ void TContentInterpreter::InlineImageOperator() {
     file_.fpos = file_.flen;
     return;
   }
-  // A named colour space lends its lookup table, and says how many components the samples have:
-  // an Indexed space's are indexes, an ICC-based or Lab space's are three or four (ISO 32000-1,
-  // 8.9.7: the name is a resource of the content). The data's size depends on it.
-  if (!d.colorspacename.empty() && options_.resources) {
-    if (const TTColor* space = options_.resources->ColorSpace(options_.resources->FindColorSpace(d.colorspacename))) {
-      d.hival = space->indexcount;
-      d.palettebase = space->ikind;
-      d.mina = space->mina, d.maxa = space->maxa, d.minb = space->minb, d.maxb = space->maxb;
-      d.palette.assign(space->rpal.begin(),
-                       space->rpal.begin() + std::clamp<int32_t>(space->rpallen, 0, static_cast<int32_t>(space->rpal.size())));
-      if (space->kind == 3) d.indexed = true;
-      if (space->kind == 0 && (space->ikind == 3 || space->ikind == 4)) d.components = space->ikind;
-      if (space->kind == 5) {
-        d.components = 3;
-        d.lab = true;
-      }
-    }
-  }
+  // A named colour space lends its lookup table and says how many components the samples have.
+  if (!d.colorspacename.empty() && options_.resources)
+    if (const TTColor* space = options_.resources->ColorSpace(options_.resources->FindColorSpace(d.colorspacename)))
+      ApplyNamedColorSpace(d, *space);
   const int32_t start = InlineImageDataStart(file_.fi, file_.flen, file_.fpos);
   const int64_t expected = InlineImageExpectedSize(d);
   const TInlineImageData where = FindInlineImageData(file_.fi, file_.flen, start, !d.filters.empty(), expected);

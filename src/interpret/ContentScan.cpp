@@ -1,14 +1,13 @@
 #include "interpret/ContentScan.h"
 
-#include <algorithm>
-
 #include "core/PdfFile.h"
 #include "interpret/InlineImageDict.h"
 
 namespace vellumor {
 
 void ForEachContentToken(TPdfFile& scratch, const uint8_t* content, int32_t len,
-                         const std::function<void(std::string_view token, int32_t offset, bool isoperator)>& each) {
+                         const std::function<void(std::string_view token, int32_t offset, bool isoperator)>& each,
+                         const TInlineColorSpaces& spaces) {
   if (!content || len <= 0) return;
   TBufferSwap swap(scratch, content, len);
   while (scratch.fpos < scratch.flen) {
@@ -21,21 +20,17 @@ void ForEachContentToken(TPdfFile& scratch, const uint8_t* content, int32_t len,
     each(t, at, isoperator);
     if (!isoperator || t != "BI") continue;
     TInlineImageDict d;
-    if (!ReadInlineImageDict(scratch, d)) break;
-    const int32_t start = InlineImageDataStart(content, len, scratch.fpos);
-    const TInlineImageData data =
-        FindInlineImageData(content, len, start, !d.filters.empty(), InlineImageExpectedSize(d));
-    scratch.fpos = std::max(data.next, scratch.fpos);
+    if (!PassInlineImage(scratch, d, spaces)) break;
   }
 }
 
-int32_t UnmatchedSaves(TPdfFile& scratch, const uint8_t* content, int32_t len) {
+int32_t UnmatchedSaves(TPdfFile& scratch, const uint8_t* content, int32_t len, const TInlineColorSpaces& spaces) {
   int32_t open = 0;
   ForEachContentToken(scratch, content, len, [&](std::string_view t, int32_t, bool isoperator) {
     if (!isoperator) return;
     if (t == "q") ++open;
     if (t == "Q" && open > 0) --open;
-  });
+  }, spaces);
   return open;
 }
 

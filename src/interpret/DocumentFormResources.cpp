@@ -1,11 +1,14 @@
 // The resources of form XObjects and patterns, merged into the document lists. The interpreter
 // finds resources by page and name only, so each resource of a form gets a name that is unique in
 // the document, valid on every page, and the form's content is rewritten to use it.
+#include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 #include "document/Document.h"
 #include "core/Random.h"
 #include "document/DictValues.h"
+#include "interpret/ResourceIndex.h"
 #include "interpret/ResourceRenaming.h"
 
 namespace vellumor {
@@ -28,11 +31,19 @@ TOwnerPositions PositionsOf(TPatternRec& p) {
           {&p.colorsetted, &p.objsetted, &p.extgsetted, &p.fontsetted, &p.pattsetted, &p.shadsetted, &p.propsetted}};
 }
 
+// Forms share their /Resources dictionaries: each is read once per merging pass.
 void ReadOwnerPositions(TDocument& f, int32_t frespos, const TOwnerPositions& o) {
-  ReadResourceCategories(f, frespos, kOwnerResourceKindKeys, [&](size_t k, int32_t pos) {
+  auto it = f.rescategorycache.find(frespos);
+  if (it == f.rescategorycache.end()) {
+    std::vector<std::pair<int32_t, int32_t>> found;
+    ReadResourceCategories(f, frespos, kOwnerResourceKindKeys,
+                           [&](size_t k, int32_t pos) { found.emplace_back(static_cast<int32_t>(k), pos); });
+    it = f.rescategorycache.emplace(frespos, std::move(found)).first;
+  }
+  for (const auto& [k, pos] : it->second) {
     *o.pos[k] = pos;
     *o.set[k] = true;
-  });
+  }
 }
 
 std::u16string RandomResourceName(uint32_t number) {
@@ -93,6 +104,9 @@ void TDocument::ParseKind(int32_t kindofobj, int32_t thedirpos, int32_t nrtoset,
     fpos = saved;
     it = resentrycache.emplace(thedirpos, std::move(entries)).first;
   }
+  // Hundreds of forms add thousands of entries: the list grows geometrically, not by 100.
+  if (ress.Count() + it->second.size() > ress.MemSize() / sizeof(TRessRename))
+    ress.SetBufferSize(std::max<uint32_t>(ress.BufferSize(), ress.Count()));
   for (const TResourceEntry& e : it->second) {
     TRessRename* r = ress.Add();
     if (!r) return;
@@ -139,8 +153,51 @@ void TDocument::ReplaceNames(std::vector<uint8_t>& dbuf, int32_t& slen, int32_t 
     maps.bykind[r.kind - 1].emplace(TPdfFile::UnescapeName(NarrowName(r.oldname)), NarrowName(r.newname));
   }
   TPdfFile scratch;
-  dbuf = RenameResourceNames(scratch, dbuf.data(), static_cast<size_t>(slen), maps);
+  dbuf = RenameResourceNames(scratch, dbuf.data(), static_cast<size_t>(slen), maps,
+                             OwnerColorSpaces(thepage, queryispattern));
   slen = static_cast<int32_t>(dbuf.size());
+}
+
+TInlineColorSpaces TDocument::OwnerColorSpaces(int32_t nr, bool ispattern) {
+  // The owner's /ColorSpace dictionary, and the page that draws it (the first, for a form drawn on
+  // several) for names the owner does not give, as the interpreter will find them.
+  int32_t own = -1, page = 0;
+  if (nr >= 0 && ispattern && static_cast<uint32_t>(nr) < patterns.Count()) {
+    const TPatternRec& p = patterns[static_cast<uint32_t>(nr)];
+    if (p.colorsetted) own = p.colorpos;
+    page = std::max(p.page, 0);
+  } else if (nr >= 0 && !ispattern && static_cast<uint32_t>(nr) < bilder.Count()) {
+    const TBild& b = bilder[static_cast<uint32_t>(nr)];
+    if (b.colorsetted) own = b.colorpos;
+    if (b.picpages && b.picpages->Count() > 0) page = std::max((*b.picpages)[0].page, 0);
+  }
+  // Read on demand, once per name: only inline images that name a space ask.
+  auto read = std::make_shared<std::unordered_map<std::string, std::unique_ptr<TTColor>>>();
+  return [this, own, page, read](std::string_view name) -> const TTColor* {
+    const std::string key = TPdfFile::UnescapeName(name);
+    if (auto it = read->find(key); it != read->end()) return it->second.get();
+    const int32_t saved = fpos;
+    int32_t pos = -1;
+    if (own >= 0)
+      ForEachDictEntry(*this, own, [&](const TDirEntry& e) {
+        if (pos < 0 && !e.tokens.empty() && TPdfFile::UnescapeName(e.tokens[0]) == key && !ResolveDictPosition(*this, e, pos))
+          pos = -1;
+      });
+    if (pos < 0) {
+      TResourceLists lists;
+      lists.colors = &colors;
+      TRunResources index(lists, page + 1);
+      if (const TTColor* c = index.ColorSpace(index.FindColorSpace(name))) pos = c->pos;
+    }
+    fpos = saved;
+    std::unique_ptr<TTColor> space;
+    if (pos >= 0) {
+      space = std::make_unique<TTColor>();
+      space->pos = pos;
+      ReadInAColor(space.get());
+    }
+    return read->emplace(key, std::move(space)).first->second.get();
+  };
 }
 
 bool TDocument::ReLoadNewRessPics() {

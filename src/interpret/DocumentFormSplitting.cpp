@@ -14,10 +14,10 @@ bool TDocument::SplitThisForm(const TBild& form) {
   return false;
 }
 
-void TDocument::GleicheSaveundRestoreAus(std::vector<uint8_t>& buf, int32_t& len) {
+void TDocument::GleicheSaveundRestoreAus(std::vector<uint8_t>& buf, int32_t& len, const TInlineColorSpaces& spaces) {
   len = std::clamp<int32_t>(len, 0, static_cast<int32_t>(std::min<size_t>(buf.size(), INT32_MAX)));
   TPdfFile scratch;
-  const int32_t open = UnmatchedSaves(scratch, buf.data(), len);
+  const int32_t open = UnmatchedSaves(scratch, buf.data(), len, spaces);
   if (open <= 0) return;
   static constexpr char kClose[] = "\r\nQ\r\n";
   const int64_t grown = int64_t{len} + int64_t{open} * 5;
@@ -27,7 +27,7 @@ void TDocument::GleicheSaveundRestoreAus(std::vector<uint8_t>& buf, int32_t& len
   len = static_cast<int32_t>(buf.size());
 }
 
-void TDocument::ActivateRessourcenForSaveing(const uint8_t* buf, int32_t len) {
+void TDocument::ActivateRessourcenForSaveing(const uint8_t* buf, int32_t len, const TInlineColorSpaces& spaces) {
   if (ress.Count() == 0) return;
   std::unordered_map<std::string, std::vector<uint32_t>> byname;
   std::string narrow;
@@ -39,7 +39,7 @@ void TDocument::ActivateRessourcenForSaveing(const uint8_t* buf, int32_t len) {
     auto it = byname.find(std::string(t));
     if (it == byname.end()) return;
     for (uint32_t i : it->second) ress[i].used = true;
-  });
+  }, spaces);
 }
 
 }  // namespace vellumor

@@ -103,6 +103,7 @@ void TDocument::ReadInAShading() {
 void TDocument::ReadinPatterns() {
   const TStatusLine status = StatusOf(*this);
   resentrycache.clear();
+  rescategorycache.clear();
   for (uint32_t pass = 0; pass < static_cast<uint32_t>(limits::kMaxFormNesting); ++pass) {
     const uint32_t before = patterns.Count();
     for (uint32_t i = 0; i < patterns.Count(); ++i)

@@ -10,6 +10,7 @@
 
 #include "document/Document.h"
 #include "interpret/ContentInterpreter.h"
+#include "interpret/InlineImageDict.h"
 #include "interpret/Functions.h"
 #include "interpret/ObjectMerge.h"
 #include "interpret/ResourceIndex.h"
@@ -151,12 +152,15 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
     ownpage = &pages[static_cast<uint32_t>(thepage - 1)];
   if (ownpage && !ownpage->formssplit) {
     options.content = &sbuf;
-    options.splitform = [this](int32_t b) -> const std::vector<uint8_t>* {
+    options.splitform = [this, &index](int32_t b) -> const std::vector<uint8_t>* {
       TBild& form = bilder[static_cast<uint32_t>(b)];
       if (!SplitThisForm(form)) return nullptr;
-      GleicheSaveundRestoreAus(form.formpoi, form.formlen);
+      const TInlineColorSpaces spaces = [&index](std::string_view name) {
+        return index.ColorSpace(index.FindColorSpace(name));
+      };
+      GleicheSaveundRestoreAus(form.formpoi, form.formlen, spaces);
       form.formpoi.resize(static_cast<size_t>(form.formlen));
-      ActivateRessourcenForSaveing(form.formpoi.data(), form.formlen);
+      ActivateRessourcenForSaveing(form.formpoi.data(), form.formlen, spaces);
       return &form.formpoi;
     };
   }

@@ -8,6 +8,7 @@
 #include "document/PageUse.h"
 #include "fonts/LiteralStrings.h"
 #include "images/PictureFilters.h"
+#include "interpret/GraphicsResources.h"
 #include "interpret/ResourceTokens.h"
 
 namespace vellumor {
@@ -264,6 +265,33 @@ TInlineImageData FindInlineImageData(const uint8_t* b, int32_t len, int32_t star
   if (filtered) r.end = len;
   r.next = len;
   return r;
+}
+
+void ApplyNamedColorSpace(TInlineImageDict& d, const TTColor& space) {
+  d.hival = space.indexcount;
+  d.palettebase = space.ikind;
+  d.mina = space.mina, d.maxa = space.maxa, d.minb = space.minb, d.maxb = space.maxb;
+  d.palette.assign(space.rpal.begin(),
+                   space.rpal.begin() + std::clamp<int32_t>(space.rpallen, 0, static_cast<int32_t>(space.rpal.size())));
+  if (space.kind == 3) d.indexed = true;
+  if (space.kind == 0 && (space.ikind == 3 || space.ikind == 4)) d.components = space.ikind;
+  if (space.kind == 5) {
+    d.components = 3;
+    d.lab = true;
+  }
+}
+
+bool PassInlineImage(TPdfFile& f, TInlineImageDict& d, const TInlineColorSpaces& spaces) {
+  if (!ReadInlineImageDict(f, d)) {
+    f.fpos = f.flen;
+    return false;
+  }
+  if (!d.colorspacename.empty() && spaces)
+    if (const TTColor* space = spaces(d.colorspacename)) ApplyNamedColorSpace(d, *space);
+  const int32_t start = InlineImageDataStart(f.fi, f.flen, f.fpos);
+  const TInlineImageData data = FindInlineImageData(f.fi, f.flen, start, !d.filters.empty(), InlineImageExpectedSize(d));
+  f.fpos = std::max(data.next, f.fpos);
+  return true;
 }
 
 }  // namespace vellumor

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellumor {
 
 class TPdfFile;
+struct TTColor;
 
 // The dictionary of one inline image, with the values it starts from at every "BI".
 struct TInlineImageDict {
@@ -54,6 +56,21 @@ TInlineImageData FindInlineImageData(const uint8_t* b, int32_t len, int32_t star
 // The expected size of the samples, in 64 bits; -1 when width x height passes the pixel bound or a
 // value is below 1.
 int64_t InlineImageExpectedSize(const TInlineImageDict& d);
+
+// The colour-space resource an inline image's /CS names, looked up in the resources that apply to
+// the content; nullptr when none is known (the samples then have one component).
+using TInlineColorSpaces = std::function<const TTColor*(std::string_view name)>;
+
+// What a named colour space says about the samples (ISO 32000-1, 8.9.7: the name is a resource of
+// the content): an Indexed space's lookup table, and the components of an ICC-based, RGB or CMYK
+// space (three or four) or of a Lab space (three). The size of the data depends on them.
+void ApplyNamedColorSpace(TInlineImageDict& d, const TTColor& space);
+
+// Passes over the inline image whose dictionary follows the cursor (just after "BI") as the
+// content interpreter reads it: the dictionary, its named colour space resolved through `spaces`,
+// the data and the end mark. The cursor is left after the end mark, or at the buffer's end with
+// false when the buffer ends before "ID".
+bool PassInlineImage(TPdfFile& f, TInlineImageDict& d, const TInlineColorSpaces& spaces);
 
 // Where the data begin: two bytes after the "D" of the "ID" read last, searching back from the
 // cursor pos (taken as at most len, the buffer's length).

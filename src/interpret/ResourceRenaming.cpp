@@ -37,15 +37,14 @@ const std::string* Lookup(const TRenameMaps& maps, int32_t kind, std::string_vie
   if (kind < 1 || kind > 7) return nullptr;
   const auto& map = maps.bykind[kind - 1];
   if (map.empty()) return nullptr;
-  auto it = token.find('#') == std::string_view::npos ? map.find(std::string(token))
-                                                       : map.find(TPdfFile::UnescapeName(token));
+  auto it = token.find('#') == std::string_view::npos ? map.find(token) : map.find(TPdfFile::UnescapeName(token));
   return it == map.end() ? nullptr : &it->second;
 }
 
 }  // namespace
 
 std::vector<uint8_t> RenameResourceNames(TPdfFile& scratch, const uint8_t* content, size_t length,
-                                         const TRenameMaps& maps) {
+                                         const TRenameMaps& maps, const TInlineColorSpaces& spaces) {
   const int32_t len = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
   if (maps.Empty() || len == 0) return std::vector<uint8_t>(content, content + len);
 
@@ -72,7 +71,7 @@ std::vector<uint8_t> RenameResourceNames(TPdfFile& scratch, const uint8_t* conte
         ++operands;
         continue;
       }
-      const std::string op(t);
+      const std::string_view op = t;
       for (const TOperand& n : names) {
         const int32_t kind = KindOfOperand(op, operands - n.index);
         const std::string_view name(reinterpret_cast<const char*>(content) + n.pos, static_cast<size_t>(n.len));
@@ -83,14 +82,10 @@ std::vector<uint8_t> RenameResourceNames(TPdfFile& scratch, const uint8_t* conte
       if (op != "BI") continue;
       // The inline image's own colour space may name a resource; its data are no content.
       TInlineImageDict d;
-      if (!ReadInlineImageDict(scratch, d)) break;
+      if (!PassInlineImage(scratch, d, spaces)) break;
       if (!d.colorspacename.empty())
         if (const std::string* to = Lookup(maps, TRessRename::rkColorSpace, d.colorspacename))
           found.push_back({d.colorspacepos, static_cast<int32_t>(d.colorspacename.size()), to});
-      const int32_t start = InlineImageDataStart(content, len, scratch.fpos);
-      const TInlineImageData data =
-          FindInlineImageData(content, len, start, !d.filters.empty(), InlineImageExpectedSize(d));
-      scratch.fpos = std::max(data.next, scratch.fpos);
     }
   }
 

@@ -11,13 +11,20 @@
 
 #include "document/DictValues.h"
 #include "interpret/GraphicsResources.h"
+#include "interpret/InlineImageDict.h"
 
 namespace vellumor {
 
 // The new names of one owner's resources: per kind (index kind - 1, TRessRename::TKind), from the
 // old name (with its slash, "#xx" escapes resolved) to the new one.
 struct TRenameMaps {
-  std::unordered_map<std::string, std::string> bykind[7];
+  // Looked up by the token's bytes, without making a string of them.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using Map = std::unordered_map<std::string, std::string, Hash, std::equal_to<>>;
+  Map bykind[7];
   bool Empty() const {
     for (const auto& m : bykind)
       if (!m.empty()) return false;
@@ -30,9 +37,11 @@ struct TRenameMaps {
 // operator uses: Tf fonts, Do XObjects, cs and CS colour spaces (and an inline image's /CS), scn
 // and SCN patterns, gs graphics states, sh shadings, BDC and DP properties. Only the name itself
 // is replaced, whatever delimiter follows it; names inside strings, arrays, dictionaries and
-// inline-image data stay as they are. `scratch` lends its cursor and is left as it was.
+// inline-image data stay as they are (an image's data take the components of the colour space
+// its /CS names, found through `spaces` under the name the content gives). `scratch` lends its
+// cursor and is left as it was.
 std::vector<uint8_t> RenameResourceNames(TPdfFile& scratch, const uint8_t* content, size_t length,
-                                         const TRenameMaps& maps);
+                                         const TRenameMaps& maps, const TInlineColorSpaces& spaces = {});
 
 // Appends to `list` an entry of category `kind` and owner `nr` for every resource of the
 // dictionary at `pos` (a dictionary written in place counts as TRessRename::kDirectResource);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <sstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/MiniPdf.h"
+#include "core/Random.h"
 #include "document/Document.h"
 #include "interpret/ResourceRenaming.h"
 #include "support/DocumentTestSupport.h"
@@ -210,6 +213,182 @@ TEST(FormResources, FormContentTakesTheNewNames) {
   const std::string n1(f1.begin(), f1.end()), n2(inner.begin(), inner.end());
   EXPECT_EQ(Text(content), "BT " + n1 + " 12 Tf (a) Tj ET " + n2 + "\nDo /F10 1 Tf");
   EXPECT_EQ(len, static_cast<int32_t>(content.size()));
+}
+
+// Three forms and a tiling pattern: forms A and B and the pattern share one resource dictionary
+// (fonts, a colour space by reference and one written in place, graphics states by reference and
+// in place, a nested form, a property), form C has its own, naming a font of the shared one.
+std::string SharedResourcesFile() {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [17 0 R] /D << /Order [17 0 R] >> >> >>");  // 1
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");                                                        // 2
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Resources << "              // 3
+        "/XObject << /A 6 0 R /B 7 0 R /C 8 0 R >> /Pattern << /P 9 0 R >> >> >>");
+  d.Add("<< >>");                                                                                             // 4
+  d.Add(minipdf::Stream("", "q /A Do Q q /B Do Q q /C Do Q /Pattern cs /P scn 0 0 10 10 re f"));              // 5
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100] ";
+  d.Add(minipdf::Stream(form + "/Resources 10 0 R",  // 6
+                        "BT /F1 12 Tf (x /F1 y) Tj /F2\n9 Tf ET /CS0 cs 1 scn /G0 gs /G1 gs /Inner Do\n"
+                        "/OC /MC0 BDC EMC BI /W 2 /H 1 /BPC 8 /CS /CS0 ID /F EI /F#31 3 Tf /F1/F2 Tf /CS1 CS"));
+  d.Add(minipdf::Stream(form + "/Resources 10 0 R", "/G1 gs /Inner Do BT /F2 7 Tf ET"));  // 7
+  d.Add(minipdf::Stream(form + "/Matrix [2 0 0 2 5 5] /Resources << /Font << /F1 11 0 R /F9 12 0 R >> "
+                               "/ExtGState << /G0 << /CA 0.5 >> >> >>",  // 8
+                        "/G0 gs BT /F1 8 Tf /F9 8 Tf ET"));
+  d.Add(minipdf::Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] "
+                        "/XStep 10 /YStep 10 /Resources 10 0 R",  // 9
+                        "/G0 gs /CS0 cs 1 scn 0 0 5 5 re f BT /F1 1 Tf ET"));
+  d.Add("<< /Font << /F1 11 0 R /F2 12 0 R >> /ColorSpace << /CS0 13 0 R /CS1 [/DeviceN [/Cyan] /DeviceCMYK 14 0 R] >> "
+        "/ExtGState << /G0 15 0 R /G1 << /CA 0.25 >> >> /XObject << /Inner 16 0 R >> /Properties << /MC0 17 0 R >> >>");  // 10
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");                           // 11
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");                             // 12
+  d.Add("[/Separation /Spot /DeviceCMYK 14 0 R]");                                           // 13
+  d.Add("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0 0] /N 1 >>");             // 14
+  d.Add("<< /Type /ExtGState /CA 0.5 >>");                                                   // 15
+  d.Add(minipdf::Stream(form + "/Resources << /Font << /F1 12 0 R >> >>", "BT /F1 5 Tf (in) Tj ET"));  // 16
+  d.Add("<< /Type /OCG /Name (L) >>");                                                       // 17
+  return d.Build();
+}
+
+std::string Visible(const std::vector<uint8_t>& b, int32_t len) {
+  std::string s;
+  for (int32_t i = 0; i < len && static_cast<size_t>(i) < b.size(); ++i) {
+    if (b[static_cast<size_t>(i)] == '\r') s += "\\r";
+    else if (b[static_cast<size_t>(i)] == '\n') s += "\\n";
+    else s += static_cast<char>(b[static_cast<size_t>(i)]);
+  }
+  return s;
+}
+
+// What merging and renaming made of SharedResourcesFile with the generator seeded: every entry of
+// the rename list and the content of every form and pattern, one line each.
+std::string MergedAndRenamed(const TDocument& form) {
+  std::string out;
+  for (uint32_t i = 0; i < form.ress.Count(); ++i) {
+    const TRessRename& r = form.ress[i];
+    out += "ress " + std::to_string(r.kind) + " " + std::to_string(r.obj) + " " + std::to_string(r.nr) +
+           (r.ispattern ? " pattern " : " form ") + std::string(r.oldname.begin(), r.oldname.end()) + " " +
+           std::string(r.newname.begin(), r.newname.end()) + (r.duplicate ? " duplicate" : "") + "\n";
+  }
+  for (uint32_t i = 0; i < form.bilder.Count(); ++i)
+    if (form.bilder[i].isform)
+      out += "form " + std::to_string(form.bilder[i].obj) + " " + Visible(form.bilder[i].formpoi, form.bilder[i].formlen) + "\n";
+  for (uint32_t i = 0; i < form.patterns.Count(); ++i)
+    out += "pattern " + Visible(form.patterns[i].formpoi, form.patterns[i].formlen) + "\n";
+  return out;
+}
+
+TEST(FormResources, FormsSharingResourcesMergeAndRenameAsPinned) {
+  TempDir dir;
+  TDocument form;
+  SeedRandom(20261214);
+  Open(form, dir, SharedResourcesFile());
+  const std::string pinned = R"(ress 1 13 0 pattern /CS0 /fhauc1
+ress 2 16 0 pattern /Inner /vlktf2
+ress 3 15 0 pattern /G0 /dhknx3
+ress 3 -9999 0 pattern /G1 /lbfhl4
+ress 4 11 0 pattern /F1 /szehn5
+ress 4 12 0 pattern /F2 /lojal6
+ress 7 17 0 pattern /MC0 /dvhjk7
+ress 1 13 0 form /CS0 /fhauc1 duplicate
+ress 2 16 0 form /Inner /vlktf2 duplicate
+ress 3 15 0 form /G0 /dhknx3 duplicate
+ress 3 -9999 0 form /G1 /cdaux11
+ress 4 11 0 form /F1 /szehn5 duplicate
+ress 4 12 0 form /F2 /lojal6 duplicate
+ress 7 17 0 form /MC0 /dvhjk7 duplicate
+ress 1 13 1 form /CS0 /fhauc1 duplicate
+ress 2 16 1 form /Inner /vlktf2 duplicate
+ress 3 15 1 form /G0 /dhknx3 duplicate
+ress 3 -9999 1 form /G1 /ywerk18
+ress 4 11 1 form /F1 /szehn5 duplicate
+ress 4 12 1 form /F2 /lojal6 duplicate
+ress 7 17 1 form /MC0 /dvhjk7 duplicate
+ress 3 -9999 2 form /G0 /rbroj22
+ress 4 11 2 form /F1 /szehn5 duplicate
+ress 4 12 2 form /F9 /lojal6 duplicate
+ress 4 12 3 form /F1 /lojal6 duplicate
+form 6 q 1 0 0 1 0 0 cm\r0 0 100 100 re W* n\rBT /szehn5 12 Tf (x /F1 y) Tj /lojal6\n9 Tf ET /fhauc1 cs 1 scn /dhknx3 gs /cdaux11 gs /vlktf2 Do\n/OC /dvhjk7 BDC EMC BI /W 2 /H 1 /BPC 8 /CS /fhauc1 ID /F EI /szehn5 3 Tf /szehn5/F2 Tf /CS1 CS\rQ\r
+form 7 q 1 0 0 1 0 0 cm\r0 0 100 100 re W* n\r/ywerk18 gs /vlktf2 Do BT /lojal6 7 Tf ET\rQ\r
+form 8 q 2 0 0 2 5 5 cm\r0 0 100 100 re W* n\r/rbroj22 gs BT /szehn5 8 Tf /lojal6 8 Tf ET\rQ\r
+form 16 q 1 0 0 1 0 0 cm\r0 0 100 100 re W* n\rBT /lojal6 5 Tf (in) Tj ET\rQ\r
+pattern /dhknx3 gs /fhauc1 cs 1 scn 0 0 5 5 re f BT /szehn5 1 Tf ET
+)";
+  EXPECT_EQ(MergedAndRenamed(form), pinned);
+}
+
+// A form whose unfiltered inline images name an ICC-based RGB space, an ICC-based CMYK space and a
+// Lab space of its own resources; each image's data hold an "EI", a "q" and a font selection.
+std::string InlineImageData(size_t bytes) {
+  std::string d = "abcdefgh EI q /F1 2 Tf x";
+  d.resize(bytes, 'z');
+  return d;
+}
+
+std::string NamedSpaceImages(const std::vector<std::string>& spaces) {
+  std::string content = "/F1 1 Tf ";
+  const size_t sizes[] = {24, 32, 24};
+  for (size_t i = 0; i < 3; ++i)
+    content += "q 8 0 0 1 0 0 cm BI /W 8 /H 1 /BPC 8 /CS " + spaces[i] + " ID " + InlineImageData(sizes[i]) + " EI Q ";
+  return content + "BT /F1 12 Tf (x) Tj ET";
+}
+
+std::string NamedSpaceImagesFile() {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");                                                   // 1
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");                                           // 2
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "                 // 3
+        "/Resources << /XObject << /Fm 5 0 R >> >> >>");
+  d.Add(minipdf::Stream("", "q /Fm Do Q"));                                                     // 4
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << "      // 5
+                        "/ColorSpace << /CS0 6 0 R /CS1 7 0 R /CS2 8 0 R >> /Font << /F1 9 0 R >> >>",
+                        NamedSpaceImages({"/CS0", "/CS1", "/CS2"})));
+  d.Add("[/ICCBased 10 0 R]");                                                                  // 6
+  d.Add("[/ICCBased 11 0 R]");                                                                  // 7
+  d.Add("[/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>]");                // 8
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");                              // 9
+  d.Add(minipdf::Stream("/N 3 /Alternate /DeviceRGB", "none"));                                 // 10
+  d.Add(minipdf::Stream("/N 4 /Alternate /DeviceCMYK", "none"));                                // 11
+  return d.Build();
+}
+
+TEST(FormResources, InlineImagesOfNamedSpacesKeepTheirDataWhenRenamed) {
+  TempDir dir;
+  TDocument form;
+  Open(form, dir, NamedSpaceImagesFile());
+  const TBild* fm = PictureOf(form, 5);
+  ASSERT_NE(fm, nullptr);
+  std::map<std::u16string, std::string> to;
+  for (uint32_t i = 0; i < form.ress.Count(); ++i)
+    to[form.ress[i].oldname] = std::string(form.ress[i].newname.begin(), form.ress[i].newname.end());
+  ASSERT_EQ(to.size(), 4u);
+  // The names outside the images take their new names; the data stay byte for byte.
+  std::string want = NamedSpaceImages({to[u"/CS0"], to[u"/CS1"], to[u"/CS2"]});
+  for (size_t at = 0; (at = want.find("/F1 1 Tf", at)) != std::string::npos; at += 8) want.replace(at, 3, to[u"/F1"]);
+  for (size_t at = 0; (at = want.find("/F1 12 Tf", at)) != std::string::npos; at += 9) want.replace(at, 3, to[u"/F1"]);
+  const std::string got(fm->formpoi.begin(), fm->formpoi.begin() + fm->formlen);
+  EXPECT_NE(got.find(want), std::string::npos) << got;
+
+  // The interpreter finds as many inline images, of the same sizes, as pdfimages lists.
+  std::vector<uint8_t> content = fm->formpoi;
+  int32_t len = fm->formlen;
+  TDynaArray<ttext> all, run;
+  form.InterPretPage(content, len, 1, false, false, nullptr, all, run, true, false, 0, 0);
+  std::vector<std::string> ours;
+  for (uint32_t i = 0; i < all.Count(); ++i)
+    if (all[i].objtyp == kObjPicture && all[i].bildnr == -1 && all[i].bilddi)
+      ours.push_back(std::to_string(DibWidth(*all[i].bilddi)) + "x" + std::to_string(DibHeight(*all[i].bilddi)));
+  if (!testsupport::HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages missing";
+  const auto listed = testsupport::Run({"pdfimages", "-list", (dir / "forms.pdf").string()});
+  ASSERT_EQ(listed.status, 0);
+  std::vector<std::string> theirs;
+  size_t start = 0;
+  for (size_t end; (end = listed.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::istringstream row(listed.out.substr(start, end - start));
+    std::string page, num, type, width, height;
+    if (row >> page >> num >> type >> width >> height && type == "image") theirs.push_back(width + "x" + height);
+  }
+  EXPECT_EQ(theirs.size(), 3u);
+  EXPECT_EQ(ours, theirs);
 }
 
 TEST(ResourceRenaming, RenamesNameTokensByTheKindTheirOperatorUses) {
