@@ -448,29 +448,38 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
                 thepage, opaque || !Checked(ShowTransparentCheck, true)};
   // A page run marks its surface as bare paper, for the blend modes (LayerCompositing.h).
   const bool paper = thepage != -1 && !run.opaque && bit && !bit->image.isNull();
-  if (paper) {
+  // Only the blend modes read the marker: without a graphics state that sets one (or one not
+  // read yet, which a form's content may still bring in), no pass.
+  const TPixelRows surface =
+      paper ? TPixelRows{bit->image.bits(), bit->image.bytesPerLine(), bit->image.width(), bit->image.height()}
+            : TPixelRows{};
+  bool blends = false;
+  for (uint32_t i = 0; paper && !blends && i < GStates.Count(); ++i) blends = !GStates[i].interpreted || GStates[i].bm >= bmMultiply;
+  if (blends) {
     canvas.ReleasePainter();
     bit->Canvas().ReleasePainter();
-    for (int32_t y = 0; y < bit->image.height(); ++y) {
-      uint8_t* p = bit->image.scanLine(y);
-      for (int32_t x = 0; x < bit->image.width(); ++x) p[4 * x + 3] = kPaper;
-    }
+    SetFourthBytes(surface, kPaper);
   }
   ttext* const savedtext = atext;
   // Objects are taken by index: painting may move the list's current element, never the list.
-  for (uint32_t i = 0; i < texte.Count(); ++i) {
-    if (thepage != -1 && texte[i].page != thepage) continue;
-    run.PaintObjectTransparent(i);
+  ++paintrundepth;
+  try {
+    for (uint32_t i = 0; i < texte.Count(); ++i) {
+      if (thepage != -1 && texte[i].page != thepage) continue;
+      run.PaintObjectTransparent(i);
+    }
+  } catch (...) {
+    if (--paintrundepth == 0) sparelayers.clear();
+    throw;
   }
+  run.ReturnLayers();
+  if (--paintrundepth == 0) sparelayers.clear();
   atext = savedtext;
   // What leaves the painter is opaque: paper nothing was drawn on loses its marker again.
   if (paper) {
     canvas.ReleasePainter();
     bit->Canvas().ReleasePainter();
-    for (int32_t y = 0; y < bit->image.height(); ++y) {
-      uint8_t* p = bit->image.scanLine(y);
-      for (int32_t x = 0; x < bit->image.width(); ++x) p[4 * x + 3] = 0xFF;
-    }
+    SetFourthBytes(surface, 0xFF);
   }
 
   clips->Clear();
