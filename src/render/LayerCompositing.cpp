@@ -273,17 +273,22 @@ void FillLayerRect(const TPixelRows& rows, const TLayerRect& rect, uint8_t v) {
 }
 
 void SetFourthBytes(const TPixelRows& rows, uint8_t v) {
-  const uint32_t marker = static_cast<uint32_t>(v) << 24;
+  const uint64_t mask = 0xFF000000FF000000u;
+  const uint64_t want = (static_cast<uint64_t>(v) << 56) | (static_cast<uint64_t>(v) << 24);
   const auto width = static_cast<size_t>(std::max(rows.width, 0));
   for (int32_t y = 0; y < rows.height; ++y) {
     uint8_t* row = rows.Row(y);
-    // Whole words, so the loop vectorizes; the byte order of a pixel is blue, green, red, marker.
-    for (size_t x = 0; x < width; ++x) {
-      uint32_t p;
-      std::memcpy(&p, row + 4 * x, 4);
-      p = (p & 0x00FFFFFFu) | marker;
-      std::memcpy(row + 4 * x, &p, 4);
+    // Two pixels (blue, green, red, marker) to a word; a word already right is not written, so
+    // a page that is mostly right stays mostly unwritten.
+    size_t x = 0;
+    for (; x + 2 <= width; x += 2) {
+      uint64_t p;
+      std::memcpy(&p, row + 4 * x, 8);
+      if ((p & mask) == want) continue;
+      p = (p & ~mask) | want;
+      std::memcpy(row + 4 * x, &p, 8);
     }
+    if (x < width) row[4 * x + 3] = v;
   }
 }
 

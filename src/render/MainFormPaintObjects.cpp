@@ -38,6 +38,9 @@ int32_t Rnd(double x) {
 
 int32_t SignOf(double x) { return x < 0 ? -1 : 1; }
 
+// The largest spare layer kept from one page to the next (a page at 96 dpi takes 3.4 MB).
+constexpr qsizetype kMaxKeptLayerBytes = qsizetype{16} << 20;
+
 // The header number of a form's matrix and box: plain decimal with a point.
 std::string Num(float v) { return CommaToPoint(FloatToPlainText(v)); }
 
@@ -473,7 +476,15 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
     throw;
   }
   run.ReturnLayers();
-  if (--paintrundepth == 0) sparelayers.clear();
+  if (--paintrundepth == 0) {
+    // One object layer of this surface's size waits for the next page (a new one costs its page
+    // faults again), unless it is large: the rest go.
+    std::erase_if(sparelayers, [&](const QImage& i) {
+      return !bit || i.size() != bit->image.size() || i.format() != QImage::Format_ARGB32_Premultiplied ||
+             i.sizeInBytes() > kMaxKeptLayerBytes;
+    });
+    if (sparelayers.size() > 1) sparelayers.resize(1);
+  }
   atext = savedtext;
   // What leaves the painter is opaque: paper nothing was drawn on loses its marker again.
   if (paper) {

@@ -367,7 +367,8 @@ TEST(TransparencyRenders, PatternDrawnInItsOwnCellPaintsOnce) {
 }
 
 // Nested runs share the page's spare layers: objects each in a form of their own, and a form
-// within a form, come out as the same objects on the page itself, and no layer outlives the page.
+// within a form, come out as the same objects on the page itself, and at most one layer of the
+// page's size outlives the page.
 TEST(TransparencyRenders, ObjectsInFormsAsOnThePage) {
   const std::string objects[] = {
       "/A gs 1 0 0 rg 10 10 40 40 re f",
@@ -402,7 +403,8 @@ TEST(TransparencyRenders, ObjectsInFormsAsOnThePage) {
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
   EXPECT_EQ(differing, 0);
-  EXPECT_TRUE(nested.form.sparelayers.empty());
+  ASSERT_LE(nested.form.sparelayers.size(), 1u);
+  for (const QImage& spare : nested.form.sparelayers) EXPECT_EQ(spare.size(), nested.form.bit->image.size());
   EXPECT_EQ(nested.form.paintrundepth, 0);
 }
 
