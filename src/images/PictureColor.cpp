@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -525,9 +526,43 @@ void LabPixelStep(TBild& b) {
   }
 }
 
+namespace {
+
+// A DeviceN JPEG of three or four colorants: its components, in the colour space's order, are the
+// tint transform's inputs, as for any other filter. False when the transform cannot colour it.
+bool TintJpegColorants(TBild& b, const TFunc* tint, TCMYKTORGB cmyktorgb) {
+  const dib& d = b.di;
+  const int32_t bits = DibBitCount(d), comps = bits / 8;
+  if (!tint || b.FarbMODE != comps || (comps != 3 && comps != 4)) return false;
+  const int32_t w = DibWidth(d), h = DibHeight(d);
+  std::vector<uint8_t> samples;
+  try {
+    samples.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(comps));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // Rows top-down; three components are stored B, G, R, four as K, Y, M, C.
+  uint8_t* out = samples.data();
+  for (int32_t y = h - 1; y >= 0; --y) {
+    const uint8_t* px = DibRow(d, y);
+    for (int32_t x = 0; x < w; ++x, px += comps)
+      for (int32_t i = comps - 1; i >= 0; --i) *out++ = px[i];
+  }
+  dib coloured;
+  if (!TintSamplesToDib(samples.data(), static_cast<int64_t>(samples.size()), comps, 8, w, h, b.decodeinvert, tint,
+                        cmyktorgb, coloured))
+    return false;
+  FreeDib(b.di);
+  b.di = coloured;
+  return true;
+}
+
+}  // namespace
+
 void JpegColorStep(TBild& b, const TFunc* tint, TCMYKTORGB cmyktorgb) {
   dib& d = b.di;
   if (!d.poi) return;
+  if (b.separationcolor && TintJpegColorants(b, tint, cmyktorgb)) return;
   const int32_t w = DibWidth(d), h = DibHeight(d);
   if (DibBitCount(d) == 24 && b.separationcolor) {
     if (tint) {

@@ -14,21 +14,9 @@
 
 using namespace vellumor;
 using testsupport::Responder;
+using testsupport::PdfinfoPages;
 using testsupport::Run;
 using testsupport::TempDir;
-
-namespace {
-
-int PdfinfoPages(const std::string& path, const std::string& password = {}) {
-  std::vector<std::string> args = {"pdfinfo"};
-  if (!password.empty()) args.insert(args.end(), {"-upw", password});
-  args.push_back(path);
-  const auto r = testsupport::Run(args);
-  const size_t at = r.out.find("Pages:");
-  return at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + 6);
-}
-
-}  // namespace
 
 TEST(OpenEveryFile, EncryptedAttachmentsOpenWithoutPasswordAndAskWhenSaved) {
   const std::string file = std::string(VELLUMOR_CORPUS) + "/qpdf/enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf";

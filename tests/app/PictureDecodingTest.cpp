@@ -20,72 +20,20 @@
 #include "platform/widgets/BrowseEdit.h"
 #include "app/SettingsDialogs.h"
 #include "platform/ModalHook.h"
+#include "support/PicturePdfs.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
 
 namespace {
 
+using testsupport::Colour;
 using testsupport::TempDir;
+using testsupport::Image;
+using testsupport::PicturesFile;
+using testsupport::Rgb;
 
-// A one-page file drawing every image given (objects from 5 on, in order).
-std::string PicturesFile(const std::vector<std::string>& pictures, const std::vector<std::string>& extra = {}) {
-  minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  std::string names, draws;
-  for (size_t i = 0; i < pictures.size(); ++i) {
-    names += " /Im" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R";
-    draws += "q 10 0 0 10 0 0 cm /Im" + std::to_string(i) + " Do Q\n";
-  }
-  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject <<" + names +
-        " >> >> >>");
-  d.Add(minipdf::Stream("", draws));
-  for (const std::string& p : pictures) d.Add(p);
-  for (const std::string& e : extra) d.Add(e);
-  return d.Build();
-}
-
-std::string Image(const std::string& dict, const std::string& data) {
-  return minipdf::Stream("/Type /XObject /Subtype /Image " + dict, data);
-}
-
-class PictureDecoding : public ::testing::Test {
- protected:
-  void Open(const std::string& pdf) {
-    const auto file = dir_ / "pictures.pdf";
-    testsupport::WriteBytes(file, pdf);
-    const testsupport::CommandResult check = testsupport::Run({"qpdf", "--check", file.string()});
-    ASSERT_EQ(check.status, 0) << check.out;
-    ASSERT_TRUE(form_.openthePDFnow(file));
-  }
-
-  // The record of object obj, decoded.
-  TBild& Decoded(int32_t obj) {
-    for (uint32_t i = 0; i < form_.bilder.Count(); ++i) {
-      if (form_.bilder[i].obj != obj || form_.bilder[i].bildisasmask) continue;
-      form_.bilder.GetObject(i);
-      form_.LoadOnePicture();
-      return form_.bilder[i];
-    }
-    ADD_FAILURE() << "no record of object " << obj;
-    static TBild none;
-    return none;
-  }
-
-  TMainForm form_;
-  TempDir dir_;
-};
-
-// Colour of a pixel (x from the left, y from the top) as red + green x 256 + blue x 65536.
-uint32_t Colour(const dib& d, int32_t x, int32_t y) {
-  const uint32_t v = getpixel(d, x, y);
-  if (DibBitCount(d) > 8) return v;
-  const RGBQUAD& q = d.pmi->bmiColors[v];
-  return q.rgbRed | q.rgbGreen << 8 | q.rgbBlue << 16;
-}
-
-uint32_t Rgb(int r, int g, int b) { return static_cast<uint32_t>(r | g << 8 | b << 16); }
+class PictureDecoding : public testsupport::PictureDocumentTest<TMainForm> {};
 
 // Two rows of 2 x 2 RGB pixels: red, green / blue, white.
 const std::string kRgb2x2("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);

@@ -199,12 +199,6 @@ struct Printing {
   QSize paper;
 };
 
-int PageCount(const std::filesystem::path& pdf) {
-  const std::string info = testsupport::Run({"pdfinfo", pdf.string()}).out;
-  const auto at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
-
 }  // namespace
 
 // Mode 2 on A4 paper at 300 dpi: an A3 page shrinks to fit, an A5 page keeps its size, a
@@ -217,7 +211,7 @@ TEST(PrintTest, ScaleModesOnA4Paper) {
   t.form.printscaletopage = 2;
   const auto out = t.PrintToFile(300, 595, 842);
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 0);
-  ASSERT_EQ(PageCount(out), 3);
+  ASSERT_EQ(testsupport::PdfinfoPages(out), 3);
   EXPECT_NE(testsupport::Run({"pdfinfo", out.string()}).out.find("595 x 842 pts"), std::string::npos);
   const QRect a3 = t.Ink(out, 1, 100);
   EXPECT_NEAR(a3.width(), 827, 6);  // the whole paper across
@@ -249,7 +243,7 @@ TEST(PrintTest, MarginsLeaveTheirBorder) {
   // Margins wider than the paper: the page prints blank, nothing divides by zero.
   t.form.printmarginx = 100;
   const auto blank = t.PrintToFile(600, 144, 144, "blank.pdf");
-  EXPECT_EQ(PageCount(blank), 1);
+  EXPECT_EQ(testsupport::PdfinfoPages(blank), 1);
   EXPECT_TRUE(t.Ink(blank, 1, 72).isEmpty());
 }
 
@@ -259,7 +253,7 @@ TEST(PrintTest, EscapeAfterTheFirstPageEndsTheJob) {
                                {"/MediaBox [0 0 100 100]", ""}})));
   QTimer::singleShot(0, [&] { t.form.escapepressed = true; });
   const auto out = t.PrintToFile(150, 100, 100);
-  EXPECT_EQ(PageCount(out), 1);
+  EXPECT_EQ(testsupport::PdfinfoPages(out), 1);
   // The page number returns to the one shown before.
   EXPECT_EQ(t.form.pageed->value(), 1);
 }
@@ -296,7 +290,7 @@ TEST(PrintTest, JobHoldsOnePageOfObjectsAtATime) {
   sampler.stop();
   EXPECT_LE(most, 2);
   EXPECT_EQ(objectsPerPage(), before);
-  ASSERT_EQ(PageCount(out), 4);
+  ASSERT_EQ(testsupport::PdfinfoPages(out), 4);
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 0);
   for (int page = 1; page <= 4; ++page) {
     const QRect ink = t.Ink(out, page, 72);

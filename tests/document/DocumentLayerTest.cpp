@@ -138,10 +138,8 @@ TEST(DocumentLayerCorpus, PageCountsMatchPdfinfo) {
   for (const char* name : files) {
     const std::filesystem::path file = testsupport::Corpus(name);
     if (!std::filesystem::exists(file)) continue;
-    const testsupport::CommandResult info = testsupport::Run({"pdfinfo", file.string()});
-    const size_t at = info.out.find("Pages:");
-    ASSERT_NE(at, std::string::npos) << name;
-    const int expected = std::stoi(info.out.substr(at + 6));
+    const int expected = testsupport::PdfinfoPages(file);
+    ASSERT_GE(expected, 0) << name;
     TDocument doc;
     ASSERT_TRUE(doc.openthePDFnow(file)) << name;
     EXPECT_EQ(doc.pages.Count(), static_cast<uint32_t>(expected)) << name;

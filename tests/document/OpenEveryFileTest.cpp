@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 
 using namespace vellumor;
+using testsupport::PdfinfoPages;
 using testsupport::Run;
 using testsupport::TempDir;
 
@@ -93,14 +94,6 @@ std::string Write(const TempDir& dir, const std::string& name, const std::string
   return path;
 }
 
-int PdfinfoPages(const std::string& path, const std::string& password = {}) {
-  std::vector<std::string> args = {"pdfinfo"};
-  if (!password.empty()) args.insert(args.end(), {"-upw", password});
-  args.push_back(path);
-  const auto r = testsupport::Run(args);
-  const size_t at = r.out.find("Pages:");
-  return at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + 6);
-}
 
 }  // namespace
 

@@ -16,74 +16,21 @@
 #include "images/PictureDecoding.h"
 #include "platform/codecs/CcittG4Encoder.h"
 #include "support/DocumentTestSupport.h"
+#include "support/PicturePdfs.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
 
 namespace {
 
-using testsupport::TempDir;
-
-// A one-page file drawing every image given (objects from 5 on, in order).
-std::string PicturesFile(const std::vector<std::string>& pictures, const std::vector<std::string>& extra = {}) {
-  minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  std::string names, draws;
-  for (size_t i = 0; i < pictures.size(); ++i) {
-    names += " /Im" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R";
-    draws += "q 10 0 0 10 0 0 cm /Im" + std::to_string(i) + " Do Q\n";
-  }
-  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject <<" + names +
-        " >> >> >>");
-  d.Add(minipdf::Stream("", draws));
-  for (const std::string& p : pictures) d.Add(p);
-  for (const std::string& e : extra) d.Add(e);
-  return d.Build();
-}
-
-std::string Image(const std::string& dict, const std::string& data) {
-  return minipdf::Stream("/Type /XObject /Subtype /Image " + dict, data);
-}
+using testsupport::Colour;
+using testsupport::Image;
+using testsupport::PicturesFile;
+using testsupport::Rgb;
 
 std::string Hex(const std::string& data) { return testsupport::ToHex(data) + ">"; }
 
-class PictureDecoding : public ::testing::Test {
- protected:
-  void Open(const std::string& pdf) {
-    const auto file = dir_ / "pictures.pdf";
-    testsupport::WriteBytes(file, pdf);
-    const testsupport::CommandResult check = testsupport::Run({"qpdf", "--check", file.string()});
-    ASSERT_EQ(check.status, 0) << check.out;
-    ASSERT_TRUE(form_.openthePDFnow(file));
-  }
-
-  // The record of object obj, decoded.
-  TBild& Decoded(int32_t obj) {
-    for (uint32_t i = 0; i < form_.bilder.Count(); ++i) {
-      if (form_.bilder[i].obj != obj || form_.bilder[i].bildisasmask) continue;
-      form_.bilder.GetObject(i);
-      form_.LoadOnePicture();
-      return form_.bilder[i];
-    }
-    ADD_FAILURE() << "no record of object " << obj;
-    static TBild none;
-    return none;
-  }
-
-  TDocument form_;
-  TempDir dir_;
-};
-
-// Colour of a pixel (x from the left, y from the top) as red + green x 256 + blue x 65536.
-uint32_t Colour(const dib& d, int32_t x, int32_t y) {
-  const uint32_t v = getpixel(d, x, y);
-  if (DibBitCount(d) > 8) return v;
-  const RGBQUAD& q = d.pmi->bmiColors[v];
-  return q.rgbRed | q.rgbGreen << 8 | q.rgbBlue << 16;
-}
-
-uint32_t Rgb(int r, int g, int b) { return static_cast<uint32_t>(r | g << 8 | b << 16); }
+class PictureDecoding : public testsupport::PictureDocumentTest<TDocument> {};
 
 uint32_t PaletteColour(const dib& d, int i) {
   const RGBQUAD& q = d.pmi->bmiColors[i];
@@ -393,6 +340,52 @@ TEST_F(PictureDecoding, DeviceNTintThatFailsKeepsTheSamples) {
   EXPECT_EQ(Colour(second.di, 0, 0), Rgb(0, 0, 0));
   EXPECT_EQ(Colour(second.di, 1, 0), Rgb(255, 0, 0));
   EXPECT_EQ(Colour(second.di, 1, 1), Rgb(0, 0, 255));
+}
+
+// A DeviceN JPEG's three or four components are the tint transform's inputs in the colour space's
+// order (here its first colorant as a grey), with /Decode inverting them, as for Flate data.
+TEST_F(PictureDecoding, DeviceNJpegComponentsAreTheTintInputs) {
+  if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "ImageMagick is missing";
+  dib rgb;
+  newdib(rgb, 6, 4, 24);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) setpixel(rgb, x, y, Rgb(x * 40 + 20, 200 - y * 40, 90));
+  std::vector<uint8_t> rgbjpeg;
+  ASSERT_EQ(SaveDib(rgb, rgbjpeg, kDibSaveJpeg), 1);
+  const auto cmykfile = dir_ / "cmyk.jpg";
+  ASSERT_EQ(testsupport::Run({"convert", "-size", "6x4", "gradient:#FF8000-#2060C0", "-colorspace", "CMYK",
+                              "-quality", "95", cmykfile.string()})
+                .status,
+            0);
+  const std::vector<uint8_t> cmykjpeg = testsupport::ReadBytes(cmykfile);
+  const std::string first = "/C0 [0] /C1 [1] /N 1 >>] /Filter /DCTDecode ";
+  const std::string three = "/Width 6 /Height 4 /BitsPerComponent 8 /ColorSpace [/DeviceN [/A /B /C] /DeviceGray "
+                            "<< /FunctionType 2 /Domain [0 1 0 1 0 1] " + first;
+  const std::string four = "/Width 6 /Height 4 /BitsPerComponent 8 /ColorSpace [/DeviceN [/A /B /C /D] /DeviceGray "
+                           "<< /FunctionType 2 /Domain [0 1 0 1 0 1 0 1] " + first;
+  const std::string rgbdata(rgbjpeg.begin(), rgbjpeg.end()), cmykdata(cmykjpeg.begin(), cmykjpeg.end());
+  Open(PicturesFile({Image(three, rgbdata), Image(three + "/Decode [1 0 1 0 1 0]", rgbdata), Image(four, cmykdata),
+                     Image(four + "/Decode [1 0 1 0 1 0 1 0]", cmykdata)}));
+  const dib direct = OpenDib(std::span<const uint8_t>(rgbjpeg), kDibOpenJpeg);
+  SetJPEGWantCMYK(1);
+  const dib inks = OpenDib(std::span<const uint8_t>(cmykjpeg), kDibOpenJpeg);
+  SetJPEGWantCMYK(0);
+  ASSERT_EQ(DibBitCount(inks), 32);
+  for (int object = 5; object <= 8; ++object) {
+    const bool invert = object % 2 == 0;
+    const TBild& b = Decoded(object);
+    ASSERT_EQ(DibBitCount(b.di), 24) << object;
+    EXPECT_FALSE(b.invertccitt);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) {
+        // The first colorant: red of the RGB data, cyan (stored last: K, Y, M, C) of the CMYK data.
+        const int c = object <= 6 ? static_cast<int>(getpixel(direct, x, y) & 0xFF) : DibRow(inks, 3 - y)[x * 4 + 3];
+        const int grey = invert ? 255 - c : c;
+        const uint32_t got = Colour(b.di, x, y);
+        for (int shift : {0, 8, 16})
+          ASSERT_NEAR(static_cast<int>((got >> shift) & 0xFF), grey, 1) << object << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST_F(PictureDecoding, SoftMaskGetsARecordOfItsOwn) {

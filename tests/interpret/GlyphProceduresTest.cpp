@@ -11,41 +11,14 @@
 #include "core/Limits.h"
 #include "document/Document.h"
 #include "interpret/ContentInterpreter.h"
+#include "support/GlyphProcedures.h"
 
 using namespace vellumor;
 using namespace std::string_literals;
 
 namespace {
 
-struct Interpreter {
-  TDocument form;
-  TDynaArray<ttext> objects{&form.atext};
-
-  // Interprets `content` as a glyph procedure into `objects`.
-  void Run(const std::string& content, const TMatrixx* initmat = nullptr, bool type3colours = false,
-           uint32_t col1 = 0, uint32_t col2 = 0) {
-    std::vector<uint8_t> data(content.begin(), content.end());
-    int32_t len = static_cast<int32_t>(data.size());
-    form.nosaveundo = true;
-    form.InterPretPage(data, len, 0, false, initmat != nullptr, initmat, objects, form.Ltexte, false, type3colours,
-                       col1, col2);
-    form.nosaveundo = false;
-  }
-
-  // The path objects, without the save/restore entries.
-  std::vector<const ttext*> Paths() const {
-    std::vector<const ttext*> out;
-    for (uint32_t i = 0; i < objects.Count(); ++i)
-      if (objects[i].objtyp == 2 && !objects[i].saveclippath && !objects[i].restoreclippath) out.push_back(&objects[i]);
-    return out;
-  }
-  const ttext& OnlyPath() const {
-    const auto paths = Paths();
-    EXPECT_EQ(paths.size(), 1u);
-    static const ttext none;
-    return paths.empty() ? none : *paths.back();
-  }
-};
+using Interpreter = testsupport::GlyphProcedureRun<TDocument>;
 
 const TPathPoint& Seg(const ttext& o, uint32_t i) { return (*o.path)[i]; }
 

@@ -95,24 +95,24 @@ def walk_file(args, pdf, render, printed):
     mupw = (["-p", password] if password else [])
     dpi = str(args.dpi)
     with tempfile.TemporaryDirectory(prefix="vel-render-") as tmp:
-        pop = run(["pdftoppm", "-cropbox", "-hide-annotations", "-r", dpi, "-png"] + popw + [pdf,
-                   os.path.join(tmp, "pop")])
+        ours_dir, print_dir = os.path.join(tmp, "ours"), os.path.join(tmp, "printed")
+        # Poppler's render and the probe's runs side by side. Rendering and printing are separate
+        # probe runs: a print after a render in the same run is not the print alone (the render
+        # leaves pictures and tools behind).
+        runs = [["pdftoppm", "-cropbox", "-hide-annotations", "-r", dpi, "-png"] + popw + [pdf, os.path.join(tmp, "pop")]]
+        if render:
+            runs.append([args.pdfprobe] + probepw + ["--render", ours_dir, "--dpi", dpi, pdf])
+        if printed:
+            runs.append([args.pdfprobe] + probepw + ["--print", print_dir, "--dpi", dpi, pdf])
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(runs)) as pool:
+            done = list(pool.map(run, runs))
+        pop = done[0]
         source = pages_of(tmp, "pop")
         if pop is None or pop.returncode != 0 or not source:
             return None  # Poppler does not render it: not counted
-        ours_dir, print_dir = os.path.join(tmp, "ours"), os.path.join(tmp, "printed")
-        # Rendering and printing are separate probe runs, side by side: a print after a render in
-        # the same run is not the print alone (the render leaves pictures and tools behind).
-        runs = []
-        if render:
-            runs.append(["--render", ours_dir])
-        if printed:
-            runs.append(["--print", print_dir])
-        with concurrent.futures.ThreadPoolExecutor(max_workers=len(runs)) as pool:
-            lines = list(pool.map(lambda a: probe_line(run([args.pdfprobe] + probepw + a + ["--dpi", dpi, pdf])), runs))
         info = {}
-        for line in lines:
-            info.update(line)
+        for probe in done[1:]:
+            info.update(probe_line(probe))
         stem = os.path.splitext(os.path.basename(pdf))[0]
         pairs = []  # (ours, reference) for rendercompare, in the order of `wanted`
         wanted = []  # (kind, page)
@@ -194,9 +194,12 @@ def pdfs_under(folder):
 
 
 def walk(args, pdfs, render, printed):
-    """walk_file over every file, args.jobs at a time: [(pdf, result)] in the order of pdfs."""
+    """walk_file over every file, args.jobs at a time: [(pdf, result)] in the order of pdfs. The
+    largest files start first, so no long file is left running alone at the end."""
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        return list(zip(pdfs, pool.map(lambda p: walk_file(args, p, render, printed), pdfs)))
+        futures = {pdf: pool.submit(walk_file, args, pdf, render, printed)
+                   for pdf in sorted(pdfs, key=os.path.getsize, reverse=True)}
+        return [(pdf, futures[pdf].result()) for pdf in pdfs]
 
 
 def read_walk(path, folder, dpi, kind):

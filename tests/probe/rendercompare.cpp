@@ -8,6 +8,7 @@
 // both sizes) and exits 0 when equal, 1 when not, 2 when a file cannot be read. With DIFF, writes
 // the reference faded with the pixels beyond the tolerance in red (where ours is darker) or blue.
 #include <QImage>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -16,29 +17,36 @@
 
 namespace {
 
-// 3 x 3 box blur of an RGB image (edges use the pixels that exist).
-std::vector<int> Blur(const QImage& image) {
-  const int w = image.width(), h = image.height();
-  std::vector<int> rgb(static_cast<size_t>(w) * h * 3), out(rgb.size());
+// 3 x 3 box blur of the top-left w x h of an RGB image into `out`: the integer mean of the pixels of the 3 x 3 block
+// that exist (fewer at the edges). Column sums first, then row sums of those, so each pixel costs
+// a few adds. The buffers are kept from one comparison to the next: fresh page-sized blocks cost
+// more in page faults than the blur itself.
+void Blur(const QImage& image, int w, int h, std::vector<uint16_t>& cols, std::vector<uint8_t>& out) {
+  const size_t row = static_cast<size_t>(w) * 3;
+  cols.resize(row * static_cast<size_t>(h));
+  out.resize(cols.size());
   for (int y = 0; y < h; ++y) {
-    const uchar* line = image.constScanLine(y);
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) rgb[(static_cast<size_t>(y) * w + x) * 3 + c] = line[x * 3 + c];
+    uint16_t* c = &cols[static_cast<size_t>(y) * row];
+    const uchar* mid = image.constScanLine(y);
+    const uchar* above = y > 0 ? image.constScanLine(y - 1) : nullptr;
+    const uchar* below = y + 1 < h ? image.constScanLine(y + 1) : nullptr;
+    for (size_t i = 0; i < row; ++i)
+      c[i] = static_cast<uint16_t>(mid[i] + (above ? above[i] : 0) + (below ? below[i] : 0));
   }
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) {
-        int sum = 0, n = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int xx = x + dx, yy = y + dy;
-            if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
-            sum += rgb[(static_cast<size_t>(yy) * w + xx) * 3 + c];
-            ++n;
-          }
-        out[(static_cast<size_t>(y) * w + x) * 3 + c] = sum / n;
+  for (int y = 0; y < h; ++y) {
+    const int ny = (y > 0) + 1 + (y + 1 < h);
+    const uint16_t* c = &cols[static_cast<size_t>(y) * row];
+    uint8_t* o = &out[static_cast<size_t>(y) * row];
+    for (int x = 0; x < w; ++x) {
+      const int n = ((x > 0) + 1 + (x + 1 < w)) * ny;
+      for (int k = 0; k < 3; ++k) {
+        int sum = c[x * 3 + k];
+        if (x > 0) sum += c[(x - 1) * 3 + k];
+        if (x + 1 < w) sum += c[(x + 1) * 3 + k];
+        o[x * 3 + k] = static_cast<uint8_t>(sum / n);
       }
-  return out;
+    }
+  }
 }
 
 struct Result {
@@ -59,7 +67,10 @@ Result Compare(const std::string& ours, const std::string& reference, const char
   const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
   const bool sizes = std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
   if (w > 0 && h > 0) {
-    const std::vector<int> ba = Blur(a.copy(0, 0, w, h)), bb = Blur(b.copy(0, 0, w, h));
+    static std::vector<uint16_t> cols;
+    static std::vector<uint8_t> ba, bb;
+    Blur(a, w, h, cols, ba);
+    Blur(b, w, h, cols, bb);
     QImage diff;
     if (diffpath) diff = b.copy(0, 0, w, h);
     long close = 0;

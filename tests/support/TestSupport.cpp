@@ -87,6 +87,15 @@ CommandResult Run(const std::vector<std::string>& argv) {
   return {r.status, std::move(r.out)};
 }
 
+int PdfinfoPages(const std::filesystem::path& pdf, const std::string& password) {
+  std::vector<std::string> args = {"pdfinfo"};
+  if (!password.empty()) args.insert(args.end(), {"-upw", password});
+  args.push_back(pdf.string());
+  const std::string info = Run(args).out;
+  const size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
 bool HaveTool(const std::string& name) {
   std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin";
   size_t start = 0;

@@ -45,6 +45,8 @@ CommandResult Run(const std::vector<std::string>& argv);
 // Whether an oracle tool is on PATH. When VELLUMOR_REQUIRE_TOOLS is set (CI) a missing tool also
 // fails the calling test, so its GTEST_SKIP cannot pass quietly.
 bool HaveTool(const std::string& name);
+// The page count pdfinfo gives for a file (with the user password if given); -1 when it gives none.
+int PdfinfoPages(const std::filesystem::path& pdf, const std::string& password = {});
 
 // The same tests run a second time under a German locale, to catch numbers that follow the
 // locale. Comparisons with oracle tools over whole corpora do not depend on it and take most
