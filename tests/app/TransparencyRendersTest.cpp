@@ -386,7 +386,8 @@ TEST(TransparencyRenders, ObjectsInFormsAsOnThePage) {
                            content);
   };
   std::string inline_content = kBackdrop;
-  for (const std::string& o : objects) inline_content += o + " ";
+  // Each object in its own q ... Q, as each form starts from the page's state.
+  for (const std::string& o : objects) inline_content += "q " + o + " Q ";
   // Objects 6 .. 9 hold one object each; 9 is drawn from within 10.
   const std::string xobjects = "/XObject << /F0 6 0 R /F1 7 0 R /F2 8 0 R /F3 10 0 R >>";
   Renderer flat, nested;
