@@ -11,10 +11,41 @@
 #include <QImage>
 #include <QTransform>
 #include <cstdint>
+#include <limits>
+#include <new>
 
+#include "core/LargeBlocks.h"
 #include "platform/gdi/Canvas.h"
 
 namespace vellumor {
+
+// A new image of w x h 32-bit pixels (contents undefined) whose pixels lie in a large block:
+// a page-sized surface then costs a page fault per 2 MB when first drawn on, not one per 4 KB.
+// A null image when the size is empty or memory ran out.
+inline QImage NewSurfaceImage(int32_t w, int32_t h, QImage::Format format) {
+  if (w <= 0 || h <= 0 || w > std::numeric_limits<int32_t>::max() / 4) return QImage();
+  struct TBlock {
+    void* data;
+    size_t bytes;
+  };
+  const size_t stride = static_cast<size_t>(w) * 4;
+  if (static_cast<size_t>(h) > std::numeric_limits<size_t>::max() / stride) return QImage();
+  auto* block = new (std::nothrow) TBlock{nullptr, stride * static_cast<size_t>(h)};
+  if (!block) return QImage();
+  block->data = AllocateBlock(block->bytes);
+  if (!block->data) {
+    delete block;
+    return QImage();
+  }
+  auto release = [](void* info) {
+    auto* b = static_cast<TBlock*>(info);
+    FreeBlock(b->data, b->bytes);
+    delete b;
+  };
+  QImage image(static_cast<uchar*>(block->data), w, h, static_cast<qsizetype>(stride), format, release, block);
+  if (image.isNull()) release(block);
+  return image;
+}
 
 class TBitmapPart {
  public:
@@ -83,7 +114,7 @@ class TBitmapPart {
     if (w > 0 && h > 0) {
       if (image.width() != w || image.height() != h) {
         canvas_.ReleasePainter();
-        image = QImage(w, h, QImage::Format_RGB32);
+        image = NewSurfaceImage(w, h, QImage::Format_RGB32);
         // A bitmap too large for memory stays empty; its users see a null image.
         if (image.isNull()) pwidth_ = pheight_ = 0;
       }

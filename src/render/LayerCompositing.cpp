@@ -156,82 +156,113 @@ bool OverTransparent(const TPixelRows& target, uint8_t* d, const uint8_t sc[3], 
 // The fourth byte of a target pixel a rule wrote.
 uint8_t Composited(const TPixelRows& target) { return target.premultiplied ? 255 : 0; }
 
+// Walks the rectangle's pixels and calls blend(s, d, m) for every layer pixel s with its target
+// pixel d (and mask pixel m, or nullptr), which blend changes in place. A rule's result depends on
+// nothing but these pixels, so a pixel whose inputs equal its left neighbour's takes that
+// neighbour's result: flat layers over flat backdrops, the usual case, blend once per run.
+template <typename Blend>
+void CompositeRows(const TPixelRows& layer, const TPixelRows& target, const TPixelRows* mask, const TLayerRect& rect,
+                   Blend blend) {
+  TLayerRect r = ClampRect(ClampRect(rect, layer), target);
+  if (mask) r = ClampRect(r, *mask);
+  for (int32_t y = r.Top; y <= r.Bottom; ++y) {
+    const uint8_t* s = layer.Row(y) + 4 * r.Left;
+    uint8_t* d = target.Row(y) + 4 * r.Left;
+    const uint8_t* m = mask ? mask->Row(y) + 4 * r.Left : nullptr;
+    uint32_t lastsrc = 0, lastdst = 0, lastmask = 0, lastout = 0;
+    bool have = false;
+    for (int32_t x = r.Left; x <= r.Right; ++x, s += 4, d += 4) {
+      uint32_t sp, dp, mp = 0;
+      std::memcpy(&sp, s, 4);
+      std::memcpy(&dp, d, 4);
+      if (m) std::memcpy(&mp, m, 4);
+      if (have && sp == lastsrc && dp == lastdst && mp == lastmask) {
+        std::memcpy(d, &lastout, 4);
+      } else {
+        blend(s, d, m);
+        lastsrc = sp;
+        lastdst = dp;
+        lastmask = mp;
+        std::memcpy(&lastout, d, 4);
+        have = true;
+      }
+      if (m) m += 4;
+    }
+  }
+}
+
+void AlphaPixel(const TPixelRows& layer, const TPixelRows& target, const uint8_t* s, uint8_t* d, int32_t a) {
+  uint8_t sc[3];
+  int32_t cov = 0;
+  if (!SourcePixel(layer, s, sc, cov)) return;
+  const int32_t w = Weigh(a, cov);
+  if (OverTransparent(target, d, sc, w)) return;
+  for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(((sc[k] * w) >> 8) + ((d[k] * (256 - w)) >> 8));
+  d[3] = Composited(target);
+}
+
+void ModePixel(const TPixelRows& layer, const TPixelRows& target, const uint8_t* s, uint8_t* d, int32_t a,
+               int32_t mode) {
+  uint8_t sc[3];
+  int32_t cov = 0;
+  if (!SourcePixel(layer, s, sc, cov)) return;
+  const int32_t w = Weigh(a, cov);
+  if (OverTransparent(target, d, sc, w)) return;
+  const double as = w / 256.0;
+  const double e = as / UnionAlpha(1, as), f = 1 - e;
+  const int32_t m = d[3] == kPaper && !target.premultiplied ? bmNormal : mode;
+  if (m >= bmHue) {
+    const double cs[3] = {sc[2] / 255.0, sc[1] / 255.0, sc[0] / 255.0};
+    const double cb[3] = {d[2] / 255.0, d[1] / 255.0, d[0] / 255.0};
+    double b[3];
+    BlendTriple(m, cb, cs, b);
+    for (int k = 0; k < 3; ++k) d[2 - k] = Trunc255(f * cb[k] + e * std::clamp(b[k], 0.0, 1.0));
+  } else {
+    for (int k = 0; k < 3; ++k) {
+      const double cb = d[k] / 255.0;
+      d[k] = Trunc255(f * cb + e * BlendChannel(m, cb, sc[k] / 255.0));
+    }
+  }
+  d[3] = Composited(target);
+}
+
+void MaskPixel(const TPixelRows& layer, const TPixelRows& target, const uint8_t* s, uint8_t* d, const uint8_t* mp,
+               int32_t a, bool invert, int32_t mode) {
+  uint8_t sc[3];
+  int32_t cov = 0;
+  if (!SourcePixel(layer, s, sc, cov)) return;
+  const int32_t l = PixelLuminosity(mp);
+  const int32_t m = ((l + (l >> 7)) * a) >> 8;  // 255 reads as 256: a white mask shows all
+  const int32_t ws = Weigh(invert ? 256 - m : m, cov);
+  const int32_t wd = 256 - ws;
+  if (OverTransparent(target, d, sc, ws)) return;
+  uint8_t src[3] = {sc[0], sc[1], sc[2]};
+  if (mode >= bmMultiply && (target.premultiplied || d[3] != kPaper)) BlendPixel(mode, sc, d, src);
+  for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(((src[k] * ws) >> 8) + ((d[k] * wd) >> 8));
+  d[3] = Composited(target);
+}
+
 }  // namespace
 
 void BlendLayerAlpha(const TPixelRows& layer, const TPixelRows& target, int32_t a, const TLayerRect& rect) {
   a = std::clamp(a, 0, 256);
-  const TLayerRect r = ClampRect(ClampRect(rect, layer), target);
-  for (int32_t y = r.Top; y <= r.Bottom; ++y) {
-    const uint8_t* s = layer.Row(y) + 4 * r.Left;
-    uint8_t* d = target.Row(y) + 4 * r.Left;
-    for (int32_t x = r.Left; x <= r.Right; ++x, s += 4, d += 4) {
-      uint8_t sc[3];
-      int32_t cov = 0;
-      if (!SourcePixel(layer, s, sc, cov)) continue;
-      const int32_t w = Weigh(a, cov);
-      if (OverTransparent(target, d, sc, w)) continue;
-      for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(((sc[k] * w) >> 8) + ((d[k] * (256 - w)) >> 8));
-      d[3] = Composited(target);
-    }
-  }
+  CompositeRows(layer, target, nullptr, rect,
+                [&](const uint8_t* s, uint8_t* d, const uint8_t*) { AlphaPixel(layer, target, s, d, a); });
 }
 
 void BlendLayerMode(const TPixelRows& layer, const TPixelRows& target, int32_t a, int32_t mode,
                     const TLayerRect& rect) {
   a = std::clamp(a, 0, 256);
-  const TLayerRect r = ClampRect(ClampRect(rect, layer), target);
-  for (int32_t y = r.Top; y <= r.Bottom; ++y) {
-    const uint8_t* s = layer.Row(y) + 4 * r.Left;
-    uint8_t* d = target.Row(y) + 4 * r.Left;
-    for (int32_t x = r.Left; x <= r.Right; ++x, s += 4, d += 4) {
-      uint8_t sc[3];
-      int32_t cov = 0;
-      if (!SourcePixel(layer, s, sc, cov)) continue;
-      const int32_t w = Weigh(a, cov);
-      if (OverTransparent(target, d, sc, w)) continue;
-      const double as = w / 256.0;
-      const double e = as / UnionAlpha(1, as), f = 1 - e;
-      const int32_t m = d[3] == kPaper && !target.premultiplied ? bmNormal : mode;
-      if (m >= bmHue) {
-        const double cs[3] = {sc[2] / 255.0, sc[1] / 255.0, sc[0] / 255.0};
-        const double cb[3] = {d[2] / 255.0, d[1] / 255.0, d[0] / 255.0};
-        double b[3];
-        BlendTriple(m, cb, cs, b);
-        for (int k = 0; k < 3; ++k) d[2 - k] = Trunc255(f * cb[k] + e * std::clamp(b[k], 0.0, 1.0));
-      } else {
-        for (int k = 0; k < 3; ++k) {
-          const double cb = d[k] / 255.0;
-          d[k] = Trunc255(f * cb + e * BlendChannel(m, cb, sc[k] / 255.0));
-        }
-      }
-      d[3] = Composited(target);
-    }
-  }
+  CompositeRows(layer, target, nullptr, rect,
+                [&](const uint8_t* s, uint8_t* d, const uint8_t*) { ModePixel(layer, target, s, d, a, mode); });
 }
 
 void BlendLayerMask(const TPixelRows& layer, const TPixelRows& target, const TPixelRows& mask, int32_t a,
                     bool invert, int32_t mode, const TLayerRect& rect) {
   a = std::clamp(a, 0, 256);
-  const TLayerRect r = ClampRect(ClampRect(ClampRect(rect, layer), target), mask);
-  for (int32_t y = r.Top; y <= r.Bottom; ++y) {
-    const uint8_t* s = layer.Row(y) + 4 * r.Left;
-    const uint8_t* mp = mask.Row(y) + 4 * r.Left;
-    uint8_t* d = target.Row(y) + 4 * r.Left;
-    for (int32_t x = r.Left; x <= r.Right; ++x, s += 4, d += 4, mp += 4) {
-      uint8_t sc[3];
-      int32_t cov = 0;
-      if (!SourcePixel(layer, s, sc, cov)) continue;
-      const int32_t l = PixelLuminosity(mp);
-      const int32_t m = ((l + (l >> 7)) * a) >> 8;  // 255 reads as 256: a white mask shows all
-      const int32_t ws = Weigh(invert ? 256 - m : m, cov);
-      const int32_t wd = 256 - ws;
-      if (OverTransparent(target, d, sc, ws)) continue;
-      uint8_t src[3] = {sc[0], sc[1], sc[2]};
-      if (mode >= bmMultiply && (target.premultiplied || d[3] != kPaper)) BlendPixel(mode, sc, d, src);
-      for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(((src[k] * ws) >> 8) + ((d[k] * wd) >> 8));
-      d[3] = Composited(target);
-    }
-  }
+  CompositeRows(layer, target, &mask, rect, [&](const uint8_t* s, uint8_t* d, const uint8_t* m) {
+    MaskPixel(layer, target, s, d, m, a, invert, mode);
+  });
 }
 
 void FillLayerRect(const TPixelRows& rows, const TLayerRect& rect, uint8_t v) {
@@ -239,6 +270,26 @@ void FillLayerRect(const TPixelRows& rows, const TLayerRect& rect, uint8_t v) {
   if (r.Empty()) return;
   for (int32_t y = r.Top; y <= r.Bottom; ++y)
     std::memset(rows.Row(y) + 4 * r.Left, v, static_cast<size_t>(r.Right - r.Left + 1) * 4);
+}
+
+void SetFourthBytes(const TPixelRows& rows, uint8_t v) {
+  const uint64_t mask = 0xFF000000FF000000u;
+  const uint64_t want = (static_cast<uint64_t>(v) << 56) | (static_cast<uint64_t>(v) << 24);
+  const auto width = static_cast<size_t>(std::max(rows.width, 0));
+  for (int32_t y = 0; y < rows.height; ++y) {
+    uint8_t* row = rows.Row(y);
+    // Two pixels (blue, green, red, marker) to a word; a word already right is not written, so
+    // a page that is mostly right stays mostly unwritten.
+    size_t x = 0;
+    for (; x + 2 <= width; x += 2) {
+      uint64_t p;
+      std::memcpy(&p, row + 4 * x, 8);
+      if ((p & mask) == want) continue;
+      p = (p & ~mask) | want;
+      std::memcpy(row + 4 * x, &p, 8);
+    }
+    if (x < width) row[4 * x + 3] = v;
+  }
 }
 
 void CoverageFromPair(const TPixelRows& onblack, const TPixelRows& onwhite, const TLayerRect& rect) {

@@ -87,6 +87,8 @@ inline int32_t PixelLuminosity(const uint8_t* p) { return (28 * p[0] + 151 * p[1
 
 // Every byte of the rectangle set to v.
 void FillLayerRect(const TPixelRows& rows, const TLayerRect& rect, uint8_t v);
+// The fourth byte of every pixel set to v (the paper marker and its removal).
+void SetFourthBytes(const TPixelRows& rows, uint8_t v);
 
 // An alpha mask from one group painted twice, over black (onblack) and over white (onwhite):
 // each pixel of onblack becomes the gray of the group's coverage, 255 - (white - black).

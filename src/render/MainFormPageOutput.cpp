@@ -69,14 +69,15 @@ void TMainForm::Bitmap2DIB(TBitmapPart& b) {
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* src = b.image.constScanLine(y);
     uint8_t* dst = DibRow(theconvertdib, h - 1 - y);  // rows bottom-up
-    // Four pixels (blue, green, red, marker) at a time become three words of blue, green, red.
+    // Eight pixels (blue, green, red, marker) at a time, two to a 64-bit word, become three words
+    // of blue, green, red: each word first drops its two markers and packs six bytes.
     int32_t x = 0;
-    for (; x + 4 <= w; x += 4, src += 16, dst += 12) {
-      uint32_t p[4];
-      std::memcpy(p, src, 16);
-      const uint32_t out[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24), ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
-                               ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
-      std::memcpy(dst, out, 12);
+    for (; x + 8 <= w; x += 8, src += 32, dst += 24) {
+      uint64_t p[4];
+      std::memcpy(p, src, 32);
+      for (uint64_t& v : p) v = (v & 0xFFFFFFu) | ((v >> 8) & 0xFFFFFF000000u);
+      const uint64_t out[3] = {p[0] | (p[1] << 48), (p[1] >> 16) | (p[2] << 32), (p[2] >> 32) | (p[3] << 16)};
+      std::memcpy(dst, out, 24);
     }
     for (; x < w; ++x, src += 4, dst += 3) {
       dst[0] = src[0];

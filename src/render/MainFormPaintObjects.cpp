@@ -38,6 +38,9 @@ int32_t Rnd(double x) {
 
 int32_t SignOf(double x) { return x < 0 ? -1 : 1; }
 
+// The largest spare layer kept from one page to the next (a page at 96 dpi takes 3.4 MB).
+constexpr qsizetype kMaxKeptLayerBytes = qsizetype{16} << 20;
+
 // The header number of a form's matrix and box: plain decimal with a point.
 std::string Num(float v) { return CommaToPoint(FloatToPlainText(v)); }
 
@@ -448,29 +451,46 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
                 thepage, opaque || !Checked(ShowTransparentCheck, true)};
   // A page run marks its surface as bare paper, for the blend modes (LayerCompositing.h).
   const bool paper = thepage != -1 && !run.opaque && bit && !bit->image.isNull();
-  if (paper) {
+  // Only the blend modes read the marker: without a graphics state that sets one (or one not
+  // read yet, which a form's content may still bring in), no pass.
+  const TPixelRows surface =
+      paper ? TPixelRows{bit->image.bits(), bit->image.bytesPerLine(), bit->image.width(), bit->image.height()}
+            : TPixelRows{};
+  bool blends = false;
+  for (uint32_t i = 0; paper && !blends && i < GStates.Count(); ++i) blends = !GStates[i].interpreted || GStates[i].bm >= bmMultiply;
+  if (blends) {
     canvas.ReleasePainter();
     bit->Canvas().ReleasePainter();
-    for (int32_t y = 0; y < bit->image.height(); ++y) {
-      uint8_t* p = bit->image.scanLine(y);
-      for (int32_t x = 0; x < bit->image.width(); ++x) p[4 * x + 3] = kPaper;
-    }
+    SetFourthBytes(surface, kPaper);
   }
   ttext* const savedtext = atext;
   // Objects are taken by index: painting may move the list's current element, never the list.
-  for (uint32_t i = 0; i < texte.Count(); ++i) {
-    if (thepage != -1 && texte[i].page != thepage) continue;
-    run.PaintObjectTransparent(i);
+  ++paintrundepth;
+  try {
+    for (uint32_t i = 0; i < texte.Count(); ++i) {
+      if (thepage != -1 && texte[i].page != thepage) continue;
+      run.PaintObjectTransparent(i);
+    }
+  } catch (...) {
+    if (--paintrundepth == 0) sparelayers.clear();
+    throw;
+  }
+  run.ReturnLayers();
+  if (--paintrundepth == 0) {
+    // One object layer of this surface's size waits for the next page (a new one costs its page
+    // faults again), unless it is large: the rest go.
+    std::erase_if(sparelayers, [&](const QImage& i) {
+      return !bit || i.size() != bit->image.size() || i.format() != QImage::Format_ARGB32_Premultiplied ||
+             i.sizeInBytes() > kMaxKeptLayerBytes;
+    });
+    if (sparelayers.size() > 1) sparelayers.resize(1);
   }
   atext = savedtext;
   // What leaves the painter is opaque: paper nothing was drawn on loses its marker again.
   if (paper) {
     canvas.ReleasePainter();
     bit->Canvas().ReleasePainter();
-    for (int32_t y = 0; y < bit->image.height(); ++y) {
-      uint8_t* p = bit->image.scanLine(y);
-      for (int32_t x = 0; x < bit->image.width(); ++x) p[4 * x + 3] = 0xFF;
-    }
+    SetFourthBytes(surface, 0xFF);
   }
 
   clips->Clear();

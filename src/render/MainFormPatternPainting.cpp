@@ -185,13 +185,18 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
     uint8_t* px = rows.Row(i) + 4 * r.Left;
     const int32_t cy = PositiveMod(Ey - (i + sy) - oy, stepy);
     const uint8_t* crow = cy < cellh ? cell.GetScanline(cellh - cy - 1) : nullptr;
-    for (int32_t j = r.Left; j <= r.Right; ++j, px += 4) {
-      if (px[3] == 0) continue;
-      const int32_t cx = PositiveMod(j + sx - Ex - ox, stepx);
+    // The cell column steps along with the layer column, wrapping at the step.
+    int32_t cx = PositiveMod(r.Left + sx - Ex - ox, stepx);
+    for (int32_t j = r.Left; j <= r.Right; ++j, px += 4, cx = cx + 1 == stepx ? 0 : cx + 1) {
       const int32_t cov = px[3];
+      if (cov == 0) continue;
       if (crow && cx < cellw) {
         const uint8_t* q = crow + 4 * cx;
-        for (int k = 0; k < 4; ++k) px[k] = static_cast<uint8_t>((q[k] * cov + 127) / 255);
+        if (cov == 255) {
+          std::memcpy(px, q, 4);
+        } else {
+          for (int k = 0; k < 4; ++k) px[k] = static_cast<uint8_t>((q[k] * cov + 127) / 255);
+        }
       } else {
         px[0] = px[1] = px[2] = px[3] = 0;
       }

@@ -33,6 +33,9 @@ TPixelRows Rows(TBitmapPart& b) {
                     b.image.format() == QImage::Format_ARGB32_Premultiplied};
 }
 
+// Spare layer pictures kept between nested runs: one run uses at most three.
+constexpr size_t kMaxSpareLayers = 6;
+
 int32_t RoundHalfEven(double v) { return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1e9, 1e9))); }
 
 std::string Num(float v) { return CommaToPoint(FloatToPlainText(v)); }
@@ -75,17 +78,36 @@ bool TPaintRun::EnsureLayer(std::unique_ptr<TBitmapPart>& layer, bool coverage) 
   if (!bit || bit->image.isNull()) return false;
   if (!layer) {
     layer = std::make_unique<TBitmapPart>();
-    layer->SetPhysicalWidth(bit->PhysicalWidth());
-    layer->SetPhysicalHeight(bit->PhysicalHeight());
+    // An object layer keeps the coverage of antialiased edges: premultiplied over transparent.
+    const QImage::Format format = coverage ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    // Every user clears the rectangle it paints in first, so a spare picture serves as well as
+    // a new one.
+    auto& spares = form.sparelayers;
+    const auto spare = std::find_if(spares.begin(), spares.end(), [&](const QImage& i) {
+      return i.size() == bit->image.size() && i.format() == format;
+    });
+    if (spare != spares.end()) {
+      layer->image = std::move(*spare);
+      spares.erase(spare);
+    } else {
+      layer->image = NewSurfaceImage(bit->image.width(), bit->image.height(), format);
+    }
     layer->SetLogicalWidth(bit->LogicalWidth());
     layer->SetLogicalHeight(bit->LogicalHeight());
     layer->SetStartPosX(bit->StartPosX());
     layer->SetStartPosY(bit->StartPosY());
-    // An object layer keeps the coverage of antialiased edges: premultiplied over transparent.
-    if (coverage && !layer->image.isNull())
-      layer->image = QImage(layer->image.width(), layer->image.height(), QImage::Format_ARGB32_Premultiplied);
   }
   return !layer->image.isNull() && layer->image.size() == bit->image.size();
+}
+
+void TPaintRun::ReturnLayers() {
+  for (std::unique_ptr<TBitmapPart>* layer : {&objlayer, &masklayer, &masklayer2}) {
+    if (!*layer) continue;
+    (*layer)->Canvas().ReleasePainter();
+    if (!(*layer)->image.isNull() && form.sparelayers.size() < kMaxSpareLayers)
+      form.sparelayers.push_back(std::move((*layer)->image));
+    layer->reset();
+  }
 }
 
 void TPaintRun::PaintIntoLayer(TBitmapPart& layer, const std::function<void(TPaintRun&)>& paint) {

@@ -66,6 +66,8 @@ struct TPaintRun {
   // A layer of the size, window and start of `bit` (premultiplied, keeping the coverage of what
   // is drawn, when coverage is set); false when none can be made.
   bool EnsureLayer(std::unique_ptr<TBitmapPart>& layer, bool coverage = false);
+  // Hands the run's layer pictures to the form's spare layers for the next run.
+  void ReturnLayers();
   // Runs paint with a run drawing into `layer` under this run's clips.
   void PaintIntoLayer(TBitmapPart& layer, const std::function<void(TPaintRun&)>& paint);
   // The group form XObject picture `index` (its /Matrix after the object's gscm) painted onto

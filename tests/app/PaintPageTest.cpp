@@ -15,6 +15,7 @@
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
 #include "platform/gdi/GdiFonts.h"
+#include "render/BitmapPart.h"
 #include "render/DibImage.h"
 #include "render/PaintBox.h"
 #include "support/TestSupport.h"
@@ -85,6 +86,34 @@ TEST(PaintPage, PictureDestinationTurnsThePageIntoItsState) {
     EXPECT_EQ(t.form.GlRotateBoxItemIndex, c.viewrotation);
     EXPECT_TRUE(Red(image.pixel(c.red))) << std::hex << image.pixel(c.red);
     EXPECT_TRUE(White(image.pixel(c.white)));
+  }
+}
+
+// The 24-bit picture of a surface: every pixel's blue, green and red, rows bottom-up, at widths
+// around the eight pixels the conversion takes at a time; a second surface of the same size,
+// which may be written into the first one's block, leaves nothing of the first.
+TEST(PaintPage, PictureOfTheSurfaceKeepsEveryPixel) {
+  testsupport::Responder responder;
+  TMainForm form;
+  for (const int w : {1, 7, 8, 9, 16, 23}) {
+    for (const uint32_t seed : {1u, 2u}) {
+      TBitmapPart surface;
+      surface.SetWidth(w);
+      surface.SetHeight(3);
+      ASSERT_FALSE(surface.image.isNull());
+      uint32_t v = seed * 2654435761u;
+      for (int y = 0; y < 3; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(surface.image.scanLine(y));
+        for (int x = 0; x < w; ++x) row[x] = v = v * 1664525u + 1013904223u;
+      }
+      form.Bitmap2DIB(surface);
+      const QImage picture = DibImage(form.theconvertdib).convertToFormat(QImage::Format_RGB32);
+      ASSERT_EQ(picture.size(), surface.image.size()) << w;
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < w; ++x)
+          EXPECT_EQ(picture.pixel(x, y) & 0xFFFFFF, surface.image.pixel(x, y) & 0xFFFFFF)
+              << "width " << w << " seed " << seed << " at " << x << ", " << y;
+    }
   }
 }
 

@@ -366,6 +366,49 @@ TEST(TransparencyRenders, PatternDrawnInItsOwnCellPaintsOnce) {
   EXPECT_EQ(At(ours, 2, 2), 0xFF0000u);
 }
 
+// Nested runs share the page's spare layers: objects each in a form of their own, and a form
+// within a form, come out as the same objects on the page itself, and at most one layer of the
+// page's size outlives the page.
+TEST(TransparencyRenders, ObjectsInFormsAsOnThePage) {
+  const std::string objects[] = {
+      "/A gs 1 0 0 rg 10 10 40 40 re f",
+      "/B gs 0 0.5 1 rg 30 30 40 40 re f",
+      "/C gs 0.2 0.8 0.2 rg 0 0 1 RG 4 w 20 60 m 80 20 l S 50 50 30 30 re f",
+      "/Pattern cs /P scn 55 5 40 40 re f",
+  };
+  const std::string resources =
+      "/ExtGState << /A << /ca 0.5 >> /B << /ca 0.8 /BM /Multiply >> /C << /CA 0.4 /ca 0.6 /BM /Screen >> >> "
+      "/Pattern << /P 5 0 R >>";
+  const std::string pattern = minipdf::Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 6 6] /XStep 9 /YStep 7",
+                                              "1 0 0 rg 0 0 4 4 re f 0 0 1 rg 3 3 3 3 re f");
+  auto form = [&](const std::string& content) {
+    return minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << " + resources + " >>",
+                           content);
+  };
+  std::string inline_content = kBackdrop;
+  // Each object in its own q ... Q, as each form starts from the page's state.
+  for (const std::string& o : objects) inline_content += "q " + o + " Q ";
+  // Objects 6 .. 9 hold one object each; 9 is drawn from within 10.
+  const std::string xobjects = "/XObject << /F0 6 0 R /F1 7 0 R /F2 8 0 R /F3 10 0 R >>";
+  Renderer flat, nested;
+  ASSERT_TRUE(flat.Open(Page(resources, inline_content, {pattern})));
+  ASSERT_TRUE(nested.Open(Page(resources + " " + xobjects, std::string(kBackdrop) + "/F0 Do /F1 Do /F2 Do /F3 Do",
+                               {pattern, form(objects[0]), form(objects[1]), form(objects[2]), form(objects[3]),
+                                minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << "
+                                                "/XObject << /F4 9 0 R >> >>",
+                                                "/F4 Do")})));
+  const QImage a = flat.Ours(), b = nested.Ours();
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_GE(nested.form.paintcounts.layers, 4);
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  EXPECT_EQ(differing, 0);
+  ASSERT_LE(nested.form.sparelayers.size(), 1u);
+  for (const QImage& spare : nested.form.sparelayers) EXPECT_EQ(spare.size(), nested.form.bit->image.size());
+  EXPECT_EQ(nested.form.paintrundepth, 0);
+}
+
 TEST(TransparencyRenders, ShowTransparencyOffPaintsOpaque) {
   Renderer r;
   ASSERT_TRUE(r.Open(Page("/ExtGState << /A << /ca 0.5 /BM /Screen >> >>",

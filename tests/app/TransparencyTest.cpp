@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QImage>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -191,6 +193,65 @@ TEST(Compositing, HelpersAndCoverage) {
   EXPECT_EQ(r.Right, 2);
   EXPECT_EQ(r.Bottom, 0);
   EXPECT_TRUE(ClampRect(TLayerRect{5, 0, 9, 0}, TPixelRows{black, 12, 3, 1}).Empty());
+}
+
+// The rules walk a rectangle row by row and reuse a pixel's result for a neighbour with the same
+// inputs: a whole row must come out as each of its pixels composited alone. The row repeats
+// each of layer, target and mask pixel while another of them changes.
+TEST(Compositing, RowsComeOutAsSinglePixels) {
+  const std::array<uint8_t, 4> layers[] = {{10, 200, 30, 255}, {10, 200, 30, 255}, {10, 200, 30, 255},
+                                           {0, 0, 0, kUntouched}, {90, 90, 90, 255}, {90, 90, 90, 255},
+                                           {90, 90, 90, 255}, {40, 20, 10, 128}, {40, 20, 10, 128}};
+  const std::array<uint8_t, 4> targets[] = {{255, 255, 255, kPaper}, {255, 255, 255, kPaper}, {255, 255, 255, 255},
+                                            {1, 2, 3, 255},           {60, 70, 80, 255},        {60, 70, 80, 255},
+                                            {61, 70, 80, 255},        {60, 70, 80, 0},          {60, 70, 80, 0}};
+  const std::array<uint8_t, 4> masks[] = {{255, 255, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 255},
+                                          {255, 255, 255, 255}, {128, 128, 128, 255}, {128, 128, 128, 255},
+                                          {128, 128, 128, 255}, {200, 10, 10, 255}, {10, 10, 200, 255}};
+  constexpr int n = 9;
+  struct Rule {
+    const char* name;
+    std::function<void(const TPixelRows&, const TPixelRows&, const TPixelRows&, const TLayerRect&)> run;
+  } rules[] = {
+      {"alpha", [](auto& l, auto& t, auto&, auto& r) { BlendLayerAlpha(l, t, 150, r); }},
+      {"multiply", [](auto& l, auto& t, auto&, auto& r) { BlendLayerMode(l, t, 200, bmMultiply, r); }},
+      {"soft light", [](auto& l, auto& t, auto&, auto& r) { BlendLayerMode(l, t, 256, bmSoftLight, r); }},
+      {"luminosity", [](auto& l, auto& t, auto&, auto& r) { BlendLayerMode(l, t, 100, bmLuminosity, r); }},
+      {"mask", [](auto& l, auto& t, auto& m, auto& r) { BlendLayerMask(l, t, m, 256, false, 0, r); }},
+      {"mask, inverted, screen", [](auto& l, auto& t, auto& m, auto& r) { BlendLayerMask(l, t, m, 180, true, bmScreen, r); }},
+  };
+  for (const bool premultiplied : {false, true}) {
+    for (const Rule& rule : rules) {
+      uint8_t layer[4 * n], target[4 * n], mask[4 * n];
+      for (int i = 0; i < n; ++i) {
+        std::copy(layers[i].begin(), layers[i].end(), layer + 4 * i);
+        std::copy(targets[i].begin(), targets[i].end(), target + 4 * i);
+        std::copy(masks[i].begin(), masks[i].end(), mask + 4 * i);
+      }
+      uint8_t alone[4 * n];
+      std::copy(target, target + 4 * n, alone);
+      // Premultiplied layers read their fourth byte as coverage, the others as a marker.
+      const TPixelRows L{layer, 4 * n, n, 1, premultiplied}, M{mask, 4 * n, n, 1};
+      for (int i = 0; i < n; ++i)
+        rule.run(L, TPixelRows{alone, 4 * n, n, 1}, M, TLayerRect{i, 0, i, 0});
+      rule.run(L, TPixelRows{target, 4 * n, n, 1}, M, TLayerRect{0, 0, n - 1, 0});
+      for (int i = 0; i < 4 * n; ++i)
+        EXPECT_EQ(target[i], alone[i]) << rule.name << (premultiplied ? ", premultiplied" : "") << ", pixel " << i / 4
+                                       << " byte " << i % 4;
+    }
+  }
+}
+
+TEST(Compositing, FourthBytesOfEveryPixel) {
+  // Rows with padding beyond their pixels: the padding stays as it is.
+  uint8_t rows[2 * 12];
+  for (int i = 0; i < 24; ++i) rows[i] = static_cast<uint8_t>(i);
+  SetFourthBytes(TPixelRows{rows, 12, 2, 2}, kPaper);
+  for (int y = 0; y < 2; ++y)
+    for (int i = 0; i < 12; ++i) {
+      const int at = 12 * y + i;
+      EXPECT_EQ(rows[at], i < 8 && i % 4 == 3 ? kPaper : at) << at;
+    }
 }
 
 TEST(PatternGeometry, ModulusAndVectors) {
