@@ -12,6 +12,10 @@
 
 #include "support/ChildProcess.h"
 
+namespace vellumor {
+class TMainForm;
+}
+
 namespace bench {
 
 // A case runs its work once and returns the number of bytes it processed.
@@ -61,6 +65,17 @@ ChildRun RunMeasured(const std::vector<std::string>& argv);
 // cases that drive the main window; made by the first case that asks and never destroyed: at
 // exit Qt's own globals may be gone before a static's destructor runs.
 void EnsureApplication();
+
+// Makes the application if needed and opens file into the main window, every question of the
+// program answered 0 until the case sets the responder back; false, with a message, when the
+// file cannot be opened.
+bool OpenInWindow(vellumor::TMainForm& form, const std::filesystem::path& file);
+
+// The median of a case's alternating rounds.
+inline double MedianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
 
 // The shared real-world PDFs (VELLUMOR_CORPUS overrides).
 std::filesystem::path CorpusFolder();

@@ -11,6 +11,8 @@
 #include <QApplication>
 
 #include "Bench.h"
+#include "app/MainForm.h"
+#include "platform/ModalHook.h"
 
 namespace bench {
 
@@ -43,6 +45,13 @@ double MeasureMBps(const Case& run, double min_seconds) {
     ++runs;
   } while (runs < 3 || Seconds(start, std::chrono::steady_clock::now()) < min_seconds);
   return best;
+}
+
+bool OpenInWindow(vellumor::TMainForm& form, const std::filesystem::path& file) {
+  vellumor::SetModalResponder([](const vellumor::ModalRequest&) { return 0; });
+  if (form.openthePDFnow(file)) return true;
+  std::fprintf(stderr, "could not open %s\n", file.c_str());
+  return false;
 }
 
 std::filesystem::path CorpusFolder() {

@@ -22,11 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double MedianOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 size_t HeapInUse() {
   const struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;
@@ -41,12 +36,8 @@ static bench::Register interpret("interpret_geotopo_vs_mutool_trace", [] {
     return uint64_t{0};
   }
   bench::EnsureApplication();
-  vellumor::SetModalResponder([](const vellumor::ModalRequest&) { return 0; });
   vellumor::TMainForm form;
-  if (!form.openthePDFnow(file)) {
-    std::fprintf(stderr, "could not open %s\n", file.c_str());
-    return uint64_t{0};
-  }
+  if (!bench::OpenInWindow(form, file)) return uint64_t{0};
   form.donotsaveundointerpret = true;
   const uint32_t pages = form.pages.Count();
   uint64_t bytes = 0;
@@ -71,7 +62,7 @@ static bench::Register interpret("interpret_geotopo_vs_mutool_trace", [] {
     theirs.push_back(traced.seconds);
   }
   vellumor::SetModalResponder({});
-  const double mine = MedianOf(ours), mutool = MedianOf(theirs);
+  const double mine = bench::MedianOf(ours), mutool = bench::MedianOf(theirs);
   char note[96];
   std::snprintf(note, sizeof note, "%u pages, %zu objects, %.1f MB of content", pages, objects, bytes / 1e6);
   bench::Report("interpret GeoTopo: all pages (ms)", mine * 1000, "ms", note);

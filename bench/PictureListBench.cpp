@@ -65,22 +65,13 @@ fs::path PicturesFile() {
   return file;
 }
 
-double MedianOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 static bench::Register picturelist("picturelist_5000_vs_pdfimages_list", [] {
   const fs::path file = PicturesFile();
   bench::EnsureApplication();
-  vellumor::SetModalResponder([](const vellumor::ModalRequest&) { return 0; });
   vellumor::TMainForm form;
-  if (!form.openthePDFnow(file)) {
-    std::fprintf(stderr, "could not open %s\n", file.c_str());
-    return uint64_t{0};
-  }
+  if (!bench::OpenInWindow(form, file)) return uint64_t{0};
   constexpr int kRounds = 7;
   std::vector<double> ours, theirs;
   for (int round = 0; round < kRounds; ++round) {
@@ -91,7 +82,7 @@ static bench::Register picturelist("picturelist_5000_vs_pdfimages_list", [] {
   }
   const int rows = form.ShowPicSizeForm ? form.ShowPicSizeForm->ListView1->topLevelItemCount() : 0;
   vellumor::SetModalResponder({});
-  const double mine = MedianOf(ours), poppler = MedianOf(theirs);
+  const double mine = bench::MedianOf(ours), poppler = bench::MedianOf(theirs);
   bench::Report("picture list: filling 5,000 rows (ms)", mine * 1000, "ms", std::to_string(rows) + " rows");
   bench::Report("picture list: pdfimages -list (ms)", poppler * 1000, "ms", "whole process");
   bench::Report("picture list: ours / pdfimages -list", mine / poppler, "x", "goal <= 1");
