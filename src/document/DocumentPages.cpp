@@ -468,6 +468,7 @@ void TDocument::ReleaseResources() {
   ressbyowner.clear();
   ressindexed = 0;
   resentrycache.clear();
+  rescategorycache.clear();
   ressapp.Clear();
   aressapp = nullptr;
   dels.Clear();
