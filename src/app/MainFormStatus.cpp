@@ -36,8 +36,7 @@ class TProgressPanel : public QLabel {
 
 const QColor kNavy(0, 0, 128);
 
-// The shortest time between two immediate paintings of a growing progress bar.
-constexpr int64_t kProgressPaintNs = 20'000'000;
+constexpr int64_t kProgressPaintNs = kProgressPaintMs * 1'000'000;
 
 int64_t SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -101,7 +100,7 @@ void TMainForm::SetProStatus(int32_t pro) {
       statuspaintedns = now;
     } else if (statuspaintedns > 0) {
       statuspaintedns = -statuspaintedns;
-      QTimer::singleShot(std::chrono::milliseconds(kProgressPaintNs / 1'000'000), this, [this] {
+      QTimer::singleShot(std::chrono::milliseconds(kProgressPaintMs), this, [this] {
         if (statuspaintedns >= 0 || inpaint) return;  // painted meanwhile, or the page painter runs
         SBarPaintMore();
         statuspaintedns = SteadyNs();

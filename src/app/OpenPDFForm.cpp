@@ -19,12 +19,9 @@ namespace vellumor {
 
 namespace {
 
-// The shortest time between two paintings of a bar that is neither empty nor full.
-constexpr qint64 kBarPaintMs = 20;
-
 // A loading step reports every percent, and the bar repaints at once on each: in a short opening
 // that painting costs more than the loading. Every value still reaches the bar (and its
-// valueChanged); the painting a new value asks for sooner than kBarPaintMs after the last one
+// valueChanged); the painting a new value asks for sooner than kProgressPaintMs after the last one
 // keeps the pixels already shown and is made up by one later painting. Every other painting
 // (exposed, grabbed, rendered) happens as usual.
 class TOpenProgressBar : public QProgressBar {
@@ -40,10 +37,10 @@ class TOpenProgressBar : public QProgressBar {
     const bool asked = changedto_ == value();
     changedto_.reset();
     const bool edge = value() <= minimum() || value() >= maximum();
-    if (asked && !edge && painted_.isValid() && painted_.elapsed() < kBarPaintMs) {
+    if (asked && !edge && painted_.isValid() && painted_.elapsed() < kProgressPaintMs) {
       if (!pending_) {
         pending_ = true;
-        QTimer::singleShot(kBarPaintMs - painted_.elapsed(), this, [this] {
+        QTimer::singleShot(kProgressPaintMs - painted_.elapsed(), this, [this] {
           pending_ = false;
           update();
         });

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 class QLabel;
@@ -13,6 +14,11 @@ class QPushButton;
 class QStatusBar;
 
 namespace vellumor {
+
+// The shortest time between two immediate paintings of a growing progress bar (the opening
+// window's bars and the status bar's): loops report every step, and painting each costs more than
+// a short step's work.
+inline constexpr int64_t kProgressPaintMs = 20;
 
 class TOpenPDFForm : public QFrame {
  public:

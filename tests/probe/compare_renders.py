@@ -224,17 +224,24 @@ def read_walk(path, folder, dpi, kind):
     return rows
 
 
-def corpus_pass(kind, min_share, header, row_format, is_equal, label):
-    """The command line of a corpus pass over the rows of `kind` ("render" or "print"). Writes
-    the report and returns the exit status, 0 when the share of equal pages reaches --min-share."""
+def walk_arguments(output):
+    """The command line shared by the walk and the passes: the tools, the corpus folder, the file
+    written (named `output`), the resolution and the number of files walked at once."""
     ap = argparse.ArgumentParser()
     ap.add_argument("pdfprobe")
     ap.add_argument("rendercompare")
     ap.add_argument("folder")
-    ap.add_argument("report")
+    ap.add_argument(output)
     ap.add_argument("--dpi", type=int, default=72)
-    ap.add_argument("--min-share", type=float, default=min_share)
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
+    return ap
+
+
+def corpus_pass(kind, min_share, header, row_format, is_equal, label):
+    """The command line of a corpus pass over the rows of `kind` ("render" or "print"). Writes
+    the report and returns the exit status, 0 when the share of equal pages reaches --min-share."""
+    ap = walk_arguments("report")
+    ap.add_argument("--min-share", type=float, default=min_share)
     ap.add_argument("--walk")
     args = ap.parse_args()
     if args.walk:

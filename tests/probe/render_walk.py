@@ -9,23 +9,15 @@ usage: render_walk.py PDFPROBE RENDERCOMPARE FOLDER OUTPUT [--dpi N] [--jobs J]
 
 The first line of OUTPUT gives the resolution; then one line a file: {"file", "result"}, the
 result being null for a file Poppler cannot render."""
-import argparse
 import json
 import os
 import sys
 
-from compare_renders import pdfs_under, walk
+from compare_renders import pdfs_under, walk, walk_arguments
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("pdfprobe")
-    ap.add_argument("rendercompare")
-    ap.add_argument("folder")
-    ap.add_argument("output")
-    ap.add_argument("--dpi", type=int, default=72)
-    ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
-    args = ap.parse_args()
+    args = walk_arguments("output").parse_args()
     pdfs = pdfs_under(args.folder)
     if not pdfs:
         print("no PDF files under %s" % args.folder)
