@@ -10,6 +10,7 @@
 
 #include "core/PdfFile.h"
 
+#include "core/ContentTokens.h"
 #include "core/FileTokens.h"
 
 namespace vellumor {
@@ -387,6 +388,64 @@ std::string_view TPdfFile::ReadContentToken() {
   while (p < end && IsWhite(b[p])) ++p;
   fpos = p;
   return result;
+}
+
+namespace {
+
+// The bytes at which a name scan must look: those that begin a name, a string, an array or a "<"
+// part, and the "B" of "BI".
+constexpr std::array<bool, 256> MakeNameScanStops() {
+  std::array<bool, 256> t{};
+  for (uint8_t c : {uint8_t{'/'}, uint8_t{'('}, uint8_t{'<'}, uint8_t{'['}, uint8_t{'B'}}) t[c] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kNameScanStops = MakeNameScanStops();
+
+}  // namespace
+
+int32_t NextContentNameOrInlineImage(const uint8_t* b, int32_t len, int32_t p) {
+  p = std::max(p, 0);
+  // Where the last string, array or "<" part ended: a token begins there whatever byte follows.
+  int32_t boundary = p;
+  while (p < len) {
+    // Every other byte is a number, an operator or white space, which no token of interest
+    // shares: the token boundaries among them need not be known.
+    while (p < len && !kNameScanStops[b[p]]) ++p;
+    if (p >= len) break;
+    bool exact = true;
+    switch (b[p]) {
+      case '/':
+        return p;
+      case '(':
+        p = boundary = ContentString<false>(b, p, len, exact, nullptr);
+        break;
+      case '<':
+        p = boundary = ContentHex<false>(b, p + 1, len, exact, nullptr);
+        break;
+      case '[':
+        p = boundary = ContentArray<false>(b, p, len, exact, nullptr);
+        break;
+      default:  // "B": the operator "BI" when it is a whole token
+        if (p + 1 < len && b[p + 1] == 'I' && (p + 2 == len || (kClass[b[p + 2]] & kContentDelim)) &&
+            (p == boundary || IsWhite(b[p - 1])))
+          return p;
+        ++p;
+        break;
+    }
+  }
+  return len;
+}
+
+int32_t ContentNameEnd(const uint8_t* b, int32_t len, int32_t at) {
+  int32_t p = std::max(at, 0) + 1;
+  while (p < len && !(kClass[b[p]] & kContentDelim)) ++p;
+  return p;
+}
+
+int32_t SkipContentWhite(const uint8_t* b, int32_t len, int32_t p) {
+  p = std::max(p, 0);
+  while (p < len && IsWhite(b[p])) ++p;
+  return p;
 }
 
 void TPdfFile::ReadDictToDirs() {

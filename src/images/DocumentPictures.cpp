@@ -12,6 +12,7 @@
 #include "images/PictureDecoding.h"
 #include "images/PictureFilters.h"
 #include "images/FormContent.h"
+#include "interpret/ResourceRenaming.h"
 #include "interpret/OptionalContent.h"
 
 namespace vellumor {
@@ -251,6 +252,8 @@ bool TDocument::LoadAllPictures() {
     // renaming needs no other form's content, and one form at a time reuses the working blocks
     // instead of keeping every form's content twice. Images are decoded when first drawn.
     const uint32_t now = bilder.Count();
+    // Copies of one form are renamed once.
+    TRenamedContents renamed;
     for (uint32_t i = 0; i < now; ++i) {
       TBild* b = bilder.GetObject(i);
       if (b->interpreted) continue;
@@ -260,7 +263,8 @@ bool TDocument::LoadAllPictures() {
             AddToStatusMemo(MessageText(10) + WidenBytes(name) + u" " + MessageText(20));
           }))
         ++bloaded;
-      if (b->isform && !b->formpoi.empty()) ReplaceNames(b->formpoi, b->formlen, static_cast<int32_t>(i), false);
+      if (b->isform && !b->formpoi.empty())
+        ReplaceOwnerNames(*this, b->formpoi, b->formlen, static_cast<int32_t>(i), false, &renamed);
       b->interpreted = true;
     }
     SetProStatus(0);

@@ -13,6 +13,7 @@
 #include "core/Translation.h"
 #include "images/CcittFaxDecoder.h"
 #include "images/ImageSamples.h"
+#include "images/PictureColor.h"
 #include "images/PictureRec.h"
 #include "interpret/ColorSpaces.h"
 #include "interpret/ContentInterpreter.h"
@@ -29,10 +30,25 @@ std::u16string Widen(std::string_view s) {
   return w;
 }
 
+// The samples as a bitmap: those of a DeviceN space of several colorants through its tint
+// transform, which takes the /Decode inversion on its inputs (`tinted` says so); any other, and
+// those the transform cannot colour, by the sample conversion.
+void SamplesToDib(const TInlineImageDict& d, std::vector<uint8_t>& data, dib& out, TCMYKTORGB cmyktorgb,
+                  bool& tinted) {
+  tinted = d.components >= 2 && d.tint &&
+           TintSamplesToDib(data.data(), static_cast<int64_t>(data.size()), d.components, d.bpc, d.width, d.height,
+                            d.invert, d.tint, cmyktorgb ? cmyktorgb : CmykToRgbPlain, out);
+  if (!tinted)
+    InterPretPicData(data.data(), static_cast<int64_t>(data.size()), d.components, d.bpc, d.width, d.height, out,
+                     d.indexed, false, cmyktorgb);
+}
+
 // Decodes the data left after the pre-filters by the image filter: JPEG from memory, Flate and
 // LZW with their predictor, CCITT by /K, unfiltered samples when all of them are there; then an
 // Indexed lookup table fills the colour table of a palette picture. False when no pixels came.
-bool DecodeInlineImage(const TInlineImageDict& d, std::vector<uint8_t>& data, dib& out, TCMYKTORGB cmyktorgb) {
+bool DecodeInlineImage(const TInlineImageDict& d, std::vector<uint8_t>& data, dib& out, TCMYKTORGB cmyktorgb,
+                       bool& tinted) {
+  tinted = false;
   const int64_t expected = InlineImageExpectedSize(d);
   if (expected < 1 || data.empty()) return false;
   bool invert = d.invert;
@@ -50,8 +66,7 @@ bool DecodeInlineImage(const TInlineImageDict& d, std::vector<uint8_t>& data, di
       ApplyFilterName(data, d.filters.back(), 1, std::min<int64_t>(limits::kMaxDecodedStreamBytes, cap));
       if (data.empty()) return false;
       if (d.predictor > 0) depredict(data, d.predictor, d.prebits, d.precolumns, d.precolors);
-      InterPretPicData(data.data(), static_cast<int64_t>(data.size()), d.components, d.bpc, d.width, d.height, out,
-                       d.indexed, false, cmyktorgb);
+      SamplesToDib(d, data, out, cmyktorgb, tinted);
       break;
     }
     case 3:
@@ -70,8 +85,7 @@ bool DecodeInlineImage(const TInlineImageDict& d, std::vector<uint8_t>& data, di
       break;
     default:
       if (static_cast<int64_t>(data.size()) < expected) return false;
-      InterPretPicData(data.data(), static_cast<int64_t>(data.size()), d.components, d.bpc, d.width, d.height, out,
-                       d.indexed, false, cmyktorgb);
+      SamplesToDib(d, data, out, cmyktorgb, tinted);
       break;
   }
   if (!out.poi) return false;
@@ -143,10 +157,10 @@ void TContentInterpreter::InlineImageOperator() {
   }
   if (data.empty()) return;
 
-
   auto bitmap = std::make_shared<dib>();
+  bool tinted = false;
   const bool pixels = options_.decodeimage ? options_.decodeimage(d, data, *bitmap)
-                                           : DecodeInlineImage(d, data, *bitmap, options_.cmyktorgb);
+                                           : DecodeInlineImage(d, data, *bitmap, options_.cmyktorgb, tinted);
   if (!pixels) return;
 
   ttext* o = AddPictureObject(ctm_);
@@ -154,7 +168,7 @@ void TContentInterpreter::InlineImageOperator() {
   o->bildnr = -1;
   o->bilddi = std::move(bitmap);
   o->imask = d.imagemask;
-  o->inverted = d.invert && d.filterkind != 3;
+  o->inverted = d.invert && d.filterkind != 3 && !tinted;
   o->streampos = bipos;
   o->streamend = std::max(where.next - 1, bipos);
 }

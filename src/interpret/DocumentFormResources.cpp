@@ -3,7 +3,9 @@
 // the document, valid on every page, and the form's content is rewritten to use it.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "document/Document.h"
 #include "core/Random.h"
@@ -134,43 +136,85 @@ void TDocument::MergeDuplicateRenames() {
 }
 
 void TDocument::ReplaceNames(std::vector<uint8_t>& dbuf, int32_t& slen, int32_t thepage, bool queryispattern) {
+  ReplaceOwnerNames(*this, dbuf, slen, thepage, queryispattern, nullptr);
+}
+
+namespace {
+
+// Where the colour spaces that an owner's inline images name are looked up: the owner's
+// /ColorSpace dictionary (-1 none), and the page that draws it (the first, for a form drawn on
+// several) for names the owner does not give, as the interpreter will find them.
+std::pair<int32_t, int32_t> OwnerSpacePlaces(const TDocument& f, int32_t nr, bool ispattern) {
+  int32_t own = -1, page = 0;
+  if (nr >= 0 && ispattern && static_cast<uint32_t>(nr) < f.patterns.Count()) {
+    const TPatternRec& p = f.patterns[static_cast<uint32_t>(nr)];
+    if (p.colorsetted) own = p.colorpos;
+    page = std::max(p.page, 0);
+  } else if (nr >= 0 && !ispattern && static_cast<uint32_t>(nr) < f.bilder.Count()) {
+    const TBild& b = f.bilder[static_cast<uint32_t>(nr)];
+    if (b.colorsetted) own = b.colorpos;
+    if (b.picpages && b.picpages->Count() > 0) page = std::max((*b.picpages)[0].page, 0);
+  }
+  return {own, page};
+}
+
+}  // namespace
+
+void ReplaceOwnerNames(TDocument& f, std::vector<uint8_t>& dbuf, int32_t& slen, int32_t nr, bool ispattern,
+                       TRenamedContents* memo) {
   if (slen < 0 || static_cast<size_t>(slen) > dbuf.size()) return;
   // The entries of each owner, indexed as the list grows (it is emptied only with the document).
-  if (ress.Count() < ressindexed) {
-    ressbyowner.clear();
-    ressindexed = 0;
+  if (f.ress.Count() < f.ressindexed) {
+    f.ressbyowner.clear();
+    f.ressindexed = 0;
   }
-  for (; ressindexed < ress.Count(); ++ressindexed) {
-    const TRessRename& r = ress[ressindexed];
-    ressbyowner[OwnerKey(r.nr, r.ispattern)].push_back(ressindexed);
+  for (; f.ressindexed < f.ress.Count(); ++f.ressindexed) {
+    const TRessRename& r = f.ress[f.ressindexed];
+    f.ressbyowner[OwnerKey(r.nr, r.ispattern)].push_back(f.ressindexed);
   }
-  auto it = ressbyowner.find(OwnerKey(thepage, queryispattern));
-  if (it == ressbyowner.end()) return;
+  auto it = f.ressbyowner.find(OwnerKey(nr, ispattern));
+  if (it == f.ressbyowner.end()) return;
   TRenameMaps maps;
+  // What the result depends on besides the content: the names, in the owner's order, and where
+  // the colour spaces of its inline images are looked up.
+  std::string names;
   for (uint32_t i : it->second) {
-    const TRessRename& r = ress[i];
+    const TRessRename& r = f.ress[i];
     if (r.kind < 1 || r.kind > 7) continue;
-    maps.bykind[r.kind - 1].emplace(TPdfFile::UnescapeName(NarrowName(r.oldname)), NarrowName(r.newname));
+    std::string oldname = TPdfFile::UnescapeName(NarrowName(r.oldname)), newname = NarrowName(r.newname);
+    names.append(1, static_cast<char>(r.kind)).append(oldname).append(1, '\0').append(newname).append(1, '\0');
+    maps.bykind[r.kind - 1].emplace(std::move(oldname), std::move(newname));
   }
+  const auto [own, page] = OwnerSpacePlaces(f, nr, ispattern);
+  names.append(std::to_string(own)).append(1, ' ').append(std::to_string(page));
+
+  const auto length = static_cast<size_t>(slen);
+  if (memo)
+    if (const TRenamedContents::TEntry* known = memo->Find(dbuf.data(), length, names)) {
+      if (known->unchanged)
+        dbuf.resize(length);
+      else
+        dbuf = known->renamed;
+      slen = static_cast<int32_t>(dbuf.size());
+      return;
+    }
   TPdfFile scratch;
-  dbuf = RenameResourceNames(scratch, dbuf.data(), static_cast<size_t>(slen), maps,
-                             OwnerColorSpaces(thepage, queryispattern));
+  std::optional<std::vector<uint8_t>> renamed =
+      RenameResourceNamesIfAny(scratch, dbuf.data(), length, maps, f.OwnerColorSpaces(nr, ispattern));
+  dbuf.resize(length);
+  // Without a changed name the content stays where it is.
+  if (!renamed) {
+    if (memo) memo->Keep(dbuf, std::move(names), renamed);
+    return;
+  }
+  if (memo) memo->Keep(std::move(dbuf), std::move(names), renamed);
+  dbuf = std::move(*renamed);
   slen = static_cast<int32_t>(dbuf.size());
 }
 
 TInlineColorSpaces TDocument::OwnerColorSpaces(int32_t nr, bool ispattern) {
-  // The owner's /ColorSpace dictionary, and the page that draws it (the first, for a form drawn on
-  // several) for names the owner does not give, as the interpreter will find them.
-  int32_t own = -1, page = 0;
-  if (nr >= 0 && ispattern && static_cast<uint32_t>(nr) < patterns.Count()) {
-    const TPatternRec& p = patterns[static_cast<uint32_t>(nr)];
-    if (p.colorsetted) own = p.colorpos;
-    page = std::max(p.page, 0);
-  } else if (nr >= 0 && !ispattern && static_cast<uint32_t>(nr) < bilder.Count()) {
-    const TBild& b = bilder[static_cast<uint32_t>(nr)];
-    if (b.colorsetted) own = b.colorpos;
-    if (b.picpages && b.picpages->Count() > 0) page = std::max((*b.picpages)[0].page, 0);
-  }
+  const std::pair<int32_t, int32_t> places = OwnerSpacePlaces(*this, nr, ispattern);
+  const int32_t own = places.first, page = places.second;
   // Read on demand, once per name: only inline images that name a space ask.
   auto read = std::make_shared<std::unordered_map<std::string, std::unique_ptr<TTColor>>>();
   return [this, own, page, read](std::string_view name) -> const TTColor* {

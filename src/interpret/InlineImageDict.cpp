@@ -102,6 +102,7 @@ class TDictReader {
     if (v == "[" || isI) {
       const std::string w = Next();
       if (sawid_) return;
+      if (v == "[" && w == "/DeviceN") return DeviceN();
       const bool follows = v == "[" ? (w == "/I" || w == "/Indexed") : (w == "[" || w == "/I" || w == "/Indexed");
       if (follows) Indexed();
       return;
@@ -110,6 +111,23 @@ class TDictReader {
       d_.colorspacename = v;
       d_.colorspacepos = at;
       while (d_.colorspacepos < f_.flen && IsWhiteByte(f_.fi[d_.colorspacepos])) ++d_.colorspacepos;
+    }
+  }
+
+  // [/DeviceN [names] alternate tint]: one component per colorant. The whole array is read, so
+  // neither a colorant nor the tint transform is taken for a key.
+  void DeviceN() {
+    if (Next() != "[" || sawid_) return;
+    int32_t colorants = 0;
+    for (std::string t = Next(); !sawid_ && t != "]" && !AtBufferEnd(f_); t = Next())
+      if (!t.empty()) ++colorants;
+    if (sawid_) return;
+    if (colorants > 0) d_.components = colorants;
+    for (int32_t depth = 1; depth > 0 && !AtBufferEnd(f_);) {
+      const std::string t = Next();
+      if (sawid_) return;
+      if (t == "[" || t == "<<") ++depth;
+      if (t == "]" || t == ">>") --depth;
     }
   }
 
@@ -230,7 +248,10 @@ int64_t InlineImageExpectedSize(const TInlineImageDict& d) {
     limits::Tripped("MaxInlineImagePixels");
     return -1;
   }
-  const int64_t row = (int64_t{d.width} * d.bpc * d.components + 7) / 8;
+  // A DeviceN space may name any number of colorants: the row must not overflow.
+  const int64_t bits = int64_t{d.width} * d.bpc;
+  if (d.components < 1 || bits > (INT64_MAX - 7) / d.components) return -1;
+  const int64_t row = (bits * d.components + 7) / 8;
   return row * d.height;
 }
 
@@ -278,6 +299,10 @@ void ApplyNamedColorSpace(TInlineImageDict& d, const TTColor& space) {
   if (space.kind == 5) {
     d.components = 3;
     d.lab = true;
+  }
+  if (space.kind == 2 && space.n >= 1) {
+    d.components = space.n;
+    d.tint = space.func.get();
   }
 }
 

@@ -13,12 +13,14 @@
 namespace vellumor {
 
 class TPdfFile;
+struct TFunc;
 struct TTColor;
 
 // The dictionary of one inline image, with the values it starts from at every "BI".
 struct TInlineImageDict {
   int32_t width = 0, height = 0, bpc = 0;
-  int32_t components = 1;  // 1, 3 or 4
+  int32_t components = 1;  // 1, 3, 4, or the colorants of a DeviceN space
+  const TFunc* tint = nullptr;  // a named DeviceN space's tint transform, borrowed from its record
   bool indexed = false;
   std::vector<uint8_t> palette;  // an Indexed space's lookup table written in the dictionary
   int32_t hival = 0;
@@ -63,7 +65,8 @@ using TInlineColorSpaces = std::function<const TTColor*(std::string_view name)>;
 
 // What a named colour space says about the samples (ISO 32000-1, 8.9.7: the name is a resource of
 // the content): an Indexed space's lookup table, and the components of an ICC-based, RGB or CMYK
-// space (three or four) or of a Lab space (three). The size of the data depends on them.
+// space (three or four), of a Lab space (three) or of a DeviceN space (one per colorant, with its
+// tint transform). The size of the data depends on them.
 void ApplyNamedColorSpace(TInlineImageDict& d, const TTColor& space);
 
 // Passes over the inline image whose dictionary follows the cursor (just after "BI") as the

@@ -1,7 +1,11 @@
 #include "interpret/ResourceRenaming.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <string_view>
 
+#include "core/ContentTokens.h"
 #include "interpret/InlineImageDict.h"
 
 namespace vellumor {
@@ -30,7 +34,20 @@ int32_t KindOfOperand(std::string_view op, int back) {
 
 bool IsOperator(std::string_view t) {
   const unsigned char c = static_cast<unsigned char>(t[0]);
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '\'' || c == '"';
+  return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '\'' || c == '"') && t != "true" &&
+         t != "false" && t != "null";
+}
+
+// The kind of the name token that ends at `end`, by the operator it is an operand of: only the
+// last operand and, for Tf, the one before it name resources, so two tokens ahead decide.
+int32_t KindOfName(TPdfFile& scratch, int32_t end) {
+  scratch.fpos = SkipContentWhite(scratch.fi, scratch.flen, end);
+  for (int back = 1; back <= 2; ++back) {
+    const std::string_view t = scratch.ReadContentToken();
+    if (t.empty()) return 0;
+    if (IsOperator(t)) return KindOfOperand(t, back);
+  }
+  return 0;
 }
 
 const std::string* Lookup(const TRenameMaps& maps, int32_t kind, std::string_view token) {
@@ -41,55 +58,37 @@ const std::string* Lookup(const TRenameMaps& maps, int32_t kind, std::string_vie
   return it == map.end() ? nullptr : &it->second;
 }
 
-}  // namespace
-
-std::vector<uint8_t> RenameResourceNames(TPdfFile& scratch, const uint8_t* content, size_t length,
-                                         const TRenameMaps& maps, const TInlineColorSpaces& spaces) {
-  const int32_t len = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
-  if (maps.Empty() || len == 0) return std::vector<uint8_t>(content, content + len);
-
+// The names to replace, in content order. Only names and inline images need a look: the scan
+// passes over every other token without making it, and looks at most two tokens past a name.
+std::vector<TReplacement> FindResourceNames(TPdfFile& scratch, const uint8_t* content, int32_t len,
+                                            const TRenameMaps& maps, const TInlineColorSpaces& spaces) {
   std::vector<TReplacement> found;
-  {
-    TBufferSwap swap(scratch, content, len);
-    // The operand tokens since the last operator that are names, with their places.
-    struct TOperand {
-      int32_t pos, len;
-      int32_t index;  // count of operands before it since the last operator
-    };
-    std::vector<TOperand> names;
-    int32_t operands = 0;
-    while (scratch.fpos < scratch.flen) {
-      const int32_t at = scratch.fpos;
-      const std::string_view t = scratch.ReadContentToken();
-      if (t.empty()) continue;
-      if (t[0] == '/') {
-        names.push_back({at, static_cast<int32_t>(t.size()), operands});
-        ++operands;
-        continue;
+  if (maps.Empty() || len <= 0) return found;
+  TBufferSwap swap(scratch, content, len);
+  int32_t p = 0;
+  while ((p = NextContentNameOrInlineImage(content, len, p)) < len) {
+    if (content[p] == '/') {
+      const int32_t end = ContentNameEnd(content, len, p);
+      if (const int32_t kind = KindOfName(scratch, end)) {
+        const std::string_view name(reinterpret_cast<const char*>(content) + p, static_cast<size_t>(end - p));
+        if (const std::string* to = Lookup(maps, kind, name)) found.push_back({p, end - p, to});
       }
-      if (!IsOperator(t) || t == "true" || t == "false" || t == "null") {
-        ++operands;
-        continue;
-      }
-      const std::string_view op = t;
-      for (const TOperand& n : names) {
-        const int32_t kind = KindOfOperand(op, operands - n.index);
-        const std::string_view name(reinterpret_cast<const char*>(content) + n.pos, static_cast<size_t>(n.len));
-        if (const std::string* to = Lookup(maps, kind, name)) found.push_back({n.pos, n.len, to});
-      }
-      names.clear();
-      operands = 0;
-      if (op != "BI") continue;
-      // The inline image's own colour space may name a resource; its data are no content.
-      TInlineImageDict d;
-      if (!PassInlineImage(scratch, d, spaces)) break;
-      if (!d.colorspacename.empty())
-        if (const std::string* to = Lookup(maps, TRessRename::rkColorSpace, d.colorspacename))
-          found.push_back({d.colorspacepos, static_cast<int32_t>(d.colorspacename.size()), to});
+      p = end;
+      continue;
     }
+    // The inline image's own colour space may name a resource; its data are no content.
+    scratch.fpos = SkipContentWhite(content, len, p + 2);
+    TInlineImageDict d;
+    if (!PassInlineImage(scratch, d, spaces)) break;
+    if (!d.colorspacename.empty())
+      if (const std::string* to = Lookup(maps, TRessRename::rkColorSpace, d.colorspacename))
+        found.push_back({d.colorspacepos, static_cast<int32_t>(d.colorspacename.size()), to});
+    p = std::max(scratch.fpos, p + 2);
   }
+  return found;
+}
 
-  std::sort(found.begin(), found.end(), [](const TReplacement& a, const TReplacement& b) { return a.pos < b.pos; });
+std::vector<uint8_t> Replaced(const uint8_t* content, int32_t len, const std::vector<TReplacement>& found) {
   size_t grow = 0;
   for (const TReplacement& r : found) grow += r.name->size();
   std::vector<uint8_t> out;
@@ -103,6 +102,50 @@ std::vector<uint8_t> RenameResourceNames(TPdfFile& scratch, const uint8_t* conte
   }
   out.insert(out.end(), content + copied, content + len);
   return out;
+}
+
+int32_t ContentLength(size_t length) { return static_cast<int32_t>(std::min<size_t>(length, INT32_MAX)); }
+
+}  // namespace
+
+std::vector<uint8_t> RenameResourceNames(TPdfFile& scratch, const uint8_t* content, size_t length,
+                                         const TRenameMaps& maps, const TInlineColorSpaces& spaces) {
+  const int32_t len = ContentLength(length);
+  return Replaced(content, len, FindResourceNames(scratch, content, len, maps, spaces));
+}
+
+std::optional<std::vector<uint8_t>> RenameResourceNamesIfAny(TPdfFile& scratch, const uint8_t* content, size_t length,
+                                                             const TRenameMaps& maps,
+                                                             const TInlineColorSpaces& spaces) {
+  const int32_t len = ContentLength(length);
+  const std::vector<TReplacement> found = FindResourceNames(scratch, content, len, maps, spaces);
+  if (found.empty()) return std::nullopt;
+  return Replaced(content, len, found);
+}
+
+const TRenamedContents::TEntry* TRenamedContents::Find(const uint8_t* content, size_t length,
+                                                       const std::string& names) const {
+  if (entries_.empty()) return nullptr;
+  for (auto [m, end] = entries_.equal_range(Key(content, length)); m != end; ++m) {
+    const TEntry& known = m->second;
+    if (known.names == names && known.source.size() == length && std::equal(known.source.begin(), known.source.end(), content))
+      return &known;
+  }
+  return nullptr;
+}
+
+void TRenamedContents::Keep(std::vector<uint8_t> source, std::string names,
+                            const std::optional<std::vector<uint8_t>>& renamed) {
+  const size_t size = source.size() + (renamed ? renamed->size() : 0);
+  if (size > kMaxBytes - bytes_) return;
+  bytes_ += size;
+  const uint64_t key = Key(source.data(), source.size());
+  TEntry e{std::move(names), std::move(source), renamed ? *renamed : std::vector<uint8_t>{}, !renamed};
+  entries_.emplace(key, std::move(e));
+}
+
+uint64_t TRenamedContents::Key(const uint8_t* content, size_t length) {
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(content), length));
 }
 
 }  // namespace vellumor

@@ -2,7 +2,9 @@
 // names: their entries in a rename list, and the names inside content bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +16,8 @@
 #include "interpret/InlineImageDict.h"
 
 namespace vellumor {
+
+class TDocument;
 
 // The new names of one owner's resources: per kind (index kind - 1, TRessRename::TKind), from the
 // old name (with its slash, "#xx" escapes resolved) to the new one.
@@ -42,6 +46,41 @@ struct TRenameMaps {
 // cursor and is left as it was.
 std::vector<uint8_t> RenameResourceNames(TPdfFile& scratch, const uint8_t* content, size_t length,
                                          const TRenameMaps& maps, const TInlineColorSpaces& spaces = {});
+
+// The same, or nothing when no name changes (the content can then stay as it is).
+std::optional<std::vector<uint8_t>> RenameResourceNamesIfAny(TPdfFile& scratch, const uint8_t* content, size_t length,
+                                                             const TRenameMaps& maps,
+                                                             const TInlineColorSpaces& spaces = {});
+
+// Contents renamed during one merging pass, kept for the next owner whose content is the same and
+// whose renaming depends on the same things (many copies of one form): the renamed bytes are
+// taken again instead of a second scan. At most kMaxBytes of contents, before and after renaming,
+// are kept; later ones are renamed by a scan each.
+class TRenamedContents {
+ public:
+  static constexpr size_t kMaxBytes = size_t{32} << 20;
+
+  struct TEntry {
+    std::string names;  // what the renaming depended on besides the bytes
+    std::vector<uint8_t> source, renamed;
+    bool unchanged = false;  // no name changed: renamed stays empty
+  };
+
+  // The entry of content[0, length) renamed under `names`; nullptr when none is kept.
+  const TEntry* Find(const uint8_t* content, size_t length, const std::string& names) const;
+  // Keeps the renaming of `source` (its bytes before renaming) when there is room.
+  void Keep(std::vector<uint8_t> source, std::string names, const std::optional<std::vector<uint8_t>>& renamed);
+
+ private:
+  static uint64_t Key(const uint8_t* content, size_t length);
+  std::unordered_multimap<uint64_t, TEntry> entries_;
+  size_t bytes_ = 0;
+};
+
+// TDocument::ReplaceNames with the contents already renamed in this pass at hand (memo may be
+// nullptr).
+void ReplaceOwnerNames(TDocument& doc, std::vector<uint8_t>& dbuf, int32_t& slen, int32_t nr, bool ispattern,
+                       TRenamedContents* memo);
 
 // Appends to `list` an entry of category `kind` and owner `nr` for every resource of the
 // dictionary at `pos` (a dictionary written in place counts as TRessRename::kDirectResource);

@@ -42,17 +42,24 @@ TEST(ContentScan, UnmatchedSavesCountOperatorsOnly) {
 // resource name are data. A scan that took one component per sample ended the image at the "EI"
 // inside the data and read the rest as operators.
 TEST(ContentScan, InlineImagesTakeTheComponentsOfTheirNamedSpace) {
-  TTColor rgb, cmyk, lab, indexed;
+  TTColor rgb, cmyk, lab, indexed, devicen, separation;
   rgb.ikind = 3;  // an ICC-based space of three components
   cmyk.ikind = 4;
   lab.kind = 5;
   indexed.kind = 3;
   indexed.ikind = 3;
+  devicen.kind = 2;
+  devicen.n = 5;
+  devicen.ikind = 4;  // its alternate space is no component count of the samples
+  separation.kind = 1;
+  separation.n = 1;
   const TInlineColorSpaces spaces = [&](std::string_view name) -> const TTColor* {
     if (name == "/RGB0") return &rgb;
     if (name == "/CMYK0") return &cmyk;
     if (name == "/Lab0") return &lab;
     if (name == "/Ix0") return &indexed;
+    if (name == "/DN0") return &devicen;
+    if (name == "/Sep0") return &separation;
     return nullptr;
   };
   // 8 samples; the first 8 bytes are followed by an end mark, a "q" and a font selection.
@@ -71,6 +78,11 @@ TEST(ContentScan, InlineImagesTakeTheComponentsOfTheirNamedSpace) {
       {"Lab", "/Lab0", 24},
       {"Indexed: one index per sample", "/Ix0", 8},
       {"an unknown name: one component", "/Nothing", 8},
+      {"DeviceN resource: one component per colorant", "/DN0", 40},
+      {"Separation resource: one component", "/Sep0", 8},
+      {"DeviceN in the dictionary, colorants named like keys",
+       "[/DeviceN [/W /H] /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>]", 16},
+      {"DeviceN in the dictionary, one colorant", "[/DeviceN [/Spot] /DeviceGray << /FunctionType 2 >>]", 8},
   };
   TRenameMaps maps;
   maps.bykind[TRessRename::rkFont - 1] = {{"/F1", "/abcde1"}};

@@ -4,6 +4,7 @@
 // objects a file has.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -351,15 +352,54 @@ std::string NamedSpaceImagesFile() {
   return d.Build();
 }
 
+// The new name of each old name in the rename list.
+std::map<std::u16string, std::string> NewNames(const TDocument& form) {
+  std::map<std::u16string, std::string> to;
+  for (uint32_t i = 0; i < form.ress.Count(); ++i)
+    to[form.ress[i].oldname] = std::string(form.ress[i].newname.begin(), form.ress[i].newname.end());
+  return to;
+}
+
+// The images pdfimages lists in the document: width x height, and their components.
+struct TListedImage {
+  std::string size;
+  int comp = 0;
+};
+std::vector<TListedImage> ListedImages(const std::filesystem::path& file) {
+  const auto listed = testsupport::Run({"pdfimages", "-list", file.string()});
+  EXPECT_EQ(listed.status, 0);
+  std::vector<TListedImage> theirs;
+  size_t start = 0;
+  for (size_t end; (end = listed.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::istringstream row(listed.out.substr(start, end - start));
+    std::string page, num, type, width, height, color;
+    int comp = 0;
+    if (row >> page >> num >> type >> width >> height >> color >> comp && type == "image")
+      theirs.push_back({width + "x" + height, comp});
+  }
+  return theirs;
+}
+
+// The inline images the interpreter makes of a form's content, width x height.
+std::vector<std::string> InterpretedImageSizes(TDocument& form, const TBild& fm, TDynaArray<ttext>& all) {
+  std::vector<uint8_t> content = fm.formpoi;
+  int32_t len = fm.formlen;
+  TDynaArray<ttext> run;
+  form.InterPretPage(content, len, 1, false, false, nullptr, all, run, true, false, 0, 0);
+  std::vector<std::string> ours;
+  for (uint32_t i = 0; i < all.Count(); ++i)
+    if (all[i].objtyp == kObjPicture && all[i].bildnr == -1 && all[i].bilddi)
+      ours.push_back(std::to_string(DibWidth(*all[i].bilddi)) + "x" + std::to_string(DibHeight(*all[i].bilddi)));
+  return ours;
+}
+
 TEST(FormResources, InlineImagesOfNamedSpacesKeepTheirDataWhenRenamed) {
   TempDir dir;
   TDocument form;
   Open(form, dir, NamedSpaceImagesFile());
   const TBild* fm = PictureOf(form, 5);
   ASSERT_NE(fm, nullptr);
-  std::map<std::u16string, std::string> to;
-  for (uint32_t i = 0; i < form.ress.Count(); ++i)
-    to[form.ress[i].oldname] = std::string(form.ress[i].newname.begin(), form.ress[i].newname.end());
+  std::map<std::u16string, std::string> to = NewNames(form);
   ASSERT_EQ(to.size(), 4u);
   // The names outside the images take their new names; the data stay byte for byte.
   std::string want = NamedSpaceImages({to[u"/CS0"], to[u"/CS1"], to[u"/CS2"]});
@@ -369,26 +409,129 @@ TEST(FormResources, InlineImagesOfNamedSpacesKeepTheirDataWhenRenamed) {
   EXPECT_NE(got.find(want), std::string::npos) << got;
 
   // The interpreter finds as many inline images, of the same sizes, as pdfimages lists.
-  std::vector<uint8_t> content = fm->formpoi;
-  int32_t len = fm->formlen;
-  TDynaArray<ttext> all, run;
-  form.InterPretPage(content, len, 1, false, false, nullptr, all, run, true, false, 0, 0);
-  std::vector<std::string> ours;
-  for (uint32_t i = 0; i < all.Count(); ++i)
-    if (all[i].objtyp == kObjPicture && all[i].bildnr == -1 && all[i].bilddi)
-      ours.push_back(std::to_string(DibWidth(*all[i].bilddi)) + "x" + std::to_string(DibHeight(*all[i].bilddi)));
+  TDynaArray<ttext> all;
+  const std::vector<std::string> ours = InterpretedImageSizes(form, *fm, all);
   if (!testsupport::HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages missing";
-  const auto listed = testsupport::Run({"pdfimages", "-list", (dir / "forms.pdf").string()});
-  ASSERT_EQ(listed.status, 0);
   std::vector<std::string> theirs;
-  size_t start = 0;
-  for (size_t end; (end = listed.out.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::istringstream row(listed.out.substr(start, end - start));
-    std::string page, num, type, width, height;
-    if (row >> page >> num >> type >> width >> height && type == "image") theirs.push_back(width + "x" + height);
-  }
+  for (const TListedImage& image : ListedImages(dir / "forms.pdf")) theirs.push_back(image.size);
   EXPECT_EQ(theirs.size(), 3u);
   EXPECT_EQ(ours, theirs);
+}
+
+// A form drawing two DeviceN inline images whose data hold an "EI", a "q" and a font selection:
+// three colorants through a colour-space resource whose tint transform passes them on as RGB, and
+// two written in the image's dictionary (named like keys of the dictionary). Each sample has one
+// byte per colorant; reading one per sample ended the images inside their data.
+std::string DeviceNImagesFile() {
+  const std::string content = "/F1 1 Tf q 8 0 0 1 0 0 cm BI /W 8 /H 1 /BPC 8 /CS /DN ID " + InlineImageData(24) +
+                              " EI Q q 8 0 0 1 0 1 cm BI /W 8 /H 1 /BPC 8 /CS [/DeviceN [/W /H] /DeviceRGB 7 0 R] "
+                              "ID " + InlineImageData(16) + " EI Q BT (x) Tj ET";
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");                                                   // 1
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");                                           // 2
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "                 // 3
+        "/Resources << /XObject << /Fm 5 0 R >> >> >>");
+  d.Add(minipdf::Stream("", "q /Fm Do Q"));                                                     // 4
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << "      // 5
+                        "/ColorSpace << /DN 6 0 R >> /Font << /F1 8 0 R >> >>",
+                        content));
+  d.Add("[/DeviceN [/A /B /C] /DeviceRGB 9 0 R]");                                              // 6
+  d.Add(minipdf::Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{pop pop 0 0 0}"));  // 7
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");                              // 8
+  d.Add(minipdf::Stream("/FunctionType 4 /Domain [0 1 0 1 0 1] /Range [0 1 0 1 0 1]", "{}"));  // 9
+  return d.Build();
+}
+
+TEST(FormResources, DeviceNInlineImagesTakeOneComponentPerColorant) {
+  TempDir dir;
+  TDocument form;
+  Open(form, dir, DeviceNImagesFile());
+  const TBild* fm = PictureOf(form, 5);
+  ASSERT_NE(fm, nullptr);
+  std::map<std::u16string, std::string> to = NewNames(form);
+  ASSERT_EQ(to.size(), 2u);
+  // The data stay byte for byte; only the names outside them change.
+  const std::string got(fm->formpoi.begin(), fm->formpoi.begin() + fm->formlen);
+  for (size_t bytes : {24, 16}) {
+    const std::string data = " ID " + InlineImageData(bytes) + " EI Q ";
+    EXPECT_NE(got.find(data), std::string::npos) << bytes << ": " << got;
+  }
+  EXPECT_NE(got.find(to[u"/F1"] + " 1 Tf q 8 0 0 1 0 0 cm BI /W 8 /H 1 /BPC 8 /CS " + to[u"/DN"] + " ID"),
+            std::string::npos) << got;
+  EXPECT_EQ(got.find(to[u"/F1"] + " 2 Tf"), std::string::npos) << got;
+
+  TDynaArray<ttext> all;
+  const std::vector<std::string> ours = InterpretedImageSizes(form, *fm, all);
+  // The font size set before the images holds for the text after them.
+  const ttext* text = nullptr;
+  const ttext* first = nullptr;
+  for (uint32_t i = 0; i < all.Count(); ++i) {
+    if (all[i].objtyp == kObjText) text = &all[i];
+    if (all[i].objtyp == kObjPicture && !first) first = &all[i];
+  }
+  ASSERT_NE(text, nullptr);
+  EXPECT_FLOAT_EQ(text->fsizeTf, 1);
+  // The resource's tint transform gives the colour: the first sample's bytes "abc" as RGB.
+  ASSERT_TRUE(first && first->bilddi && first->bilddi->poi);
+  const uint32_t pixel = getpixel(*first->bilddi, 0, 0);
+  EXPECT_EQ(pixel & 0xFF, uint32_t{'a'});
+  EXPECT_EQ(pixel >> 8 & 0xFF, uint32_t{'b'});
+  EXPECT_EQ(pixel >> 16 & 0xFF, uint32_t{'c'});
+
+  if (!testsupport::HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages missing";
+  const std::vector<TListedImage> theirs = ListedImages(dir / "forms.pdf");
+  ASSERT_EQ(theirs.size(), 2u);
+  EXPECT_EQ(theirs[0].comp, 3);
+  EXPECT_EQ(theirs[1].comp, 2);
+  EXPECT_EQ(ours, (std::vector<std::string>{theirs[0].size, theirs[1].size}));
+}
+
+// Three forms with one content, whose inline image names the colour space /CS0 and whose data
+// hold an "EI", a "q" and a font selection. Forms 6 and 7 share a resource dictionary where /CS0
+// is an RGB space (three components); form 8 gives the same names for the same objects, but its
+// /CS0 is a Separation space (one component), so its image ends inside those data.
+std::string CopiesOfOneFormFile() {
+  const std::string content = "/G1 gs BT /F1 12 Tf (x) Tj ET BI /W 8 /H 1 /BPC 8 /CS /CS0 ID " +
+                              InlineImageData(24) + " EI /F1 1 Tf";
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100] ";
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");                                                     // 1
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");                                             // 2
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "                   // 3
+        "/Resources << /XObject << /A 5 0 R /B 6 0 R /C 7 0 R >> >> >>");
+  d.Add(minipdf::Stream("", "/A Do /B Do /C Do"));                                                // 4
+  d.Add(minipdf::Stream(form + "/Resources 8 0 R", content));                                     // 5
+  d.Add(minipdf::Stream(form + "/Resources 8 0 R", content));                                     // 6
+  d.Add(minipdf::Stream(form + "/Resources << /Font << /F1 9 0 R >> /ExtGState << /G1 10 0 R >> "  // 7
+                               "/ColorSpace << /CS0 [/Separation /Spot /DeviceGray 12 0 R] >> >>",
+                        content));
+  d.Add("<< /Font << /F1 9 0 R >> /ExtGState << /G1 10 0 R >> /ColorSpace << /CS0 [/ICCBased 11 0 R] >> >>");  // 8
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");                                // 9
+  d.Add("<< /Type /ExtGState /CA 0.5 >>");                                                        // 10
+  d.Add(minipdf::Stream("/N 3 /Alternate /DeviceRGB", "none"));                                   // 11
+  d.Add("<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>");                              // 12
+  return d.Build();
+}
+
+TEST(FormResources, CopiesOfOneFormAreRenamedAlikeWhereTheirResourcesAgree) {
+  TempDir dir;
+  TDocument form;
+  Open(form, dir, CopiesOfOneFormFile());
+  const TBild* a = PictureOf(form, 5);
+  const TBild* b = PictureOf(form, 6);
+  const TBild* c = PictureOf(form, 7);
+  ASSERT_TRUE(a && b && c);
+  std::map<std::u16string, std::string> to = NewNames(form);
+  ASSERT_EQ(to.size(), 2u);  // /F1 and /G1; the colour spaces are written in place
+  auto content = [](const TBild* f) { return std::string(f->formpoi.begin(), f->formpoi.begin() + f->formlen); };
+  const std::string data = InlineImageData(24);
+  const std::string renamed = to[u"/G1"] + " gs BT " + to[u"/F1"] + " 12 Tf (x) Tj ET BI /W 8 /H 1 /BPC 8 /CS /CS0 ID ";
+  EXPECT_NE(content(a).find(renamed + data + " EI " + to[u"/F1"] + " 1 Tf"), std::string::npos) << content(a);
+  EXPECT_EQ(content(b), content(a));
+  // Form 8's image takes 8 bytes: the font selection after them is content, and renamed.
+  std::string shorter = data;
+  shorter.replace(shorter.find("/F1 2 Tf"), 3, to[u"/F1"]);
+  EXPECT_NE(content(c).find(renamed + shorter + " EI " + to[u"/F1"] + " 1 Tf"), std::string::npos) << content(c);
 }
 
 TEST(ResourceRenaming, RenamesNameTokensByTheKindTheirOperatorUses) {
@@ -416,6 +559,11 @@ TEST(ResourceRenaming, RenamesNameTokensByTheKindTheirOperatorUses) {
       {"graphics states, shadings, colour spaces", "/G1 gs /S1 sh /C1 CS", "/gs5 gs /sh6 sh /cs2 CS"},
       {"an inline image's colour space, not its data", "BI /CS /C1 /W 9 /H 1 /BPC 8 ID /F1 12 Tf EI /F1 1 Tf",
        "BI /CS /cs2 /W 9 /H 1 /BPC 8 ID /F1 12 Tf EI /abc7 1 Tf"},
+      {"an inline image right after a string", "(s)BI /W 4 /H 1 /BPC 8 ID /F1 2 Tf EI /F1 1 Tf",
+       "(s)BI /W 4 /H 1 /BPC 8 ID /F1 2 Tf EI /abc7 1 Tf"},
+      {"BI inside a longer operator is no image", "xBI /F1 2 Tf", "xBI /abc7 2 Tf"},
+      {"a dictionary hides its names up to its first >", "<< /F1 2 Tf >> /F1 2 Tf", "<< /F1 2 Tf >> /abc7 2 Tf"},
+      {"a name two operands before Tf only", "/F1 /F1 Tf /F1 1 2 Tf", "/abc7 /F1 Tf /F1 1 2 Tf"},
       {"nothing to do", "", ""},
   };
   TPdfFile scratch;
