@@ -58,7 +58,7 @@ std::optional<std::vector<uint8_t>> RenameResourceNamesIfAny(TPdfFile& scratch, 
 // are kept; later ones are renamed by a scan each.
 class TRenamedContents {
  public:
-  static constexpr size_t kMaxBytes = size_t{32} << 20;
+  static constexpr size_t kMaxBytes = size_t{4} << 20;  // extra peak of an opening stays small
 
   struct TEntry {
     std::string names;  // what the renaming depended on besides the bytes
