@@ -3,15 +3,17 @@
 // of the pixels within 48 per channel); a page matches when it matches either of them. Pixel
 // probes pin the behaviours that a share of close pixels could hide.
 //
-// The DISABLED_ cases do not reach the rule (0.88 to 0.98) because the painter keeps two rules
-// of its own that the references do not have: a fill is outlined one pixel wide in its colour to
-// close the seams between neighbouring fills, and that outline half covers the pixel beside each
-// edge; a picture drawn by the blits or through its matrix covers one device pixel more to the
-// right and upwards. Non-linear blend modes (Overlay, ColorDodge, ColorBurn, SoftLight,
-// Luminosity) turn the half-covered seam pixel between two backdrop stripes far from both
-// stripes; tiling cells whose fills meet at the cell edge carry the outline's half pixels into
-// every tile; and the larger picture and its mask move the picture's edges and inner seams by a
-// pixel. Each passes only without those rules. Run them with --gtest_also_run_disabled_tests.
+// The DISABLED_ cases do not reach the rule (0.95 to 0.98 with the nearer reference) because
+// the painter keeps two rules of its own that the references do not have: a fill is outlined
+// one pixel wide in its colour to close the seams between neighbouring fills, and that outline
+// half covers the pixel beside each edge; a picture drawn by the blits or through its matrix
+// covers one device pixel more to the right and upwards. Non-linear blend modes (Overlay,
+// ColorDodge, ColorBurn, SoftLight, Luminosity) turn the half-covered seam pixel between two
+// backdrop stripes far from both stripes; tiling cells whose fills meet at the cell edge carry
+// the outline's half pixels into every tile; the larger picture and its mask move the picture's
+// edges and inner seams by a pixel. Without the outline the seam and tiling cases match MuPDF's
+// render exactly, and so do the pictures without the extra pixel; with them they cannot pass.
+// Run them with --gtest_also_run_disabled_tests.
 #include <gtest/gtest.h>
 
 #include <QAction>
