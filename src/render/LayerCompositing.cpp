@@ -81,8 +81,8 @@ void BlendedSource(int32_t mode, const double cs[3], const double cv[3], int32_t
     return;
   }
   double cb[3];
-  const double a = ab / static_cast<double>(kAlphaSteps);
-  for (int k = 0; k < 3; ++k) cb[k] = ab == kAlphaSteps ? cv[k] : std::clamp((cv[k] - (1 - a)) / a, 0.0, 1.0);
+  const double a = ab / static_cast<double>(kAlphaSteps), ia = kAlphaSteps / static_cast<double>(ab);
+  for (int k = 0; k < 3; ++k) cb[k] = ab == kAlphaSteps ? cv[k] : std::clamp((cv[k] - 1 + a) * ia, 0.0, 1.0);
   if (mode >= bmHue) {
     BlendTriple(mode, cb, cs, out);
     for (int k = 0; k < 3; ++k) out[k] = std::clamp(out[k], 0.0, 1.0);
@@ -95,6 +95,16 @@ void BlendedSource(int32_t mode, const double cs[3], const double cv[3], int32_t
 
 // BlendedSource on pixel bytes (blue, green, red), into out.
 void BlendPixel(int32_t mode, const uint8_t* s, const uint8_t* d, int32_t ab, uint8_t* out) {
+  if (mode < bmHue && ab > 0) {
+    // Separable modes channel by channel.
+    const double a = ab / static_cast<double>(kAlphaSteps), ia = kAlphaSteps / static_cast<double>(ab);
+    for (int k = 0; k < 3; ++k) {
+      const double cv = d[k] / 255.0, cs = s[k] / 255.0;
+      out[k] = ab == kAlphaSteps ? Trunc255(BlendChannel(mode, cv, cs))
+                                 : Trunc255((1 - a) * cs + a * BlendChannel(mode, std::clamp((cv - 1 + a) * ia, 0.0, 1.0), cs));
+    }
+    return;
+  }
   // Red, green, blue order, for the non-separable modes.
   const double cs[3] = {s[2] / 255.0, s[1] / 255.0, s[0] / 255.0};
   const double cv[3] = {d[2] / 255.0, d[1] / 255.0, d[0] / 255.0};
@@ -241,11 +251,23 @@ void ModePixel(const TPixelRows& layer, const TPixelRows& target, const uint8_t*
   if (OverTransparent(target, d, sc, w)) return;
   const double e = w / 256.0, f = 1 - e;
   const int32_t ab = BackdropAlpha(target, d);
-  if (ab == kAlphaSteps && mode < bmHue) {
+  if (ab == 0) {
+    // Over bare paper the source meets nothing: Normal.
+    for (int k = 0; k < 3; ++k) d[k] = Trunc255(f * (d[k] / 255.0) + e * (sc[k] / 255.0));
+  } else if (ab == kAlphaSteps && mode < bmHue) {
     // The usual case, an opaque backdrop and a separable mode, channel by channel.
     for (int k = 0; k < 3; ++k) {
       const double cb = d[k] / 255.0;
       d[k] = Trunc255(f * cb + e * BlendChannel(mode, cb, sc[k] / 255.0));
+    }
+  } else if (mode < bmHue) {
+    // A separable mode over a backdrop of alpha ba: the backdrop's own colour from what shows.
+    const double ba = ab / static_cast<double>(kAlphaSteps), iba = kAlphaSteps / static_cast<double>(ab);
+    constexpr double kByte = 1.0 / 255;
+    for (int k = 0; k < 3; ++k) {
+      const double cv = d[k] * kByte, cs = sc[k] * kByte;
+      const double blended = BlendChannel(mode, std::clamp((cv - 1 + ba) * iba, 0.0, 1.0), cs);
+      d[k] = Trunc255(f * cv + e * ((1 - ba) * cs + ba * blended));
     }
   } else {
     const double cs[3] = {sc[2] / 255.0, sc[1] / 255.0, sc[0] / 255.0};
