@@ -56,12 +56,14 @@ void BlendIntoBitmap(TBitmapPart& bit, gdi::TCanvas& canvas, const FT_Bitmap& bm
         px[0] = static_cast<uint8_t>((px[0] * (255 - a) + b * a + 127) / 255);
         px[1] = static_cast<uint8_t>((px[1] * (255 - a) + g * a + 127) / 255);
         px[2] = static_cast<uint8_t>((px[2] * (255 - a) + r * a + 127) / 255);
+        px[3] = CoveredFourthByte(px[3], static_cast<int32_t>(a), true);
       } else {
         px[0] = static_cast<uint8_t>((px[0] * (255 - a) + b * a) >> 8);
         px[1] = static_cast<uint8_t>((px[1] * (255 - a) + g * a) >> 8);
         px[2] = static_cast<uint8_t>((px[2] * (255 - a) + r * a) >> 8);
+        // The page's alpha (LayerCompositing.h); an opaque pixel stays opaque.
+        if (px[3] != 255 && a > 0) px[3] = CoveredFourthByte(px[3], static_cast<int32_t>(a), false);
       }
-      px[3] = CoveredFourthByte(px[3], static_cast<int32_t>(a), premultiplied);
     }
   }
 }
