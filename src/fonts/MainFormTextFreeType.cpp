@@ -13,6 +13,7 @@
 #include "fonts/FontTextEncoding.h"
 #include "fonts/GlyphCache.h"
 #include "platform/gdi/Canvas.h"
+#include "render/LayerCompositing.h"
 
 namespace vellumor {
 
@@ -23,9 +24,11 @@ int32_t Rnd(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 constexpr double kDegree = M_PI / 180.0;
 
 // Blends one glyph rendering into the page bitmap: glyph pixel (x, y) of the canvas goes to
-// column x - StartPosX and row y - StartPosY; column 0 is left alone; the fourth byte says whether
-// the glyph covered the pixel (0) or not (129). Every pixel of the glyph box is written, covered
-// or not, each channel as (old x (255 - a) + colour x a) / 256.
+// column x - StartPosX and row y - StartPosY; column 0 is left alone. Every pixel of the glyph
+// box is written, covered or not, each channel as (old x (255 - a) + colour x a) / 256 (/ 255,
+// rounded, in a transparency layer, which holds colour times coverage), and the
+// fourth byte as a drawing call blends it: the coverage in a transparency layer, the page's
+// alpha on the page (LayerCompositing.h), so a pixel the glyph leaves alone stays untouched.
 void BlendIntoBitmap(TBitmapPart& bit, gdi::TCanvas& canvas, const FT_Bitmap& bm, int32_t gx, int32_t gy,
                      uint8_t red, uint8_t green, uint8_t blue) {
   if (!bm.buffer) return;
@@ -37,6 +40,7 @@ void BlendIntoBitmap(TBitmapPart& bit, gdi::TCanvas& canvas, const FT_Bitmap& bm
   const int64_t last = std::min<int64_t>(bm.width, static_cast<int64_t>(width) - x0);
   if (first >= last) return;
   const uint32_t b = blue, g = green, r = red;
+  const bool premultiplied = bit.image.format() == QImage::Format_ARGB32_Premultiplied;
   for (uint32_t row = 0; row < bm.rows; ++row) {
     const int32_t y = y0 + static_cast<int32_t>(row);
     if (y < 0 || y >= height) continue;
@@ -47,10 +51,19 @@ void BlendIntoBitmap(TBitmapPart& bit, gdi::TCanvas& canvas, const FT_Bitmap& bm
       if (region && !region->contains(QPoint(x, y))) continue;
       const uint32_t a = src[c];
       uint8_t* px = line + static_cast<ptrdiff_t>(x) * 4;
-      px[0] = static_cast<uint8_t>((px[0] * (255 - a) + b * a) >> 8);
-      px[1] = static_cast<uint8_t>((px[1] * (255 - a) + g * a) >> 8);
-      px[2] = static_cast<uint8_t>((px[2] * (255 - a) + r * a) >> 8);
-      px[3] = a > 0 ? 0 : 129;
+      if (premultiplied) {
+        // Colour times coverage, rounded, so that the layer gives the text colour back exactly.
+        px[0] = static_cast<uint8_t>((px[0] * (255 - a) + b * a + 127) / 255);
+        px[1] = static_cast<uint8_t>((px[1] * (255 - a) + g * a + 127) / 255);
+        px[2] = static_cast<uint8_t>((px[2] * (255 - a) + r * a + 127) / 255);
+        px[3] = CoveredFourthByte(px[3], static_cast<int32_t>(a), true);
+      } else {
+        px[0] = static_cast<uint8_t>((px[0] * (255 - a) + b * a) >> 8);
+        px[1] = static_cast<uint8_t>((px[1] * (255 - a) + g * a) >> 8);
+        px[2] = static_cast<uint8_t>((px[2] * (255 - a) + r * a) >> 8);
+        // The page's alpha (LayerCompositing.h); an opaque pixel stays opaque.
+        if (px[3] != 255 && a > 0) px[3] = CoveredFourthByte(px[3], static_cast<int32_t>(a), false);
+      }
     }
   }
 }

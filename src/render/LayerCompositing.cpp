@@ -1,6 +1,12 @@
 // The blend functions follow ISO 32000-1, 11.3.5 (separable: 11.3.5.2, non-separable with Lum,
-// SetLum, Sat and SetSat: 11.3.5.3). The target is opaque, so the general compositing formula
-// reduces to Cr = (1 - as) Cb + as B(Cb, Cs).
+// SetLum, Sat and SetSat: 11.3.5.3).
+//
+// The page is a group with a transparent backdrop (11.4.7) shown over white paper. A page pixel
+// holds what shows, Cv = (1 - ab) + ab Cb, with the group's alpha ab in its fourth byte
+// (LayerCompositing.h). The general formula of 11.3.6, ar = Union(ab, as) and
+// Cr = (1 - as / ar) Cb + (as / ar) ((1 - ab) Cs + ab B(Cb, Cs)), shown over the paper, becomes
+// Cv' = (1 - as) Cv + as ((1 - ab) Cs + ab B(Cb, Cs)): over an opaque backdrop the familiar
+// (1 - as) Cb + as B, over bare paper Normal, and in between the backdrop blends by its alpha.
 #include "render/LayerCompositing.h"
 
 #include <algorithm>
@@ -53,20 +59,58 @@ uint8_t Trunc255(double v) {
   return static_cast<uint8_t>(x <= 0 ? 0 : x >= 255 ? 255 : static_cast<int32_t>(x));
 }
 
-// The blended source of one pixel (blue, green, red bytes) in sb.
-void BlendPixel(int32_t mode, const uint8_t* s, const uint8_t* d, uint8_t* out) {
-  if (mode >= bmHue) {
-    // Red, green, blue order for the triple.
-    const double cs[3] = {s[2] / 255.0, s[1] / 255.0, s[0] / 255.0};
-    const double cb[3] = {d[2] / 255.0, d[1] / 255.0, d[0] / 255.0};
-    double r[3];
-    BlendTriple(mode, cb, cs, r);
-    out[2] = Trunc255(r[0]);
-    out[1] = Trunc255(r[1]);
-    out[0] = Trunc255(r[2]);
+// The backdrop's alpha in 127ths from a target pixel's fourth byte.
+int32_t BackdropAlpha(const TPixelRows& target, const uint8_t* d) {
+  return target.premultiplied ? kAlphaSteps : BackdropAlphaOf(d[3]);
+}
+
+// The fourth byte of a target pixel after a source of weight w (256ths) went over it: the
+// union of the two alphas (255 on an opaque target).
+uint8_t UnitedFourthByte(const TPixelRows& target, uint8_t v, int32_t w) {
+  if (target.premultiplied) return 255;
+  if (v < kPaper) return 255;
+  return static_cast<uint8_t>(v + (((255 - v) * w + 128) >> 8));
+}
+
+// The source as it meets a backdrop of alpha ab (127ths) and shown colour cv: (1 - ab) Cs +
+// ab B(Cb, Cs), Cb the group's own colour under the shown one. Channels 0 .. 1, red, green,
+// blue for the non-separable modes, any order for the others.
+void BlendedSource(int32_t mode, const double cs[3], const double cv[3], int32_t ab, double out[3]) {
+  if (ab <= 0 || mode < bmMultiply) {
+    for (int k = 0; k < 3; ++k) out[k] = cs[k];
     return;
   }
-  for (int k = 0; k < 3; ++k) out[k] = Trunc255(BlendChannel(mode, d[k] / 255.0, s[k] / 255.0));
+  double cb[3];
+  const double a = ab / static_cast<double>(kAlphaSteps), ia = kAlphaSteps / static_cast<double>(ab);
+  for (int k = 0; k < 3; ++k) cb[k] = ab == kAlphaSteps ? cv[k] : std::clamp((cv[k] - 1 + a) * ia, 0.0, 1.0);
+  if (mode >= bmHue) {
+    BlendTriple(mode, cb, cs, out);
+    for (int k = 0; k < 3; ++k) out[k] = std::clamp(out[k], 0.0, 1.0);
+  } else {
+    for (int k = 0; k < 3; ++k) out[k] = BlendChannel(mode, cb[k], cs[k]);
+  }
+  if (ab != kAlphaSteps)
+    for (int k = 0; k < 3; ++k) out[k] = (1 - a) * cs[k] + a * out[k];
+}
+
+// BlendedSource on pixel bytes (blue, green, red), into out.
+void BlendPixel(int32_t mode, const uint8_t* s, const uint8_t* d, int32_t ab, uint8_t* out) {
+  if (mode < bmHue && ab > 0) {
+    // Separable modes channel by channel.
+    const double a = ab / static_cast<double>(kAlphaSteps), ia = kAlphaSteps / static_cast<double>(ab);
+    for (int k = 0; k < 3; ++k) {
+      const double cv = d[k] / 255.0, cs = s[k] / 255.0;
+      out[k] = ab == kAlphaSteps ? Trunc255(BlendChannel(mode, cv, cs))
+                                 : Trunc255((1 - a) * cs + a * BlendChannel(mode, std::clamp((cv - 1 + a) * ia, 0.0, 1.0), cs));
+    }
+    return;
+  }
+  // Red, green, blue order, for the non-separable modes.
+  const double cs[3] = {s[2] / 255.0, s[1] / 255.0, s[0] / 255.0};
+  const double cv[3] = {d[2] / 255.0, d[1] / 255.0, d[0] / 255.0};
+  double r[3];
+  BlendedSource(mode, cs, cv, ab, r);
+  for (int k = 0; k < 3; ++k) out[2 - k] = Trunc255(r[k]);
 }
 
 }  // namespace
@@ -153,9 +197,6 @@ bool OverTransparent(const TPixelRows& target, uint8_t* d, const uint8_t sc[3], 
   return true;
 }
 
-// The fourth byte of a target pixel a rule wrote.
-uint8_t Composited(const TPixelRows& target) { return target.premultiplied ? 255 : 0; }
-
 // Walks the rectangle's pixels and calls blend(s, d, m) for every layer pixel s with its target
 // pixel d (and mask pixel m, or nullptr), which blend changes in place. A rule's result depends on
 // nothing but these pixels, so a pixel whose inputs equal its left neighbour's takes that
@@ -198,7 +239,7 @@ void AlphaPixel(const TPixelRows& layer, const TPixelRows& target, const uint8_t
   const int32_t w = Weigh(a, cov);
   if (OverTransparent(target, d, sc, w)) return;
   for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(((sc[k] * w) >> 8) + ((d[k] * (256 - w)) >> 8));
-  d[3] = Composited(target);
+  d[3] = UnitedFourthByte(target, d[3], w);
 }
 
 void ModePixel(const TPixelRows& layer, const TPixelRows& target, const uint8_t* s, uint8_t* d, int32_t a,
@@ -208,22 +249,34 @@ void ModePixel(const TPixelRows& layer, const TPixelRows& target, const uint8_t*
   if (!SourcePixel(layer, s, sc, cov)) return;
   const int32_t w = Weigh(a, cov);
   if (OverTransparent(target, d, sc, w)) return;
-  const double as = w / 256.0;
-  const double e = as / UnionAlpha(1, as), f = 1 - e;
-  const int32_t m = d[3] == kPaper && !target.premultiplied ? bmNormal : mode;
-  if (m >= bmHue) {
-    const double cs[3] = {sc[2] / 255.0, sc[1] / 255.0, sc[0] / 255.0};
-    const double cb[3] = {d[2] / 255.0, d[1] / 255.0, d[0] / 255.0};
-    double b[3];
-    BlendTriple(m, cb, cs, b);
-    for (int k = 0; k < 3; ++k) d[2 - k] = Trunc255(f * cb[k] + e * std::clamp(b[k], 0.0, 1.0));
-  } else {
+  const double e = w / 256.0, f = 1 - e;
+  const int32_t ab = BackdropAlpha(target, d);
+  if (ab == 0) {
+    // Over bare paper the source meets nothing: Normal.
+    for (int k = 0; k < 3; ++k) d[k] = Trunc255(f * (d[k] / 255.0) + e * (sc[k] / 255.0));
+  } else if (ab == kAlphaSteps && mode < bmHue) {
+    // The usual case, an opaque backdrop and a separable mode, channel by channel.
     for (int k = 0; k < 3; ++k) {
       const double cb = d[k] / 255.0;
-      d[k] = Trunc255(f * cb + e * BlendChannel(m, cb, sc[k] / 255.0));
+      d[k] = Trunc255(f * cb + e * BlendChannel(mode, cb, sc[k] / 255.0));
     }
+  } else if (mode < bmHue) {
+    // A separable mode over a backdrop of alpha ba: the backdrop's own colour from what shows.
+    const double ba = ab / static_cast<double>(kAlphaSteps), iba = kAlphaSteps / static_cast<double>(ab);
+    constexpr double kByte = 1.0 / 255;
+    for (int k = 0; k < 3; ++k) {
+      const double cv = d[k] * kByte, cs = sc[k] * kByte;
+      const double blended = BlendChannel(mode, std::clamp((cv - 1 + ba) * iba, 0.0, 1.0), cs);
+      d[k] = Trunc255(f * cv + e * ((1 - ba) * cs + ba * blended));
+    }
+  } else {
+    const double cs[3] = {sc[2] / 255.0, sc[1] / 255.0, sc[0] / 255.0};
+    const double cv[3] = {d[2] / 255.0, d[1] / 255.0, d[0] / 255.0};
+    double b[3];
+    BlendedSource(mode, cs, cv, ab, b);
+    for (int k = 0; k < 3; ++k) d[2 - k] = Trunc255(f * cv[k] + e * b[k]);
   }
-  d[3] = Composited(target);
+  d[3] = UnitedFourthByte(target, d[3], w);
 }
 
 void MaskPixel(const TPixelRows& layer, const TPixelRows& target, const uint8_t* s, uint8_t* d, const uint8_t* mp,
@@ -237,9 +290,10 @@ void MaskPixel(const TPixelRows& layer, const TPixelRows& target, const uint8_t*
   const int32_t wd = 256 - ws;
   if (OverTransparent(target, d, sc, ws)) return;
   uint8_t src[3] = {sc[0], sc[1], sc[2]};
-  if (mode >= bmMultiply && (target.premultiplied || d[3] != kPaper)) BlendPixel(mode, sc, d, src);
+  // Over bare paper the source meets nothing.
+  if (const int32_t ab = BackdropAlpha(target, d); mode >= bmMultiply && ab > 0) BlendPixel(mode, sc, d, ab, src);
   for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(((src[k] * ws) >> 8) + ((d[k] * wd) >> 8));
-  d[3] = Composited(target);
+  d[3] = UnitedFourthByte(target, d[3], ws);
 }
 
 }  // namespace

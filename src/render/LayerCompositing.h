@@ -10,10 +10,22 @@ namespace vellumor {
 
 // The fourth byte of a layer pixel nothing was drawn on.
 inline constexpr uint8_t kUntouched = 129;
-// The fourth byte of a page pixel that is still bare paper. The page is a group whose backdrop
-// is transparent (ISO 32000-1, 11.4.7): a blend mode meets nothing there, and the source shows
-// as in Normal mode over the paper. Drawing calls write 255, the compositing rules 0.
+// The page is a group whose backdrop is transparent (ISO 32000-1, 11.4.7), shown over white
+// paper: while blend modes can meet it, the fourth byte of a page pixel carries the group's
+// alpha as kPaper + 127 x alpha, kPaper for bare paper (a blend mode meets nothing there: the
+// source shows as in Normal mode) and 255 where it is opaque. Drawing calls blend that byte like
+// a colour channel, source over, which keeps the encoding, and so do the compositing rules;
+// bytes below kPaper count as opaque.
 inline constexpr uint8_t kPaper = 128;
+inline constexpr int32_t kAlphaSteps = 127;
+// The group's alpha in 127ths that a page pixel's fourth byte carries.
+inline int32_t BackdropAlphaOf(uint8_t v) { return v >= kPaper ? v - kPaper : kAlphaSteps; }
+// The fourth byte of a pixel after a drawing of coverage w (0 .. 255) went over it: the coverage
+// in a premultiplied layer, the group's alpha on the page (255 stays 255).
+inline uint8_t CoveredFourthByte(uint8_t v, int32_t w, bool premultiplied) {
+  if (!premultiplied && v < kPaper) v = 255;
+  return static_cast<uint8_t>((v * (255 - w) + 255 * w + 127) / 255);
+}
 
 // Blend modes: 0 Normal .. 12 Exclusion as the graphics-state reader numbers them, then the
 // non-separable ones.
@@ -70,10 +82,14 @@ void BlendTriple(int32_t mode, const double cb[3], const double cs[3], double ou
 // target (a layer of an enclosing object) takes pixels over its transparent parts by the
 // Normal rule, alpha included, and keeps its opaque parts opaque.
 
+// On the page, every rule leaves a pixel's fourth byte as the union of the alpha it carried and
+// the source's weight (kPaper above).
+
 // Painted layer pixels replace the target's at a 256ths: ((s a) >> 8) + ((d (256 - a)) >> 8).
 void BlendLayerAlpha(const TPixelRows& layer, const TPixelRows& target, int32_t a, const TLayerRect& rect);
 // Painted layer pixels are blended by mode at a 256ths: Cr = (1 - as) Cb + as B(Cb, Cs), stored
-// Trunc(Cr x 255); over bare paper B(Cb, Cs) = Cs.
+// Trunc(Cr x 255), over an opaque backdrop; over bare paper B(Cb, Cs) = Cs, and over a backdrop
+// of alpha ab the source meets it as (1 - ab) Cs + ab B(Cb, Cs).
 void BlendLayerMode(const TPixelRows& layer, const TPixelRows& target, int32_t a, int32_t mode,
                     const TLayerRect& rect);
 // Painted layer pixels are mixed through the mask: m = luminosity of the mask pixel at a

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/MainForm.h"
@@ -44,6 +45,8 @@ constexpr qsizetype kMaxKeptLayerBytes = qsizetype{16} << 20;
 // The header number of a form's matrix and box: plain decimal with a point.
 std::string Num(float v) { return CommaToPoint(FloatToPlainText(v)); }
 
+TMatrixx nextrunpatternbase = IdentityMatrix();
+
 // Makes the missing picture show: a red frame of the object's unit square with both diagonals.
 void PaintMissingPicture(TPaintRun& run, const ttext& o) {
   const TMatrixx& m = o.matrix0;
@@ -70,6 +73,8 @@ void PaintMissingPicture(TPaintRun& run, const ttext& o) {
 }
 
 }  // namespace
+
+TMatrixx& NextRunPatternBase() { return nextrunpatternbase; }
 
 void TPaintRun::GetCachedPen(int32_t widthpx, uint32_t colour, int32_t cap, int32_t join) {
   if (widthpx <= 0) widthpx = 1;
@@ -379,6 +384,7 @@ void TPaintRun::PaintForm(uint32_t index, uint32_t picnr) {
 
   form.ReStoreActualClipPath(canvas);
   forms.push_back(static_cast<int32_t>(picnr));
+  NextRunPatternBase() = m;
   form.PaintFormXObject(*pic->texte, canvas, -1, thezoom, printit, printzoom, width, height, 0, 0, bit, opaque, opfx,
                         opfy, pixfx, pixfy, &graphics, true);
   forms.pop_back();
@@ -449,6 +455,7 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
                 dpi,     thezoom, printit,    printzoom, width,  height,
                 apagefx, apagefy, opfx,       opfy,      pixfx,  pixfy,
                 thepage, opaque || !Checked(ShowTransparentCheck, true)};
+  run.patternbase = std::exchange(NextRunPatternBase(), IdentityMatrix());
   // A page run marks its surface as bare paper, for the blend modes (LayerCompositing.h).
   const bool paper = thepage != -1 && !run.opaque && bit && !bit->image.isNull();
   // Only the blend modes read the marker: without a graphics state that sets one (or one not

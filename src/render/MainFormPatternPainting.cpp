@@ -5,6 +5,10 @@
 // and repeated by modular arithmetic; an uncoloured one (PaintType 2) takes the colour given
 // with the pattern. Shading patterns and "sh" objects are evaluated per pixel (ShadingSampler).
 //
+// A pattern's matrix maps pattern space to the space in which the content using it began
+// (ISO 32000-1, 8.7.2): the page's, or inside a form the form's on the page, which every nested
+// run carries as its `patternbase`.
+//
 // Patterns join the forms' visited set: a pattern drawn inside its own cell paints once.
 #include <QAction>
 #include <QImage>
@@ -55,7 +59,7 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
   if (p.patterntype == 2) {
     if (!TMainForm::Checked(form.ShowShadingCheck, true)) return;
     TShadingSampler sampler(p.shading, form.CMYKTORGB);
-    const TMatrixx& m = p.matrix;
+    const TMatrixx m = ThenMatrix(p.matrix, patternbase);
     if (p.shading.shadingtype >= 4 && p.shading.shadingtype <= 7) {
       QImage band(r.Right - r.Left + 1, r.Bottom - r.Top + 1, QImage::Format_ARGB32_Premultiplied);
       if (band.isNull()) return;
@@ -106,7 +110,7 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
 
   // The cell: the bounds of the box's four corners through the matrix's linear part (turned
   // and skewed boxes too), at most one step of it.
-  const TMatrixx& m = p.matrix;
+  const TMatrixx m = ThenMatrix(p.matrix, patternbase);
   float c[4], d[4];
   TransformRectVectors(p.bbox, m, c);
   const float across[4] = {p.bbox[0], p.bbox[3], p.bbox[2], p.bbox[1]};
@@ -156,6 +160,7 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
     form.nosaveundo = savednosaveundo;
     form.ReStoreActualClipPath(layer.Canvas());
     forms.push_back(PatternMark(patnr));
+    NextRunPatternBase() = TMatrixx{m.a, m.b, m.c, m.d, static_cast<float>(-ox / z), static_cast<float>(-oy / z)};
     form.PaintFormXObject(list, cell.Canvas(), -1, thezoom, printit, printzoom, cellw, cellh, 0, 0, &cell, opaque, 0, 0,
                           0, 0, nullptr, false);
     forms.pop_back();

@@ -14,6 +14,7 @@
 #include "app/MainForm.h"
 #include "interpret/PageObject.h"
 #include "render/DibImage.h"
+#include "render/LayerCompositing.h"
 
 namespace vellumor {
 
@@ -137,8 +138,8 @@ void TMainForm::MaskBlt2(gdi::TCanvas& canvas, int32_t x1, int32_t y1, int32_t x
         const int w = invert ? 255 - v : v;
         uint8_t* px = row + x * 4;
         for (int k = 0; k < 3; ++k) px[k] = static_cast<uint8_t>((px[k] * (255 - w) + colour[k][255 - w]) >> 8);
-        // A transparency layer keeps the coverage in the fourth byte.
-        px[3] = premultiplied ? static_cast<uint8_t>((px[3] * (255 - w) + 255 * w) >> 8) : 0;
+        // A transparency layer keeps the coverage in the fourth byte, the page its alpha.
+        px[3] = CoveredFourthByte(px[3], w, premultiplied);
       }
     }
     return;

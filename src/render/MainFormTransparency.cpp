@@ -22,6 +22,7 @@
 #include "render/BitmapPart.h"
 #include "render/DibImage.h"
 #include "render/PaintRun.h"
+#include "render/PatternGeometry.h"
 
 namespace vellumor {
 
@@ -124,6 +125,7 @@ void TPaintRun::PaintIntoLayer(TBitmapPart& layer, const std::function<void(TPai
   lg.SetClip(graphics.Clip());
   TPaintRun lr{form,   texte,   lc,      lg,    &layer,  f,      dpi,   thezoom, printit, printzoom, width,
                height, apagefx, apagefy, opfx,  opfy,    pixfx,  pixfy, thepage, opaque,  textclippending};
+  lr.patternbase = patternbase;
   paint(lr);
   textclippending = lr.textclippending;
   graphics.SetClip(lg.Clip());
@@ -195,14 +197,7 @@ void TPaintRun::PaintGroupXObject(int32_t index, const ttext& o, TBitmapPart& ta
   auto& forms = form.paintedforms;
   if (std::find(forms.begin(), forms.end(), index) != forms.end()) return;
   if (forms.size() >= static_cast<size_t>(limits::kMaxPaintedFormDepth)) return;
-  const TMatrixx& m = pic->matrix;
-  const TMatrixx& g = o.gscm;
-  const TMatrixx M{m.a * g.a + m.b * g.c,
-                   m.a * g.b + m.b * g.d,
-                   m.c * g.a + m.d * g.c,
-                   m.c * g.b + m.d * g.d,
-                   m.e * g.a + m.f * g.c + g.e,
-                   m.e * g.b + m.f * g.d + g.f};
+  const TMatrixx M = ThenMatrix(pic->matrix, o.gscm);
   std::string header = "q " + Num(M.a) + " " + Num(M.b) + " " + Num(M.c) + " " + Num(M.d) + " " + Num(M.e) + " " +
                        Num(M.f) + " cm\r";
   // The group is clipped to its /BBox like any form (ISO 32000-1, 8.10.1).
@@ -235,6 +230,7 @@ void TPaintRun::PaintGroupXObject(int32_t index, const ttext& o, TBitmapPart& ta
   gdi::TCanvas& tc = target.Canvas();
   form.ReStoreActualClipPath(tc);
   forms.push_back(index);
+  NextRunPatternBase() = M;
   form.PaintFormXObject(*pic->texte, tc, -1, thezoom, printit, printzoom, width, height, apagefx, apagefy, &target,
                         opaque, opfx, opfy, pixfx, pixfy, nullptr, false);
   forms.pop_back();

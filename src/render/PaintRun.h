@@ -13,6 +13,10 @@
 
 namespace vellumor {
 
+// The space where the next nested run's content stream begins; the run takes it and puts the
+// identity back.
+TMatrixx& NextRunPatternBase();
+
 struct TPaintRun {
   TMainForm& form;
   TDynaArray<ttext>& texte;
@@ -30,6 +34,9 @@ struct TPaintRun {
   int32_t thepage;
   bool opaque;
   bool textclippending = false;
+  // Where the run's content stream began, in page space (a form's matrix): pattern matrices map
+  // pattern space to it (ISO 32000-1, 8.7.2).
+  TMatrixx patternbase = IdentityMatrix();
 
   // Device pixel of a page point on the canvas, rounded (the GDI calls' coordinates).
   int32_t DevX(double x) const { return Round((x - opfx) * f) - pixfx; }

@@ -20,6 +20,16 @@ inline void TransformRectVectors(const float box[4], const TMatrixx& m, float ou
   TransformVector(box[2], box[3], m, out[2], out[3]);
 }
 
+// The matrix that maps by `first`, then by `second`.
+inline TMatrixx ThenMatrix(const TMatrixx& first, const TMatrixx& second) {
+  return TMatrixx{first.a * second.a + first.b * second.c,
+                  first.a * second.b + first.b * second.d,
+                  first.c * second.a + first.d * second.c,
+                  first.c * second.b + first.d * second.d,
+                  first.e * second.a + first.f * second.c + second.e,
+                  first.e * second.b + first.f * second.d + second.f};
+}
+
 // v mod m in 0 .. m - 1 for m > 0, also for negative v; 0 for m <= 0.
 inline int32_t PositiveMod(int32_t v, int32_t m) {
   if (m <= 0) return 0;

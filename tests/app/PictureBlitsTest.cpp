@@ -114,8 +114,8 @@ TEST(PictureBlits, StencilWeightsAndInversion) {
     t.form.MaskBlt2(t.target.Canvas(), 10, 10, 20, 10, gdi::RGB(255, 0, 0), mask, c.invert, true, &t.target);
     EXPECT_EQ(t.At(12, 12), c.left) << c.invert;
     EXPECT_EQ(t.At(27, 12), c.right) << c.invert;
-    // Written straight into the bitmap, the fourth byte says the pixel was painted.
-    EXPECT_EQ(t.target.GetScanline(12)[12 * 4 + 3], 0);
+    // Written straight into the bitmap, an opaque pixel stays opaque.
+    EXPECT_EQ(t.target.GetScanline(12)[12 * 4 + 3], 255);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/GdiFonts.h"
 #include "render/BitmapPart.h"
+#include "render/LayerCompositing.h"
 #include "support/FontFiles.h"
 #include "support/TestSupport.h"
 
@@ -386,7 +387,9 @@ TEST(TextPainting, FreeTypeBlendsEveryPixelOfTheGlyphBox) {
 
 TEST(TextPainting, BitmapBlendMarksCoveredPixels) {
   // Straight into the page bitmap: rows and columns are taken relative to the window's start,
-  // column 0 is never written, and the fourth byte says whether the glyph covered the pixel.
+  // column 0 is never written, every pixel of a glyph's box takes the blend and the fourth byte
+  // takes the glyph's coverage as the page's alpha (LayerCompositing.h): over bare paper it
+  // rises where the glyph covers the pixel and stays where it does not.
   Painter p;
   ASSERT_TRUE(p.metrics.ok);
   p.SetEmbeddedFonts(true);
@@ -405,7 +408,8 @@ TEST(TextPainting, BitmapBlendMarksCoveredPixels) {
   // The fourth byte is a marker QImage::fill would overwrite on this format: set it byte by byte.
   for (int y = 0; y < bit.PhysicalHeight(); ++y) {
     uint8_t* row = bit.GetScanline(y);
-    for (int x = 0; x < bit.PhysicalWidth(); ++x) row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = 255, row[x * 4 + 3] = 77;
+    for (int x = 0; x < bit.PhysicalWidth(); ++x)
+      row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = 255, row[x * 4 + 3] = kPaper;
   }
   p.form.atext = run;
   const float xpp = run->matrix2.e, ypp = run->matrix2.f + run->hoch;
@@ -417,15 +421,16 @@ TEST(TextPainting, BitmapBlendMarksCoveredPixels) {
     const uint8_t* row = bit.GetScanline(y);
     for (int x = 0; x < bit.PhysicalWidth(); ++x) {
       const uint8_t* px = row + x * 4;
-      if (px[3] == 0) {
+      if (px[3] > kPaper) {
         ++covered;
         EXPECT_LT(px[0], 255);
-      } else if (px[3] == 129) {
+      } else if (px[0] < 255) {  // 255 x 255 >> 8 per glyph box: in a box, not covered
         ++uncovered;
-        EXPECT_EQ(px[0], 254);  // 255 x 255 >> 8
+        EXPECT_GE(px[0], 253);
+        EXPECT_EQ(px[3], kPaper);
       } else {
         ++untouched;
-        EXPECT_EQ(px[3], 77);
+        EXPECT_EQ(px[3], kPaper);
         EXPECT_EQ(px[0], 255);
       }
     }
@@ -437,13 +442,13 @@ TEST(TextPainting, BitmapBlendMarksCoveredPixels) {
   auto rowcovered = [&](int y) {
     const uint8_t* row = bit.GetScanline(y);
     for (int x = 0; x < bit.PhysicalWidth(); ++x)
-      if (row[x * 4 + 3] == 0) return true;
+      if (row[x * 4 + 3] > kPaper) return true;
     return false;
   };
   EXPECT_TRUE(rowcovered(98));
   EXPECT_FALSE(rowcovered(103));
   // Column 0 of the bitmap is never written.
-  for (int y = 0; y < bit.PhysicalHeight(); ++y) EXPECT_EQ(bit.GetScanline(y)[3], 77);
+  for (int y = 0; y < bit.PhysicalHeight(); ++y) EXPECT_EQ(bit.GetScanline(y)[0], 255);
 }
 
 TEST(TextPainting, InvisibleRunsAreMarkedButDrawnOnlyOnRequest) {

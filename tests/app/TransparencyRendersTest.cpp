@@ -3,11 +3,16 @@
 // of the pixels within 48 per channel); a page matches when it matches either of them. Pixel
 // probes pin the behaviours that a share of close pixels could hide.
 //
-// The DISABLED_ cases do not reach the rule yet (0.93 to 0.99): a fill's one-pixel seam outline
-// half covers the pixel beside each edge, which the references leave alone; non-linear blend
-// modes over such a backdrop pixel, pattern cells whose fills meet at a cell edge and the
-// one-pixel-larger picture placement fall outside the rule there. Over bare paper the page's
-// backdrop alpha is not kept, so a second object blends with the first as with an opaque one.
+// The DISABLED_ cases do not reach the rule (0.95 to 0.98 with the nearer reference) because
+// the painter keeps two rules of its own that the references do not have: a fill is outlined
+// one pixel wide in its colour to close the seams between neighbouring fills, and that outline
+// half covers the pixel beside each edge; a picture drawn by the blits or through its matrix
+// covers one device pixel more to the right and upwards. Non-linear blend modes (Overlay,
+// ColorDodge, ColorBurn, SoftLight, Luminosity) turn the half-covered seam pixel between two
+// backdrop stripes far from both stripes; tiling cells whose fills meet at the cell edge carry
+// the outline's half pixels into every tile; the larger picture and its mask move the picture's
+// edges and inner seams by a pixel. Without the outline the seam and tiling cases match MuPDF's
+// render exactly, and so do the pictures without the extra pixel; with them they cannot pass.
 // Run them with --gtest_also_run_disabled_tests.
 #include <gtest/gtest.h>
 
@@ -149,17 +154,67 @@ TEST(TransparencyRenders, BlendModesOverColouredBackdrops) {
                                            kBackdrop + std::string(kBlendSource))});
 }
 
-TEST(TransparencyRenders, DISABLED_BlendModesSteepAtSeamsAndOverPaper) {
+TEST(TransparencyRenders, DISABLED_BlendModesSteepAtSeams) {
   // These modes turn the half-covered seam pixel between two backdrop stripes far from both.
   for (const char* mode : {"/Overlay", "/ColorDodge", "/ColorBurn", "/SoftLight", "/Luminosity"}) {
     ExpectLikeReferences(
         {mode, Page(std::string("/ExtGState << /G << /BM ") + mode + " >> >>", kBackdrop + std::string(kBlendSource))});
   }
-  // Over bare paper the page's backdrop is transparent: the source shows as in Normal mode.
+}
+
+TEST(TransparencyRenders, BlendModesMeetThePageByItsAlpha) {
+  // The page's backdrop is transparent: over bare paper the source shows as in Normal mode, and
+  // over a half-transparent object it blends with that object by its alpha.
   for (const char* mode : {"/Screen", "/Difference", "/ColorBurn", "/Luminosity"}) {
     ExpectLikeReferences({mode, Page(std::string("/ExtGState << /G << /BM ") + mode + " /ca 0.6 >> >>",
                                      std::string("0 1 0 rg 0 0 50 100 re f ") + kBlendSource)});
   }
+  // A Normal object at half alpha is drawn straight onto the page; what it leaves is half
+  // transparent too.
+  for (const char* mode : {"/Screen", "/Difference"}) {
+    ExpectLikeReferences({mode, Page(std::string("/ExtGState << /A << /ca 0.5 >> /G << /BM ") + mode + " >> >>",
+                                     "q /A gs 0.9 0.2 0.1 rg 10 10 60 60 re f Q /G gs 0.1 0.8 0.3 rg 30 30 60 60 re f")});
+  }
+  // Difference of white over bare paper is white, not black; over the half-transparent red it
+  // blends by half: 0.5 white + 0.5 |red - white|, shown over white.
+  Renderer r;
+  ASSERT_TRUE(r.Open(Page("/ExtGState << /A << /ca 0.5 >> /G << /BM /Difference >> >>",
+                          "q /A gs 1 0 0 rg 0 0 50 100 re f Q /G gs 1 g 25 0 75 100 re f")));
+  const QImage ours = r.Ours();
+  EXPECT_EQ(At(ours, 80, 50), 0xFFFFFFu);
+  const QRgb both = At(ours, 40, 50);
+  EXPECT_NEAR(qRed(both), 127, 3);
+  EXPECT_NEAR(qGreen(both), 255, 3);
+  EXPECT_NEAR(qBlue(both), 255, 3);
+}
+
+// Glyphs drawn into a transparency layer keep their coverage there: the rest of each glyph's box
+// is not drawn on, so modes that change nothing leave every pixel of the page as it was.
+TEST(TransparencyRenders, TextThroughLayers) {
+  const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> ";
+  const std::string text = "BT /F1 40 Tf 5 40 Td (Wow) Tj ET";
+  Renderer plain;
+  ASSERT_TRUE(plain.Open(Page(font, kBackdrop)));
+  const QImage backdrop = plain.Ours();
+  struct Case {
+    const char* gs;
+    const char* colour;
+  } cases[] = {{"/BM /Multiply", "1 g"}, {"/BM /Screen", "0 g"}, {"/BM /Darken", "1 g"}, {"/ca 0", "0 g"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gs);
+    Renderer r;
+    ASSERT_TRUE(r.Open(Page(font + "/ExtGState << /G << " + c.gs + " >> >>",
+                            std::string(kBackdrop) + "/G gs " + c.colour + " " + text)));
+    const QImage ours = r.Ours();
+    ASSERT_EQ(ours.size(), backdrop.size());
+    int differing = 0;
+    for (int y = 0; y < ours.height(); ++y)
+      for (int x = 0; x < ours.width(); ++x) differing += ours.pixel(x, y) != backdrop.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(r.form.paintcounts.layers, 1);
+  }
+  ExpectLikeReferences({"text at half alpha", Page(font + "/ExtGState << /G << /ca 0.5 >> >>",
+                                                   std::string(kBackdrop) + "/G gs 0.2 0.4 0.9 rg " + text)});
 }
 
 TEST(TransparencyRenders, ScreenWithBlackAndMultiplyWithWhiteKeepTheBackdrop) {
@@ -354,6 +409,34 @@ TEST(TransparencyRenders, DISABLED_TilingCellsWhoseFillsMeetAtTheCellEdge) {
                                             "1 0 0 rg 0 0 10 30 re f 0 0 1 rg 0 0 30 5 re f")},
   };
   for (const Fixture& f : fixtures) ExpectLikeReferences(f);
+}
+
+// A pattern's matrix maps to the space in which the content using it began: inside a form, the
+// form's space on the page.
+TEST(TransparencyRenders, PatternsInsideFormsFollowTheForm) {
+  const std::string ramp = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+  ExpectLikeReferences(
+      {"shading pattern in a moved form",
+       Page("/XObject << /X 5 0 R >>", "q 1 0 0 1 40 30 cm /X Do Q",
+            {minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /Pattern << /P 6 0 R >> >>",
+                             "/Pattern cs /P scn 0 0 50 50 re f"),
+             "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 50 0] /Function " +
+                 ramp + " >> >>"})});
+  // A 10-unit cell, red then blue squares, in a form scaled by 2 at (20, 10): the first red
+  // square covers the page from (20, 10) to (30, 20), the blue one from (30, 20) to (40, 30).
+  Renderer r;
+  ASSERT_TRUE(r.Open(Page("/XObject << /X 5 0 R >>", "q 2 0 0 2 20 10 cm /X Do Q",
+                          {minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 30 40] /Resources << /Pattern "
+                                           "<< /P 6 0 R >> >>",
+                                           "/Pattern cs /P scn 0 0 30 40 re f"),
+                           minipdf::Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
+                                           "/YStep 10",
+                                           "1 0 0 rg 0 0 5 5 re f 0 0 1 rg 5 5 5 5 re f")})));
+  const QImage ours = r.Ours();
+  EXPECT_EQ(At(ours, 25, 15), 0xFF0000u);
+  EXPECT_EQ(At(ours, 35, 25), 0x0000FFu);
+  EXPECT_EQ(At(ours, 35, 15), 0xFFFFFFu);
+  EXPECT_EQ(At(ours, 45, 35), 0xFF0000u);
 }
 
 TEST(TransparencyRenders, PatternDrawnInItsOwnCellPaintsOnce) {

@@ -142,9 +142,68 @@ TEST(Compositing, MaskRuleWeighsByLuminosity) {
             (std::array<uint8_t, 3>{40, 80, 120}));
 }
 
+// The page is a group over a transparent backdrop, shown over white paper (ISO 32000-1, 11.4.7):
+// object A at alpha aA over bare paper, then object B in a blend mode at alpha aB over it, each
+// through a compositing rule, against the general formula of 11.3.6 worked out in the group and
+// put over white at the end.
+TEST(Compositing, BlendModesMeetTheBackdropByItsAlpha) {
+  const double ca[3] = {0.9, 0.6, 0.2}, cb[3] = {0.2, 0.9, 0.4};  // red, green, blue
+  auto expected = [&](int mode, double aa, double ab, int k) {
+    const double a2 = UnionAlpha(aa, ab);
+    double blended[3];
+    BlendTriple(mode, ca, cb, blended);  // B(backdrop, source), the backdrop being A
+    const double c2 = (1 - ab / a2) * ca[k] + ab / a2 * ((1 - aa) * cb[k] + aa * blended[k]);
+    return 255 * ((1 - a2) + a2 * c2);
+  };
+  auto pixel = [](const double c[3]) {
+    return std::array<uint8_t, 4>{static_cast<uint8_t>(std::lround(c[2] * 255)),
+                                  static_cast<uint8_t>(std::lround(c[1] * 255)),
+                                  static_cast<uint8_t>(std::lround(c[0] * 255)), 255};
+  };
+  // A faint backdrop's own colour comes back less exactly from what shows (its alpha is kept in
+  // 127ths), and a steep mode makes more of that.
+  struct Case {
+    const char* name;
+    int mode;
+    double aa, ab, tolerance = 2.5;
+  } cases[] = {
+      {"screen over half-transparent", bmScreen, 0.6, 0.6},
+      {"difference over half-transparent", bmDifference, 0.6, 0.6},
+      {"colour burn over a faint backdrop", bmColorBurn, 0.25, 1, 4.5},
+      {"luminosity over half-transparent", bmLuminosity, 0.5, 0.8},
+      {"multiply over half-transparent", bmMultiply, 0.6, 1},
+      {"difference over an opaque backdrop", bmDifference, 1, 0.6},
+      {"screen over bare paper", bmScreen, 0, 0.6},
+  };
+  for (const bool throughmask : {false, true}) {
+    for (const Case& c : cases) {
+      std::array<uint8_t, 4> target{255, 255, 255, kPaper}, a = pixel(ca), b = pixel(cb);
+      uint8_t white[4] = {255, 255, 255, 255};
+      const int wa = static_cast<int>(std::lround(c.aa * 256)), wb = static_cast<int>(std::lround(c.ab * 256));
+      const TPixelRows t{target.data(), 4, 1, 1};
+      if (wa > 0) BlendLayerAlpha(RowsOf(a.data()), t, wa, kOne);
+      if (throughmask)
+        BlendLayerMask(RowsOf(b.data()), t, RowsOf(white), wb, false, c.mode, kOne);
+      else
+        BlendLayerMode(RowsOf(b.data()), t, wb, c.mode, kOne);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(target[2 - k], expected(c.mode, c.aa, c.ab, k), c.tolerance)
+            << c.name << (throughmask ? " through a mask" : "") << " channel " << k;
+      // The fourth byte carries the union of the two alphas.
+      EXPECT_NEAR(target[3], kPaper + kAlphaSteps * UnionAlpha(c.aa, c.ab), 1.5) << c.name;
+    }
+  }
+  // What a drawing call leaves, blended like a colour channel, reads back as its alpha.
+  EXPECT_EQ(BackdropAlphaOf(CoveredFourthByte(kPaper, 255, false)), kAlphaSteps);
+  EXPECT_EQ(BackdropAlphaOf(CoveredFourthByte(kPaper, 0, false)), 0);
+  EXPECT_NEAR(BackdropAlphaOf(CoveredFourthByte(kPaper, 128, false)), 64, 1);
+  EXPECT_EQ(CoveredFourthByte(255, 77, false), 255);
+  EXPECT_EQ(CoveredFourthByte(0, 77, true), 77);
+}
+
 TEST(Compositing, PremultipliedLayersWeighByCoverage) {
   // An antialiased edge leaves colour x coverage and the coverage in the fourth byte; a pixel
-  // of coverage 0 was not drawn on. Targets are white and opaque unless said.
+  // of coverage 0 was not drawn on. Targets are white and opaque unless said, and stay opaque.
   auto rows = [](uint8_t* p) { return TPixelRows{p, 4, 1, 1, true}; };
   struct Case {
     const char* name;
@@ -152,11 +211,11 @@ TEST(Compositing, PremultipliedLayersWeighByCoverage) {
     int rule;  // 0 alpha, 1 multiply, 2 mask (white), 3 alpha onto a premultiplied target
     std::array<uint8_t, 4> want;
   } cases[] = {
-      {"half-covered blue", {128, 0, 0, 128}, {255, 255, 255, 255}, 0, {254, 127, 127, 0}},
+      {"half-covered blue", {128, 0, 0, 128}, {255, 255, 255, 255}, 0, {254, 127, 127, 255}},
       {"not drawn on", {0, 0, 0, 0}, {10, 20, 30, 255}, 0, {10, 20, 30, 255}},
-      {"full coverage as before", {10, 20, 30, 255}, {200, 100, 50, 255}, 0, {10, 20, 30, 0}},
-      {"half-covered black multiplies half", {0, 0, 0, 128}, {255, 255, 255, 255}, 1, {127, 127, 127, 0}},
-      {"half-covered black through a white mask", {0, 0, 0, 128}, {255, 255, 255, 255}, 2, {127, 127, 127, 0}},
+      {"full coverage as before", {10, 20, 30, 255}, {200, 100, 50, 255}, 0, {10, 20, 30, 255}},
+      {"half-covered black multiplies half", {0, 0, 0, 128}, {255, 255, 255, 255}, 1, {127, 127, 127, 255}},
+      {"half-covered black through a white mask", {0, 0, 0, 128}, {255, 255, 255, 255}, 2, {127, 127, 127, 255}},
       // Over a transparent part of an enclosing layer: source over, alpha included.
       {"red at half onto nothing", {0, 0, 255, 255}, {0, 0, 0, 0}, 3, {0, 0, 127, 127}},
       {"onto an opaque part it stays opaque", {0, 0, 255, 255}, {255, 255, 255, 255}, 3, {127, 127, 254, 255}},
