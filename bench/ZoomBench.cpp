@@ -6,6 +6,7 @@
 //
 // Run: build/bench/vellumor_bench zoom
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QTabWidget>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "Bench.h"
 #include "app/MainForm.h"
+#include "render/PaintBox.h"
 
 namespace fs = std::filesystem;
 
