@@ -96,9 +96,8 @@ def walk_file(args, pdf, render, printed):
     dpi = str(args.dpi)
     with tempfile.TemporaryDirectory(prefix="vel-render-") as tmp:
         ours_dir, print_dir = os.path.join(tmp, "ours"), os.path.join(tmp, "printed")
-        # Poppler's render and the probe's runs side by side. Rendering and printing are separate
-        # probe runs: a print after a render in the same run is not the print alone (the render
-        # leaves pictures and tools behind).
+        # Poppler's render and the probe's runs side by side; rendering and printing are separate
+        # probe runs so that they run at once.
         runs = [["pdftoppm", "-cropbox", "-hide-annotations", "-r", dpi, "-png"] + popw + [pdf, os.path.join(tmp, "pop")]]
         if render:
             runs.append([args.pdfprobe] + probepw + ["--render", ours_dir, "--dpi", dpi, pdf])

@@ -365,13 +365,18 @@ Probe ProbeFile(vellumor::TDocument& form, int& messages, const fs::path& path, 
 }
 
 // Paints the chosen pages into pictures and writes them as PNG files.
+// Pictures and prints show the pages as exported with no tool chosen: no field borders of the
+// tools, whether or not the file was rendered before it was printed.
+void NoToolChosen(vellumor::TMainForm& form) {
+  form.ZeigerBtnchecked = false;
+  form.KommentarBtnchecked = false;
+}
+
 void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::path& file, Probe& p) {
   p.render = true;
   const float zoom = static_cast<float>(opt.dpi / 96.0 * 100.0);
   vellumor::gdi::TCanvas nowhere;  // the picture destination needs no canvas
-  // Pictures show the pages as exported with no tool chosen: no field borders of the tools.
-  form.ZeigerBtnchecked = false;
-  form.KommentarBtnchecked = false;
+  NoToolChosen(form);
   const int count = static_cast<int>(form.pages.Count());
   for (int page = std::max(1, opt.first); page <= std::min(count, opt.last); ++page) {
     RenderedPage r;
@@ -649,6 +654,7 @@ int main(int argc, char** argv) {
     if (!printdir.empty() && p.ok && form.pages.Count() > 0) {
       // At 100 %, each sheet the size of its page's shown box, at --dpi (150 without it).
       form.printDPI = static_cast<float>(render.dpi > 0 ? render.dpi : 150);
+      NoToolChosen(form);
       const fs::path out = printdir / (f.stem().string() + "-print.pdf");
       QElapsedTimer timer;
       timer.start();
