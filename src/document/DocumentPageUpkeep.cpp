@@ -19,10 +19,14 @@ void TDocument::deinterpretall() {
   for (uint32_t i = 0; i < pages.Count(); ++i) pages[i].interpreted = false;
   DelAllPageBits();
   ClearFontCache();
-  // Pictures the user inserted or changed keep their bitmaps: they cannot be decoded again.
+  // Pictures the user inserted or changed keep their bitmaps: they cannot be decoded again. The
+  // others are decoded again when next painted.
   for (uint32_t i = 0; i < bilder.Count(); ++i) {
     TBild& b = bilder[i];
-    if (!b.toinclude && !b.changed && b.di.poi) FreeDib(b.di);
+    if (!b.toinclude && !b.changed && b.di.poi) {
+      FreeDib(b.di);
+      b.decodetried = false;
+    }
   }
 }
 

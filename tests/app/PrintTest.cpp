@@ -179,14 +179,18 @@ struct Printing {
     form.FilePrint1Click();
     return out;
   }
-  // The ink of a page rendered by Poppler: bounding box of pixels darker than mid-grey.
-  QRect Ink(const std::filesystem::path& pdf, int page, int dpi) {
+  // A page of a PDF file rendered by Poppler, in grey.
+  QImage Sheet(const std::filesystem::path& pdf, int page, int dpi) {
     const auto stem = dir / ("ink" + std::to_string(page));
     EXPECT_EQ(testsupport::Run({"pdftoppm", "-r", std::to_string(dpi), "-f", std::to_string(page), "-l",
                                 std::to_string(page), "-gray", "-png", "-singlefile", pdf.string(), stem.string()})
                   .status,
               0);
-    const QImage img = QImage(QString::fromStdString(stem.string() + ".png")).convertToFormat(QImage::Format_Grayscale8);
+    return QImage(QString::fromStdString(stem.string() + ".png")).convertToFormat(QImage::Format_Grayscale8);
+  }
+  // The ink of a page rendered by Poppler: bounding box of pixels darker than mid-grey.
+  QRect Ink(const std::filesystem::path& pdf, int page, int dpi) {
+    const QImage img = Sheet(pdf, page, dpi);
     paper = img.size();
     QRect ink;
     for (int y = 0; y < img.height(); ++y) {
@@ -297,6 +301,38 @@ TEST(PrintTest, JobHoldsOnePageOfObjectsAtATime) {
     EXPECT_NEAR(ink.width(), 60, 2) << "page " << page;
     EXPECT_NEAR(ink.left(), 20, 2) << "page " << page;
   }
+}
+
+// Viewing a page and opening the page setup dialog (which drops every page's objects and decoded
+// pictures) leave nothing behind that changes a later print: the picture is decoded again.
+TEST(PrintTest, PrintAfterViewingAndPageSetupIsThePrintAlone) {
+  Printing t;
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+        "/Resources << /XObject << /Im0 5 0 R >> >> >>");
+  d.Add(minipdf::Stream("", "q 60 0 0 60 20 20 cm /Im0 Do Q"));
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                        std::string(4, '\0')));
+  ASSERT_TRUE(t.Open(d.Build()));
+  t.form.printDPI = 72;
+  const auto alone = t.dir / "alone.pdf";
+  ASSERT_TRUE(t.form.PrintPagesToPdf(alone, 1, 1));
+  const QImage first = t.Sheet(alone, 1, 72);
+  const QRect ink = t.Ink(alone, 1, 72);
+  EXPECT_NEAR(ink.width(), 60, 2);
+  EXPECT_NEAR(ink.height(), 60, 2);
+
+  gdi::TCanvas nowhere;
+  bool again = true;
+  for (int pass = 0; again && pass < 3; ++pass)
+    t.form.PaintPage(nowhere, 1, 75, false, 1, 0, 0, again, nullptr, false, true);
+  t.form.FilePagesetup2Click();  // cancelled
+  const auto after = t.dir / "after.pdf";
+  ASSERT_TRUE(t.form.PrintPagesToPdf(after, 1, 1));
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", after.string()}).status, 0);
+  EXPECT_EQ(t.Sheet(after, 1, 72), first);
 }
 
 // The page setup dialog offers the settings and returns them on OK only; "Default settings"

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Prints every PDF under a folder through the probe's print command (--print: 100 %, each sheet
 the size of its page's shown box) and compares every printed page, rendered by Poppler, with
-Poppler's render of the source's crop box at the same resolution, through rendercompare (sizes
-within 1 pixel, 99 % of pixels within 48 per channel after a 3 x 3 blur).
+Poppler's render of the source's crop box at the same resolution (annotations shown on pages that
+have them, as they are printed), through rendercompare (sizes within 1 pixel, 99 % of pixels
+within 48 per channel after a 3 x 3 blur).
 
 usage: compare_prints.py PDFPROBE RENDERCOMPARE FOLDER REPORT [--dpi N] [--min-share S] [--jobs J]
                          [--walk WALK]

@@ -88,7 +88,8 @@ def probe_line(probe):
 def walk_file(args, pdf, render, printed):
     """One file through the probe (--render and/or --print) and the comparisons:
     {"render": rows, "print": rows} for the kinds asked for, None when Poppler cannot render it.
-    Both kinds compare with the same Poppler render of the source (crop box, no annotations)."""
+    Both kinds compare with the same Poppler render of the source (crop box; annotations shown
+    only on pages that have them)."""
     kind, password = password_of(pdf)
     popw = (["-opw" if kind == "O" else "-upw", password] if password else [])
     probepw = (["--password", password] if password else [])
@@ -96,9 +97,8 @@ def walk_file(args, pdf, render, printed):
     dpi = str(args.dpi)
     with tempfile.TemporaryDirectory(prefix="vel-render-") as tmp:
         ours_dir, print_dir = os.path.join(tmp, "ours"), os.path.join(tmp, "printed")
-        # Poppler's render and the probe's runs side by side. Rendering and printing are separate
-        # probe runs: a print after a render in the same run is not the print alone (the render
-        # leaves pictures and tools behind).
+        # Poppler's render and the probe's runs side by side; rendering and printing are separate
+        # probe runs so that they run at once.
         runs = [["pdftoppm", "-cropbox", "-hide-annotations", "-r", dpi, "-png"] + popw + [pdf, os.path.join(tmp, "pop")]]
         if render:
             runs.append([args.pdfprobe] + probepw + ["--render", ours_dir, "--dpi", dpi, pdf])
@@ -116,17 +116,20 @@ def walk_file(args, pdf, render, printed):
         stem = os.path.splitext(os.path.basename(pdf))[0]
         pairs = []  # (ours, reference) for rendercompare, in the order of `wanted`
         wanted = []  # (kind, page)
+        rendered = {r["page"]: r for r in info.get("render", [])}
+        annotated = {page for page, r in rendered.items() if r.get("annots", 0) > 0}
+        annotated |= {i + 1 for i, n in enumerate(info.get("print", {}).get("annots", [])) if n > 0}
+        # Pages with annotations, rendered or printed, compare with Poppler's render that shows
+        # them.
+        poppler = dict(source)
+        if annotated:
+            shown = run(["pdftoppm", "-cropbox", "-r", dpi, "-png"] + popw + [pdf, os.path.join(tmp, "popa")])
+            if shown is not None and shown.returncode == 0:
+                withannots = pages_of(tmp, "popa")
+                for page in annotated:
+                    if page in withannots:
+                        poppler[page] = withannots[page]
         if render:
-            rendered = {r["page"]: r for r in info.get("render", [])}
-            poppler = dict(source)
-            # Pages with annotations compare with Poppler's render that shows them.
-            if any(r.get("annots", 0) > 0 for r in rendered.values()):
-                shown = run(["pdftoppm", "-cropbox", "-r", dpi, "-png"] + popw + [pdf, os.path.join(tmp, "popa")])
-                if shown is not None and shown.returncode == 0:
-                    withannots = pages_of(tmp, "popa")
-                    for page, r in rendered.items():
-                        if r.get("annots", 0) > 0 and page in withannots:
-                            poppler[page] = withannots[page]
             for page in sorted(poppler):
                 ours = os.path.join(ours_dir, "%s-%d.png" % (stem, page))
                 if os.path.exists(ours):
@@ -141,7 +144,7 @@ def walk_file(args, pdf, render, printed):
                     prints = pages_of(tmp, "prn")
             for page in sorted(source):
                 if page in prints:
-                    pairs.append((prints[page], source[page]))
+                    pairs.append((prints[page], poppler[page]))
                     wanted.append(("print", page))
         verdicts = dict(zip(wanted, compare_all(args.rendercompare, pairs)))
         result = {}

@@ -23,7 +23,7 @@
 //
 // With --print, every page goes through the print command (100 %, each sheet the size of the
 // page's shown box, --dpi N as the print resolution, 150 without it) into DIR/<stem>-print.pdf;
-// the JSON line gains "print" with the file, success and milliseconds. With --icons, "Read in all
+// the JSON line gains "print" with the file, success, milliseconds and each page's annotation count. With --icons, "Read in all
 // page icons" runs on the file and "icons" gives their count and milliseconds.
 #include <sys/resource.h>
 
@@ -104,6 +104,12 @@ std::string JsonNumber(double v) {
   return num;
 }
 
+std::string JoinCounts(const std::vector<int>& counts) {
+  std::string s;
+  for (size_t i = 0; i < counts.size(); ++i) s += (i ? "," : "") + std::to_string(counts[i]);
+  return s;
+}
+
 struct PageProbe {
   float media[4] = {0, 0, 0, 0};
   float crop[4] = {0, 0, 0, 0};  // the /CropBox as read; the media box when the page has none
@@ -163,6 +169,7 @@ struct Probe {
   std::string printed;
   bool printok = false;
   double printms = 0;
+  std::vector<int> printannots;  // annotations of each printed page
   std::string file;
   bool ok = false;
   bool er = false;
@@ -263,7 +270,7 @@ struct Probe {
     if (icons >= 0) s += ",\"icons\":{\"count\":" + std::to_string(icons) + ",\"ms\":" + JsonNumber(iconsms) + "}";
     if (!printed.empty())
       s += ",\"print\":{\"file\":" + JsonString(printed) + ",\"ok\":" + (printok ? "true" : "false") +
-           ",\"ms\":" + JsonNumber(printms) + "}";
+           ",\"ms\":" + JsonNumber(printms) + ",\"annots\":[" + JoinCounts(printannots) + "]}";
     return s + "}";
   }
 };
@@ -365,13 +372,18 @@ Probe ProbeFile(vellumor::TDocument& form, int& messages, const fs::path& path, 
 }
 
 // Paints the chosen pages into pictures and writes them as PNG files.
+// Pictures and prints show the pages as exported with no tool chosen: no field borders of the
+// tools, whether or not the file was rendered before it was printed.
+void NoToolChosen(vellumor::TMainForm& form) {
+  form.ZeigerBtnchecked = false;
+  form.KommentarBtnchecked = false;
+}
+
 void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::path& file, Probe& p) {
   p.render = true;
   const float zoom = static_cast<float>(opt.dpi / 96.0 * 100.0);
   vellumor::gdi::TCanvas nowhere;  // the picture destination needs no canvas
-  // Pictures show the pages as exported with no tool chosen: no field borders of the tools.
-  form.ZeigerBtnchecked = false;
-  form.KommentarBtnchecked = false;
+  NoToolChosen(form);
   const int count = static_cast<int>(form.pages.Count());
   for (int page = std::max(1, opt.first); page <= std::min(count, opt.last); ++page) {
     RenderedPage r;
@@ -649,11 +661,14 @@ int main(int argc, char** argv) {
     if (!printdir.empty() && p.ok && form.pages.Count() > 0) {
       // At 100 %, each sheet the size of its page's shown box, at --dpi (150 without it).
       form.printDPI = static_cast<float>(render.dpi > 0 ? render.dpi : 150);
+      NoToolChosen(form);
       const fs::path out = printdir / (f.stem().string() + "-print.pdf");
       QElapsedTimer timer;
       timer.start();
       p.printed = out.string();
       p.printok = form.PrintPagesToPdf(out, 1, static_cast<int32_t>(form.pages.Count()));
+      for (uint32_t i = 0; i < form.pages.Count(); ++i)
+        p.printannots.push_back(form.pages[i].annots ? static_cast<int>(form.pages[i].annots->Count()) : 0);
       p.printms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     }
     PrintProbe(limitcounts.AddTo(p.Json()), lines);
