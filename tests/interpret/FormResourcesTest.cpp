@@ -333,16 +333,22 @@ std::string NamedSpaceImages(const std::vector<std::string>& spaces) {
   return content + "BT /F1 12 Tf (x) Tj ET";
 }
 
-std::string NamedSpaceImagesFile() {
+// Objects 1 to 5 of a one-page file whose page draws form 5, which has these resources and content.
+minipdf::Document PageDrawingForm(const std::string& resources, const std::string& content) {
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");                                                   // 1
   d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");                                           // 2
   d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "                 // 3
         "/Resources << /XObject << /Fm 5 0 R >> >> >>");
   d.Add(minipdf::Stream("", "q /Fm Do Q"));                                                     // 4
-  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << "      // 5
-                        "/ColorSpace << /CS0 6 0 R /CS1 7 0 R /CS2 8 0 R >> /Font << /F1 9 0 R >> >>",
-                        NamedSpaceImages({"/CS0", "/CS1", "/CS2"})));
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << " + resources + " >>",
+                        content));                                                              // 5
+  return d;
+}
+
+std::string NamedSpaceImagesFile() {
+  minipdf::Document d = PageDrawingForm("/ColorSpace << /CS0 6 0 R /CS1 7 0 R /CS2 8 0 R >> /Font << /F1 9 0 R >>",
+                                        NamedSpaceImages({"/CS0", "/CS1", "/CS2"}));
   d.Add("[/ICCBased 10 0 R]");                                                                  // 6
   d.Add("[/ICCBased 11 0 R]");                                                                  // 7
   d.Add("[/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>]");                // 8
@@ -426,15 +432,7 @@ std::string DeviceNImagesFile() {
   const std::string content = "/F1 1 Tf q 8 0 0 1 0 0 cm BI /W 8 /H 1 /BPC 8 /CS /DN ID " + InlineImageData(24) +
                               " EI Q q 8 0 0 1 0 1 cm BI /W 8 /H 1 /BPC 8 /CS [/DeviceN [/W /H] /DeviceRGB 7 0 R] "
                               "ID " + InlineImageData(16) + " EI Q BT (x) Tj ET";
-  minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");                                                   // 1
-  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");                                           // 2
-  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "                 // 3
-        "/Resources << /XObject << /Fm 5 0 R >> >> >>");
-  d.Add(minipdf::Stream("", "q /Fm Do Q"));                                                     // 4
-  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << "      // 5
-                        "/ColorSpace << /DN 6 0 R >> /Font << /F1 8 0 R >> >>",
-                        content));
+  minipdf::Document d = PageDrawingForm("/ColorSpace << /DN 6 0 R >> /Font << /F1 8 0 R >>", content);
   d.Add("[/DeviceN [/A /B /C] /DeviceRGB 9 0 R]");                                              // 6
   d.Add(minipdf::Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{pop pop 0 0 0}"));  // 7
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");                              // 8
