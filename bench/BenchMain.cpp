@@ -12,6 +12,7 @@
 
 #include "Bench.h"
 #include "app/MainForm.h"
+#include "core/LargeBlocks.h"
 #include "platform/ModalHook.h"
 
 namespace bench {
@@ -109,6 +110,7 @@ void Report(const std::string& name, double value, const std::string& unit, cons
 }  // namespace bench
 
 int main(int argc, char** argv) {
+  vellumor::KeepFreedHeapMemory();  // as the program does
   if (argc > 3 && std::string(argv[1]) == "--peak") return bench::RunAndWritePeak(argv[2], argv + 3);
   std::string filter = argc > 1 ? argv[1] : "";
   for (auto& [name, run] : bench::Cases()) {

@@ -3,9 +3,11 @@
 #include <cstdlib>
 
 #include "app/MainForm.h"
+#include "core/LargeBlocks.h"
 #include "core/TempFolder.h"
 
 int main(int argc, char** argv) {
+  vellumor::KeepFreedHeapMemory();
   // Without a display the program still runs (batch verbs, CI) on Qt's offscreen platform.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

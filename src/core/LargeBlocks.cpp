@@ -1,8 +1,12 @@
 #include "core/LargeBlocks.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <new>
 
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -67,6 +71,79 @@ void FreeBlock(void* block, std::size_t bytes) noexcept {
   }
   else
     ::operator delete(block);
+}
+
+namespace {
+
+// Freed blocks kept for reuse: a page at two zooms, or a page and a transparency layer.
+constexpr std::size_t kRecycledBlocks = 3;
+constexpr std::size_t kRecycledBytes = std::size_t{64} << 20;
+
+struct TRecycled {
+  void* block = nullptr;
+  std::size_t mapped = 0;
+};
+
+std::mutex recycledlock;
+TRecycled recycled[kRecycledBlocks];  // the most recently freed first
+
+}  // namespace
+
+void* AllocateRecycledBlock(std::size_t bytes) noexcept {
+  if (!FromSystem(bytes) || bytes > SIZE_MAX - kHugePageBytes) return AllocateBlock(bytes);
+  const std::size_t mapped = MappedBytes(bytes);
+  {
+    std::lock_guard<std::mutex> hold(recycledlock);
+    for (std::size_t i = 0; i < kRecycledBlocks; ++i) {
+      if (!recycled[i].block || recycled[i].mapped != mapped) continue;
+      void* block = recycled[i].block;
+      for (std::size_t k = i; k + 1 < kRecycledBlocks; ++k) recycled[k] = recycled[k + 1];
+      recycled[kRecycledBlocks - 1] = TRecycled{};
+      ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+      return block;
+    }
+  }
+  return AllocateBlock(bytes);
+}
+
+void RecycleBlock(void* block, std::size_t bytes) noexcept {
+  if (!block) return;
+  const std::size_t mapped = MappedBytes(bytes);
+  if (!FromSystem(bytes) || mapped > kRecycledBytes / 2) {
+    FreeBlock(block, bytes);
+    return;
+  }
+  ASAN_POISON_MEMORY_REGION(block, mapped);  // a use after the free is still reported
+  TRecycled dropped[kRecycledBlocks];
+  {
+    std::lock_guard<std::mutex> hold(recycledlock);
+    // The new block goes first; the oldest ones go while the kept bytes pass the limit.
+    std::size_t total = mapped, kept = 1, ndropped = 0;
+    TRecycled next[kRecycledBlocks] = {TRecycled{block, mapped}};
+    for (const TRecycled& r : recycled) {
+      if (!r.block) continue;
+      if (kept < kRecycledBlocks && total + r.mapped <= kRecycledBytes) {
+        next[kept++] = r;
+        total += r.mapped;
+      } else {
+        dropped[ndropped++] = r;
+      }
+    }
+    std::copy(std::begin(next), std::end(next), std::begin(recycled));
+  }
+  for (const TRecycled& r : dropped) {
+    if (!r.block) continue;
+    ASAN_UNPOISON_MEMORY_REGION(r.block, r.mapped);
+    munmap(r.block, r.mapped);
+  }
+}
+
+void KeepFreedHeapMemory() noexcept {
+#if defined(__GLIBC__)
+  // Blocks below 32 MB come from the heap and are reused there; up to 128 MB of free heap is kept.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
 }
 
 bool TByteBlock::Allocate(std::size_t size) {

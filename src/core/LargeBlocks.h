@@ -20,6 +20,19 @@ void* AllocateZeroedBlock(std::size_t bytes) noexcept;
 // Releases a block AllocateBlock or AllocateZeroedBlock gave for the same number of bytes.
 void FreeBlock(void* block, std::size_t bytes) noexcept;
 
+// The same for blocks that come and go in a few sizes, such as the surfaces a page is drawn on at
+// each repaint: a freed block of 2 MB or more waits, a few at a time, for the next request of its
+// size, which then costs no page faults. Contents undefined.
+void* AllocateRecycledBlock(std::size_t bytes) noexcept;
+// Frees a block AllocateRecycledBlock gave for the same number of bytes, or keeps it for reuse.
+void RecycleBlock(void* block, std::size_t bytes) noexcept;
+
+// Called first thing in main: freed heap memory stays with the process for the next request
+// instead of going back to the system at each free. Every repaint of a page builds and frees
+// the same lists of the page's objects; given back, their memory came again as fresh pages whose
+// faults cost as much as the drawing.
+void KeepFreedHeapMemory() noexcept;
+
 // A byte buffer in such a block, for the bytes of an opened file. The contents of a new size
 // are undefined until written.
 class TByteBlock {

@@ -20,7 +20,8 @@
 namespace vellumor {
 
 // A new image of w x h 32-bit pixels (contents undefined) whose pixels lie in a large block:
-// a page-sized surface then costs a page fault per 2 MB when first drawn on, not one per 4 KB.
+// a page-sized surface then costs a page fault per 2 MB when first drawn on, not one per 4 KB,
+// and none when it takes the block of a surface of its size freed lately.
 // A null image when the size is empty or memory ran out.
 inline QImage NewSurfaceImage(int32_t w, int32_t h, QImage::Format format) {
   if (w <= 0 || h <= 0 || w > std::numeric_limits<int32_t>::max() / 4) return QImage();
@@ -32,14 +33,14 @@ inline QImage NewSurfaceImage(int32_t w, int32_t h, QImage::Format format) {
   if (static_cast<size_t>(h) > std::numeric_limits<size_t>::max() / stride) return QImage();
   auto* block = new (std::nothrow) TBlock{nullptr, stride * static_cast<size_t>(h)};
   if (!block) return QImage();
-  block->data = AllocateBlock(block->bytes);
+  block->data = AllocateRecycledBlock(block->bytes);
   if (!block->data) {
     delete block;
     return QImage();
   }
   auto release = [](void* info) {
     auto* b = static_cast<TBlock*>(info);
-    FreeBlock(b->data, b->bytes);
+    RecycleBlock(b->data, b->bytes);
     delete b;
   };
   QImage image(static_cast<uchar*>(block->data), w, h, static_cast<qsizetype>(stride), format, release, block);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/DynaArray.h"
 
@@ -69,6 +70,45 @@ TEST(ByteBlock, RecordListGrowsThroughLargeBlocks) {
   // Shrinking moves them back into small blocks.
   while (list.Count() > 10) list.Delete(static_cast<int32_t>(list.Count()) - 1);
   EXPECT_EQ(list[9].name, "record number 9");
+}
+
+// Surfaces of a page come and go at every repaint in a few sizes. A freed block serves the next
+// request of its size (a block that went back to the system would cost its page faults again),
+// another size gets a block of its own, and every block handed out holds what is written into it.
+TEST(RecycledBlocks, AFreedBlockServesTheNextRequestOfItsSize) {
+  const std::size_t page = 3 * kMB + 5, other = 9 * kMB;
+  auto fill = [](void* b, std::size_t n, uint8_t v) { std::memset(b, v, n); };
+  void* first = AllocateRecycledBlock(page);
+  ASSERT_NE(first, nullptr);
+  fill(first, page, 1);
+  RecycleBlock(first, page);
+  void* second = AllocateRecycledBlock(other);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  fill(second, other, 2);
+  void* third = AllocateRecycledBlock(page);
+  EXPECT_EQ(third, first);
+  fill(third, page, 3);
+  EXPECT_EQ(static_cast<uint8_t*>(third)[page - 1], 3);
+  RecycleBlock(second, other);
+  RecycleBlock(third, page);
+  // Small blocks come from the heap as ever.
+  void* small = AllocateRecycledBlock(1000);
+  ASSERT_NE(small, nullptr);
+  fill(small, 1000, 4);
+  RecycleBlock(small, 1000);
+  // Blocks too large to keep go back at once; many freed blocks keep only a few.
+  void* huge = AllocateRecycledBlock(40 * kMB);
+  ASSERT_NE(huge, nullptr);
+  fill(huge, 40 * kMB, 5);
+  RecycleBlock(huge, 40 * kMB);
+  std::vector<void*> many;
+  for (int i = 0; i < 6; ++i) many.push_back(AllocateRecycledBlock((2 + 2 * i) * kMB));
+  for (int i = 0; i < 6; ++i) RecycleBlock(many[i], (2 + 2 * i) * kMB);
+  void* again = AllocateRecycledBlock(12 * kMB);
+  ASSERT_NE(again, nullptr);
+  fill(again, 12 * kMB, 6);
+  RecycleBlock(again, 12 * kMB);
 }
 
 }  // namespace

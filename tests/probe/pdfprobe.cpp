@@ -47,6 +47,7 @@
 #include "app/Texts.h"
 #include "document/Document.h"
 #include "core/LimitCounts.h"
+#include "core/LargeBlocks.h"
 #include "pages/EmbeddedForm.h"
 #include "render/PaintBox.h"
 #include "platform/ModalHook.h"
@@ -478,6 +479,7 @@ void PrintProbe(const std::string& json, const std::vector<std::string>& lines) 
 }
 
 int main(int argc, char** argv) {
+  vellumor::KeepFreedHeapMemory();  // as the program does
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::string password;
   RenderOptions render;

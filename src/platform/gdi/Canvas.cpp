@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vellumor::gdi {
 
@@ -483,6 +484,72 @@ void TGraphicsPath::AddBezier(float x1, float y1, float x2, float y2, float x3, 
   path_.cubicTo(TamePoint(x2, y2), TamePoint(x3, y3), TamePoint(x4, y4));
 }
 
+namespace {
+
+// The largest area, in device pixels, that a translucent fill or stroke is composed apart.
+constexpr int kTranslucentAreaLimit = 256 * 256;
+
+// Qt blends a translucent colour onto an image span by span, handing every batch of 96 spans or
+// more to its worker threads and waiting for them: for a small shape that waiting costs ten
+// times the blending (thread wake-ups are dear on a virtual machine). Such a shape is painted
+// in Source mode into a scratch image of its size, colour times coverage, and that
+// image is blended onto the target in one call: the same pixels, fourth byte included, since
+// both ways compute colour x coverage and then source over the target. False when the shape is
+// not a small translucent one on an image in source-over mode; then nothing was drawn.
+bool PaintTranslucentSmall(QPainter& painter, const QPainterPath& path, const QPen& pen, const QBrush& brush) {
+  const bool stroke = pen.style() != Qt::NoPen;
+  const bool fill = brush.style() != Qt::NoBrush;
+  if (stroke == fill) return false;  // Source mode would let the stroke replace the fill
+  const QBrush& paint = stroke ? pen.brush() : brush;
+  if (paint.style() != Qt::SolidPattern || paint.color().alpha() == 255 || paint.color().alpha() == 0) return false;
+  QPaintDevice* device = painter.device();
+  if (!device || device->devType() != QInternal::Image) return false;
+  const QImage::Format format = static_cast<QImage*>(device)->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+  if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1) return false;
+
+  const QTransform t = painter.transform();
+  QRectF bounds = t.mapRect(path.controlPointRect());
+  if (stroke) {
+    // Miters reach at most the miter limit in pen widths from their corner, caps less.
+    const double scale = std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+    const double width = pen.isCosmetic() ? std::max(pen.widthF(), 1.0) : pen.widthF() * scale;
+    const double margin = width * std::max(pen.miterLimit(), 1.5);
+    bounds.adjust(-margin, -margin, margin, margin);
+  }
+  if (!std::isfinite(bounds.left()) || !std::isfinite(bounds.right()) || !std::isfinite(bounds.top()) ||
+      !std::isfinite(bounds.bottom()))
+    return false;
+  const QRectF target = bounds.adjusted(-2, -2, 2, 2) & QRectF(0, 0, device->width(), device->height());
+  if (target.isEmpty()) return true;  // nothing of it lands on the image
+  if (target.width() * target.height() > kTranslucentAreaLimit) return false;
+  const QRect area = target.toAlignedRect() & QRect(0, 0, device->width(), device->height());
+
+  thread_local QImage scratch;
+  if (scratch.width() < area.width() || scratch.height() < area.height()) {
+    scratch = QImage(std::max(area.width(), scratch.width()), std::max(area.height(), scratch.height()),
+                     QImage::Format_ARGB32_Premultiplied);
+    if (scratch.isNull()) return false;
+  }
+  for (int y = 0; y < area.height(); ++y) std::memset(scratch.scanLine(y), 0, static_cast<size_t>(area.width()) * 4);
+  {
+    QPainter shape(&scratch);
+    shape.setRenderHint(QPainter::Antialiasing, painter.testRenderHint(QPainter::Antialiasing));
+    shape.setCompositionMode(QPainter::CompositionMode_Source);
+    shape.setClipRect(QRect(QPoint(0, 0), area.size()));
+    shape.setTransform(t * QTransform::fromTranslate(-area.x(), -area.y()));
+    shape.setPen(pen);
+    shape.setBrush(brush);
+    shape.drawPath(path);
+  }
+  painter.setTransform(QTransform());
+  painter.drawImage(area.topLeft(), scratch, QRect(QPoint(0, 0), area.size()));
+  painter.setTransform(t);
+  return true;
+}
+
+}  // namespace
+
 QTransform TGraphics::DeviceTransform() const {
   // Pixel centres on whole coordinates: move everything half a pixel into Qt's pixel squares.
   return transform_ * canvas_.WorldTransform() * QTransform::fromTranslate(0.5, 0.5);
@@ -500,6 +567,7 @@ bool TGraphics::Paint(const QPainterPath& path, const QPen& pen, const QBrush& b
   if (path.isEmpty()) return false;
   QPainter* painter = Begin();
   if (!painter) return false;
+  if (PaintTranslucentSmall(*painter, path, pen, brush)) return true;
   painter->setPen(pen);
   painter->setBrush(brush);
   painter->drawPath(path);
