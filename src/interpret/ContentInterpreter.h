@@ -76,6 +76,9 @@ class TContentInterpreter {
     // picture object. Without both no form is split.
     std::vector<uint8_t>* content = nullptr;
     std::function<const std::vector<uint8_t>*(int32_t picture)> splitform;
+    // The buffer being run when it is not *content (a page's content that other pages share: a
+    // split leaves it alone and puts the joined content into *content).
+    const std::vector<uint8_t>* running = nullptr;
     // Inline images (ContentInlineImages.cpp): a line for the opening window's status list (an
     // unsupported filter), and a decoder of the data left after the pre-filters in place of the
     // image decoders, which fills the bitmap and answers whether it has pixels.

@@ -92,8 +92,9 @@ void TContentInterpreter::XObjectOperator() {
 bool TContentInterpreter::SplitForm(int32_t picture, int32_t nameoffset) {
   if (!options_.content || !options_.splitform || nameoffset < 0) return false;
   std::vector<uint8_t>& buf = *options_.content;
+  const std::vector<uint8_t>& source = options_.running ? *options_.running : buf;
   // The run reads this buffer; anything else (a copy) cannot take the form.
-  if (file_.fi != buf.data() || file_.flen > static_cast<int64_t>(buf.size())) return false;
+  if (file_.fi != source.data() || file_.flen > static_cast<int64_t>(source.size())) return false;
   // Ranges the reading has left behind are closed.
   while (!inserted_.empty() && inserted_.back().end <= nameoffset) inserted_.pop_back();
   if (inserted_.size() >= static_cast<size_t>(limits::kMaxSplitFormDepth)) {
@@ -121,12 +122,13 @@ bool TContentInterpreter::SplitForm(int32_t picture, int32_t nameoffset) {
 
   std::vector<uint8_t> joined;
   joined.reserve(static_cast<size_t>(newlen));
-  joined.insert(joined.end(), buf.begin(), buf.begin() + nameoffset);
+  joined.insert(joined.end(), source.begin(), source.begin() + nameoffset);
   joined.push_back(13);
   joined.insert(joined.end(), form->begin(), form->end());
   joined.push_back(13);
-  joined.insert(joined.end(), buf.begin() + readpos, buf.begin() + oldlen);
+  joined.insert(joined.end(), source.begin() + readpos, source.begin() + oldlen);
   buf = std::move(joined);
+  options_.running = nullptr;  // from here on the run reads the joined content
 
   const int64_t delta = newlen - oldlen;
   for (TInsertedForm& f : inserted_) f.end += delta;

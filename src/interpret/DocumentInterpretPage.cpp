@@ -74,6 +74,18 @@ double TDocument::InterpretTextWidth(const std::u16string& face, bool bold, bool
   return Measure().Width(face, bold, italic, ch);
 }
 
+void TDocument::InterPretPage(TPageContent& content, int32_t& slen, int32_t thepage, bool messages,
+                              bool setinitmatrix, const TMatrixx* initmat, TDynaArray<ttext>& Gtexte,
+                              TDynaArray<ttext>& ltexte, bool iscommenttointerpret, bool setcolorfortype3,
+                              uint32_t setcol1, uint32_t setcol2) {
+  // The run only reads the buffer it is given; a split replaces the page's buffer, never
+  // changes it (a page with a buffer of its own lends it, as before).
+  std::vector<uint8_t>& bytes =
+      content.Shared() ? const_cast<std::vector<uint8_t>&>(content.Bytes()) : content.Mutable();
+  InterPretPage(bytes, slen, thepage, messages, setinitmatrix, initmat, Gtexte, ltexte, iscommenttointerpret,
+                setcolorfortype3, setcol1, setcol2);
+}
+
 void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t thepage, bool messages,
                               bool setinitmatrix, const TMatrixx* initmat, TDynaArray<ttext>& Gtexte,
                               TDynaArray<ttext>& ltexte, bool iscommenttointerpret, bool setcolorfortype3,
@@ -150,8 +162,12 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
   if (!iscommenttointerpret && thepage >= 1 && static_cast<uint32_t>(thepage) <= pages.Count() &&
       pages[static_cast<uint32_t>(thepage - 1)].content.data() == sbuf.data() && !sbuf.empty())
     ownpage = &pages[static_cast<uint32_t>(thepage - 1)];
+  // Content other pages share stays as it is: a split goes into a buffer of this page's own.
+  const bool shared = ownpage && ownpage->content.Shared();
+  std::vector<uint8_t> splitcontent;
   if (ownpage && !ownpage->formssplit) {
-    options.content = &sbuf;
+    options.content = shared ? &splitcontent : &sbuf;
+    if (shared) options.running = &sbuf;
     options.splitform = [this, &index](int32_t b) -> const std::vector<uint8_t>* {
       TBild& form = bilder[static_cast<uint32_t>(b)];
       if (!SplitThisForm(form)) return nullptr;
@@ -183,7 +199,8 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
       bilder.GetObject(static_cast<uint32_t>(run.CurrentPicture()));
     if (run.Splits() > 0 && ownpage) {
       // The page's content now holds the forms' content instead of their names.
-      slen = static_cast<int32_t>(sbuf.size());
+      if (shared) ownpage->content = std::move(splitcontent);
+      slen = static_cast<int32_t>(ownpage->content.size());
       ownpage->contentlen = slen;
       ownpage->changed = true;
       ownpage->formssplit = true;

@@ -209,3 +209,43 @@ TEST(FormSplitting, QuestionMetWhilePaintingFollowsThePaint) {
   EXPECT_EQ(kinds, "PP") << "the form's box as a clip, then its line";
   SetModalResponder({});
 }
+
+// Pages whose /Contents name the same stream share one decoded buffer. Interpreting them reads
+// that buffer without copying it (a file repeating one page thousands of times would otherwise
+// hold a copy per page viewed), and a split gives only the page it happens on a buffer of its own.
+TEST(FormSplitting, PagesSharingContentStayApartFromASplit) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+                           "/Resources << /XObject << /Fm1 5 0 R >> >> >>";
+  d.Add(page);
+  d.Add(minipdf::Stream("", "/Fm1 Do 0 0 m 9 9 l S"));
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 0 m 100 100 l S"));
+  d.Add(page);
+  testsupport::TempDir dir;
+  for (const bool split : {false, true}) {
+    SCOPED_TRACE(split ? "forms split" : "forms kept");
+    TMainForm form;
+    SetModalResponder([&](const ModalRequest& r) -> int {
+      if (!dynamic_cast<TSplitObjectsForm*>(r.dialog)) return QDialog::Rejected;
+      return split ? TSplitObjectsForm::mrSplit : TSplitObjectsForm::mrCancel;
+    });
+    Open(form, dir, d.Build());
+    ASSERT_TRUE(form.pages[0].content.Shared());
+    EXPECT_EQ(Kinds(form, 0), split ? "PPP" : "IP");
+    EXPECT_EQ(testsupport::PageContent(form.pages[1]).rfind("/Fm1 Do 0 0 m 9 9 l S", 0), 0u)
+        << "the other page keeps its content";
+    if (split) {
+      EXPECT_EQ(testsupport::PageContent(form.pages[0]).find("/Fm1 Do"), std::string::npos);
+      EXPECT_FALSE(form.pages[0].content.Shared());
+      EXPECT_EQ(form.pages[0].contentlen, static_cast<int32_t>(form.pages[0].content.size()));
+    } else {
+      EXPECT_TRUE(form.pages[0].content.Shared()) << "reading copied the shared content";
+    }
+    // The answer holds for the file: the second page follows it, from the shared content.
+    EXPECT_EQ(Kinds(form, 1), split ? "PPP" : "IP");
+    EXPECT_EQ(testsupport::PageContent(form.pages[0]), testsupport::PageContent(form.pages[1]));
+    SetModalResponder({});
+  }
+}
