@@ -123,25 +123,38 @@ std::optional<std::vector<uint8_t>> RenameResourceNamesIfAny(TPdfFile& scratch, 
   return Replaced(content, len, found);
 }
 
-const TRenamedContents::TEntry* TRenamedContents::Find(const uint8_t* content, size_t length,
-                                                       const std::string& names) const {
-  if (entries_.empty()) return nullptr;
-  for (auto [m, end] = entries_.equal_range(Key(content, length)); m != end; ++m) {
-    const TEntry& known = m->second;
-    if (known.names == names && known.source.size() == length && std::equal(known.source.begin(), known.source.end(), content))
-      return &known;
+const TSharedBytes* TRenamedContents::FindStream(const uint8_t* stream, size_t length, const std::string& recipe) const {
+  if (streams_.empty()) return nullptr;
+  for (auto [m, end] = streams_.equal_range(Key(stream, length)); m != end; ++m) {
+    const TStreamEntry& known = m->second;
+    if (known.recipe == recipe && known.length == length && std::equal(stream, stream + length, known.stream))
+      return &known.content;
   }
   return nullptr;
 }
 
-void TRenamedContents::Keep(std::vector<uint8_t> source, std::string names,
-                            const std::optional<std::vector<uint8_t>>& renamed) {
-  const size_t size = source.size() + (renamed ? renamed->size() : 0);
-  if (size > kMaxBytes - bytes_) return;
-  bytes_ += size;
-  const uint64_t key = Key(source.data(), source.size());
-  TEntry e{std::move(names), std::move(source), renamed ? *renamed : std::vector<uint8_t>{}, !renamed};
-  entries_.emplace(key, std::move(e));
+void TRenamedContents::KeepStream(const uint8_t* stream, size_t length, std::string recipe,
+                                  const TSharedBytes& content) {
+  streams_.emplace(Key(stream, length), TStreamEntry{stream, length, std::move(recipe), content});
+}
+
+const TSharedBytes* TRenamedContents::Find(const uint8_t* content, size_t length, const std::string& names) const {
+  if (entries_.empty()) return nullptr;
+  for (auto [m, end] = entries_.equal_range(Key(content, length)); m != end; ++m) {
+    const TEntry& known = m->second;
+    const std::vector<uint8_t>& source = known.source.empty() ? known.renamed.Bytes() : known.source;
+    if (known.names == names && source.size() == length && std::equal(source.begin(), source.end(), content))
+      return &known.renamed;
+  }
+  return nullptr;
+}
+
+void TRenamedContents::Keep(std::vector<uint8_t> source, std::string names, const TSharedBytes& renamed) {
+  if (source.size() > kMaxBytes - bytes_) return;
+  bytes_ += source.size();
+  const std::vector<uint8_t>& before = source.empty() ? renamed.Bytes() : source;
+  const uint64_t key = Key(before.data(), before.size());
+  entries_.emplace(key, TEntry{std::move(names), std::move(source), renamed});
 }
 
 uint64_t TRenamedContents::Key(const uint8_t* content, size_t length) {
