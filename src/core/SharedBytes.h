@@ -15,39 +15,28 @@ namespace vellumor {
 class TSharedBytes {
  public:
   TSharedBytes() = default;
-
-  // Copies share the block; reading never copies it.
+  // Copies share the bytes; reading never copies them.
   TSharedBytes(const TSharedBytes&) = default;
   TSharedBytes(TSharedBytes&&) noexcept = default;
   TSharedBytes& operator=(const TSharedBytes&) = default;
   TSharedBytes& operator=(TSharedBytes&&) noexcept = default;
 
-  TSharedBytes& operator=(std::vector<uint8_t> bytes) {
-    if (bytes.empty())
-      block_.reset();
-    else
-      block_ = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
-    return *this;
-  }
+  TSharedBytes& operator=(std::vector<uint8_t> bytes);
 
-  const std::vector<uint8_t>& Bytes() const { return block_ ? *block_ : Empty(); }
-  operator const std::vector<uint8_t>&() const { return Bytes(); }  // NOLINT(google-explicit-constructor): reads as the vector
+  // size bytes at data, kept alive by owner (a block that holds them among others).
+  static TSharedBytes View(std::shared_ptr<const void> owner, const uint8_t* data, size_t size);
 
-  const uint8_t* data() const { return Bytes().data(); }
-  size_t size() const { return block_ ? block_->size() : 0; }
+  const uint8_t* data() const { return own_ ? own_->data() : data_; }
+  size_t size() const { return own_ ? own_->size() : size_; }
   bool empty() const { return size() == 0; }
   const uint8_t* begin() const { return data(); }
   const uint8_t* end() const { return data() + size(); }
-  uint8_t operator[](size_t i) const { return (*block_)[i]; }
+  uint8_t operator[](size_t i) const { return data()[i]; }
+  operator std::vector<uint8_t>() const { return {begin(), end()}; }  // NOLINT(google-explicit-constructor): a copy
 
-  // The bytes to change in place: a shared block is copied first, so the other holders keep theirs.
-  std::vector<uint8_t>& Mutable() {
-    if (!block_)
-      block_ = std::make_shared<std::vector<uint8_t>>();
-    else if (block_.use_count() > 1)
-      block_ = std::make_shared<std::vector<uint8_t>>(*block_);
-    return *block_;
-  }
+  // The bytes to change in place, in a vector of this holder's own: shared bytes are copied first,
+  // so the other holders keep theirs.
+  std::vector<uint8_t>& Mutable();
 
   template <typename It>
   void assign(It first, It last) {
@@ -57,17 +46,48 @@ class TSharedBytes {
   void resize(size_t n) {
     if (n != size()) Mutable().resize(n);
   }
-  void clear() { block_.reset(); }
+  void clear() { *this = TSharedBytes(); }
 
-  bool SharesBlockWith(const TSharedBytes& other) const { return block_ && block_ == other.block_; }
+  bool SharesBytesWith(const TSharedBytes& other) const { return owner_ && data() == other.data() && owner_ == other.owner_; }
 
  private:
-  static const std::vector<uint8_t>& Empty() {
-    static const std::vector<uint8_t> none;
-    return none;
+  std::shared_ptr<const void> owner_;
+  std::vector<uint8_t>* own_ = nullptr;  // owner_'s vector, when the bytes are one
+  const uint8_t* data_ = nullptr;        // else the bytes in owner_'s block
+  size_t size_ = 0;
+};
+
+// Blocks for many contents made in one go that stay (the renamed contents of a document's forms):
+// carved from blocks of 2 MB in huge pages, which cost one page fault where blocks of their own
+// would cost one per 4 KB. A block is given back once no content in it is held. The first
+// contents go into a smaller heap block, so a document of a few small forms keeps no huge page.
+class TBytesArena {
+ public:
+  // `size` bytes that fill(uint8_t* at) writes, all of them.
+  template <typename Fill>
+  TSharedBytes Make(size_t size, Fill&& fill) {
+    if (size == 0) return {};
+    if (size > kLargest) {
+      std::vector<uint8_t> own(size);
+      fill(own.data());
+      TSharedBytes bytes;
+      bytes = std::move(own);
+      return bytes;
+    }
+    uint8_t* at = Take(size);
+    fill(at);
+    return TSharedBytes::View(block_, at, size);
   }
 
-  std::shared_ptr<std::vector<uint8_t>> block_;
+ private:
+  static constexpr size_t kHugeBlock = size_t{2} << 20;
+  static constexpr size_t kFirstBlock = size_t{256} << 10;
+  static constexpr size_t kLargest = size_t{256} << 10;  // larger contents get a vector of their own
+
+  uint8_t* Take(size_t size);
+
+  std::shared_ptr<uint8_t> block_;
+  size_t used_ = 0, capacity_ = 0, made_ = 0;
 };
 
 }  // namespace vellumor

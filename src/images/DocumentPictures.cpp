@@ -254,6 +254,7 @@ bool TDocument::LoadAllPictures() {
     const uint32_t now = bilder.Count();
     // Copies of one form are built and renamed once and share one block.
     TRenamedContents renamed;
+    TBytesArena arena;  // the renamed contents stay with the document
     for (uint32_t i = 0; i < now; ++i) {
       TBild* b = bilder.GetObject(i);
       if (b->interpreted) continue;
@@ -271,7 +272,7 @@ bool TDocument::LoadAllPictures() {
         if (stream) {
           // The recipe says how the content is renamed too; no names of its own leave it as built.
           stream->recipe.append(1, '\0').append(renames ? renames->key : std::string());
-          if (const TSharedBytes* known = renamed.FindStream(stream->bytes, stream->length, stream->recipe)) {
+          if (const TSharedBytes* known = renamed.Find(stream->bytes, stream->length, stream->recipe)) {
             b->formpoi = *known;
             b->formlen = static_cast<int32_t>(b->formpoi.size());
             ++bloaded;
@@ -285,10 +286,10 @@ bool TDocument::LoadAllPictures() {
             }))
           ++bloaded;
       }
-      if (renames && !b->formpoi.empty()) RenameFormContent(*this, *b, nr, *renames, renamed);
+      if (renames && !b->formpoi.empty()) RenameFormContent(*this, *b, nr, *renames, arena);
       // A form whose filter failed tells so for each copy: it is built again.
       if (stream && whole && !b->formpoi.empty())
-        renamed.KeepStream(stream->bytes, stream->length, std::move(stream->recipe), b->formpoi);
+        renamed.Keep(stream->bytes, stream->length, std::move(stream->recipe), b->formpoi);
       b->interpreted = true;
     }
     SetProStatus(0);

@@ -202,26 +202,17 @@ void ReplaceOwnerNames(TDocument& f, std::vector<uint8_t>& dbuf, int32_t& slen, 
   slen = static_cast<int32_t>(dbuf.size());
 }
 
-void RenameFormContent(TDocument& f, TBild& form, int32_t nr, const TOwnerRenames& renames, TRenamedContents& memo) {
+void RenameFormContent(TDocument& f, TBild& form, int32_t nr, const TOwnerRenames& renames, TBytesArena& arena) {
   if (form.formlen < 0 || static_cast<size_t>(form.formlen) > form.formpoi.size()) return;
   const auto length = static_cast<size_t>(form.formlen);
-  if (const TSharedBytes* known = memo.Find(form.formpoi.data(), length, renames.key)) {
-    form.formpoi = *known;
-  } else {
-    TPdfFile scratch;
-    std::optional<std::vector<uint8_t>> renamed = RenameResourceNamesIfAny(
-        scratch, form.formpoi.data(), length, renames.maps, f.OwnerColorSpaces(nr, false));
+  TPdfFile scratch;
+  std::optional<TSharedBytes> renamed = RenameResourceNamesInto(arena, scratch, form.formpoi.data(), length,
+                                                                renames.maps, f.OwnerColorSpaces(nr, false));
+  // Without a changed name the content stays where it is.
+  if (renamed)
+    form.formpoi = std::move(*renamed);
+  else
     form.formpoi.resize(length);
-    if (renamed) {
-      // The content before renaming is kept only for comparing; the form takes the renamed one.
-      std::vector<uint8_t> source = std::move(form.formpoi.Mutable());
-      form.formpoi = std::move(*renamed);
-      memo.Keep(std::move(source), renames.key, form.formpoi);
-    } else {
-      // Without a changed name the content stays where it is.
-      memo.Keep({}, renames.key, form.formpoi);
-    }
-  }
   form.formlen = static_cast<int32_t>(form.formpoi.size());
 }
 

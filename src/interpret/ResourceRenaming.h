@@ -54,45 +54,32 @@ std::optional<std::vector<uint8_t>> RenameResourceNamesIfAny(TPdfFile& scratch, 
                                                              const TRenameMaps& maps,
                                                              const TInlineColorSpaces& spaces = {});
 
-// Contents renamed during one merging pass, kept for the next owner whose content is the same and
-// whose renaming depends on the same things (many copies of one form), which then shares the
-// first copy's block instead of a scan and a copy of its own. A copy is known by its stream in
-// the file, before it is even inflated, or else by its decoded content. Entries share the blocks
-// the forms hold; only the contents before renaming are kept besides, at most kMaxBytes of them
-// (later ones are renamed by a scan each).
+// The same into a block of `arena`, or nothing when no name changes.
+std::optional<TSharedBytes> RenameResourceNamesInto(TBytesArena& arena, TPdfFile& scratch, const uint8_t* content,
+                                                    size_t length, const TRenameMaps& maps,
+                                                    const TInlineColorSpaces& spaces = {});
+
+// Form contents built and renamed during one merging pass, kept for the next form whose stream
+// in the file is the same and whose content is built and renamed alike (many copies of one form):
+// it then shares the first copy's block instead of being inflated, scanned and held once more.
+// Entries refer to the file's bytes and share the forms' blocks, so they hold no content of their
+// own.
 class TRenamedContents {
  public:
-  static constexpr size_t kMaxBytes = size_t{4} << 20;  // extra peak of an opening stays small
-
   // The content made of the stream stream[0, length) in the file by `recipe` (how it is built and
   // renamed); nullptr when none is kept.
-  const TSharedBytes* FindStream(const uint8_t* stream, size_t length, const std::string& recipe) const;
-  // Keeps `content` as made of that stream; the entry refers to the file's bytes, which outlive
-  // the pass.
-  void KeepStream(const uint8_t* stream, size_t length, std::string recipe, const TSharedBytes& content);
-
-  // The renaming of content[0, length) under `names`; nullptr when none is kept.
-  const TSharedBytes* Find(const uint8_t* content, size_t length, const std::string& names) const;
-  // Keeps `renamed`, made of `source` (the bytes before renaming; none when no name changed, as
-  // `renamed` then holds them), when there is room.
-  void Keep(std::vector<uint8_t> source, std::string names, const TSharedBytes& renamed);
+  const TSharedBytes* Find(const uint8_t* stream, size_t length, const std::string& recipe) const;
+  // Keeps `content` as made of that stream; the file's bytes outlive the pass.
+  void Keep(const uint8_t* stream, size_t length, std::string recipe, const TSharedBytes& content);
 
  private:
   struct TEntry {
-    std::string names;  // what the renaming depended on besides the bytes
-    std::vector<uint8_t> source;  // empty when no name changed
-    TSharedBytes renamed;
-  };
-  struct TStreamEntry {
     const uint8_t* stream;
     size_t length;
     std::string recipe;
     TSharedBytes content;
   };
-  static uint64_t Key(const uint8_t* content, size_t length);
   std::unordered_multimap<uint64_t, TEntry> entries_;
-  std::unordered_multimap<uint64_t, TStreamEntry> streams_;
-  size_t bytes_ = 0;
 };
 
 // The new names of one owner's resources, and what its renaming depends on besides the content
@@ -107,9 +94,8 @@ std::optional<TOwnerRenames> OwnerRenames(TDocument& doc, int32_t nr, bool ispat
 // TDocument::ReplaceNames.
 void ReplaceOwnerNames(TDocument& doc, std::vector<uint8_t>& dbuf, int32_t& slen, int32_t nr, bool ispattern);
 
-// The content of form `nr` (formpoi, formlen) renamed, or the block of a copy renamed alike in
-// this pass taken.
-void RenameFormContent(TDocument& doc, TBild& form, int32_t nr, const TOwnerRenames& renames, TRenamedContents& memo);
+// The content of form `nr` (formpoi, formlen) renamed, into a block of `arena`.
+void RenameFormContent(TDocument& doc, TBild& form, int32_t nr, const TOwnerRenames& renames, TBytesArena& arena);
 
 // Appends to `list` an entry of category `kind` and owner `nr` for every resource of the
 // dictionary at `pos` (a dictionary written in place counts as TRessRename::kDirectResource);

@@ -564,8 +564,8 @@ TEST(FormResources, CopiesOfOneFormShareTheirContentUntilOneChanges) {
   EXPECT_NE(content(a).find(" re W* n\r" + renamed + "\rQ\r"), std::string::npos) << content(a);
   EXPECT_EQ(content(b), content(a));
   EXPECT_EQ(content(d), content(a));
-  EXPECT_TRUE(b->formpoi.SharesBlockWith(a->formpoi));
-  EXPECT_TRUE(d->formpoi.SharesBlockWith(a->formpoi));
+  EXPECT_TRUE(b->formpoi.SharesBytesWith(a->formpoi));
+  EXPECT_FALSE(d->formpoi.SharesBytesWith(a->formpoi));  // another stream, made on its own
   // Another frame is another content.
   EXPECT_NE(content(c).find("q 2 0 0 2 0 0 cm\r"), std::string::npos) << content(c);
   EXPECT_NE(content(c).find(renamed), std::string::npos) << content(c);
@@ -575,8 +575,7 @@ TEST(FormResources, CopiesOfOneFormShareTheirContentUntilOneChanges) {
     if (&form.bilder[i] == a) form.bilder[i].formpoi.Mutable()[0] = 'X';
   EXPECT_EQ(content(a)[0], 'X');
   EXPECT_EQ(content(b)[0], 'q');
-  EXPECT_FALSE(b->formpoi.SharesBlockWith(a->formpoi));
-  EXPECT_TRUE(d->formpoi.SharesBlockWith(b->formpoi));
+  EXPECT_FALSE(b->formpoi.SharesBytesWith(a->formpoi));
 }
 
 TEST(ResourceRenaming, RenamesNameTokensByTheKindTheirOperatorUses) {
