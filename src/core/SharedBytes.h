@@ -17,9 +17,17 @@ class TSharedBytes {
   TSharedBytes() = default;
   // Copies share the bytes; reading never copies them.
   TSharedBytes(const TSharedBytes&) = default;
-  TSharedBytes(TSharedBytes&&) noexcept = default;
   TSharedBytes& operator=(const TSharedBytes&) = default;
-  TSharedBytes& operator=(TSharedBytes&&) noexcept = default;
+  // A moved-from holder is empty, not left pointing at bytes it no longer keeps alive.
+  TSharedBytes(TSharedBytes&& other) noexcept { *this = std::move(other); }
+  TSharedBytes& operator=(TSharedBytes&& other) noexcept {
+    if (this == &other) return *this;
+    owner_ = std::move(other.owner_);
+    own_ = std::exchange(other.own_, nullptr);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
 
   TSharedBytes& operator=(std::vector<uint8_t> bytes);
 

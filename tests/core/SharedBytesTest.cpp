@@ -43,6 +43,10 @@ TEST(SharedBytes, CopiesShareUntilOneChanges) {
   EXPECT_TRUE(a.empty());
   EXPECT_EQ(c[0], 'q');
   EXPECT_EQ(static_cast<std::vector<uint8_t>>(c), std::vector<uint8_t>{'q'});
+
+  TSharedBytes moved = std::move(c);
+  EXPECT_TRUE(c.empty());  // NOLINT(bugprone-use-after-move): a moved-from holder is empty
+  EXPECT_EQ(Text(moved), "q");
 }
 
 TEST(SharedBytes, ArenaContentsOutliveTheArenaAndChangeOnlyInCopies) {
