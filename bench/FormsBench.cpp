@@ -2,7 +2,9 @@
 // pages naming 270 forms each, every form with about 40 KB of content full of resource names
 // (fonts, colour spaces, graphics states, nested forms), all forms sharing one resource
 // dictionary. Opening merges each form's resources under new names and renames them in its
-// content, which is where such files used to take seconds.
+// content, which is where such files used to take seconds. In the first file the forms are 270
+// copies of one stream (copies are built and renamed once); in the second each form's content
+// differs, so every form is inflated and renamed.
 //
 // Run: build/bench/vellumor_bench forms   (pdfprobe must be built: build/tests/pdfprobe)
 #include <algorithm>
@@ -21,9 +23,9 @@ namespace {
 
 constexpr int kForms = 270;
 
-fs::path FormsFile() {
+fs::path FormsFile(bool distinct) {
   const fs::path dir = fs::temp_directory_path() / "vellumor-formsbench";
-  const fs::path file = dir / "forms270.pdf";
+  const fs::path file = dir / (distinct ? "forms270-distinct.pdf" : "forms270.pdf");
   if (fs::exists(file)) return file;
   fs::create_directories(dir);
   minipdf::Document d;
@@ -60,7 +62,7 @@ fs::path FormsFile() {
   }
   for (int i = 0; i < kForms; ++i)
     d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources 6 0 R /Filter /FlateDecode",
-                          minipdf::Deflate(body)));
+                          minipdf::Deflate(distinct ? "% form " + std::to_string(i) + "\n" + body : body)));
   const std::string bytes = d.Build();
   std::FILE* out = std::fopen(file.c_str(), "wb");
   if (!out) return {};
@@ -69,13 +71,13 @@ fs::path FormsFile() {
   return file;
 }
 
-static bench::Register forms("open_270_forms_vs_qpdf_check", [] {
-  const fs::path file = FormsFile();
-  if (file.empty()) return uint64_t{0};
+// Best of five for each, reported under `label`; the probe's start without a file shows how much
+// of its run is the process itself (loading its libraries) rather than the opening.
+uint64_t Measure(const std::string& label, bool distinct) {
+  const fs::path file = FormsFile(distinct);
+  if (file.empty()) return 0;
   const fs::path probe = bench::ProbePath();
-  if (probe.empty()) return uint64_t{0};
-  // Best of five for each; the probe's start without a file shows how much of its run is the
-  // process itself (loading its libraries) rather than the opening.
+  if (probe.empty()) return 0;
   double ours = 1e9, theirs = 1e9, openms = 1e9, start = 1e9;
   bool ok = true;
   for (int run = 0; run < 5; ++run) {
@@ -90,14 +92,18 @@ static bench::Register forms("open_270_forms_vs_qpdf_check", [] {
     theirs = std::min(theirs, checked.seconds);
     start = std::min(start, empty.seconds);
   }
-  bench::Report("open 270 forms: vellumor, opening and both pages interpreted (ms)", ours * 1000, "ms",
+  bench::Report(label + ": vellumor, opening and both pages interpreted (ms)", ours * 1000, "ms",
                 ok ? "" : "NOT OPENED");
-  bench::Report("open 270 forms: vellumor, the opening alone (ms)", openms, "ms");
-  bench::Report("open 270 forms: vellumor probe started without a file (ms)", start * 1000, "ms");
-  bench::Report("open 270 forms: qpdf --check (ms)", theirs * 1000, "ms");
-  bench::Report("open 270 forms: time ratio", ours / theirs, "x", "goal <= 1");
-  bench::Report("open 270 forms: time ratio of the opening alone", openms / 1000 / theirs, "x");
+  bench::Report(label + ": vellumor, the opening alone (ms)", openms, "ms");
+  bench::Report(label + ": vellumor probe started without a file (ms)", start * 1000, "ms");
+  bench::Report(label + ": qpdf --check (ms)", theirs * 1000, "ms");
+  bench::Report(label + ": time ratio", ours / theirs, "x", "goal <= 1");
+  bench::Report(label + ": time ratio of the opening alone", openms / 1000 / theirs, "x");
   return static_cast<uint64_t>(fs::file_size(file));
+}
+
+static bench::Register forms("open_270_forms_vs_qpdf_check", [] {
+  return Measure("open 270 forms", false) + Measure("open 270 distinct forms", true);
 });
 
 }  // namespace

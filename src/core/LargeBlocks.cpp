@@ -146,6 +146,10 @@ void KeepFreedHeapMemory() noexcept {
 #endif
 }
 
+void PoisonBytes(const void* at, std::size_t bytes) noexcept { ASAN_POISON_MEMORY_REGION(at, bytes); }
+
+void UnpoisonBytes(const void* at, std::size_t bytes) noexcept { ASAN_UNPOISON_MEMORY_REGION(at, bytes); }
+
 bool TByteBlock::Allocate(std::size_t size) {
   clear();
   if (size == 0) return true;

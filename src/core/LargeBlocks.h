@@ -33,6 +33,11 @@ void RecycleBlock(void* block, std::size_t bytes) noexcept;
 // faults cost as much as the drawing.
 void KeepFreedHeapMemory() noexcept;
 
+// For a block carved into smaller ones: marks bytes the address sanitizer reports a use of, or
+// makes them usable again. Nothing without the sanitizer.
+void PoisonBytes(const void* at, std::size_t bytes) noexcept;
+void UnpoisonBytes(const void* at, std::size_t bytes) noexcept;
+
 // A byte buffer in such a block, for the bytes of an opened file. The contents of a new size
 // are undefined until written.
 class TByteBlock {

@@ -252,19 +252,44 @@ bool TDocument::LoadAllPictures() {
     // renaming needs no other form's content, and one form at a time reuses the working blocks
     // instead of keeping every form's content twice. Images are decoded when first drawn.
     const uint32_t now = bilder.Count();
-    // Copies of one form are renamed once.
+    // Copies of one form are built and renamed once and share one block.
     TRenamedContents renamed;
+    TBytesArena arena;  // the renamed contents stay with the document
     for (uint32_t i = 0; i < now; ++i) {
       TBild* b = bilder.GetObject(i);
       if (b->interpreted) continue;
       SetProStatus(static_cast<int32_t>(std::lround(i * 100.0 / now)));
-      if (picwasreadedin && i < count && b->isform &&
-          BuildFormContent(*this, *b, [this](const std::string& name) {
-            AddToStatusMemo(MessageText(10) + WidenBytes(name) + u" " + MessageText(20));
-          }))
-        ++bloaded;
-      if (b->isform && !b->formpoi.empty())
-        ReplaceOwnerNames(*this, b->formpoi, b->formlen, static_cast<int32_t>(i), false, &renamed);
+      if (!b->isform) {
+        b->interpreted = true;
+        continue;
+      }
+      const auto nr = static_cast<int32_t>(i);
+      const std::optional<TOwnerRenames> renames = OwnerRenames(*this, nr, false);
+      std::optional<TFormStream> stream;
+      bool whole = true;
+      if (picwasreadedin && i < count) {
+        stream = FormStreamOf(*this, *b);
+        if (stream) {
+          // The recipe says how the content is renamed too; no names of its own leave it as built.
+          stream->recipe.append(1, '\0').append(renames ? renames->key : std::string());
+          if (const TSharedBytes* known = renamed.Find(stream->bytes, stream->length, stream->recipe)) {
+            b->formpoi = *known;
+            b->formlen = static_cast<int32_t>(b->formpoi.size());
+            ++bloaded;
+            b->interpreted = true;
+            continue;
+          }
+        }
+        if (BuildFormContent(*this, *b, [this, &whole](const std::string& name) {
+              whole = false;
+              AddToStatusMemo(MessageText(10) + WidenBytes(name) + u" " + MessageText(20));
+            }))
+          ++bloaded;
+      }
+      if (renames && !b->formpoi.empty()) RenameFormContent(*this, *b, nr, *renames, arena);
+      // A form whose filter failed tells so for each copy: it is built again.
+      if (stream && whole && !b->formpoi.empty())
+        renamed.Keep(stream->bytes, stream->length, std::move(stream->recipe), b->formpoi);
       b->interpreted = true;
     }
     SetProStatus(0);

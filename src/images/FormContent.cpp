@@ -14,32 +14,56 @@ namespace {
 
 std::string Number(float v) { return CommaToPoint(FloatToPlainText(v)); }
 
-}  // namespace
+// The frame of a form that is no transparency group: "q", its matrix, its box as clip; "Q".
+std::pair<std::string, std::string> FrameOf(const TBild& b) {
+  if (b.isgroupobject) return {};
+  const TMatrixx& m = b.matrix;
+  return {"q " + Number(m.a) + " " + Number(m.b) + " " + Number(m.c) + " " + Number(m.d) + " " + Number(m.e) + " " +
+              Number(m.f) + " cm\r" + Number(b.bbox[0]) + " " + Number(b.bbox[1]) + " " + Number(b.bbox[2] - b.bbox[0]) +
+              " " + Number(b.bbox[3] - b.bbox[1]) + " re W* n\r",
+          "\rQ\r"};
+}
 
-bool BuildFormContent(TPdfFile& f, TBild& b, const std::function<void(const std::string& name)>& unsupported) {
+// The stream's bytes in the file (no further than its end); none when no "stream" follows the
+// dictionary.
+std::optional<std::pair<const uint8_t*, size_t>> StreamBytes(TPdfFile& f, const TBild& b) {
   const int32_t saved = f.fpos;
   f.SeekFile(b.pos2);
-  if (f.ReadToken() != "stream") {
-    f.fpos = saved;
-    return false;
-  }
-  const int32_t available = std::max<int32_t>(0, f.flen - f.fpos);
-  const uint8_t* from = f.fi + std::clamp(f.fpos, 0, f.flen);
-  std::vector<uint8_t> data(from, from + std::clamp(b.len, 0, available));
+  const bool found = f.ReadToken() == "stream";
+  const int32_t at = std::clamp(f.fpos, 0, f.flen);
   f.fpos = saved;
+  if (!found) return std::nullopt;
+  return std::make_pair(f.fi + at, static_cast<size_t>(std::clamp(b.len, 0, f.flen - at)));
+}
+
+}  // namespace
+
+std::optional<TFormStream> FormStreamOf(TPdfFile& f, const TBild& b) {
+  const auto bytes = StreamBytes(f, b);
+  if (!bytes) return std::nullopt;
+  TFormStream s;
+  s.bytes = bytes->first;
+  s.length = bytes->second;
+  auto [open, close] = FrameOf(b);
+  s.recipe = std::move(open);
+  s.recipe.append(1, '\0').append(close).append(1, '\0');
+  if (b.filterssetted) {
+    for (const std::string& name : b.filters) s.recipe.append(name).append(1, '\0');
+    s.recipe.append(std::to_string(b.earlychange));
+  }
+  return s;
+}
+
+bool BuildFormContent(TPdfFile& f, TBild& b, const std::function<void(const std::string& name)>& unsupported) {
+  const auto bytes = StreamBytes(f, b);
+  if (!bytes) return false;
+  std::vector<uint8_t> data(bytes->first, bytes->first + bytes->second);
   std::string failed;
   if (b.filterssetted && !data.empty() &&
       !ApplyFilterNames(data, b.filters, b.filters.size(), &failed, b.earlychange) && unsupported)
     unsupported(failed);
 
-  std::string open, close;
-  if (!b.isgroupobject) {
-    const TMatrixx& m = b.matrix;
-    open = "q " + Number(m.a) + " " + Number(m.b) + " " + Number(m.c) + " " + Number(m.d) + " " + Number(m.e) + " " +
-           Number(m.f) + " cm\r" + Number(b.bbox[0]) + " " + Number(b.bbox[1]) + " " + Number(b.bbox[2] - b.bbox[0]) +
-           " " + Number(b.bbox[3] - b.bbox[1]) + " re W* n\r";
-    close = "\rQ\r";
-  }
+  const auto [open, close] = FrameOf(b);
   if (open.empty()) {
     b.formpoi = std::move(data);
   } else {

@@ -3,8 +3,10 @@
 // Building it is part of picture decoding; standalone over a TPdfFile.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "images/PictureRec.h"
@@ -18,5 +20,17 @@ class TPdfFile;
 // apply, unsupported(name) is called and the data go on as far as they were decoded. False when
 // no "stream" follows the dictionary (the record keeps no content).
 bool BuildFormContent(TPdfFile& f, TBild& b, const std::function<void(const std::string& name)>& unsupported = {});
+
+// What BuildFormContent makes a form's content of: the stream's bytes in the file (valid while
+// the file is) and everything else the result depends on (frame and filters) as one text. Copies
+// of one form, whose bytes and recipes agree, are built alike.
+struct TFormStream {
+  const uint8_t* bytes = nullptr;
+  size_t length = 0;
+  std::string recipe;
+};
+
+// None when no "stream" follows the dictionary.
+std::optional<TFormStream> FormStreamOf(TPdfFile& f, const TBild& b);
 
 }  // namespace vellumor

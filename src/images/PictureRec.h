@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/DynaArray.h"
+#include "core/SharedBytes.h"
 #include "document/PageUse.h"
 #include "interpret/GraphicsResources.h"
 #include "interpret/PageObject.h"
@@ -83,7 +84,7 @@ struct TBild {
   TMatrixx matrix;
   bool fressetted = false;
   int32_t frespos = 0;  // the form's /Resources dictionary
-  std::vector<uint8_t> formpoi;  // the form's content, ready to interpret
+  TSharedBytes formpoi;  // the form's content, ready to interpret; copies of one form share it
   int32_t formlen = 0;
   std::unique_ptr<TDynaArray<ttext>> texte;  // the objects of a form XObject
   // Where the form's resource dictionaries of each category lie.

@@ -136,7 +136,7 @@ void TDocument::MergeDuplicateRenames() {
 }
 
 void TDocument::ReplaceNames(std::vector<uint8_t>& dbuf, int32_t& slen, int32_t thepage, bool queryispattern) {
-  ReplaceOwnerNames(*this, dbuf, slen, thepage, queryispattern, nullptr);
+  ReplaceOwnerNames(*this, dbuf, slen, thepage, queryispattern);
 }
 
 namespace {
@@ -160,9 +160,7 @@ std::pair<int32_t, int32_t> OwnerSpacePlaces(const TDocument& f, int32_t nr, boo
 
 }  // namespace
 
-void ReplaceOwnerNames(TDocument& f, std::vector<uint8_t>& dbuf, int32_t& slen, int32_t nr, bool ispattern,
-                       TRenamedContents* memo) {
-  if (slen < 0 || static_cast<size_t>(slen) > dbuf.size()) return;
+std::optional<TOwnerRenames> OwnerRenames(TDocument& f, int32_t nr, bool ispattern) {
   // The entries of each owner, indexed as the list grows (it is emptied only with the document).
   if (f.ress.Count() < f.ressindexed) {
     f.ressbyowner.clear();
@@ -173,43 +171,49 @@ void ReplaceOwnerNames(TDocument& f, std::vector<uint8_t>& dbuf, int32_t& slen, 
     f.ressbyowner[OwnerKey(r.nr, r.ispattern)].push_back(f.ressindexed);
   }
   auto it = f.ressbyowner.find(OwnerKey(nr, ispattern));
-  if (it == f.ressbyowner.end()) return;
-  TRenameMaps maps;
+  if (it == f.ressbyowner.end()) return std::nullopt;
+  TOwnerRenames renames;
   // What the result depends on besides the content: the names, in the owner's order, and where
   // the colour spaces of its inline images are looked up.
-  std::string names;
+  std::string& key = renames.key;
   for (uint32_t i : it->second) {
     const TRessRename& r = f.ress[i];
     if (r.kind < 1 || r.kind > 7) continue;
     std::string oldname = TPdfFile::UnescapeName(NarrowName(r.oldname)), newname = NarrowName(r.newname);
-    names.append(1, static_cast<char>(r.kind)).append(oldname).append(1, '\0').append(newname).append(1, '\0');
-    maps.bykind[r.kind - 1].emplace(std::move(oldname), std::move(newname));
+    key.append(1, static_cast<char>(r.kind)).append(oldname).append(1, '\0').append(newname).append(1, '\0');
+    renames.maps.bykind[r.kind - 1].emplace(std::move(oldname), std::move(newname));
   }
   const auto [own, page] = OwnerSpacePlaces(f, nr, ispattern);
-  names.append(std::to_string(own)).append(1, ' ').append(std::to_string(page));
+  key.append(std::to_string(own)).append(1, ' ').append(std::to_string(page));
+  return renames;
+}
 
+void ReplaceOwnerNames(TDocument& f, std::vector<uint8_t>& dbuf, int32_t& slen, int32_t nr, bool ispattern) {
+  if (slen < 0 || static_cast<size_t>(slen) > dbuf.size()) return;
+  const std::optional<TOwnerRenames> renames = OwnerRenames(f, nr, ispattern);
+  if (!renames) return;
   const auto length = static_cast<size_t>(slen);
-  if (memo)
-    if (const TRenamedContents::TEntry* known = memo->Find(dbuf.data(), length, names)) {
-      if (known->unchanged)
-        dbuf.resize(length);
-      else
-        dbuf = known->renamed;
-      slen = static_cast<int32_t>(dbuf.size());
-      return;
-    }
   TPdfFile scratch;
   std::optional<std::vector<uint8_t>> renamed =
-      RenameResourceNamesIfAny(scratch, dbuf.data(), length, maps, f.OwnerColorSpaces(nr, ispattern));
+      RenameResourceNamesIfAny(scratch, dbuf.data(), length, renames->maps, f.OwnerColorSpaces(nr, ispattern));
   dbuf.resize(length);
-  // Without a changed name the content stays where it is.
-  if (!renamed) {
-    if (memo) memo->Keep(dbuf, std::move(names), renamed);
-    return;
-  }
-  if (memo) memo->Keep(std::move(dbuf), std::move(names), renamed);
+  if (!renamed) return;
   dbuf = std::move(*renamed);
   slen = static_cast<int32_t>(dbuf.size());
+}
+
+void RenameFormContent(TDocument& f, TBild& form, int32_t nr, const TOwnerRenames& renames, TBytesArena& arena) {
+  if (form.formlen < 0 || static_cast<size_t>(form.formlen) > form.formpoi.size()) return;
+  const auto length = static_cast<size_t>(form.formlen);
+  TPdfFile scratch;
+  std::optional<TSharedBytes> renamed = RenameResourceNamesInto(arena, scratch, form.formpoi.data(), length,
+                                                                renames.maps, f.OwnerColorSpaces(nr, false));
+  // Without a changed name the content stays where it is.
+  if (renamed)
+    form.formpoi = std::move(*renamed);
+  else
+    form.formpoi.resize(length);
+  form.formlen = static_cast<int32_t>(form.formpoi.size());
 }
 
 TInlineColorSpaces TDocument::OwnerColorSpaces(int32_t nr, bool ispattern) {

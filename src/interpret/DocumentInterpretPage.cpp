@@ -174,10 +174,11 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
       const TInlineColorSpaces spaces = [&index](std::string_view name) {
         return index.ColorSpace(index.FindColorSpace(name));
       };
-      GleicheSaveundRestoreAus(form.formpoi, form.formlen, spaces);
-      form.formpoi.resize(static_cast<size_t>(form.formlen));
-      ActivateRessourcenForSaveing(form.formpoi.data(), form.formlen, spaces);
-      return &form.formpoi;
+      std::vector<uint8_t>& content = form.formpoi.Mutable();
+      GleicheSaveundRestoreAus(content, form.formlen, spaces);
+      content.resize(static_cast<size_t>(form.formlen));
+      ActivateRessourcenForSaveing(content.data(), form.formlen, spaces);
+      return &content;
     };
   }
   options.textwidth = [this](const std::u16string& face, bool bold, bool italic, char16_t ch) {

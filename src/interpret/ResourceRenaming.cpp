@@ -88,19 +88,33 @@ std::vector<TReplacement> FindResourceNames(TPdfFile& scratch, const uint8_t* co
   return found;
 }
 
-std::vector<uint8_t> Replaced(const uint8_t* content, int32_t len, const std::vector<TReplacement>& found) {
-  size_t grow = 0;
-  for (const TReplacement& r : found) grow += r.name->size();
-  std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(len) + grow);
+// The size of the content with the names replaced; a find inside an earlier one is skipped, as
+// WriteReplaced skips it.
+size_t ReplacedSize(int32_t len, const std::vector<TReplacement>& found) {
+  size_t size = static_cast<size_t>(len);
   int32_t copied = 0;
   for (const TReplacement& r : found) {
     if (r.pos < copied) continue;
-    out.insert(out.end(), content + copied, content + r.pos);
-    out.insert(out.end(), r.name->begin(), r.name->end());
+    size = size - static_cast<size_t>(r.len) + r.name->size();
     copied = r.pos + r.len;
   }
-  out.insert(out.end(), content + copied, content + len);
+  return size;
+}
+
+void WriteReplaced(uint8_t* out, const uint8_t* content, int32_t len, const std::vector<TReplacement>& found) {
+  int32_t copied = 0;
+  for (const TReplacement& r : found) {
+    if (r.pos < copied) continue;
+    out = std::copy(content + copied, content + r.pos, out);
+    out = std::copy(r.name->begin(), r.name->end(), out);
+    copied = r.pos + r.len;
+  }
+  std::copy(content + copied, content + len, out);
+}
+
+std::vector<uint8_t> Replaced(const uint8_t* content, int32_t len, const std::vector<TReplacement>& found) {
+  std::vector<uint8_t> out(ReplacedSize(len, found));
+  WriteReplaced(out.data(), content, len, found);
   return out;
 }
 
@@ -123,29 +137,29 @@ std::optional<std::vector<uint8_t>> RenameResourceNamesIfAny(TPdfFile& scratch, 
   return Replaced(content, len, found);
 }
 
-const TRenamedContents::TEntry* TRenamedContents::Find(const uint8_t* content, size_t length,
-                                                       const std::string& names) const {
+std::optional<TSharedBytes> RenameResourceNamesInto(TBytesArena& arena, TPdfFile& scratch, const uint8_t* content,
+                                                    size_t length, const TRenameMaps& maps,
+                                                    const TInlineColorSpaces& spaces) {
+  const int32_t len = ContentLength(length);
+  const std::vector<TReplacement> found = FindResourceNames(scratch, content, len, maps, spaces);
+  if (found.empty()) return std::nullopt;
+  return arena.Make(ReplacedSize(len, found), [&](uint8_t* out) { WriteReplaced(out, content, len, found); });
+}
+
+const TSharedBytes* TRenamedContents::Find(const uint8_t* stream, size_t length, const std::string& recipe) const {
   if (entries_.empty()) return nullptr;
-  for (auto [m, end] = entries_.equal_range(Key(content, length)); m != end; ++m) {
+  const auto key = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(stream), length));
+  for (auto [m, end] = entries_.equal_range(key); m != end; ++m) {
     const TEntry& known = m->second;
-    if (known.names == names && known.source.size() == length && std::equal(known.source.begin(), known.source.end(), content))
-      return &known;
+    if (known.recipe == recipe && known.length == length && std::equal(stream, stream + length, known.stream))
+      return &known.content;
   }
   return nullptr;
 }
 
-void TRenamedContents::Keep(std::vector<uint8_t> source, std::string names,
-                            const std::optional<std::vector<uint8_t>>& renamed) {
-  const size_t size = source.size() + (renamed ? renamed->size() : 0);
-  if (size > kMaxBytes - bytes_) return;
-  bytes_ += size;
-  const uint64_t key = Key(source.data(), source.size());
-  TEntry e{std::move(names), std::move(source), renamed ? *renamed : std::vector<uint8_t>{}, !renamed};
-  entries_.emplace(key, std::move(e));
-}
-
-uint64_t TRenamedContents::Key(const uint8_t* content, size_t length) {
-  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(content), length));
+void TRenamedContents::Keep(const uint8_t* stream, size_t length, std::string recipe, const TSharedBytes& content) {
+  const auto key = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(stream), length));
+  entries_.emplace(key, TEntry{stream, length, std::move(recipe), content});
 }
 
 }  // namespace vellumor

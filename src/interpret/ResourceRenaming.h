@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/SharedBytes.h"
 #include "document/DictValues.h"
 #include "interpret/GraphicsResources.h"
 #include "interpret/InlineImageDict.h"
@@ -18,6 +19,7 @@
 namespace vellumor {
 
 class TDocument;
+struct TBild;
 
 // The new names of one owner's resources: per kind (index kind - 1, TRessRename::TKind), from the
 // old name (with its slash, "#xx" escapes resolved) to the new one.
@@ -52,35 +54,48 @@ std::optional<std::vector<uint8_t>> RenameResourceNamesIfAny(TPdfFile& scratch, 
                                                              const TRenameMaps& maps,
                                                              const TInlineColorSpaces& spaces = {});
 
-// Contents renamed during one merging pass, kept for the next owner whose content is the same and
-// whose renaming depends on the same things (many copies of one form): the renamed bytes are
-// taken again instead of a second scan. At most kMaxBytes of contents, before and after renaming,
-// are kept; later ones are renamed by a scan each.
+// The same into a block of `arena`, or nothing when no name changes.
+std::optional<TSharedBytes> RenameResourceNamesInto(TBytesArena& arena, TPdfFile& scratch, const uint8_t* content,
+                                                    size_t length, const TRenameMaps& maps,
+                                                    const TInlineColorSpaces& spaces = {});
+
+// Form contents built and renamed during one merging pass, kept for the next form whose stream
+// in the file is the same and whose content is built and renamed alike (many copies of one form):
+// it then shares the first copy's block instead of being inflated, scanned and held once more.
+// Entries refer to the file's bytes and share the forms' blocks, so they hold no content of their
+// own.
 class TRenamedContents {
  public:
-  static constexpr size_t kMaxBytes = size_t{4} << 20;  // extra peak of an opening stays small
-
-  struct TEntry {
-    std::string names;  // what the renaming depended on besides the bytes
-    std::vector<uint8_t> source, renamed;
-    bool unchanged = false;  // no name changed: renamed stays empty
-  };
-
-  // The entry of content[0, length) renamed under `names`; nullptr when none is kept.
-  const TEntry* Find(const uint8_t* content, size_t length, const std::string& names) const;
-  // Keeps the renaming of `source` (its bytes before renaming) when there is room.
-  void Keep(std::vector<uint8_t> source, std::string names, const std::optional<std::vector<uint8_t>>& renamed);
+  // The content made of the stream stream[0, length) in the file by `recipe` (how it is built and
+  // renamed); nullptr when none is kept.
+  const TSharedBytes* Find(const uint8_t* stream, size_t length, const std::string& recipe) const;
+  // Keeps `content` as made of that stream; the file's bytes outlive the pass.
+  void Keep(const uint8_t* stream, size_t length, std::string recipe, const TSharedBytes& content);
 
  private:
-  static uint64_t Key(const uint8_t* content, size_t length);
+  struct TEntry {
+    const uint8_t* stream;
+    size_t length;
+    std::string recipe;
+    TSharedBytes content;
+  };
   std::unordered_multimap<uint64_t, TEntry> entries_;
-  size_t bytes_ = 0;
 };
 
-// TDocument::ReplaceNames with the contents already renamed in this pass at hand (memo may be
-// nullptr).
-void ReplaceOwnerNames(TDocument& doc, std::vector<uint8_t>& dbuf, int32_t& slen, int32_t nr, bool ispattern,
-                       TRenamedContents* memo);
+// The new names of one owner's resources, and what its renaming depends on besides the content
+// (`key`: one content renamed under equal keys comes out alike). None when the owner has no
+// entries, whose content renaming leaves as it is.
+struct TOwnerRenames {
+  TRenameMaps maps;
+  std::string key;
+};
+std::optional<TOwnerRenames> OwnerRenames(TDocument& doc, int32_t nr, bool ispattern);
+
+// TDocument::ReplaceNames.
+void ReplaceOwnerNames(TDocument& doc, std::vector<uint8_t>& dbuf, int32_t& slen, int32_t nr, bool ispattern);
+
+// The content of form `nr` (formpoi, formlen) renamed, into a block of `arena`.
+void RenameFormContent(TDocument& doc, TBild& form, int32_t nr, const TOwnerRenames& renames, TBytesArena& arena);
 
 // Appends to `list` an entry of category `kind` and owner `nr` for every resource of the
 // dictionary at `pos` (a dictionary written in place counts as TRessRename::kDirectResource);

@@ -532,6 +532,52 @@ TEST(FormResources, CopiesOfOneFormAreRenamedAlikeWhereTheirResourcesAgree) {
   EXPECT_NE(content(c).find(renamed + shorter + " EI " + to[u"/F1"] + " 1 Tf"), std::string::npos) << content(c);
 }
 
+// Four forms drawing one content under one resource dictionary: 5 and 6 the same compressed
+// stream, 7 that stream under another /Matrix, 8 the content uncompressed.
+std::string CompressedCopiesFile() {
+  const std::string content = "BT /F1 12 Tf (x) Tj ET /F1 1 Tf";
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources 9 0 R";
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");                                                     // 1
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");                                             // 2
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "                   // 3
+        "/Resources << /XObject << /A 5 0 R /B 6 0 R /C 7 0 R /D 8 0 R >> >> >>");
+  d.Add(minipdf::Stream("", "/A Do /B Do /C Do /D Do"));                                          // 4
+  d.Add(minipdf::Stream(form + " /Filter /FlateDecode", minipdf::Deflate(content)));              // 5
+  d.Add(minipdf::Stream(form + " /Filter /FlateDecode", minipdf::Deflate(content)));              // 6
+  d.Add(minipdf::Stream(form + " /Matrix [2 0 0 2 0 0] /Filter /FlateDecode", minipdf::Deflate(content)));  // 7
+  d.Add(minipdf::Stream(form, content));                                                          // 8
+  d.Add("<< /Font << /F1 10 0 R >> >>");                                                          // 9
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");                                // 10
+  return d.Build();
+}
+
+TEST(FormResources, CopiesOfOneFormShareTheirContentUntilOneChanges) {
+  TempDir dir;
+  TDocument form;
+  Open(form, dir, CompressedCopiesFile());
+  const TBild *a = PictureOf(form, 5), *b = PictureOf(form, 6), *c = PictureOf(form, 7), *d = PictureOf(form, 8);
+  ASSERT_TRUE(a && b && c && d);
+  const std::string f1 = NewNames(form)[u"/F1"];
+  auto content = [](const TBild* f) { return std::string(f->formpoi.begin(), f->formpoi.begin() + f->formlen); };
+  const std::string renamed = "BT " + f1 + " 12 Tf (x) Tj ET " + f1 + " 1 Tf";
+  EXPECT_NE(content(a).find(" re W* n\r" + renamed + "\rQ\r"), std::string::npos) << content(a);
+  EXPECT_EQ(content(b), content(a));
+  EXPECT_EQ(content(d), content(a));
+  EXPECT_TRUE(b->formpoi.SharesBytesWith(a->formpoi));
+  EXPECT_FALSE(d->formpoi.SharesBytesWith(a->formpoi));  // another stream, made on its own
+  // Another frame is another content.
+  EXPECT_NE(content(c).find("q 2 0 0 2 0 0 cm\r"), std::string::npos) << content(c);
+  EXPECT_NE(content(c).find(renamed), std::string::npos) << content(c);
+
+  // Splitting a form changes its content in place; its copies keep theirs.
+  for (uint32_t i = 0; i < form.bilder.Count(); ++i)
+    if (&form.bilder[i] == a) form.bilder[i].formpoi.Mutable()[0] = 'X';
+  EXPECT_EQ(content(a)[0], 'X');
+  EXPECT_EQ(content(b)[0], 'q');
+  EXPECT_FALSE(b->formpoi.SharesBytesWith(a->formpoi));
+}
+
 TEST(ResourceRenaming, RenamesNameTokensByTheKindTheirOperatorUses) {
   TRenameMaps maps;
   maps.bykind[TRessRename::rkFont - 1] = {{"/F1", "/abc7"}};

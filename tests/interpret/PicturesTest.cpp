@@ -101,7 +101,7 @@ TEST(XObjects, SplitFormsBecomeContentUnderTheNestingBounds) {
   TBild& self = AddPicture(h, u"/Self", true);
   const std::string selfcontent = "0 0 m 2 2 l S /Self Do";
   self.formpoi.assign(selfcontent.begin(), selfcontent.end());
-  h.options.splitform = [&h](int32_t b) { return &h.pictures[static_cast<uint32_t>(b)].formpoi; };
+  h.options.splitform = [&h](int32_t b) { return &h.pictures[static_cast<uint32_t>(b)].formpoi.Mutable(); };
 
   h.Run("/Self Do 5 5 m 6 6 l S");
   EXPECT_EQ(h.Kinds(), "PIP");  // the form's line, itself again as a picture, the page's line
