@@ -45,9 +45,9 @@ TEST(SharedContent, AChangeOrAnUndoStaysOnItsPage) {
   TMainForm& form = o.form;
   ASSERT_EQ(form.pages[0].content.data(), form.pages[1].content.data());
 
-  // The interpreter takes the content as a changeable buffer: the page gets its own first.
+  // Interpreting only reads the content: the pages still share it.
   form.InterpretPageAgain(1);
-  EXPECT_NE(form.pages[0].content.data(), form.pages[1].content.data());
+  EXPECT_EQ(form.pages[0].content.data(), form.pages[1].content.data());
   EXPECT_EQ(PageContent(form.pages[1]), "0 0 m 5 5 l S\n");
 
   form.pageed->setValue(2);
