@@ -527,8 +527,11 @@ bool PaintTranslucentSmall(QPainter& painter, const QPainterPath& path, const QP
 
   thread_local QImage scratch;
   if (scratch.width() < area.width() || scratch.height() < area.height()) {
-    scratch = QImage(std::max(area.width(), scratch.width()), std::max(area.height(), scratch.height()),
-                     QImage::Format_ARGB32_Premultiplied);
+    // Grown to hold this shape and the earlier ones, unless a wide and a tall one would make it
+    // far larger than either: then just this shape's size.
+    int w = std::max(area.width(), scratch.width()), h = std::max(area.height(), scratch.height());
+    if (static_cast<int64_t>(w) * h > kTranslucentAreaLimit) w = area.width(), h = area.height();
+    scratch = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     if (scratch.isNull()) return false;
   }
   for (int y = 0; y < area.height(); ++y) std::memset(scratch.scanLine(y), 0, static_cast<size_t>(area.width()) * 4);
