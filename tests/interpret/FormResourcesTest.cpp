@@ -69,6 +69,9 @@ const TBild* PictureOf(const TDocument& form, int32_t obj) {
   return nullptr;
 }
 
+// A form's content as built, its formlen bytes.
+std::string ContentOf(const TBild* f) { return std::string(f->formpoi.begin(), f->formpoi.begin() + f->formlen); }
+
 std::vector<const TFontRec*> FontsOf(const TDocument& form, int32_t obj) {
   std::vector<const TFontRec*> out;
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
@@ -411,7 +414,7 @@ TEST(FormResources, InlineImagesOfNamedSpacesKeepTheirDataWhenRenamed) {
   std::string want = NamedSpaceImages({to[u"/CS0"], to[u"/CS1"], to[u"/CS2"]});
   for (size_t at = 0; (at = want.find("/F1 1 Tf", at)) != std::string::npos; at += 8) want.replace(at, 3, to[u"/F1"]);
   for (size_t at = 0; (at = want.find("/F1 12 Tf", at)) != std::string::npos; at += 9) want.replace(at, 3, to[u"/F1"]);
-  const std::string got(fm->formpoi.begin(), fm->formpoi.begin() + fm->formlen);
+  const std::string got = ContentOf(fm);
   EXPECT_NE(got.find(want), std::string::npos) << got;
 
   // The interpreter finds as many inline images, of the same sizes, as pdfimages lists.
@@ -449,7 +452,7 @@ TEST(FormResources, DeviceNInlineImagesTakeOneComponentPerColorant) {
   std::map<std::u16string, std::string> to = NewNames(form);
   ASSERT_EQ(to.size(), 2u);
   // The data stay byte for byte; only the names outside them change.
-  const std::string got(fm->formpoi.begin(), fm->formpoi.begin() + fm->formlen);
+  const std::string got = ContentOf(fm);
   for (size_t bytes : {24, 16}) {
     const std::string data = " ID " + InlineImageData(bytes) + " EI Q ";
     EXPECT_NE(got.find(data), std::string::npos) << bytes << ": " << got;
@@ -521,15 +524,14 @@ TEST(FormResources, CopiesOfOneFormAreRenamedAlikeWhereTheirResourcesAgree) {
   ASSERT_TRUE(a && b && c);
   std::map<std::u16string, std::string> to = NewNames(form);
   ASSERT_EQ(to.size(), 2u);  // /F1 and /G1; the colour spaces are written in place
-  auto content = [](const TBild* f) { return std::string(f->formpoi.begin(), f->formpoi.begin() + f->formlen); };
   const std::string data = InlineImageData(24);
   const std::string renamed = to[u"/G1"] + " gs BT " + to[u"/F1"] + " 12 Tf (x) Tj ET BI /W 8 /H 1 /BPC 8 /CS /CS0 ID ";
-  EXPECT_NE(content(a).find(renamed + data + " EI " + to[u"/F1"] + " 1 Tf"), std::string::npos) << content(a);
-  EXPECT_EQ(content(b), content(a));
+  EXPECT_NE(ContentOf(a).find(renamed + data + " EI " + to[u"/F1"] + " 1 Tf"), std::string::npos) << ContentOf(a);
+  EXPECT_EQ(ContentOf(b), ContentOf(a));
   // Form 8's image takes 8 bytes: the font selection after them is content, and renamed.
   std::string shorter = data;
   shorter.replace(shorter.find("/F1 2 Tf"), 3, to[u"/F1"]);
-  EXPECT_NE(content(c).find(renamed + shorter + " EI " + to[u"/F1"] + " 1 Tf"), std::string::npos) << content(c);
+  EXPECT_NE(ContentOf(c).find(renamed + shorter + " EI " + to[u"/F1"] + " 1 Tf"), std::string::npos) << ContentOf(c);
 }
 
 // Four forms drawing one content under one resource dictionary: 5 and 6 the same compressed
@@ -559,22 +561,21 @@ TEST(FormResources, CopiesOfOneFormShareTheirContentUntilOneChanges) {
   const TBild *a = PictureOf(form, 5), *b = PictureOf(form, 6), *c = PictureOf(form, 7), *d = PictureOf(form, 8);
   ASSERT_TRUE(a && b && c && d);
   const std::string f1 = NewNames(form)[u"/F1"];
-  auto content = [](const TBild* f) { return std::string(f->formpoi.begin(), f->formpoi.begin() + f->formlen); };
   const std::string renamed = "BT " + f1 + " 12 Tf (x) Tj ET " + f1 + " 1 Tf";
-  EXPECT_NE(content(a).find(" re W* n\r" + renamed + "\rQ\r"), std::string::npos) << content(a);
-  EXPECT_EQ(content(b), content(a));
-  EXPECT_EQ(content(d), content(a));
+  EXPECT_NE(ContentOf(a).find(" re W* n\r" + renamed + "\rQ\r"), std::string::npos) << ContentOf(a);
+  EXPECT_EQ(ContentOf(b), ContentOf(a));
+  EXPECT_EQ(ContentOf(d), ContentOf(a));
   EXPECT_TRUE(b->formpoi.SharesBytesWith(a->formpoi));
   EXPECT_FALSE(d->formpoi.SharesBytesWith(a->formpoi));  // another stream, made on its own
   // Another frame is another content.
-  EXPECT_NE(content(c).find("q 2 0 0 2 0 0 cm\r"), std::string::npos) << content(c);
-  EXPECT_NE(content(c).find(renamed), std::string::npos) << content(c);
+  EXPECT_NE(ContentOf(c).find("q 2 0 0 2 0 0 cm\r"), std::string::npos) << ContentOf(c);
+  EXPECT_NE(ContentOf(c).find(renamed), std::string::npos) << ContentOf(c);
 
   // Splitting a form changes its content in place; its copies keep theirs.
   for (uint32_t i = 0; i < form.bilder.Count(); ++i)
     if (&form.bilder[i] == a) form.bilder[i].formpoi.Mutable()[0] = 'X';
-  EXPECT_EQ(content(a)[0], 'X');
-  EXPECT_EQ(content(b)[0], 'q');
+  EXPECT_EQ(ContentOf(a)[0], 'X');
+  EXPECT_EQ(ContentOf(b)[0], 'q');
   EXPECT_FALSE(b->formpoi.SharesBytesWith(a->formpoi));
 }
 
