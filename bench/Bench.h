@@ -81,5 +81,8 @@ inline double MedianOf(std::vector<double> v) {
 std::filesystem::path CorpusFolder();
 // build/tests/pdfprobe beside this build's bench folder; empty, with a message, when it is not built.
 std::filesystem::path ProbePath();
+// The 14,040-page classic file of the open and save benchmarks (made once per temporary folder
+// from a corpus file with qpdf); empty, with a message, when it cannot be made.
+std::filesystem::path PagesFile14040();
 
 }  // namespace bench

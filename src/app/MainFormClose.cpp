@@ -76,10 +76,6 @@ void TMainForm::CreateMakersPanel() {
   static_cast<QBoxLayout*>(centralWidget()->layout())->addWidget(Panel7);
 }
 
-void TMainForm::SaveActionExecute() {
-  ShowMessage(Translate(QStringLiteral("Saving PDF files is not available yet.")), Text(2), QMessageBox::Information);
-}
-
 bool TMainForm::FormCloseQuery() {
   if (insavedocument) return false;
   if (!modifieddocument) return true;

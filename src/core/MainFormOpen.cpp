@@ -88,6 +88,7 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
 
   afilename = fn;
   SetStateToNotModified();
+  ShowPageModeOfFile();
   StatusPanel0->setText(Text(65) + QStringLiteral(" ") + QString::number(ObjectsInUse()));
   QScrollBar* horizontal = ScrollBox1->horizontalScrollBar();
   horizontal->setValue(horizontal->maximum() / 2);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <ft2build.h>
@@ -33,6 +34,7 @@
 #include "fonts/Type3Nesting.h"
 #include "images/PictureRec.h"
 #include "interpret/GraphicsResources.h"
+#include "writer/PdfWriter.h"
 
 namespace vellumor {
 
@@ -50,6 +52,7 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "images/DocumentImages.inc"
 #include "annotations/DocumentAnnotations.inc"
 #include "fonts/DocumentFonts.inc"
+#include "writer/DocumentWriter.inc"
 };
 
 }  // namespace vellumor

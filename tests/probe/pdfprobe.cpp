@@ -1,4 +1,8 @@
 // pdfprobe [--password P] [--detach DIR] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
+// pdfprobe --save OUT_DIR [--edit] FILE...: after reading, each file is saved unchanged as
+// OUT_DIR/<stem>.pdf and, with --edit, edited (a line added to page 1, the last of two or more
+// pages deleted) as OUT_DIR/<stem>-edit.pdf; the JSON line gains "save" (and "edit") with the
+// result, milliseconds and the size written.
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
 // line, to the first painting of the page view that shows the opened document.
 // Opens each PDF the way the application does and prints one JSON object per line per file: the
@@ -197,6 +201,14 @@ struct Probe {
   double interpret_ms = 0;
   double ms = 0;
   long peak_kb = 0;
+  // --save: the unchanged and the edited save (result -1: not tried).
+  struct Saved {
+    std::string file;
+    int result = -1;
+    double ms = 0;
+    int64_t size = 0;
+  };
+  Saved saved, edited;
 
   std::string Json() const {
     std::string s = "{\"file\":" + JsonString(file);
@@ -268,6 +280,12 @@ struct Probe {
       }
       s += "]";
     }
+    auto savedJson = [](const Saved& v) {
+      return "{\"file\":" + JsonString(v.file) + ",\"result\":" + std::to_string(v.result) +
+             ",\"ms\":" + JsonNumber(v.ms) + ",\"size\":" + std::to_string(v.size) + "}";
+    };
+    if (saved.result >= 0) s += ",\"save\":" + savedJson(saved);
+    if (edited.result >= 0) s += ",\"edit\":" + savedJson(edited);
     if (icons >= 0) s += ",\"icons\":{\"count\":" + std::to_string(icons) + ",\"ms\":" + JsonNumber(iconsms) + "}";
     if (!printed.empty())
       s += ",\"print\":{\"file\":" + JsonString(printed) + ",\"ok\":" + (printok ? "true" : "false") +
@@ -422,6 +440,33 @@ void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::
   }
 }
 
+// Saves the document as it is, then (with edit) with a line added to page 1 and the last of two
+// or more pages deleted.
+void SaveDocument(vellumor::TDocument& doc, const fs::path& dir, const fs::path& file, bool edit, Probe& p) {
+  auto save = [&](const fs::path& out, Probe::Saved& into) {
+    into.file = out.string();
+    const auto start = std::chrono::steady_clock::now();
+    doc.notrealsave = 1;  // the probe keeps reading the source
+    into.result = doc.SaveDocumentTo(out, false);
+    doc.notrealsave = 0;
+    into.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::error_code ec;
+    into.size = into.result == 1 ? static_cast<int64_t>(fs::file_size(out, ec)) : 0;
+  };
+  save(dir / (file.stem().string() + ".pdf"), p.saved);
+  if (!edit || doc.pages.Count() == 0) return;
+  vellumor::TPageRec& first = doc.pages[0];
+  if (first.contentdecoded) {
+    static const char line[] = "\nq 1 0 0 RG 2 w 20 20 m 200 120 l S Q\n";
+    auto& bytes = first.content.Mutable();
+    bytes.insert(bytes.end(), line, line + sizeof line - 1);
+    first.contentlen = static_cast<int32_t>(bytes.size());
+    first.changed = true;
+  }
+  if (doc.pages.Count() >= 2) doc.pages[doc.pages.Count() - 1].deleted = true;
+  save(dir / (file.stem().string() + "-edit.pdf"), p.edited);
+}
+
 // Sees the page view's paint events once a document is open.
 class TFirstPaint : public QObject {
  public:
@@ -490,6 +535,8 @@ int main(int argc, char** argv) {
   fs::path detach;
   bool icons = false;  // --icons: "Read in all page icons" of every file, timed
   fs::path printdir;  // --print DIR: every page through the print command into DIR/<stem>-print.pdf
+  fs::path savedir;   // --save DIR: the document saved unchanged (and edited with --edit)
+  bool edit = false;
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -521,6 +568,16 @@ int main(int argc, char** argv) {
     }
     if (arg == "--icons") {
       icons = true;
+      continue;
+    }
+    if (arg == "--save" && i + 1 < argc) {
+      savedir = argv[++i];
+      std::error_code ec;
+      fs::create_directories(savedir, ec);
+      continue;
+    }
+    if (arg == "--edit") {
+      edit = true;
       continue;
     }
     if (arg == "--print" && i + 1 < argc) {
@@ -601,6 +658,7 @@ int main(int argc, char** argv) {
       const vellumor::TLimitCountScope limitscope(&limitcounts);
       std::vector<std::string> lines;
       Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures);
+      if (!savedir.empty() && p.ok) SaveDocument(doc, savedir, f, edit, p);
       PrintProbe(limitcounts.AddTo(p.Json()), lines);
     }
     return 0;

@@ -1,0 +1,157 @@
+// The save commands: Save, Save as (menu, tool bar and the "Save PDF file" tab's button), the
+// close queries' Yes, and the copies that printing through another program and e-mail take.
+// What the tabs choose (version, page mode, backups, encryption) reaches the writer as document
+// fields set right before each save.
+#include <QAction>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUrl>
+
+#include "app/MainForm.h"
+#include "platform/ModalHook.h"
+
+namespace vellumor {
+
+namespace {
+
+constexpr const char* kPageModeNames[6] = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen", "/UseOC",
+                                           "/UseAttachments"};
+
+// insavedocument for the length of a command: closing the window is refused meanwhile.
+class TSavingNow {
+ public:
+  explicit TSavingNow(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TSavingNow() { flag_ = false; }
+  TSavingNow(const TSavingNow&) = delete;
+  TSavingNow& operator=(const TSavingNow&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+void TMainForm::BindSaveCommands(QSet<QString>& bound) {
+  auto bind = [&](const char* name, auto handler) {
+    QAction* action = Act(QString::fromLatin1(name));
+    if (!action) return;
+    connect(action, &QAction::triggered, this, handler);
+    bound.insert(action->objectName());
+  };
+  bind("SaveAction", [this] { SaveActionExecute(); });
+  bind("FileSaveas1", [this] { SaveBtnClick(); });
+
+  // The "Save PDF file" tab: "Show:" and "Save PDF as..." below the version box.
+  if (QWidget* tab = ShowPDFCheck ? ShowPDFCheck->parentWidget() : nullptr) {
+    auto* layout = static_cast<QVBoxLayout*>(tab->layout());
+    const int at = layout->count() - 1;  // before the closing stretch
+    auto* label = new QLabel(QStringLiteral("Show:"), tab);
+    PageModeCombo = new QComboBox(tab);
+    PageModeCombo->setObjectName(QStringLiteral("PageModeCombo"));
+    PageModeCombo->addItems({QStringLiteral("Page only"), QStringLiteral("Page and Bookmarks"),
+                             QStringLiteral("Page and Thumbnails"), QStringLiteral("Full screen mode"),
+                             QStringLiteral("Page and optional content panel"),
+                             QStringLiteral("Page and Attachments panel"), QStringLiteral("Maintain old setting")});
+    PageModeCombo->setCurrentIndex(6);
+    label->setBuddy(PageModeCombo);
+    SaveBtn = new QPushButton(QStringLiteral("Save PDF as..."), tab);
+    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
+    connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
+    layout->insertWidget(at, label);
+    layout->insertWidget(at + 1, PageModeCombo);
+    layout->insertWidget(at + 2, SaveBtn);
+  }
+
+  // Printing through another program and e-mail get a written copy; the document keeps its
+  // name and modified mark.
+  WriteDocumentCopy = [this](const std::filesystem::path& file) -> int32_t {
+    TSavingNow saving(insavedocument);
+    const int32_t saved = notrealsave;
+    notrealsave = 1;
+    const int32_t result = SaveWithChoices(file, false);
+    notrealsave = saved;
+    return result;
+  };
+  UpdateCopyCommands();
+}
+
+void TMainForm::ShowPageModeOfFile() {
+  if (!PageModeCombo) return;
+  int index = 6;
+  for (int i = 0; i < 6; ++i)
+    if (oldpagemode == kPageModeNames[i]) index = i;
+  PageModeCombo->setCurrentIndex(pagemodesetted ? index : 6);
+}
+
+bool TMainForm::EncryptOnSave() { return EncryptCheck && EncryptCheck->isChecked(); }
+
+TRewriteWriteOptions TMainForm::EncryptedSaveOptions() {
+  // The security tab as it stands: RC4 with 40 or 128 bits.
+  TRewriteWriteOptions o;
+  o.encrypt = true;
+  o.userPassword = UPassEd->text().toStdU16String();
+  o.ownerPassword = OPassED->text().toStdU16String();
+  security::TPermissionFlags& p = o.permissions;
+  bool* flags[] = {&p.print, &p.modify, &p.copy, &p.annotate, &p.fillForms, &p.accessibility, &p.assemble,
+                   &p.highQualityPrint};
+  const QCheckBox* boxes[] = {CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7, CheckBox8, CheckBox9};
+  for (int i = 0; i < 8; ++i) *flags[i] = boxes[i] && boxes[i]->isChecked();
+  o.bit128 = bit128encCheck && bit128encCheck->isChecked();
+  o.pdfVersionIndex = pdfversionindex;
+  return o;
+}
+
+int32_t TMainForm::SaveWithChoices(const std::filesystem::path& fn, bool backuptarget) {
+  auto* versions = findChild<QComboBox*>(QStringLiteral("PDFVersionBox"));
+  pdfversionindex = versions ? versions->currentIndex() : 1;
+  pagemodeindex = PageModeCombo ? PageModeCombo->currentIndex() : 6;
+  createbackupcopy = CreateBackupCopyCheck && CreateBackupCopyCheck->isChecked();
+  return SaveDocumentTo(fn, backuptarget);
+}
+
+void TMainForm::AfterSuccessfulSave() {
+  SaveWasSuccessful = true;
+  if (ShowPDFCheck && ShowPDFCheck->isChecked())
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(afilename.string())));
+}
+
+void TMainForm::SaveActionExecute() {
+  if (pages.Count() == 0) return;
+  TSavingNow saving(insavedocument);
+  if (afilename.empty()) {
+    SaveBtnClick();
+    return;
+  }
+  if (SaveWithChoices(afilename, true) == 1) AfterSuccessfulSave();
+}
+
+void TMainForm::SaveBtnClick() {
+  if (pages.Count() == 0) return;
+  TSavingNow saving(insavedocument);
+  QString target = QString::fromStdString(afilename.string());
+  if (!inautosavemode) {
+    QFileDialog dialog(this, QStringLiteral("Save as"));
+    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(QStringLiteral("PDF files (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (!target.isEmpty()) dialog.selectFile(target);
+    if (ShowModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    target = dialog.selectedFiles().first();
+  } else if (!SaveDialog1FileName.isEmpty()) {
+    target = SaveDialog1FileName;
+  }
+  if (target.isEmpty()) return;
+  // An existing target is backed up as Save backs up its own file, encrypted or not.
+  if (SaveWithChoices(target.toStdString(), true) == 1) AfterSuccessfulSave();
+}
+
+}  // namespace vellumor
