@@ -153,4 +153,13 @@ void CcittG4Encoder::EncodeRow() {
   black_ = false;
 }
 
+std::vector<uint8_t> CcittG4EncodeImage(const uint8_t* topRow, int64_t stride, int32_t width, int32_t height,
+                                        bool setIsBlack) {
+  CcittG4Encoder enc;
+  enc.g4j_initialize(width, height);
+  for (int32_t y = 0; y < height; ++y) enc.g4j_encode_row(topRow + y * stride, setIsBlack);
+  enc.g4j_encode_EOFB();
+  return enc.TakeData();
+}
+
 }  // namespace vellumor
