@@ -69,6 +69,23 @@ std::map<int, std::string> AfterStreamData(const std::string& pdf) {
 
 std::string PdfimagesList(const std::filesystem::path& f) { return testsupport::Run({"pdfimages", "-list", f.string()}).out; }
 
+// A one-page file of the picture drawn at the top-left corner (w x h units), checked by qpdf.
+std::filesystem::path OnePictureFile(const testsupport::TempDir& dir, const dib& picture, int32_t w, int32_t h) {
+  const auto file = dir / "picture.pdf";
+  TPDFCanvas canvas;
+  EXPECT_TRUE(canvas.BeginDoc(file));
+  canvas.DrawDIB(0, 0, w, h, picture, 0, 0, DibWidth(picture), DibHeight(picture));
+  EXPECT_TRUE(canvas.EndDoc());
+  ExpectQpdfClean(file);
+  return file;
+}
+
+// The first picture of the file as Poppler decodes it.
+dib ExtractedPicture(const testsupport::TempDir& dir, const std::filesystem::path& file) {
+  EXPECT_EQ(testsupport::Run({"pdfimages", "-png", file.string(), (dir / "i").string()}).status, 0);
+  return OpenDib(dir / "i-000.png", kDibOpenAuto);
+}
+
 TEST(PDFWriterCanvas, AnEmptyDocumentIsOnePageOfTheDefaultSize) {
   testsupport::TempDir dir;
   std::string first;
@@ -157,22 +174,14 @@ TEST(PDFWriterCanvas, PicturesKeepTheirNumbersAndFillTheirPlaces) {
 
 TEST(PDFWriterCanvas, OneBitPicturesAreGroup4InTheirOwnColours) {
   testsupport::TempDir dir;
-  const auto file = dir / "bilevel.pdf";
   dib bits;
   newdib(bits, 13, 5, 1);
   SetDibColor(bits, 0, 255, 255, 255);  // entry 0 white: set bits are black
   SetDibColor(bits, 1, 0, 0, 0);
   for (int32_t x = 0; x < 13; ++x) setpixel(bits, x, x % 5, 1);
-  {
-    TPDFCanvas canvas;
-    ASSERT_TRUE(canvas.BeginDoc(file));
-    canvas.DrawDIB(0, 0, 13, 5, bits, 0, 0, 13, 5);
-    ASSERT_TRUE(canvas.EndDoc());
-  }
-  ExpectQpdfClean(file);
+  const auto file = OnePictureFile(dir, bits, 13, 5);
   EXPECT_TRUE(std::regex_search(PdfimagesList(file), std::regex("1 +0 image +13 +5 +gray +1 +1 +ccitt")));
-  ASSERT_EQ(testsupport::Run({"pdfimages", "-png", file.string(), (dir / "i").string()}).status, 0);
-  const dib back = OpenDib(dir / "i-000.png", kDibOpenAuto);
+  const dib back = ExtractedPicture(dir, file);
   ASSERT_NE(back.poi, nullptr);
   for (int32_t y = 0; y < 5; ++y)
     for (int32_t x = 0; x < 13; ++x) {
@@ -217,20 +226,12 @@ TEST(PDFWriterCanvas, PdfaFilesCarryTheirIdentificationAndExactStreams) {
 
 TEST(PDFWriterCanvas, PicturesJpegCannotHoldAreFlate) {
   testsupport::TempDir dir;
-  const auto file = dir / "wide.pdf";
   dib wide;
   newdib(wide, 70000, 2, 24);
   for (int32_t x = 0; x < 70000; x += 7) setpixel(wide, x, 1, 0x00FF00);
-  {
-    TPDFCanvas canvas;
-    ASSERT_TRUE(canvas.BeginDoc(file));
-    canvas.DrawDIB(0, 0, 500, 10, wide, 0, 0, 70000, 2);
-    ASSERT_TRUE(canvas.EndDoc());
-  }
-  ExpectQpdfClean(file);
+  const auto file = OnePictureFile(dir, wide, 500, 10);
   EXPECT_TRUE(std::regex_search(PdfimagesList(file), std::regex("1 +0 image +70000 +2 +rgb +3 +8 +image")));
-  ASSERT_EQ(testsupport::Run({"pdfimages", "-png", file.string(), (dir / "i").string()}).status, 0);
-  const dib back = OpenDib(dir / "i-000.png", kDibOpenAuto);
+  const dib back = ExtractedPicture(dir, file);
   ASSERT_EQ(DibWidth(back), 70000);
   for (int32_t x = 0; x < 70000; x += 1000)
     for (int32_t y = 0; y < 2; ++y) ASSERT_EQ(getpixel(back, x, y), getpixel(wide, x, y)) << x << ", " << y;

@@ -2,7 +2,6 @@
 // from every decoder at hand: ours, libtiff, jbig2dec, Ghostscript and Poppler, whichever
 // palette entry of the picture is black.
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <random>
 #include <string>
@@ -13,6 +12,7 @@
 #include "images/CcittFaxDecoder.h"
 #include "images/Jbig2Decoder.h"
 #include "support/FaxTestSupport.h"
+#include "support/LibtiffG4.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -129,29 +129,13 @@ TEST(BilevelCoding, OtherPicturesGiveNoData) {
 
 TEST(BilevelCodingOracle, LibtiffReadsTheGroup4Pictures) {
   testsupport::TempDir dir;
-  const std::string file = (dir / "g4.tif").string();
   for (const Raster& r : Rasters())
     for (bool entry0Black : {true, false}) {
       SCOPED_TRACE(Name(r, entry0Black));
       Bytes g4;
       ASSERT_TRUE(EncodeDibCcittG4(PictureOf(r, entry0Black), g4));
-      TIFF* out = TIFFOpen(file.c_str(), "w");
-      ASSERT_NE(out, nullptr);
-      TIFFSetField(out, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(r.width));
-      TIFFSetField(out, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(r.height));
-      TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
-      TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
-      TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-      TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);  // 1 bits black, as a PBM
-      TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(r.height));
-      ASSERT_EQ(TIFFWriteRawStrip(out, 0, g4.data(), static_cast<tmsize_t>(g4.size())), static_cast<tmsize_t>(g4.size()));
-      TIFFClose(out);
-      TIFF* in = TIFFOpen(file.c_str(), "r");
-      ASSERT_NE(in, nullptr);
-      Raster back = faxtest::MakeRaster(r.width, r.height);
-      EXPECT_EQ(TIFFReadEncodedStrip(in, 0, back.rows.data(), static_cast<tmsize_t>(back.rows.size())),
-                static_cast<tmsize_t>(back.rows.size()));
-      TIFFClose(in);
+      Raster back = r;
+      back.rows = testsupport::LibtiffDecodeG4(g4, r.width, r.height, dir / "g4.tif");
       ExpectSamePixels(r, back);
     }
 }
