@@ -4,17 +4,22 @@
 // against libjpeg-turbo compressing top-down RGB rows (cjpeg's work); JPEG 2000 of an A4 150-dpi
 // picture against OpenJPEG encoding an image it already holds; Flate of the packed RGB pixels
 // against zlib alone. Figures are milliseconds per picture, best of several runs.
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
 #include <jpeglib.h>
 #include <openjpeg.h>
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Bench.h"
@@ -32,6 +37,18 @@ std::string Ratio(double ours, double theirs, const char* goal) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.2fx (goal <= %s)", ours / theirs, goal);
   return buf;
+}
+
+// The best times of theirs and ours over alternating rounds, so a busy moment of the machine
+// weighs on both alike.
+template <typename Theirs, typename Ours>
+std::pair<double, double> Alternating(int rounds, Theirs theirs, Ours ours) {
+  double a = 1e30, b = 1e30;
+  for (int round = 0; round < rounds; ++round) {
+    a = std::min(a, bench::BestSeconds(1, theirs));
+    b = std::min(b, bench::BestSeconds(1, ours));
+  }
+  return {a, b};
 }
 
 // --- libtiff writing into memory ---------------------------------------------------------------
@@ -106,10 +123,11 @@ bench::Register bilevel("picenc.g4_and_jbig2_a4_text_page_vs_libtiff", [] {
   dib picture;
   if (!ReadPage(rows, w, h, picture)) return uint64_t{0};
   size_t theirSize = 0;
-  const double libtiff = bench::BestSeconds(20, [&] { theirSize = LibtiffG4(rows, w, h); });
   Bytes g4, page, globals;
-  const double ours = bench::BestSeconds(20, [&] { EncodeDibCcittG4(picture, g4); });
-  const double jbig2 = bench::BestSeconds(20, [&] { EncodeDibJbig2(picture, page, globals); });
+  const auto [libtiff, ours] = Alternating(
+      25, [&] { theirSize = LibtiffG4(rows, w, h); }, [&] { EncodeDibCcittG4(picture, g4); });
+  const auto [libtiff2, jbig2] = Alternating(
+      25, [&] { LibtiffG4(rows, w, h); }, [&] { EncodeDibJbig2(picture, page, globals); });
   // The same page comes back from the data.
   Bytes back;
   int64_t len = 0;
@@ -119,7 +137,7 @@ bench::Register bilevel("picenc.g4_and_jbig2_a4_text_page_vs_libtiff", [] {
                             " KB, ours " + std::to_string(g4.size() / 1024) + " KB, JBIG2 " + std::to_string(page.size() / 1024) + " KB";
   bench::Report("picenc.libtiff TIFFWriteEncodedStrip g4 (ms)", libtiff * 1000, "ms", sizes);
   bench::Report("picenc.EncodeDibCcittG4 (ms)", ours * 1000, "ms", Ratio(ours, libtiff, "1"));
-  bench::Report("picenc.EncodeDibJbig2 (ms)", jbig2 * 1000, "ms", Ratio(jbig2, libtiff, "1.1"));
+  bench::Report("picenc.EncodeDibJbig2 (ms)", jbig2 * 1000, "ms", Ratio(jbig2, libtiff2, "1.1"));
   return uint64_t{rows.size()};
 });
 
@@ -175,9 +193,9 @@ bench::Register jpeg("picenc.jpeg_a4_300dpi_vs_libjpeg", [] {
   PackRgb(photo, rgb);
   SetJPEGQual(85);
   size_t theirSize = 0;
-  const double theirs = bench::BestSeconds(5, [&] { theirSize = LibjpegRgb(rgb, 2480, 3508, 85); });
   Bytes out;
-  const double ours = bench::BestSeconds(5, [&] { SaveDib(photo, out, kDibSaveJif); });
+  const auto [theirs, ours] = Alternating(
+      15, [&] { theirSize = LibjpegRgb(rgb, 2480, 3508, 85); }, [&] { SaveDib(photo, out, kDibSaveJif); });
   bench::Report("picenc.libjpeg-turbo, RGB rows (ms)", theirs * 1000, "ms", std::to_string(theirSize / 1024) + " KB");
   bench::Report("picenc.SaveDib JPEG (ms)", ours * 1000, "ms", std::to_string(out.size() / 1024) + " KB, " + Ratio(ours, theirs, "1.2"));
   return uint64_t{rgb.size()};
@@ -207,8 +225,16 @@ OPJ_BOOL OpjSeek(OPJ_OFF_T n, void* user) {
   return OPJ_TRUE;
 }
 
-// OpenJPEG alone: an image it holds already, the parameters SaveDib uses at rate 1000 (10 %).
-size_t OpenJpegAlone(opj_image_t* image, int32_t w, int32_t h) {
+// OpenJPEG alone, with the parameters SaveDib uses at rate 1000 (10 %): the image is made from
+// planes ready in memory (a single-tile encode takes the image's samples over, so each run needs
+// its own).
+size_t OpenJpegAlone(const std::vector<std::vector<int32_t>>& planes, int32_t w, int32_t h) {
+  opj_image_cmptparm_t parms[3] = {};
+  for (auto& c : parms) c.dx = c.dy = 1, c.w = static_cast<OPJ_UINT32>(w), c.h = static_cast<OPJ_UINT32>(h), c.prec = 8;
+  opj_image_t* image = opj_image_create(3, parms, OPJ_CLRSPC_SRGB);
+  image->x1 = static_cast<OPJ_UINT32>(w);
+  image->y1 = static_cast<OPJ_UINT32>(h);
+  for (int c = 0; c < 3; ++c) std::memcpy(image->comps[c].data, planes[static_cast<size_t>(c)].data(), planes[0].size() * 4);
   opj_cparameters_t params;
   opj_set_default_encoder_parameters(&params);
   params.tcp_numlayers = 1;
@@ -231,28 +257,24 @@ size_t OpenJpegAlone(opj_image_t* image, int32_t w, int32_t h) {
   opj_end_compress(codec, stream);
   opj_stream_destroy(stream);
   opj_destroy_codec(codec);
+  opj_image_destroy(image);
   return out.size();
 }
 
 bench::Register jpeg2000("picenc.jpeg2000_a4_150dpi_vs_openjpeg", [] {
   constexpr int32_t w = 1240, h = 1754;
   const dib photo = Photo(w, h);
-  opj_image_cmptparm_t parms[3] = {};
-  for (auto& c : parms) c.dx = c.dy = 1, c.w = w, c.h = h, c.prec = 8;
-  opj_image_t* image = opj_image_create(3, parms, OPJ_CLRSPC_SRGB);
-  image->x1 = w;
-  image->y1 = h;
+  std::vector<std::vector<int32_t>> planes(3, std::vector<int32_t>(static_cast<size_t>(w) * h));
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* p = DibRow(photo, h - 1 - y);
     for (int32_t x = 0; x < w; ++x, p += 3)
-      for (int c = 0; c < 3; ++c) image->comps[c].data[y * w + x] = p[2 - c];
+      for (int c = 0; c < 3; ++c) planes[static_cast<size_t>(c)][static_cast<size_t>(y) * w + x] = p[2 - c];
   }
   SetJPEG2000Qual(1000);
   size_t theirSize = 0;
-  const double theirs = bench::BestSeconds(3, [&] { theirSize = OpenJpegAlone(image, w, h); });
-  opj_image_destroy(image);
   Bytes out;
-  const double ours = bench::BestSeconds(3, [&] { SaveDib(photo, out, kDibSaveJpeg2000); });
+  const auto [theirs, ours] = Alternating(
+      3, [&] { theirSize = OpenJpegAlone(planes, w, h); }, [&] { SaveDib(photo, out, kDibSaveJpeg2000); });
   bench::Report("picenc.OpenJPEG alone (ms)", theirs * 1000, "ms", std::to_string(theirSize / 1024) + " KB");
   bench::Report("picenc.SaveDib JPEG 2000 (ms)", ours * 1000, "ms", std::to_string(out.size() / 1024) + " KB, " + Ratio(ours, theirs, "1.2"));
   return uint64_t{3} * w * h;
@@ -262,18 +284,19 @@ bench::Register flate("picenc.flate_a4_300dpi_vs_zlib", [] {
   const dib photo = Photo(2480, 3508);
   Bytes rgb;
   PackRgb(photo, rgb);
-  Bytes z;
-  const double theirs = bench::BestSeconds(3, [&] {
-    uLongf size = compressBound(static_cast<uLong>(rgb.size()));
-    z.resize(size);
-    compress2(z.data(), &size, rgb.data(), static_cast<uLong>(rgb.size()), Z_DEFAULT_COMPRESSION);
-    z.resize(size);
-  });
-  Bytes packed, ours;
-  const double mine = bench::BestSeconds(3, [&] {
-    PackRgb(photo, packed);
-    Deflate(packed, ours);
-  });
+  Bytes z, packed, ours;
+  const auto [theirs, mine] = Alternating(
+      3,
+      [&] {
+        uLongf size = compressBound(static_cast<uLong>(rgb.size()));
+        z.resize(size);
+        compress2(z.data(), &size, rgb.data(), static_cast<uLong>(rgb.size()), Z_DEFAULT_COMPRESSION);
+        z.resize(size);
+      },
+      [&] {
+        PackRgb(photo, packed);
+        Deflate(packed, ours);
+      });
   if (ours != z) bench::Report("picenc: Flate data differ from zlib's", 0, "");
   bench::Report("picenc.zlib compress2 of the packed pixels (ms)", theirs * 1000, "ms", std::to_string(z.size() / 1024) + " KB");
   bench::Report("picenc.PackRgb + Deflate (ms)", mine * 1000, "ms", Ratio(mine, theirs, "1.2"));

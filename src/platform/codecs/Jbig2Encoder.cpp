@@ -8,6 +8,8 @@
 // the page shows wrong pixels there; bands never hold such a row.
 #include "platform/codecs/Jbig2Encoder.h"
 
+#include <cstring>
+
 #include "platform/codecs/CcittG4Encoder.h"
 
 namespace vellumor {
@@ -37,8 +39,15 @@ void SegmentHeader(std::vector<uint8_t>& out, uint32_t number, uint8_t type, uin
 
 bool AllWhite(const uint8_t* row, int32_t width, bool setIsBlack) {
   const uint8_t white = setIsBlack ? 0x00 : 0xFF;
+  const uint64_t white64 = setIsBlack ? 0 : ~uint64_t{0};
   const int32_t whole = width / 8;
-  for (int32_t b = 0; b < whole; ++b)
+  int32_t b = 0;
+  for (; b + 8 <= whole; b += 8) {
+    uint64_t word;
+    std::memcpy(&word, row + b, 8);
+    if (word != white64) return false;
+  }
+  for (; b < whole; ++b)
     if (row[b] != white) return false;
   const int rest = width % 8;
   if (rest == 0) return true;
@@ -62,6 +71,7 @@ bool Jbig2EncodeGenericPage(const uint8_t* topRow, int64_t stride, int32_t width
   page.push_back(0);  // not striped
   page.push_back(0);
 
+  CcittG4Encoder mmr;
   uint32_t segment = 1;
   for (int32_t y = 0; y < height;) {
     if (AllWhite(topRow + y * stride, width, setIsBlack)) {
@@ -70,19 +80,22 @@ bool Jbig2EncodeGenericPage(const uint8_t* topRow, int64_t stride, int32_t width
     }
     int32_t end = y + 1;
     while (end < height && !AllWhite(topRow + end * stride, width, setIsBlack)) ++end;
-    const std::vector<uint8_t> mmr = CcittG4EncodeImage(topRow + y * stride, stride, width, end - y, setIsBlack);
-    if (mmr.empty() || mmr.size() > UINT32_MAX - kRegionHeader) {
+    mmr.g4j_initialize(width, end - y);
+    for (int32_t row = y; row < end; ++row) mmr.g4j_encode_row(topRow + row * stride, setIsBlack);
+    mmr.g4j_encode_EOFB();
+    const std::vector<uint8_t>& data = mmr.data();
+    if (data.size() > UINT32_MAX - kRegionHeader) {
       page.clear();
       return false;
     }
-    SegmentHeader(page, segment++, kImmediateGenericRegion, static_cast<uint32_t>(kRegionHeader + mmr.size()));
+    SegmentHeader(page, segment++, kImmediateGenericRegion, static_cast<uint32_t>(kRegionHeader + data.size()));
     Put32(page, static_cast<uint32_t>(width));
     Put32(page, static_cast<uint32_t>(end - y));
     Put32(page, 0);
     Put32(page, static_cast<uint32_t>(y));
     page.push_back(0);  // combination operator OR
     page.push_back(1);  // MMR
-    page.insert(page.end(), mmr.begin(), mmr.end());
+    page.insert(page.end(), data.begin(), data.end());
     y = end;
   }
   return true;
