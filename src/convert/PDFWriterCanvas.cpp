@@ -173,18 +173,18 @@ void TPDFCanvas::DrawDIB(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const
     } else {
       // The copy shares the pixels until DepthUpTo gives it its own: the caller's picture stays.
       dib picture = di;
-      if (DibBitCount(picture) < 24) DepthUpTo(picture, 24);
-      if (DibBitCount(picture) < 24) return;
-      if (SaveDib(picture, image.data, kDibSaveJif) == 1) {
+      DepthUpTo(picture, 24);
+      if (DibBitCount(picture) != 24) return;
+      const char* filter = nullptr;
+      std::vector<uint8_t> rgb;
+      if (EncodePictureFile(picture, false, image.data, filter)) {
         image.coding = TImageCoding::Jpeg;
-      } else {
-        std::vector<uint8_t> rgb;
-        if (DibBitCount(picture) != 24) DepthUpTo(picture, 24);
+      } else if (PackRgb(picture, rgb) && Deflate(rgb, image.data)) {
         image.coding = TImageCoding::Flate;
-        if (!PackRgb(picture, rgb) || !Deflate(rgb, image.data)) {
-          image.width = image.height = 1;
-          image.data = WhitePixel();
-        }
+      } else {
+        image.coding = TImageCoding::Flate;
+        image.width = image.height = 1;
+        image.data = WhitePixel();
       }
     }
     images.push_back(std::move(image));

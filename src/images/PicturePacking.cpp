@@ -63,6 +63,20 @@ bool PackIndices(const dib& di, std::vector<uint8_t>& out) {
   return true;
 }
 
+bool EncodePictureFile(const dib& di, bool jpeg2000, std::vector<uint8_t>& out, const char*& filter) {
+  out.clear();
+  if (!di.poi || DibBitCount(di) != 24) return false;
+  // JPEG 2000 has nothing to gain on pictures this small.
+  const bool jpx = jpeg2000 && DibWidth(di) >= 20 && DibHeight(di) >= 20;
+  filter = jpx ? "/JPXDecode" : "/DCTDecode";
+  try {
+    return SaveDib(di, out, jpx ? kDibSaveJpeg2000 : kDibSaveJif) == 1;
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return false;
+  }
+}
+
 bool Deflate(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
   out.clear();
   if (data.size() > std::numeric_limits<uLong>::max() / 2) return false;

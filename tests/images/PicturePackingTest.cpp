@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/Filters.h"
 
 namespace vellumor {
@@ -48,6 +50,39 @@ TEST(PicturePacking, DeflateRoundTrips) {
     FlateDecode(z);
     EXPECT_EQ(z, input);
   }
+}
+
+TEST(PicturePacking, FileCodingFollowsTheSizeOfThePicture) {
+  // JPEG 2000 only where both sides reach 20 pixels; JPEG otherwise and when not asked for.
+  const struct {
+    int32_t w, h;
+    bool jpeg2000;
+    const char* filter;
+  } cases[] = {
+      {20, 20, true, "/JPXDecode"}, {19, 20, true, "/DCTDecode"}, {20, 19, true, "/DCTDecode"},
+      {15, 400, true, "/DCTDecode"}, {400, 300, true, "/JPXDecode"}, {400, 300, false, "/DCTDecode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    dib d;
+    newdib(d, c.w, c.h, 24);
+    std::vector<uint8_t> out;
+    const char* filter = nullptr;
+    ASSERT_TRUE(EncodePictureFile(d, c.jpeg2000, out, filter));
+    EXPECT_STREQ(filter, c.filter);
+    const bool jp2 = out.size() > 12 && out[4] == 'j' && out[5] == 'P';
+    const bool jpeg = out.size() > 3 && out[0] == 0xFF && out[1] == 0xD8;
+    EXPECT_EQ(jp2, std::string(c.filter) == "/JPXDecode");
+    EXPECT_EQ(jpeg, std::string(c.filter) == "/DCTDecode");
+  }
+  // Anything but a 24-bit picture is left to Flate.
+  dib eight;
+  newdib(eight, 30, 30, 8);
+  std::vector<uint8_t> out = {1};
+  const char* filter = nullptr;
+  EXPECT_FALSE(EncodePictureFile(eight, false, out, filter));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(EncodePictureFile(dib{}, true, out, filter));
 }
 
 }  // namespace
