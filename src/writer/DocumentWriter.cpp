@@ -297,6 +297,9 @@ TRewriteWriteOptions TDocument::EncryptedSaveOptions() {
   o.ownerPassword = s.ownerPassword;
   o.permissions = s.permissions;
   o.bit128 = s.bit128;
+  // Headless, the file keeps its own protection: its method and both passwords.
+  o.method = s.method;
+  o.keep = s.kept;
   o.pdfVersionIndex = pdfversionindex;
   return o;
 }
