@@ -113,7 +113,8 @@ def references(path, password):
 
     for key, value in objects.items():
         m = re.match(r"^obj:(\d+) \d+ R$", key)
-        if m:
+        # qpdf lists an object it was asked for but could not find with the value null.
+        if m and not (isinstance(value, dict) and value.get("value", 0) is None):
             present.add(int(m.group(1)))
         walk(value)
     return present, named
