@@ -233,6 +233,7 @@ void TMainForm::CreateCentre() {
   connect(versionBox, &QComboBox::activated, this, [this] { PDFVersionBoxChange(); });
   saveLayout->addStretch();
   PageControl2->addTab(saveTab, QStringLiteral("Save PDF file"));
+  ShowPageModeOfFile();
   PageControl2->setCurrentIndex(1);
   centreLayout->addWidget(PageControl2, 1);
   setCentralWidget(centre);

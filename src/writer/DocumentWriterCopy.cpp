@@ -96,7 +96,8 @@ void BlankEntries(std::string& buf, size_t from, size_t to,
 
 void TDocument::MarkObjectsNotToCopy(TPdfWriter& w, std::unordered_set<int32_t>& donotcopy) {
   removedobjects = 0;
-  for (uint32_t i = 0; i < dels.Count(); ++i) donotcopy.insert(dels[i].obj);
+  // `dels` lists the appearance streams the annotation writer makes anew; until it writes them,
+  // the read ones are kept.
   for (uint32_t i = 0; i < todellist.Count(); ++i) donotcopy.insert(todellist[i].obj);
   if (!parsed.empty()) {
     objs.ForEachStored([&](size_t n, const TObjEntry& e) {

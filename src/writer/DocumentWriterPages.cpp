@@ -3,6 +3,7 @@
 // changed page, and each page's /Annots array.
 #include <zlib.h>
 
+#include <charconv>
 #include <unordered_map>
 
 #include "core/Helpers.h"
@@ -34,7 +35,16 @@ bool PageHas(const TPageRec& p, int kind) {
   }
 }
 
-std::string Number(float v) { return CommaToPoint(FloatToPlainText(v)); }
+// The shortest text that reads back as the same float: "595.276", where fifteen digits of the
+// float's double ("595.276000976562") would move the box, and text positioned at its edges, by
+// the float's rounding error.
+std::string Number(float v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (r.ec != std::errc()) return CommaToPoint(FloatToPlainText(v));
+  std::string text(buf, r.ptr);
+  return text == "-0" ? "0" : text;
+}
 
 std::string BoxText(const TPageBox& b) {
   return "[ " + Number(b.x1) + " " + Number(b.y1) + " " + Number(b.x2) + " " + Number(b.y2) + " ]";

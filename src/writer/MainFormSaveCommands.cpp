@@ -36,6 +36,28 @@ class TSavingNow {
   bool& flag_;
 };
 
+// The "Save PDF file" tab's "Show:" and "Save PDF as...", below the version box.
+void AddSaveTabControls(TMainForm& form) {
+  QWidget* tab = form.ShowPDFCheck ? form.ShowPDFCheck->parentWidget() : nullptr;
+  if (!tab || !tab->layout()) return;
+  auto* layout = static_cast<QVBoxLayout*>(tab->layout());
+  const int at = layout->count() - 1;  // before the closing stretch
+  auto* label = new QLabel(QStringLiteral("Show:"), tab);
+  form.PageModeCombo = new QComboBox(tab);
+  form.PageModeCombo->setObjectName(QStringLiteral("PageModeCombo"));
+  form.PageModeCombo->addItems({QStringLiteral("Page only"), QStringLiteral("Page and Bookmarks"),
+                                QStringLiteral("Page and Thumbnails"), QStringLiteral("Full screen mode"),
+                                QStringLiteral("Page and optional content panel"),
+                                QStringLiteral("Page and Attachments panel"), QStringLiteral("Maintain old setting")});
+  label->setBuddy(form.PageModeCombo);
+  form.SaveBtn = new QPushButton(QStringLiteral("Save PDF as..."), tab);
+  form.SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
+  QObject::connect(form.SaveBtn, &QPushButton::clicked, &form, [&form] { form.SaveBtnClick(); });
+  layout->insertWidget(at, label);
+  layout->insertWidget(at + 1, form.PageModeCombo);
+  layout->insertWidget(at + 2, form.SaveBtn);
+}
+
 }  // namespace
 
 void TMainForm::BindSaveCommands(QSet<QString>& bound) {
@@ -47,27 +69,6 @@ void TMainForm::BindSaveCommands(QSet<QString>& bound) {
   };
   bind("SaveAction", [this] { SaveActionExecute(); });
   bind("FileSaveas1", [this] { SaveBtnClick(); });
-
-  // The "Save PDF file" tab: "Show:" and "Save PDF as..." below the version box.
-  if (QWidget* tab = ShowPDFCheck ? ShowPDFCheck->parentWidget() : nullptr) {
-    auto* layout = static_cast<QVBoxLayout*>(tab->layout());
-    const int at = layout->count() - 1;  // before the closing stretch
-    auto* label = new QLabel(QStringLiteral("Show:"), tab);
-    PageModeCombo = new QComboBox(tab);
-    PageModeCombo->setObjectName(QStringLiteral("PageModeCombo"));
-    PageModeCombo->addItems({QStringLiteral("Page only"), QStringLiteral("Page and Bookmarks"),
-                             QStringLiteral("Page and Thumbnails"), QStringLiteral("Full screen mode"),
-                             QStringLiteral("Page and optional content panel"),
-                             QStringLiteral("Page and Attachments panel"), QStringLiteral("Maintain old setting")});
-    PageModeCombo->setCurrentIndex(6);
-    label->setBuddy(PageModeCombo);
-    SaveBtn = new QPushButton(QStringLiteral("Save PDF as..."), tab);
-    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
-    connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
-    layout->insertWidget(at, label);
-    layout->insertWidget(at + 1, PageModeCombo);
-    layout->insertWidget(at + 2, SaveBtn);
-  }
 
   // Printing through another program and e-mail get a written copy; the document keeps its
   // name and modified mark.
@@ -83,6 +84,8 @@ void TMainForm::BindSaveCommands(QSet<QString>& bound) {
 }
 
 void TMainForm::ShowPageModeOfFile() {
+  // The first call, when the tab is made, adds the tab's controls.
+  if (!PageModeCombo) AddSaveTabControls(*this);
   if (!PageModeCombo) return;
   int index = 6;
   for (int i = 0; i < 6; ++i)

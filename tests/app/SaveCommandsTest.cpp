@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <filesystem>
 
@@ -41,7 +42,7 @@ struct Window {
 int Qpdf(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"qpdf"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return Run(argv).status;
+  return testsupport::Run(argv).status;
 }
 
 }  // namespace

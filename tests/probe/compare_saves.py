@@ -113,7 +113,8 @@ def references(path, password):
 
     for key, value in objects.items():
         m = re.match(r"^obj:(\d+) \d+ R$", key)
-        if m:
+        # qpdf lists an object it was asked for but could not find with the value null.
+        if m and not (isinstance(value, dict) and value.get("value", 0) is None):
             present.add(int(m.group(1)))
         walk(value)
     return present, named
@@ -184,13 +185,24 @@ def check_file(args, index, path):
             failures.append(f"{tag}: qpdf --check exit {status} (source {source_check})")
         if source_encrypted and run(["qpdf", "--is-encrypted", str(out)]).returncode != 0:
             failures.append(f"{tag}: the source is encrypted, the output is not")
+        refs = references(out, password)
+        if refs is not None and source_refs is not None:
+            present, named = refs
+            dangling = named - present
+            source_dangling = source_refs[1] - source_refs[0]
+            new = sorted(dangling - source_dangling)
+            if new:
+                failures.append(f"{tag}: references to missing objects {new[:10]}")
         pages = page_count(out, password)
-        if source_pages is None:
-            continue
-        deleted = kind == "edit" and source_pages >= 2
-        expect = source_pages - 1 if deleted else source_pages
+        # The file holds the pages the program read; a damaged source whose pages Poppler
+        # counts otherwise is compared by count only.
+        read = probe.get("pages", 0)
+        deleted = kind == "edit" and read >= 2
+        expect = read - 1 if deleted else read
         if pages != expect:
             failures.append(f"{tag}: {pages} pages, expected {expect}")
+            continue
+        if source_pages != read:
             continue
         if kind == "save":
             if text_of(out, password) != text_of(path, password):
@@ -218,14 +230,6 @@ def check_file(args, index, path):
                 for (a, _), same in zip(pairs, compare_renders(args.rendercompare, pairs)):
                     if not same:
                         failures.append(f"{tag}: page {a.stem.split('-')[-1]} renders differently")
-        refs = references(out, password)
-        if refs is not None and source_refs is not None:
-            present, named = refs
-            dangling = named - present
-            source_dangling = source_refs[1] - source_refs[0]
-            new = sorted(dangling - source_dangling)
-            if new:
-                failures.append(f"{tag}: references to missing objects {new[:10]}")
     if not failures:
         shutil.rmtree(work, ignore_errors=True)
     return failures, checks

@@ -283,6 +283,25 @@ TEST(SaveQpdf, DeletedPageDropsWhatOnlyItUsedAndKeepsWhatOthersName) {
   }
 }
 
+TEST(SaveQpdf, ReadAnnotationsAndTheirAppearancesAreKept) {
+  minipdf::Document d = TwoPages();
+  d.objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Resources 7 0 R "
+                 "/Annots [9 0 R << /Type /Annot /Subtype /Square /Rect [5 5 20 20] >>] >>";
+  d.objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [9 0 R] >> >>";
+  d.Add("<< /Type /Annot /Subtype /Widget /FT /Btn /T (b) /Rect [10 10 50 30] /P 3 0 R /AP << /N 10 0 R >> >>");
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 40 20]", "0 0 1 rg 0 0 40 20 re f"));
+  Saved s;
+  ASSERT_TRUE(s.Open(d));
+  const std::string out = s.Save();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0);
+  // The widget, its appearance stream and the inline annotation, as the file had them.
+  EXPECT_NE(out.find("10 0 obj\n<< /Type /XObject /Subtype /Form"), std::string::npos);
+  EXPECT_NE(out.find("[ 9 0 R << /Type /Annot /Subtype /Square /Rect [5 5 20 20] >> ]"), std::string::npos);
+  const auto json = testsupport::Run({"qpdf", "--json=2", "--json-key=qpdf", (s.dir / "out.pdf").string()}).out;
+  EXPECT_EQ(json.find("\"value\": null"), std::string::npos) << "no reference to a missing object";
+}
+
 TEST(SaveQpdf, NewResourcesReachKeptAndDirectDictionaries) {
   minipdf::Document d = TwoPages();
   // Page 1: the shared indirect /Resources 7 (with /Font, without /XObject); page 2: direct.
