@@ -17,6 +17,7 @@
 #include "app/ShellForms.h"
 #include "app/Texts.h"
 #include "app/TranslateComponents.h"
+#include "core/Translation.h"
 #include "platform/ModalHook.h"
 #include "platform/WebAddress.h"
 #include "render/PaintBox.h"
@@ -109,6 +110,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::FormDestroy() {
   inopenfile = true;
+  // Texts added since the last pause.
+  SaveAddedTranslations();
   // Temporary files another program still holds stay behind, silently.
   for (const QString& file : std::as_const(tempfiles)) QFile::remove(file);
   tempfiles.clear();

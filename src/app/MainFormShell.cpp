@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -31,6 +32,7 @@
 #include <QHBoxLayout>
 #include "app/EnterPassForm.h"
 #include "app/FontDialog.h"
+#include "app/FormStorage.h"
 
 #include "app/MainForm.h"
 #include "app/TranslateComponents.h"
@@ -66,6 +68,16 @@ TMainForm::TMainForm(QWidget* parent, const QStringList& arguments)
   CreateTimers();
   FormCreate();
   CreateForms();
+}
+
+void TMainForm::PlaceMainWindow() {
+  if (RestoreFormPlacement(this)) return;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  QRect placed(0, 0, area.width() * 4 / 5, area.height() * 4 / 5);
+  placed.moveCenter(area.center());
+  setGeometry(placed);
 }
 
 TMainForm::~TMainForm() {

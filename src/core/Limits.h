@@ -114,6 +114,10 @@ inline constexpr int kMaxReferencedFilterTokens = 101;
 inline constexpr size_t kMaxSavedStates = 256;
 inline constexpr size_t kMaxSavedPathSegments = size_t{1} << 18;
 
+// Distinct transparency states a document makes by applying ExtGStates one after another
+// (TGStateCombination); each new one is looked for among those made, and real files make a few.
+inline constexpr size_t kMaxGStateCombinations = 256;
+
 // Values a dash array keeps; the rest of a longer array is ignored. Every segment holds its own
 // copy of the array, so a huge array token would be copied into each segment of a path; real
 // arrays hold a few values.

@@ -492,8 +492,10 @@ int RunStartup(const std::string& file, char* program) {
   form.PaintBox1->installEventFilter(&watch);
   form.show();
   const qint64 shown = clock.elapsed();
-  // The first show opens the file; the page view paints when the event loop runs.
-  while (!watch.painted && clock.elapsed() < 600000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  // The first show opens the file; the page view paints when the event loop runs. A file that
+  // did not open leaves nothing to paint.
+  while (!watch.painted && form.pages.Count() > 0 && clock.elapsed() < 600000)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   const qint64 ms = clock.elapsed();
   // created: the window made; shown: its first show done, which opens the file.
   std::printf("{\"file\":%s,\"pages\":%u,\"painted\":%s,\"created_ms\":%lld,\"shown_ms\":%lld,\"startup_ms\":%lld}\n",
