@@ -1,4 +1,4 @@
-// pdfprobe [--password P] [--detach DIR] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
+// pdfprobe [--password P] [--detach DIR] [--objects] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
 // pdfprobe --save OUT_DIR [--edit] FILE...: after reading, each file is saved unchanged as
 // OUT_DIR/<stem>.pdf and, with --edit, edited (a line added to page 1, the last of two or more
 // pages deleted) as OUT_DIR/<stem>-edit.pdf; the JSON line gains "save" (and "edit") with the
@@ -15,7 +15,8 @@
 // Every page is interpreted: its box entry counts the objects of each kind; with --objects one
 // JSON line per object follows the file's line (ProbeObjects.h). "pictures" lists the picture
 // records; --pictures DIR decodes every image into DIR/<stem>-<obj>.png, --own-jbig2 has the own
-// JBIG2 decoder tried before the library (ProbePictures.h).
+// JBIG2 decoder tried before the library (ProbePictures.h). --annotations adds "annotations": per
+// page each annotation and field record as read (ProbeAnnotations.h).
 //
 // With --render, every page (or pages A to B) is painted through PaintPage's picture destination
 // at N dots per inch (zoom N / 96 x 100 with the screen pinned at 96) and written as
@@ -57,6 +58,7 @@
 #include "platform/ModalHook.h"
 #include "platform/gdi/GdiFonts.h"
 #include "render/DibImage.h"
+#include "ProbeAnnotations.h"
 #include "ProbeObjects.h"
 #include "support/FontconfigInit.h"
 #include "ProbePictures.h"
@@ -198,6 +200,7 @@ struct Probe {
   std::vector<probe::PageObjects> pageobjects;
   std::string pictures = "[]";
   std::string resources;  // the "resources" object
+  std::string annotations;  // --annotations: the records of each page
   double interpret_ms = 0;
   double ms = 0;
   long peak_kb = 0;
@@ -260,6 +263,7 @@ struct Probe {
     s += "]";
     s += ",\"pictures\":" + pictures;
     if (!resources.empty()) s += ",\"resources\":" + resources;
+    if (!annotations.empty()) s += ",\"annotations\":" + annotations;
     s += ",\"interpret_ms\":" + JsonNumber(interpret_ms);
     s += ",\"ms\":" + JsonNumber(ms);
     s += ",\"peak_kb\":" + std::to_string(peak_kb);
@@ -326,7 +330,7 @@ std::string ResourcesJson(vellumor::TDocument& form) {
 }
 
 Probe ProbeFile(vellumor::TDocument& form, int& messages, const fs::path& path, std::vector<std::string>* lines,
-                const fs::path& pictures) {
+                const fs::path& pictures, bool annotations) {
   Probe p;
   p.file = path.string();
   messages = 0;
@@ -386,6 +390,7 @@ Probe ProbeFile(vellumor::TDocument& form, int& messages, const fs::path& path, 
   }
   if (p.ok) p.pictures = probe::PicturesJson(form, pictures, path.stem().string());
   if (p.ok) p.resources = ResourcesJson(form);
+  if (p.ok && annotations) p.annotations = probe::AnnotationsJson(form);
   if (p.ok) p.pageobjects = probe::InterpretPages(form, lines, &p.interpret_ms);
   return p;
 }
@@ -531,6 +536,7 @@ int main(int argc, char** argv) {
   std::string password;
   RenderOptions render;
   bool objects = false;
+  bool annotations = false;
   fs::path pictures;
   bool ownjbig2 = false;
   std::string startup;
@@ -566,6 +572,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--objects") {
       objects = true;
+      continue;
+    }
+    if (arg == "--annotations") {
+      annotations = true;
       continue;
     }
     if (arg == "--icons") {
@@ -630,7 +640,7 @@ int main(int argc, char** argv) {
     return RunStartup(startup, argv[0]);
   }
   if (files.empty() || (!render.dir.empty() && render.dpi <= 0)) {
-    std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B]] FILE_OR_FOLDER... | pdfprobe --startup FILE\n");
+    std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B]] FILE_OR_FOLDER... | pdfprobe --startup FILE\n");
     return 2;
   }
   if (!printdir.empty()) {
@@ -659,7 +669,7 @@ int main(int argc, char** argv) {
       vellumor::TLimitCounts limitcounts;
       const vellumor::TLimitCountScope limitscope(&limitcounts);
       std::vector<std::string> lines;
-      Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures);
+      Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures, annotations);
       if (!savedir.empty() && p.ok) SaveDocument(doc, savedir, f, edit, p);
       PrintProbe(limitcounts.AddTo(p.Json()), lines);
     }
@@ -699,7 +709,7 @@ int main(int argc, char** argv) {
     vellumor::TLimitCounts limitcounts;
     const vellumor::TLimitCountScope limitscope(&limitcounts);
     std::vector<std::string> lines;
-    Probe p = ProbeFile(form, messages, f, objects ? &lines : nullptr, pictures);
+    Probe p = ProbeFile(form, messages, f, objects ? &lines : nullptr, pictures, annotations);
     if (!render.dir.empty() && p.ok) RenderPages(form, render, f, p);
     // --detach: each listed embedded file saved by the list's "Save file..." as 1.bin, 2.bin ...
     if (!detach.empty() && p.ok) {
