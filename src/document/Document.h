@@ -33,6 +33,8 @@
 #include "fonts/Type3Nesting.h"
 #include "images/PictureRec.h"
 #include "interpret/GraphicsResources.h"
+#include "pages/BookData.h"
+#include "pages/FileCombiner.h"
 
 namespace vellumor {
 
@@ -50,6 +52,7 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "images/DocumentImages.inc"
 #include "annotations/DocumentAnnotations.inc"
 #include "fonts/DocumentFonts.inc"
+#include "pages/DocumentPages.inc"
 };
 
 }  // namespace vellumor
