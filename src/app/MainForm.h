@@ -34,6 +34,8 @@
 #include "stamps/Stamp.h"
 
 class QAction;
+class QStatusBar;
+class QPainter;
 class QActionGroup;
 class QButtonGroup;
 class QDoubleSpinBox;
@@ -174,6 +176,7 @@ class TMainForm : public QMainWindow, public TDocument {
 #include "tools/MainFormTools.inc"
 #include "pages/MainFormEmbedded.inc"
 #include "writer/MainFormWriter.inc"
+#include "pages/MainFormBookmarks.inc"
 };
 
 // The one main window of the process (nullptr before it exists and after it is gone).

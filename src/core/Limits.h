@@ -291,6 +291,11 @@ inline constexpr int32_t kMaxColorSpaceTokens = 4096;
 // Tokens a referenced /Opt array of a choice field may take while it is read.
 inline constexpr int32_t kMaxChoiceOptionTokens = 100000;
 
+// Units of an outline item's title the readers keep. Real titles are a line or two; a title
+// string of megabytes is cut here instead of being carried into the bookmark tree and every
+// combined file.
+inline constexpr size_t kMaxOutlineTitleUnits = 65535;
+
 // Links followed from a form field to its parents (inherited values) or from an annotation to its
 // parent or pop-up; a chain that goes on longer, or returns to itself, ends there.
 inline constexpr int32_t kMaxFieldParentDepth = 64;

@@ -35,6 +35,8 @@
 #include "images/PictureRec.h"
 #include "interpret/GraphicsResources.h"
 #include "writer/PdfWriter.h"
+#include "pages/BookData.h"
+#include "pages/FileCombiner.h"
 
 namespace vellumor {
 
@@ -53,6 +55,7 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "annotations/DocumentAnnotations.inc"
 #include "fonts/DocumentFonts.inc"
 #include "writer/DocumentWriter.inc"
+#include "pages/DocumentPages.inc"
 };
 
 }  // namespace vellumor

@@ -5,6 +5,11 @@
 // result, milliseconds and the size written.
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
 // line, to the first painting of the page view that shows the opened document.
+// pdfprobe [--password P] --combine OUT IN...: the file combiner writes OUT from the inputs; one
+// JSON line with the result, the pages, objects, outline items, fields, named destinations,
+// attachments and scripts written, each input's state, the milliseconds and the peak memory.
+// pdfprobe [--password P] --outline FILE...: each bookmark of each file with its title, depth, and
+// the page and point it leads to (ParseBookMark), page 0 when it leads to no page.
 // Opens each PDF the way the application does and prints one JSON object per line per file: the
 // road taken, the pages with their boxes and rotation, the title, the counts of bookmarks,
 // named destinations and embedded files, and every font record as loaded. Files are read as a
@@ -523,6 +528,70 @@ class TProbeDocument : public vellumor::TDocument {
   }
 };
 
+std::string Utf8(const std::u16string& text) { return QString::fromStdU16String(text).toStdString(); }
+
+const char* StateName(vellumor::TCombineInputState state) {
+  switch (state) {
+    case vellumor::TCombineInputState::read: return "read";
+    case vellumor::TCombineInputState::skipped: return "skipped";
+    case vellumor::TCombineInputState::cutshort: return "cut short";
+    case vellumor::TCombineInputState::notreached: return "not reached";
+  }
+  return "";
+}
+
+int RunCombine(TProbeDocument& doc, const fs::path& out, const std::vector<fs::path>& inputs) {
+  ResetPeakMemory();
+  const auto start = std::chrono::steady_clock::now();
+  const int32_t result = doc.AddPDFs2One(out, inputs);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const vellumor::TCombineResult& r = doc.combineresult;
+  int skipped = 0;
+  std::string list;
+  for (const vellumor::TCombineInputReport& in : r.inputs) {
+    if (in.state == vellumor::TCombineInputState::skipped) ++skipped;
+    if (!list.empty()) list += ",";
+    list += "{\"file\":" + JsonString(in.file.string()) + ",\"state\":\"" + StateName(in.state) +
+            "\",\"pages\":" + std::to_string(in.pages) + ",\"plaincopy\":" + (in.plaincopy ? "true" : "false") +
+            ",\"message\":" + JsonString(Utf8(in.message)) + "}";
+  }
+  std::printf("{\"combine\":%s,\"result\":%d,\"pages\":%lld,\"objects\":%lld,\"skipped\":%d,\"outline_items\":%zu,"
+              "\"fields\":%lld,\"names\":%lld,\"attachments\":%lld,\"scripts\":%lld,\"messages\":%d,\"inputs\":[%s],"
+              "\"ms\":%s,\"peak_kb\":%ld}\n",
+              JsonString(out.string()).c_str(), result, static_cast<long long>(r.pages), static_cast<long long>(r.objects),
+              skipped, r.outline.size(), static_cast<long long>(r.fields), static_cast<long long>(r.names),
+              static_cast<long long>(r.attachments), static_cast<long long>(r.scripts), doc.messages, list.c_str(),
+              JsonNumber(ms).c_str(), PeakMemoryKb());
+  return result == 1 ? 0 : 1;
+}
+
+// Each bookmark as the bookmark tab resolves it.
+void PrintOutline(TProbeDocument& doc, const fs::path& file) {
+  const bool ok = doc.openthePDFnow(file);
+  std::string items;
+  for (size_t i = 0; ok && i < doc.outlineitems.size(); ++i) {
+    const vellumor::TOutlineItem& item = doc.outlineitems[i];
+    int depth = 0;
+    for (int32_t p = item.parent; p >= 0 && depth <= static_cast<int>(i); p = doc.outlineitems[static_cast<size_t>(p)].parent)
+      ++depth;
+    vellumor::TBookData book;
+    book.a = item.action;
+    book.dest = item.destination;
+    book.se = item.structure;
+    bool found = false;
+    int32_t page = 0;
+    float x = 0, y = 0;
+    doc.ParseBookMark(&book, found, page, x, y);
+    if (!items.empty()) items += ",";
+    items += "{\"title\":" + JsonString(Utf8(item.title)) + ",\"depth\":" + std::to_string(depth) +
+             ",\"page\":" + std::to_string(found ? page : 0) + ",\"x\":" + JsonNumber(found ? x : 0) +
+             ",\"y\":" + JsonNumber(found ? y : 0) + "}";
+  }
+  std::printf("{\"file\":%s,\"ok\":%s,\"outline\":[%s]}\n", JsonString(file.string()).c_str(), ok ? "true" : "false",
+              items.c_str());
+  std::fflush(stdout);
+}
+
 // A file's JSON line, then its object lines.
 void PrintProbe(const std::string& json, const std::vector<std::string>& lines) {
   std::printf("%s\n", json.c_str());
@@ -546,8 +615,18 @@ int main(int argc, char** argv) {
   fs::path savedir;   // --save DIR: the document saved unchanged (and edited with --edit)
   bool edit = false;
   std::vector<fs::path> files;
+  fs::path combineout;   // --combine OUT: the inputs follow
+  bool outline = false;  // --outline
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--combine" && i + 1 < argc) {
+      combineout = argv[++i];
+      continue;
+    }
+    if (arg == "--outline") {
+      outline = true;
+      continue;
+    }
     if (arg == "--startup" && i + 1 < argc) {
       startup = argv[++i];
       continue;
@@ -633,6 +712,17 @@ int main(int argc, char** argv) {
   // Openings record their files in the recent-file list: keep the user's settings out of it.
   QTemporaryDir settings;
   if (settings.isValid()) setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
+  if (!combineout.empty() || outline) {
+    testsupport::LoadFontconfigOutsideLeakCheck();
+    TProbeDocument doc;
+    if (!password.empty()) doc.headlesspasswords.push_back(QString::fromStdString(password).toStdU16String());
+    if (!combineout.empty()) return RunCombine(doc, combineout, files);
+    for (const auto& f : files) {
+      doc.headlesspasswordsused = 0;
+      PrintOutline(doc, f);
+    }
+    return 0;
+  }
   if (!startup.empty()) {
     int qargc = 1;
     QApplication app(qargc, argv);
