@@ -83,6 +83,11 @@ std::u16string TDocument::UnsavableContent() {
                u"was not saved.";
     }
   }
+  // Embedded files kept encrypted under a password of their own: without that encryption in
+  // the copy their bytes could never be read again.
+  if (!lockedattachments.streams.empty())
+    return u"The embedded files of this document are encrypted with a password of their own. Saving such a "
+           u"document is not available yet: the file was not saved.";
   for (uint32_t i = 0; i < bilder.Count(); ++i)
     if (bilder[i].toinclude)
       return u"A picture was added in this session. Saving added pictures is not available yet: the file was not "

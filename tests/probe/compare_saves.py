@@ -186,7 +186,9 @@ def check_file(args, index, path):
         tag = f"{path.name} ({kind})"
         checks += 1
         if saved["result"] != 1 or not out.exists():
-            failures.append(f"{tag}: not saved")
+            # A save the program refuses with its message (what it cannot write yet) is no fault.
+            if "not available yet" not in saved.get("message", ""):
+                failures.append(f"{tag}: not saved ({saved.get('message', '')})")
             continue
         # A copy whose owner password was not known opens with the empty user password as its
         # source did (the owner password given then is not the copy's).
@@ -208,6 +210,10 @@ def check_file(args, index, path):
             if new:
                 failures.append(f"{tag}: references to missing objects {new[:10]}")
         pages = page_count(out, password)
+        if source_pages is None:
+            # Poppler cannot read the source: qpdf counts the pages of the copy.
+            r = run(["qpdf", "--show-npages"] + pw(password) + [str(out)])
+            pages = int(r.stdout.strip()) if r is not None and r.stdout.strip().isdigit() else None
         # The file holds the pages the program read; a damaged source whose pages Poppler
         # counts otherwise is compared by count only.
         read = probe.get("pages", 0)

@@ -500,3 +500,16 @@ TEST(SaveQpdf, ProtectedFileIsSavedNoWeakerThanItCame) {
       EXPECT_NE(e.path().filename().string().rfind("decrpt", 0), 0u) << e.path();
   }
 }
+
+TEST(SaveQpdf, AttachmentsLockedWithTheirOwnPasswordRefuseTheSave) {
+  // Saving without their encryption would leave their bytes unreadable for good.
+  const fs::path source = testsupport::Corpus("qpdf/enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf");
+  if (!fs::exists(source)) GTEST_SKIP() << "corpus file missing";
+  TempDir dir;
+  TSaveDocument doc;
+  ASSERT_TRUE(doc.openthePDFnow(source));
+  ASSERT_FALSE(doc.lockedattachments.streams.empty());
+  EXPECT_EQ(doc.SaveDocumentTo(dir / "out.pdf", false), 0);
+  EXPECT_FALSE(fs::exists(dir / "out.pdf"));
+  EXPECT_FALSE(doc.saveerror.empty());
+}
