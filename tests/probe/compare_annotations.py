@@ -62,6 +62,14 @@ def resolve(objects, value):
     return value
 
 
+# PDFDocEncoding (ISO 32000-1, D.2) where it differs from Latin-1.
+PDFDOC = dict(zip([*range(0x18, 0x20), *range(0x80, 0x9F), 0xA0],
+                  "\u02d8\u02c7\u02c6\u02d9\u02dd\u02db\u02da\u02dc"
+                  "\u2022\u2020\u2021\u2026\u2014\u2013\u0192\u2044\u2039\u203a\u2212\u2030\u201e\u201c"
+                  "\u201d\u2018\u2019\u201a\u2122\ufb01\ufb02\u0141\u0152\u0160\u0178\u017d\u0131\u0142"
+                  "\u0153\u0161\u017e\u20ac"))
+
+
 def text_of(value) -> str:
     """A qpdf JSON value as the program's text: strings decoded, names with their slash."""
     if isinstance(value, list):
@@ -75,7 +83,11 @@ def text_of(value) -> str:
     if value.startswith("u:"):
         return value[2:]
     if value.startswith("b:"):
-        return bytes.fromhex(value[2:]).decode("latin-1")
+        # Bytes qpdf did not take for text: UTF-16 after its mark, else PDFDocEncoding.
+        data = bytes.fromhex(value[2:])
+        if data.startswith(b"\xfe\xff"):
+            return data[2:].decode("utf-16-be", "replace")
+        return "".join(PDFDOC.get(b, chr(b)) for b in data)
     return value
 
 
