@@ -88,10 +88,18 @@ void TRunResources::BuildFonts() {
     bool onpage = f.allpages || (aliascount == 0 && !f.fromappearance);
     for (uint32_t k = 0; k < pagecount && !onpage; ++k) onpage = (*f.usepages)[k] == page_;
     if (!onpage) continue;
-    // Alias j names the font on page j of the page list.
-    for (uint32_t j = 0; j < aliascount; ++j)
-      if ((f.allpages || (j < pagecount && (*f.usepages)[j] == page_)) && NarrowName((*f.resnames)[j], narrow))
-        fonts_->emplace(narrow, static_cast<int32_t>(i));
+    // Alias j names the font on page j of the page list; a page entry without an alias of its
+    // own uses the font's first name (a form's font is listed on every page under one name).
+    if (f.allpages) {
+      for (uint32_t j = 0; j < aliascount; ++j)
+        if (NarrowName((*f.resnames)[j], narrow)) fonts_->emplace(narrow, static_cast<int32_t>(i));
+    } else {
+      for (uint32_t j = 0; j < pagecount; ++j) {
+        if ((*f.usepages)[j] != page_) continue;
+        const bool alias = j < aliascount && !(*f.resnames)[j].empty();
+        if (NarrowName(alias ? (*f.resnames)[j] : f.resname, narrow)) fonts_->emplace(narrow, static_cast<int32_t>(i));
+      }
+    }
     if ((f.allpages || aliascount == 0) && NarrowName(f.resname, narrow))
       fonts_->emplace(narrow, static_cast<int32_t>(i));
   }
