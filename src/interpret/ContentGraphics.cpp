@@ -73,6 +73,7 @@ void TContentInterpreter::ExtGStateOperator() {
   gstatename_ = Widen(name);
   if (softmask >= 0) currentpicture_ = softmask;
   gscm_ = ctm_;
+  ExtGStateFont(index);
 }
 
 // --- colours ---

@@ -46,6 +46,10 @@ struct TGStateRec {
   int32_t smaskpos = 0;   // the soft-mask dictionary
   bool smasksetted = false;
   TSMask sm;
+  // /Font [font size]: the font dictionary's object and the size (read with the fonts).
+  bool hasfont = false;
+  int32_t fontobj = 0, fontgen = 0;
+  float fontsize = 0;
 };
 
 // A colour space (ISO 32000-1, 8.6), one record per distinct value in the file, known on the pages

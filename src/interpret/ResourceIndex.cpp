@@ -139,6 +139,15 @@ int32_t TRunResources::FindProperty(std::string_view name) {
   return Lookup(*properties_, name);
 }
 
+int32_t TRunResources::FindFontObject(int32_t obj, int32_t gen) const {
+  if (!lists_.fonts || obj <= 0) return -1;
+  for (uint32_t i = 0; i < lists_.fonts->Count(); ++i) {
+    const TFontRec& f = (*lists_.fonts)[i];
+    if (f.fontobj == obj && f.fontgen == gen && !f.iscopy) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
 int32_t TRunResources::FindFont(std::string_view name) {
   if (!fonts_) BuildFonts();
   return Lookup(*fonts_, name);
