@@ -81,6 +81,14 @@ inline constexpr size_t kMaxFontRecordsReserved = 100000;
 // making every later code lookup walk millions of ranges.
 inline constexpr uint32_t kMaxToUnicodeRanges = 1u << 20;
 
+// CMaps an embedded encoding CMap may build on through /UseCMap, one inside the other. Real
+// files use one level; a chain of streams naming each other stops here.
+inline constexpr int32_t kMaxUseCMapDepth = 8;
+
+// cidrange and cidchar entries one embedded encoding CMap may bring in: a real one maps at most
+// the 65,536 two-byte codes a few ways over.
+inline constexpr size_t kMaxCMapRanges = 1u << 20;
+
 // Width slots and tokens one CIDFont's /W may handle. A real /W sets each of the 65,536 CIDs a
 // few times at most; without a bound, groups like "0 65535 500" repeated (or inner arrays held in
 // a large object that many groups name) would make a small file keep the reader busy for hours.

@@ -27,9 +27,15 @@ std::optional<TBase14Table> FindBase14Table(std::u16string_view basefont);
 // as an integer.
 std::optional<int32_t> Base14Width(const TBase14Table& table, int32_t code);
 
+// The width of the glyph named `name` (any line of the table), or of the glyph whose line
+// gives it `code`.
+std::optional<int32_t> Base14WidthOfName(const TBase14Table& table, std::string_view name);
+std::optional<int32_t> Base14WidthOfCode(const TBase14Table& table, int32_t code);
+
 // Fills the width slots of a standard font that are still empty (/Widths win) and marks it as
-// having an encoding; a code with a /Differences name is measured as that name's
-// StandardEncoding code. False when the base font has no built-in table.
+// having an encoding. A code is measured as the glyph it selects: its /Differences name, else its
+// name in the font's encoding (Symbol and ZapfDingbats: the code's glyph in the built-in
+// encoding). False when the base font has no built-in table.
 bool ApplyBase14Metrics(TFontRec& font);
 
 }  // namespace vellumor

@@ -2,6 +2,7 @@
 // own record (there is no record for the CIDFont): its default and per-CID widths, where its
 // /CIDSystemInfo and /CIDToGIDMap are, and its font descriptor.
 #include <algorithm>
+#include <cmath>
 
 #include "document/Document.h"
 #include "core/Limits.h"
@@ -130,6 +131,13 @@ void TDocument::ReadCIDFonts() {
       if (key == "/DW") {
         int32_t v = 0;
         if (ParseInteger(t[1], v)) font.cidwidths->dw = v;
+      } else if (key == "/DW2") {
+        // [origin height, vertical advance] of vertical writing
+        double origin = 0, advance = 0;
+        if (t.size() >= 5 && t[1] == "[" && ParseFontNumber(t[2], origin) && ParseFontNumber(t[3], advance)) {
+          font.cidwidths->dw2origin = static_cast<int32_t>(std::lround(origin));
+          font.cidwidths->dw2advance = static_cast<int32_t>(std::lround(advance));
+        }
       } else if (key == "/W") {
         ReadCIDWidths(e);
       } else if (key == "/CIDSystemInfo") {

@@ -3,12 +3,14 @@
 // dictionaries with /Differences, embedded CMaps (only the width of their codes counts) and the
 // ToUnicode CMaps, parsed by the standalone reader of ToUnicode.cpp.
 #include <array>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
 #include "document/Document.h"
 #include "core/CodePage1252.h"
 #include "document/DictValues.h"
+#include "core/Limits.h"
 #include "fonts/FontNumbers.h"
 #include "fonts/GlyphTables.h"
 #include "fonts/ToUnicode.h"
@@ -94,14 +96,10 @@ void TDocument::NormalizeBaseFontName(const std::string& v) {
     if (split != std::string::npos) {
       const std::string suffix = s.substr(split + 1);
       s.erase(split);
-      if (suffix == "BoldItalic" || suffix == "BoldOblique") {
-        font.bold = true;
+      // Writers append their own marks to the style ("Arial-BoldMT", "TimesNewRomanPS-BoldItalicMT").
+      if (suffix.find("Bold") != std::string::npos) font.bold = true;
+      if (suffix.find("Italic") != std::string::npos || suffix.find("Oblique") != std::string::npos)
         font.italic = true;
-      } else if (suffix == "Bold") {
-        font.bold = true;
-      } else if (suffix == "Italic" || suffix == "Oblique") {
-        font.italic = true;
-      }
     }
     s = UnescapeName(s);
   }
@@ -152,6 +150,7 @@ void TDocument::ReadEncodingName(const TDirEntry& e) {
   }
   ApplyEncodingName(font, t[1], true);
   font.codepage = CMapNameToCodePage(t[1]);
+  if (t[1] == "/Identity-V") font.encodingcmap = TEncodingCMap::Identity(true);
 }
 
 void TDocument::ReadFontEncodings() {
@@ -163,10 +162,13 @@ void TDocument::ReadFontEncodings() {
         if (first != "<<") {
           if (ApplyEncodingName(font, first, false)) font.hasencoding = true;
           font.codepage = CMapNameToCodePage(first);
+          if (first == "/Identity-V") font.encodingcmap = TEncodingCMap::Identity(true);
           return;
         }
 
         bool iscmap = false;
+        bool vertical = false;
+        std::vector<std::string> usecmap;  // the /UseCMap entry's tokens
         // Glyph names of the loaded program, first index per name, made when a name is looked up.
         std::unordered_map<std::string, int32_t> glyphsbyname;
         bool glyphsread = false;
@@ -176,6 +178,10 @@ void TDocument::ReadFontEncodings() {
             if (t.size() < 2) return;
             if (t[0] == "/Type" && t[1] == "/CMap") {
               iscmap = true;
+            } else if (t[0] == "/UseCMap") {
+              usecmap = t;
+            } else if (t[0] == "/WMode" && t[1] == "1") {
+              vertical = true;
             } else if (t[0] == "/BaseEncoding") {
               font.hasencoding = true;
               ApplyEncodingName(font, t[1], false);
@@ -224,18 +230,78 @@ void TDocument::ReadFontEncodings() {
         }
         if (!iscmap) return;
 
-        // An embedded CMap: only the width of its codes is used.
+        // An embedded CMap: its codespaces split the strings, its mappings give the CIDs.
         SeekFile(font.encodingpos);
         if (ReadFontStream(font.cmapfilters, font.hascmapfilters, font.cmaplen, font.hascmaplen,
                            MessageText(14) + NumberText(i))) {
           font.cmaplen = slen;
           font.hascmapstream = true;
-          font.singlebytecmap = CMapCodesAreSingleByte(std::span<const uint8_t>(sbuf.data(), sbuf.size()));
+          std::string parentname;
+          std::shared_ptr<TEncodingCMap> cmap =
+              TEncodingCMap::Parse(std::span<const uint8_t>(sbuf.data(), sbuf.size()), &parentname);
+          if (vertical) cmap->SetWMode(1);
+          cmap->SetParent(UseCMap(usecmap, parentname, MessageText(14) + NumberText(i)));
+          font.singlebytecmap = cmap->SingleByte();
+          font.encodingcmap = std::move(cmap);
         }
         sbuf.clear();
         sbuf.shrink_to_fit();
         slen = 0;
       });
+}
+
+std::shared_ptr<const TEncodingCMap> TDocument::UseCMap(const std::vector<std::string>& entry,
+                                                       const std::string& name, const std::u16string& statussuffix) {
+  // The predefined CMaps the program knows are the two Identity ones; a stream is read with the
+  // CMaps it builds on in turn, each object once.
+  auto predefined = [](const std::string& n) -> std::shared_ptr<const TEncodingCMap> {
+    if (n == "Identity-H" || n == "Identity-V") return TEncodingCMap::Identity(n == "Identity-V");
+    return nullptr;
+  };
+  std::vector<std::string> tokens = entry;
+  std::string parentname = name;
+  std::vector<std::shared_ptr<TEncodingCMap>> chain;
+  std::set<std::pair<int32_t, int32_t>> visited;
+  std::shared_ptr<const TEncodingCMap> last;
+  const int32_t saved = fpos;
+  for (int32_t depth = 0;; ++depth) {
+    int32_t obj = 0, gen = 0;
+    if (tokens.size() >= 2 && tokens[1].starts_with("/")) {
+      last = predefined(tokens[1].substr(1));
+      break;
+    }
+    if (!IsReference(tokens) || !ReferenceNumbers(tokens, obj, gen)) {
+      last = predefined(parentname);
+      break;
+    }
+    if (depth >= limits::kMaxUseCMapDepth) {
+      limits::Tripped("MaxUseCMapDepth");
+      break;
+    }
+    if (!visited.insert({obj, gen}).second || !findobjstart(obj, gen)) break;
+    std::vector<std::string> next;
+    const int32_t dict = fpos;
+    ForEachDictEntry(*this, dict, [&](const TDirEntry& e) {
+      if (e.tokens.size() >= 2 && e.tokens[0] == "/UseCMap") next = e.tokens;
+    });
+    SeekFile(dict);
+    std::vector<std::string> filters;
+    bool hasfilters = false, haslen = false;
+    int32_t length = 0;
+    if (!ReadFontStream(filters, hasfilters, length, haslen, statussuffix)) break;
+    std::string innername;
+    chain.push_back(TEncodingCMap::Parse(std::span<const uint8_t>(sbuf.data(), sbuf.size()), &innername));
+    sbuf.clear();
+    slen = 0;
+    tokens = std::move(next);
+    parentname = std::move(innername);
+  }
+  fpos = saved;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    (*it)->SetParent(last);
+    last = *it;
+  }
+  return last;
 }
 
 void TDocument::ReadToUnicodeCMaps() {

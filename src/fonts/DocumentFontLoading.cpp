@@ -4,6 +4,7 @@
 // metrics). This file holds the driver, the pass over the font dictionaries, the /Ordering pass
 // and the stream reading that every font reader shares.
 #include <algorithm>
+#include <unordered_map>
 
 #include "document/Document.h"
 #include "core/Filters.h"
@@ -18,9 +19,50 @@ namespace {
 // always changes code width early.
 constexpr TFilterSet kFontStreamFilters = kByteFilters;
 
+// The /Font entry of every graphics state, [font size]: the state keeps the font's object and
+// the size, and a font no resource dictionary names gets a record of its own, found by its object
+// when the state is set.
+void ReadExtGStateFonts(TDocument& f) {
+  std::unordered_map<uint64_t, bool> known;
+  auto key = [](int32_t obj, int32_t gen) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(obj)) << 32 | static_cast<uint32_t>(gen);
+  };
+  for (uint32_t i = 0; i < f.fonts.Count(); ++i)
+    if (f.fonts[i].fontobj > 0) known.emplace(key(f.fonts[i].fontobj, f.fonts[i].fontgen), true);
+  const int32_t saved = f.fpos;
+  for (uint32_t i = 0; i < f.GStates.Count(); ++i) {
+    TGStateRec& g = f.GStates[i];
+    if (g.hasfont) continue;
+    ForEachDictEntry(f, g.pos, [&](const TDirEntry& e) {
+      const std::vector<std::string>& t = e.tokens;
+      // /Font [12 0 R 24]
+      int32_t obj = 0, gen = 0;
+      double size = 0;
+      if (t.size() < 7 || t[0] != "/Font" || t[1] != "[" || t[4] != "R") return;
+      if (!TPdfFile::ParseInteger(t[2], obj) || !TPdfFile::ParseInteger(t[3], gen) || !ParseFontNumber(t[5], size) ||
+          obj <= 0)
+        return;
+      g.hasfont = true;
+      g.fontobj = obj;
+      g.fontgen = gen;
+      g.fontsize = static_cast<float>(size);
+    });
+    if (!g.hasfont || known.count(key(g.fontobj, g.fontgen))) continue;
+    if (!f.findobjstart(g.fontobj, g.fontgen)) continue;
+    const int32_t pos = f.fpos;
+    const std::u16string name = u"/GSFont" + TDocument::NumberText(f.fonts.Count());
+    if (TFontRec* font = f.NewFontRecord(name, pos, g.fontobj, g.fontgen)) {
+      font->notfornewtext = true;
+      known.emplace(key(g.fontobj, g.fontgen), true);
+    }
+  }
+  f.fpos = saved;
+}
+
 }  // namespace
 
 void TDocument::ReadFonts() {
+  ReadExtGStateFonts(*this);
   AddToStatusMemo(MessageText(9) + NumberText(fonts.Count()));
   ReadFontDictionaries();
   SetProStatus(0);

@@ -13,6 +13,7 @@
 
 #include "core/CodePage1252.h"
 #include "fonts/GlyphTables.h"
+#include "fonts/ToUnicode.h"
 
 namespace vellumor {
 
@@ -75,6 +76,27 @@ FT_UInt NthCharmapEntry(FT_Face face, uint32_t count) {
 
 }  // namespace
 
+bool WritesVertically(const TFontRec& font) {
+  return font.hasdescendant && font.encodingcmap && font.encodingcmap->WMode() == 1;
+}
+
+char32_t UnicodeOfGlyphName(std::string_view name) {
+  if (const uint16_t u = GlyphNameToUnicode(name)) return u;
+  // "uniXXXX" and "uXXXX" to "uXXXXXX" (the Adobe Glyph List specification's forms).
+  auto hex = [](std::string_view digits) -> char32_t {
+    char32_t v = 0;
+    for (char c : digits) {
+      const bool digit = c >= '0' && c <= '9', upper = c >= 'A' && c <= 'F';
+      if (!digit && !upper) return 0;
+      v = v * 16 + static_cast<char32_t>(digit ? c - '0' : c - 'A' + 10);
+    }
+    return v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF) ? v : 0;
+  };
+  if (name.size() == 7 && name.starts_with("uni")) return hex(name.substr(3));
+  if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') return hex(name.substr(1));
+  return 0;
+}
+
 std::u16string getstrincharset0(std::u16string_view s, int cod, const TFontRec* font) {
   std::u16string out;
   out.reserve(s.size());
@@ -113,7 +135,7 @@ void ComputeTextWidths(TFontRec& font, std::u16string_view codes, std::u16string
     wids[p] = 0;
     if (font.hascidwidths && font.cidwidths) {
       const TCIDWidths& cw = *font.cidwidths;
-      const int32_t k = c - font.cidwidthoffset;
+      const int32_t k = static_cast<int32_t>(CodeToCID(font, static_cast<uint32_t>(c))) - font.cidwidthoffset;
       const float w = k >= 0 && cw.Has(static_cast<uint32_t>(k)) ? cw.Width(static_cast<uint32_t>(k)) : static_cast<float>(cw.dw);
       wids[p] = w / 1000 * std::fabs(fsizeTf);
       continue;
@@ -160,7 +182,9 @@ void GetType1GlyphCodeForCharCode(TFontRec& font, int32_t& i, bool retten, const
   }
   // Without /Encoding a Type 1 font's codes go through the program's built-in encoding
   // (ISO 32000-1 9.6.6.2): the Unicode charmap would turn CMSY's intersection (92) into a backslash.
-  if (font.fonttype == 1 && !font.hasencoding) {
+  // So do the codes an embedded program's /Differences leave out when no base encoding is named
+  // (ISO 32000-1 9.6.6.1), or an encoding name that is none.
+  if (font.fonttype == 1 && (!font.hasencoding || (!font.encodingfixed && font.hasprogramlen))) {
     i = static_cast<int32_t>(BuiltinEncodingIndex(face, static_cast<FT_ULong>(c)));
     if (i != 0) return;
   }
@@ -186,17 +210,34 @@ void GetType1GlyphCodeForCharCode(TFontRec& font, int32_t& i, bool retten, const
   }
   if (i != 0) return;
 
+  // The charmap's n-th entry stands in only where the codes cannot be characters: with a Unicode
+  // charmap it would draw code 1 as the space, code 2 as the exclamation mark and so on.
+  if (font.charmapkind == 1) return;
   i = static_cast<int32_t>(NthCharmapEntry(face, static_cast<uint32_t>(c)));
 }
 
 uint32_t ResolveGlyphIndex(TFontRec& font, int32_t g, const TCharmapSwitch& charmaps) {
   if (font.hasdescendant) {
-    const std::size_t at = static_cast<std::size_t>(g) * 2;
-    if (font.hascidtogid && g >= 0 && font.cidtogidlen >= 0 && static_cast<std::size_t>(font.cidtogidlen) >= at + 2 &&
+    // Code 0 is CID 0, which a CIDToGIDMap or a program may give a real glyph.
+    const uint32_t cid = CodeToCID(font, g == kCodeZeroUnit || g < 0 ? 0u : static_cast<uint32_t>(g));
+    const std::size_t at = static_cast<std::size_t>(cid) * 2;
+    if (font.hascidtogid && font.cidtogidlen >= 0 && static_cast<std::size_t>(font.cidtogidlen) >= at + 2 &&
         font.cidtogid.size() >= at + 2)
       return static_cast<uint32_t>(font.cidtogid[at] << 8 | font.cidtogid[at + 1]);
-    if (font.codesareglyphs || (font.embedded && font.programlen > 0)) return static_cast<uint32_t>(g);
-    return CharIndex(font.face, static_cast<FT_ULong>(g));
+    if (font.codesareglyphs || (font.embedded && font.programlen > 0)) return cid;
+    // An installed face stands in for the missing program: its glyph numbers are not the CIDs,
+    // so the character the ToUnicode map gives is looked up.
+    if (!font.embedded && HasToUnicodeRanges(font)) {
+      const std::u16string code(1, g == kCodeZeroUnit || g < 0 ? kCodeZeroUnit : static_cast<char16_t>(g));
+      const std::u16string text = ProcessToUnicode(font, code);
+      if (!text.empty() && text != code) {
+        char32_t u = text[0];
+        if (text.size() > 1 && u >= 0xD800 && u < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000)
+          u = 0x10000 + ((u - 0xD800) << 10) + (text[1] - 0xDC00);
+        if (const FT_UInt found = CharIndex(font.face, u)) return found;
+      }
+    }
+    return CharIndex(font.face, static_cast<FT_ULong>(cid));
   }
   int32_t index = g;
   if ((!font.hasencoding || (font.flags & kSymbolicFlag)) && font.fonttype != 1) {
@@ -209,10 +250,25 @@ uint32_t ResolveGlyphIndex(TFontRec& font, int32_t g, const TCharmapSwitch& char
     return static_cast<uint32_t>(index);
   }
   index = g == kCodeZeroUnit ? 0 : g;
+  // An installed face stands in for the program: a /Differences glyph is found by its name, else
+  // by its character.
+  if (!font.embedded && index >= 0 && index <= 255 && font.hasdiffname[index]) {
+    const std::string& name = font.diffnames[index];
+    if (font.face && FT_HAS_GLYPH_NAMES(font.face))
+      if (const FT_UInt found = NameIndex(font.face, name)) return found;
+    if (const char32_t u = UnicodeOfGlyphName(name))
+      if (const FT_UInt found = CharIndex(font.face, u)) return found;
+  }
   if (font.hasprogramlen && index >= 0 && index <= 255 && font.hasdiffname[index]) {
     const std::string& name = font.diffnames[index];
-    if (font.istruetype) return CharIndex(font.face, GlyphNameToUnicode(name));
-    return NameIndex(font.face, name);
+    if (!font.istruetype) return NameIndex(font.face, name);
+    // A TrueType glyph is found by the character its name stands for (uniXXXX included), then by
+    // its name in the program; a name that finds nothing leaves the code to the encoding, as
+    // other readers do.
+    if (const char32_t u = UnicodeOfGlyphName(name))
+      if (const FT_UInt found = CharIndex(font.face, u)) return found;
+    if (font.face && FT_HAS_GLYPH_NAMES(font.face))
+      if (const FT_UInt found = NameIndex(font.face, name)) return found;
   }
   GetType1GlyphCodeForCharCode(font, index, true, charmaps);
   return static_cast<uint32_t>(index);

@@ -40,6 +40,14 @@ struct TCharmapSwitch {
   void* context = nullptr;
 };
 
+// True for a CID-keyed font whose CMap writes vertically (Identity-V, /WMode 1): its glyphs stand
+// one below the other, advancing by the vertical metrics.
+bool WritesVertically(const TFontRec& font);
+
+// The character a glyph name stands for: the Adobe Glyph List, then the "uniXXXX" and "uXXXX"
+// forms; 0 when none.
+char32_t UnicodeOfGlyphName(std::string_view name);
+
 // Replaces the code `i` with a glyph index of the font's face (0 when none was found); `retten`
 // tries the glyph name, the Mac Roman charmap and the charmap's n-th entry in turn.
 void GetType1GlyphCodeForCharCode(TFontRec& font, int32_t& i, bool retten, const TCharmapSwitch& charmaps = {});

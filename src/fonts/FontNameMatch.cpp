@@ -58,10 +58,23 @@ double FontNameSimilarity(std::u16string_view a, std::u16string_view b, bool ign
   return 1 - static_cast<double>(EditDistance(la, lb)) / m;
 }
 
+bool IsSymbolFaceName(std::u16string_view name) {
+  std::u16string lower(name);
+  for (auto& c : lower) c = LowerUnit(c);
+  for (std::u16string_view mark : {u"symbol", u"dingbat", u"wingding", u"webding", u"d050000l"})
+    if (lower.find(mark) != std::u16string::npos) return true;
+  return false;
+}
+
 std::u16string MostSimilarFontName(std::u16string_view face, const std::vector<std::u16string>& names) {
+  // "SymbolMT" is the PostScript name of the Windows Symbol font.
+  if (FontNameSimilarity(face, u"SymbolMT", true) == 1) face = u"Symbol";
   double best = 0;
   std::u16string chosen(face);
   for (const auto& name : names) {
+    // A symbol face stands in only for itself: a text font whose name merely contains "Symbol"
+    // would show Greek letters and signs instead of its text.
+    if (IsSymbolFaceName(name) && FontNameSimilarity(name, face, true) < 1) continue;
     const double similarity = FontNameSimilarity(name, face, true);
     if (similarity > best) {
       best = similarity;

@@ -18,8 +18,13 @@ int32_t EditDistance(std::u16string_view a, std::u16string_view b);
 // 1 - EditDistance / (length of the longer name); 1 for two empty names.
 double FontNameSimilarity(std::u16string_view a, std::u16string_view b, bool ignorecase);
 
+// True for the names of symbol and dingbat faces (Symbol, Standard Symbols PS, ZapfDingbats,
+// Wingdings ...), whose glyphs are no letters.
+bool IsSymbolFaceName(std::u16string_view name);
+
 // The first name of `names` that is more similar to `face` than every name before it (starting
-// from similarity 0), or `face` itself when no name scores above 0.
+// from similarity 0), or `face` itself when no name scores above 0. A symbol face is chosen only
+// for its own name ("SymbolMT" counts as "Symbol").
 std::u16string MostSimilarFontName(std::u16string_view face, const std::vector<std::u16string>& names);
 
 }  // namespace vellumor

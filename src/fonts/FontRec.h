@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/DynaArray.h"
+#include "fonts/EncodingCMap.h"
 #include "interpret/PageObject.h"
 
 namespace vellumor {
@@ -66,6 +67,8 @@ class TNameTable {
 // highest CID given: most fonts set a few hundred, and a document may hold hundreds of fonts.
 struct TCIDWidths {
   int32_t dw = 1000;
+  // /DW2 of vertical writing: the vertical origin's height and the vertical advance.
+  int32_t dw2origin = 880, dw2advance = -1000;
   bool Has(uint32_t cid) const { return cid < haswidth.size() && haswidth[cid]; }
   int16_t Width(uint32_t cid) const { return Has(cid) ? widths[cid] : 0; }
   void Set(uint32_t cid, int16_t width) {
@@ -223,6 +226,9 @@ struct TFontRec {
   int32_t cmaplen = 0;
   std::vector<std::string> cmapfilters;
   bool singlebytecmap = false, hascmapstream = false, hascmaplen = false, hascmapfilters = false;
+  // The embedded encoding CMap read from that stream: how strings split into codes and the CID
+  // of each code. Shared with pasted copies.
+  std::shared_ptr<const TEncodingCMap> encodingcmap;
   // The default font added at every opening: a save writes it only when some text uses it, so
   // that opening and saving a file again and again does not pile up fonts.
   bool writeonlywhenused = false;
@@ -231,6 +237,12 @@ struct TFontRec {
 // True when the font has at least one ToUnicode range.
 inline bool HasToUnicodeRanges(const TFontRec& font) {
   return font.tounicode && font.tounicode->Count() > 0;
+}
+
+// The CID a code of a CID-keyed font selects: through its embedded encoding CMap, else the code
+// itself (Identity-H and the other CMaps whose codes are taken as they are).
+inline uint32_t CodeToCID(const TFontRec& font, uint32_t code) {
+  return font.encodingcmap ? font.encodingcmap->CID(code) : code;
 }
 
 }  // namespace vellumor

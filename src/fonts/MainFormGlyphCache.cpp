@@ -1,6 +1,8 @@
 // Glyphs of the current font for the text painters: GetCachedChar over the per-font cache, and
 // the outline callbacks that draw a glyph's outline on a canvas or write it as PDF path
 // operators (text turned into paths).
+#include <cmath>
+
 #include "app/MainForm.h"
 #include "fonts/GlyphCache.h"
 #include "platform/gdi/Canvas.h"
@@ -13,9 +15,11 @@ namespace {
 FT_Vector lastpoint{0, 0};
 
 gdi::POINT Placed(const TOutlineTarget& t, const FT_Vector& v) {
-  // Integer divisions truncating toward zero.
-  return gdi::POINT{static_cast<int32_t>(t.left + v.x / 64),
-                    static_cast<int32_t>(t.base + t.top - v.y / 64 - t.shift)};
+  // To the nearest pixel: truncating toward zero moved every outline (and a text clip made of it)
+  // a pixel off the glyphs FreeType renders.
+  auto nearest = [](FT_Pos x) { return static_cast<int32_t>(std::lround(static_cast<double>(x) / 64)); };
+  return gdi::POINT{static_cast<int32_t>(t.left + nearest(v.x)),
+                    static_cast<int32_t>(t.base + t.top - nearest(v.y) - t.shift)};
 }
 
 int CanvasMoveTo(const FT_Vector* to, void* user) {

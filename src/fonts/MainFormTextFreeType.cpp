@@ -157,18 +157,40 @@ void TMainForm::OutTextFreeType(const TTextTarget& t, const TTextRunView& run, T
   };
   if (spellcheck) wordtext = vellumor::MakeUpStr2tt2W(run.ntext, FontForNumber(fonts, fontnr));
 
+  // Vertical writing: each glyph hangs from its vertical origin, half its width left of the pen
+  // and dw2origin above its baseline; the pen moves down the text space's y axis.
+  const bool vertical = WritesVertically(font) && font.cidwidths && run.wids;
+  double down = 0;  // the pen's displacement along text-space y, times the size
+  auto verticalpen = [&](size_t p, int32_t& penx, int32_t& peny) {
+    const uint32_t code = run.ntext[p] == kCodeZeroUnit ? 0 : run.ntext[p];
+    const int64_t cid = static_cast<int64_t>(CodeToCID(font, code)) - font.cidwidthoffset;
+    const TCIDWidths& cw = *font.cidwidths;
+    const double w0 = cid >= 0 && cw.Has(static_cast<uint32_t>(cid)) ? cw.Width(static_cast<uint32_t>(cid)) : cw.dw;
+    const double tx = -w0 / 2000 * run.fsizeTf, ty = down - cw.dw2origin / 1000.0 * run.fsizeTf;
+    penx = Rnd((tx * m.a + ty * m.c + xoffset) * s) + Rnd(px / 64.0);
+    peny = Rnd(-(tx * m.b + ty * m.d + yoffset) * s) + Rnd(py / 64.0);
+  };
+
   Tfontresult fontres;
   for (size_t p = 0; p < run.ntext.size(); ++p) {
     try {
       afont = fonts.GetObject(static_cast<uint32_t>(fontnr));
-      const int32_t code = codesfromntext || p >= run.text.size() ? run.ntext[p] : run.text[p];
+      // A glyph an installed face stands in for is found by its /Differences name, which the
+      // code carries (the display text would give the character, which a symbol face lacks).
+      const char16_t unit = run.ntext[p];
+      const bool named = !font.embedded && (unit <= 255 || unit == kCodeZeroUnit) &&
+                         font.hasdiffname[unit == kCodeZeroUnit ? 0 : unit];
+      const int32_t code = codesfromntext || named || p >= run.text.size() ? run.ntext[p] : run.text[p];
       const float wid = run.wids && !dingbats ? run.Wid(p) : 0.0f;
       if (!run.forforms && run.run) run.run->wid = wid;
       bool needtofreeit = false;
       const bool wasaddpath = run.forforms ? t.addpath : outlines;
-      if (GetCachedChar(face, code, charsize, matrix, fontres, wasaddpath, dingbats, wid, f, needtofreeit) == 0) {
-        const int32_t penx = Rnd(xoffset * s) + Rnd(px / 64.0);
-        const int32_t peny = Rnd(-yoffset * s) + Rnd(py / 64.0);
+      // A vertical glyph keeps its own width: wids holds its vertical advance.
+      if (GetCachedChar(face, code, charsize, matrix, fontres, wasaddpath, dingbats, vertical ? 0.0f : wid, f,
+                        needtofreeit) == 0) {
+        int32_t penx = Rnd(xoffset * s) + Rnd(px / 64.0);
+        int32_t peny = Rnd(-yoffset * s) + Rnd(py / 64.0);
+        if (vertical) verticalpen(p, penx, peny);
         const int32_t gx = penx + fontres.bitmap_left;
         const int32_t gy = peny - fontres.bitmap_top;
         if (!invisible) {
@@ -192,7 +214,10 @@ void TMainForm::OutTextFreeType(const TTextTarget& t, const TTextRunView& run, T
           canvas.MoveTo(lastcolumn + 1, peny - Rnd(run.fsize * s));
           canvas.LineTo(lastcolumn + 1, peny);
         }
-        if (run.wids) {
+        if (vertical) {
+          down += run.Wid(p) + run.Add(p);
+          total += std::fabs(run.Wid(p) + run.Add(p));
+        } else if (run.wids) {
           const float advance = run.forforms ? run.Wid(p) * run.tzvalue / 100 : (run.Wid(p) + run.Add(p)) * h;
           xoffset += advance * m.a;
           yoffset += run.fsizeisnegativ ? -advance * m.b : advance * m.b;

@@ -307,7 +307,10 @@ void TMainForm::OutTextType3(const TTextTarget& t, const TTextRunView& run, TFon
   float total = 0;
 
   // fontmatrix x [fsizeTf x h, 0, 0, fsizeTf, 0, 0] x matrix2, a point taking the left factor first.
+  // A negative size turns the glyphs half round: matrix2 holds the vertical flip, the size the
+  // horizontal one.
   const float h = run.tzvalue / 100;
+  const float flip = run.fsizeisnegativ ? -1.0f : 1.0f;
   std::array<float, 6> fm = font.fontmatrix;
   if (!font.hasfontmatrix) fm = {0.001f, 0, 0, 0.001f, 0, 0};
   auto product = [](const TMatrixx& l, const TMatrixx& r) {
@@ -315,7 +318,8 @@ void TMainForm::OutTextType3(const TTextTarget& t, const TTextRunView& run, TFon
                     l.c * r.b + l.d * r.d,       l.e * r.a + l.f * r.c + r.e, l.e * r.b + l.f * r.d + r.f};
   };
   const TMatrixx fontmatrix{fm[0], fm[1], fm[2], fm[3], fm[4], fm[5]};
-  const TMatrixx size{run.fsizeTf * h, 0, 0, run.fsizeTf, 0, 0};
+  const TMatrixx size{run.fsizeTf * h * flip, 0, 0, run.fsizeTf, 0, 0};
+  const bool invisible = !run.forforms && run.rendermode == 3 && !showinvisibletext;
   const TMatrixx glyphmatrix = product(product(fontmatrix, size), run.matrix2);
   float markheight = run.fsizeTf * std::fabs(font.bboxheight) * std::fabs(fm[3]);
   if (run.matrix2.d < 0) markheight = -markheight;
@@ -333,7 +337,7 @@ void TMainForm::OutTextType3(const TTextTarget& t, const TTextRunView& run, TFon
           break;
         }
     }
-    if (glyphnr >= 0) {
+    if (glyphnr >= 0 && !invisible) {
       // A glyph already being drawn further out, or one nested too deep, is left out: its
       // objects are in use, and a font whose glyphs show themselves would never end.
       TType3Scope scope(type3nesting, fontnr, glyphnr);
@@ -357,12 +361,14 @@ void TMainForm::OutTextType3(const TTextTarget& t, const TTextRunView& run, TFon
         fonts.GetObject(static_cast<uint32_t>(fontnr));
         atext = savedtext;
       }
-      if (!wids.empty()) {
-        const float advance = run.forforms ? wid(p) : wid(p) + add(p);
-        total += advance;
-        xoffset += advance * run.matrix2.a;
-        yoffset += advance * run.matrix2.b;
-      }
+    }
+    // Every character advances, drawn or not: a code without a glyph procedure (a space outside
+    // FirstChar to LastChar) still takes its width and word spacing.
+    if (!wids.empty()) {
+      const float advance = run.forforms ? wid(p) : (wid(p) + add(p)) * h;
+      total += advance;
+      xoffset += advance * run.matrix2.a;
+      yoffset += advance * run.matrix2.b;
     }
     UpdateTextMark(t, run, total, markheight);
   }

@@ -194,22 +194,4 @@ std::vector<TToUnicodeRange> ParseToUnicodeCMap(std::span<const uint8_t> cmap, c
   return ranges;
 }
 
-bool CMapCodesAreSingleByte(std::span<const uint8_t> cmap) {
-  if (cmap.empty() || cmap.size() > static_cast<size_t>(INT32_MAX - 1)) return true;
-  TPdfFile f;
-  f.fi = cmap.data();
-  f.flen = static_cast<int32_t>(cmap.size());
-  bool inside = false;
-  while (f.fpos <= f.flen) {
-    const std::string token = f.ReadToken();
-    if (token == "begincodespacerange")
-      inside = true;
-    else if (token == "endcodespacerange")
-      inside = false;
-    else if (inside && token.size() > 4 && token[0] == '<')
-      return false;  // a bound of two or more bytes: "<0000>"
-  }
-  return true;
-}
-
 }  // namespace vellumor

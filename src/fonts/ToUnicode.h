@@ -29,7 +29,4 @@ std::u16string ProcessFROMUnicode(const TFontRec& font, std::u16string_view ss);
 std::vector<TToUnicodeRange> ParseToUnicodeCMap(std::span<const uint8_t> cmap,
                                                 const std::function<bool()>& stop = {});
 
-// True unless a bound of the CMap's codespace ranges has more than one byte ("<0000>").
-bool CMapCodesAreSingleByte(std::span<const uint8_t> cmap);
-
 }  // namespace vellumor

@@ -75,6 +75,7 @@ void TContentInterpreter::ExtGStateOperator() {
   if (softmask >= 0) currentpicture_ = softmask;
   // A soft mask lies in the space in force when it was set.
   if (gstatenr_ == index + 1 || options_.resources->SetsSoftMask(index)) gscm_ = ctm_;
+  ExtGStateFont(index);
 }
 
 // --- colours ---

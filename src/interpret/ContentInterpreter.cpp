@@ -156,7 +156,7 @@ void TContentInterpreter::DispatchOperator() {
       }
       case '\'':
       case '"':
-        if (intext_) ShowTextOperator();
+        ShowTextOperator();
         break;
       default: break;
     }
@@ -238,7 +238,7 @@ void TContentInterpreter::DispatchOperator() {
       }
       break;
     case '\'':
-      if (t == "''" && intext_) ShowTextOperator();
+      if (t == "''") ShowTextOperator();
       break;
     default: break;
   }

@@ -33,6 +33,7 @@
 namespace vellumor {
 
 struct TFontRec;
+class TEncodingCMap;
 struct TInlineImageDict;
 struct dib;
 
@@ -242,6 +243,12 @@ class TContentInterpreter {
   static void ReadHexElement(std::string_view op, size_t& pos, std::string& element);
   void DecodeLiteralElement(TShowState& s, const std::string& element, bool closed);
   void DecodeHexElement(TShowState& s, const std::string& element);
+  // The font and size an ExtGState's /Font entry sets (ISO 32000-1, 8.4.5).
+  void ExtGStateFont(int32_t gstate);
+  // Makes the font record `index` (or none) the current font.
+  void UseFontRecord(int32_t index);
+  // The bytes of a string element split into codes by the font's embedded encoding CMap.
+  void DecodeCMapCodes(TShowState& s, const std::string& bytes, const TEncodingCMap& cmap);
   void ApplyTJNumbers(TShowState& s, const std::string& element);
   void MakeTextRun(TShowState& s);
   void SetMeasuringFont(const TFontRec* font);
@@ -276,7 +283,6 @@ class TContentInterpreter {
   TMatrixx tlm_ = IdentityMatrix();
   double tlmangle_ = 0;
   double tx_ = 0, ty_ = 0;
-  bool intext_ = false;
   float tc_ = 0, tw_ = 0, tz_ = 100, tl_ = 0, ts_ = 0, tr_ = 0, tfs_ = 1;
   std::string fontname_ = "/R1";
   const TFontRec* afont_ = nullptr;

@@ -3,11 +3,15 @@
 // "Tj", "TJ", "'", "''" and double-quote operator into one text run with its codes, display text
 // and one advance per character.
 //
+// Positioning and showing text work outside BT/ET too, with the text matrix as it stands, as
+// other readers paint such content.
+//
 // The text line matrix Tlm changes only with the positioning operators; showing text advances
 // the displacements tx and ty (in unscaled text space) on top of it, so the PDF text matrix is
 // Tlm translated by (tx, ty).
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 
 #include "core/CodePages.h"
@@ -51,6 +55,10 @@ bool EmbeddedProgram(const TFontRec* f) { return f && (f->embedded || f->hasprog
 // glyph numbers, so a CID font whose system info was read and whose codes are not glyph numbers
 // has the Identity ordering.
 bool IdentityOrdering(const TFontRec* f) { return f && f->hasdescendant && f->hascidsysinfo && !f->codesareglyphs; }
+// The embedded encoding CMap of a Type0 font, which alone says how its strings split into codes.
+const TEncodingCMap* EncodingCMapOf(const TFontRec* f) {
+  return f && f->hasdescendant ? f->encodingcmap.get() : nullptr;
+}
 
 bool IsCourierName(const std::u16string& name) {
   return name == u"Courier" || name == u"Courier-Bold" || name == u"Courier-BoldOblique" ||
@@ -79,16 +87,12 @@ void TContentInterpreter::TextObjectMarker(uint8_t kind) {
 
 void TContentInterpreter::BeginTextOperator() {
   TextObjectMarker(kObjBT);
-  intext_ = true;
   tlm_ = IdentityMatrix();
   tx_ = ty_ = 0;
   tlmangle_ = 0;
 }
 
-void TContentInterpreter::EndTextOperator() {
-  TextObjectMarker(kObjET);
-  intext_ = false;
-}
+void TContentInterpreter::EndTextOperator() { TextObjectMarker(kObjET); }
 
 // --- text state and position ---
 
@@ -130,9 +134,9 @@ void TContentInterpreter::TextStateOperator() {
   } else if (t == "TL") {
     set(tl_, 107);
   } else if (t == "T*") {
-    if (intext_) MoveToNextLine();
+    MoveToNextLine();
   } else if (t == "Td" || t == "TD") {
-    if (intext_) {
+    {
       try {
         const double dx = Number(2, 108), dy = Number(1, 109);
         const double a = tlm_.a, b = tlm_.b, c = tlm_.c, d = tlm_.d;
@@ -145,9 +149,9 @@ void TContentInterpreter::TextStateOperator() {
       tx_ = ty_ = 0;
     }
   } else if (t == "Tm") {
-    if (intext_) TextMatrixOperator();
+    TextMatrixOperator();
   }
-  if ((t == "Tj" || t == "TJ") && intext_) ShowTextOperator();
+  if (t == "Tj" || t == "TJ") ShowTextOperator();
 }
 
 void TContentInterpreter::TextMatrixOperator() {
@@ -168,12 +172,40 @@ void TContentInterpreter::TextMatrixOperator() {
 
 // --- fonts ---
 
+// A font an ExtGState sets has no resource name: fontname_ then holds this prefix and the state's
+// number, so that restoring the graphics state finds it again.
+constexpr std::string_view kGStateFontPrefix = "gs:";
+
 void TContentInterpreter::SelectCurrentFont() {
+  if (fontname_.starts_with(kGStateFontPrefix)) {
+    int32_t gstate = -1;
+    const TGStateRec* g = nullptr;
+    if (TPdfFile::ParseInteger(fontname_.substr(kGStateFontPrefix.size()), gstate) && options_.resources)
+      g = options_.resources->GState(gstate);
+    UseFontRecord(g && g->hasfont ? options_.resources->FindFontObject(g->fontobj, g->fontgen) : -1);
+    return;
+  }
   const int32_t index = options_.resources ? options_.resources->FindFont(fontname_) : -1;
-  const TFontRec* font = index >= 0 ? options_.resources->Font(index) : nullptr;
-  if (!font) {
+  if (index < 0 || !options_.resources->Font(index)) {
     afont_ = nullptr;
     if (Messages() && fontname_ != "/R1") Message(TranslatedText(165) + Widen(fontname_));
+    return;
+  }
+  UseFontRecord(index);
+}
+
+void TContentInterpreter::ExtGStateFont(int32_t gstate) {
+  const TGStateRec* g = options_.resources ? options_.resources->GState(gstate) : nullptr;
+  if (!g || !g->hasfont) return;
+  fontname_ = std::string(kGStateFontPrefix) + std::to_string(gstate);
+  tfs_ = g->fontsize;
+  SelectCurrentFont();
+}
+
+void TContentInterpreter::UseFontRecord(int32_t index) {
+  const TFontRec* font = options_.resources ? options_.resources->Font(index) : nullptr;
+  if (!font) {
+    afont_ = nullptr;
     return;
   }
   afont_ = font;
@@ -270,6 +302,14 @@ void TContentInterpreter::DecodeLiteralElement(TShowState& s, const std::string&
   if (closed && !body.empty()) body.remove_suffix(1);
   const std::u16string resolved = konvertSlash(Widen(body));
   const TFontRec* f = afont_;
+  if (const TEncodingCMap* cmap = EncodingCMapOf(f)) {
+    std::string bytes;
+    bytes.reserve(resolved.size());
+    for (char16_t c : resolved) bytes.push_back(static_cast<char>(c == kCodeZeroUnit ? 0 : c & 0xFF));
+    s.smode = 4;
+    DecodeCMapCodes(s, bytes, *cmap);
+    return;
+  }
   if (TwoByteEncoding(f) && !OneByteCMap(f)) {
     s.smode = 4;
     for (size_t i = 0; i + 1 < resolved.size(); i += 2) {
@@ -302,6 +342,27 @@ void TContentInterpreter::DecodeHexElement(TShowState& s, const std::string& ele
   std::string_view digits(element);
   if (!digits.empty() && digits[0] == '<') digits.remove_prefix(1);
   if (closes) s.hexvalue = 0, s.hexdigits = 0;
+  if (const TEncodingCMap* cmap = EncodingCMapOf(f)) {
+    // Pairs of digits are bytes; an odd last digit is completed with 0.
+    std::string bytes;
+    int value = -1;
+    for (char ch : digits) {
+      if (ch == '>') break;
+      if (ch == ' ' || ch == '\r' || ch == '\n' || ch == '\t' || ch == '\f' || ch == 0) continue;
+      const int d = TPdfFile::HexDigitValue(ch);
+      if (value < 0) {
+        value = d;
+      } else {
+        bytes.push_back(static_cast<char>(value * 16 + d));
+        value = -1;
+      }
+    }
+    if (value >= 0) bytes.push_back(static_cast<char>(value * 16));
+    s.smode = 3;
+    s.digitspercode = 4;
+    DecodeCMapCodes(s, bytes, *cmap);
+    return;
+  }
   // Four-digit codes of a CID font with its own program; four-digit codes decoded as text for
   // two-byte encodings; two-digit codes otherwise.
   const bool glyphcodes = f && f->hasdescendant && EmbeddedProgram(f) && !OneByteCMap(f);
@@ -350,6 +411,23 @@ void TContentInterpreter::DecodeHexElement(TShowState& s, const std::string& ele
     s.spacing.push_back(shown[i] == u' ' ? tw_ : 0);
     s.adjust.push_back(0);
   }
+}
+
+void TContentInterpreter::DecodeCMapCodes(TShowState& s, const std::string& bytes, const TEncodingCMap& cmap) {
+  const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  for (size_t pos = 0; pos < data.size();) {
+    uint32_t code = 0;
+    const size_t n = cmap.NextCode(data, pos, code);
+    if (n == 0) break;
+    pos += n;
+    const char16_t unit = code == 0 ? kCodeZeroUnit : static_cast<char16_t>(code & 0xFFFF);
+    s.codes += unit;
+    s.display += unit;
+    // ISO 32000-1, 9.3.3: word spacing goes to the one-byte code 32 only.
+    s.spacing.push_back(n == 1 && code == 32 ? tw_ : 0);
+    s.adjust.push_back(0);
+  }
+  s.converted = s.codes;
 }
 
 void TContentInterpreter::ApplyTJNumbers(TShowState& s, const std::string& element) {
@@ -499,10 +577,16 @@ void TContentInterpreter::MakeTextRun(TShowState& s) {
   o->adds.assign(count, 0.0f);
   o->gwids.assign(count, 0.0f);
   const bool courier = f && IsCourierName(f->facename);
+  // Vertical writing (ISO 32000-1, 9.7.4.3): each code moves the text position down by the
+  // vertical advance; wids hold that displacement along the text space's y axis.
+  const bool vertical = f && WritesVertically(*f) && f->cidwidths;
   for (size_t i = 0; i < codes.size(); ++i) {
     double w;
-    if (f && f->hascidwidths && f->cidwidths) {
-      const int64_t code = static_cast<int64_t>(codes[i] == kCodeZeroUnit ? 0 : codes[i]) - f->cidwidthoffset;
+    if (vertical) {
+      w = f->cidwidths->dw2advance / 1000.0 * tfs;
+    } else if (f && f->hascidwidths && f->cidwidths) {
+      const int64_t code = static_cast<int64_t>(CodeToCID(*f, codes[i] == kCodeZeroUnit ? 0 : codes[i])) -
+                           f->cidwidthoffset;
       const TCIDWidths& cw = *f->cidwidths;
       const bool has = code >= 0 && code <= 65535 && cw.Has(static_cast<uint32_t>(code));
       w = (has ? cw.Width(static_cast<uint32_t>(code)) : cw.dw) / 1000.0 * tfs;
@@ -515,6 +599,10 @@ void TContentInterpreter::MakeTextRun(TShowState& s) {
         w = scaled(snapshot_.widths[static_cast<size_t>(code)]);
       } else if (f && snapshot_.hasmissingwidth) {
         w = scaled(snapshot_.missingwidth);
+      } else if (f && f->istype3) {
+        // A Type3 code outside FirstChar to LastChar has no width (no installed face measures
+        // it); word spacing still applies to a code 32 there.
+        w = 0;
       } else if (courier) {
         w = tfs * 0.6;
       } else {
@@ -526,7 +614,10 @@ void TContentInterpreter::MakeTextRun(TShowState& s) {
     const float spacing = i < s.spacing.size() ? s.spacing[i] : 0.0f;
     o->adds[i] = spacing + tc_;
     o->gwids[i] = i < s.adjust.size() ? s.adjust[i] : 0.0f;
-    tx_ += (static_cast<double>(o->wids[i]) + o->adds[i]) * tz_ / 100;
+    if (vertical)
+      ty_ += static_cast<double>(o->wids[i]) + o->adds[i];
+    else
+      tx_ += (static_cast<double>(o->wids[i]) + o->adds[i]) * tz_ / 100;
   }
   o->wid = static_cast<float>(tx_ - startx);
   o->textobj = std::move(run);

@@ -20,8 +20,9 @@ namespace vellumor {
 
 namespace {
 
-// The measuring font: a device context with a font of 1000 pixels' height, made again only when
-// the face or style changes. Widths are kept per face, style and character: pages measure the
+// The measuring font: a device context with a font of 1000 pixels to the em (a negative height:
+// a positive one is the cell height, which would make every width some tenth too small), made
+// again only when the face or style changes. Widths are kept per face, style and character: pages measure the
 // same few characters over and over.
 class TMeasure {
  public:
@@ -36,7 +37,7 @@ class TMeasure {
     if (!dc_) dc_ = gdi::CreateDCW(u"DISPLAY");
     if (!dc_) return 0;
     if (!font_ || face != face_ || bold != bold_ || italic != italic_) {
-      gdi::HFONT made = gdi::CreateFontW(1000, 0, 0, 0, bold ? gdi::FW_BOLD : gdi::FW_NORMAL, italic, 0, 0,
+      gdi::HFONT made = gdi::CreateFontW(-1000, 0, 0, 0, bold ? gdi::FW_BOLD : gdi::FW_NORMAL, italic, 0, 0,
                                          gdi::DEFAULT_CHARSET, gdi::OUT_DEFAULT_PRECIS, gdi::CLIP_DEFAULT_PRECIS,
                                          gdi::DEFAULT_QUALITY, gdi::DEFAULT_PITCH, face);
       gdi::SelectObject(dc_, made);

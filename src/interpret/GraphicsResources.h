@@ -49,6 +49,10 @@ struct TGStateRec {
   // Keys the dictionary holds: a state applied after another changes only those (/SMask /None
   // sets "no soft mask").
   bool hasbm = false, hassalpha = false, hasalpha = false, smasknone = false;
+  // /Font [font size]: the font dictionary's object and the size (read with the fonts).
+  bool hasfont = false;
+  int32_t fontobj = 0, fontgen = 0;
+  float fontsize = 0;
 };
 
 // The transparency parameters that ExtGStates applied one after another leave in force, when no

@@ -90,10 +90,18 @@ void TRunResources::BuildFonts() {
     bool onpage = f.allpages || (aliascount == 0 && !f.fromappearance);
     for (uint32_t k = 0; k < pagecount && !onpage; ++k) onpage = (*f.usepages)[k] == page_;
     if (!onpage) continue;
-    // Alias j names the font on page j of the page list.
-    for (uint32_t j = 0; j < aliascount; ++j)
-      if ((f.allpages || (j < pagecount && (*f.usepages)[j] == page_)) && NarrowName((*f.resnames)[j], narrow))
-        fonts_->emplace(narrow, static_cast<int32_t>(i));
+    // Alias j names the font on page j of the page list; a page entry without an alias of its
+    // own uses the font's first name (a form's font is listed on every page under one name).
+    if (f.allpages) {
+      for (uint32_t j = 0; j < aliascount; ++j)
+        if (NarrowName((*f.resnames)[j], narrow)) fonts_->emplace(narrow, static_cast<int32_t>(i));
+    } else {
+      for (uint32_t j = 0; j < pagecount; ++j) {
+        if ((*f.usepages)[j] != page_) continue;
+        const bool alias = j < aliascount && !(*f.resnames)[j].empty();
+        if (NarrowName(alias ? (*f.resnames)[j] : f.resname, narrow)) fonts_->emplace(narrow, static_cast<int32_t>(i));
+      }
+    }
     if ((f.allpages || aliascount == 0) && NarrowName(f.resname, narrow))
       fonts_->emplace(narrow, static_cast<int32_t>(i));
   }
@@ -141,6 +149,15 @@ int32_t TRunResources::FindPattern(std::string_view name) {
 int32_t TRunResources::FindProperty(std::string_view name) {
   if (!properties_) BuildProperties();
   return Lookup(*properties_, name);
+}
+
+int32_t TRunResources::FindFontObject(int32_t obj, int32_t gen) const {
+  if (!lists_.fonts || obj <= 0) return -1;
+  for (uint32_t i = 0; i < lists_.fonts->Count(); ++i) {
+    const TFontRec& f = (*lists_.fonts)[i];
+    if (f.fontobj == obj && f.fontgen == gen && !f.iscopy) return static_cast<int32_t>(i);
+  }
+  return -1;
 }
 
 int32_t TRunResources::FindFont(std::string_view name) {

@@ -61,6 +61,10 @@ class TRunResources {
 
   const TTColor* ColorSpace(int32_t index) const { return At(lists_.colors, index); }
   const TFontRec* Font(int32_t index) const { return At(lists_.fonts, index); }
+  const TGStateRec* GState(int32_t index) const { return At(lists_.gstates, index); }
+  // Index in `fonts` of the first record of that font dictionary object, whatever its pages (a
+  // font set by an ExtGState has no name); -1 none.
+  int32_t FindFontObject(int32_t obj, int32_t gen) const;
   const TBild* Picture(int32_t index) const { return At(lists_.pictures, index); }
   uint32_t FontCount() const { return lists_.fonts ? lists_.fonts->Count() : 0; }
 

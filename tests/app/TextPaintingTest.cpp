@@ -575,7 +575,7 @@ bool Reinterpreted(TFontRec& font, uint32_t glyph) {
 
 }  // namespace
 
-TEST(TextPaintingType3, MissingGlyphsNeitherDrawNorAdvance) {
+TEST(TextPaintingType3, MissingGlyphsAdvanceWithoutDrawing) {
   Painter p;
   p.SetEmbeddedFonts(true);
   const int32_t fontnr = AddType3Font(p);
@@ -589,11 +589,30 @@ TEST(TextPaintingType3, MissingGlyphsNeitherDrawNorAdvance) {
   EXPECT_FALSE(p.form.isintype3display);
   EXPECT_FALSE(p.form.nosaveundo);
   EXPECT_EQ(p.form.atext, run);
-  // Three of the four characters advance (the c has no procedure): 3 x 500 / 1000 x 20 units.
+  // All four characters advance, the c without a procedure too (a space outside FirstChar to
+  // LastChar takes its word spacing so): 4 x 500 / 1000 x 20 units.
   const double s = kDpi / 72.0;
-  EXPECT_NEAR(run->selectedhhrect.x1 - run->selectedhhrect.x4, 30 * s, 1);
+  EXPECT_NEAR(run->selectedhhrect.x1 - run->selectedhhrect.x4, 40 * s, 1);
   // The marking is the Tf size x bbox height x font matrix d high.
   EXPECT_NEAR(run->selectedhhrect.y4 - run->selectedhhrect.y2, 20 * s, 1);
+}
+
+// Render mode 3 hides Type3 glyphs as it hides the others; the run still takes its width.
+TEST(TextPaintingType3, InvisibleRunsAreNotDrawn) {
+  Painter p;
+  p.SetEmbeddedFonts(true);
+  const int32_t fontnr = AddType3Font(p, 1000, {{'a', 500, "500 0 d0 0 0 500 700 re f"}});
+  RunPlacement at{"type3", {1, 0, 0, 1, 20, 60}, 20, 100};
+  ttext* run = p.AddRun(fontnr, u"aa", at);
+  run->wids.assign(2, 10.0f);
+  run->textobj->rendermode = 3;
+  p.form.showinvisibletext = false;
+  QImage blank(static_cast<int>(kPageWidth * 2), static_cast<int>(kPageHeight * 2), QImage::Format_ARGB32);
+  blank.fill(Qt::white);
+  EXPECT_EQ(p.Paint(run, blank), blank);
+  EXPECT_NEAR(run->selectedhhrect.x1 - run->selectedhhrect.x4, 20 * kDpi / 72.0, 1);
+  p.form.showinvisibletext = true;
+  EXPECT_NE(p.Paint(run, blank), blank);
 }
 
 TEST(TextPaintingType3, GlyphsDrawingThemselvesStopAtTheNestingLimit) {
@@ -805,6 +824,13 @@ TEST(FontNames, EditDistanceAndSimilarity) {
   EXPECT_EQ(MostSimilarFontName(u"Arail", {u"Courier", u"Arial", u"Aril"}), u"Arial");
   EXPECT_EQ(MostSimilarFontName(u"Tahoma", {u"Tahoma Sans", u"Tahoma Serif"}), u"Tahoma Sans");
   EXPECT_EQ(MostSimilarFontName(u"abc", {u"xyz"}), u"abc");
+  // Symbol faces stand in only for themselves: a text font whose name contains "Symbol" gets a
+  // text face, SymbolMT the Symbol font.
+  const std::vector<std::u16string> installed = {u"Symbol", u"Standard Symbols PS", u"ZapfDingbats", u"Liberation Sans"};
+  EXPECT_EQ(MostSimilarFontName(u"SymbolSans", installed), u"Liberation Sans");
+  EXPECT_EQ(MostSimilarFontName(u"SymbolMT", installed), u"Symbol");
+  EXPECT_EQ(MostSimilarFontName(u"symbol", installed), u"Symbol");
+  EXPECT_EQ(MostSimilarFontName(u"ZapfDingbatsITC", installed), u"Liberation Sans");
 }
 
 namespace {

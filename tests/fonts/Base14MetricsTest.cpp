@@ -94,18 +94,20 @@ TEST(Base14Metrics, OnlyTheExactNamesHaveTables) {
 }
 
 TEST(Base14Metrics, FillsOnlyMissingWidths) {
-  // Helvetica without /Widths: space and a from the table, nothing above 126.
+  // Helvetica without /Widths, in its standard encoding: space, a and exclamdown (161) from the
+  // table; code 31 selects no glyph.
   TFontRec helv = StandardFont(u"/Helvetica");
   ASSERT_TRUE(ApplyBase14Metrics(helv));
   EXPECT_TRUE(helv.hasencoding);
   EXPECT_FLOAT_EQ(helv.widths[32], 278);
   EXPECT_FLOAT_EQ(helv.widths[97], 556);
-  EXPECT_FALSE(helv.haswidth[161]);
+  EXPECT_FLOAT_EQ(helv.widths[161], 333);
   EXPECT_FALSE(helv.haswidth[31]);
+  EXPECT_FALSE(helv.haswidth[128]);  // no glyph at 128 in StandardEncoding
   for (int code = 32; code <= 126; ++code) EXPECT_TRUE(helv.haswidth[static_cast<size_t>(code)]) << code;
 
-  // Times-Roman with /FirstChar 32 and its own widths for 32..126 keeps them; the slots of codes
-  // 127..255 stay empty, and code 31 has no slot.
+  // Times-Roman with /FirstChar 32 and its own widths for 32..126 keeps them; slot 129 (code 161)
+  // gets exclamdown's width.
   TFontRec times = StandardFont(u"/Times-Roman", 32);
   for (int s = 0; s <= 94; ++s) {
     times.widths[static_cast<size_t>(s)] = 123;
@@ -113,18 +115,20 @@ TEST(Base14Metrics, FillsOnlyMissingWidths) {
   }
   ApplyBase14Metrics(times);
   for (int s = 0; s <= 94; ++s) EXPECT_FLOAT_EQ(times.widths[static_cast<size_t>(s)], 123) << s;
-  for (int s = 95; s <= 255; ++s) EXPECT_FALSE(times.haswidth[static_cast<size_t>(s)]) << s;
+  EXPECT_FLOAT_EQ(times.widths[161 - 32], 333);
 
-  // A /Differences name is measured by its StandardEncoding code: 65 named a gets a's width; a
-  // name the Latin table lacks gets none.
+  // A /Differences name is measured as that glyph; a name the table lacks gets no width.
   TFontRec diff = StandardFont(u"/Helvetica");
   diff.hasdiffname[65] = true;
   diff.diffnames[65] = "a";
   diff.hasdiffname[66] = true;
   diff.diffnames[66] = "notaglyph";
+  diff.hasdiffname[1] = true;
+  diff.diffnames[1] = "fi";  // unencoded in the AFM
   ApplyBase14Metrics(diff);
   EXPECT_FLOAT_EQ(diff.widths[65], 556);
   EXPECT_FALSE(diff.haswidth[66]);
+  EXPECT_FLOAT_EQ(diff.widths[1], 500);
 
   // Symbol's space.
   TFontRec symbol = StandardFont(u"/Symbol");
@@ -140,19 +144,69 @@ TEST(Base14Metrics, FillsOnlyMissingWidths) {
   }
 }
 
-// ZapfDingbats codes carry the dingbat glyph names, which the Latin table does not know: only the
-// space (which keeps its name) gets a width.
-TEST(Base14Metrics, ZapfDingbatsNamesGetNoWidth) {
+// A code's width is that of the glyph the font's encoding gives it: the second spaces of WinAnsi
+// (0xA0) and MacRoman (0xCA) are as wide as the space, not unmeasured as StandardEncoding codes.
+TEST(Base14Metrics, WidthsFollowTheFontsEncoding) {
+  struct Case {
+    int32_t encoding;
+    int32_t code;
+    float width;  // 0: none
+  };
+  const Case cases[] = {
+      {kWinAnsiColumn, 0xA0, 278},   // space
+      {kMacRomanColumn, 0xCA, 278},  // space
+      {kWinAnsiColumn, 0x93, 333},   // quotedblleft
+      {kStandardColumn, 0xAA, 333},  // quotedblleft
+      {kMacRomanColumn, 0xD2, 333},  // quotedblleft
+      {kWinAnsiColumn, 0xAA, 370},   // ordfeminine
+      {kStandardColumn, 0x93, 0},    // nothing there
+  };
+  for (const Case& c : cases) {
+    TFontRec f = StandardFont(u"/Helvetica");
+    f.encodingindex = c.encoding;
+    ApplyBase14Metrics(f);
+    SCOPED_TRACE(testing::Message() << "encoding " << c.encoding << " code " << c.code);
+    EXPECT_EQ(f.haswidth[static_cast<size_t>(c.code)], c.width > 0);
+    if (c.width > 0) {
+      EXPECT_FLOAT_EQ(f.widths[static_cast<size_t>(c.code)], c.width);
+    }
+  }
+}
+
+// ZapfDingbats codes carry the dingbat glyph names; every one gets its AFM width, the codes from
+// 0x80 up too.
+TEST(Base14Metrics, ZapfDingbatsCodesGetTheirGlyphsWidths) {
+  std::map<std::string, int> byname;
+  {
+    std::ifstream in(std::string(kAfmDir) + "D050000L.afm");
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t wx = line.find("WX "), n = line.find("; N ");
+      if (line.rfind("C ", 0) != 0 || wx == std::string::npos || n == std::string::npos) continue;
+      const std::string name = line.substr(n + 4, line.find(' ', n + 4) - n - 4);
+      byname[name] = std::stoi(line.substr(wx + 3));
+    }
+  }
+  ASSERT_FALSE(byname.empty());
   TFontRec f = StandardFont(u"/ZapfDingbats");
   for (const TZapfDingbatsEntry& e : ZapfDingbatsTable()) {
     const int code = std::stoi(e.code, nullptr, 8);
-    if (code == 32 || code > 255) continue;
+    if (code > 255) continue;
+    std::string name = e.name;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
     f.hasdiffname[static_cast<size_t>(code)] = true;
-    f.diffnames[static_cast<size_t>(code)] = e.name;
+    f.diffnames[static_cast<size_t>(code)] = name;
   }
   ApplyBase14Metrics(f);
-  EXPECT_FLOAT_EQ(f.widths[32], 278);
-  int count = 0;
-  for (bool b : f.haswidth) count += b;
-  EXPECT_EQ(count, 1);
+  int checked = 0;
+  for (const TZapfDingbatsEntry& e : ZapfDingbatsTable()) {
+    const int code = std::stoi(e.code, nullptr, 8);
+    const std::string name = f.diffnames[static_cast<size_t>(code)];
+    if (code > 255 || !byname.count(name)) continue;
+    ++checked;
+    ASSERT_TRUE(f.haswidth[static_cast<size_t>(code)]) << name;
+    EXPECT_FLOAT_EQ(f.widths[static_cast<size_t>(code)], static_cast<float>(byname[name])) << name;
+  }
+  EXPECT_GT(checked, 180);
+  EXPECT_TRUE(f.haswidth[0xA1]);
 }

@@ -178,7 +178,7 @@ TEST(FontLoading, DictionaryEntriesNamesAndSimpleEncodings) {
   EXPECT_EQ(f4.fonttype, 2);
   EXPECT_TRUE(f4.istruetype);
   EXPECT_EQ(f4.facename, u"Arial");
-  EXPECT_FALSE(f4.bold || f4.italic);
+  EXPECT_TRUE(f4.bold && !f4.italic);  // the writer's mark after the style keeps it bold
   EXPECT_EQ(f4.encodingindex, 1);
 
   const TFontRec& f5 = Font(form, u"/F5");

@@ -475,7 +475,8 @@ TEST(Base14Fonts, WidthsOfAStandardFontWithoutWidths) {
   EXPECT_FLOAT_EQ(f->widths[32], 278);
   EXPECT_FLOAT_EQ(f->widths[97], 556);
   EXPECT_FLOAT_EQ(f->widths[65], 556);
-  EXPECT_FALSE(f->haswidth[161]);
+  EXPECT_FLOAT_EQ(f->widths[161], 333);  // exclamdown in the standard encoding
+  EXPECT_FALSE(f->haswidth[128]);        // nothing there
 }
 
 // ---- real files ----

@@ -35,6 +35,7 @@ TFontRec FontOnFace(const MemoryFace& face, int fonttype) {
   font.hasprogramlen = true;
   font.embedded = true;
   font.hasencoding = true;
+  font.encodingfixed = true;  // /Encoding /WinAnsiEncoding
   font.encodingindex = kWinAnsiColumn;
   return font;
 }
@@ -224,6 +225,12 @@ TEST(GlyphIndex, Type1WithoutEncodingUsesTheBuiltInEncoding) {
   int32_t i = 0x61;
   GetType1GlyphCodeForCharCode(encoded, i, false);
   EXPECT_EQ(i, 0);
+  // An encoding that names no base encoding (/Differences alone, or a name that is no encoding)
+  // leaves the other codes to the built-in one.
+  encoded.encodingfixed = false;
+  i = 0x61;
+  GetType1GlyphCodeForCharCode(encoded, i, false);
+  EXPECT_EQ(static_cast<FT_UInt>(i), symbol.ByName("alpha"));
   // A program without a built-in encoding (a TrueType face) goes the usual way.
   TFontRec truetype = FontOnFace(liberation, 1);
   truetype.hasencoding = false;
@@ -261,13 +268,20 @@ TEST(GlyphIndex, FallbacksFindGlyphsTheCharmapLacks) {
   EXPECT_EQ(unnamed.face()->charmap->platform_id, 3);
   EXPECT_EQ(bare.charmapkind, 1);
 
-  // Code 5 is in no charmap: the 5th entry of the charmap (space ! " # $) is taken.
+  // Code 5 is in no charmap. Through a Unicode charmap it selects nothing (its 5th entry would
+  // draw code 5 as "$"); where the codes cannot be characters the 5th entry (space ! " # $) stands
+  // in.
   ASSERT_TRUE(unnamed.SelectCharmap(1, 0));
   ASSERT_EQ(FT_Get_Char_Index(unnamed.face(), 5), 0u);
   ASSERT_TRUE(unnamed.SelectCharmap(3, 1));
   i = 5;
   GetType1GlyphCodeForCharCode(bare, i, true);
+  EXPECT_EQ(i, 0);
+  bare.charmapkind = 3;
+  i = 5;
+  GetType1GlyphCodeForCharCode(bare, i, true);
   EXPECT_EQ(static_cast<FT_UInt>(i), liberation.ByUnicode(u'$'));
+  bare.charmapkind = 1;
 
   // The switch the caller gives is used to go to Mac Roman and back.
   struct Calls {

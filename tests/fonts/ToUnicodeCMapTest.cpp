@@ -148,19 +148,4 @@ TEST(ToUnicodeCMap, ParsedRangesMapCodesToText) {
   EXPECT_EQ(ProcessToUnicode(font, u"\x03\x04\x10\x12\x20"), u"ffia" u"c\x20");
 }
 
-TEST(CMapCodespace, SingleByteOnlyWhenEveryBoundHasOneByte) {
-  struct Case {
-    std::string cmap;
-    bool single;
-  } cases[] = {
-      {"1 begincodespacerange <00> <FF> endcodespacerange", true},
-      {"1 begincodespacerange <0000> <FFFF> endcodespacerange", false},
-      {"2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange", false},
-      {"begincodespacerange endcodespacerange 1 beginbfchar <0000> <0041> endbfchar", true},
-      {"/CMapName /Foo def", true},
-      {"", true},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CMapCodesAreSingleByte(Bytes(c.cmap)), c.single) << c.cmap;
-}
-
 }  // namespace

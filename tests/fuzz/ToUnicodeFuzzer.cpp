@@ -1,10 +1,11 @@
-// The ToUnicode CMap reader and the codespace check on arbitrary bytes: they end, stay inside
-// the buffer, keep to the range bound, and what they read maps codes without going astray.
+// The ToUnicode CMap reader and the encoding CMap reader on arbitrary bytes: they end, stay inside
+// the buffer, keep to the range bounds, and what they read maps codes without going astray.
 #include <algorithm>
 #include <cstdint>
 #include <span>
 
 #include "core/Limits.h"
+#include "fonts/EncodingCMap.h"
 #include "fonts/ToUnicode.h"
 
 using namespace vellumor;
@@ -14,7 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> cmap(data, size);
   std::vector<TToUnicodeRange> ranges = ParseToUnicodeCMap(cmap);
   if (ranges.size() > limits::kMaxToUnicodeRanges) __builtin_trap();
-  CMapCodesAreSingleByte(cmap);
+  // Every code the encoding CMap splits off takes one to four bytes, and the split ends.
+  const std::shared_ptr<TEncodingCMap> encoding = TEncodingCMap::Parse(cmap);
+  for (size_t pos = 0; pos < size;) {
+    uint32_t code = 0;
+    const size_t n = encoding->NextCode(cmap, pos, code);
+    if (n < 1 || n > 4 || pos + n > size) __builtin_trap();
+    encoding->CID(code);
+    pos += n;
+  }
 
   // Stopping part way keeps a prefix of the full reading.
   size_t polls = 0;

@@ -194,6 +194,36 @@ TEST(FormResources, FontsOfNestedFormsGetRecordsOnEveryPage) {
   EXPECT_EQ(got, want);
 }
 
+// A form's fonts serve every page that draws the form, not only the first: forms 6 and 9 (whose
+// text is in Helvetica and Times) are interpreted for page 1 and page 2 as the painter does.
+TEST(FormResources, TextOfFormsOnLaterPagesRunsInTheFormsFonts) {
+  TempDir dir;
+  TDocument form;
+  Open(form, dir, NestedFormsFile());
+  auto fontsOf = [&form](int32_t obj, int32_t page) {
+    const TBild* b = nullptr;
+    for (uint32_t i = 0; i < form.bilder.Count(); ++i)
+      if (form.bilder[i].obj == obj && form.bilder[i].isform) b = &form.bilder[i];
+    std::vector<int32_t> objects;
+    if (!b) return objects;
+    std::vector<uint8_t> content(b->formpoi.begin(), b->formpoi.begin() + b->formlen);
+    int32_t len = b->formlen;
+    TDynaArray<ttext> objs, scratch;
+    form.InterPretPage(content, len, page, false, false, nullptr, objs, scratch, false, false, 0, 0);
+    for (uint32_t i = 0; i < objs.Count(); ++i) {
+      if (objs[i].objtyp != kObjText) continue;
+      const int32_t nr = objs[i].fontnr;
+      const bool known = nr >= 0 && static_cast<uint32_t>(nr) < form.fonts.Count();
+      objects.push_back(known ? form.fonts[static_cast<uint32_t>(nr)].fontobj : -1);
+    }
+    return objects;
+  };
+  for (int32_t page : {1, 2}) {
+    EXPECT_EQ(fontsOf(6, page), std::vector<int32_t>{8}) << "page " << page;
+    EXPECT_EQ(fontsOf(9, page), std::vector<int32_t>{11}) << "page " << page;
+  }
+}
+
 TEST(FormResources, FormContentTakesTheNewNames) {
   TempDir dir;
   TDocument form;

@@ -48,6 +48,9 @@ TEST(ResourceIndex, FontSelectionRules) {
       {{{u"/F1", {{u"/F1", 0}, {u"/G", 1}}}}, 2, "/G", 0},                 // an alias of that page
       {{{u"/F1", {{u"/F1", 0}, {u"/G", 1}}}}, 1, "/G", -1},                // ... not of another
       {{{u"/A", {{u"/A", 0}}}, {u"/A", {{u"/A", 0}}}}, 1, "/A", 0},        // the first record wins
+      {{{u"/Fm", {{u"/Fm", 0}}, {1, 2}}}, 3, "/Fm", 0},                    // a form's font: every page
+      {{{u"/Fm", {{u"/G", 0}}, {1}}}, 2, "/Fm", 0},                        // ... under its first name
+      {{{u"/Fm", {{u"/G", 0}}, {1}}}, 2, "/G", -1},                        // ... not page 1's alias
       {{{u"/N", {}, {4}}}, 1, "/N", 0},                                    // own name, no aliases
       {{{u"/N", {}, {4}, false, true}}, 1, "/N", -1},                      // ... unless from an appearance
       {{{u"/N", {}, {}}}, 1, "/N", -1},                                    // no pages: never

@@ -229,7 +229,7 @@ TEST(TextShowing, DamagedOperandsMakeWhatTheyCan) {
       {"BT /F1 10 Tf 5 Tj ET", "BTE", u""},       // no string: an empty run
       {"BT /F1 10 Tf [(a) x (b)] TJ ET", "BTE", u"ab"},  // a number that is none is skipped
       {"BT /F1 10 Tf [(a) <4>] TJ ET", "BTE", u"a@"},    // an odd hex digit
-      {"(a) Tj BT ET", "BE", u""},                // no run outside a text object
+      {"(a) Tj BT ET", "TBE", u"a"},              // a run outside a text object too, as others paint it
       {"BT (a) Tj ET", "BTE", u"a"},              // no font: WinAnsi, measured widths
   };
   for (const Case& c : cases) {

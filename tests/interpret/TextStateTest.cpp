@@ -71,10 +71,16 @@ TEST(TextState, BrokenMatrixOperandsAreReadAgainShorterWithBoundedWork) {
 TEST(TextState, StateOperatorsWorkInsideAndOutsideTextObjects) {
   InterpretHarness h;
   h.AddFont(u"/F1");
-  // Tc before BT counts for the next text object; Td outside changes nothing.
+  // Tc before BT counts for the next text object; BT starts its line matrix afresh.
   h.Run("2 Tc 10 20 Td BT /F1 10 Tf (a) Tj ET");
   EXPECT_FLOAT_EQ(LastRun(h).adds[0], 2);
   EXPECT_FLOAT_EQ(LastRun(h).xp, 0);
+  // Without BT the positioning and showing operators work on the text matrix as it stands, as
+  // other readers paint such content.
+  h.Run("/F1 10 Tf 10 20 Td (a) Tj 5 0 Td (b) Tj");
+  ASSERT_EQ(h.Runs().size(), 2u);
+  EXPECT_FLOAT_EQ(h.Runs()[0]->xp, 10);
+  EXPECT_FLOAT_EQ(h.Runs()[1]->xp, 15);
   // BT starts a new line matrix each time; the text state stays.
   h.Run("BT /F1 10 Tf 3 Tc 50 50 Td ET BT (a) Tj ET");
   EXPECT_FLOAT_EQ(LastRun(h).xp, 0);
@@ -115,7 +121,7 @@ TEST(TextState, OnlyExactTokensAreOperators) {
   const Case cases[] = {
       {"", ""},
       {"BTx ET", "E"},                      // begins like BT, is none
-      {"BT (a) Tj ET (b) Tj", "BTE"},        // Tj outside a text object makes nothing
+      {"BT (a) Tj ET (b) Tj", "BTET"},       // text outside a text object is shown too
       {"BT (a) '' ET", "BTE"},                // '' shows like '
       {"0 0 m 1 1 l F* 0 0 m 1 1 l f*", "P"},  // F* is no operator; f* paints
       {"BT (a) Tx (b) TJ ET", "BTE"},        // an unknown T token is ignored
@@ -144,4 +150,29 @@ TEST(TextState, RunRangesPointAtTheirOperandAndOperator) {
   EXPECT_EQ(runs[0]->streamend2, static_cast<int32_t>(content.find("(c)")));  // after the white space
   EXPECT_EQ(runs[1]->streampos, static_cast<int32_t>(content.find("(c)")));
   EXPECT_EQ(runs[1]->streamend, static_cast<int32_t>(content.find("Tj ET")));
+}
+
+// An ExtGState's /Font entry sets the font and size (ISO 32000-1, 8.4.5); restoring the graphics
+// state brings the font set before back, and a later Tf wins.
+TEST(TextState, AGraphicsStateSetsTheFontAndSize) {
+  InterpretHarness h;
+  h.AddFont(u"/F1", 500);
+  TFontRec& gsfont = h.AddFont(u"/GSFont1", 800);
+  gsfont.fontobj = 12;
+  gsfont.usepages->Clear();  // no page names it: it is found by its object
+  TGStateRec* g = h.gstates.Add();
+  g->pages = InterpretHarness::Uses({{1, u"/G1"}});
+  g->hasfont = true;
+  g->fontobj = 12;
+  g->fontsize = 20;
+  h.Run("BT /F1 10 Tf q /G1 gs (a) Tj Q (a) Tj /G1 gs /F1 5 Tf (a) Tj ET");
+  const auto runs = h.Runs();
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0]->fontnr, 1);
+  EXPECT_FLOAT_EQ(runs[0]->fsizeTf, 20);
+  EXPECT_FLOAT_EQ(runs[0]->wids[0], 16);  // 800 / 1000 x 20
+  EXPECT_EQ(runs[1]->fontnr, 0);
+  EXPECT_FLOAT_EQ(runs[1]->fsizeTf, 10);
+  EXPECT_EQ(runs[2]->fontnr, 0);
+  EXPECT_FLOAT_EQ(runs[2]->fsizeTf, 5);
 }

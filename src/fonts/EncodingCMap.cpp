@@ -1,0 +1,217 @@
+#include "fonts/EncodingCMap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+#include "core/Limits.h"
+#include "core/PdfFile.h"
+
+namespace vellumor {
+
+namespace {
+
+// A hexadecimal token "<...>": its value (the last eight digits) and its length in bytes.
+bool HexCode(const std::string& token, uint32_t& value, uint8_t& bytes) {
+  if (token.size() < 2 || token[0] != '<' || token[1] == '<') return false;
+  value = 0;
+  int digits = 0;
+  for (size_t i = 1; i < token.size() && token[i] != '>'; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(token[i]))) continue;
+    value = (value << 4) | static_cast<uint32_t>(TPdfFile::HexDigitValue(token[i]));
+    ++digits;
+  }
+  if (digits == 0) return false;
+  bytes = static_cast<uint8_t>(std::clamp((digits + 1) / 2, 1, 4));
+  return true;
+}
+
+bool Number(const std::string& token, uint32_t& value) {
+  if (token.empty() || token.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : token) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (v > UINT32_MAX) return false;
+  value = static_cast<uint32_t>(v);
+  return true;
+}
+
+// Byte i (from the first, of `bytes`) of a code.
+uint32_t ByteOf(uint32_t code, int i, int bytes) { return (code >> (8 * (bytes - 1 - i))) & 0xFF; }
+
+// A codespace range holds a code byte by byte: each byte within the bounds' bytes at its place.
+bool Holds(const TEncodingCMap::TCodespace& r, uint32_t code) {
+  for (int i = 0; i < r.bytes; ++i) {
+    const uint32_t b = ByteOf(code, i, r.bytes);
+    if (b < ByteOf(r.low, i, r.bytes) || b > ByteOf(r.high, i, r.bytes)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<TEncodingCMap> TEncodingCMap::Parse(std::span<const uint8_t> text, std::string* usecmapname) {
+  auto cmap = std::make_shared<TEncodingCMap>();
+  if (usecmapname) usecmapname->clear();
+  if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX - 1)) return cmap;
+  TPdfFile f;
+  f.fi = text.data();
+  f.flen = static_cast<int32_t>(text.size());
+
+  enum { kOutside, kCodespace, kCidRange, kCidChar, kNotdef } section = kOutside;
+  std::vector<std::string> pending;  // the values of the entry being read
+  std::string previous;
+  bool full = false;
+  while (f.fpos <= f.flen && !full) {
+    const std::string token = f.ReadToken();
+    if (token.empty()) continue;
+    if (token == "begincodespacerange") {
+      section = kCodespace;
+    } else if (token == "begincidrange") {
+      section = kCidRange;
+    } else if (token == "begincidchar") {
+      section = kCidChar;
+    } else if (token == "beginnotdefrange" || token == "beginnotdefchar") {
+      section = kNotdef;  // unmapped codes give CID 0 anyway
+    } else if (token.starts_with("end") && section != kOutside) {
+      section = kOutside;
+    } else if (token == "usecmap") {
+      if (usecmapname && previous.size() > 1 && previous[0] == '/') *usecmapname = previous.substr(1);
+    } else if (token == "/WMode") {
+      const std::string value = f.ReadToken();
+      uint32_t w = 0;
+      if (Number(value, w)) cmap->wmode_ = w == 1 ? 1 : 0;
+    } else if (section != kOutside) {
+      pending.push_back(token);
+      uint32_t lo = 0, hi = 0, cid = 0;
+      uint8_t lobytes = 1, hibytes = 1;
+      switch (section) {
+        case kCodespace:
+          if (pending.size() < 2) break;
+          if (HexCode(pending[0], lo, lobytes) && HexCode(pending[1], hi, hibytes))
+            cmap->codespaces_.push_back({lo, hi, std::max(lobytes, hibytes)});
+          pending.clear();
+          break;
+        case kCidRange:
+          if (pending.size() < 3) break;
+          if (HexCode(pending[0], lo, lobytes) && HexCode(pending[1], hi, hibytes) && Number(pending[2], cid) &&
+              lo <= hi)
+            cmap->ranges_.push_back({lo, hi, cid});
+          pending.clear();
+          break;
+        case kCidChar:
+          if (pending.size() < 2) break;
+          if (HexCode(pending[0], lo, lobytes) && Number(pending[1], cid)) cmap->ranges_.push_back({lo, lo, cid});
+          pending.clear();
+          break;
+        default:
+          pending.clear();
+          break;
+      }
+      if (cmap->ranges_.size() >= limits::kMaxCMapRanges) {
+        limits::Tripped("MaxCMapRanges");
+        full = true;
+      }
+    }
+    if (section == kOutside) pending.clear();
+    previous = token;
+  }
+  std::stable_sort(cmap->ranges_.begin(), cmap->ranges_.end(),
+                   [](const TCidRange& a, const TCidRange& b) { return a.low < b.low; });
+  return cmap;
+}
+
+std::shared_ptr<TEncodingCMap> TEncodingCMap::Identity(bool vertical) {
+  auto cmap = std::make_shared<TEncodingCMap>();
+  cmap->codespaces_.push_back({0, 0xFFFF, 2});
+  cmap->identity_ = true;
+  cmap->wmode_ = vertical ? 1 : 0;
+  return cmap;
+}
+
+void TEncodingCMap::SetParent(std::shared_ptr<const TEncodingCMap> parent) { parent_ = std::move(parent); }
+
+const std::vector<TEncodingCMap::TCodespace>& TEncodingCMap::Codespaces() const {
+  // The parent's codespaces serve a CMap that declares none of its own.
+  const TEncodingCMap* c = this;
+  for (int depth = 0; c && c->codespaces_.empty() && depth <= limits::kMaxUseCMapDepth; ++depth)
+    c = c->parent_.get();
+  static const std::vector<TCodespace> kTwoBytes = {{0, 0xFFFF, 2}};
+  return c && !c->codespaces_.empty() ? c->codespaces_ : kTwoBytes;
+}
+
+size_t TEncodingCMap::NextCode(std::span<const uint8_t> bytes, size_t pos, uint32_t& code) const {
+  code = 0;
+  if (pos >= bytes.size()) return 0;
+  const std::vector<TCodespace>& spaces = Codespaces();
+  const size_t left = bytes.size() - pos;
+  // The shortest code a codespace range holds (ISO 32000-1, 9.7.6.2).
+  uint32_t value = 0;
+  for (size_t n = 1; n <= 4 && n <= left; ++n) {
+    value = (value << 8) | bytes[pos + n - 1];
+    for (const TCodespace& r : spaces)
+      if (static_cast<size_t>(r.bytes) == n && Holds(r, value)) {
+        code = value;
+        return n;
+      }
+  }
+  // No range holds it: as many bytes as the shortest range whose first byte fits, else as the
+  // shortest range; the code selects .notdef.
+  size_t n = 0, shortest = 4;
+  for (const TCodespace& r : spaces) {
+    const size_t length = r.bytes;
+    shortest = std::min(shortest, length);
+    const uint32_t first = bytes[pos];
+    if (first >= ByteOf(r.low, 0, r.bytes) && first <= ByteOf(r.high, 0, r.bytes) && (n == 0 || length < n))
+      n = length;
+  }
+  if (n == 0) n = shortest;
+  n = std::clamp<size_t>(n, 1, left);
+  value = 0;
+  for (size_t i = 0; i < n; ++i) value = (value << 8) | bytes[pos + i];
+  code = value;
+  return n;
+}
+
+bool TEncodingCMap::Lookup(uint32_t code, uint32_t& cid) const {
+  const TEncodingCMap* c = this;
+  for (int depth = 0; c && depth <= limits::kMaxUseCMapDepth; ++depth, c = c->parent_.get()) {
+    auto it = std::upper_bound(c->ranges_.begin(), c->ranges_.end(), code,
+                               [](uint32_t v, const TCidRange& r) { return v < r.low; });
+    // Ranges may overlap in broken files: the nearest ones below the code are tried in turn.
+    for (int tries = 0; it != c->ranges_.begin() && tries < 8; ++tries) {
+      --it;
+      if (code <= it->high) {
+        cid = it->cid + (code - it->low);
+        return true;
+      }
+    }
+    if (c->identity_) {
+      cid = code;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t TEncodingCMap::CID(uint32_t code) const {
+  uint32_t cid = 0;
+  return Lookup(code, cid) ? cid : 0;
+}
+
+bool TEncodingCMap::IsSingleByte(uint32_t code) const {
+  if (code > 0xFF) return false;
+  for (const TCodespace& r : Codespaces())
+    if (r.bytes == 1 && Holds(r, code)) return true;
+  return false;
+}
+
+bool TEncodingCMap::SingleByte() const {
+  for (const TCodespace& r : Codespaces())
+    if (r.bytes != 1) return false;
+  return true;
+}
+
+}  // namespace vellumor

@@ -1,0 +1,146 @@
+// Embedded encoding CMaps of Type0 fonts: how the reader splits strings into codes by the
+// codespace ranges, which CID each code selects (cidrange, cidchar, the CMap built upon), and what
+// a page shown in such a font gets: its codes, its widths by CID and its glyphs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/MiniPdf.h"
+#include "document/Document.h"
+#include "fonts/EncodingCMap.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+using testsupport::TempDir;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::shared_ptr<TEncodingCMap> Parse(const std::string& text, std::string* usecmap = nullptr) {
+  const std::vector<uint8_t> bytes = Bytes(text);
+  return TEncodingCMap::Parse(bytes, usecmap);
+}
+
+// The codes of a string, each as value:bytes.
+std::string Split(const TEncodingCMap& cmap, const std::string& s) {
+  const std::vector<uint8_t> bytes = Bytes(s);
+  std::string out;
+  for (size_t pos = 0; pos < bytes.size();) {
+    uint32_t code = 0;
+    const size_t n = cmap.NextCode(bytes, pos, code);
+    if (n == 0) break;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%X:%zu ", code, n);
+    out += buf;
+    pos += n;
+  }
+  return out;
+}
+
+const std::string kMixed =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Mixed def\n"
+    "2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange\n"
+    "2 begincidrange <20> <7E> 1 <8140> <817E> 633 endcidrange\n"
+    "1 begincidchar <9F40> 7000 endcidchar endcmap CMapName currentdict /CMap defineresource pop end end";
+
+}  // namespace
+
+TEST(EncodingCMap, CodespacesSplitStringsByteByByte) {
+  const auto mixed = Parse(kMixed);
+  struct Case {
+    std::string bytes;
+    const char* codes;
+  };
+  const Case cases[] = {
+      {"AB", "41:1 42:1 "},
+      {"A\x81\x40Z", "41:1 8140:2 5A:1 "},
+      {"\x9F\xFC", "9FFC:2 "},
+      // 0x81 0x20: the second byte lies outside 40..FC, so no range holds the pair; the first
+      // byte fits a two-byte range, so two bytes go (as .notdef).
+      {"\x81\x20" "A", "8120:2 41:1 "},
+      {"\xF0" "A", "F0:1 41:1 "},  // no range's first byte: the shortest range's length
+      {"\x81", "81:1 "},           // a code cut off at the end takes what is left
+  };
+  for (const Case& c : cases) EXPECT_EQ(Split(*mixed, c.bytes), c.codes);
+  EXPECT_FALSE(mixed->SingleByte());
+  EXPECT_TRUE(mixed->IsSingleByte(0x20));
+  EXPECT_FALSE(mixed->IsSingleByte(0x81));
+  // Without codespace ranges of its own or of a parent, codes take two bytes.
+  EXPECT_EQ(Split(*Parse("1 begincidchar <0041> 5 endcidchar"), std::string("\x00" "A" "\x01", 3)), "41:2 1:1 ");
+}
+
+TEST(EncodingCMap, RangesAndSinglesGiveCIDs) {
+  const auto mixed = Parse(kMixed);
+  struct Case {
+    uint32_t code, cid;
+  };
+  const Case cases[] = {{0x20, 1}, {0x41, 34}, {0x7E, 95}, {0x7F, 0}, {0x8140, 633}, {0x817E, 695},
+                        {0x817F, 0}, {0x9F40, 7000}, {0x9F41, 0}};
+  for (const Case& c : cases) EXPECT_EQ(mixed->CID(c.code), c.cid) << std::hex << c.code;
+  EXPECT_EQ(mixed->WMode(), 0);
+  EXPECT_EQ(Parse("/WMode 1 def")->WMode(), 1);
+}
+
+TEST(EncodingCMap, ABuiltUponCMapGivesWhatTheOwnLacks) {
+  std::string name;
+  const auto child = Parse(
+      "/Base usecmap 1 begincodespacerange <00> <FF> endcodespacerange "
+      "1 begincidchar <41> 900 endcidchar",
+      &name);
+  EXPECT_EQ(name, "Base");
+  const auto base = Parse("1 begincidrange <30> <5A> 16 endcidrange");
+  child->SetParent(base);
+  EXPECT_EQ(child->CID(0x41), 900u);  // its own mapping wins
+  EXPECT_EQ(child->CID(0x42), 34u);   // the base's
+  EXPECT_EQ(child->CID(0x61), 0u);
+
+  // The codespaces of the base serve a CMap that has none; Identity maps every code to itself.
+  const auto overidentity = Parse("1 begincidrange <0100> <0102> 50 endcidrange");
+  overidentity->SetParent(TEncodingCMap::Identity(false));
+  EXPECT_EQ(Split(*overidentity, std::string("\x01\x01\x00\x41", 4)), "101:2 41:2 ");
+  EXPECT_EQ(overidentity->CID(0x101), 51u);
+  EXPECT_EQ(overidentity->CID(0x41), 0x41u);
+  EXPECT_EQ(TEncodingCMap::Identity(true)->WMode(), 1);
+}
+
+// A page in a Type0 font over a CIDFont whose widths are given by CID: each font's embedded CMap
+// splits the same kind of string its own way, and the widths follow the CIDs, not the codes.
+TEST(EncodingCMap, RunsTakeCodesByCodespaceAndWidthsByCID) {
+  TempDir dir;
+  const std::string mixed =
+      "/CMapName /M def 2 begincodespacerange <00> <7F> <8000> <FFFF> endcodespacerange "
+      "2 begincidrange <41> <43> 10 <8041> <8043> 20 endcidrange endcmap";
+  const std::string child = "1 begincidchar <44> 30 endcidchar";
+  const std::string base =
+      "1 begincodespacerange <00> <FF> endcodespacerange 1 begincidrange <41> <43> 20 endcidrange";
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> "
+        "/Contents 4 0 R >>");
+  d.Add(minipdf::Stream("", "BT /F1 10 Tf <41 8042 43> Tj /F2 10 Tf (ABD) Tj ET"));
+  d.Add("<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding 8 0 R /DescendantFonts [7 0 R] >>");  // 5
+  d.Add("<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding 9 0 R /DescendantFonts [7 0 R] >>");  // 6
+  d.Add("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Test /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /DW 100 /W [10 12 200 20 22 300 30 [400]] >>");       // 7
+  d.Add(minipdf::Stream("/Type /CMap /CMapName /M", mixed));                                          // 8
+  d.Add(minipdf::Stream("/Type /CMap /CMapName /C /UseCMap 10 0 R", child));                          // 9
+  d.Add(minipdf::Stream("/Type /CMap /CMapName /B", base));                                           // 10
+  const auto file = dir / "cmaps.pdf";
+  testsupport::WriteBytes(file, d.Build());
+  ASSERT_EQ(testsupport::Run({"qpdf", "--check", file.string()}).status, 0);
+  TDocument form;
+  ASSERT_TRUE(form.openthePDFnow(file));
+  form.InterpretPageAgain(0);
+  std::vector<const ttext*> runs;
+  for (uint32_t i = 0; i < form.texte.Count(); ++i)
+    if (form.texte[i].objtyp == kObjText) runs.push_back(&form.texte[i]);
+  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_TRUE(runs[0]->textobj && runs[1]->textobj);
+  EXPECT_EQ(runs[0]->textobj->ntext, std::u16string(u"\x41\x8042\x43"));
+  EXPECT_EQ(runs[0]->wids, (std::vector<float>{2, 3, 2}));  // CIDs 10, 21, 12
+  EXPECT_EQ(runs[1]->textobj->ntext, u"ABD");
+  EXPECT_EQ(runs[1]->wids, (std::vector<float>{3, 3, 4}));  // CIDs 20, 21 (the base's), 30
+}
