@@ -72,7 +72,7 @@ std::vector<std::string> TCombiner::Renumbered(std::vector<std::string> t) const
   return t;
 }
 
-bool TCombiner::CopyObjects(TInputFile& in, const std::vector<TMergeKid>& kids, int32_t rootobj, int32_t rootgen,
+bool TCombiner::CopyObjects(TInputFile& in, const std::vector<TMergeKid>& kids, int32_t rootobj,
                             const std::vector<std::string>& rootbox) {
   std::u16string count;
   TranslateTextNo(count, 65);
@@ -177,7 +177,7 @@ bool TCombiner::CopyObjects(TInputFile& in, const std::vector<TMergeKid>& kids, 
         NormaliseTokens(k.value);
       }
 
-      const bool isroot = obj == rootobj && e.gen == rootgen;
+      const bool isroot = obj == rootobj;
       bool ispage = false, hasbox = false;
       auto title = fieldtitles_.find(obj);
       std::string text = "<<\r";

@@ -158,15 +158,7 @@ void TCombiner::WriteNames(std::string& catalog) {
   if (!embedded_.empty()) names += "/EmbeddedFiles " + Ref(tree(embedded_)) + " ";
   if (!javascript_.empty()) names += "/JavaScript " + Ref(tree(javascript_)) + " ";
   if (!names.empty()) catalog += "/Names << " + names + ">>\r";
-  if (!destsdict_.empty()) {
-    const int32_t n = StartObject();
-    WriteLine("<<");
-    for (const auto& [key, value] : destsdict_) WriteLine(key + " " + value);
-    WriteLine(">>");
-    WriteLine("endobj");
-    catalog += "/Dests " + Ref(n) + "\r";
-  }
-  result_.names = static_cast<int64_t>(deststree_.size() + destsdict_.size());
+  result_.names = static_cast<int64_t>(deststree_.size());
   result_.attachments = static_cast<int64_t>(embedded_.size());
   result_.scripts = static_cast<int64_t>(javascript_.size());
   if (anypagelabels_ && !pagelabels_.empty()) {

@@ -124,7 +124,7 @@ class TCombiner {
   bool Breaking();
 
   // ---- copying (CombinerCopy.cpp); false when stopped
-  bool CopyObjects(TInputFile& in, const std::vector<TMergeKid>& kids, int32_t rootobj, int32_t rootgen,
+  bool CopyObjects(TInputFile& in, const std::vector<TMergeKid>& kids, int32_t rootobj,
                    const std::vector<std::string>& rootbox);
 
   // ---- forms, names and catalog entries (CombinerNames.cpp)
@@ -173,7 +173,7 @@ class TCombiner {
   bool needappearances_ = false;
   int64_t sigflags_ = 0;
   std::vector<std::string> calcorder_;
-  std::map<std::string, std::string> destsdict_, deststree_, embedded_, javascript_;
+  std::map<std::string, std::string> deststree_, embedded_, javascript_;  // keys: string bytes
   std::vector<std::pair<int64_t, std::string>> pagelabels_;
   bool anypagelabels_ = false;
   std::vector<std::pair<int64_t, int32_t>> labelstarts_;  // (first page, has labels) per input read

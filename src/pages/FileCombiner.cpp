@@ -361,8 +361,10 @@ void TCombiner::ProcessInput(std::vector<TListEntry>& list, size_t index) {
       if (outset) ReadOutline(in, outobj, outgen, parts);
       in.er = false;  // damage met in the outline is no reason to leave the input out
 
-      parts.kid = std::to_string(in.objs[static_cast<size_t>(pagesobj)].newnr) + " " + std::to_string(pagesgen) + " R ";
-      if (!CopyObjects(in, kids, pagesobj, pagesgen, rootbox)) {
+      // The kid names the root as it is written, whatever generation the catalog gave.
+      const int32_t rootnr = in.objs[static_cast<size_t>(pagesobj)].newnr;
+      parts.kid = std::to_string(rootnr) + " " + std::to_string(rows_[static_cast<size_t>(rootnr - 1)].gen) + " R ";
+      if (!CopyObjects(in, kids, pagesobj, rootbox)) {
         rows_.resize(rowsbefore);
         counter_ = counterbefore;
         out_.Truncate(lengthbefore);

@@ -3,6 +3,8 @@
 // title edits mark the document modified only when they change the title.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -209,4 +211,27 @@ TEST(BookmarkTab, TitleEdits) {
     EXPECT_EQ(t.form.TreeView1->topLevelItem(1)->text(0), c.typed);
     EXPECT_EQ(t.form.modifieddocument, c.modified) << c.typed.toStdString();
   }
+}
+
+// The combiner writes what the version box and the Information tab hold, shows the last input's
+// version in the box afterwards, and leaves the open document as it was.
+TEST(CombinerWindow, VersionBoxAndInformationTab) {
+  Tab t;
+  auto* versions = t.form.findChild<QComboBox*>(QStringLiteral("PDFVersionBox"));
+  ASSERT_NE(versions, nullptr);
+  versions->setCurrentIndex(4);
+  t.form.Edit4->setText(QStringLiteral("Window title"));
+  t.form.DateTimePicker1->setDate(QDate(2020, 2, 3));
+  t.form.DateTimePicker2->setTime(QTime(4, 5, 6));
+  const auto out = t.dir / "combined.pdf";
+  ASSERT_EQ(t.form.AddPDFs2One(out, {t.dir / "marks.pdf", t.dir / "marks.pdf"}), 1);
+  EXPECT_EQ(versions->currentIndex(), 5);  // the fixture says 1.7
+  EXPECT_EQ(t.form.pages.Count(), 5u);
+  EXPECT_EQ(t.form.TreeView1->topLevelItemCount(), 4);
+  ASSERT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 0);
+  const std::string text = testsupport::ReadText(out);
+  EXPECT_EQ(text.substr(0, 8), "%PDF-1.7");
+  EXPECT_NE(text.find("/Title (Window title)"), std::string::npos);
+  EXPECT_NE(text.find("/CreationDate (D:20200203040506"), std::string::npos);
+  EXPECT_EQ(testsupport::PdfinfoPages(out), 10);
 }
