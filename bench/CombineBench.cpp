@@ -54,7 +54,7 @@ double HeapPeakMB(const fs::path& dir, const std::vector<std::string>& command) 
                                                    "-l", "0", "-p", "0", "-s", "0", "-n", "0"});
   fs::remove(data);
   std::smatch m;
-  static const std::regex peak(R"(peak heap memory consumption: ([0-9.]+)([KMG])?B)");
+  static const std::regex peak(R"(peak heap memory consumption: ([0-9.]+)([KMG]?))");
   if (!std::regex_search(printed.out, m, peak)) return -1;
   const double v = std::stod(m[1].str());
   const std::string unit = m[2].str();

@@ -2,11 +2,8 @@
 // dictionary, the form, the name trees and the catalog, object 1 (the new page-tree root), the
 // cross-reference table and the trailer. Lines end with a carriage return, table rows with
 // CR LF; every object it writes has generation 0.
-#include <cstdio>
-#include <ctime>
 #include <deque>
 
-#include "app/TimeZone.h"
 #include "core/Helpers.h"
 #include "pages/CombinerState.h"
 
@@ -17,20 +14,6 @@ namespace {
 std::string Ref(int32_t n) { return std::to_string(n) + " 0 R"; }
 
 std::string Bytes(const std::u16string& text) { return WideToByteString(text); }
-
-// "D:YYYYMMDDHHmmSS" and the zone of that local moment.
-std::string PdfDate(TInfoDate d) {
-  if (!d.hasdate) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    d = {true, true, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
-  }
-  if (!d.hastime) d.hour = d.minute = d.second = 0;
-  char text[32];
-  std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
-  return text + PdfTimeZoneSuffix(CombineDateBias(d));
-}
 
 }  // namespace
 
@@ -112,8 +95,8 @@ int32_t TCombiner::WriteInfo() {
   WriteLine("<<");
   static const char* const keys[] = {"/Producer", "/Creator", "/Author", "/Title", "/Subject", "/Keywords"};
   for (size_t i = 0; i < 6; ++i) WriteLine(std::string(keys[i]) + " " + PlainOrUnicodeLiteral(fields_.info[i]));
-  WriteLine("/CreationDate (" + PdfDate(fields_.created) + ")");
-  WriteLine("/ModDate (" + PdfDate(fields_.changed) + ")");
+  WriteLine("/CreationDate (" + PdfDateText(fields_.created) + ")");
+  WriteLine("/ModDate (" + PdfDateText(fields_.changed) + ")");
   WriteLine(">>");
   WriteLine("endobj");
   return info;

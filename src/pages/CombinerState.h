@@ -32,6 +32,7 @@ struct TMergeKid {
   bool visited = false;
   bool haskids = false;
   bool pagesnode = false;    // says /Type /Pages
+  bool otherkind = false;    // says a /Type that is neither /Page nor /Pages: no page
   bool hasmediabox = false;  // has a /MediaBox of its own
 };
 
@@ -100,6 +101,9 @@ class TInputFile : public TPdfFile {
   // The value of object (obj, gen) as tokens ("<<" ... ">>", "[" ... "]" or one token).
   std::vector<std::string> ObjectTokens(int32_t obj, int32_t gen);
 };
+
+// "D:YYYYMMDDHHmmSS" with the zone the local date had then; a date without a day is the present.
+std::string PdfDateText(TInfoDate d);
 
 class TCombiner {
  public:

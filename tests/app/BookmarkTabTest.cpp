@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -62,6 +63,9 @@ struct Tab {
     testsupport::WriteBytes(dir / "marks.pdf", FivePagesFourBookmarks());
     EXPECT_TRUE(form.openthePDFnow(dir / "marks.pdf"));
     form.modifieddocument = false;
+    // The tab shown, so its tree and preview are laid out as the user sees them.
+    form.PageControl2->setCurrentWidget(form.findChild<QWidget*>(QStringLiteral("TabSheet5")));
+    form.show();
   }
   QTreeWidgetItem* Node(const QString& title) {
     const auto found = form.TreeView1->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
@@ -138,7 +142,6 @@ TEST(BookmarkTab, NewBookmarksTakeThePickedTarget) {
   t.form.ZoomEd3->setValue(50);
   t.form.PageEd3->setValue(4);
   // A click at (100, 200) on the preview at 50 % on a 96-dpi screen picks (150, 300).
-  t.form.ScrollBox3->show();
   QTest::mouseClick(t.form.PaintBox3, Qt::LeftButton, {}, QPoint(100, 200));
   EXPECT_FLOAT_EQ(t.form.globalxp, 150);
   EXPECT_FLOAT_EQ(t.form.globalyp, 300);
@@ -194,7 +197,6 @@ TEST(BookmarkTab, PreviewPageClampedAndCornerPicked) {
 // description" too; one that keeps the title does not, and the pop-up alone does not either.
 TEST(BookmarkTab, TitleEdits) {
   Tab t;
-  t.form.show();
   const struct {
     QString typed;
     bool modified;
@@ -204,12 +206,13 @@ TEST(BookmarkTab, TitleEdits) {
     t.form.TreeView1->setCurrentItem(t.form.TreeView1->topLevelItem(1));
     t.form.Rename1->trigger();
     EXPECT_FALSE(t.form.modifieddocument);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    auto* editor = t.form.TreeView1->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     editor->setText(c.typed);
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(t.form.TreeView1->topLevelItem(1)->text(0), c.typed);
     EXPECT_EQ(t.form.modifieddocument, c.modified) << c.typed.toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor goes
   }
 }
 
