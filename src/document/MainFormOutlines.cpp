@@ -4,7 +4,10 @@
 //
 // Every command that changes the tree or a record marks the document modified, also when there
 // was nothing to change; a title edit marks it when it ends with a different title.
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QStatusBar>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "app/OpenPDFForm.h"
 #include "app/Texts.h"
 #include "pages/BookNode.h"
 #include "platform/gdi/GdiFonts.h"
@@ -291,6 +295,33 @@ void TMainForm::PageEd3Change() {
     return;
   }
   PaintBox3->update();
+}
+
+void TMainForm::CollectCombineFields() {
+  auto* versions = findChild<QComboBox*>(QStringLiteral("PDFVersionBox"));
+  combinefields.versionindex = versions ? versions->currentIndex() : 1;
+  QLineEdit* const edits[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
+  for (size_t i = 0; i < combinefields.info.size(); ++i)
+    combinefields.info[i] = edits[i] ? edits[i]->text().toStdU16String() : std::u16string();
+  auto date = [](QDateEdit* d, QTimeEdit* t) {
+    const QDate day = d ? d->date() : QDate::currentDate();
+    const QTime time = t ? t->time() : QTime::currentTime();
+    return TInfoDate{true, true, day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second()};
+  };
+  combinefields.created = date(DateTimePicker1, DateTimePicker2);
+  combinefields.changed = date(DateTimePicker3, DateTimePicker4);
+}
+
+void TMainForm::ShowCombineProgress(bool show) {
+  if (show) {
+    if (OpenPDFForm) OpenPDFForm->ShowForOpening(this);
+  } else {
+    HideOpenPDFForm();
+  }
+}
+
+void TMainForm::ShowCombineVersion(int32_t versionindex) {
+  if (auto* versions = findChild<QComboBox*>(QStringLiteral("PDFVersionBox"))) versions->setCurrentIndex(versionindex);
 }
 
 }  // namespace vellumor

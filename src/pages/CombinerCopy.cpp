@@ -59,8 +59,9 @@ TRenumber TCombiner::Renumbering() const {
   const TInputFile* in = in_;
   return [in](int32_t obj) -> std::optional<int32_t> {
     if (!in || obj < 1 || obj >= in->aobs) return std::nullopt;
+    // Every numbered object is written, also one a late repair scan no longer finds.
     const TObjEntry& e = in->objs[static_cast<size_t>(obj)];
-    if (!e.inuse || e.newnr <= 0) return std::nullopt;
+    if (e.newnr <= 0) return std::nullopt;
     return e.newnr;
   };
 }
@@ -72,7 +73,7 @@ std::vector<std::string> TCombiner::Renumbered(std::vector<std::string> t) const
   return t;
 }
 
-bool TCombiner::CopyObjects(TInputFile& in, const std::vector<TMergeKid>& kids, int32_t rootobj, int32_t rootgen,
+bool TCombiner::CopyObjects(TInputFile& in, const std::vector<TMergeKid>& kids, int32_t rootobj,
                             const std::vector<std::string>& rootbox) {
   std::u16string count;
   TranslateTextNo(count, 65);
@@ -93,7 +94,7 @@ bool TCombiner::CopyObjects(TInputFile& in, const std::vector<TMergeKid>& kids, 
   int32_t sincepoll = 0;
   for (size_t n = in.objs.NextStored(1); n < in.objs.size(); n = in.objs.NextStored(n + 1)) {
     const TObjEntry e = in.objs[n];
-    if (!e.inuse || e.newnr <= 0) continue;
+    if (e.newnr <= 0) continue;
     if (++sincepoll >= kObjectsPerPoll) {
       sincepoll = 0;
       if (Breaking()) return false;
@@ -111,7 +112,8 @@ bool TCombiner::CopyObjects(TInputFile& in, const std::vector<TMergeKid>& kids, 
     in.SeekFile(e.offset);
     in.ReadToken();
     in.ReadToken();
-    if (in.ReadToken() != "obj") {
+    // An entry the table numbered but a later repair scan dropped still gets its object.
+    if (!e.inuse || in.ReadToken() != "obj") {
       out_.Write("null\rendobj\r");
       continue;
     }
@@ -177,7 +179,7 @@ bool TCombiner::CopyObjects(TInputFile& in, const std::vector<TMergeKid>& kids, 
         NormaliseTokens(k.value);
       }
 
-      const bool isroot = obj == rootobj && e.gen == rootgen;
+      const bool isroot = obj == rootobj;
       bool ispage = false, hasbox = false;
       auto title = fieldtitles_.find(obj);
       std::string text = "<<\r";

@@ -1,7 +1,7 @@
 // What the combined catalog keeps of its inputs: the interactive forms (fields in list order, a
 // clashing field name renamed as qpdf renames it, the default resources merged), the named
-// destinations (the /Dests dictionary and the name tree; a clashing name is renamed and the
-// input's uses of it follow), the embedded files and document scripts (clashes renamed, keys
+// destinations (of the /Dests dictionary and the name tree, kept in one name tree; a clashing
+// name is renamed and the input's uses of it follow), the embedded files and document scripts (clashes renamed, keys
 // sorted), the page labels of every input on its own pages, and the first input's viewer
 // settings. Everything is collected while its input is loaded, with its references renumbered,
 // and taken over once the input's objects are written.
@@ -267,20 +267,34 @@ void TCombiner::CollectForm(TInputFile& in, const std::vector<std::string>& valu
 }
 
 void TCombiner::DecideDestRenames(TInputParts& parts) {
-  auto decide = [&](std::vector<TNamedValue>& list, const std::map<std::string, std::string>& taken,
-                    std::map<std::string, std::string>& renames, bool names) {
-    std::set<std::string> own;
-    for (const TNamedValue& v : list) own.insert(v.key);
-    for (TNamedValue& v : list) {
-      if (!taken.count(v.key)) continue;
-      const std::string fresh = FreeName(v.key, taken, own, names);
+  // Keys an earlier input took are renamed; the input's own keys (strings and names alike) are
+  // not taken by a new name.
+  std::set<std::string> own;
+  for (const TNamedValue& v : parts.deststree) own.insert(v.key);
+  for (const TNamedValue& v : parts.destsdict) own.insert(TPdfFile::UnescapeName(std::string_view(v.key).substr(1)));
+  std::set<std::string> tree;  // the input's string keys as they stay
+  for (TNamedValue& v : parts.deststree) {
+    if (deststree_.count(v.key)) {
+      const std::string fresh = FreeName(v.key, deststree_, own, false);
       own.insert(fresh);
-      renames[v.key] = fresh;
+      destrenames_.strings[v.key] = fresh;
       v.key = fresh;
     }
-  };
-  decide(parts.destsdict, destsdict_, destrenames_.names, true);
-  decide(parts.deststree, deststree_, destrenames_.strings, false);
+    tree.insert(v.key);
+  }
+  // Names of the /Dests dictionary join the name tree as strings, their uses turned into strings
+  // too: some viewers look in no name tree once the catalog has a /Dests dictionary.
+  for (TNamedValue& v : parts.destsdict) {
+    std::string key = TPdfFile::UnescapeName(std::string_view(v.key).substr(1));
+    if (deststree_.count(key) || tree.count(key)) {
+      key = FreeName(key, deststree_, own, false);
+      own.insert(key);
+    }
+    tree.insert(key);
+    destrenames_.names[v.key] = LiteralToken(key);
+    parts.deststree.push_back({std::move(key), std::move(v.value)});
+  }
+  parts.destsdict.clear();
 }
 
 void TCombiner::MergeParts(TInputParts& parts) {
@@ -331,7 +345,6 @@ void TCombiner::MergeParts(TInputParts& parts) {
     it->value.push_back(">>");
   }
 
-  for (TNamedValue& v : parts.destsdict) destsdict_.emplace(v.key, std::move(v.value));
   for (TNamedValue& v : parts.deststree) deststree_.emplace(v.key, std::move(v.value));
   // Attachments and scripts are named by nothing else in the file: a clash is renamed here.
   auto merge = [](std::vector<TNamedValue>& list, std::map<std::string, std::string>& into) {

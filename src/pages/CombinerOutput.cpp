@@ -2,11 +2,8 @@
 // dictionary, the form, the name trees and the catalog, object 1 (the new page-tree root), the
 // cross-reference table and the trailer. Lines end with a carriage return, table rows with
 // CR LF; every object it writes has generation 0.
-#include <cstdio>
-#include <ctime>
 #include <deque>
 
-#include "core/TimeZone.h"
 #include "core/Helpers.h"
 #include "pages/CombinerState.h"
 
@@ -17,20 +14,6 @@ namespace {
 std::string Ref(int32_t n) { return std::to_string(n) + " 0 R"; }
 
 std::string Bytes(const std::u16string& text) { return WideToByteString(text); }
-
-// "D:YYYYMMDDHHmmSS" and the zone of that local moment.
-std::string PdfDate(TInfoDate d) {
-  if (!d.hasdate) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    d = {true, true, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
-  }
-  if (!d.hastime) d.hour = d.minute = d.second = 0;
-  char text[32];
-  std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
-  return text + PdfTimeZoneSuffix(CombineDateBias(d));
-}
 
 }  // namespace
 
@@ -112,8 +95,8 @@ int32_t TCombiner::WriteInfo() {
   WriteLine("<<");
   static const char* const keys[] = {"/Producer", "/Creator", "/Author", "/Title", "/Subject", "/Keywords"};
   for (size_t i = 0; i < 6; ++i) WriteLine(std::string(keys[i]) + " " + PlainOrUnicodeLiteral(fields_.info[i]));
-  WriteLine("/CreationDate (" + PdfDate(fields_.created) + ")");
-  WriteLine("/ModDate (" + PdfDate(fields_.changed) + ")");
+  WriteLine("/CreationDate (" + PdfDateText(fields_.created) + ")");
+  WriteLine("/ModDate (" + PdfDateText(fields_.changed) + ")");
   WriteLine(">>");
   WriteLine("endobj");
   return info;
@@ -158,15 +141,7 @@ void TCombiner::WriteNames(std::string& catalog) {
   if (!embedded_.empty()) names += "/EmbeddedFiles " + Ref(tree(embedded_)) + " ";
   if (!javascript_.empty()) names += "/JavaScript " + Ref(tree(javascript_)) + " ";
   if (!names.empty()) catalog += "/Names << " + names + ">>\r";
-  if (!destsdict_.empty()) {
-    const int32_t n = StartObject();
-    WriteLine("<<");
-    for (const auto& [key, value] : destsdict_) WriteLine(key + " " + value);
-    WriteLine(">>");
-    WriteLine("endobj");
-    catalog += "/Dests " + Ref(n) + "\r";
-  }
-  result_.names = static_cast<int64_t>(deststree_.size() + destsdict_.size());
+  result_.names = static_cast<int64_t>(deststree_.size());
   result_.attachments = static_cast<int64_t>(embedded_.size());
   result_.scripts = static_cast<int64_t>(javascript_.size());
   if (anypagelabels_ && !pagelabels_.empty()) {

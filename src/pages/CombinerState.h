@@ -32,6 +32,7 @@ struct TMergeKid {
   bool visited = false;
   bool haskids = false;
   bool pagesnode = false;    // says /Type /Pages
+  bool otherkind = false;    // says a /Type that is neither /Page nor /Pages: no page
   bool hasmediabox = false;  // has a /MediaBox of its own
 };
 
@@ -101,6 +102,9 @@ class TInputFile : public TPdfFile {
   std::vector<std::string> ObjectTokens(int32_t obj, int32_t gen);
 };
 
+// "D:YYYYMMDDHHmmSS" with the zone the local date had then; a date without a day is the present.
+std::string PdfDateText(TInfoDate d);
+
 class TCombiner {
  public:
   TCombiner(const TCombineFields& fields, const TCombineHost& host) : fields_(fields), host_(host) {}
@@ -124,7 +128,7 @@ class TCombiner {
   bool Breaking();
 
   // ---- copying (CombinerCopy.cpp); false when stopped
-  bool CopyObjects(TInputFile& in, const std::vector<TMergeKid>& kids, int32_t rootobj, int32_t rootgen,
+  bool CopyObjects(TInputFile& in, const std::vector<TMergeKid>& kids, int32_t rootobj,
                    const std::vector<std::string>& rootbox);
 
   // ---- forms, names and catalog entries (CombinerNames.cpp)
@@ -173,7 +177,7 @@ class TCombiner {
   bool needappearances_ = false;
   int64_t sigflags_ = 0;
   std::vector<std::string> calcorder_;
-  std::map<std::string, std::string> destsdict_, deststree_, embedded_, javascript_;
+  std::map<std::string, std::string> deststree_, embedded_, javascript_;  // keys: string bytes
   std::vector<std::pair<int64_t, std::string>> pagelabels_;
   bool anypagelabels_ = false;
   std::vector<std::pair<int64_t, int32_t>> labelstarts_;  // (first page, has labels) per input read

@@ -46,7 +46,8 @@ using TRenumber = std::function<std::optional<int32_t>(int32_t obj)>;
 // integer stays as it is.
 void RenumberReferences(std::vector<std::string>& t, const TRenumber& renumber);
 
-// Named destinations renamed in one input: string keys by their bytes, names by their token.
+// Named destinations renamed in one input: string keys by their bytes (the new bytes), names by
+// their token (the token written in its place).
 struct TDestRenames {
   std::map<std::string, std::string> strings;
   std::map<std::string, std::string> names;

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <system_error>
 
@@ -29,6 +31,24 @@ namespace vellumor {
 int32_t CombineDateBias(const TInfoDate& d) {
   return TTimeZoneInformation{}.BiasAtLocal(d.year, d.month, d.day, d.hour, d.minute, d.second);
 }
+
+namespace combiner {
+
+// "D:YYYYMMDDHHmmSS" and the zone of that local moment.
+std::string PdfDateText(TInfoDate d) {
+  if (!d.hasdate) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    d = {true, true, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+  }
+  if (!d.hastime) d.hour = d.minute = d.second = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
+  return text + PdfTimeZoneSuffix(CombineDateBias(d));
+}
+
+}  // namespace combiner
 
 TCombineResult CombinePdfFiles(const std::filesystem::path& fn0, const std::vector<std::filesystem::path>& inputs,
                                const TCombineFields& fields, const TCombineHost& host) {
@@ -235,7 +255,7 @@ TCombineResult TCombiner::Run(const std::filesystem::path& fn0, const std::vecto
     if (fields_.versionindex < 0 || fields_.versionindex > 5) version = 1;
     version = std::max(version, versionindex_);
     out_.Patch(5, std::string(1, '1') + "." + std::to_string(version + 2));
-    if (out_.Length() > host_.outputlimit) toolarge_ = true;
+    if (out_.Length() > host_.outputlimit || counter_ - 1 > limits::kMaxObjectNumber) toolarge_ = true;
   }
   if (toolarge_) {
     // The program could not open what it wrote: no output at all.
@@ -346,6 +366,13 @@ void TCombiner::ProcessInput(std::vector<TListEntry>& list, size_t index) {
         // A generation a table row cannot hold names no object: it is written as 0.
         rows_.push_back({0, e.gen >= 0 && e.gen <= 65535 ? e.gen : 0, true});
       }
+      if (counter_ > limits::kMaxObjectNumber) {
+        // More objects than a file may number: the program could not open the output again.
+        rows_.resize(rowsbefore);
+        counter_ = counterbefore;
+        toolarge_ = true;
+        return;
+      }
 
       TInputParts parts;
       std::vector<TMergeKid> kids;
@@ -353,7 +380,7 @@ void TCombiner::ProcessInput(std::vector<TListEntry>& list, size_t index) {
       for (const TMergeKid& k : kids) {
         const bool inuse = k.obj > 0 && k.obj < in.aobs && in.objs[static_cast<size_t>(k.obj)].inuse &&
                            in.objs[static_cast<size_t>(k.obj)].gen == k.gen;
-        if (!k.haskids && !k.pagesnode && inuse) ++parts.pages;
+        if (!k.haskids && !k.pagesnode && !k.otherkind && inuse) ++parts.pages;
       }
       if (host_.progress) host_.progress(0);
       CollectCatalogParts(in, catalog, parts);
@@ -361,8 +388,10 @@ void TCombiner::ProcessInput(std::vector<TListEntry>& list, size_t index) {
       if (outset) ReadOutline(in, outobj, outgen, parts);
       in.er = false;  // damage met in the outline is no reason to leave the input out
 
-      parts.kid = std::to_string(in.objs[static_cast<size_t>(pagesobj)].newnr) + " " + std::to_string(pagesgen) + " R ";
-      if (!CopyObjects(in, kids, pagesobj, pagesgen, rootbox)) {
+      // The kid names the root as it is written, whatever generation the catalog gave.
+      const int32_t rootnr = in.objs[static_cast<size_t>(pagesobj)].newnr;
+      parts.kid = std::to_string(rootnr) + " " + std::to_string(rows_[static_cast<size_t>(rootnr - 1)].gen) + " R ";
+      if (!CopyObjects(in, kids, pagesobj, rootbox)) {
         rows_.resize(rowsbefore);
         counter_ = counterbefore;
         out_.Truncate(lengthbefore);
@@ -442,7 +471,10 @@ bool TCombiner::WalkPageTree(TInputFile& in, int32_t rootobj, int32_t rootgen, s
     }
     const std::vector<TKeyTokens> dict = SplitDictionary(t);
     for (const TKeyTokens& e : dict) {
-      if (e.key == "/Type" && !e.value.empty() && e.value[0] == "/Pages") kids[i].pagesnode = true;
+      if (e.key == "/Type" && !e.value.empty()) {
+        kids[i].pagesnode = e.value[0] == "/Pages";
+        kids[i].otherkind = e.value[0] != "/Pages" && e.value[0] != "/Page";
+      }
       if (e.key == "/MediaBox") kids[i].hasmediabox = true;
     }
     const bool has = collect(dict, static_cast<int32_t>(i));

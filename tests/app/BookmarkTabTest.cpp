@@ -3,12 +3,15 @@
 // title edits mark the document modified only when they change the title.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -60,6 +63,9 @@ struct Tab {
     testsupport::WriteBytes(dir / "marks.pdf", FivePagesFourBookmarks());
     EXPECT_TRUE(form.openthePDFnow(dir / "marks.pdf"));
     form.modifieddocument = false;
+    // The tab shown, so its tree and preview are laid out as the user sees them.
+    form.PageControl2->setCurrentWidget(form.findChild<QWidget*>(QStringLiteral("TabSheet5")));
+    form.show();
   }
   QTreeWidgetItem* Node(const QString& title) {
     const auto found = form.TreeView1->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
@@ -136,7 +142,6 @@ TEST(BookmarkTab, NewBookmarksTakeThePickedTarget) {
   t.form.ZoomEd3->setValue(50);
   t.form.PageEd3->setValue(4);
   // A click at (100, 200) on the preview at 50 % on a 96-dpi screen picks (150, 300).
-  t.form.ScrollBox3->show();
   QTest::mouseClick(t.form.PaintBox3, Qt::LeftButton, {}, QPoint(100, 200));
   EXPECT_FLOAT_EQ(t.form.globalxp, 150);
   EXPECT_FLOAT_EQ(t.form.globalyp, 300);
@@ -192,7 +197,6 @@ TEST(BookmarkTab, PreviewPageClampedAndCornerPicked) {
 // description" too; one that keeps the title does not, and the pop-up alone does not either.
 TEST(BookmarkTab, TitleEdits) {
   Tab t;
-  t.form.show();
   const struct {
     QString typed;
     bool modified;
@@ -202,11 +206,35 @@ TEST(BookmarkTab, TitleEdits) {
     t.form.TreeView1->setCurrentItem(t.form.TreeView1->topLevelItem(1));
     t.form.Rename1->trigger();
     EXPECT_FALSE(t.form.modifieddocument);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    auto* editor = t.form.TreeView1->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     editor->setText(c.typed);
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(t.form.TreeView1->topLevelItem(1)->text(0), c.typed);
     EXPECT_EQ(t.form.modifieddocument, c.modified) << c.typed.toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor goes
   }
+}
+
+// The combiner writes what the version box and the Information tab hold, shows the last input's
+// version in the box afterwards, and leaves the open document as it was.
+TEST(CombinerWindow, VersionBoxAndInformationTab) {
+  Tab t;
+  auto* versions = t.form.findChild<QComboBox*>(QStringLiteral("PDFVersionBox"));
+  ASSERT_NE(versions, nullptr);
+  versions->setCurrentIndex(4);
+  t.form.Edit4->setText(QStringLiteral("Window title"));
+  t.form.DateTimePicker1->setDate(QDate(2020, 2, 3));
+  t.form.DateTimePicker2->setTime(QTime(4, 5, 6));
+  const auto out = t.dir / "combined.pdf";
+  ASSERT_EQ(t.form.AddPDFs2One(out, {t.dir / "marks.pdf", t.dir / "marks.pdf"}), 1);
+  EXPECT_EQ(versions->currentIndex(), 5);  // the fixture says 1.7
+  EXPECT_EQ(t.form.pages.Count(), 5u);
+  EXPECT_EQ(t.form.TreeView1->topLevelItemCount(), 4);
+  ASSERT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 0);
+  const std::string text = testsupport::ReadText(out);
+  EXPECT_EQ(text.substr(0, 8), "%PDF-1.7");
+  EXPECT_NE(text.find("/Title (Window title)"), std::string::npos);
+  EXPECT_NE(text.find("/CreationDate (D:20200203040506"), std::string::npos);
+  EXPECT_EQ(testsupport::PdfinfoPages(out), 10);
 }

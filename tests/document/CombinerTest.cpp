@@ -96,15 +96,15 @@ TEST(CombinerText, ReferencesRenumbered) {
 TEST(CombinerText, RenamedDestinationUses) {
   TDestRenames renames;
   renames.strings["chap"] = "chap+1";
-  renames.names["/Ch"] = "/Ch+1";
-  renames.names["/St"] = "/St+1";
+  renames.names["/Ch"] = "(Ch+1)";
+  renames.names["/St"] = "(St+1)";
   const struct {
     std::vector<std::string> in;
     std::string out;
   } cases[] = {
       {{"<<", "/Dest", "(chap)", ">>"}, "<< /Dest (chap+1) >> "},
       {{"<<", "/Dest", "<63686170>", ">>"}, "<< /Dest (chap+1) >> "},
-      {{"<<", "/Dest", "/Ch", ">>"}, "<< /Dest /Ch+1 >> "},
+      {{"<<", "/Dest", "/Ch", ">>"}, "<< /Dest (Ch+1) >> "},
       {{"<<", "/P", "3", "0", "R", "/A", "<<", "/S", "/GoTo", "/D", "(chap)", ">>", ">>"},
        "<< /P 3 0 R /A << /S /GoTo /D (chap+1) >> >> "},
       {{"<<", "/D", "(chap)", "/S", "/GoTo", ">>"}, "<< /D (chap+1) /S /GoTo >> "},

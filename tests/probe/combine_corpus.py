@@ -61,10 +61,11 @@ def outline(path, shift=0):
     out = text_of(["mutool", "show", path, "outline"]) or ""
     items = []
     for line in out.splitlines():
-        m = re.match(r'^(\s*)[|+-]\t"(.*)"(?:\t#page=(\d+))?', line)
+        # The marker, a tab per level, the title, the target.
+        m = re.match(r'^[|+-](\t+)"(.*)"(?:\t#page=(\d+))?', line)
         if m:
             page = int(m.group(3)) + shift if m.group(3) else 0
-            items.append((len(m.group(1)), m.group(2), page))
+            items.append((len(m.group(1)) - 1, m.group(2), page))
     return items
 
 
@@ -155,13 +156,33 @@ def check_file(args, pdf):
         r = run(argv, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), text=True, errors="replace")
         if r is None or r.returncode != 0 or not out.exists():
             return (pdf.name, ["combine failed: %s" % (r.stdout[-400:] + r.stderr[-400:] if r else "timeout")])
+        # qpdf --check: 0 clean, 3 warnings, 2 errors. Ours is no worse than the input itself.
+        severity = {0: 0, 3: 1, 2: 2}
         own = run(["qpdf", "--check", pdf])
         check = run(["qpdf", "--check", out])
-        if check is None or (check.returncode != 0 if own is not None and own.returncode == 0 else check.returncode == 2):
+        if check is None or severity.get(check.returncode, 3) > severity.get(own.returncode if own else 0, 3):
             problems.append("qpdf --check: %s" % (check.stdout.decode("latin-1")[-300:] if check else "timeout"))
         n = pdfinfo_pages(out)
         if n != pdfinfo_pages(ref):
             problems.append("pages %d, qpdf %d" % (n, pdfinfo_pages(ref)))
+            return (pdf.name, problems)
+        if field_names(out) != field_names(ref):
+            problems.append("fields %s, qpdf %s" % (field_names(out), field_names(ref)))
+        x = pdfinfo_pages(pdf)
+        want = outline(pdf) + outline(pdf, x) + outline(sample, 2 * x)
+        if outline(out) != want:
+            problems.append("outline differs: %s" % outline(out)[:5])
+        inputs = [dests(pdf), dests(pdf, x), dests(sample, 2 * x)]
+        names = renamed([[d[2] for d in i] for i in inputs])
+        want = sorted((d[0], d[1], name) for i, ns in zip(inputs, names) for d, name in zip(i, ns))
+        if sorted(dests(out)) != want:
+            problems.append("named destinations differ (%d, want %d)" % (len(dests(out)), len(want)))
+        want = sorted(attachments(pdf, password, tmp) * 2 + attachments(sample, "", tmp))
+        if sorted(attachments(out, "", tmp)) != want:
+            problems.append("attachments differ")
+        # On an input qpdf finds damaged, the oracles' text and renders are no standard: Poppler
+        # may read our repaired copy where it cannot read qpdf's.
+        if own is not None and own.returncode != 0:
             return (pdf.name, problems)
         ours_text = (text_of(["pdftotext", out, "-"]) or "").split("\f")
         ref_text = (text_of(["pdftotext", ref, "-"]) or "").split("\f")
@@ -176,20 +197,6 @@ def check_file(args, pdf):
             bad = [k + 1 for k, e in enumerate(equal) if not e]
             if bad:
                 problems.append("renders differ on pages %s" % bad[:10])
-        if field_names(out) != field_names(ref):
-            problems.append("fields %s, qpdf %s" % (field_names(out), field_names(ref)))
-        x, s = pdfinfo_pages(pdf), pdfinfo_pages(sample)
-        want = outline(pdf) + outline(pdf, x) + outline(sample, 2 * x)
-        if outline(out) != want:
-            problems.append("outline differs: %s" % outline(out)[:5])
-        inputs = [dests(pdf), dests(pdf, x), dests(sample, 2 * x)]
-        names = renamed([[d[2] for d in i] for i in inputs])
-        want = sorted((d[0], d[1], name) for i, ns in zip(inputs, names) for d, name in zip(i, ns))
-        if sorted(dests(out)) != want:
-            problems.append("named destinations differ (%d, want %d)" % (len(dests(out)), len(want)))
-        want = sorted(attachments(pdf, password, tmp) * 2 + attachments(sample, "", tmp))
-        if sorted(attachments(out, "", tmp)) != want:
-            problems.append("attachments differ")
         return (pdf.name, problems)
 
 

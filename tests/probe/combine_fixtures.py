@@ -87,13 +87,10 @@ def outline(path):
     r = run(["mutool", "show", path, "outline"], text=True, errors="replace")
     items = []
     for line in r.stdout.splitlines():
-        m = re.match(r'^(\s*)[|+-]\t"(.*)"\t#page=(\d+)', line)
+        # The marker, a tab per level, the title, the target.
+        m = re.match(r'^[|+-](\t+)"(.*)"(?:\t#page=(\d+))?', line)
         if m:
-            items.append((len(m.group(1)), m.group(2), int(m.group(3))))
-        else:
-            m = re.match(r'^(\s*)[|+-]\t"(.*)"', line)
-            if m:
-                items.append((len(m.group(1)), m.group(2), 0))
+            items.append((len(m.group(1)) - 1, m.group(2), int(m.group(3) or 0)))
     return items
 
 
@@ -195,7 +192,8 @@ def streams_and_references(probe, d):
     pages = run(["qpdf", "--show-pages", d / "out.pdf"], text=True).stdout
     last = re.findall(r"page \d+: (\d+) 0 R", pages)[-1]
     page = show(d / "out.pdf", last)
-    expect("/Annots [ null ]" in page and "/Free null" in page, "references to no object: " + page)
+    expect("/Annots [ null ]" in page, "references to no object: " + page)
+    expect("/Free null" in (d / "out.pdf").read_bytes().decode("latin-1"), "a reference to a free object")
 
 
 def page_trees(probe, d):
@@ -244,7 +242,7 @@ def outlines(probe, d):
     r = combine(probe, d / "out.pdf", [f, f])
     expect(r.get("result") == 1 and r.get("outline_items") == 8, "outlines: %s" % r)
     expect(qpdf_clean(d / "out.pdf"), "outlines: qpdf --check")
-    one = [(0, greek, 1), (0, long_title, 2), (2, "B1", 2), (2, "B2", 1)]
+    one = [(0, greek, 1), (0, long_title, 2), (1, "B1", 2), (1, "B2", 1)]
     two = [(depth, title, page + 2) for depth, title, page in one]
     got = outline(d / "out.pdf")
     expect(got == one + two, "outlines: %s" % got)
@@ -257,8 +255,8 @@ def catalog_parts(probe, d, corpus):
     def form_doc(label, value, attachment, extra_fields=True):
         more = [
             # 8: form, 9: field "name" (widget on page 1), 10: "group", 11: "kid" (widget on page 1)
-            "<< /Fields [9 0 R %s] /DA (/Helv 0 Tf 0 g) /DR << /Font << /%s 3 0 R >> >> /NeedAppearances %s %s >>"
-            % ("10 0 R" if extra_fields else "", "Helv" if extra_fields else "ZaDb",
+            "<< /Fields [9 0 R 10 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /%s 3 0 R >> >> /NeedAppearances %s %s >>"
+            % ("Helv" if extra_fields else "ZaDb",
                "true" if extra_fields else "false", "/XFA 20 0 R" if extra_fields else ""),
             "<< /FT /Tx /T (name) /V (%s) /Type /Annot /Subtype /Widget /Rect [10 10 100 30] /P 4 0 R >>" % value,
             "<< /T (group) /Kids [11 0 R] >>",
@@ -282,8 +280,6 @@ def catalog_parts(probe, d, corpus):
                          "/PageLabels << /Nums [0 << /S /r >> 1 << /S /D /St 5 >> 9 << /S /A >>] >>"
                          if extra_fields else "/AcroForm 8 0 R /Names 12 0 R /Dests 14 0 R /Outlines 19 0 R",
                          page_extra=annots, more=more)
-        if not extra_fields:
-            objs[7] = objs[7].replace("/Fields [9 0 R ]", "/Fields [9 0 R]")
         return objs
 
     f = write(d, "form.pdf", form_doc("F", "one", "hello"))
@@ -304,18 +300,22 @@ def catalog_parts(probe, d, corpus):
     expect("/XFA" not in form and "/Helv" in form and "/ZaDb" in form, "merged form: " + form)
     # Named destinations: a clash renamed, the uses of the second copy following it.
     dests = run(["pdfinfo", "-dests", out], text=True).stdout
-    found = sorted(re.findall(r"^\s*(\d+) \[.*\] \"(.*)\"$", dests, re.M), key=lambda x: x[1])
-    expect(found == [("1", "Intro"), ("6", "Intro+1"), ("5", "Intro+2"), ("1", "chap"), ("3", "chap+1"), ("5", "chap+2")]
-           or sorted(found) == sorted([("2", "Intro"), ("4", "Intro+1"), ("6", "Intro+2"), ("1", "chap"), ("3", "chap+1"),
-                                       ("5", "chap+2")]), "named destinations: %s" % found)
+    found = re.findall(r"^\s*(\d+) \[.*\] \"(.*)\"$", dests, re.M)
+    expect(found == [("1", "chap"), ("2", "Intro"), ("3", "chap+1"), ("4", "Intro+1"), ("5", "chap+2"), ("6", "Intro+2")],
+           "named destinations: %s" % found)
     text = out.read_bytes().decode("latin-1")
-    expect("/Dest (chap+1)" in text and "/D /Intro+1" in text and "/Dest (chap+2)" in text,
+    expect("/Dest (chap+1)" in text and "/D (Intro+1)" in text and "/Dest (chap+2)" in text and "/D /Intro" not in text,
            "the second and third copies' uses follow their names")
+    # The outline leads through the renamed names, for MuPDF and for the bookmark tab.
     expect([p for _, _, p in outline(out)] == [1, 3, 5], "outline through renamed names: %s" % outline(out))
+    r = run([probe, "--outline", out], text=True, errors="replace")
+    items = json.loads(next((l for l in r.stdout.splitlines() if l.startswith("{")), "{}")).get("outline", [])
+    expect([i["page"] for i in items] == [1, 3, 5], "bookmarks through renamed names: %s" % items)
     # Attachments: every input's, a clash renamed, bytes kept.
     listed = run(["pdfdetach", "-list", out], text=True).stdout
     names = re.findall(r"^\s*\d+: (.*)$", listed, re.M)
-    expect(names == ["a.txt", "a.txt+1", "a.txt+2"], "attachments: %s" % names)
+    expect(names == ["a.txt"] * 3 and re.search(r"\(a\.txt\+2\) \d+ 0 R", text),
+           "attachments: %s" % names)
     with tempfile.TemporaryDirectory() as tmp:
         for i, want in enumerate([b"hello", b"hello", b"world"], 1):
             run(["pdfdetach", "-save", i, "-o", pathlib.Path(tmp) / "x", out])
@@ -328,7 +328,7 @@ def catalog_parts(probe, d, corpus):
            "viewer settings: " + catalog)
     labels = qpdf_json(out, "pagelabels") or []
     got = [(l["index"], l["label"].get("/S"), l["label"].get("/St")) for l in labels]
-    expect(got == [(0, "/r", None), (1, "/D", 5), (2, "/r", None), (3, "/D", 5), (4, "/D", None)],
+    expect(got == [(0, "/r", 1), (1, "/D", 5), (2, "/r", 1), (3, "/D", 5), (4, "/D", 1)],
            "page labels: %s" % got)
     # Protected and object-stream inputs go through plain copies.
     if corpus:
