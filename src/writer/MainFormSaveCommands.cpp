@@ -69,6 +69,7 @@ void TMainForm::BindSaveCommands(QSet<QString>& bound) {
   };
   bind("SaveAction", [this] { SaveActionExecute(); });
   bind("FileSaveas1", [this] { SaveBtnClick(); });
+  bind("ExtractPagesBtn", [this] { ExtractPagesBtnClick(); });
 
   // Printing through another program and e-mail get a written copy; the document keeps its
   // name and modified mark.
@@ -127,9 +128,7 @@ void TMainForm::SaveActionExecute() {
   if (SaveWithChoices(afilename, true) == 1) AfterSuccessfulSave();
 }
 
-void TMainForm::SaveBtnClick() {
-  if (pages.Count() == 0) return;
-  TSavingNow saving(insavedocument);
+QString TMainForm::AskSaveAsName() {
   QString target = QString::fromStdString(afilename.string());
   if (!inautosavemode) {
     QFileDialog dialog(this, QStringLiteral("Save as"));
@@ -139,11 +138,18 @@ void TMainForm::SaveBtnClick() {
     dialog.setNameFilter(QStringLiteral("PDF files (*.pdf)"));
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     if (!target.isEmpty()) dialog.selectFile(target);
-    if (ShowModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    if (ShowModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     target = dialog.selectedFiles().first();
   } else if (!SaveDialog1FileName.isEmpty()) {
     target = SaveDialog1FileName;
   }
+  return target;
+}
+
+void TMainForm::SaveBtnClick() {
+  if (pages.Count() == 0) return;
+  TSavingNow saving(insavedocument);
+  const QString target = AskSaveAsName();
   if (target.isEmpty()) return;
   // An existing target is backed up as Save backs up its own file, encrypted or not.
   if (SaveWithChoices(target.toStdString(), true) == 1) AfterSuccessfulSave();

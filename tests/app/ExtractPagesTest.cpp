@@ -1,0 +1,98 @@
+// "Extract pages...": the pages selected in the page list go into the file the dialog names; the
+// open document keeps its pages, deletion marks, name and modified state.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/AppTestSupport.h"
+#include "app/MainForm.h"
+#include "app/MiniPdf.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Five pages told apart by their widths: page k is 100 k points wide.
+std::string FivePages() {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 >>");
+  for (int k = 1; k <= 5; ++k)
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(100 * k) + " 300] >>");
+  return d.Build();
+}
+
+// The widths of a file's pages, as pdfinfo reads them.
+std::vector<int> PageWidths(const fs::path& pdf) {
+  const auto r = testsupport::Run({"pdfinfo", "-f", "1", "-l", "99", pdf.string()});
+  std::vector<int> widths;
+  static const std::regex size(R"(Page +\d+ size: (\d+) x)");
+  for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), size); it != std::sregex_iterator(); ++it)
+    widths.push_back(std::stoi((*it)[1].str()));
+  return widths;
+}
+
+}  // namespace
+
+TEST(ExtractPages, SelectedPagesGoToTheNewFileAndTheDocumentStaysAsItWas) {
+  const struct {
+    std::vector<int> selected;  // page list rows
+    const char* target;         // "" cancels the dialog; "doc.pdf" names the document's own file
+    std::vector<int> written;   // page widths of the file written; empty when none is
+  } cases[] = {
+      {{1, 3}, "part.pdf", {200, 400}},
+      {{0, 2, 4}, "part.pdf", {100, 300, 500}},
+      {{1, 3}, "", {}},
+      {{1, 3}, "doc.pdf", {}},
+  };
+  for (const auto& c : cases) {
+    testsupport::Responder responder;
+    testsupport::TempDir dir;
+    const fs::path file = dir / "doc.pdf";
+    testsupport::WriteBytes(file, FivePages());
+    const std::string source = testsupport::ReadText(file);
+    TMainForm form;
+    form.ShowPDFCheck->setChecked(true);
+    form.CreateBackupCopyCheck->setChecked(false);
+    ASSERT_TRUE(form.openthePDFnow(file));
+    ASSERT_EQ(form.ListView1->topLevelItemCount(), 5);
+    // A mark the user set earlier, and unsaved changes.
+    form.pages[2].deleted = true;
+    form.SetStateToModified();
+    form.ListView1->clearSelection();
+    for (int row : c.selected) form.ListView1->topLevelItem(row)->setSelected(true);
+    const std::string target = c.target;
+    responder.fileToOpen = target.empty() ? QString() : QString::fromStdString((dir / target).string());
+
+    QAction* extract = form.Act(QStringLiteral("ExtractPagesBtn"));
+    ASSERT_TRUE(extract->isEnabled());
+    extract->trigger();
+
+    SCOPED_TRACE(target);
+    if (c.written.empty()) {
+      EXPECT_FALSE(fs::exists(dir / "part.pdf"));
+    } else {
+      const fs::path part = dir / target;
+      EXPECT_EQ(testsupport::Run({"qpdf", "--check", part.string()}).status, 0);
+      EXPECT_EQ(PageWidths(part), c.written);
+    }
+    // The own file is never cut down to the selection.
+    EXPECT_EQ(testsupport::ReadText(file), source);
+    EXPECT_EQ(target == "doc.pdf", !responder.messages.empty());
+    EXPECT_EQ(form.pages.Count(), 5u);
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(form.pages[i].deleted, i == 2) << i;
+    EXPECT_EQ(form.afilename, file);
+    EXPECT_TRUE(form.modifieddocument);
+    EXPECT_TRUE(form.ShowPDFCheck->isChecked());
+    EXPECT_FALSE(form.insavedocument);
+  }
+}
