@@ -6,7 +6,7 @@
 #include <ctime>
 #include <deque>
 
-#include "app/TimeZone.h"
+#include "core/TimeZone.h"
 #include "core/Helpers.h"
 #include "pages/CombinerState.h"
 

@@ -16,7 +16,7 @@
 #include <random>
 #include <system_error>
 
-#include "app/TimeZone.h"
+#include "core/TimeZone.h"
 #include "core/Helpers.h"
 #include "core/Limits.h"
 #include "core/PdfStrings.h"
