@@ -57,11 +57,6 @@ std::u16string TDocument::UnsavableContent() {
                u"was not saved.";
     }
   }
-  // Embedded files kept encrypted under a password of their own: without that encryption in
-  // the copy their bytes could never be read again.
-  if (!lockedattachments.streams.empty())
-    return u"The embedded files of this document are encrypted with a password of their own. Saving such a "
-           u"document is not available yet: the file was not saved.";
   for (uint32_t i = 0; i < bilder.Count(); ++i)
     if (bilder[i].toinclude)
       return u"A picture was added in this session. Saving added pictures is not available yet: the file was not "
@@ -72,9 +67,11 @@ std::u16string TDocument::UnsavableContent() {
 int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   TOptionsReset reset(*this);
   saveerror.clear();
+  // Empty: a step that stopped the save has said why already (FailSave).
   auto fail = [&](const std::u16string& message) {
+    if (message.empty()) return 0;
     saveerror = message;
-    if (!message.empty()) DocumentError(message);
+    DocumentError(message);
     return 0;
   };
   if (!fi || flen <= 0 || pages.Count() == 0) return fail(MessageText(5) + fn.u16string());

@@ -5,33 +5,14 @@
 #include <vector>
 
 #include "core/PdfStrings.h"
+#include "writer/ObjectExtent.h"
 #include "writer/PdfWriter.h"
 
 namespace vellumor {
 
 namespace {
 
-bool IsWhiteByte(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
-bool IsDelimiterByte(uint8_t c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
-         c == '%';
-}
-
 bool IsHexDigit(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool IsNumberWord(std::string_view w) {
-  size_t i = 0;
-  if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
-  bool digits = false;
-  for (; i < w.size(); ++i) {
-    if (w[i] >= '0' && w[i] <= '9')
-      digits = true;
-    else if (w[i] != '.')
-      return false;
-  }
-  return digits;
-}
 
 void AppendHexEscape(std::string& out, uint8_t b) {
   static const char* const kHex = "0123456789ABCDEF";
@@ -80,7 +61,7 @@ std::string SafePdfName(std::u16string_view name) {
       out += '#';  // an escape the name already has
       continue;
     }
-    if (u > 32 && u < 127 && u != u'#' && !IsDelimiterByte(static_cast<uint8_t>(u))) {
+    if (u > 32 && u < 127 && u != u'#' && !TPdfLexer::IsDelimiter(static_cast<uint8_t>(u))) {
       out += static_cast<char>(u);
     } else if (u == 0) {
       continue;  // no name can hold a zero byte
@@ -100,7 +81,7 @@ bool IsWholeValueText(std::string_view text) {
   auto at = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
   while (i < n) {
     const uint8_t c = at(i);
-    if (IsWhiteByte(c)) {
+    if (TPdfLexer::IsWhite(c)) {
       ++i;
     } else if (c == '(') {
       int depth = 0;
@@ -127,7 +108,7 @@ bool IsWholeValueText(std::string_view text) {
       i += 2;
     } else if (c == '<') {
       for (++i; i < n && at(i) != '>'; ++i)
-        if (!IsHexDigit(at(i)) && !IsWhiteByte(at(i))) return false;
+        if (!IsHexDigit(at(i)) && !TPdfLexer::IsWhite(at(i))) return false;
       if (i >= n) return false;
       ++i;
     } else if (c == '[') {
@@ -138,15 +119,15 @@ bool IsWholeValueText(std::string_view text) {
       open.pop_back();
       ++i;
     } else if (c == '/') {
-      for (++i; i < n && !IsWhiteByte(at(i)) && !IsDelimiterByte(at(i)); ++i) {
+      for (++i; i < n && !TPdfLexer::IsWhite(at(i)) && !TPdfLexer::IsDelimiter(at(i)); ++i) {
       }
-    } else if (IsDelimiterByte(c)) {
+    } else if (TPdfLexer::IsDelimiter(c)) {
       return false;  // ")", ">", "{", "}" or a comment
     } else {
       const size_t start = i;
-      while (i < n && !IsWhiteByte(at(i)) && !IsDelimiterByte(at(i))) ++i;
+      while (i < n && !TPdfLexer::IsWhite(at(i)) && !TPdfLexer::IsDelimiter(at(i))) ++i;
       const std::string_view word = text.substr(start, i - start);
-      if (!IsNumberWord(word) && word != "true" && word != "false" && word != "null" && word != "R") return false;
+      if (!TPdfLexer::IsNumber(word) && word != "true" && word != "false" && word != "null" && word != "R") return false;
     }
   }
   return open.empty();

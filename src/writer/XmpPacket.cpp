@@ -42,26 +42,18 @@ std::string BuildXmpPacket(const TXmpValues& v) {
   line("         <rdf:Description rdf:about=\"\"");
   line("            xmlns:dc=\"http://purl.org/dc/elements/1.1/\">");
   line("         <dc:format>application/pdf</dc:format>");
-  line("         <dc:title>");
-  line("            <rdf:Alt>");
-  line("               <rdf:li xml:lang=\"x-default\">" + XmlText(v.title) + "</rdf:li>");
-  line("            </rdf:Alt>");
-  line("         </dc:title>");
-  line("         <dc:description>");
-  line("            <rdf:Alt>");
-  line("               <rdf:li xml:lang=\"x-default\">" + XmlText(v.subject) + "</rdf:li>");
-  line("            </rdf:Alt>");
-  line("         </dc:description>");
-  line("         <dc:creator>");
-  line("            <rdf:Seq>");
-  line("               <rdf:li>" + XmlText(v.author) + "</rdf:li>");
-  line("            </rdf:Seq>");
-  line("         </dc:creator>");
-  line("         <dc:subject>");
-  line("            <rdf:Bag>");
-  line("               <rdf:li>" + XmlText(v.keywords) + "</rdf:li>");
-  line("            </rdf:Bag>");
-  line("         </dc:subject>");
+  // A Dublin Core element holding one item of an rdf:Alt, rdf:Seq or rdf:Bag.
+  auto element = [&](const char* name, const char* container, const char* li, std::u16string_view text) {
+    line(std::string("         <dc:") + name + ">");
+    line(std::string("            <rdf:") + container + ">");
+    line(std::string("               <rdf:li") + li + ">" + XmlText(text) + "</rdf:li>");
+    line(std::string("            </rdf:") + container + ">");
+    line(std::string("         </dc:") + name + ">");
+  };
+  element("title", "Alt", " xml:lang=\"x-default\"", v.title);
+  element("description", "Alt", " xml:lang=\"x-default\"", v.subject);
+  element("creator", "Seq", "", v.author);
+  element("subject", "Bag", "", v.keywords);
   line("      </rdf:Description>");
   line("      <rdf:Description rdf:about=\"\"");
   line("            xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">");

@@ -271,6 +271,17 @@ TEST(NameTrees, AttachmentsEncryptedOnTheirOwn) {
     EXPECT_EQ(Detached(s.out, s.dir.path()), expected);
   }
   {
+    // Only the attachments were encrypted: the document's own save writes them decrypted.
+    SCOPED_TRACE("password given, the document's own save");
+    Saved s;
+    s.doc.headlesspasswords = {u"attachment", u"attachment"};
+    ASSERT_TRUE(s.OpenFile(source));
+    s.out = s.dir / "out.pdf";
+    ASSERT_EQ(s.doc.SaveDocumentTo(s.out, false), 1) << testsupport::ShowUtf16(s.doc.saveerror);
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", s.out.string()}).status, 0);
+    EXPECT_EQ(Detached(s.out, s.dir.path()), expected);
+  }
+  {
     SCOPED_TRACE("no password: headless, the save is refused");
     Saved s;
     ASSERT_TRUE(s.OpenFile(source));
@@ -278,6 +289,7 @@ TEST(NameTrees, AttachmentsEncryptedOnTheirOwn) {
     EXPECT_FALSE(s.Save());
     EXPECT_FALSE(fs::exists(s.out));
     EXPECT_EQ(s.doc.savewithoutasked, 1);
+    EXPECT_FALSE(s.doc.saveerror.empty()) << "the save says why";
   }
   {
     SCOPED_TRACE("no password: saved without them");
