@@ -61,6 +61,10 @@ using testsupport::RunChild;
 // also times it (the small process's own start is left out).
 ChildRun RunMeasured(const std::vector<std::string>& argv);
 
+// The peak heap heaptrack reports for argv, in MB (its data file kept in dir while it is read);
+// 0 when heaptrack is not there.
+double HeapPeakMB(const std::vector<std::string>& argv, const std::filesystem::path& dir, const std::string& name);
+
 // The one QApplication of the process (offscreen unless QT_QPA_PLATFORM says otherwise), for
 // cases that drive the main window; made by the first case that asks and never destroyed: at
 // exit Qt's own globals may be gone before a static's destructor runs.

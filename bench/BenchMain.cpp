@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 
 #include <QApplication>
 
@@ -124,6 +125,29 @@ static int RunAndWritePeak(const char* peakfile, char** command) {
   if (wait4(pid, &status, 0, &usage) != pid) return 127;
   std::ofstream(peakfile) << usage.ru_maxrss << ' ' << Seconds(start, std::chrono::steady_clock::now());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
+}
+
+double HeapPeakMB(const std::vector<std::string>& argv, const std::filesystem::path& dir, const std::string& name) {
+  const std::filesystem::path prefix = dir / ("heap-" + name);
+  std::vector<std::string> run = {"heaptrack", "-o", prefix.string()};
+  run.insert(run.end(), argv.begin(), argv.end());
+  if (RunChild(run).status != 0) return 0;
+  std::filesystem::path data;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().rfind("heap-" + name, 0) == 0) data = e.path();
+  if (data.empty()) return 0;
+  const ChildRun printed =
+      RunChild({"heaptrack_print", "-f", data.string(), "-p", "0", "-a", "0", "-T", "0", "-l", "0", "-s", "0", "-n", "0"});
+  std::filesystem::remove(data);
+  std::smatch m;
+  static const std::regex peak("peak heap memory consumption: ([0-9.]+)([KMG]?)");
+  if (!std::regex_search(printed.out, m, peak)) return 0;
+  double v = std::stod(m[1]);
+  const std::string unit = m[2];
+  if (unit == "K") v /= 1024;
+  if (unit == "G") v *= 1024;
+  if (unit.empty()) v /= 1024 * 1024;
+  return v;
 }
 
 void Report(const std::string& name, double value, const std::string& unit, const std::string& note) {

@@ -5,6 +5,10 @@
 // The goal is 1.5 times pdfdetach's time at most, and no more than one extra copy of the data
 // in memory beyond what opening holds.
 //
+// Adding a 100 MB file through the list's "Add file..." and saving the document, side by side
+// with `qpdf in.pdf out.pdf --add-attachment FILE --`: 1.5 times qpdf's time at most, and a heap
+// (heaptrack) beyond the opened document's of the data and one compressed copy.
+//
 // Run: build/bench/vellumor_bench embedded   (pdfprobe must be built: build/tests/pdfprobe)
 #include <cstdio>
 #include <filesystem>
@@ -46,6 +50,41 @@ fs::path AttachmentFile() {
   }
   return file;
 }
+
+static bench::Register add100("embedded_add_and_save_100mb_vs_qpdf", [] {
+  const fs::path file = AttachmentFile();
+  const fs::path probe = bench::ProbePath();
+  if (file.empty() || probe.empty()) return uint64_t{0};
+  const fs::path dir = file.parent_path();
+  const fs::path plain = dir / "plain.pdf", data = dir / "data.bin", out = dir / "added";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  const std::vector<std::string> ours = {probe.string(), "--attach", data.string(), "--save", out.string(),
+                                         plain.string()};
+  const std::vector<std::string> openonly = {probe.string(), "--attach", (dir / "none").string(), plain.string()};
+  const std::vector<std::string> qpdf = {"qpdf", plain.string(), (out / "qpdf.pdf").string(), "--add-attachment",
+                                         data.string(), "--"};
+  bench::ChildRun saved = bench::RunMeasured(ours);
+  bench::ChildRun theirs = bench::RunMeasured(qpdf);
+  // The attachment as pdfdetach reads it back is the file added.
+  const bench::ChildRun back =
+      bench::RunChild({"pdfdetach", "-save", "1", "-o", (out / "back.bin").string(), (out / "plain.pdf").string()});
+  std::error_code ec;
+  const bool same = back.status == 0 && fs::file_size(out / "back.bin", ec) == kDataBytes &&
+                    bench::RunChild({"cmp", "-s", (out / "back.bin").string(), data.string()}).status == 0;
+  bench::Report("embedded 100 MB add + save: vellumor (s)", saved.seconds, "s", same ? "" : "NOT SAVED WHOLE");
+  bench::Report("embedded 100 MB add + save: qpdf --add-attachment (s)", theirs.seconds, "s");
+  bench::Report("embedded 100 MB add + save: time ratio", saved.seconds / theirs.seconds, "x", "goal <= 1.5");
+  const double heapours = bench::HeapPeakMB(ours, dir, "add-ours");
+  const double heapopen = bench::HeapPeakMB(openonly, dir, "add-open");
+  const double heapqpdf = bench::HeapPeakMB(qpdf, dir, "add-qpdf");
+  if (heapours > 0 && heapopen > 0) {
+    bench::Report("embedded 100 MB add + save: heap beyond opening (MB)", heapours - heapopen, "MB",
+                  "goal: data + one compressed copy, ~200");
+    bench::Report("embedded 100 MB add + save: qpdf heap (MB)", heapqpdf, "MB");
+  }
+  return static_cast<uint64_t>(kDataBytes);
+});
 
 static bench::Register save100("embedded_save_100mb_vs_pdfdetach", [] {
   const fs::path file = AttachmentFile();

@@ -6,7 +6,6 @@
 // Run: build-rel/bench/vellumor_bench save   (pdfprobe must be built; heaptrack for the heap)
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,30 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The peak heap heaptrack reports for argv, in MB; 0 when heaptrack is not there.
-double HeapPeakMB(const std::vector<std::string>& argv, const fs::path& dir, const std::string& name) {
-  const fs::path prefix = dir / ("heap-" + name);
-  std::vector<std::string> run = {"heaptrack", "-o", prefix.string()};
-  run.insert(run.end(), argv.begin(), argv.end());
-  if (bench::RunChild(run).status != 0) return 0;
-  fs::path data;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string().rfind("heap-" + name, 0) == 0) data = e.path();
-  if (data.empty()) return 0;
-  const bench::ChildRun printed = bench::RunChild({"heaptrack_print", "-f", data.string(), "-p", "0", "-a", "0",
-                                                   "-T", "0", "-l", "0", "-s", "0", "-n", "0"});
-  fs::remove(data);
-  std::smatch m;
-  static const std::regex peak("peak heap memory consumption: ([0-9.]+)([KMG]?)");
-  if (!std::regex_search(printed.out, m, peak)) return 0;
-  double v = std::stod(m[1]);
-  const std::string unit = m[2];
-  if (unit == "K") v /= 1024;
-  if (unit == "G") v *= 1024;
-  if (unit.empty()) v /= 1024 * 1024;
-  return v;
-}
 
 static bench::Register save14040("save_14040_pages_vs_qpdf", [] {
   const fs::path file = bench::PagesFile14040();
@@ -67,8 +42,8 @@ static bench::Register save14040("save_14040_pages_vs_qpdf", [] {
   bench::Report("save 14040 pages: peak RSS open + save (MB)", saved.peak_kb / 1024.0, "MB");
   bench::Report("save 14040 pages: peak RSS open alone (MB)", opened.peak_kb / 1024.0, "MB");
   bench::Report("save 14040 pages: peak RSS qpdf (MB)", q.peak_kb / 1024.0, "MB");
-  const double heapours = HeapPeakMB(ours, dir, "ours");
-  const double heapqpdf = HeapPeakMB(qpdf, dir, "qpdf");
+  const double heapours = bench::HeapPeakMB(ours, dir, "ours");
+  const double heapqpdf = bench::HeapPeakMB(qpdf, dir, "qpdf");
   if (heapours > 0 && heapqpdf > 0) {
     bench::Report("save 14040 pages: heap peak ours (MB)", heapours, "MB");
     bench::Report("save 14040 pages: heap peak qpdf (MB)", heapqpdf, "MB");

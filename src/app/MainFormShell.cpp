@@ -108,7 +108,7 @@ QWidget* CreateInformationTab(TMainForm& form, QWidget* parent) {
   for (int i = 0; i < 6; ++i) {
     QLineEdit* edit = new QLineEdit(tab);
     edit->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
-    QObject::connect(edit, &QLineEdit::textChanged, &form, [&form] { form.SetStateToModified(); });
+    QObject::connect(edit, &QLineEdit::textChanged, &form, [&form] { form.InfoTabChanged(); });
     *edits[i] = edit;
     addRow(i, labels[i], edit);
   }
@@ -117,14 +117,14 @@ QWidget* CreateInformationTab(TMainForm& form, QWidget* parent) {
     picker->setObjectName(name);
     picker->setMinimumDate(QDate(100, 1, 1));
     picker->setCalendarPopup(true);
-    QObject::connect(picker, &QDateEdit::dateChanged, &form, [&form] { form.SetStateToModified(); });
+    QObject::connect(picker, &QDateEdit::dateChanged, &form, [&form] { form.InfoTabChanged(); });
     return picker;
   };
   auto makeTime = [&](const QString& name) {
     auto* picker = new QTimeEdit(QTime::currentTime(), tab);
     picker->setObjectName(name);
     picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    QObject::connect(picker, &QTimeEdit::timeChanged, &form, [&form] { form.SetStateToModified(); });
+    QObject::connect(picker, &QTimeEdit::timeChanged, &form, [&form] { form.InfoTabChanged(); });
     return picker;
   };
   form.DateTimePicker1 = makeDate(QStringLiteral("DateTimePicker1"));

@@ -274,7 +274,8 @@ void TMainForm::CreateForms() {
   createdforms << PDFSubjectLineForm << ErrorMessagesForm << BlackWhiteTresholdForm << SetJPEGQualForm;
   EmbeddedForm = new TEmbeddedForm(this);
   EmbeddedForm->access = {[this](TNamedStream& e) { return EmbeddedFileSize(e); },
-                          [this](TNamedStream& e) { return EmbeddedFileData(e); }};
+                          [this](TNamedStream& e) { return EmbeddedFileData(e); },
+                          [this] { SetStateToModified(); }};
   JavaScriptForm = new TJavaScriptForm(this);
   createdforms << EmbeddedForm << JavaScriptForm;
   CreateDialogWindows();

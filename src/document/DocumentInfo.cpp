@@ -3,6 +3,8 @@
 //
 // Dates are read field by field from "D:YYYYMMDDHHmmSS"; a date cut short is ignored as a
 // whole, and a damaged dictionary never makes the document fail to load.
+#include <ctime>
+
 #include "core/DateTime.h"
 #include "core/PdfStrings.h"
 #include "document/Document.h"
@@ -38,6 +40,33 @@ TInfoDate ReadDate(const std::string& token) {
   // A date that exists is set even when the time does not (hour 25).
   if (!IsValidDate(year, month, day)) return date;
   date = {true, IsValidTime(hour, minute, second), year, month, day, hour, minute, second};
+  // With its zone (Z, or +HH'mm' / -HH'mm'), the moment is shown on the local clock, so that the
+  // date written back names the same moment.
+  if (!date.hastime || s.size() < 15) return date;
+  int32_t offset = 0;
+  if (s[14] == u'+' || s[14] == u'-') {
+    int hh = 0, mm = 0;
+    if (s.size() < 17 || !Digits(s, 15, 2, hh) || hh > 23) return date;
+    size_t at = 17;
+    if (at < s.size() && s[at] == u'\'') ++at;
+    if (at + 2 <= s.size() && !Digits(s, at, 2, mm)) mm = 0;
+    if (mm > 59) return date;
+    offset = (hh * 60 + mm) * 60 * (s[14] == u'-' ? -1 : 1);
+  } else if (s[14] != u'Z') {
+    return date;
+  }
+  std::tm given{};
+  given.tm_year = year - 1900;
+  given.tm_mon = month - 1;
+  given.tm_mday = day;
+  given.tm_hour = hour;
+  given.tm_min = minute;
+  given.tm_sec = second;
+  const std::time_t moment = timegm(&given) - offset;
+  std::tm local{};
+  if (localtime_r(&moment, &local) == nullptr || !IsValidDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday))
+    return date;
+  date = {true, true, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
   return date;
 }
 
@@ -59,12 +88,23 @@ void TDocument::ReadDocInfo() {
   for (uint32_t k = 0; k < infodir->Count(); ++k) {
     const std::vector<std::string>& t = (*infodir)[k].tokens;
     if (t.size() < 2) continue;
+    // A value given by reference is the first token of that object.
+    std::string value = t[1];
+    int32_t obj = 0, gen = 0;
+    if (t.size() == 4 && t[3] == "R" && ParseInteger(t[1], obj) && ParseInteger(t[2], gen)) {
+      value.clear();
+      const int32_t cursor = fpos;
+      if (findobjstart(obj, gen)) value = ReadToken();
+      fpos = cursor;
+      const bool isstring = !value.empty() && (value[0] == '(' || (value[0] == '<' && value.rfind("<<", 0) != 0));
+      if (!isstring) continue;
+    }
     for (int i = 0; i < 6; ++i)
-      if (t[0] == keys[i]) infotexts[static_cast<size_t>(i)] = InterPretString(BytesToUnits(t[1]));
+      if (t[0] == keys[i]) infotexts[static_cast<size_t>(i)] = InterPretString(BytesToUnits(value));
     if (t[0] == "/CreationDate")
-      infocreated = ReadDate(t[1]);
+      infocreated = ReadDate(value);
     else if (t[0] == "/ModDate")
-      infochanged = ReadDate(t[1]);
+      infochanged = ReadDate(value);
   }
   ShowDocInfo();
 }

@@ -232,6 +232,11 @@ void TDocument::ReadNamedStreamNames(int32_t rootpos, TDynaArray<TNamedStream>& 
           s->name = InterPretString(BytesToUnits(p.name));
           s->dictobj = p.obj;
           s->dictgen = p.gen;
+          s->keytoken = p.name;
+          for (const std::string& token : p.direct) {
+            if (!s->directvalue.empty()) s->directvalue += ' ';
+            s->directvalue += token;
+          }
           direct.push_back(std::move(p.direct));
         }
       } else if (t[0] == "/Kids" && n >= 3 && node.depth >= limits::kMaxNestingDepth) {
@@ -265,8 +270,14 @@ void TDocument::ReadNamedStreamNames(int32_t rootpos, TDynaArray<TNamedStream>& 
   }
 }
 
-bool TDocument::UnlockEmbeddedFile(TNamedStream& entry) {
-  if (!entry.locked) return true;
+bool TDocument::UnlockEmbeddedFile(TNamedStream& entry) { return UnlockEmbeddedFiles({&entry}); }
+
+bool TDocument::UnlockEmbeddedFiles(const std::vector<TNamedStream*>& entries) {
+  std::vector<TNamedStream*> locked;
+  for (TNamedStream* e : entries)
+    if (e && e->locked) locked.push_back(e);
+  if (locked.empty()) return true;
+  // One password opens them all: they share the file's key.
   std::optional<std::u16string> password = AskForPassword(false);
   if (!password) return false;
   const security::TEncryptionParams& params = lockedattachments.params;
@@ -277,10 +288,14 @@ bool TDocument::UnlockEmbeddedFile(TNamedStream& entry) {
     return false;
   }
   const int32_t saved = fpos;
-  LoadNamedStream(entry, &auth.fileKey);
+  bool all = true;
+  for (TNamedStream* e : locked) {
+    LoadNamedStream(*e, &auth.fileKey);
+    e->locked = !e->datapresent;
+    all = all && e->datapresent;
+  }
   fpos = saved;
-  entry.locked = !entry.datapresent;
-  return entry.datapresent;
+  return all;
 }
 
 bool TDocument::ReadNamedStreamHead(TNamedStream& entry) {

@@ -24,6 +24,10 @@ struct TNamedStream {
   int32_t streamobj = 0, streamgen = 0;
   int32_t datalen = 0;
   int32_t dictobj = 0, dictgen = 0;  // file specification, or the JavaScript action
+  // The entry as the tree holds it: the key token, and the value when it is written in the tree
+  // (tokens joined by blanks) instead of referred to; a save writes a kept entry with both.
+  std::string keytoken;
+  std::string directvalue;
   // Decoded data; a direct script holds UTF-16 units and a zero unit. A script is decoded at
   // opening, an embedded file only when its bytes are asked for (EmbeddedFileData).
   std::vector<uint8_t> data;

@@ -22,6 +22,7 @@
 #include "fonts/InstalledFontText.h"
 #include "platform/ModalHook.h"
 #include "platform/gdi/GdiFonts.h"
+#include "writer/FontPrograms.h"
 
 namespace vellumor {
 
@@ -44,12 +45,19 @@ class MeasuringContext {
   MeasuringContext& operator=(const MeasuringContext&) = delete;
   gdi::HDC dc() const { return font_ ? dc_ : nullptr; }
 
-  // The whole font file; empty when the font has none to give.
+  // The whole font file; empty when the font has none to give. A member of a collection is cut
+  // out as a font file of its own: the face opened on it, and a program a save embeds, are then
+  // the member that was measured.
   std::shared_ptr<std::vector<uint8_t>> FontFile() const {
     const uint32_t size = gdi::GetFontData(dc(), 0, 0, nullptr, 0);
     if (size == gdi::GDI_ERROR || size == 0 || size > 0x7FFFFFFF) return nullptr;
     auto bytes = std::make_shared<std::vector<uint8_t>>(size);
     if (gdi::GetFontData(dc(), 0, 0, bytes->data(), size) != size) return nullptr;
+    if (SfntKindOf(*bytes) == TSfntKind::kCollection) {
+      std::vector<uint8_t> member = CollectionMember(*bytes, static_cast<uint32_t>(std::max(0, font_->faceindex)));
+      if (member.empty()) return nullptr;
+      *bytes = std::move(member);
+    }
     return bytes;
   }
 
@@ -131,17 +139,16 @@ std::u16string TMainForm::AddInstalledFont(const std::u16string& facename, bool 
 
   // 5. The font program: the installed font's whole file, opened as the record's face.
   if (font->codepage == 0) {
-    const uint32_t size = gdi::GetFontData(measuring.dc(), 0, 0, nullptr, 0);
-    const int32_t length = (size == gdi::GDI_ERROR || size > 0x7FFFFFFF) ? 0 : static_cast<int32_t>(size);
-    font->programlen = font->programstreamlen = length;
-    if (length > 0) {
-      if (auto bytes = measuring.FontFile()) {
-        font->program = bytes;
-        font->frominstalled = true;
-        LoadFontFaceNow(bytes);
-      }
+    if (auto bytes = measuring.FontFile()) {
+      font->programlen = font->programstreamlen = static_cast<int32_t>(bytes->size());
+      font->program = bytes;
+      font->frominstalled = true;
+      LoadFontFaceNow(bytes);
     }
   }
+  // A save embeds TrueType outlines only (/FontFile2): with CFF outlines the font is written
+  // without its program, and the font list says it is not embedded.
+  if (!font->program || !IsTrueTypeOutlineFont(*font->program)) font->embedded = font->hasprogramlen = false;
 
   // 6. Unicode: every unit's glyph and width, measured in one call.
   if (unicode) {

@@ -163,8 +163,10 @@ void TEmbeddedForm::BitBtn2Click() {
 void TEmbeddedForm::SetDeleted(bool deleted) {
   TNamedStream* entry = SelectedEntry();
   if (!entry) return;
+  const bool changed = entry->deleted != deleted;
   entry->deleted = deleted;
   ListView1->currentItem()->setText(2, StateText(deleted));
+  if (changed && access.modified) access.modified();
 }
 
 void TEmbeddedForm::BitBtn3Click() { SetDeleted(true); }
@@ -210,6 +212,7 @@ bool TEmbeddedForm::AddFile(const QString& path) {
   row->setText(1, QString::number(size));
   row->setText(2, StateText(false));
   rowentry.push_back(entries->Count() - 1);
+  if (access.modified) access.modified();
   return true;
 }
 

@@ -32,6 +32,7 @@ QString NameExtension(const QString& basename);
 struct TNamedStreamAccess {
   std::function<int64_t(TNamedStream&)> size;  // the decoded size
   std::function<bool(TNamedStream&)> load;     // decodes (or unlocks) the data; false when it has none
+  std::function<void()> modified;              // the list changed: the document is modified
 };
 
 // Fills a report list with one row per listed entry: name, size, "Deleted" / "Not deleted".

@@ -43,38 +43,12 @@ class TOptionsReset {
 
 std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-// Whether the content names the resource name as a name token.
-bool ContentNames(const TPageContent& content, const std::u16string& name) {
-  if (name.empty()) return false;
-  std::string n;
-  for (char16_t c : name) n += static_cast<char>(c & 0xFF);
-  const auto& b = content.Bytes();
-  const auto* data = reinterpret_cast<const char*>(b.data());
-  std::string_view v(data, b.size());
-  for (size_t at = v.find(n); at != std::string_view::npos; at = v.find(n, at + 1)) {
-    const size_t after = at + n.size();
-    if (after >= v.size()) return true;
-    const auto c = static_cast<uint8_t>(v[after]);
-    if (TPdfLexer::IsWhite(c) || TPdfLexer::IsDelimiter(c)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::u16string TDocument::UnsavableContent() {
   for (uint32_t p = 0; p < pages.Count(); ++p) {
     const TPageRec& page = pages[p];
     if (page.deleted) continue;
-    if (page.changed) {
-      for (uint32_t f = 0; f < fonts.Count(); ++f) {
-        const TFontRec& font = fonts[f];
-        if (!font.allpages || font.fontobj != 0 || font.fontdictpos != 0) continue;
-        if (ContentNames(page.content, font.resname))
-          return u"Page " + NumberText(p + 1) + u" uses the font " + font.basefont +
-                 u" added in this session. Saving added fonts is not available yet: the file was not saved.";
-      }
-    }
     for (uint32_t a = 0; page.annots && a < page.annots->Count(); ++a) {
       const TComment& c = (*page.annots)[a];
       if (!c.comsetted && !c.compossetted)
@@ -83,11 +57,6 @@ std::u16string TDocument::UnsavableContent() {
                u"was not saved.";
     }
   }
-  // Embedded files kept encrypted under a password of their own: without that encryption in
-  // the copy their bytes could never be read again.
-  if (!lockedattachments.streams.empty())
-    return u"The embedded files of this document are encrypted with a password of their own. Saving such a "
-           u"document is not available yet: the file was not saved.";
   for (uint32_t i = 0; i < bilder.Count(); ++i)
     if (bilder[i].toinclude)
       return u"A picture was added in this session. Saving added pictures is not available yet: the file was not "
@@ -98,9 +67,11 @@ std::u16string TDocument::UnsavableContent() {
 int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   TOptionsReset reset(*this);
   saveerror.clear();
+  // Empty: a step that stopped the save has said why already (FailSave).
   auto fail = [&](const std::u16string& message) {
+    if (message.empty()) return 0;
     saveerror = message;
-    if (!message.empty()) DocumentError(message);
+    DocumentError(message);
     return 0;
   };
   if (!fi || flen <= 0 || pages.Count() == 0) return fail(MessageText(5) + fn.u16string());
@@ -132,8 +103,12 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   const int32_t highest = aobs > 0 ? aobs - 1 : 0;
   w.lastobjnr = highest;
   for (auto& t : w.restexts) t.clear();
+  NumberFonts(w);
   NumberPictures(w);
   CollectKeptResources(w);
+  NumberMetadata(w);
+  NumberNameTrees(w);
+  NumberOutlineRoot(w);
   NumberSharedContents(w);
   w.extraobjnr = w.lastobjnr;
   // The Pages node keeps the catalog's number unless another kept object has it.
@@ -226,8 +201,8 @@ void TDocument::WriteTrailer(TPdfWriter& w) {
   const int32_t size = std::max(w.extraobjnr, w.highestinuse) + 1;
   w.WritePDFLine("/Size " + std::to_string(size));
   // /Info names the dictionary only when this save wrote it.
-  if (infosetted && w.written.count(infoobj))
-    w.WritePDFLine("/Info " + std::to_string(infoobj) + " " + std::to_string(infogen) + " R");
+  if (w.docplan.infoobj > 0 && w.written.count(w.docplan.infoobj))
+    w.WritePDFLine("/Info " + std::to_string(w.docplan.infoobj) + " " + std::to_string(w.docplan.infogen) + " R");
   w.WritePDFLine("/Root " + std::to_string(rootobj) + " " + std::to_string(rootgen) + " R");
   std::string id;
   static const char hex[] = "0123456789ABCDEF";

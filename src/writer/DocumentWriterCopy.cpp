@@ -94,6 +94,7 @@ void BlankEntries(std::string& buf, size_t from, size_t to,
 
 void TDocument::MarkObjectsNotToCopy(TPdfWriter& w, std::unordered_set<int32_t>& donotcopy) {
   removedobjects = 0;
+  MarkDocumentObjectsNotToCopy(w, donotcopy);
   // `dels` lists the appearance streams the annotation writer makes anew; until it writes them,
   // the read ones are kept.
   for (uint32_t i = 0; i < todellist.Count(); ++i) donotcopy.insert(todellist[i].obj);
@@ -107,6 +108,7 @@ void TDocument::MarkObjectsNotToCopy(TPdfWriter& w, std::unordered_set<int32_t>&
   }
   // What may go with deleted pages: kept after all while a kept object names it.
   std::unordered_set<int32_t> candidates;
+  AddDocumentObjectCandidates(w, candidates);
   for (uint32_t p = 0; p < pages.Count(); ++p) {
     const TPageRec& page = pages[p];
     donotcopy.insert(page.obj);  // page dictionaries are written anew
@@ -274,6 +276,7 @@ void TDocument::CollectPatchPositions(TPdfWriter& w) {
         add({pagemodeinsertpos, TPatch::kCatalogPages, 0, 0, r.stop - k.start});
     }
   }
+  CollectCatalogEntryPatches(w);
   std::stable_sort(list.begin(), list.end(), [](const TPatch& a, const TPatch& b) {
     return a.pos != b.pos ? a.pos < b.pos : PatchRank(a) < PatchRank(b);
   });
@@ -281,7 +284,7 @@ void TDocument::CollectPatchPositions(TPdfWriter& w) {
   list.erase(std::unique(list.begin(), list.end(),
                          [](const TPatch& a, const TPatch& b) {
                            return a.pos == b.pos && a.kind == b.kind && a.category == b.category &&
-                                  a.kind != TPatch::kCatalogPageMode;
+                                  a.kind != TPatch::kCatalogPageMode && a.kind != TPatch::kInsertText;
                          }),
              list.end());
 }
@@ -440,6 +443,9 @@ void TDocument::CopyKeptObjects(TPdfWriter& w, const std::unordered_set<int32_t>
           break;
         case TPatch::kCatalogDisableKey:
           pending += "old";
+          break;
+        case TPatch::kInsertText:
+          pending += w.insertions[patch.pos];
           break;
         case TPatch::kCatalogPages:
           pending += "/Pages " + std::to_string(w.pagesnodeobj) + " " + std::to_string(w.pagesnodegen) + " R";

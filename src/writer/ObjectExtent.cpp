@@ -8,19 +8,6 @@ namespace vellumor {
 
 namespace {
 
-bool IsNumberText(std::string_view s) {
-  size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  bool digits = false;
-  for (; i < s.size(); ++i) {
-    if (s[i] >= '0' && s[i] <= '9')
-      digits = true;
-    else if (s[i] != '.')
-      return false;
-  }
-  return digits;
-}
-
 std::optional<int64_t> IntegerOf(std::string_view s) {
   int64_t v = 0;
   const char* first = s.data();
@@ -33,6 +20,19 @@ std::optional<int64_t> IntegerOf(std::string_view s) {
 bool IsEol(uint8_t c) { return c == 10 || c == 13; }
 
 }  // namespace
+
+bool TPdfLexer::IsNumber(std::string_view s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  bool digits = false;
+  for (; i < s.size(); ++i) {
+    if (s[i] >= '0' && s[i] <= '9')
+      digits = true;
+    else if (s[i] != '.')
+      return false;
+  }
+  return digits;
+}
 
 TPdfLexToken TPdfLexer::Next() {
   TPdfLexToken t;
@@ -89,7 +89,7 @@ TPdfLexToken TPdfLexer::Next() {
     t.kind = TPdfLexToken::kKeyword;
   } else {
     while (pos_ < end_ && !IsWhite(d_[pos_]) && !IsDelimiter(d_[pos_])) ++pos_;
-    t.kind = IsNumberText(Text({TPdfLexToken::kEnd, t.start, pos_})) ? TPdfLexToken::kNumber : TPdfLexToken::kKeyword;
+    t.kind = IsNumber(Text({TPdfLexToken::kEnd, t.start, pos_})) ? TPdfLexToken::kNumber : TPdfLexToken::kKeyword;
   }
   t.stop = pos_;
   return t;

@@ -31,6 +31,8 @@ class TPdfLexer {
     return {reinterpret_cast<const char*>(d_) + t.start, static_cast<size_t>(t.stop - t.start)};
   }
   static bool IsWhite(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+  // A number token: sign, digits and points.
+  static bool IsNumber(std::string_view s);
   static bool IsDelimiter(uint8_t c) {
     return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
            c == '/' || c == '%';

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/AtomicOutput.h"
+#include "writer/DocumentObjectsPlan.h"
 
 namespace vellumor {
 
@@ -33,6 +34,7 @@ struct TPatch {
     kCatalogPageMode,       // /PageMode entry: inserted, or replacing the old one
     kCatalogDisableKey,     // "old" after the slash of a key that readers must no longer see
     kCatalogPages,          // the catalog's /Pages value: the Pages node under its new number
+    kInsertText,            // the text of `insertions` at this position (catalog entries of new objects)
   };
   int32_t pos = 0;
   TKind kind = kMissingResourceDicts;
@@ -57,12 +59,15 @@ class TPdfWriter {
   std::string metadataentry, acroformentry, namesentry, outlinesentry;
   // Patch positions, sorted by position.
   std::vector<TPatch> patches;
+  std::map<int32_t, std::string> insertions;
   // Content streams of changed or deleted pages that a live unchanged page still shows.
   std::unordered_set<int32_t> keptcontents;
   // The number the Pages node is written under (the catalog's, unless that one is taken).
   int32_t pagesnodeobj = 0, pagesnodegen = 0;
   bool aborted = false;
   std::string line;
+  // Numbers of the document-level objects this save writes anew.
+  TDocumentObjectsPlan docplan;
 
   // Output primitives: a line ends with CR, LF or CR LF.
   void WritePDFText(std::string_view s) { out.Write(s); }

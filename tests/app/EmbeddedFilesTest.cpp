@@ -135,6 +135,7 @@ TEST(EmbeddedFiles, RowsOnlyForFoundOrAddedEntriesAndButtonsActOnTheirOwnEntry) 
   dialog->BitBtn3Click();
   EXPECT_FALSE(fs::exists(dir / "never.txt"));
   EXPECT_FALSE(form.EmbeddedFiles[0].deleted);
+  EXPECT_FALSE(form.modifieddocument);
 
   // The second row saves the third entry, proposing its name, extension and filter.
   Select(dialog->ListView1, 1);
@@ -145,15 +146,19 @@ TEST(EmbeddedFiles, RowsOnlyForFoundOrAddedEntriesAndButtonsActOnTheirOwnEntry) 
   EXPECT_EQ(answer.filters, QStringList{QStringLiteral("*.txt (*.txt)")});
   EXPECT_EQ(testsupport::ReadText(dir / "out.txt"), "three!");
 
-  // Delete, then undelete: the state column and the flag follow, and end as they began.
+  // Delete, then undelete: the state column and the flag follow, and end as they began; a mark
+  // that changes something makes the document modified (a save writes the list).
   struct Step {
     QPushButton* button;
     bool deleted;
     const char* state;
-  } steps[] = {{dialog->BitBtn3, true, "Deleted"}, {dialog->BitBtn3, true, "Deleted"},
-               {dialog->BitBtn5, false, "Not deleted"}};
+    bool modifies;
+  } steps[] = {{dialog->BitBtn3, true, "Deleted", true}, {dialog->BitBtn3, true, "Deleted", false},
+               {dialog->BitBtn5, false, "Not deleted", true}};
   for (const Step& s : steps) {
+    form.modifieddocument = false;
     s.button->click();
+    EXPECT_EQ(form.modifieddocument, s.modifies) << s.state;
     EXPECT_EQ(form.EmbeddedFiles[2].deleted, s.deleted);
     EXPECT_EQ(dialog->ListView1->topLevelItem(1)->text(2).toStdString(), s.state);
     EXPECT_FALSE(form.EmbeddedFiles[0].deleted);
@@ -205,6 +210,8 @@ TEST(EmbeddedFiles, AddFileAppendsAnEntryAndRefusesOneTooLongForItsLength) {
   EXPECT_EQ(form.EmbeddedFiles[1].length, 5);
   EXPECT_EQ(Row(form.EmbeddedForm->ListView1, 0), "empty.dat|0|Not deleted");
   EXPECT_EQ(Row(form.EmbeddedForm->ListView1, 1), "some.txt|5|Not deleted");
+  EXPECT_TRUE(form.modifieddocument);
+  form.modifieddocument = false;
 
   // 2^31 bytes (a sparse file): refused with a message, nothing appended or read.
   {
@@ -221,6 +228,7 @@ TEST(EmbeddedFiles, AddFileAppendsAnEntryAndRefusesOneTooLongForItsLength) {
   answer.path.clear();
   form.EmbeddedForm->BitBtn4->click();
   EXPECT_EQ(form.EmbeddedFiles.Count(), 2u);
+  EXPECT_FALSE(form.modifieddocument);
 }
 
 TEST(EmbeddedFilesOracle, SavedBytesEqualPdfdetach) {

@@ -10,13 +10,17 @@ each written file against the source with outside tools:
 - each page rendered by Poppler equal to the source's page (rendercompare's rule);
 - every reference of qpdf --json names an object that is present, unless the same reference
   dangled in the source;
-- a protected source comes out protected (qpdf --is-encrypted).
+- a protected source comes out protected (qpdf --is-encrypted);
+- the unchanged save: pdfinfo's texts and dates (as moments), pdfdetach's files with their
+  sizes, mutool show outline and pdfinfo -dests equal to the source's.
 
 usage: compare_saves.py PDFPROBE RENDERCOMPARE FOLDER OUTDIR [--jobs N] [--dpi N] [--walk FILE]
 With --walk (probe_walk's record), files the walk saw fail to open are not run again.
 Prints one line per failed check and "N passed, N failed"; exits 1 when any check failed."""
 import argparse
 import concurrent.futures
+import datetime
+import os
 import json
 import pathlib
 import re
@@ -72,6 +76,58 @@ def fonts_of(path, password):
     rows = r.stdout.splitlines()[2:]
     # The object number column is the writer's business; name, type, encoding and flags are not.
     return sorted(" ".join(row.split()[:-2]) for row in rows)
+
+
+INFO_TEXTS = ("Title", "Subject", "Keywords", "Author", "Creator", "Producer")
+
+
+def info_of(path, password):
+    """pdfinfo's texts, and its dates as UTC moments (a date without a zone read as UTC)."""
+    r = run(["pdfinfo", "-isodates"] + poppler_pw(password) + [str(path)])
+    if r is None or r.returncode != 0:
+        return None
+    values = {}
+    for key in INFO_TEXTS:
+        m = re.search(r"^%s:[ \t]*(.*)$" % key, r.stdout, re.M)
+        values[key] = m.group(1).rstrip() if m else None
+    for key in ("CreationDate", "ModDate"):
+        m = re.search(r"^%s:\s*(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(Z|([+-])(\d\d):?(\d\d)?)?\s*$" % key,
+                      r.stdout, re.M)
+        if not m:
+            values[key] = None
+            continue
+        moment = datetime.datetime(*(int(m.group(i)) for i in range(1, 7)), tzinfo=datetime.timezone.utc)
+        if m.group(8):
+            offset = datetime.timedelta(hours=int(m.group(9)), minutes=int(m.group(10) or 0))
+            moment -= offset if m.group(8) == "+" else -offset
+        values[key] = moment.isoformat()
+    return values
+
+
+def attachments_of(path, password, folder):
+    """[(name, size)] of the embedded files pdfdetach lists and saves."""
+    r = run(["pdfdetach", "-list"] + poppler_pw(password) + [str(path)])
+    if r is None or r.returncode != 0:
+        return None
+    names = re.findall(r"^\s*\d+: (.*)$", r.stdout, re.M)
+    files = []
+    folder.mkdir(parents=True, exist_ok=True)
+    for i, name in enumerate(names, 1):
+        target = folder / str(i)
+        run(["pdfdetach", "-save", str(i), "-o", str(target)] + poppler_pw(password) + [str(path)])
+        files.append((name, target.stat().st_size if target.exists() else None))
+    return files
+
+
+def outline_of(path, password):
+    """mutool show outline without the open/closed mark: items are written without /Count."""
+    r = run(["mutool", "show"] + (["-p", password] if password else []) + [str(path), "outline"])
+    return None if r is None or r.returncode != 0 else re.sub(r"(?m)^[-+|]", "", r.stdout)
+
+
+def dests_of(path, password):
+    r = run(["pdfinfo", "-dests"] + poppler_pw(password) + [str(path)])
+    return None if r is None or r.returncode != 0 else r.stdout
 
 
 def images_of(path, password):
@@ -176,6 +232,13 @@ def check_file(args, index, path):
     source_check = qpdf_check(path, password)
     source_refs = references(path, password)
     source_encrypted = run(["qpdf", "--is-encrypted", str(path)]).returncode == 0
+    if source_encrypted:
+        # Only embedded files encrypted (streams and strings in the clear): the save writes them
+        # decrypted, after their password, into a plain file.
+        shown = run(["qpdf", "--show-encryption"] + pw(password) + [str(path)])
+        if shown is not None and re.search(r"^stream encryption method: none$", shown.stdout, re.M) and \
+                re.search(r"^string encryption method: none$", shown.stdout, re.M):
+            source_encrypted = False
     # A protected output keeps the source's passwords: the password that opened the source
     # opens it.
     for kind in ("save", "edit"):
@@ -231,6 +294,22 @@ def check_file(args, index, path):
                 failures.append(f"{tag}: pdffonts differs")
             if images_of(out, password) != images_of(path, password):
                 failures.append(f"{tag}: pdfimages -list differs")
+            # The document-level objects the save writes anew from what it read.
+            info_out, info_src = info_of(out, password), info_of(path, password)
+            if info_src is not None:
+                for key, value in (info_out or {}).items():
+                    if value != info_src[key]:
+                        failures.append(f"{tag}: pdfinfo {key} {value!r}, the source's {info_src[key]!r}")
+            files_out = attachments_of(out, password, work / "files-out")
+            files_src = attachments_of(path, password, work / "files-src")
+            if files_src is not None and files_out != files_src:
+                failures.append(f"{tag}: pdfdetach {files_out}, the source's {files_src}")
+            outline_src = outline_of(path, password)
+            if outline_src is not None and outline_of(out, password) != outline_src:
+                failures.append(f"{tag}: mutool show outline differs")
+            dests_src = dests_of(path, password)
+            if dests_src is not None and dests_of(out, password) != dests_src:
+                failures.append(f"{tag}: pdfinfo -dests differs")
         else:
             first, last = 2, expect
             if last >= first and text_of(out, password, first, last) != text_of(path, password, first, last):
@@ -267,6 +346,8 @@ def check_file(args, index, path):
 
 
 def main():
+    # Dates without a zone are compared as UTC, the zone the program then writes them in.
+    os.environ["TZ"] = "UTC"
     ap = argparse.ArgumentParser()
     ap.add_argument("probe")
     ap.add_argument("rendercompare")

@@ -2,7 +2,8 @@
 // pdfprobe --save OUT_DIR [--edit] FILE...: after reading, each file is saved unchanged as
 // OUT_DIR/<stem>.pdf and, with --edit, edited (a line added to page 1, the last of two or more
 // pages deleted) as OUT_DIR/<stem>-edit.pdf; the JSON line gains "save" (and "edit") with the
-// result, milliseconds and the size written.
+// result, milliseconds and the size written. With --attach FILE (window) the file is first
+// added through the embedded-file list's "Add file...".
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
 // line, to the first painting of the page view that shows the opened document.
 // pdfprobe [--password P] --combine OUT IN...: the file combiner writes OUT from the inputs; one
@@ -617,6 +618,7 @@ int main(int argc, char** argv) {
   fs::path printdir;  // --print DIR: every page through the print command into DIR/<stem>-print.pdf
   fs::path savedir;   // --save DIR: the document saved unchanged (and edited with --edit)
   bool edit = false;
+  QString attach;  // --attach FILE: added to the embedded files before the save
   std::vector<fs::path> files;
   fs::path combineout;   // --combine OUT: the inputs follow
   bool outline = false;  // --outline
@@ -668,6 +670,10 @@ int main(int argc, char** argv) {
       savedir = argv[++i];
       std::error_code ec;
       fs::create_directories(savedir, ec);
+      continue;
+    }
+    if (arg == "--attach" && i + 1 < argc) {
+      attach = QString::fromLocal8Bit(argv[++i]);
       continue;
     }
     if (arg == "--edit") {
@@ -750,7 +756,7 @@ int main(int argc, char** argv) {
 
   // Options that show the document (painting, printing, page icons, the embedded-file list's
   // save command) need the main window; the rest reads the document without one.
-  const bool window = !render.dir.empty() || !printdir.empty() || icons || !detach.empty();
+  const bool window = !render.dir.empty() || !printdir.empty() || icons || !detach.empty() || !attach.isEmpty();
   if (!window) {
     testsupport::LoadFontconfigOutsideLeakCheck();
     TProbeDocument doc;
@@ -815,6 +821,11 @@ int main(int argc, char** argv) {
       }
       detachto.clear();
     }
+    if (!attach.isEmpty() && p.ok) {
+      form.EmbeddedForm->Fill(&form.EmbeddedFiles);
+      form.EmbeddedForm->AddFile(attach);
+    }
+    if (!savedir.empty() && p.ok) SaveDocument(form, savedir, f, edit, p);
     if (icons && p.ok) {
       vellumor::gdi::SetScreenLogPixels(96);
       QElapsedTimer timer;

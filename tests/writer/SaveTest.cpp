@@ -117,7 +117,9 @@ TEST(SaveQpdf, UnchangedDocumentIsCopiedWithItsNumbers) {
   ExpectTableMatchesObjects(out);
   // Kept objects are byte for byte the source's, each followed by one CR.
   EXPECT_NE(out.find("8 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\r"), std::string::npos);
-  EXPECT_EQ(TrailerValue(out, "/Size"), "11") << "8 source objects, then the two /Annots arrays";
+  // 8 source objects, the document objects every save plans (Helv, ZaDb, XMP, Names with its two
+  // trees, the outline root), then the two /Annots arrays.
+  EXPECT_EQ(TrailerValue(out, "/Size"), "18");
   const std::string id = TrailerValue(out, "/ID");
   ASSERT_EQ(id.size(), 4u + 2 * 36);
   EXPECT_EQ(id.substr(3, 34), id.substr(39, 34)) << "both halves of /ID are one text";
@@ -172,10 +174,11 @@ TEST(SaveQpdf, GapsAndSparseNumbersGiveSubsections) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0);
   ExpectTableMatchesObjects(out);
-  EXPECT_NE(out.find("\n900000 3\r"), std::string::npos) << "the far object and the two /Annots arrays";
+  EXPECT_NE(out.find("\n900000 10\r"), std::string::npos)
+      << "the far object, the seven planned document objects and the two /Annots arrays";
   EXPECT_NE(out.find("900000 0 obj\n(far)\nendobj\r"), std::string::npos);
   // /Size covers the highest number.
-  EXPECT_EQ(std::stoi(TrailerValue(out, "/Size")), 900003);
+  EXPECT_EQ(std::stoi(TrailerValue(out, "/Size")), 900010);
 }
 
 TEST(SaveQpdf, KeptObjectsAreCopiedThroughTheirOwnEnd) {
@@ -237,7 +240,8 @@ TEST(SaveQpdf, SharedFirstStreamGivesTheChangedPageANewNumber) {
   const std::string p2 = testsupport::Run({"pdftotext", "-f", "2", "-l", "2", (s.dir / "out.pdf").string(), "-"}).out;
   EXPECT_NE(p1.find("one"), std::string::npos);
   EXPECT_NE(p2.find("second"), std::string::npos);
-  EXPECT_NE(out.find("9 0 obj\r<< /Length"), std::string::npos) << "the planned number above the source's";
+  EXPECT_NE(out.find("16 0 obj\r<< /Length"), std::string::npos)
+      << "the planned number above the source's and the planned document objects";
 }
 
 TEST(SaveQpdf, ChangedPageWithoutContentGetsANumberOfItsOwn) {
@@ -258,18 +262,13 @@ TEST(SaveQpdf, ChangedPageWithoutContentGetsANumberOfItsOwn) {
 
 TEST(SaveQpdf, DeletedPageDropsWhatOnlyItUsedAndKeepsWhatOthersName) {
   minipdf::Document d = TwoPages();
-  // An outline names page 2 directly: the page object stays, referenced, though the tree drops it.
-  d.objects[0] = "<< /Type /Catalog /Pages 2 0 R /Outlines 9 0 R >>";
-  d.Add("<< /Type /Outlines /First 10 0 R /Last 10 0 R /Count 1 >>");
-  d.Add("<< /Title (p2) /Parent 9 0 R /Dest [4 0 R /Fit] >>");
+  // The catalog's open action names page 2 directly: the page object stays, referenced, though
+  // the tree drops it.
+  d.objects[0] = "<< /Type /Catalog /Pages 2 0 R /OpenAction [4 0 R /Fit] >>";
   for (bool named : {false, true}) {
     Saved s;
     minipdf::Document e = d;
-    if (!named) {
-      e.objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
-      e.objects[8] = "(unused)";
-      e.objects[9] = "(unused)";
-    }
+    if (!named) e.objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
     ASSERT_TRUE(s.Open(e));
     s.doc.pages[1].deleted = true;
     const std::string out = s.Save();
@@ -278,7 +277,7 @@ TEST(SaveQpdf, DeletedPageDropsWhatOnlyItUsedAndKeepsWhatOthersName) {
     EXPECT_EQ(testsupport::PdfinfoPages(s.dir / "out.pdf"), 1);
     ExpectTableMatchesObjects(out);
     // Stream 6 was page 2's alone.
-    EXPECT_EQ(out.find("6 0 obj") != std::string::npos, named) << named;
+    EXPECT_EQ(out.find("\r6 0 obj") != std::string::npos, named) << named;
     EXPECT_EQ(out.find("\r4 0 obj") != std::string::npos, named) << named;
   }
 }

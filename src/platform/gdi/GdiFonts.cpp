@@ -120,7 +120,30 @@ Resolution Resolve(Registry& r, const std::string& family, bool bold, bool itali
     FcResult res = FcResultNoMatch;
     FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &res);
     if (set) {
-      for (int i = 0; i < set->nfont; ++i) {
+      // Of one family and style, a TrueType file comes before a CFF one: only TrueType outlines
+      // can be embedded in a PDF file as the program of a TrueType font.
+      int preferred = -1;
+      if (ttonly) {
+        int first = -1;
+        for (int i = 0; i < set->nfont && preferred < 0; ++i) {
+          const std::string format = StringOf(set->fonts[i], FC_FONTFORMAT);
+          if (format != "TrueType" && format != "CFF") continue;
+          if (first < 0) {
+            first = i;
+            if (format == "TrueType") preferred = i;
+            continue;
+          }
+          int w0 = 0, w1 = 0, s0 = 0, s1 = 0;
+          FcPatternGetInteger(set->fonts[first], FC_WEIGHT, 0, &w0);
+          FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &w1);
+          FcPatternGetInteger(set->fonts[first], FC_SLANT, 0, &s0);
+          FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &s1);
+          if (format == "TrueType" && StringOf(set->fonts[i], FC_FAMILY) == StringOf(set->fonts[first], FC_FAMILY) &&
+              w0 == w1 && s0 == s1)
+            preferred = i;
+        }
+      }
+      for (int i = preferred < 0 ? 0 : preferred; i < set->nfont; ++i) {
         FcPattern* candidate = set->fonts[i];
         std::string format = StringOf(candidate, FC_FONTFORMAT);
         if (ttonly && format != "TrueType" && format != "CFF") continue;

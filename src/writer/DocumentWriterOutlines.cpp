@@ -1,0 +1,187 @@
+// The outline: written anew in every save from the bookmark tree, an Outlines dictionary and
+// one item per bookmark, numbered breadth first above the planned range. A bookmark leads to a
+// page the save writes or to nothing: one to a deleted page (by its number, or by a destination
+// kept from the file naming that page's object) loses its target instead of naming an object
+// the save frees.
+#include <algorithm>
+#include <deque>
+
+#include "core/Helpers.h"
+#include "core/PdfStrings.h"
+#include "document/Document.h"
+#include "writer/ObjectExtent.h"
+#include "pages/CombinerText.h"
+#include "writer/ObjectText.h"
+
+namespace vellumor {
+
+namespace {
+
+// The first destination array in text ("/Dest [", or "/D [" of a go-to action): the object
+// number of its page, when the page is given by reference.
+std::optional<int32_t> DestinationPageObject(std::string_view text) {
+  const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+  TPdfLexer lex(data, 0, static_cast<int32_t>(text.size()));
+  std::string_view previous;
+  for (;;) {
+    const TPdfLexToken t = lex.Next();
+    if (t.kind == TPdfLexToken::kEnd) return std::nullopt;
+    if (t.kind == TPdfLexToken::kArrayOpen && (previous == "/Dest" || previous == "/D")) {
+      const TPdfLexToken a = lex.Next();
+      const TPdfLexToken b = lex.Next();
+      const TPdfLexToken r = lex.Next();
+      int32_t n = 0;
+      if (a.kind == TPdfLexToken::kNumber && b.kind == TPdfLexToken::kNumber && r.kind == TPdfLexToken::kKeyword &&
+          lex.Text(r) == "R" && TPdfFile::ParseInteger(lex.Text(a), n))
+        return n;
+      return std::nullopt;
+    }
+    previous = lex.Text(t);
+  }
+}
+
+}  // namespace
+
+std::vector<TBookmarkItem> TDocument::BookmarkTree() {
+  std::vector<TBookmarkItem> items;
+  items.reserve(outlineitems.size());
+  for (const TOutlineItem& o : outlineitems) {
+    TBookmarkItem b;
+    b.title = o.title;
+    b.data.a = o.action;
+    b.data.dest = o.destination;
+    b.data.se = o.structure;
+    b.hasdata = true;
+    b.parent = o.parent;
+    items.push_back(std::move(b));
+  }
+  return items;
+}
+
+void TDocument::NumberOutlineRoot(TPdfWriter& w) {
+  TDocumentObjectsPlan& plan = w.docplan;
+  plan.outlineobj = plan.outlinegen = 0;
+  plan.newoutline = false;
+  if (outsetted && RewritableNumber(w, outobj)) {
+    plan.outlineobj = outobj;
+    plan.outlinegen = outgen;
+  } else if (pagessetted) {
+    plan.outlineobj = ++w.lastobjnr;
+    plan.newoutline = true;
+  }
+  plan.outlinesend = w.lastobjnr;
+}
+
+bool TDocument::OutputPageNumber(const TPdfWriter& w, uint32_t index) const {
+  if (index >= pages.Count()) return false;
+  const TPageRec& page = pages[index];
+  if (page.deleted || page.obj <= 0) return false;
+  // The page writer gives a page another number when its own is taken (by the Pages node, an
+  // earlier page, an object written already); a bookmark then has no sure target.
+  if (pagessetted && page.obj == w.pagesnodeobj) return false;
+  if (w.written.count(page.obj)) return false;
+  for (uint32_t p = 0; p < index; ++p)
+    if (!pages[p].deleted && pages[p].obj == page.obj) return false;
+  return true;
+}
+
+bool TDocument::KeptDestinationLeadsToLivePage(const TPdfWriter& w, const std::string& text) const {
+  const std::optional<int32_t> obj = DestinationPageObject(text);
+  if (!obj) return true;  // a named destination, or one not naming a page of this file
+  bool page = false;
+  for (uint32_t p = 0; p < pages.Count(); ++p) {
+    if (pages[p].obj != *obj) continue;
+    page = true;
+    if (!pages[p].deleted) return OutputPageNumber(w, p);
+  }
+  return !page;
+}
+
+void TDocument::WriteOutlines(TPdfWriter& w) {
+  const TDocumentObjectsPlan& plan = w.docplan;
+  if (plan.outlineobj <= 0 || w.aborted) {
+    w.lastobjnr = std::max(w.lastobjnr, plan.outlinesend);
+    return;
+  }
+  const std::vector<TBookmarkItem> tree = BookmarkTree();
+  // Children of each node (index + 1; 0 holds the top level), in their order.
+  std::vector<std::vector<int32_t>> children(tree.size() + 1);
+  for (size_t i = 0; i < tree.size(); ++i) {
+    const int32_t parent = tree[i].parent;
+    const bool valid = parent >= 0 && static_cast<size_t>(parent) < i;
+    children[valid ? static_cast<size_t>(parent) + 1 : 0].push_back(static_cast<int32_t>(i));
+  }
+  const int32_t base = w.extraobjnr;
+  const std::string root = std::to_string(plan.outlineobj) + " " + std::to_string(plan.outlinegen) + " R";
+  w.objpos = w.out.Position();
+  w.StartObject(plan.outlineobj, plan.outlinegen);
+  w.WritePDFLine("<<");
+  w.WritePDFLine("/Type /Outlines");
+  w.WritePDFLine("/Count " + std::to_string(tree.size()));
+  const auto top = static_cast<int32_t>(children[0].size());
+  if (top > 0) {
+    w.WritePDFLine("/First " + std::to_string(base + 1) + " 0 R");
+    w.WritePDFLine("/Last " + std::to_string(base + top) + " 0 R");
+  }
+  w.WritePDFLine(">>");
+  w.WritePDFLine("endobj");
+
+  // Runs of siblings in queue order: every item is written under the number its parent's
+  // /First and /Last and its siblings' /Prev and /Next name.
+  struct TRun {
+    int32_t parent;  // node index, -1 for the top level
+    int32_t parentobj;
+  };
+  std::deque<TRun> queue;
+  if (top > 0) queue.push_back({-1, plan.outlineobj});
+  int32_t lastitem = base + top;
+  int32_t next = base;
+  while (!queue.empty()) {
+    const TRun run = queue.front();
+    queue.pop_front();
+    const std::vector<int32_t>& run_items = children[static_cast<size_t>(run.parent + 1)];
+    const auto n = static_cast<int32_t>(run_items.size());
+    for (int32_t i = 0; i < n; ++i) {
+      const TBookmarkItem& item = tree[static_cast<size_t>(run_items[static_cast<size_t>(i)])];
+      const int32_t k = ++next;
+      w.StartObject(k, 0);
+      w.WritePDFLine("<<");
+      w.WritePDFLine("/Title " + TextStringLiteral(item.title));
+      w.WritePDFLine("/Parent " + (run.parent < 0 ? root : std::to_string(run.parentobj) + " 0 R"));
+      if (i > 0) w.WritePDFLine("/Prev " + std::to_string(k - 1) + " 0 R");
+      if (i < n - 1) w.WritePDFLine("/Next " + std::to_string(k + 1) + " 0 R");
+      if (item.hasdata) {
+        const TBookData& d = item.data;
+        if (d.gotopage) {
+          const int32_t index = d.pagenr - 1;
+          if (d.pagenr >= 1 && OutputPageNumber(w, static_cast<uint32_t>(index))) {
+            const TPageRec& page = pages[static_cast<uint32_t>(index)];
+            w.WritePDFLine("/Dest [ " + std::to_string(page.obj) + " " + std::to_string(page.gen) + " R /XYZ " +
+                           CommaToPoint(FloatToPlainText(d.xp)) + " " +
+                           CommaToPoint(FloatToPlainText(page.pagebox.y2 - d.yp)) + " null ]");
+          }
+        } else {
+          for (const std::u16string* text : {&d.a, &d.dest, &d.se}) {
+            if (text->empty()) continue;
+            const std::string bytes = WideToByteString(*text);
+            if (IsWholeValueText(bytes) && KeptDestinationLeadsToLivePage(w, bytes)) w.WritePDFLine(bytes);
+          }
+        }
+      }
+      const std::vector<int32_t>& kids = children[static_cast<size_t>(run_items[static_cast<size_t>(i)]) + 1];
+      const auto c = static_cast<int32_t>(kids.size());
+      if (c > 0) {
+        w.WritePDFLine("/First " + std::to_string(lastitem + 1) + " 0 R");
+        w.WritePDFLine("/Last " + std::to_string(lastitem + c) + " 0 R");
+        queue.push_back({run_items[static_cast<size_t>(i)], k});
+        lastitem += c;
+      }
+      w.WritePDFLine(">>");
+      w.WritePDFLine("endobj");
+    }
+  }
+  w.extraobjnr = std::max(w.extraobjnr, next);
+  w.lastobjnr = std::max(w.lastobjnr, plan.outlinesend);
+}
+
+}  // namespace vellumor
