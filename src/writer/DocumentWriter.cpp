@@ -75,13 +75,6 @@ std::u16string TDocument::UnsavableContent() {
                  u" added in this session. Saving added fonts is not available yet: the file was not saved.";
       }
     }
-    for (uint32_t a = 0; page.annots && a < page.annots->Count(); ++a) {
-      const TComment& c = (*page.annots)[a];
-      if (!c.comsetted && !c.compossetted)
-        return u"Page " + NumberText(p + 1) +
-               u" has an annotation made in this session. Saving new annotations is not available yet: the file "
-               u"was not saved.";
-    }
   }
   // Embedded files kept encrypted under a password of their own: without that encryption in
   // the copy their bytes could never be read again.
@@ -134,6 +127,8 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   for (auto& t : w.restexts) t.clear();
   NumberPictures(w);
   CollectKeptResources(w);
+  NumberAcroForm(w);
+  CountNewAnnotations(w);
   NumberSharedContents(w);
   w.extraobjnr = w.lastobjnr;
   // The Pages node keeps the catalog's number unless another kept object has it.

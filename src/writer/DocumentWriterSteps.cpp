@@ -1,6 +1,6 @@
 // The steps of the writing pass whose writers come with other parts of the program. Until one
 // comes, the objects it would write anew are kept objects, copied as the file holds them, and
-// what only it could write (fonts, pictures and annotations made in this session) makes the save
+// what only it could write (fonts and pictures made in this session) makes the save
 // refuse (UnsavableContent), so no step here leaves a reference without its object.
 #include "document/Document.h"
 
@@ -16,14 +16,10 @@ void TDocument::WriteFonts(TPdfWriter&) {}
 void TDocument::WriteImages(TPdfWriter&) {}
 // XMP metadata: the catalog keeps its own.
 void TDocument::WriteXMPMetadata(TPdfWriter&) {}
-// The interactive form and new annotation numbers: the form as read is kept.
-void TDocument::WriteAcroForm(TPdfWriter&) {}
 // Names dictionary, embedded files, document scripts: kept as read.
 void TDocument::WriteNamesDictionary(TPdfWriter&) {}
 void TDocument::WriteEmbeddedFiles(TPdfWriter&) {}
 void TDocument::WriteDocumentScripts(TPdfWriter&) {}
-// Links between annotations made in the program: read annotations keep their references.
-void TDocument::ResolveAnnotationLinks(TPdfWriter&) {}
 // The outline tree: kept as read.
 void TDocument::WriteOutlines(TPdfWriter&) {}
 // Font programs for PDF/A and "embed all fonts": no command asks for them yet.
