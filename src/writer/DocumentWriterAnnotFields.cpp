@@ -12,6 +12,7 @@
 #include "core/PdfStrings.h"
 #include "document/Document.h"
 #include "writer/AnnotEntries.h"
+#include "writer/ObjectExtent.h"
 
 namespace vellumor {
 
@@ -103,8 +104,11 @@ void TDocument::WriteWidgetAnnotation(TPdfWriter& w, TComment& c) {
     WriteKept(w, c.appearstate);
     WriteFieldValue(w, c, (c.ffflags & 0x1000) != 0);
   }
-  // A widget read without flags of its own inherits its field's: /Ff 0 would hide them.
-  if (!c.ReadInWasActive || c.ffflags != 0 || !KeptEntryValue(Bytes(c.dirwokids), "/Ff").empty())
+  // A widget without flags of its own inherits its field's: /Ff 0 would hide them (a radio
+  // button would read as a check box).
+  const bool ownflags = c.ReadInWasActive ? !KeptEntryValue(Bytes(c.dirwokids), "/Ff").empty()
+                                          : !c.parentsetted || !c.formtype.empty();
+  if (c.ffflags != 0 || ownflags)
     w.WritePDFLine("/Ff " + std::to_string(c.ffflags));
   if (c.formtype == u"/Ch") {
     std::string& opt = w.line;

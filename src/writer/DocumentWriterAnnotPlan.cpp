@@ -23,8 +23,6 @@ namespace {
 
 std::string Bytes(const std::u16string& text) { return WideToByteString(text); }
 
-bool IsFieldWidget(const TComment& c) { return c.kind == 7 || (c.kind == 0 && c.annotsentry); }
-
 }  // namespace
 
 float TDocument::AnnotationTop(const TPageRec& page) {
@@ -41,6 +39,16 @@ TAnnotWrite TDocument::AnnotWriteOf(const TPdfWriter& w, const TComment& c) cons
   return TAnnotWrite::rewritten;
 }
 
+bool TDocument::HasFieldToList(const TPdfWriter& w) const {
+  for (uint32_t p = 0; p < pages.Count(); ++p) {
+    if (pages[p].deleted) continue;
+    const TDynaArray<TComment>* list = pages[p].annots.get();
+    for (uint32_t a = 0; list && a < list->Count(); ++a)
+      if ((*list)[a].kind == 7 && AnnotWriteOf(w, (*list)[a]) == TAnnotWrite::rewritten) return true;
+  }
+  return false;
+}
+
 void TDocument::NumberAcroForm(TPdfWriter& w) {
   TAnnotSaveState& s = w.annots;
   s.writeform = s.newform = false;
@@ -54,7 +62,9 @@ void TDocument::NumberAcroForm(TPdfWriter& w) {
     s.writeform = true;
     s.formobj = acroformobj;
     s.formgen = acroformgen;
-  } else if (pagessetted) {
+  } else if (pagessetted && HasFieldToList(w)) {
+    // A file without a form gets one only for fields to list: an empty form changes nothing a
+    // reader shows.
     s.writeform = s.newform = true;
     s.formobj = ++w.lastobjnr;
     s.formgen = 0;

@@ -6,6 +6,7 @@
 // Where a record read from the file holds an entry the kind's lines leave out (a /QuadPoints of a
 // link, the border of a square, an icon name outside the table, the source's /C or its absence),
 // the entry is written as read: a save must not change what other readers show.
+#include "annotations/CommentKeys.h"
 #include "core/Helpers.h"
 #include "core/PdfStrings.h"
 #include "core/TimeZone.h"
