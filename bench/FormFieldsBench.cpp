@@ -140,4 +140,43 @@ static bench::Register form20000("form_20000_widgets_vs_qpdf_json_acroform", [] 
   return static_cast<uint64_t>(fs::file_size(file));
 });
 
+// Saving the same form: every widget and field node written anew, against `qpdf in.pdf out.pdf`.
+static bench::Register formsave20000("form_20000_widgets_saved_vs_qpdf", [] {
+  const fs::path file = FormFile();
+  const fs::path probe = bench::ProbePath();
+  if (probe.empty()) return uint64_t{0};
+  const fs::path dir = file.parent_path() / "saved";
+  fs::create_directories(dir);
+  const std::vector<std::string> ours = {probe.string(), "--save", dir.string(), file.string()};
+  const std::vector<std::string> openonly = {probe.string(), file.string()};
+  const std::vector<std::string> theirs = {"qpdf", file.string(), (dir / "qpdf.pdf").string()};
+  double oursbest = 1e30, openbest = 1e30, theirsbest = 1e30;
+  long ourspeak = 0, theirspeak = 0;
+  bool ok = true;
+  for (int round = 0; round < 3; ++round) {
+    const bench::ChildRun a = bench::RunMeasured(ours);
+    const bench::ChildRun o = bench::RunMeasured(openonly);
+    const bench::ChildRun b = bench::RunMeasured(theirs);
+    ok = ok && a.status == 0 && a.out.find("\"result\":1") != std::string::npos;
+    oursbest = std::min(oursbest, a.seconds);
+    openbest = std::min(openbest, o.seconds);
+    theirsbest = std::min(theirsbest, b.seconds);
+    ourspeak = std::max(ourspeak, a.peak_kb);
+    theirspeak = std::max(theirspeak, b.peak_kb);
+  }
+  bench::Report("form 20000 widgets saved: open + save (s)", oursbest, "s", ok ? "" : "NOT SAVED");
+  bench::Report("form 20000 widgets saved: open alone (s)", openbest, "s");
+  bench::Report("form 20000 widgets saved: qpdf in out (s)", theirsbest, "s");
+  bench::Report("form 20000 widgets saved: time ratio", oursbest / theirsbest, "x", "goal <= 1");
+  bench::Report("form 20000 widgets saved: vellumor peak (MB)", ourspeak / 1024.0, "MB");
+  bench::Report("form 20000 widgets saved: qpdf peak (MB)", theirspeak / 1024.0, "MB");
+  const double ourheap = HeapPeak(ours, dir, "vellumor"), theirheap = HeapPeak(theirs, dir, "qpdf");
+  if (ourheap > 0 && theirheap > 0) {
+    bench::Report("form 20000 widgets saved: vellumor heap peak (MB)", ourheap / 1e6, "MB");
+    bench::Report("form 20000 widgets saved: qpdf heap peak (MB)", theirheap / 1e6, "MB");
+    bench::Report("form 20000 widgets saved: heap ratio", ourheap / theirheap, "x", "goal < 1.5");
+  }
+  return static_cast<uint64_t>(fs::file_size(file));
+});
+
 }  // namespace

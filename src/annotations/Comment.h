@@ -127,6 +127,9 @@ struct TCommentValues {
   bool popupflex = false, parentflex = false;
   // Where each /InkList stroke starts in `ink`: strokes are separate figures.
   std::vector<uint32_t> inkstarts;
+  // The page's /Annots array names the record in the source file (a field node read as a parent
+  // does not stand there).
+  bool annotsentry = false;
 };
 
 struct TComment : TCommentValues {

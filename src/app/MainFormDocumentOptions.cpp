@@ -21,6 +21,10 @@ bool TMainForm::ReadType3Option() const { return IsChecked(ReadType3Check); }
 bool TMainForm::ReadFormFieldsOption() const { return IsChecked(readformfieldscheck); }
 bool TMainForm::OnlyHoldOnePageOption() const { return IsChecked(OnlyHoldOneCopyCheck); }
 bool TMainForm::ErrorMessagesOption() const { return IsChecked(ShowErrorMessagesCheck); }
+bool TMainForm::CheckBoxCrossOption() const {
+  const QAction* cross = Act(QStringLiteral("AnnotationsFormsKreuzanstattHakenfrdieAnkreufelderverwenden1"));
+  return !cross || cross->isChecked();
+}
 
 std::vector<std::filesystem::path> TMainForm::ColorProfileFolders() const {
   return {std::filesystem::path(progpath.toStdU16String()), std::filesystem::path(SettingsFolder().toStdU16String())};

@@ -56,6 +56,7 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "fonts/DocumentFonts.inc"
 #include "writer/DocumentWriter.inc"
 #include "writer/DocumentWriterObjects.inc"
+#include "writer/DocumentWriterAnnot.inc"
 #include "pages/DocumentPages.inc"
 };
 

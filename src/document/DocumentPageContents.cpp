@@ -150,6 +150,7 @@ void TDocument::ReadPageAnnots(const TDirEntry& entry) {
     if (!c) break;
     CreateCommentLists(*c, CommentBindings());
     c->date = now;
+    c->annotsentry = true;
     if (e.pos < 0) {
       c->readed = true;
       c->comobj = e.obj;

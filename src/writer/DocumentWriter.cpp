@@ -46,17 +46,6 @@ std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.
 }  // namespace
 
 std::u16string TDocument::UnsavableContent() {
-  for (uint32_t p = 0; p < pages.Count(); ++p) {
-    const TPageRec& page = pages[p];
-    if (page.deleted) continue;
-    for (uint32_t a = 0; page.annots && a < page.annots->Count(); ++a) {
-      const TComment& c = (*page.annots)[a];
-      if (!c.comsetted && !c.compossetted)
-        return u"Page " + NumberText(p + 1) +
-               u" has an annotation made in this session. Saving new annotations is not available yet: the file "
-               u"was not saved.";
-    }
-  }
   for (uint32_t i = 0; i < bilder.Count(); ++i)
     if (bilder[i].toinclude)
       return u"A picture was added in this session. Saving added pictures is not available yet: the file was not "
@@ -107,6 +96,8 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   NumberPictures(w);
   CollectKeptResources(w);
   NumberMetadata(w);
+  NumberAcroForm(w);
+  CountNewAnnotations(w);
   NumberNameTrees(w);
   NumberOutlineRoot(w);
   NumberSharedContents(w);

@@ -43,6 +43,7 @@ TCategoryPlace PlaceOf(const TPageRec& p, int kind) {
 int PatchRank(const TPatch& p) {
   switch (p.kind) {
     case TPatch::kCatalogPageMode: return p.skip > 0 ? 3 : 0;
+    case TPatch::kCatalogAcroForm: return 0;
     case TPatch::kCatalogDisableKey: return 1;
     case TPatch::kCatalogPages: return 4;
     default: return 2;
@@ -95,8 +96,6 @@ void BlankEntries(std::string& buf, size_t from, size_t to,
 void TDocument::MarkObjectsNotToCopy(TPdfWriter& w, std::unordered_set<int32_t>& donotcopy) {
   removedobjects = 0;
   MarkDocumentObjectsNotToCopy(w, donotcopy);
-  // `dels` lists the appearance streams the annotation writer makes anew; until it writes them,
-  // the read ones are kept.
   for (uint32_t i = 0; i < todellist.Count(); ++i) donotcopy.insert(todellist[i].obj);
   if (!parsed.empty()) {
     objs.ForEachStored([&](size_t n, const TObjEntry& e) {
@@ -179,6 +178,9 @@ void TDocument::MarkObjectsNotToCopy(TPdfWriter& w, std::unordered_set<int32_t>&
       b.changed = false;
     }
   }
+  // Annotations written anew and the form dictionary are replaced; deleted annotations and
+  // appearance streams that nothing names any more go.
+  MarkAnnotationObjects(w, donotcopy, candidates);
   // Annotations of live pages, and content a live page shows, are never candidates.
   for (uint32_t p = 0; p < pages.Count(); ++p) {
     const TPageRec& page = pages[p];
@@ -226,6 +228,10 @@ void TDocument::MarkObjectsNotToCopy(TPdfWriter& w, std::unordered_set<int32_t>&
           work.push_back(r);
       }
   }
+  // What the annotation writer writes from entries kept as read.
+  ForEachAnnotationReference(w, [&](int32_t r) {
+    if (candidates.count(r) && rescued.insert(r).second) work.push_back(r);
+  });
   while (!work.empty()) {
     const int32_t n = work.back();
     work.pop_back();
@@ -262,6 +268,11 @@ void TDocument::CollectPatchPositions(TPdfWriter& w) {
       add({pagemodeinsertpos, TPatch::kCatalogPageMode, 0, 0, 0});
     }
     if (permsoverwritepossetted) add({permsoverwritepos, TPatch::kCatalogDisableKey, 0, 0, 0});
+    // A new form dictionary: its entry, and a form written in the catalog itself disabled.
+    if (!w.acroformentry.empty()) {
+      add({acroforminsertpos, TPatch::kCatalogAcroForm, 0, 0, 0});
+      if (acroformoverwritepossetted) add({acroformoverwritepos, TPatch::kCatalogDisableKey, 0, 0, 0});
+    }
     // The catalog's /Pages must name the Pages node written: when its number is taken by
     // another object the node gets a new one, and the entry follows.
     if (w.pagesnodeobj != pagesobj) {
@@ -446,6 +457,9 @@ void TDocument::CopyKeptObjects(TPdfWriter& w, const std::unordered_set<int32_t>
           break;
         case TPatch::kInsertText:
           pending += w.insertions[patch.pos];
+          break;
+        case TPatch::kCatalogAcroForm:
+          pending += w.acroformentry;
           break;
         case TPatch::kCatalogPages:
           pending += "/Pages " + std::to_string(w.pagesnodeobj) + " " + std::to_string(w.pagesnodegen) + " R";

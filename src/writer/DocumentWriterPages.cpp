@@ -33,19 +33,8 @@ bool PageHas(const TPageRec& p, int kind) {
   }
 }
 
-// The shortest text that reads back as the same float: "595.276", where fifteen digits of the
-// float's double ("595.276000976562") would move the box, and text positioned at its edges, by
-// the float's rounding error.
-std::string Number(float v) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  if (r.ec != std::errc()) return CommaToPoint(FloatToPlainText(v));
-  std::string text(buf, r.ptr);
-  return text == "-0" ? "0" : text;
-}
-
 std::string BoxText(const TPageBox& b) {
-  return "[ " + Number(b.x1) + " " + Number(b.y1) + " " + Number(b.x2) + " " + Number(b.y2) + " ]";
+  return "[ " + PlainNumber(b.x1) + " " + PlainNumber(b.y1) + " " + PlainNumber(b.x2) + " " + PlainNumber(b.y2) + " ]";
 }
 
 }  // namespace
@@ -142,6 +131,9 @@ void TDocument::WritePages(TPdfWriter& w) {
     num[p] = n;
     gen[p] = g;
   }
+  // Links made in the program name their target pages by these numbers.
+  w.annots.pagenums.assign(count, {0, 0});
+  for (uint32_t p = 0; p < count; ++p) w.annots.pagenums[p] = {num[p], gen[p]};
 
   if (pagessetted) {
     w.objpos = w.out.Position();
@@ -243,25 +235,17 @@ void TDocument::WritePages(TPdfWriter& w) {
     w.WritePDFLine(">>");
     w.WritePDFLine("endobj");
 
-    // The /Annots array: the page's annotations as the file holds them, in list order.
+    // The /Annots array, then the annotations written anew.
     w.StartObject(annotsobj, 0);
-    std::string list = "[ ";
-    for (uint32_t a = 0; page.annots && a < page.annots->Count(); ++a) {
-      const TComment& c = (*page.annots)[a];
-      if (c.comsetted && c.comobj > 0) {
-        list += std::to_string(c.comobj) + " " + std::to_string(c.comgen) + " R ";
-      } else if (c.compossetted && c.compos > 0 && c.compos < flen) {
-        // An annotation written inline in the array stays inline.
-        const int32_t stop = DictionaryEnd(fi, c.compos, flen);
-        if (stop > c.compos)
-          list.append(reinterpret_cast<const char*>(fi) + c.compos, static_cast<size_t>(stop - c.compos)) += " ";
-      }
-    }
-    list += "]";
-    w.WritePDFLine(list);
+    w.WritePDFLine(AnnotsArrayText(w, p));
     w.WritePDFLine("endobj");
-    // The annotations themselves are copied as read (WriteAnnotations comes with their writer).
+    TPageRec* const current = apage;
+    apage = &page;
+    WriteAnnotations(w);
+    apage = current;
   }
+  // Field nodes kept in the list of a deleted page whose fields live on.
+  WriteDetachedFieldNodes(w);
 }
 
 }  // namespace vellumor

@@ -1,6 +1,6 @@
 // The steps of the writing pass whose writers come with other parts of the program. Until one
 // comes, the objects it would write anew are kept objects, copied as the file holds them, and
-// what only it could write (pictures and annotations made in this session) makes the save
+// what only it could write (pictures made in this session) makes the save
 // refuse (UnsavableContent), so no step here leaves a reference without its object.
 #include "document/Document.h"
 
@@ -10,10 +10,6 @@ namespace vellumor {
 void TDocument::WriteExtGStates(TPdfWriter&) {}
 // Pictures: read pictures are kept objects.
 void TDocument::WriteImages(TPdfWriter&) {}
-// The interactive form and new annotation numbers: the form as read is kept.
-void TDocument::WriteAcroForm(TPdfWriter&) {}
-// Links between annotations made in the program: read annotations keep their references.
-void TDocument::ResolveAnnotationLinks(TPdfWriter&) {}
 // Font programs for PDF/A and "embed all fonts": no command asks for them yet.
 void TDocument::WriteEmbeddedFontPrograms(TPdfWriter&) {}
 

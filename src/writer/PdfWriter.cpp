@@ -6,8 +6,19 @@
 #include "writer/PdfWriter.h"
 
 #include <algorithm>
+#include <charconv>
+
+#include "core/Helpers.h"
 
 namespace vellumor {
+
+std::string PlainNumber(float v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (r.ec != std::errc()) return CommaToPoint(FloatToPlainText(v));
+  std::string text(buf, r.ptr);
+  return text == "-0" ? "0" : text;
+}
 
 std::string PadWithZeros(std::string text, size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), '0');

@@ -12,6 +12,7 @@
 
 #include "core/AtomicOutput.h"
 #include "writer/DocumentObjectsPlan.h"
+#include "writer/AnnotSaveState.h"
 
 namespace vellumor {
 
@@ -35,6 +36,7 @@ struct TPatch {
     kCatalogDisableKey,     // "old" after the slash of a key that readers must no longer see
     kCatalogPages,          // the catalog's /Pages value: the Pages node under its new number
     kInsertText,            // the text of `insertions` at this position (catalog entries of new objects)
+    kCatalogAcroForm,       // a new /AcroForm entry
   };
   int32_t pos = 0;
   TKind kind = kMissingResourceDicts;
@@ -68,6 +70,8 @@ class TPdfWriter {
   std::string line;
   // Numbers of the document-level objects this save writes anew.
   TDocumentObjectsPlan docplan;
+  // The annotation writer's part of the save.
+  TAnnotSaveState annots;
 
   // Output primitives: a line ends with CR, LF or CR LF.
   void WritePDFText(std::string_view s) { out.Write(s); }
@@ -95,6 +99,11 @@ class TPdfWriter {
   // The lowest number above 0 not in use (0 when there is none): entry 0's link.
   int32_t highestinuse = 0;
 };
+
+// A number of a dictionary as the shortest text that reads back as the same float ("595.276",
+// never an exponent): fifteen digits of the float's double ("595.276000976562") would move boxes
+// by the float's rounding error.
+std::string PlainNumber(float v);
 
 // "0000000042" and the like: text padded with zeros in front to width characters.
 std::string PadWithZeros(std::string text, size_t width);

@@ -16,10 +16,17 @@ name, as in the other corpus passes. With `--walk FILE` the probe's runs come fr
 record of the corpus instead of running it here. Known differences are listed in DEVIATIONS with
 their reason; they are reported, not failed.
 
-Usage: compare_annotations.py PDFPROBE FOLDER [--walk FILE] [FILE_NAME...]"""
+Usage: compare_annotations.py PDFPROBE FOLDER [--walk FILE] [FILE_NAME...]
+
+With --saved, every file is saved by the probe (--save) with "Read in form fields and annotations"
+on and off, and each saved file is checked against its source (compare_saved below):
+
+    compare_annotations.py --saved PDFPROBE RENDERCOMPARE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
+import concurrent.futures
 import json
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 
@@ -190,7 +197,343 @@ def compare_fields(name, records, fields, failures):
     return compared
 
 
+# --- the saved mode ---------------------------------------------------------------------------
+
+# (file name, what differs) -> why, for saved files.
+SAVED_DEVIATIONS = {}
+
+
+def run_tool(argv, timeout=TIMEOUT_S, text=True):
+    try:
+        return subprocess.run(argv, capture_output=True, timeout=timeout, text=text,
+                              errors="replace" if text else None)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def page_refs(data):
+    """The object reference of each page, in order."""
+    return [page["object"] for page in data["pages"]]
+
+
+def plain(value, objects, pages, depth=0):
+    """A JSON value with references resolved (pages become "page N"), for comparing two files whose
+    object numbers differ."""
+    if depth > 12:
+        return "..."
+    if isinstance(value, str) and REF.match(value):
+        if value in pages:
+            return "page %d" % (pages.index(value) + 1)
+        return plain(resolve(objects, value), objects, pages, depth + 1)
+    if isinstance(value, list):
+        return [plain(v, objects, pages, depth + 1) for v in value]
+    if isinstance(value, dict):
+        return {k: plain(v, objects, pages, depth + 1) for k, v in value.items() if k not in ("/Parent", "/Next", "/P")}
+    if isinstance(value, float):
+        return round(value, 2)
+    return value
+
+
+def close(a, b, tolerance):
+    if isinstance(a, list) and isinstance(b, list):
+        return len(a) == len(b) and all(close(x, y, tolerance) for x, y in zip(a, b))
+    if isinstance(a, (int, float)) and isinstance(b, (int, float)) and not isinstance(a, bool):
+        return abs(a - b) <= tolerance
+    return a == b
+
+
+def annotation_values(d, objects, pages):
+    """What a saved annotation must keep of its source."""
+    rect = numbers(d.get("/Rect"), objects)
+    if len(rect) >= 4:
+        rect = [min(rect[0], rect[2]), min(rect[1], rect[3]), max(rect[0], rect[2]), max(rect[1], rect[3])]
+    color = resolve(objects, d.get("/C"))
+    points = {}
+    for key in ("/InkList", "/Vertices", "/QuadPoints", "/L"):
+        value = resolve(objects, d.get(key))
+        if isinstance(value, list):
+            points[key] = [numbers(v, objects) if isinstance(resolve(objects, v), list) else v for v in value]
+    flags = resolve(objects, d.get("/F", 0))
+    return {
+        "subtype": d.get("/Subtype", ""),
+        "rect": rect,
+        "F": flags if isinstance(flags, int) else 0,
+        "C": numbers(color, objects) if isinstance(color, list) else None,
+        "Contents": text_of(resolve(objects, d.get("/Contents"))) if "/Contents" in d else None,
+        "T": text_of(resolve(objects, d.get("/T"))) if "/T" in d else None,
+        "points": points,
+        "action": plain(d.get("/A"), objects, pages),
+        "destination": plain(d.get("/Dest"), objects, pages),
+    }
+
+
+def duplicate_names(fields):
+    names = {}
+    for f in fields:
+        names.setdefault(f["fullname"], set()).add(f.get("parent", f["object"]))
+    return {n for n, objs in names.items() if len(objs) > 1}
+
+
+def field_values(f):
+    return {
+        "fullname": f["fullname"],
+        "fieldtype": f["fieldtype"] or "",
+        "fieldflags": f["fieldflags"],
+        "value": text_of(f["value"]),
+        "ischeckbox": f["ischeckbox"],
+        "isradiobutton": f["isradiobutton"],
+        "choices": f["choices"],
+        "appearancestate": f["annotation"]["appearancestate"],
+    }
+
+
+def fields_by_place(data):
+    """(page, index in the page's /Annots) of each widget -> its field as qpdf lists it."""
+    objects = data["qpdf"][1]
+    place = {}
+    for pageno, page in enumerate(data["pages"], 1):
+        dictionary = resolve(objects, page["object"]) or {}
+        annots = resolve(objects, dictionary.get("/Annots")) or []
+        for i, a in enumerate(annots if isinstance(annots, list) else []):
+            if isinstance(a, str):
+                place.setdefault(a, (pageno, i))
+    out = {}
+    for f in data.get("acroform", {}).get("fields", []):
+        where = place.get(f["annotation"]["object"])
+        if where:
+            out[where] = f
+    return out
+
+
+def compare_saved(name, src, out, failures, deviations):
+    """Annotations and fields of the saved file against its source, both as qpdf reads them."""
+    src_objects, out_objects = src["qpdf"][1], out["qpdf"][1]
+    src_pages, out_pages = page_refs(src), page_refs(out)
+    want, got = expected_annotations(src), expected_annotations(out)
+    if len(want) != len(got):
+        failures.append(f"{name}: pages {len(got)} != source {len(want)}")
+        return 0, 0
+    annotations = 0
+    for pageno, (w, g) in enumerate(zip(want, got), 1):
+        if len(w) != len(g):
+            failures.append(f"{name}: count page {pageno}: {len(g)} annotations, the source has {len(w)}")
+            continue
+        for i, ((_, a), (_, b)) in enumerate(zip(w, g), 1):
+            if not isinstance(a, dict):
+                continue  # a missing object in the source: nothing to keep
+            annotations += 1
+            if not isinstance(b, dict):
+                failures.append(f"{name}: missing page {pageno} annotation {i}: no dictionary in the saved file")
+                continue
+            va = annotation_values(a, src_objects, src_pages)
+            vb = annotation_values(b, out_objects, out_pages)
+            for key in va:
+                tolerance = 0.02 if key in ("rect", "points") else 0.01
+                if not close(va[key], vb[key], tolerance) and not (key == "points" and close_points(va[key], vb[key])):
+                    failures.append(f"{name}: {key} page {pageno} annotation {i} ({va['subtype']}): "
+                                    f"{vb[key]!r} != source {va[key]!r}")
+    src_fields, out_fields = fields_by_place(src), fields_by_place(out)
+    duplicates = duplicate_names(src.get("acroform", {}).get("fields", []))
+    if set(src_fields) != set(out_fields):
+        failures.append(f"{name}: fields on {sorted(set(out_fields) ^ set(src_fields))[:5]} differ in presence")
+    for where in sorted(set(src_fields) & set(out_fields)):
+        a, b = field_values(src_fields[where]), field_values(out_fields[where])
+        for key in a:
+            if a[key] == b[key]:
+                continue
+            if key == "fullname" and a[key] in duplicates and re.fullmatch(re.escape(a[key]) + r"\d+", b[key] or ""):
+                deviations.append(f"{name}: fullname {a[key]!r} saved as {b[key]!r}  "
+                                  f"[two fields of one name: the later ones are numbered]")
+                continue
+            failures.append(f"{name}: field {key} of {a['fullname']!r} (page {where[0]}): {b[key]!r} != source {a[key]!r}")
+    return annotations, len(src_fields)
+
+
+def close_points(a, b):
+    """Point lists equal within 0.02 whatever their nesting (one stroke or several)."""
+    def flat(v):
+        if isinstance(v, dict):
+            return {k: flat(x) for k, x in v.items()}
+        if isinstance(v, list):
+            out = []
+            for x in v:
+                out.extend(x if isinstance(x, list) else [x])
+            return out
+        return v
+    return close(list(flat(a).items()), list(flat(b).items()), 0.02) if isinstance(a, dict) and isinstance(b, dict) \
+        else False
+
+
+def dangling(data, roots):
+    """References that name no object, found in the dictionaries given (not following them)."""
+    objects = data["qpdf"][1]
+    missing = set()
+
+    def walk(v):
+        if isinstance(v, str):
+            m = REF.match(v)
+            if m and ("obj:" + v not in objects or objects["obj:" + v].get("value", 0) is None):
+                missing.add(int(m.group(1)))
+        elif isinstance(v, list):
+            for x in v:
+                walk(x)
+        elif isinstance(v, dict):
+            for x in v.values():
+                walk(x)
+
+    for r in roots:
+        walk(resolve(objects, r) if isinstance(r, str) else r)
+    return missing
+
+
+def form_roots(data):
+    """The annotation, field and form dictionaries of a file: references or direct dictionaries."""
+    objects = data["qpdf"][1]
+    roots = []
+    for entries in expected_annotations(data):
+        roots += [ref or d for ref, d in entries]
+    catalog = None
+    trailer = objects.get("trailer", {}).get("value", {})
+    catalog = resolve(objects, trailer.get("/Root")) or {}
+    form = catalog.get("/AcroForm")
+    if form is not None:
+        roots.append(form)
+        form = resolve(objects, form) or {}
+        seen, todo = set(), list(resolve(objects, form.get("/Fields")) or [])
+        while todo:
+            f = todo.pop()
+            if not isinstance(f, str) or f in seen or len(seen) > 100000:
+                continue
+            seen.add(f)
+            roots.append(f)
+            d = resolve(objects, f)
+            if isinstance(d, dict):
+                todo += resolve(objects, d.get("/Kids")) or []
+    return roots
+
+
+def qpdf_severity(status):
+    return {0: 0, 3: 1, 2: 2}.get(status, 2)
+
+
+def check_saved(args, index, path, reading):
+    """The four checks of one file saved with reading on or off: failures, deviations, counts."""
+    password = password_of(path)
+    tag = f"{path.name} (reading {'on' if reading else 'off'})"
+    work = pathlib.Path(args.outdir) / f"{index}-{'on' if reading else 'off'}"
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir(parents=True)
+    argv = [args.probe, "--save", str(work)] + ([] if reading else ["--no-annotation-read"])
+    argv += (["--password", password] if password else []) + [str(path)]
+    r = run_tool(argv, timeout=TIMEOUT_S * 2)
+    if r is None:
+        return [f"{tag}: the probe hung"], [], 0, 0
+    line = next((l for l in r.stdout.splitlines() if l.startswith("{")), None)
+    if r.returncode != 0 or line is None:
+        return [f"{tag}: the probe failed ({r.returncode}): {r.stderr[-400:]}"], [], 0, 0
+    probe = json.loads(line)
+    saved = probe.get("save")
+    if not probe.get("ok") or saved is None:
+        return [], [], 0, 0
+    out = pathlib.Path(saved["file"])
+    if saved["result"] != 1 or not out.exists():
+        if "not available yet" in saved.get("message", ""):
+            return [], [], 0, 0
+        return [f"{tag}: not saved ({saved.get('message', '')})"], [], 0, 0
+    failures, deviations = [], []
+    if password and run_tool(["qpdf", "--requires-password", str(out)]).returncode != 0:
+        password = ""
+    pw = [f"--password={password}"] if password else []
+    # 1. qpdf --check: errors and warnings only where the source has them too.
+    src_check = run_tool(["qpdf", "--check"] + pw + [str(path)])
+    out_check = run_tool(["qpdf", "--check"] + pw + [str(out)])
+    if out_check is None or qpdf_severity(out_check.returncode) > qpdf_severity(src_check.returncode if src_check else 2):
+        failures.append(f"{tag}: qpdf --check exit {out_check.returncode if out_check else 'hang'}")
+    src, dst = qpdf_json(path, password), qpdf_json(out, password)
+    if src is None or dst is None:
+        if dst is None and src is not None:
+            failures.append(f"{tag}: qpdf --json cannot read the saved file")
+        return failures, deviations, 0, 0
+    # 2. The annotations and fields.
+    annotations, fields = compare_saved(tag, src, dst, failures, deviations)
+    # 3. No reference of the annotation, field and form dictionaries names a missing object, unless
+    #    the source's did; mutool, a second parser, lists every annotation object.
+    new = sorted(dangling(dst, form_roots(dst)) - dangling(src, form_roots(src)))
+    if new:
+        failures.append(f"{tag}: references to missing objects {new[:10]}")
+    grep = run_tool(["mutool", "show"] + (["-p", password] if password else []) + [str(out), "grep"])
+    if grep is None or grep.returncode != 0:
+        failures.append(f"{tag}: mutool show grep failed")
+    else:
+        listed = {int(m.group(1)) for m in re.finditer(r"^(\d+) \d+ obj", grep.stdout, re.M)}
+        refs = {int(REF.match(ref).group(1)) for entries in expected_annotations(dst) for ref, _ in entries if ref}
+        if refs - listed:
+            failures.append(f"{tag}: mutool does not list the annotations {sorted(refs - listed)[:10]}")
+    # 4. Poppler's render with annotations of every page that has some.
+    pages = [n for n, entries in enumerate(expected_annotations(src), 1) if entries]
+    if pages:
+        pairs = []
+        for p in pages[:args.maxpages]:
+            shots = []
+            for which, f in (("src", path), ("out", out)):
+                prefix = work / f"{which}-{p}"
+                rr = run_tool(["pdftoppm", "-q", "-r", "72", "-png", "-f", str(p), "-l", str(p)]
+                              + (["-upw", password] if password else []) + [str(f), str(prefix)])
+                found = sorted(work.glob(f"{which}-{p}-*.png"))
+                shots.append(found[0] if rr is not None and found else None)
+            if None not in shots:
+                pairs.append((p, shots[1], shots[0]))
+        if pairs:
+            lines = "".join("%s\t%s\n" % (a, b) for _, a, b in pairs)
+            rc = subprocess.run([args.rendercompare, "--list"], input=lines, capture_output=True, text=True,
+                                timeout=TIMEOUT_S)
+            for (p, _, _), result in zip(pairs, rc.stdout.splitlines()):
+                if result.split()[0] != "0":
+                    failures.append(f"{tag}: page {p} renders differently")
+    if not failures:
+        shutil.rmtree(work, ignore_errors=True)
+    return failures, deviations, annotations, fields
+
+
+def main_saved(argv) -> int:
+    import argparse
+    ap = argparse.ArgumentParser()
+    ap.add_argument("probe")
+    ap.add_argument("rendercompare")
+    ap.add_argument("folder")
+    ap.add_argument("outdir")
+    ap.add_argument("files", nargs="*")
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--maxpages", type=int, default=40, help="pages with annotations rendered per file")
+    args = ap.parse_args(argv)
+    files = sorted(p for p in pathlib.Path(args.folder).rglob("*") if p.is_file() and p.suffix.lower() == ".pdf"
+                   and (not args.files or p.name in args.files))
+    tasks = [(i, f, reading) for i, f in enumerate(files) for reading in (True, False)]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        results = list(pool.map(lambda t: check_saved(args, *t), tasks))
+    failures, deviations = [], []
+    annotations = fields = saved = 0
+    for (i, f, reading), (fl, dv, a, n) in zip(tasks, results):
+        for line in fl:
+            what = line.split(": ", 1)[1].split(" ", 1)[0] if ": " in line else ""
+            reason = SAVED_DEVIATIONS.get((f.name, what))
+            (deviations if reason else failures).append(line + (f"  [{reason}]" if reason else ""))
+        deviations += dv
+        annotations += a
+        fields += n
+        saved += 1 if (a or n or fl) else 0
+    for line in deviations:
+        print("DEVIATION", line)
+    for line in failures:
+        print("FAIL", line)
+    print(f"{len(files)} files saved with reading on and off: {annotations} annotations, {fields} fields compared")
+    print(f"{len(failures)} failures, {len(deviations)} known deviations")
+    return 1 if failures else 0
+
+
 def main() -> int:
+    if len(sys.argv) > 1 and sys.argv[1] == "--saved":
+        return main_saved(sys.argv[2:])
     args = sys.argv[1:]
     walk = take_walk_option(args)
     probe, folder = args[0], pathlib.Path(args[1])

@@ -1,5 +1,6 @@
 // pdfprobe [--password P] [--detach DIR] [--objects] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
-// pdfprobe --save OUT_DIR [--edit] FILE...: after reading, each file is saved unchanged as
+// pdfprobe --save OUT_DIR [--edit] [--no-annotation-read] FILE...: after reading (annotations and
+// fields not read with --no-annotation-read), each file is saved unchanged as
 // OUT_DIR/<stem>.pdf and, with --edit, edited (a line added to page 1, the last of two or more
 // pages deleted) as OUT_DIR/<stem>-edit.pdf; the JSON line gains "save" (and "edit") with the
 // result, milliseconds and the size written. With --attach FILE (window) the file is first
@@ -524,6 +525,8 @@ int RunStartup(const std::string& file, char* program) {
 class TProbeDocument : public vellumor::TDocument {
  public:
   int messages = 0;
+  bool readannotations = true;  // "Read in form fields and annotations"
+  bool ReadFormFieldsOption() const override { return readannotations; }
   void DocumentError(const std::u16string&) override { ++messages; }
   // The folders the window looks for its colour profile in.
   std::vector<fs::path> ColorProfileFolders() const override {
@@ -619,6 +622,7 @@ int main(int argc, char** argv) {
   fs::path savedir;   // --save DIR: the document saved unchanged (and edited with --edit)
   bool edit = false;
   QString attach;  // --attach FILE: added to the embedded files before the save
+  bool readannotations = true;  // --no-annotation-read: "Read in form fields and annotations" off
   std::vector<fs::path> files;
   fs::path combineout;   // --combine OUT: the inputs follow
   bool outline = false;  // --outline
@@ -678,6 +682,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--edit") {
       edit = true;
+      continue;
+    }
+    if (arg == "--no-annotation-read") {
+      readannotations = false;
       continue;
     }
     if (arg == "--print" && i + 1 < argc) {
@@ -761,6 +769,7 @@ int main(int argc, char** argv) {
     testsupport::LoadFontconfigOutsideLeakCheck();
     TProbeDocument doc;
     doc.ownjbig2first = ownjbig2;
+    doc.readannotations = readannotations;
     for (const auto& f : files) {
       doc.headlesspasswords.clear();
       if (!password.empty()) doc.headlesspasswords.push_back(QString::fromStdString(password).toStdU16String());

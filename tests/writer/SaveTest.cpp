@@ -294,9 +294,11 @@ TEST(SaveQpdf, ReadAnnotationsAndTheirAppearancesAreKept) {
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0);
-  // The widget, its appearance stream and the inline annotation, as the file had them.
+  // The widget's appearance stream, as the file had it.
   EXPECT_NE(out.find("10 0 obj\n<< /Type /XObject /Subtype /Form"), std::string::npos);
-  EXPECT_NE(out.find("[ 9 0 R << /Type /Annot /Subtype /Square /Rect [5 5 20 20] >> ]"), std::string::npos);
+  // The annotation written inline in /Annots becomes an object of its own, listed after the widget.
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(\r\[ 9 0 R \d+ 0 R \]\r)"))) << "the widget and the square";
+  EXPECT_NE(out.find("/Subtype /Square"), std::string::npos);
   const auto json = testsupport::Run({"qpdf", "--json=2", "--json-key=qpdf", (s.dir / "out.pdf").string()}).out;
   EXPECT_EQ(json.find("\"value\": null"), std::string::npos) << "no reference to a missing object";
 }
@@ -441,8 +443,8 @@ TEST(SaveQpdf, OptionsLastOneSaveAndCopiesKeepTheName) {
 TEST(SaveQpdf, AddedContentTheWriterCannotWriteRefusesTheSave) {
   Saved s;
   ASSERT_TRUE(s.Open(TwoPages()));
-  TComment* made = s.doc.pages[0].annots->Add();
-  made->kind = 1;
+  // Pictures added in this session have no writer yet.
+  s.doc.bilder.Add()->toinclude = true;
   EXPECT_EQ(s.doc.SavePDFNEW(s.dir / "out.pdf"), 0);
   EXPECT_FALSE(fs::exists(s.dir / "out.pdf"));
   ASSERT_FALSE(s.doc.errors.empty());

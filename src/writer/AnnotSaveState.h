@@ -1,0 +1,64 @@
+// What the annotation writer keeps for one save: the numbers planned for the form dictionary and
+// the annotations made in the program, how each record is written, the pages' output numbers and
+// the field names written so far.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace vellumor {
+
+struct TComment;
+
+// How a record reaches the output.
+enum class TAnnotWrite {
+  rewritten,  // written anew from the model
+  carried,    // the source's object (or dictionary in /Annots) stays as the file holds it
+  omitted,    // made in the program of a kind that cannot be written: neither written nor listed
+};
+
+struct TAnnotSaveState {
+  // The form dictionary: whether this save writes it, and under which number.
+  bool writeform = false;
+  bool newform = false;  // a number of this save, inserted into the catalog
+  int32_t formobj = 0, formgen = 0;
+  // The last number the planning of the form and of new annotations reserved.
+  int32_t plannedlast = 0;
+  // The source form: the elements of /Fields and /CO, those of them no record written anew stands
+  // for (kept as they are), /NeedAppearances, and the settings of the whole form kept as lines.
+  std::vector<std::pair<int32_t, int32_t>> sourcefields, sourceco, keptfields, keptco;
+  bool needappearances = false;
+  std::vector<std::string> formsettings;
+  // Records whose source object cannot be written anew (missing, a stream, a number another
+  // writer writes): they are carried over.
+  std::unordered_set<const TComment*> carried;
+  // Field nodes held in the list of a deleted page that a record of a live page still has as an
+  // ancestor: written after the pages.
+  std::vector<TComment*> detached;
+  std::unordered_set<const TComment*> detachedset;
+  // Objects of annotations deleted in the program.
+  std::unordered_set<int32_t> deleted;
+  // The records written anew under each node, and those made in the program that the node does
+  // not list among its kids.
+  std::unordered_map<const TComment*, std::vector<TComment*>> children, extrakids;
+  // Output number and generation of each page (0 for a deleted one).
+  std::vector<std::pair<int32_t, int32_t>> pagenums;
+  // Complete names of the fields that got a /T in this save.
+  std::unordered_set<std::u16string> writtenfieldnames;
+  // Runs when the save ends, however it ends.
+  std::function<void()> atend;
+
+  TAnnotSaveState() = default;
+  TAnnotSaveState(const TAnnotSaveState&) = delete;
+  TAnnotSaveState& operator=(const TAnnotSaveState&) = delete;
+  ~TAnnotSaveState() {
+    if (atend) atend();
+  }
+};
+
+}  // namespace vellumor

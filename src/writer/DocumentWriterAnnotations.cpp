@@ -1,0 +1,356 @@
+// The annotation objects of a page, written anew from the records: the header every kind shares
+// (/F, the modification date), rectangles and points from inches back to page units, colours,
+// border style and pop-up, the destination of a link made in the program, the entries kept as
+// read, and the entries of each kind. Form fields are in DocumentWriterAnnotFields.cpp.
+//
+// Where a record read from the file holds an entry the kind's lines leave out (a /QuadPoints of a
+// link, the border of a square, an icon name outside the table, the source's /C or its absence),
+// the entry is written as read: a save must not change what other readers show.
+#include "annotations/CommentKeys.h"
+#include "core/Helpers.h"
+#include "core/PdfStrings.h"
+#include "core/TimeZone.h"
+#include "document/Document.h"
+#include "writer/AnnotEntries.h"
+
+namespace vellumor {
+
+namespace {
+
+constexpr const char* kMarkupSubtypes[3] = {"/StrikeOut", "/Highlight", "/Underline"};
+
+std::string Bytes(const std::u16string& text) { return WideToByteString(text); }
+
+void WriteKept(TPdfWriter& w, const std::u16string& text) {
+  if (!text.empty()) w.WritePDFLine(Bytes(text));
+}
+
+std::string Num(float v) { return PlainNumber(v); }
+
+// The entries of the record's source dictionary (all but /V, /T and /Kids), as read.
+std::string SourceOf(const TComment& c) { return Bytes(c.dirwokids); }
+
+// A read record keeps the file's choice; one made in the program has its colour.
+bool WritesColor(const TComment& c) { return c.colorpresent || !c.ReadInWasActive; }
+
+void WriteColorLine(TPdfWriter& w, const char* key, uint32_t color) {
+  w.WritePDFLine(std::string(key) + " [ " + ColorComponents(color) + " ]");
+}
+
+void WriteInteriorAndBorderStyle(TPdfWriter& w, const TComment& c) {
+  if (c.icolorpresent) WriteColorLine(w, "/IC", c.icolor);
+  if (!c.bspresent) return;
+  std::string& line = w.line;
+  line = "/BS<</W " + Num(c.lw) + " ";
+  if (!c.style.empty()) line += "/S " + Bytes(c.style) + " ";
+  if (c.dcount > 0) {
+    line += "/D[ ";
+    for (int32_t i = 0; i < c.dcount && i < 10; ++i) line += Num(c.d[i]) + " ";
+    line += "]";
+  }
+  line += ">>";
+  w.WritePDFLine(line);
+}
+
+void WritePopupLine(TPdfWriter& w, const TComment& c) {
+  if (c.popupsetted && c.popupobj > 0)
+    w.WritePDFLine("/Popup " + std::to_string(c.popupobj) + " " + std::to_string(c.popupgen) + " R");
+}
+
+void WriteParentLine(TPdfWriter& w, const TComment& c) {
+  if (c.parentsetted && c.parentobj > 0)
+    w.WritePDFLine("/Parent " + std::to_string(c.parentobj) + " " + std::to_string(c.parentgen) + " R");
+}
+
+void WriteLeaderLines(TPdfWriter& w, const TComment& c) {
+  if (c.ll != 0) w.WritePDFLine("/LL " + Num(c.ll));
+  if (c.llo != 0) w.WritePDFLine("/LLO " + Num(c.llo));
+  if (c.lle != 0) w.WritePDFLine("/LLE " + Num(c.lle));
+}
+
+void WriteBorderEffect(TPdfWriter& w, const TComment& c) {
+  if (c.bes.empty() && c.bei == 0) return;
+  std::string line = "/BE<<";
+  if (!c.bes.empty()) line += "/S " + Bytes(c.bes);
+  if (c.bei != 0) line += "/I " + Num(c.bei);
+  w.WritePDFLine(line + ">>");
+}
+
+// The quadrilaterals in page units, eight numbers each.
+void WriteQuadPoints(TPdfWriter& w, const TComment& c, float top) {
+  std::string& line = w.line;
+  line = "/QuadPoints [ ";
+  for (uint32_t i = 0; c.quads && i < c.quads->Count(); ++i) {
+    const TTextMark& q = (*c.quads)[i];
+    for (const auto& [x, y] : {std::pair{q.x1, q.y1}, {q.x2, q.y2}, {q.x3, q.y3}, {q.x4, q.y4}})
+      line += Num(x * 72) + " " + Num(top - y * 72) + " ";
+  }
+  line += "]";
+  w.WritePDFLine(line);
+}
+
+// Ink points and vertices: inches relative to (x1, y1) in the record.
+std::string PointText(const TComment& c, const TInkPoint& p, float top) {
+  return Num((p.x + c.x1) * 72) + " " + Num(top - (p.y + c.y1) * 72) + " ";
+}
+
+// The icon name: the table's for the range the kind uses; an icon read from the file that the
+// table does not know stays as read while the record shows the default icon.
+void WriteIconName(TPdfWriter& w, const TComment& c, int32_t first, int32_t last) {
+  static constexpr const char* kIcons[21] = {
+      "/Comment",     "/Insert",       "/Note",     "/Paragraph",       "/NewParagraph",         "/Key",
+      "/Help",        "/Approved",     "/AsIs",     "/Confidential",    "/Departmental",         "/Draft",
+      "/Experimental", "/Expired",     "/Final",    "/ForComment",      "/ForPublicRelease",     "/NotApproved",
+      "/NotForPublicRelease", "/Sold", "/TopSecret"};
+  if (c.ReadInWasActive && c.name == 2) {
+    const std::string read = KeptEntryValue(SourceOf(c), "/Name");
+    if (!read.empty() && !(first <= 2 && read == "/Note")) {
+      w.WritePDFLine("/Name " + read);
+      return;
+    }
+  }
+  if (c.name >= first && c.name <= last) w.WritePDFLine(std::string("/Name ") + kIcons[c.name]);
+}
+
+}  // namespace
+
+void TDocument::WriteAnnotations(TPdfWriter& w) {
+  if (!apage || !apage->annots) return;
+  TComment* const saved = acom;
+  TDynaArray<TComment>& list = *apage->annots;
+  for (uint32_t i = 0; i < list.Count(); ++i) {
+    if (w.out.Failed()) break;
+    TComment& c = list[i];
+    acom = &c;
+    if (AnnotWriteOf(w, c) != TAnnotWrite::rewritten) continue;
+    switch (c.kind) {
+      case 0:
+        WriteFieldParent(w, c);
+        break;
+      case 4:
+      case 5:
+      case 6:
+        WriteAnnotHeader(w, c);
+        WriteMarkupAnnotation(w, c);
+        break;
+      case 7:
+        WriteAnnotHeader(w, c);
+        WriteWidgetAnnotation(w, c);
+        break;
+      case 2:
+        WriteAnnotHeader(w, c);
+        WriteFreeTextAnnotation(w, c);
+        WriteAnnotTail(w, c);
+        break;
+      case 3:
+        WriteAnnotHeader(w, c);
+        WriteStampAnnotation(w, c);
+        WriteAnnotTail(w, c);
+        break;
+      case 8:
+        WriteAnnotHeader(w, c);
+        WriteLinkAnnotation(w, c);
+        WriteAnnotTail(w, c);
+        break;
+      default:
+        WriteAnnotHeader(w, c);
+        WriteOtherAnnotation(w, c);
+        WriteAnnotTail(w, c);
+        break;
+    }
+  }
+  acom = saved;
+}
+
+void TDocument::WriteDetachedFieldNodes(TPdfWriter& w) {
+  if (w.annots.detached.empty()) return;
+  TComment* const saved = acom;
+  TPageRec* const savedpage = apage;
+  // The field tree's routines look across pages; they only need some page current.
+  for (uint32_t p = 0; p < pages.Count() && (!apage || !apage->annots); ++p) apage = &pages[p];
+  for (TComment* c : w.annots.detached) {
+    if (w.out.Failed() || !apage || !apage->annots) break;
+    acom = c;
+    WriteFieldParent(w, *c);
+  }
+  acom = saved;
+  apage = savedpage;
+}
+
+void TDocument::WriteAnnotHeader(TPdfWriter& w, const TComment& c) {
+  w.StartObject(c.comobj, c.comgen);
+  w.WritePDFLine("<<");
+  w.WritePDFLine("/Type /Annot");
+  w.WritePDFLine("/F " + std::to_string(c.flags));
+  // The zone in force on that date: a winter date keeps standard time.
+  const TDateTime& d = c.date;
+  const int32_t bias = d.valid ? TTimeZoneInformation{}.BiasAtLocal(d.year, d.month, d.day, d.hour, d.minute, d.second)
+                               : TTimeZoneInformation{}.BiasAtLocal(1899, 12, 30, 0, 0, 0);
+  w.WritePDFLine("/M (" + PdfModDate(d, bias) + ")");
+}
+
+void TDocument::WriteRectEntry(TPdfWriter& w, float x1, float y1, float x2, float y2) {
+  if (x1 == x2) x2 += 1;
+  if (y1 == y2) y2 += 1;
+  w.WritePDFLine("/Rect [ " + Num(x1) + " " + Num(y1) + " " + Num(x2) + " " + Num(y2) + " ]");
+}
+
+void TDocument::WriteLineEntry(TPdfWriter& w, float x1, float y1, float x2, float y2) {
+  if (x1 == x2) x2 += 1;
+  if (y1 == y2) y2 += 1;
+  w.WritePDFLine("/L [ " + Num(x1) + " " + Num(y1) + " " + Num(x2) + " " + Num(y2) + " ]");
+}
+
+void TDocument::WriteRectOf(TPdfWriter& w, const TComment& c) {
+  const float top = AnnotationTop(*apage);
+  WriteRectEntry(w, c.x1 * 72, top - c.y2 * 72, c.x2 * 72, top - c.y1 * 72);
+}
+
+void TDocument::BuildLinkDest(TPdfWriter& w, TComment& c) {
+  if (c.linkmode != 1 || c.linkpage < 1 || static_cast<uint32_t>(c.linkpage) > pages.Count()) return;
+  const auto target = static_cast<uint32_t>(c.linkpage - 1);
+  // A page this save does not write has no number to name.
+  if (pages[target].deleted || target >= w.annots.pagenums.size()) return;
+  const auto [obj, gen] = w.annots.pagenums[target];
+  const std::string dest = "/Dest [ " + std::to_string(obj) + " " + std::to_string(gen) + " R /XYZ " +
+                           Num(c.linkxp) + " " + Num(AnnotationTop(pages[target]) - c.linkyp) + " null ]";
+  c.dest = std::u16string(dest.begin(), dest.end());
+}
+
+void TDocument::WriteAnnotTail(TPdfWriter& w, TComment& c) {
+  // A link keeps the /Contents and /T read from the file; one made here has the author's only.
+  const bool texts = c.kind != 8 || c.ReadInWasActive;
+  if (texts && c.textsetted && !(c.kind == 8 && c.text.empty())) {
+    const std::u16string body =
+        c.kind == 2 ? EncodePdfUtf16OctalStripLF(NormalizeLineBreaks(c.text)) : EncodePdfUtf16OctalW(c.text);
+    w.WritePDFLine("/Contents (" + Bytes(body) + ")");
+  }
+  if (texts && c.captionsetted) w.WritePDFLine("/T (" + Bytes(EncodePdfUtf16OctalW(c.caption)) + ")");
+  // A standard stamp with an appearance built for it names that one; every other record, a stamp
+  // with an appearance of its own included, keeps its entry.
+  const bool standardstamp = c.kind == 3 && c.appobj != 0;
+  if (c.kind != 15 && !standardstamp) {
+    WriteKept(w, c.dastring);
+    WriteKept(w, c.drstring);
+  }
+  if (!standardstamp) WriteAppearanceEntry(w, c, true);
+  WriteKept(w, c.action);
+  WriteKept(w, c.aactions);
+  WriteBorderEffect(w, c);
+  if (c.kind != 2 && c.kind != 8) WriteKept(w, c.border);
+  WriteKept(w, c.le);
+  WriteKept(w, c.it);
+  WriteLeaderLines(w, c);
+  WriteKept(w, c.paction);
+  WriteKept(w, c.dirrest);
+  w.WritePDFLine(">>");
+  w.WritePDFLine("endobj");
+}
+
+void TDocument::WriteFreeTextAnnotation(TPdfWriter& w, TComment& c) {
+  w.WritePDFLine("/Subtype /FreeText");
+  WritePopupLine(w, c);
+  w.WritePDFLine("/Border [0 0 0]");
+  WriteRectOf(w, c);
+  if (c.colorpresent) WriteColorLine(w, "/C", c.color);
+  WriteInteriorAndBorderStyle(w, c);
+  if (c.quadding != 0) w.WritePDFLine("/Q " + std::to_string(c.quadding));
+}
+
+void TDocument::WriteStampAnnotation(TPdfWriter& w, TComment& c) {
+  w.WritePDFLine("/Subtype /Stamp");
+  WritePopupLine(w, c);
+  WriteIconName(w, c, 7, 20);
+  WriteRectOf(w, c);
+  if (WritesColor(c)) WriteColorLine(w, "/C", c.color);
+  if (c.appobj != 0 && c.name >= 7) w.WritePDFLine("/AP << /N " + std::to_string(c.appobj) + " 0 R >>");
+  WriteInteriorAndBorderStyle(w, c);
+}
+
+void TDocument::WriteLinkAnnotation(TPdfWriter& w, TComment& c) {
+  w.WritePDFLine("/Subtype /Link");
+  WriteRectOf(w, c);
+  if (WritesColor(c)) WriteColorLine(w, "/C", c.color);
+  WriteKept(w, c.border);
+  WritePopupLine(w, c);
+  BuildLinkDest(w, c);
+  WriteInteriorAndBorderStyle(w, c);
+  WriteKept(w, c.dest);
+  if (c.quads && c.quads->Count() > 0) WriteQuadPoints(w, c, AnnotationTop(*apage));
+}
+
+void TDocument::WriteMarkupAnnotation(TPdfWriter& w, TComment& c) {
+  const float top = AnnotationTop(*apage);
+  w.WritePDFLine(std::string("/Subtype ") + kMarkupSubtypes[c.kind - 4]);
+  WriteQuadPoints(w, c, top);
+  WriteRectOf(w, c);
+  if (WritesColor(c)) WriteColorLine(w, "/C", c.color);
+  if (c.textsetted) w.WritePDFLine("/Contents (" + Bytes(EncodePdfUtf16OctalW(c.text)) + ")");
+  if (c.captionsetted) w.WritePDFLine("/T (" + Bytes(EncodePdfUtf16OctalW(c.caption)) + ")");
+  WriteInteriorAndBorderStyle(w, c);
+  WriteAppearanceEntry(w, c, true);
+  WriteKept(w, c.action);
+  WriteKept(w, c.aactions);
+  WriteBorderEffect(w, c);
+  WriteKept(w, c.border);
+  WriteKept(w, c.le);
+  WriteKept(w, c.it);
+  WriteLeaderLines(w, c);
+  WriteKept(w, c.paction);
+  WriteKept(w, c.dirrest);
+  WritePopupLine(w, c);
+  w.WritePDFLine(">>");
+  w.WritePDFLine("endobj");
+}
+
+void TDocument::WriteOtherAnnotation(TPdfWriter& w, TComment& c) {
+  const float top = AnnotationTop(*apage);
+  w.WritePDFLine("/Subtype " + (c.subtype.empty() ? std::string("/Text") : Bytes(c.subtype)));
+  if (c.kind == 9)
+    WriteLineEntry(w, (c.lline[0] + c.x1) * 72, top - (c.lline[1] + c.y1) * 72, (c.lline[2] + c.x1) * 72,
+                   top - (c.lline[3] + c.y1) * 72);
+  const uint32_t points = c.ink ? c.ink->Count() : 0;
+  if (c.kind == 16) {
+    // One array per stroke.
+    std::string& line = w.line;
+    line = "/InkList [";
+    std::vector<uint32_t> starts;
+    for (uint32_t s : c.inkstarts)
+      if (s < points && (starts.empty() ? s > 0 : s > starts.back())) starts.push_back(s);
+    starts.insert(starts.begin(), 0);
+    for (size_t s = 0; s < starts.size(); ++s) {
+      const uint32_t end = s + 1 < starts.size() ? starts[s + 1] : points;
+      line += "[ ";
+      for (uint32_t i = starts[s]; i < end; ++i) line += PointText(c, (*c.ink)[i], top);
+      line += "]";
+    }
+    line += "]";
+    w.WritePDFLine(line);
+  }
+  if (c.kind == 12 || c.kind == 13) {
+    std::string& line = w.line;
+    line = "/Vertices [ ";
+    for (uint32_t i = 0; i < points; ++i) line += PointText(c, (*c.ink)[i], top);
+    line += "]";
+    w.WritePDFLine(line);
+  }
+  // A squiggly underline is drawn along its quadrilaterals, which it must have.
+  if (c.kind == 14 || (c.quads && c.quads->Count() > 0)) WriteQuadPoints(w, c, top);
+  WritePopupLine(w, c);
+  WriteParentLine(w, c);
+  WriteInteriorAndBorderStyle(w, c);
+  if (c.kind == 1) WriteIconName(w, c, 0, 6);
+  w.WritePDFLine(c.openit ? "/Open true" : "/Open false");
+  WriteRectOf(w, c);
+  if (WritesColor(c)) WriteColorLine(w, "/C", c.color);
+}
+
+bool TDocument::AppearanceOutOfDate(const TComment& c) { return !c.ReadInWasActive || c.comchanged; }
+
+void TDocument::WriteAppearanceEntry(TPdfWriter& w, const TComment& c, bool withstate) {
+  // The streams the entry names are carried over by the copy of kept objects.
+  WriteKept(w, c.appear);
+  if (withstate && !c.appear.empty()) WriteKept(w, c.appearstate);
+}
+
+}  // namespace vellumor

@@ -1,0 +1,443 @@
+// Saving annotations and form fields: the lines each writer produces for records made in the
+// program (dates, rectangles, colours, destinations, widgets, names, the form dictionary), and
+// field trees built through the model, each output checked with qpdf.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/MiniPdf.h"
+#include "core/TempFolder.h"
+#include "document/Document.h"
+#include "support/DocumentTestSupport.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+namespace fs = std::filesystem;
+using testsupport::ReadText;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+namespace {
+
+// Sets TZ for one scope and puts the old value back.
+class TZone {
+ public:
+  explicit TZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~TZone() {
+    if (old_)
+      setenv("TZ", old_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+class TCrossDocument : public testsupport::TRecordingDocument {
+ public:
+  bool cross = true;
+  bool CheckBoxCrossOption() const override { return cross; }
+};
+
+// Two pages 200 units high; page 1 holds the annotations the cases make.
+minipdf::Document TwoPages(const std::string& catalogextra = "", const std::string& page1extra = "",
+                           const std::vector<std::string>& more = {}) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R " + catalogextra + " >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R /Resources << >> " + page1extra + " >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R /Resources << >> >>");
+  d.Add(minipdf::Stream("", "0 0 m 10 10 l S"));
+  for (const std::string& o : more) d.Add(o);
+  return d;
+}
+
+struct Saved {
+  TempDir dir;
+  TCrossDocument doc;
+
+  bool Open(const minipdf::Document& d) {
+    WriteBytes(dir / "in.pdf", d.Build());
+    return doc.openthePDFnow(dir / "in.pdf");
+  }
+  // A record made in the program on page p, as the pointer code makes one.
+  TComment& Make(uint32_t p, int32_t kind) {
+    doc.apage = &doc.pages[p];
+    TComment& c = *doc.pages[p].annots->Add();
+    CreateCommentLists(c, doc.CommentBindings());
+    c.kind = kind;
+    c.flex = doc.getnewflex();
+    c.x1 = 1;
+    c.y1 = 1;
+    c.x2 = 2;
+    c.y2 = 1.5f;
+    c.flags = 4;
+    c.date = {2026, 1, 15, 9, 30, 0, true};
+    return c;
+  }
+  // A widget made in the program.
+  TComment& Field(uint32_t p, const std::u16string& type, int32_t ff, const std::u16string& name) {
+    TComment& c = Make(p, 7);
+    c.formtype = type;
+    c.ffflags = ff;
+    if (!name.empty() || type != u"/Btn") {
+      c.caption = name;
+      c.captionsetted = true;
+    }
+    return c;
+  }
+  static void Adopt(TComment& parent, TComment& kid) {
+    kid.parentsetted = kid.parentflex = true;
+    kid.linkflex = parent.flex;
+    TKidRef* k = parent.ckids->Add();
+    k->flex = kid.flex;
+    k->byflex = true;
+  }
+  std::string Save() {
+    if (doc.SavePDFNEW(dir / "out.pdf") != 1) return {};
+    return ReadText(dir / "out.pdf");
+  }
+  fs::path Out() const { return dir / "out.pdf"; }
+};
+
+// The text of object n of a written file.
+std::string ObjectText(const std::string& file, int32_t n) {
+  const std::string head = "\r" + std::to_string(n) + " 0 obj";
+  const size_t at = file.find(head);
+  if (at == std::string::npos) return {};
+  const size_t end = file.find("endobj", at);
+  return file.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+void ExpectSound(const fs::path& file) {
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", file.string()}).status, 0) << "qpdf --check " << file;
+  const std::string json = testsupport::Run({"qpdf", "--json=2", "--json-key=qpdf", file.string()}).out;
+  EXPECT_EQ(json.find("\"value\": null"), std::string::npos) << "a reference names a missing object";
+}
+
+// The /Annots array of the page object given, as qpdf shows it.
+std::string AnnotsOf(const fs::path& file, int32_t page) {
+  std::string text = testsupport::Run({"qpdf", "--show-object=" + std::to_string(page), file.string()}).out;
+  std::smatch m;
+  if (std::regex_search(text, m, std::regex(R"(/Annots (\d+) 0 R)")))
+    text = testsupport::Run({"qpdf", "--show-object=" + std::string(m[1]), file.string()}).out;
+  return text;
+}
+
+std::string FormJson(const fs::path& file) {
+  return testsupport::Run({"qpdf", "--json=2", "--json-key=acroform", file.string()}).out;
+}
+
+// The field names qpdf reads, in its order.
+std::vector<std::string> FullNames(const std::string& json) {
+  std::vector<std::string> names;
+  const std::regex re("\"fullname\": \"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), re); it != std::sregex_iterator(); ++it)
+    names.push_back((*it)[1]);
+  return names;
+}
+
+}  // namespace
+
+TEST(SaveAnnotations, HeaderRectangleColourAndBorderLines) {
+  TZone zone("Europe/Berlin");
+  struct Case {
+    const char* what;
+    std::function<void(TComment&)> set;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"winter date keeps standard time", [](TComment&) {}, {"/M (D:20260115093000+01'00')", "/F 4", "/Type /Annot"}},
+      {"summer date in daylight saving", [](TComment& c) { c.date = {2026, 7, 15, 23, 5, 7, true}; },
+       {"/M (D:20260715230507+02'00')"}},
+      {"date not given", [](TComment& c) { c.date = {}; }, {"/M (D:18991230000000+01'00')"}},
+      {"zero-size rectangle gets one unit",
+       [](TComment& c) {
+         c.x2 = c.x1;
+         c.y2 = c.y1;
+       },
+       {"/Rect [ 72 128 73 129 ]"}},
+      {"rectangle from inches, lower corner first", [](TComment&) {}, {"/Rect [ 72 92 144 128 ]"}},
+      {"colour components", [](TComment& c) {
+         c.color = 0x3366ff;
+         c.colorpresent = true;
+       },
+       {"/C [ 1 0.4 0.2 ]"}},
+      {"border style with dashes",
+       [](TComment& c) {
+         c.bspresent = true;
+         c.lw = 1;
+         c.style = u"/D";
+         c.dcount = 2;
+         c.d[0] = 3;
+         c.d[1] = 2;
+       },
+       {"/BS<</W 1 /S /D /D[ 3 2 ]>>"}},
+      {"contents and author", [](TComment& c) {
+         c.text = u"hi";
+         c.textsetted = true;
+         c.caption = u"me";
+         c.captionsetted = true;
+       },
+       {"/Contents (\\376\\377\\000\\150\\000\\151)", "/T (\\376\\377\\000\\155\\000\\145)", "/Subtype /Text"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Saved s;
+    ASSERT_TRUE(s.Open(TwoPages()));
+    TComment& c = s.Make(0, 1);
+    k.set(c);
+    const std::string out = s.Save();
+    ASSERT_FALSE(out.empty());
+    const std::string obj = ObjectText(out, c.comobj);
+    for (const std::string& line : k.lines) EXPECT_NE(obj.find("\r" + line + "\r"), std::string::npos) << line << "\n" << obj;
+    ExpectSound(s.Out());
+    // The page lists the new note.
+    const std::string annots = AnnotsOf(s.Out(), 3);
+    EXPECT_NE(annots.find(" " + std::to_string(c.comobj) + " 0 R"), std::string::npos) << annots;
+  }
+}
+
+TEST(SaveAnnotations, LinkDestinationsNameWrittenPagesOnly) {
+  struct Case {
+    int32_t linkpage;
+    bool deletesecond;
+    std::string dest;  // the /Dest line written
+  };
+  const std::vector<Case> cases = {
+      {2, false, "/Dest [ 4 0 R /XYZ 10 180 null ]"},
+      {0, false, "/Dest [ 3 0 R /Fit ]"},   // no page: the kept destination
+      {3, false, "/Dest [ 3 0 R /Fit ]"},   // past the last page
+      {2, true, "/Dest [ 3 0 R /Fit ]"},    // a page the save leaves out has no number
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.linkpage);
+    Saved s;
+    ASSERT_TRUE(s.Open(TwoPages()));
+    TComment& c = s.Make(0, 8);
+    c.linkmode = 1;
+    c.linkpage = k.linkpage;
+    c.linkxp = 10;
+    c.linkyp = 20;
+    c.dest = u"/Dest [ 3 0 R /Fit ]";
+    if (k.deletesecond) s.doc.pages[1].deleted = true;
+    const std::string out = s.Save();
+    ASSERT_FALSE(out.empty());
+    EXPECT_NE(ObjectText(out, c.comobj).find("\r" + k.dest + "\r"), std::string::npos) << ObjectText(out, c.comobj);
+    ExpectSound(s.Out());
+  }
+}
+
+TEST(SaveAnnotations, WidgetLinesPerButtonType) {
+  struct Case {
+    const char* what;
+    std::u16string type;
+    int32_t ff;
+    bool checked, cross;
+    std::vector<std::string> lines, absent;
+  };
+  const std::vector<Case> cases = {
+      {"check box on, cross", u"/Btn", 0, true, true, {"/AS /Yes", "/V /Yes", "/FT /Btn"}, {}},
+      {"check box off, check mark", u"/Btn", 0, false, false, {"/AS /Off", "/V /Off"}, {}},
+      {"push button", u"/Btn", 0x10000, false, true, {"/Ff 65536"}, {"/AS ", "/V "}},
+      {"text field", u"/Tx", 0, false, true, {"/FT /Tx", "/Ff 0"}, {"/AS "}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Saved s;
+    ASSERT_TRUE(s.Open(TwoPages()));
+    s.doc.cross = k.cross;
+    TComment& c = s.Field(0, k.type, k.ff, u"f");
+    c.ischecked = k.checked;
+    const std::string out = s.Save();
+    ASSERT_FALSE(out.empty());
+    const std::string obj = ObjectText(out, c.comobj);
+    for (const std::string& line : k.lines) EXPECT_NE(obj.find("\r" + line + "\r"), std::string::npos) << line << "\n" << obj;
+    for (const std::string& line : k.absent) EXPECT_EQ(obj.find("\r" + line), std::string::npos) << line << "\n" << obj;
+    // A check box without a caption of its own shows the cross or the check mark of ZapfDingbats.
+    const bool checkbox = k.type == u"/Btn" && k.ff == 0;
+    EXPECT_EQ(obj.find("/CA(5)") != std::string::npos, checkbox && k.cross) << obj;
+    EXPECT_EQ(obj.find("/CA(4)") != std::string::npos, checkbox && !k.cross) << obj;
+    ExpectSound(s.Out());
+    EXPECT_EQ(FullNames(FormJson(s.Out())), std::vector<std::string>{"f"});
+  }
+}
+
+TEST(SaveAnnotations, NamesValuesAndOptionsAsReadersSeeThem) {
+  Saved s;
+  ASSERT_TRUE(s.Open(TwoPages()));
+  // Three fields named Name on two pages, one without a name, one unnamed push button.
+  TComment& a = s.Field(0, u"/Tx", 0x1000, u"Name");
+  a.text = u"one\r\ntwo";
+  a.textsetted = true;
+  TComment& b = s.Field(0, u"/Tx", 0, u"Name");
+  b.text = u"first\r\nsecond";
+  b.textsetted = true;
+  s.Field(1, u"/Tx", 0, u"Name");
+  s.Field(1, u"/Tx", 0, u"");
+  TComment& ch = s.Field(1, u"/Ch", 0x20000, u"pick");
+  for (const auto& [e, d] : {std::pair{u"e1", u"One"}, {u"Two", u"Two"}}) {
+    TOptItem* o = ch.opts->Add();
+    o->exportvalue = e;
+    o->displaytext = d;
+  }
+  ch.text = u"Two";
+  ch.textsetted = true;
+  // A caption with a parenthesis of its own is escaped; one read with escapes stays.
+  TComment& button = s.Field(1, u"/Btn", 0x10000, u"go");
+  button.ca = u"a)b";
+  const std::string out = s.Save();
+  ASSERT_FALSE(out.empty());
+  ExpectSound(s.Out());
+  const std::string json = FormJson(s.Out());
+  EXPECT_EQ(FullNames(json), (std::vector<std::string>{"Name", "Name1", "Name2", "Formfield", "pick", "go"}));
+  // Multi-line keeps the CR and drops the LF; a single-line field keeps its first line.
+  EXPECT_NE(json.find("\"value\": \"u:one\\rtwo\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"value\": \"u:first\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"value\": \"u:Two\""), std::string::npos) << json;
+  EXPECT_NE(ObjectText(out, ch.comobj).find("/Opt [[("), std::string::npos);
+  // An option given as one text stays one string.
+  const std::string opt = ObjectText(out, ch.comobj);
+  EXPECT_EQ(std::regex_search(opt, std::regex(R"(\]\(\\376\\377\\000\\124\\000\\167\\000\\157\)\])")), true) << opt;
+  EXPECT_NE(ObjectText(out, button.comobj).find("/CA(a\\)b)"), std::string::npos) << ObjectText(out, button.comobj);
+}
+
+TEST(SaveAnnotations, FieldTreesMadeInTheProgram) {
+  // A read text field "top" with one widget; the program adds a widget under it, a radio group
+  // over two pages with the second button on, and a new parent with two widgets.
+  Saved s;
+  ASSERT_TRUE(s.Open(TwoPages("/AcroForm << /Fields [6 0 R] >>", "/Annots [7 0 R]",
+                              {"<< /FT /Tx /T (top) /Kids [7 0 R] /V (x) >>",
+                               "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [10 10 90 30] >>"})));
+  ASSERT_EQ(s.doc.pages[0].annots->Count(), 2u);  // the widget and its field node
+  TComment* top = nullptr;
+  for (uint32_t i = 0; i < 2; ++i)
+    if ((*s.doc.pages[0].annots)[i].kind == 0) top = &(*s.doc.pages[0].annots)[i];
+  ASSERT_NE(top, nullptr);
+  TComment& under = s.Make(0, 7);
+  under.parentsetted = true;
+  under.parentobj = top->comobj;
+  under.parentgen = top->comgen;
+
+  TComment& group = s.Make(0, 0);
+  group.formtype = u"/Btn";
+  group.ffflags = 0x8000 | 0x4000;
+  group.caption = u"choice";
+  group.captionsetted = true;
+  TComment& r1 = s.Make(0, 7);
+  TComment& r2 = s.Make(1, 7);
+  for (TComment* r : {&r1, &r2}) Saved::Adopt(group, *r);
+  r1.checkedstate = u"/One";
+  r2.checkedstate = u"/Two";
+  r2.ischecked = true;
+
+  TComment& pair = s.Make(1, 0);
+  pair.formtype = u"/Tx";
+  pair.caption = u"pair";
+  pair.captionsetted = true;
+  TComment& k1 = s.Make(1, 7);
+  TComment& k2 = s.Make(1, 7);
+  Saved::Adopt(pair, k1);
+  Saved::Adopt(pair, k2);
+  pair.text = u"both";
+  pair.textsetted = true;
+
+  const std::string out = s.Save();
+  ASSERT_FALSE(out.empty());
+  ExpectSound(s.Out());
+  // The read field keeps its number and names the new widget among its kids.
+  EXPECT_EQ(top->comobj, 6);
+  EXPECT_NE(ObjectText(out, 6).find(std::to_string(under.comobj) + " 0 R"), std::string::npos) << ObjectText(out, 6);
+  // The group: /FT and /Ff written, its value the on state of the second button.
+  const std::string g = ObjectText(out, group.comobj);
+  for (const char* line : {"/FT /Btn", "/Ff 49152", "/V /Two", "/T ("})
+    EXPECT_NE(g.find(line), std::string::npos) << line << "\n" << g;
+  // Field nodes stand in no /Annots array.
+  const std::string annots = AnnotsOf(s.Out(), 3) + AnnotsOf(s.Out(), 4);
+  for (const TComment* node : {&group, &pair})
+    EXPECT_EQ(annots.find(" " + std::to_string(node->comobj) + " 0 R"), std::string::npos) << annots;
+  for (const TComment* widget : {&under, &r1, &r2, &k1, &k2})
+    EXPECT_NE(annots.find(" " + std::to_string(widget->comobj) + " 0 R"), std::string::npos) << annots;
+
+  const std::string json = FormJson(s.Out());
+  const std::vector<std::string> names = FullNames(json);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "top"), 2) << json;
+  EXPECT_EQ(std::count(names.begin(), names.end(), "choice"), 2) << json;
+  EXPECT_EQ(std::count(names.begin(), names.end(), "pair"), 2) << json;
+  EXPECT_NE(json.find("\"isradiobutton\": true"), std::string::npos);
+  EXPECT_NE(json.find("\"value\": \"/Two\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"value\": \"u:both\""), std::string::npos) << json;
+  // /Fields lists each top field once: the read one, the group and the new parent.
+  const std::regex fields(R"(\r/Fields \[([^\]]*)\])");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, fields));
+  const std::string list = m[1];
+  for (int32_t n : {6, group.comobj, pair.comobj})
+    EXPECT_NE(list.find(" " + std::to_string(n) + " 0 R"), std::string::npos) << list;
+  EXPECT_EQ(std::count(list.begin(), list.end(), 'R'), 3) << list;
+}
+
+TEST(SaveAnnotations, CalculationOrderIsSortedAndOnlyFieldsWithAPlace) {
+  Saved s;
+  ASSERT_TRUE(s.Open(TwoPages()));
+  TComment& a = s.Field(0, u"/Tx", 0, u"a");
+  TComment& b = s.Field(0, u"/Tx", 0, u"b");
+  TComment& c = s.Field(1, u"/Tx", 0, u"c");
+  TComment& none = s.Field(1, u"/Tx", 0, u"none");
+  a.calcorder = 3;
+  b.calcorder = 1;
+  c.calcorder = 2;
+  const std::string out = s.Save();
+  ASSERT_FALSE(out.empty());
+  ExpectSound(s.Out());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(/CO \[\s*([^\]]*)\])")));
+  EXPECT_EQ(std::regex_replace(std::string(m[1]), std::regex(R"(\s+)"), " "),
+            std::to_string(b.comobj) + " 0 R " + std::to_string(c.comobj) + " 0 R " + std::to_string(a.comobj) + " 0 R ");
+  EXPECT_EQ(FullNames(FormJson(s.Out())).size(), 4u);
+  (void)none;
+}
+
+TEST(SaveAnnotations, ReadingOffCarriesAnnotationsAndTheFormOver) {
+  const minipdf::Document d =
+      TwoPages("/AcroForm << /Fields [6 0 R] /NeedAppearances true /DA (/Helv 0 Tf 0 g) >>", "/Annots [6 0 R 8 0 R]",
+               {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (t) /V (v) /Rect [10 10 90 30] /AP << /N 7 0 R >> >>",
+                minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 80 20]", "0 0 1 rg 0 0 80 20 re f"),
+                "<< /Type /Annot /Subtype /Square /Rect [100 100 150 150] >>"});
+  for (bool reading : {true, false}) {
+    SCOPED_TRACE(reading);
+    class TOff : public TCrossDocument {
+     public:
+      bool read = true;
+      bool ReadFormFieldsOption() const override { return read; }
+    };
+    TempDir dir;
+    TOff doc;
+    doc.read = reading;
+    WriteBytes(dir / "in.pdf", d.Build());
+    ASSERT_TRUE(doc.openthePDFnow(dir / "in.pdf"));
+    ASSERT_EQ(doc.SavePDFNEW(dir / "out.pdf"), 1);
+    const std::string out = ReadText(dir / "out.pdf");
+    ExpectSound(dir / "out.pdf");
+    // The appearance stream stays, the square gains no /C, the form keeps its request.
+    EXPECT_NE(out.find("0 0 1 rg 0 0 80 20 re f"), std::string::npos);
+    EXPECT_EQ(ObjectText(out, 8).find("/C "), std::string::npos) << ObjectText(out, 8);
+    EXPECT_NE(out.find("/NeedAppearances true"), std::string::npos);
+    const std::string json = FormJson(dir / "out.pdf");
+    EXPECT_EQ(FullNames(json), std::vector<std::string>{"t"});
+    EXPECT_NE(json.find("\"value\": \"u:v\""), std::string::npos) << json;
+  }
+}
