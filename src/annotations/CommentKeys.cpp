@@ -362,6 +362,10 @@ bool ReadCommentValue(TPdfFile& f, TComment& c, const std::vector<std::string>& 
   } else if (key == "/LE") {
     c.le.clear();
     for (size_t i = 1; i < count; ++i) c.le += WidenBytes(t[i]) + (i + 1 < count ? u" " : u"");
+  } else if (key == "/Border") {
+    // [hradius vradius width]: the width counts unless /BS gives one.
+    float w = 0;
+    if (!c.bspresent && count >= 6 && t[1] == "[" && Number(t[4], w)) c.lw = std::max(w, 0.0f);
   } else if (key == "/BS") {
     ReadBorderStyle(f, c, t);
   } else if (key == "/BE") {

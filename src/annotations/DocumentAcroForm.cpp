@@ -22,6 +22,7 @@ void TDocument::ReadAcroForm() {
   if (!erbefore) er = false;  // a damaged form does not fail the document
   for (uint32_t k = 0; k < dirs->Count(); ++k) {
     const std::vector<std::string>& t = (*dirs)[k].tokens;
+    if (t.size() >= 2 && t[0] == "/NeedAppearances") needappearances = t[1] == "true";
     if (t.empty() || t[0] != "/CO") continue;
     for (size_t i = 3; i < t.size(); ++i) {
       int32_t obj = 0, gen = 0;
