@@ -77,9 +77,16 @@ inline double MedianOf(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// A 300-dpi A4 text page (2480 x 3508 pixels, 62 lines of 11-point text drawn by ImageMagick) as
+// a PBM, made once in the temporary folder; empty, with a message, when ImageMagick is missing.
+std::filesystem::path TextPagePbm();
+
 // The shared real-world PDFs (VELLUMOR_CORPUS overrides).
 std::filesystem::path CorpusFolder();
 // build/tests/pdfprobe beside this build's bench folder; empty, with a message, when it is not built.
 std::filesystem::path ProbePath();
+// The 14,040-page classic file of the open and save benchmarks (made once per temporary folder
+// from a corpus file with qpdf); empty, with a message, when it cannot be made.
+std::filesystem::path PagesFile14040();
 
 }  // namespace bench

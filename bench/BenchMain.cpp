@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 
 #include <QApplication>
 
@@ -53,6 +54,29 @@ bool OpenInWindow(vellumor::TMainForm& form, const std::filesystem::path& file) 
   if (form.openthePDFnow(file)) return true;
   std::fprintf(stderr, "could not open %s\n", file.c_str());
   return false;
+}
+
+std::filesystem::path TextPagePbm() {
+  static const char* words[] = {"the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "with", "was",
+                                "on", "be", "by", "this", "are", "from", "at", "or", "an", "which", "have",
+                                "not", "but", "had", "all", "were", "when", "we", "there", "can", "one", "their"};
+  const auto dir = std::filesystem::temp_directory_path() / "vellumor-bench-ccitt";
+  const auto pbm = dir / "page.pbm";
+  if (std::filesystem::exists(pbm)) return pbm;
+  std::filesystem::create_directories(dir);
+  std::mt19937 rng(3);
+  std::string text;
+  for (int line = 0; line < 62; ++line) {
+    std::string l;
+    while (l.size() < 85) l += std::string(words[rng() % std::size(words)]) + " ";
+    text += l + "\n";
+  }
+  const auto drawn = RunChild({"convert", "-size", "2480x3508", "xc:white", "-font", "DejaVu-Serif", "-density", "300",
+                               "-pointsize", "11", "-fill", "black", "-annotate", "+200+260", text, "-monochrome",
+                               pbm.string()});
+  if (drawn.status == 0) return pbm;
+  Report("text page: needs ImageMagick's convert", 0, "");
+  return {};
 }
 
 std::filesystem::path CorpusFolder() {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,31 +17,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string PageText() {
-  static const char* words[] = {"the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "with", "was",
-                                "on", "be", "by", "this", "are", "from", "at", "or", "an", "which", "have",
-                                "not", "but", "had", "all", "were", "when", "we", "there", "can", "one", "their"};
-  std::mt19937 rng(3);
-  std::string text;
-  for (int line = 0; line < 62; ++line) {
-    std::string l;
-    while (l.size() < 85) l += std::string(words[rng() % std::size(words)]) + " ";
-    text += l + "\n";
-  }
-  return text;
-}
-
 bench::Register g4page("ccitt.g4_a4_text_page_vs_libtiff", [] {
-  const auto dir = std::filesystem::temp_directory_path() / "vellumor-bench-ccitt";
-  std::filesystem::create_directories(dir);
-  const auto pbm = dir / "page.pbm", tif = dir / "page.tif";
+  const auto pbm = bench::TextPagePbm();
+  if (pbm.empty()) return uint64_t{0};
+  const auto tif = pbm.parent_path() / "page.tif";
   if (!std::filesystem::exists(tif)) {
-    const auto drawn = bench::RunChild({"convert", "-size", "2480x3508", "xc:white", "-font", "DejaVu-Serif", "-density",
-                                        "300", "-pointsize", "11", "-fill", "black", "-annotate", "+200+260",
-                                        PageText(), "-monochrome", pbm.string()});
     const auto coded = bench::RunChild({"ppm2tiff", "-c", "g4", "-r", "3508", pbm.string(), tif.string()});
-    if (drawn.status != 0 || coded.status != 0) {
-      bench::Report("ccitt: needs ImageMagick's convert and libtiff-tools' ppm2tiff", 0, "");
+    if (coded.status != 0) {
+      bench::Report("ccitt: needs libtiff-tools' ppm2tiff", 0, "");
       return uint64_t{0};
     }
   }

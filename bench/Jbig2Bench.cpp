@@ -8,7 +8,6 @@
 #include <fstream>
 #include <optional>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,31 +23,10 @@ namespace {
 
 using jbig2test::Bytes;
 
-std::string PageText() {
-  static const char* words[] = {"the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "with", "was",
-                                "on", "be", "by", "this", "are", "from", "at", "or", "an", "which", "have",
-                                "not", "but", "had", "all", "were", "when", "we", "there", "can", "one", "their"};
-  std::mt19937 rng(3);
-  std::string text;
-  for (int line = 0; line < 62; ++line) {
-    std::string l;
-    while (l.size() < 85) l += std::string(words[rng() % std::size(words)]) + " ";
-    text += l + "\n";
-  }
-  return text;
-}
-
 // The page drawn by ImageMagick, read from its PBM file.
 std::optional<jbig2test::Image> TextPage() {
-  const auto dir = std::filesystem::temp_directory_path() / "vellumor-bench-jbig2";
-  std::filesystem::create_directories(dir);
-  const auto pbm = dir / "page.pbm";
-  if (!std::filesystem::exists(pbm)) {
-    const auto drawn = bench::RunChild({"convert", "-size", "2480x3508", "xc:white", "-font", "DejaVu-Serif", "-density",
-                                        "300", "-pointsize", "11", "-fill", "black", "-annotate", "+200+260",
-                                        PageText(), "-monochrome", pbm.string()});
-    if (drawn.status != 0) return std::nullopt;
-  }
+  const auto pbm = bench::TextPagePbm();
+  if (pbm.empty()) return std::nullopt;
   std::ifstream in(pbm, std::ios::binary);
   std::string magic;
   int w = 0, h = 0;

@@ -22,8 +22,9 @@ using bench::CorpusFolder;
 using bench::RunChild;
 using bench::RunMeasured;
 
-// The test file, made once per temporary folder.
-fs::path LargeFile() {
+}  // namespace
+
+fs::path bench::PagesFile14040() {
   const fs::path dir = fs::temp_directory_path() / "vellumor-openbench";
   const fs::path file = dir / "pages14040.pdf";
   if (fs::exists(file)) return file;
@@ -46,8 +47,10 @@ fs::path LargeFile() {
   return file;
 }
 
+namespace {
+
 static bench::Register open14040("open_14040_pages_vs_qpdf_check", [] {
-  const fs::path file = LargeFile();
+  const fs::path file = bench::PagesFile14040();
   if (file.empty()) return uint64_t{0};
   const fs::path probe = bench::ProbePath();
   if (probe.empty()) return uint64_t{0};

@@ -6,6 +6,10 @@
 // The document: 1,000 letter pages, each with a few lines of text in one shared font and a
 // rectangle, a page tree of ten nodes of a hundred pages.
 //
+// A second case opens a long illustrated book: the corpus's 117-page pdfLaTeX book joined into a
+// 352-page one, joined 40 times by qpdf (14,080 pages), side by side with `mutool draw -r 96` of
+// its first page, whole process against whole process, with both peaks.
+//
 // Run: build/bench/vellumor_bench startup   (pdfprobe must be built: build/tests/pdfprobe)
 
 #include <algorithm>
@@ -97,6 +101,61 @@ static bench::Register startup("startup_1000_pages_vs_pdftoppm", [] {
   bench::Report("startup 1000 pages: pdfprobe --startup process (ms)", Median(process), "ms");
   bench::Report("startup 1000 pages: pdftoppm -r 96 first page (ms)", Median(rendered), "ms");
   bench::Report("startup 1000 pages: process / pdftoppm", Median(process) / Median(rendered), "x", "goal <= 2");
+  return static_cast<uint64_t>(fs::file_size(file));
+});
+
+// The 14,080-page book, made once per temporary folder.
+fs::path LongBook() {
+  const fs::path dir = fs::temp_directory_path() / "vellumor-startupbench";
+  const fs::path file = dir / "book14080.pdf";
+  if (fs::exists(file)) return file;
+  fs::create_directories(dir);
+  const fs::path source = bench::CorpusFolder() / "py-pdf" / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
+  const fs::path book = dir / "book352.pdf";
+  const std::string s = source.string();
+  if (bench::RunChild({"qpdf", "--empty", "--pages", s, "1-z", s, "1-z", s, "1-z", s, "1", "--", book.string()}).status !=
+      0)
+    return {};
+  std::vector<std::string> argv = {"qpdf", "--empty", "--pages"};
+  for (int i = 0; i < 40; ++i) {
+    argv.push_back(book.string());
+    argv.push_back("1-z");
+  }
+  argv.push_back("--");
+  argv.push_back(file.string());
+  if (bench::RunChild(argv).status != 0) {
+    std::fprintf(stderr, "could not make %s\n", file.c_str());
+    return {};
+  }
+  return file;
+}
+
+static bench::Register longbook("startup_14080_pages_vs_mutool", [] {
+  const fs::path file = LongBook();
+  const fs::path probe = bench::ProbePath();
+  if (probe.empty() || file.empty()) return uint64_t{0};
+  const fs::path out = fs::temp_directory_path() / "vellumor-startupbench" / "first.png";
+  constexpr int kRuns = 7;
+  std::vector<double> inprocess, process, drawn, ourpeak, theirpeak;
+  bool painted = true;
+  for (int run = 0; run < kRuns; ++run) {
+    const bench::ChildRun started = bench::RunMeasured({probe.string(), "--startup", file.string()});
+    const bench::ChildRun mupdf = bench::RunMeasured({"mutool", "draw", "-q", "-r", "96", "-o", out.string(), file.string(), "1"});
+    painted = painted && started.status == 0 && started.out.find("\"painted\":true") != std::string::npos &&
+              JsonNumber(started.out, "pages") == 14080;
+    inprocess.push_back(JsonNumber(started.out, "startup_ms"));
+    process.push_back(started.seconds * 1000);
+    drawn.push_back(mupdf.seconds * 1000);
+    ourpeak.push_back(started.peak_kb / 1024.0);
+    theirpeak.push_back(mupdf.peak_kb / 1024.0);
+  }
+  const char* note = painted ? "14080 pages open, view painted" : "THE VIEW DID NOT PAINT THE DOCUMENT";
+  bench::Report("startup 14080 pages: window to first paint (ms)", Median(inprocess), "ms", note);
+  bench::Report("startup 14080 pages: pdfprobe --startup process (ms)", Median(process), "ms");
+  bench::Report("startup 14080 pages: mutool draw -r 96 first page (ms)", Median(drawn), "ms");
+  bench::Report("startup 14080 pages: process / mutool", Median(process) / Median(drawn), "x", "goal <= 2");
+  bench::Report("startup 14080 pages: pdfprobe peak (MB)", Median(ourpeak), "MB");
+  bench::Report("startup 14080 pages: mutool peak (MB)", Median(theirpeak), "MB");
   return static_cast<uint64_t>(fs::file_size(file));
 });
 

@@ -27,6 +27,8 @@ packages=(
   locales
   # handing a copy to the print system (lp) and to the mail client (xdg-email)
   cups-client xdg-utils
+  # heap peaks of the save benchmark, ours and qpdf's alike
+  heaptrack
 )
 
 SUDO=""

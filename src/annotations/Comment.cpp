@@ -54,7 +54,7 @@ void CopyComment(const TComment& source, TComment& dest, bool withapptexte, cons
                       &TComment::bes, &TComment::le, &TComment::it, &TComment::paction, &TComment::dastring,
                       &TComment::drstring, &TComment::appear, &TComment::appearstate, &TComment::checkedstate,
                       &TComment::ca, &TComment::dirwokids, &TComment::dirrest, &TComment::formtype,
-                      &TComment::subtype, &TComment::style})
+                      &TComment::subtype, &TComment::style, &TComment::ventry})
     dest.*member = source.*member;
 
   CreateCommentLists(dest, b);

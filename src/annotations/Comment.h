@@ -1,6 +1,7 @@
-// An annotation or form field of a page (`TComment`, list `TPageRec.annots`) with the records of
-// its lists, as far as page loading, the per-page undo store and the document reset use them.
-// The annotation reader adds the fields it fills when it comes; the lists and texts here stay.
+// An annotation or form-field node of a page (`TComment`, list `TPageRec.annots`) with the records
+// of its lists. A field node without a widget of its own sits in the list of the page of its first
+// kid; the field tree is tied together by links (object numbers, or `flex` for records made in the
+// program), not by nesting.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +20,17 @@ struct TTextMark {
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0, x4 = 0, y4 = 0;
 };
 
-// A kid reference of a field node or widget.
+// A kid of a field node: by object number for a kid read from the file, by `flex` (byflex) for
+// one made in the program.
 struct TKidRef {
+  int32_t flex = 0;
   int32_t obj = 0;
   int32_t gen = 0;
+  bool byflex = false;
 };
 
-// A choice option: export value and display text.
-struct TOptEntry {
+// A choice option: export value and display text (the same text for an option given as one).
+struct TOptItem {
   std::u16string exportvalue;
   std::u16string displaytext;
 };
@@ -106,6 +110,21 @@ struct TCommentValues {
   bool comchanged = false;  // changed in the program since its appearance was made
   bool setfontforcom = false, fontnrpreset = false;
   int32_t fonttoset = 0, fontnrpre = 0;
+  int32_t fontnrtouse = 0;  // n of "/FontToUse" + n, the chosen font's name in a built appearance
+  // The rectangle before the current move, resize or layout command.
+  float ox1 = 0, oy1 = 0, ox2 = 0, oy2 = 0;
+  bool istransparent = false;
+  bool cscriptissimple = false;  // the calculation script calls AFSimple_Calculate
+  // A link made in the program: 1 to page linkpage at (linkxp, linkyp from the top), 2 the action
+  // text in `action`; 0 as read.
+  int32_t linkmode = 0;
+  int32_t linkpage = 0;
+  float linkxp = 0, linkyp = 0;
+  int32_t appobj = 0;  // object number the writer gives the appearance
+  // Links of records made in the program: their own link number, and their pop-up's and parent's.
+  int32_t flex = 0;
+  int32_t popflex = 0, linkflex = 0;
+  bool popupflex = false, parentflex = false;
   // Where each /InkList stroke starts in `ink`: strokes are separate figures.
   std::vector<uint32_t> inkstarts;
 };
@@ -126,9 +145,12 @@ struct TComment : TCommentValues {
   std::u16string text, caption, dest, border, action, aactions, cscript, kscript, fscript, bes, le, it,
       paction, dastring, drstring, appear, appearstate, checkedstate, ca, dirwokids, dirrest, formtype, subtype,
       style;
+  // The /V entry's text when the value is an array (several list-box values) or a dictionary (a
+  // signature), which `text` cannot hold: `text` then has the first value. Empty otherwise.
+  std::u16string ventry;
   std::unique_ptr<TDynaArray<TTextMark>> quads;
   std::unique_ptr<TDynaArray<TKidRef>> ckids;
-  std::unique_ptr<TDynaArray<TOptEntry>> opts;
+  std::unique_ptr<TDynaArray<TOptItem>> opts;
   std::unique_ptr<TDynaArray<TAppearanceEntry>> apps;
   std::unique_ptr<TDynaArray<TInkPoint>> ink;
 };
@@ -137,7 +159,7 @@ struct TComment : TCommentValues {
 struct TCommentBindings {
   TTextMark** atextmark = nullptr;
   TKidRef** ackid = nullptr;
-  TOptEntry** aopt = nullptr;
+  TOptItem** aopt = nullptr;
   TAppearanceEntry** aapp = nullptr;
   TInkPoint** aink = nullptr;
   ttext** atext = nullptr;

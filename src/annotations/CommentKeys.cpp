@@ -12,6 +12,8 @@
 #include "document/DictValues.h"
 #include "document/TokenText.h"
 #include "fonts/FontNumbers.h"
+#include "fonts/GlyphTables.h"
+#include "fonts/LiteralStrings.h"
 
 namespace vellumor {
 
@@ -56,7 +58,30 @@ void ReadColor(const std::vector<std::string>& t, uint32_t& color, bool& present
   present = true;
 }
 
-std::u16string StringValue(const std::string& token) { return InterPretString(WidenBytes(token)); }
+std::u16string StringValue(const std::string& token) { return FieldTextString(token); }
+
+// Whether a string token's bytes start with the UTF-16 byte-order mark FE FF.
+bool HasByteOrderMark(const std::string& token) {
+  if (token.size() >= 2 && token[0] == '<') {
+    std::string digits;
+    for (size_t i = 1; i < token.size() && token[i] != '>' && digits.size() < 4; ++i)
+      if (std::isxdigit(static_cast<unsigned char>(token[i]))) digits += static_cast<char>(std::tolower(token[i]));
+    return digits == "feff";
+  }
+  // The mark is at most two octal escapes long: only the start of the body needs resolving.
+  const std::u16string start = konvertSlash(BytesToUnits(std::string_view(token).substr(1, 12)), true);
+  return start.size() >= 2 && start[0] == 0xFE && start[1] == 0xFF;
+}
+
+// PDFDocEncoding (ISO 32000-1, D.2) to Unicode for the 256 byte values.
+const std::array<char16_t, 256>& PdfDocToUnicode() {
+  static const std::array<char16_t, 256> table = [] {
+    std::array<char16_t, 256> t{};
+    for (int32_t b = 0; b < 256; ++b) t[b] = static_cast<char16_t>(RecodeCharCode(b, kPdfDocColumn, kUnicodeColumn));
+    return t;
+  }();
+  return table;
+}
 
 // The tokens of a dictionary value: the entry's own from index 2 on, or the referenced object's.
 std::vector<std::string> DictTokens(TPdfFile& f, const std::vector<std::string>& t) {
@@ -149,12 +174,12 @@ void ReadChoiceOptions(TPdfFile& f, TComment& c, const std::vector<std::string>&
     const int32_t saved = f.fpos;
     if (f.findobjstart(obj, gen) && f.ReadToken() == "[") {
       a.push_back("[");
-      for (int32_t n = 0; n < limits::kMaxChoiceOptionTokens && f.fpos < f.flen; ++n) {
+      int32_t depth = 1;
+      for (int32_t n = 0; n < limits::kMaxChoiceOptionTokens && f.fpos < f.flen && depth > 0; ++n) {
         std::string token = f.ReadToken();
-        if (token.empty()) break;
-        a.push_back(token);
-        if (token == "]" && a.size() > 1 && std::count(a.begin(), a.end(), "[") == std::count(a.begin(), a.end(), "]"))
-          break;
+        if (token.empty() || token == "endobj") break;  // an array never closed ends with its object
+        depth += token == "[" ? 1 : token == "]" ? -1 : 0;
+        a.push_back(std::move(token));
       }
     }
     f.fpos = saved;
@@ -163,7 +188,7 @@ void ReadChoiceOptions(TPdfFile& f, TComment& c, const std::vector<std::string>&
   }
   if (a.empty() || a[0] != "[") return;
   for (size_t i = 1; i < a.size() && a[i] != "]";) {
-    TOptEntry e;
+    TOptItem e;
     if (a[i] == "[") {
       if (i + 2 >= a.size()) break;
       e.exportvalue = StringValue(a[i + 1]);
@@ -175,8 +200,82 @@ void ReadChoiceOptions(TPdfFile& f, TComment& c, const std::vector<std::string>&
       e.exportvalue = e.displaytext = StringValue(a[i]);
       ++i;
     }
-    if (TOptEntry* o = c.opts->Add()) *o = std::move(e);
+    if (TOptItem* o = c.opts->Add()) *o = std::move(e);
   }
+}
+
+// The field that keeps an entry as its text (key and value tokens, a line each), if any.
+std::u16string TComment::*EntryTextField(std::string_view key) {
+  static constexpr std::pair<std::string_view, std::u16string TComment::*> kFields[] = {
+      {"/Dest", &TComment::dest}, {"/PA", &TComment::paction},    {"/AS", &TComment::appearstate},
+      {"/IT", &TComment::it},     {"/Border", &TComment::border}, {"/LE", &TComment::le}};
+  for (const auto& [name, field] : kFields)
+    if (name == key) return field;
+  return nullptr;
+}
+
+// A text entry (/T, /Contents): its string, or the string a reference names. False when there is
+// none or the referenced object is missing.
+bool ReadTextValue(TPdfFile& f, const std::vector<std::string>& t, std::u16string& out) {
+  std::string token;
+  if (IsReference(t)) {
+    if (!ReferencedToken(f, t, token)) return false;
+  } else if (t.size() > 1) {
+    token = t[1];
+  } else {
+    return false;
+  }
+  out = FieldTextString(token);
+  return true;
+}
+
+// /V, given directly or by reference. An array (several values of a list box) or a dictionary (a
+// signature) cannot be held as one text: the entry stays as its text in `ventry` for the writer,
+// `text` takes the first value.
+void ReadFieldValue(TPdfFile& f, TComment& c, const std::vector<std::string>& t) {
+  std::vector<std::string> v;
+  if (IsReference(t)) {
+    int32_t obj = 0, gen = 0;
+    if (!ReferenceNumbers(t, obj, gen)) return;
+    const int32_t saved = f.fpos;
+    if (f.findobjstart(obj, gen)) {
+      v.push_back(f.ReadToken());
+      if (v[0] == "[") v.push_back(f.ReadToken());
+    }
+    f.fpos = saved;
+  } else {
+    v.assign(t.begin() + std::min<size_t>(1, t.size()), t.end());
+  }
+  if (v.empty() || v[0].empty()) return;
+  c.ventry.clear();
+  if (v[0] == "[" || v[0].starts_with("<<")) {
+    c.ventry = TokensAsLines(t, u"\r\n");
+    const bool first = v[0] == "[" && v.size() > 1 && v[1] != "]" && v[1] != "[" && !v[1].starts_with("<<");
+    c.text = first ? FieldTextString(v[1]) : std::u16string();
+  } else {
+    c.text = FieldTextString(v[0]);
+  }
+  c.textsetted = true;
+}
+
+// /Kids: an array of references, in place or in an object of its own.
+void ReadKids(TPdfFile& f, TComment& c, const std::vector<std::string>& t) {
+  if (!c.ckids) return;
+  auto add = [&](const std::string& number, const std::string& generation) {
+    TKidRef* k = c.ckids->Add();
+    if (!k) return;
+    if (!Integer(number, k->obj) || !Integer(generation, k->gen)) k->obj = k->gen = 0;
+  };
+  if (t.size() >= 2 && t[1] == "[") {
+    for (size_t j = 1; 3 * j + 1 < t.size(); ++j)
+      if (t[3 * j + 1] == "R") add(t[3 * j - 1], t[3 * j]);
+    return;
+  }
+  int32_t obj = 0, gen = 0;
+  if (!ReferenceNumbers(t, obj, gen)) return;
+  const int32_t saved = f.fpos;
+  if (f.findobjstart(obj, gen) && f.ReadToken() == "[") ReadReferenceArray(f, add);
+  f.fpos = saved;
 }
 
 // /InkList (nested arrays, one per stroke) and /Vertices (one flat array).
@@ -254,7 +353,19 @@ int32_t CommentIconOf(std::string_view name) {
   return -1;
 }
 
-uint32_t ParseDAColor(std::string_view da) {
+std::u16string FieldTextString(const std::string& token) {
+  const bool hex = token.size() >= 2 && token[0] == '<' && token[1] != '<';
+  if (!hex && (token.empty() || token[0] != '(')) return WidenBytes(token);
+  std::u16string text = InterPretString(BytesToUnits(token));
+  if (HasByteOrderMark(token)) return text;
+  // Without the mark a text string is PDFDocEncoding (ISO 32000-1, 7.9.2.2), as outline titles.
+  const std::array<char16_t, 256>& pdfdoc = PdfDocToUnicode();
+  for (char16_t& u : text)
+    if (u < 256) u = pdfdoc[u];
+  return text;
+}
+
+uint32_t ParseDAColor(std::string_view da, TCMYKTORGB cmyk) {
   // A window of the last four words before each operator.
   std::vector<std::string> words;
   uint32_t color = 0;
@@ -280,7 +391,9 @@ uint32_t ParseDAColor(std::string_view da) {
     } else if (w == "rg" && take(3)) {
       color = ColorOf(v[0], v[1], v[2], false);
     } else if (w == "k" && take(4)) {
-      color = ColorOf((1 - v[0]) * (1 - v[3]), (1 - v[1]) * (1 - v[3]), (1 - v[2]) * (1 - v[3]), false);
+      uint8_t r = 0, g = 0, b = 0;
+      cmyk(Component(v[0], false), Component(v[1], false), Component(v[2], false), Component(v[3], false), r, g, b);
+      color = r | (g << 8) | (static_cast<uint32_t>(b) << 16);
     }
     words.push_back(w);
     if (words.size() > 4) words.erase(words.begin());
@@ -293,29 +406,30 @@ bool ReadCommentValue(TPdfFile& f, TComment& c, const std::vector<std::string>& 
   const std::string& key = t[0];
   const size_t count = t.size();
   if (key == "/V") {
-    if (count > 3 && t[3] == "R") {
-      std::string token;
-      if (ReferencedToken(f, t, token)) {
-        c.text = StringValue(token);
-        c.textsetted = true;
-      }
-    } else if (count > 1) {
-      c.text = StringValue(t[1]);
-      c.textsetted = true;
-    }
+    ReadFieldValue(f, c, t);
   } else if (key == "/T") {
-    if (count > 1) {
-      c.caption = StringValue(t[1]);
+    std::u16string v;
+    if (ReadTextValue(f, t, v)) {
+      c.caption = std::move(v);
       c.captionsetted = true;
     }
   } else if (key == "/Contents") {
-    if (count > 1) {
-      c.text = StringValue(t[1]);
+    std::u16string v;
+    if (ReadTextValue(f, t, v)) {
+      c.text = std::move(v);
       c.textsetted = true;
     }
-  } else if (key == "/DA") {
-    c.dastring.clear();
-    for (const std::string& w : t) c.dastring += WidenBytes(w) + u" ";
+  } else if (key == "/Kids") {
+    ReadKids(f, c, t);
+  } else if (key == "/DA" || key == "/DR") {
+    std::u16string& text = key == "/DA" ? c.dastring : c.drstring;
+    text.clear();
+    for (const std::string& w : t) text += WidenBytes(w) + u" ";
+  } else if (std::u16string TComment::*field = EntryTextField(key)) {
+    c.*field = TokensAsLines(t, u"\r\n");
+    // /Border [hradius vradius width]: the width counts unless /BS gives one.
+    float w = 0;
+    if (key == "/Border" && !c.bspresent && count >= 6 && t[1] == "[" && Number(t[4], w)) c.lw = std::max(w, 0.0f);
   } else if (key == "/MK") {
     ReadWidgetMK(c, t);
   } else if (key == "/FT") {
@@ -342,7 +456,9 @@ bool ReadCommentValue(TPdfFile& f, TComment& c, const std::vector<std::string>& 
   } else if (key == "/CA") {
     if (count > 1 && Number(t[1], c.caalpha)) c.caalphapresent = true;
   } else if (key == "/Open") {
-    c.openit = count > 1 && (t[1] == "true" || t[1] == "TRUE" || t[1] == "True");
+    c.openit = count > 1 && t[1].size() == 4 && std::equal(t[1].begin(), t[1].end(), "true", [](char a, char b) {
+                 return std::tolower(static_cast<unsigned char>(a)) == b;
+               });
   } else if (key == "/L") {
     float v[4];
     if (count >= 7 && t[1] == "[" && Number(t[2], v[0]) && Number(t[3], v[1]) && Number(t[4], v[2]) &&
@@ -359,13 +475,6 @@ bool ReadCommentValue(TPdfFile& f, TComment& c, const std::vector<std::string>& 
     std::string s = count > 1 ? t[1] : std::string();
     std::replace(s.begin(), s.end(), ',', '.');
     if (!Number(s, v)) v = 0;
-  } else if (key == "/LE") {
-    c.le.clear();
-    for (size_t i = 1; i < count; ++i) c.le += WidenBytes(t[i]) + (i + 1 < count ? u" " : u"");
-  } else if (key == "/Border") {
-    // [hradius vradius width]: the width counts unless /BS gives one.
-    float w = 0;
-    if (!c.bspresent && count >= 6 && t[1] == "[" && Number(t[4], w)) c.lw = std::max(w, 0.0f);
   } else if (key == "/BS") {
     ReadBorderStyle(f, c, t);
   } else if (key == "/BE") {
@@ -376,13 +485,6 @@ bool ReadCommentValue(TPdfFile& f, TComment& c, const std::vector<std::string>& 
       c.popupobj = obj;
       c.popupgen = gen;
       c.popupsetted = true;
-    }
-  } else if (key == "/Parent") {
-    int32_t obj, gen;
-    if (!c.parentsetted && ReferenceNumbers(t, obj, gen)) {
-      c.parentobj = obj;
-      c.parentgen = gen;
-      c.parentsetted = true;
     }
   } else if (key == "/Rect") {
     float v[4];
@@ -448,10 +550,26 @@ bool AppearanceInitMatrix(const TMatrixx& m, const float bbox[4], float width, f
   return true;
 }
 
+std::u16string NormalizeLineBreaks(std::u16string_view text) {
+  text = text.substr(0, text.find(u'\0'));
+  std::u16string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t ch = text[i];
+    if (ch != u'\r' && ch != u'\n') {
+      out += ch;
+      continue;
+    }
+    if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    if (i + 1 < text.size()) out += u"\r\n";  // a final break adds no empty line
+  }
+  return out;
+}
+
 int32_t ButtonTypeOf(std::u16string_view formtype, int32_t ffflags) {
   if (formtype != u"/Btn") return 0;
-  if (ffflags & 0x10000) return 2;
   if (ffflags & 0x8000) return (ffflags & 0x4000) ? 3 : 4;
+  if (ffflags & 0x10000) return 2;
   return 1;
 }
 

@@ -6,7 +6,6 @@
 
 #include "annotations/CommentKeys.h"
 #include "document/Document.h"
-#include "core/Limits.h"
 #include "document/DictValues.h"
 #include "document/PageUse.h"
 #include "document/TokenText.h"
@@ -42,8 +41,8 @@ constexpr TKeyRow kKeyTable[] = {
     {"/Open", TEntryTexts::withoutkids, nullptr},
     {"/Contents", TEntryTexts::withoutkids, nullptr},
     {"/Dest", TEntryTexts::withoutkids, nullptr},
-    {"/AA", TEntryTexts::withoutkids, nullptr},
-    {"/A", TEntryTexts::withoutkids, nullptr},
+    {"/AA", TEntryTexts::withoutkids, &TDocument::ReadAdditionalActions},
+    {"/A", TEntryTexts::withoutkids, &TDocument::ReadAction},
     {"/PA", TEntryTexts::withoutkids, nullptr},
     {"/AP", TEntryTexts::withoutkids, &TDocument::ReadAppearanceStates},
     {"/L", TEntryTexts::withoutkids, nullptr},
@@ -59,7 +58,7 @@ constexpr TKeyRow kKeyTable[] = {
     {"/BE", TEntryTexts::withoutkids, nullptr},
     {"/Border", TEntryTexts::withoutkids, nullptr},
     {"/Popup", TEntryTexts::withoutkids, nullptr},
-    {"/Parent", TEntryTexts::withoutkids, nullptr},
+    {"/Parent", TEntryTexts::withoutkids, &TDocument::ReadFieldParent},
     {"/Rect", TEntryTexts::withoutkids, nullptr},
     {"/C", TEntryTexts::withoutkids, nullptr},
     {"/IC", TEntryTexts::withoutkids, nullptr},
@@ -96,115 +95,104 @@ float PageTop(const TPageRec& page) {
   return page.mediabox.y2;
 }
 
-// A field's widget takes what it does not say itself from its parents (ISO 32000-1 12.7.3.1:
-// /FT, /Ff, /V, /DA, /Q and /Opt are inheritable). The chain is walked with a depth limit and a
-// visited set.
-void InheritFieldValues(TDocument& f, TComment& c) {
-  if (!c.parentsetted) return;
-  std::vector<std::pair<int32_t, int32_t>> visited{{c.comobj, c.comgen}};
-  int32_t obj = c.parentobj, gen = c.parentgen;
-  const bool hadtype = !c.formtype.empty(), hadflags = c.ffflags != 0, hadvalue = c.textsetted,
-             hadda = !c.dastring.empty(), hadopts = c.opts && c.opts->Count() > 0;
-  std::u16string fullname = c.caption;
-  const int32_t saved = f.fpos;
-  for (int32_t depth = 0; depth < limits::kMaxFieldParentDepth; ++depth) {
-    if (std::find(visited.begin(), visited.end(), std::make_pair(obj, gen)) != visited.end()) break;
-    visited.emplace_back(obj, gen);
-    if (!f.findobjstart(obj, gen)) break;
-    TComment parent;
-    parent.opts = std::make_unique<TDynaArray<TOptEntry>>(&f.aopt);
-    bool hasparent = false;
-    {
-      ForEachDictEntry(f, f.fpos, [&](const TDirEntry& e) {
-        const std::vector<std::string> tokens = e.tokens;
-        if (tokens.empty()) return;
-        const std::string& key = tokens[0];
-        if (key == "/FT" || key == "/Ff" || key == "/V" || key == "/DA" || key == "/Q" || key == "/Opt" ||
-            key == "/T" || key == "/Parent")
-          ReadCommentValue(f, parent, tokens, 0);
-        if (key == "/Parent") hasparent = parent.parentsetted;
-      });
-    }
-    if (!hadtype && c.formtype.empty()) c.formtype = parent.formtype;
-    if (!hadflags && c.ffflags == 0) c.ffflags = parent.ffflags;
-    if (!hadvalue && !c.textsetted && parent.textsetted) {
-      c.text = parent.text;
-      c.textsetted = true;
-    }
-    if (!hadda && c.dastring.empty()) c.dastring = parent.dastring;
-    if (!hadopts && c.opts && c.opts->Count() == 0 && parent.opts->Count() > 0)
-      for (uint32_t k = 0; k < parent.opts->Count(); ++k)
-        if (TOptEntry* o = c.opts->Add()) *o = (*parent.opts)[k];
-    if (parent.captionsetted) fullname = fullname.empty() ? parent.caption : parent.caption + u"." + fullname;
-    if (!hasparent) break;
-    obj = parent.parentobj;
-    gen = parent.parentgen;
-  }
-  if (!c.captionsetted && !fullname.empty()) c.caption = fullname;
-  f.fpos = saved;
-}
-
 }  // namespace
 
 void TDocument::ReadAnnotations() {
   if (!ReadFormFieldsOption() || !apage || !apage->annots) return;
-  TDynaArray<TComment>& list = *apage->annots;
-  // Readers may append records (parent fields) to the list: those are read in the same walk.
+  TPageRec* const page = apage;
+  const float top = PageTop(*page);
+  // Records appended during the walk (parents met through /Parent) are read in the same walk.
+  // Readers may make the list grow, so a record is always taken again by its index.
+  TDynaArray<TComment>& list = *page->annots;
   for (uint32_t i = 0; i < list.Count(); ++i) {
-    TComment& c = *list.GetObject(i);
-    c.kind = 0;
-    c.ReadInWasActive = true;
-    c.text.clear();
-    c.openit = false;
-    c.name = 2;
-
+    {
+      TComment& c = *list.GetObject(i);
+      c.kind = 0;
+      c.ReadInWasActive = true;
+      c.text.clear();
+      c.openit = false;
+      c.name = 2;
+    }
     int32_t pos = 0;
-    if (c.comsetted && findobjstart(c.comobj, c.comgen))
+    if (acom->comsetted && findobjstart(acom->comobj, acom->comgen))
       pos = fpos;
-    else if (c.compossetted)
-      pos = c.compos;
+    else if (acom->compossetted)
+      pos = acom->compos;
     else
       continue;
     SeekFile(pos);
 
-    const float top = PageTop(*apage);
     std::u16string withoutkids, rest;
     {
-    TDirsScope scope(*this);
-    ReadDictToDirs();
-    for (uint32_t k = 0; k < dirs->Count(); ++k) {
-      const TDirEntry* entry = dirs->GetObject(k);
-      if (entry->tokens.empty()) continue;
-      const TKeyRow* row = FindKeyRow(entry->tokens[0]);
-      const TEntryTexts texts = row ? row->texts : TEntryTexts::both;
-      if (texts != TEntryTexts::neither) {
-        const std::u16string text = TokensAsLines(entry->tokens, u"\r\n");
-        withoutkids += text;
-        if (texts == TEntryTexts::both) rest += text;
-      }
-      if (row && row->read) {
-        (this->*row->read)();
+      TDirsScope scope(*this);
+      ReadDictToDirs();
+      for (uint32_t k = 0; k < dirs->Count(); ++k) {
         adir = dirs->GetObject(k);
-      } else if (row) {
-        const std::vector<std::string> tokens = entry->tokens;
-        ReadCommentValue(*this, *list.GetObject(i), tokens, top);
+        acom = list.GetObject(i);
+        const std::vector<std::string>& tokens = adir->tokens;
+        if (tokens.empty()) continue;
+        const TKeyRow* row = FindKeyRow(tokens[0]);
+        const TEntryTexts texts = row ? row->texts : TEntryTexts::both;
+        if (texts != TEntryTexts::neither) {
+          const std::u16string text = TokensAsLines(tokens, u"\r\n");
+          withoutkids += text;
+          if (texts == TEntryTexts::both) rest += text;
+        }
+        if (!row) continue;
+        if (row->read)
+          (this->*row->read)();
+        else
+          ReadCommentValue(*this, *acom, tokens, top);
       }
-      acom = list.GetObject(i);
-    }
     }
     acom = list.GetObject(i);
     acom->dirwokids = std::move(withoutkids);
     acom->dirrest = std::move(rest);
-    if (acom->kind == 7 || acom->kind == 0) InheritFieldValues(*this, *acom);
-    acom = list.GetObject(i);
-    const std::u16string& da = acom->dastring;
-    if (!da.empty()) {
-      std::string bytes;
-      for (char16_t ch : da) bytes += static_cast<char>(ch < 256 ? ch : '?');
-      acom->textcolor = ParseDAColor(bytes);
-    }
     MakeCommentPointsRelative(*acom);
   }
+
+  // The text colour of the default appearance in force: a kid without /DA takes its field's
+  // (ISO 32000-1 12.7.3.3 lets /DA inherit), then the form's. The parents are read by now: the
+  // walk above read those it appended, and those of earlier pages were read with their page.
+  for (uint32_t i = 0; i < list.Count(); ++i) {
+    TComment& c = list[i];
+    const std::u16string* da = &c.dastring;
+    if (da->empty())
+      if (const TComment* p = AncestorWhere(c, [](const TComment& a) { return !a.dastring.empty(); })) da = &p->dastring;
+    if (da->empty()) da = &globalda;
+    if (da->empty()) continue;
+    std::string bytes;
+    for (char16_t ch : *da) bytes += static_cast<char>(ch < 256 ? ch : '?');
+    c.textcolor = ParseDAColor(bytes, CMYKTORGB);
+  }
+}
+
+void TDocument::ReadFieldParent() {
+  if (!adir || !acom || !apage || !apage->annots) return;
+  const std::vector<std::string>& t = adir->tokens;
+  TComment* c = acom;
+  if (c->parentsetted || t.size() <= 3 || t[3] != "R") return;
+  if (!ParseInteger(t[1], c->parentobj)) return;
+  // A field does not hang under the page tree (files that point /Parent of a widget at it exist).
+  if (c->parentobj == pagesobj) return;
+  if (!ParseInteger(t[2], c->parentgen)) return;
+  c->parentsetted = true;
+  if (RecordOfObject(c->parentobj, c->parentgen)) return;
+  const int32_t obj = c->parentobj, gen = c->parentgen;
+  TDynaArray<TComment>& list = *apage->annots;
+  const int32_t reading = list.CurrentIndex();
+  if (TComment* parent = list.Add()) {
+    CreateCommentLists(*parent, CommentBindings());
+    parent->date = LocalNow();
+    parent->readed = true;
+    parent->comobj = obj;
+    parent->comgen = gen;
+    parent->comsetted = true;
+    const int32_t page = static_cast<int32_t>(apage - pages.Data());
+    IndexNewRecord(static_cast<uint32_t>(page), list.Count() - 1);
+  }
+  // The list may have moved: the record being read is current again.
+  if (reading >= 0) acom = list.GetObject(static_cast<uint32_t>(reading));
 }
 
 void TDocument::ReadAppearanceStates() {

@@ -13,9 +13,10 @@ namespace vellumor {
 
 QSettings FormStore() { return QSettings(SettingsFolder() + QStringLiteral("/placement.ini"), QSettings::IniFormat); }
 
-void RestoreFormPlacement(QWidget* window) {
+bool RestoreFormPlacement(QWidget* window) {
   const QByteArray geometry = FormStore().value(window->objectName() + QStringLiteral("/Geometry")).toByteArray();
-  if (!geometry.isEmpty()) window->restoreGeometry(geometry);
+  // restoreGeometry brings a place saved on a screen no longer there back onto the present ones.
+  return !geometry.isEmpty() && window->restoreGeometry(geometry);
 }
 
 void SaveFormPlacement(QWidget* window) {

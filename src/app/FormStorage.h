@@ -11,8 +11,9 @@ class QWidget;
 namespace vellumor {
 
 QSettings FormStore();
-// The stored position and size of window (by its object name), when there is one.
-void RestoreFormPlacement(QWidget* window);
+// The stored position, size and state of window (by its object name), when there is one, moved
+// onto the screens present; false when none was stored.
+bool RestoreFormPlacement(QWidget* window);
 void SaveFormPlacement(QWidget* window);
 // The listed controls' values of window, kept between runs under "<window>/<control>.<property>":
 // spin edits their Value, check boxes and radio buttons Checked, edits and folder or file-name

@@ -27,13 +27,15 @@
 
 #include "app/OnDemand.h"
 #include "app/ProgramOptions.h"
-#include "app/TimeZone.h"
+#include "core/TimeZone.h"
 #include "document/Document.h"
 #include "fonts/TextRunPaint.h"
 #include "render/BitmapPart.h"
 #include "stamps/Stamp.h"
 
 class QAction;
+class QStatusBar;
+class QPainter;
 class QActionGroup;
 class QButtonGroup;
 class QDoubleSpinBox;
@@ -41,6 +43,7 @@ class QMenuBar;
 class QToolBar;
 class QToolButton;
 class QCheckBox;
+class QComboBox;
 class QRadioButton;
 class QLabel;
 class QListWidget;
@@ -172,6 +175,8 @@ class TMainForm : public QMainWindow, public TDocument {
 #include "textedit/MainFormTextEdit.inc"
 #include "tools/MainFormTools.inc"
 #include "pages/MainFormEmbedded.inc"
+#include "writer/MainFormWriter.inc"
+#include "pages/MainFormBookmarks.inc"
 };
 
 // The one main window of the process (nullptr before it exists and after it is gone).

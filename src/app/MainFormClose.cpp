@@ -17,6 +17,7 @@
 #include "app/ShellForms.h"
 #include "app/Texts.h"
 #include "app/TranslateComponents.h"
+#include "core/Translation.h"
 #include "platform/ModalHook.h"
 #include "platform/WebAddress.h"
 #include "render/PaintBox.h"
@@ -76,10 +77,6 @@ void TMainForm::CreateMakersPanel() {
   static_cast<QBoxLayout*>(centralWidget()->layout())->addWidget(Panel7);
 }
 
-void TMainForm::SaveActionExecute() {
-  ShowMessage(Translate(QStringLiteral("Saving PDF files is not available yet.")), Text(2), QMessageBox::Information);
-}
-
 bool TMainForm::FormCloseQuery() {
   if (insavedocument) return false;
   if (!modifieddocument) return true;
@@ -113,6 +110,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::FormDestroy() {
   inopenfile = true;
+  // Texts added since the last pause.
+  SaveAddedTranslations();
   // Temporary files another program still holds stay behind, silently.
   for (const QString& file : std::as_const(tempfiles)) QFile::remove(file);
   tempfiles.clear();

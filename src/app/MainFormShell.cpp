@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -29,8 +30,13 @@
 #include <QSplitter>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
 #include "app/EnterPassForm.h"
 #include "app/FontDialog.h"
+#include "app/FormStorage.h"
+#include "app/PictureWindows.h"
 
 #include "app/MainForm.h"
 #include "app/TranslateComponents.h"
@@ -66,6 +72,16 @@ TMainForm::TMainForm(QWidget* parent, const QStringList& arguments)
   CreateTimers();
   FormCreate();
   CreateForms();
+}
+
+void TMainForm::PlaceMainWindow() {
+  if (RestoreFormPlacement(this)) return;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  QRect placed(0, 0, area.width() * 4 / 5, area.height() * 4 / 5);
+  placed.moveCenter(area.center());
+  setGeometry(placed);
 }
 
 TMainForm::~TMainForm() {
@@ -194,23 +210,7 @@ void TMainForm::CreateCentre() {
 
   auto* bookmarksTab = new QWidget(PageControl2);
   bookmarksTab->setObjectName(QStringLiteral("TabSheet5"));
-  auto* bookmarksLayout = new QVBoxLayout(bookmarksTab);
-  auto* bookmarksSplitter = new QSplitter(Qt::Horizontal, bookmarksTab);
-  bookmarksSplitter->setObjectName(QStringLiteral("BookmarksSplitter"));
-  Panel30 = new QWidget(bookmarksSplitter);
-  Panel30->setObjectName(QStringLiteral("Panel30"));
-  auto* panel30Layout = new QVBoxLayout(Panel30);
-  panel30Layout->setContentsMargins(0, 0, 0, 0);
-  TreeView1 = new QTreeWidget(Panel30);
-  TreeView1->setObjectName(QStringLiteral("TreeView1"));
-  TreeView1->setHeaderHidden(true);
-  panel30Layout->addWidget(TreeView1);
-  auto* destination = new QWidget(bookmarksSplitter);
-  auto* destinationLayout = new QVBoxLayout(destination);
-  ZoomEd3 = MakeSpinEdit(destination, "ZoomEd3", 1, 1000, 60, 0, 10);
-  destinationLayout->addWidget(ZoomEd3);
-  destinationLayout->addStretch();
-  bookmarksLayout->addWidget(bookmarksSplitter);
+  CreateBookmarksTab(bookmarksTab);
   PageControl2->addTab(bookmarksTab, QStringLiteral("Bookmarks"));
 
   PageControl2->addTab(CreateInformationTab(*this, PageControl2), QStringLiteral("Information"));
@@ -233,11 +233,111 @@ void TMainForm::CreateCentre() {
   connect(versionBox, &QComboBox::activated, this, [this] { PDFVersionBoxChange(); });
   saveLayout->addStretch();
   PageControl2->addTab(saveTab, QStringLiteral("Save PDF file"));
+  ShowPageModeOfFile();
   PageControl2->setCurrentIndex(1);
   centreLayout->addWidget(PageControl2, 1);
   setCentralWidget(centre);
 
-  connect(bookmarksSplitter, &QSplitter::splitterMoved, this, [this] { panelsizes[3] = Panel30->width(); });
+}
+
+// The "Bookmarks" tab: the tree with its commands and status line beside the preview on which a
+// bookmark's target is picked.
+void TMainForm::CreateBookmarksTab(QWidget* tab) {
+  auto* layout = new QVBoxLayout(tab);
+  auto* splitter = new QSplitter(Qt::Horizontal, tab);
+  splitter->setObjectName(QStringLiteral("BookmarksSplitter"));
+  Panel30 = new QWidget(splitter);
+  Panel30->setObjectName(QStringLiteral("Panel30"));
+  auto* panel30Layout = new QVBoxLayout(Panel30);
+  panel30Layout->setContentsMargins(0, 0, 0, 0);
+  auto* buttons = new QGridLayout;
+  auto button = [&](QToolButton*& b, const char* name, const char* caption, int row, int column, void (TMainForm::*click)()) {
+    b = new QToolButton(Panel30);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QString::fromLatin1(caption));
+    b->setToolTip(QString::fromLatin1(caption));
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(b, &QToolButton::clicked, this, [this, click] { (this->*click)(); });
+    buttons->addWidget(b, row, column);
+  };
+  button(NewBookBtn, "NewBookBtn", "New bookmark", 0, 0, &TMainForm::NewBookBtnClick);
+  button(NewChildBookBtn, "NewChildBookBtn", "New child bookmark", 0, 1, &TMainForm::NewChildBookBtnClick);
+  button(DelBookBtn, "DelBookBtn", "Delete", 0, 2, &TMainForm::DelBookBtnClick);
+  button(EditCaptionBtn, "EditCaptionBtn", "Edit description", 1, 0, &TMainForm::EditCaptionBtnClick);
+  button(MoveBookUpBtn, "MoveBookUpBtn", "Move upward", 1, 1, &TMainForm::MoveBookUpBtnClick);
+  button(MoveBookDownBtn, "MoveBookDownBtn", "Move downward", 1, 2, &TMainForm::MoveBookDownBtnClick);
+  button(LevelUpBtn, "LevelUpBtn", "One level up", 2, 0, &TMainForm::LevelUpBtnClick);
+  button(LevelDown, "LevelDown", "One level down", 2, 1, &TMainForm::LevelDownClick);
+  button(SetActualPageBtn, "SetActualPageBtn", "Set to actual page", 2, 2, &TMainForm::SetActualPageBtnClick);
+  button(NotToNoPageBtn, "NotToNoPageBtn", "Assign no link to the bookmark", 3, 0, &TMainForm::NotToNoPageBtnClick);
+  panel30Layout->addLayout(buttons);
+  TreeView1 = new QTreeWidget(Panel30);
+  TreeView1->setObjectName(QStringLiteral("TreeView1"));
+  TreeView1->setHeaderHidden(true);
+  // Titles are edited in place: by the commands, a key, or a click on the selected bookmark.
+  TreeView1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
+  connect(TreeView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node) { TreeView1Edited(node); });
+  connect(TreeView1, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) { TreeView1MouseDown(at); });
+  panel30Layout->addWidget(TreeView1, 1);
+  StatusBar2 = new QStatusBar(Panel30);
+  StatusBar2->setObjectName(QStringLiteral("StatusBar2"));
+  StatusBar2->setSizeGripEnabled(false);
+  panel30Layout->addWidget(StatusBar2);
+
+  Bookmarkpopup = new QMenu(TreeView1);
+  Bookmarkpopup->setObjectName(QStringLiteral("Bookmarkpopup"));
+  auto item = [&](QAction*& a, const char* name, const char* caption, void (TMainForm::*click)()) {
+    a = Bookmarkpopup->addAction(QString::fromLatin1(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, [this, click] { (this->*click)(); });
+  };
+  item(Newbookmarkpop1, "Newbookmarkpop1", "New bookmark", &TMainForm::NewBookBtnClick);
+  item(Newchildbookmark1, "Newchildbookmark1", "New child bookmark", &TMainForm::NewChildBookBtnClick);
+  item(Delete6, "Delete6", "Delete", &TMainForm::DelBookBtnClick);
+  item(Rename1, "Rename1", "Edit description", &TMainForm::Rename1Click);
+  item(Settoactualpage1, "Settoactualpage1", "Set to actual page", &TMainForm::SetActualPageBtnClick);
+
+  auto* destination = new QWidget(splitter);
+  destination->setObjectName(QStringLiteral("BookmarkDestination"));
+  auto* destinationLayout = new QVBoxLayout(destination);
+  Label21 = new QLabel(QStringLiteral("Click on a place in the document to select a destination for the bookmark."), destination);
+  Label21->setObjectName(QStringLiteral("Label21"));
+  Label21->setWordWrap(true);
+  destinationLayout->addWidget(Label21);
+  auto* row = new QHBoxLayout;
+  PageEd3 = MakeSpinEdit(destination, "PageEd3", 1, 10000, 1, 0, 1);
+  ZoomEd3 = MakeSpinEdit(destination, "ZoomEd3", 10, 300, 60, 0, 10);
+  row->addWidget(new QLabel(QStringLiteral("Page:"), destination));
+  row->addWidget(PageEd3);
+  row->addWidget(new QLabel(QStringLiteral("Zoom:"), destination));
+  row->addWidget(ZoomEd3);
+  SetTo00Btn = new QPushButton(QStringLiteral("Set to left upper corner..."), destination);
+  SetTo00Btn->setObjectName(QStringLiteral("SetTo00Btn"));
+  row->addWidget(SetTo00Btn);
+  row->addStretch();
+  destinationLayout->addLayout(row);
+  ScrollBox3 = new QScrollArea(destination);
+  ScrollBox3->setObjectName(QStringLiteral("ScrollBox3"));
+  ScrollBox3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  auto* preview = new TPicturePaintBox;
+  preview->setObjectName(QStringLiteral("PaintBox3"));
+  preview->resize(200, 200);
+  preview->onpaint = [this](QPainter& p, const QRect&) { PaintBox3Paint(p); };
+  preview->onmousedown = [this](QMouseEvent* e) {
+    PaintBox3MouseDown(static_cast<int>(e->position().x()), static_cast<int>(e->position().y()));
+  };
+  preview->onwheel = [this](QWheelEvent* e) { ScrollByWheel(ScrollBox3, e); };
+  PaintBox3 = preview;
+  ScrollBox3->setWidget(PaintBox3);
+  destinationLayout->addWidget(ScrollBox3, 1);
+  connect(SetTo00Btn, &QPushButton::clicked, this, [this] { SetTo00BtnClick(); });
+  connect(PageEd3, &QDoubleSpinBox::valueChanged, this, [this] { PageEd3Change(); });
+  connect(ZoomEd3, &QDoubleSpinBox::valueChanged, this, [this] { ZoomEd3Change(); });
+  layout->addWidget(splitter);
+  connect(splitter, &QSplitter::splitterMoved, this, [this] { panelsizes[3] = Panel30->width(); });
 }
 
 // The rows at the top: the tool bar row (file and page commands, page number and zoom, the stamp

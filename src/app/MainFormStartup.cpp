@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -77,6 +78,10 @@ constexpr std::pair<const char*, const char*> kPictureKinds[] = {
 };
 
 }  // namespace
+
+QString TMainForm::CommandLineFile(const QString& name) const {
+  return name.isEmpty() ? name : QDir::cleanPath(QDir(startfolder).absoluteFilePath(name));
+}
 
 bool TMainForm::NoConfig() const {
   const QStringList args = programarguments.isEmpty() ? QCoreApplication::arguments() : programarguments;
@@ -161,7 +166,8 @@ void TMainForm::FormCreate() {
   for (int i = 0; i < 256; ++i)
     for (int j = 0; j < 256; ++j) mul88[static_cast<size_t>(i * 256 + j)] = static_cast<uint16_t>(i * j);
   starttime = QDateTime::currentMSecsSinceEpoch();
-  // 7. The program folder.
+  // 7. The program folder; the start folder, which names on the command line are relative to.
+  startfolder = QDir::currentPath();
   progpath = QCoreApplication::applicationDirPath();
   if (!progpath.endsWith(QLatin1Char('/'))) progpath += QLatin1Char('/');
   // 8. Pages copied between running instances travel in this clipboard format.
@@ -242,7 +248,7 @@ void TMainForm::FormCreate() {
     PageControl2->widget(tab)->setProperty("ImageIndex", image);
     PageControl2->setTabIcon(tab, MenuImage(image));
   }
-  RestoreFormPlacement(this);
+  PlaceMainWindow();
   SetStateToNotModified();
 }
 
@@ -337,14 +343,12 @@ void TMainForm::FormShow() {
   themaincap = windowTitle();
   SetStateToNotModified();
   ListLastOpenedFiles();
-  // 20. The command line: a PDF file as the first argument is opened (a path without a folder
-  // from the program folder). The batch verbs come with the writer.
+  // 20. The command line: a PDF file as the first argument is opened. Names on the command line
+  // are the user's, relative to the folder the program was started in. The batch verbs come with
+  // the writer.
   const bool csvFollows = args.size() >= 3 && QFileInfo(args[2]).suffix().toUpper() == QStringLiteral("CSV");
-  if (args.size() >= 2 && QFileInfo(args[1]).suffix().toUpper() == QStringLiteral("PDF") && !csvFollows) {
-    QString file = args[1];
-    if (!file.contains(QLatin1Char('/'))) file = progpath + file;
-    openthePDFnow(file.toStdString());
-  }
+  if (args.size() >= 2 && QFileInfo(args[1]).suffix().toUpper() == QStringLiteral("PDF") && !csvFollows)
+    openthePDFnow(CommandLineFile(args[1]).toStdString());
   // 21., 22. The character-set boxes matter for the Japanese interface only.
   AddTextForm->CharSetBox->setCurrentIndex(0);
   AddTextForm->FillModeCombo->setCurrentIndex(0);

@@ -1,6 +1,8 @@
 #include "app/Texts.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "core/Translation.h"
 #include "platform/ModalHook.h"
@@ -9,6 +11,14 @@ namespace vellumor {
 
 namespace {
 void ShowTranslationMessage(const std::string& text) { ShowErrorMessage(QString::fromStdString(text)); }
+
+// New texts come in bursts (a window translated, a menu opened): the file is written once the
+// burst is over; what is still waiting at the end of the run is written then (the main window's end).
+constexpr int kTranslationSavePauseMs = 2000;
+void ScheduleTranslationSave() {
+  if (QCoreApplication::instance())
+    QTimer::singleShot(kTranslationSavePauseMs, QCoreApplication::instance(), [] { SaveAddedTranslations(); });
+}
 }  // namespace
 
 QString Text(int number) { return QString::fromStdU16String(TranslatedText(number)); }
@@ -26,6 +36,7 @@ QString SettingsFolder() {
 
 void InitProgramTexts(const QString& progpath) {
   SetTranslationMessageHandler(ShowTranslationMessage);
+  SetTranslationAddedHandler(ScheduleTranslationSave);
   InitTranslations(progpath.toStdString(), SettingsFolder().toStdString());
 }
 

@@ -12,7 +12,8 @@ QString Text(int number);
 QString Translate(const QString& text);
 // The per-user settings folder (created on demand by its writers).
 QString SettingsFolder();
-// Loads the dictionary from the settings folder, else from the program folder.
+// Loads the dictionary from the settings folder, else from the program folder; texts added later
+// are written to the settings folder after a pause.
 void InitProgramTexts(const QString& progpath);
 
 }  // namespace vellumor

@@ -80,6 +80,7 @@ void TPdfFile::ResetForOpening() {
   gxref = 0;
   prevxrefpos = 0;
   xrefstreamfound = false;
+  xrefcountdamaged = false;
   failedcatalog = false;
   failedcatalogobj = failedcataloggen = 0;
   inrepairpass = false;

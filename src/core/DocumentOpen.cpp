@@ -148,6 +148,7 @@ void TDocument::LoadDocument() {
     }
     fpos = saved;
   }
+  CompleteDestNames();
 
   ReadAcroForm();
 

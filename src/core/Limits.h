@@ -114,6 +114,10 @@ inline constexpr int kMaxReferencedFilterTokens = 101;
 inline constexpr size_t kMaxSavedStates = 256;
 inline constexpr size_t kMaxSavedPathSegments = size_t{1} << 18;
 
+// Distinct transparency states a document makes by applying ExtGStates one after another
+// (TGStateCombination); each new one is looked for among those made, and real files make a few.
+inline constexpr size_t kMaxGStateCombinations = 256;
+
 // Values a dash array keeps; the rest of a longer array is ignored. Every segment holds its own
 // copy of the array, so a huge array token would be copied into each segment of a path; real
 // arrays hold a few values.
@@ -286,6 +290,11 @@ inline constexpr int32_t kMaxColorSpaceTokens = 4096;
 
 // Tokens a referenced /Opt array of a choice field may take while it is read.
 inline constexpr int32_t kMaxChoiceOptionTokens = 100000;
+
+// Units of an outline item's title the readers keep. Real titles are a line or two; a title
+// string of megabytes is cut here instead of being carried into the bookmark tree and every
+// combined file.
+inline constexpr size_t kMaxOutlineTitleUnits = 65535;
 
 // Links followed from a form field to its parents (inherited values) or from an annotation to its
 // parent or pop-up; a chain that goes on longer, or returns to itself, ends there.

@@ -88,6 +88,7 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
 
   afilename = fn;
   SetStateToNotModified();
+  ShowPageModeOfFile();
   StatusPanel0->setText(Text(65) + QStringLiteral(" ") + QString::number(ObjectsInUse()));
   QScrollBar* horizontal = ScrollBox1->horizontalScrollBar();
   horizontal->setValue(horizontal->maximum() / 2);
@@ -115,6 +116,7 @@ void TMainForm::SecurityOfOpenedFile(const TRewriteSecurity& security) {
     for (int i = 0; i < 8; ++i) PermissionBox(i)->setChecked(flags[i]);
     bit128encCheck->setChecked(security.bit128);
   }
+  RememberOpenedEncryption(security);
 }
 
 void TMainForm::DocumentOpened(const std::filesystem::path& fn) {

@@ -73,6 +73,7 @@ void TPdfFile::ReadXrefTable() {
     // A section cannot hold more rows than its remaining bytes: a larger count is damage.
     int64_t remaining = std::max<int64_t>(0, int64_t{flen} - fpos);
     int64_t rows = std::clamp<int64_t>(count, 0, (remaining + 1) / limits::kMinXrefRowBytes);
+    if (first < 0 || rows != count) xrefcountdamaged = true;
     int64_t last = int64_t{first} + rows;  // one past the last number
     GrowObjs(std::min<int64_t>(last, int64_t{maxNumber} + 1));
     for (int64_t n = first; n < last; ++n) {

@@ -78,6 +78,9 @@ class TPdfFile {
   // The newest section is a cross-reference stream, or a trailer of the chain has /XRefStm
   // (a hybrid file): either way the file takes the rewriting road.
   bool xrefstreamfound = false;
+  // A subsection header of the chain gave a negative first number or count, or more rows than
+  // the rest of the file can hold: the rows were read as far as they go.
+  bool xrefcountdamaged = false;
   bool failedcatalog = false;   // the catalog named by the trailer could not be read
   int32_t failedcatalogobj = 0, failedcataloggen = 0;
   bool inrepairpass = false;    // ReadTrailer runs in the repair pass over all trailers

@@ -1,7 +1,10 @@
-// PDF string codecs: the encoders used by every writer of text into a PDF, and the decoder of
-// string tokens read from dictionaries.
+// PDF string codecs: the encoders used by every writer of text into a PDF, the decoder of string
+// tokens read from dictionaries, and the text-string codec (PDFDocEncoding or Unicode).
 #include "core/PdfStrings.h"
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <type_traits>
 
 #include "fonts/LiteralStrings.h"
@@ -40,6 +43,59 @@ std::u16string Escape(std::basic_string_view<Unit> text) {
     }
   }
   return out;
+}
+
+// PDFDocEncoding (ISO 32000-1, Annex D.2): Latin-1 but for the accents at 0x18..0x1F, the
+// punctuation, ligatures and letters at 0x80..0x9E and the euro sign at 0xA0. Undefined codes
+// (0x7F, 0x9F, 0xAD, controls but 9, 10, 13) keep their Latin-1 value here.
+constexpr std::array<char16_t, 256> MakePdfDocTable() {
+  std::array<char16_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = static_cast<char16_t>(c);
+  constexpr char16_t accents[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
+  for (unsigned c = 0; c < 8; ++c) t[0x18 + c] = accents[c];
+  constexpr char16_t upper[31] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044,
+                                  0x2039, 0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018,
+                                  0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160,
+                                  0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E};
+  for (unsigned c = 0; c < 31; ++c) t[0x80 + c] = upper[c];
+  t[0xA0] = 0x20AC;
+  return t;
+}
+constexpr std::array<char16_t, 256> kPdfDoc = MakePdfDocTable();
+
+constexpr bool PdfDocDefined(unsigned code) {
+  if (code < 0x18) return code == 9 || code == 10 || code == 13;
+  return code != 0x7F && code != 0x9F && code != 0xAD;
+}
+
+// The PDFDocEncoding code of a character, or -1 when it has none.
+int PdfDocCode(char16_t u) {
+  if (u < 256 && PdfDocDefined(u) && kPdfDoc[u] == u) return u;
+  for (unsigned c = 0x18; c < 0xA1; ++c)
+    if (kPdfDoc[c] == u && kPdfDoc[c] != c) return static_cast<int>(c);
+  return -1;
+}
+
+bool StartsWith(std::u16string_view units, std::initializer_list<char16_t> prefix) {
+  return units.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), units.begin());
+}
+
+// Text-string units (one per byte, U+FFFF for a zero byte, other units above 255 as the escapes
+// made them) as text: the byte-order marks decide UTF-16BE or UTF-8, else PDFDocEncoding.
+std::u16string DecodeTextUnits(std::u16string units) {
+  if (StartsWith(units, {0xFE, 0xFF})) return konverttoWide(units);
+  if (StartsWith(units, {0xEF, 0xBB, 0xBF})) {
+    std::string bytes;
+    bytes.reserve(units.size());
+    for (char16_t u : std::u16string_view(units).substr(3)) bytes += static_cast<char>(u == 0xFFFF ? 0 : u & 0xFF);
+    std::u16string text = Utf8ToUtf16(bytes);
+    for (char16_t& u : text)
+      if (u == 0) u = 0xFFFF;
+    return text;
+  }
+  for (char16_t& u : units)
+    if (u < 256) u = kPdfDoc[u];
+  return units;
 }
 
 unsigned HexValue(char16_t c) {
@@ -110,16 +166,53 @@ std::u16string InterPretString(std::u16string_view token) {
     }
     // Hex strings have no escapes: a decoded backslash byte (the high byte of U+5C0A, say)
     // is text, not the start of an escape.
-    return konverttoWide(text);
+    return DecodeTextUnits(std::move(text));
   }
   if (!token.empty() && token.front() == u'(') {
     // Escapes and line continuations belong to the literal syntax, so they are resolved on the
     // raw body in one pass, before the bytes are read as UTF-16.
     token.remove_prefix(1);
     if (!token.empty() && token.back() == u')') token.remove_suffix(1);
-    return konverttoWide(konvertSlash(token, true));
+    return DecodeTextUnits(konvertSlash(token, true));
   }
   return konverttoWide(ohneklammerW(konvertSlash(token)));
+}
+
+std::u16string DecodePdfTextString(std::string_view bytes) {
+  auto byte = [&bytes](size_t k) { return static_cast<uint8_t>(bytes[k]); };
+  std::u16string text;
+  if (bytes.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
+    text.reserve(bytes.size() / 2);
+    for (size_t k = 2; k + 1 < bytes.size(); k += 2) text += static_cast<char16_t>(byte(k) << 8 | byte(k + 1));
+    return text;
+  }
+  if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) return Utf8ToUtf16(bytes.substr(3));
+  text.reserve(bytes.size());
+  for (size_t k = 0; k < bytes.size(); ++k) text += kPdfDoc[byte(k)];
+  return text;
+}
+
+std::string EncodePdfTextString(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool fits = true;
+  for (char16_t u : text) {
+    const int code = PdfDocCode(u);
+    if (code < 0) {
+      fits = false;
+      break;
+    }
+    out += static_cast<char>(code);
+  }
+  // Bytes that would read as a byte-order mark must not start a PDFDocEncoding string.
+  const auto starts = [&out](std::string_view mark) { return out.compare(0, mark.size(), mark) == 0; };
+  if (fits && !starts("\xFE\xFF") && !starts("\xEF\xBB\xBF")) return out;
+  out.assign("\xFE\xFF");
+  for (char16_t u : text) {
+    out += static_cast<char>(u >> 8);
+    out += static_cast<char>(u & 0xFF);
+  }
+  return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

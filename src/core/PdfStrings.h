@@ -24,9 +24,20 @@ std::u16string EscapePdfLiteral(std::u16string_view text);
 std::u16string EscapePdfLiteralAnsi(std::string_view bytes);
 
 // A string token with its delimiters ("(...)" or "<...>") as text: hexadecimal digits decoded,
-// escapes resolved, delimiters dropped, a byte-order-marked UTF-16BE body decoded. A zero byte
-// becomes U+FFFF. Never fails: invalid hexadecimal digits count as 0.
+// escapes resolved, delimiters dropped, and the bytes read as a text string (DecodePdfTextString).
+// A zero byte becomes U+FFFF. Never fails: invalid hexadecimal digits count as 0. A token without
+// string delimiters only has its escapes resolved.
 std::u16string InterPretString(std::u16string_view token);
+
+// The text of a text string's bytes (ISO 32000-2, 7.9.2.2): after the byte-order mark FE FF
+// UTF-16BE (an odd last byte dropped), after EF BB BF UTF-8, otherwise PDFDocEncoding (Annex D).
+// The codes PDFDocEncoding leaves undefined (0x7F, 0x9F, 0xAD and the control codes but tab, line
+// feed and carriage return) keep their Latin-1 value, so no byte is lost.
+std::u16string DecodePdfTextString(std::string_view bytes);
+// The bytes of a text string for the text: PDFDocEncoding when every character has a code there,
+// otherwise FE FF and UTF-16BE. A text whose encoding would begin like a byte-order mark goes to
+// UTF-16BE too. The result is the string's content; escape it before writing.
+std::string EncodePdfTextString(std::u16string_view text);
 
 // UTF-8 of UTF-16 text (for the system's libraries and tools); a surrogate without its partner
 // becomes U+FFFD.

@@ -1,7 +1,7 @@
 // The rewriting pass: turns a PDF file that the document reader cannot take directly (cross-
 // reference streams, object streams, Standard-security encryption, damaged tables) into a store
 // of plain, decrypted object texts, and writes that store as a classic PDF file, plain or
-// RC4-encrypted.
+// encrypted (RC4, AES-128 or AES-256).
 //
 // The pass keeps all of its state here, apart from the open document: its own buffer and cursor
 // (encfi, encflen, encfpos), its own tokenizer, and the object table encobjs. DecryptPDFFile
@@ -74,6 +74,10 @@ struct TRewriteSecurity {
   std::u16string ownerPassword;  // the accepted owner password, when that is what opened it
   security::TPermissionFlags permissions;
   bool bit128 = false;  // the file key is 16 bytes long
+  // How a save writes the file again without weakening it (MethodOfFile), and what keeps both of
+  // its passwords working then (KeepPasswords).
+  security::TEncryptionMethod method;
+  std::optional<security::TKeptPasswords> kept;
 };
 
 // The embedded files of a document that encrypts only them (ISO 32000-2, 7.6.5: /EFF names a
@@ -93,7 +97,14 @@ struct TRewriteWriteOptions {
   std::u16string ownerPassword;  // empty: the user password
   security::TPermissionFlags permissions;
   bool bit128 = false;         // RC4 128 bits, revision 3; else 40 bits, revision 2
-  int32_t pdfVersionIndex = -1;  // 0..5: "%PDF-1.2" .. "%PDF-1.7"; else "%PDF-1.3"
+  // When set, the method instead of the bit128 choice (an opened file's own, kept by a save).
+  std::optional<security::TEncryptionMethod> method;
+  // When set, the file is protected with these values (method and passwords) instead, so the
+  // opened file's two passwords stay what they were.
+  std::optional<security::TKeptPasswords> keep;
+  // 0..5: "%PDF-1.2" .. "%PDF-1.7"; else "%PDF-1.3". An encrypted file gets at least the version
+  // its method needs.
+  int32_t pdfVersionIndex = -1;
 };
 
 class TRewritePass {

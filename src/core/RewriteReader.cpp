@@ -12,6 +12,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "core/CodePage1252.h"
 #include "core/FileTokens.h"
 #include "core/Filters.h"
 #include "core/Limits.h"
@@ -870,13 +871,20 @@ bool TRewritePass::RunSecurityHandler(const TPasswordProvider& passwords) {
       }
     }
     if (auth.accepted != security::TPasswordKind::None) {
+      exported_.kept = security::KeepPasswords(params_, auth);
       fileKey_ = std::move(auth.fileKey);
-      if (auth.accepted == security::TPasswordKind::User)
+      if (auth.accepted == security::TPasswordKind::User) {
         exported_.userPassword = password;
-      else
+      } else {
         exported_.ownerPassword = password;
+        // Below revision 5 the owner password reveals the user password: the settings show it,
+        // so a save does not drop it.
+        if (params_.R < 5) exported_.userPassword = FromCp1252(auth.userPassword);
+      }
       exported_.permissions = security::PermissionFlagsFromP(params_.P);
-      exported_.bit128 = params_.keyLength == 16;
+      // AES-256 shows as the stronger of the tab's two choices.
+      exported_.bit128 = params_.keyLength == 16 || params_.R >= 5;
+      exported_.method = security::MethodOfFile(params_);
       return true;
     }
     if (attachmentsOnly) {

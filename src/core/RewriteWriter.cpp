@@ -1,6 +1,7 @@
 // The writer half of the rewriting pass: the store of the last DecryptPDFFile as a classic PDF
 // file (every object in use, one cross-reference section, a new trailer and /ID), plain or
-// encrypted with the Standard security handler, revision 2 (RC4 40 bits) or 3 (RC4 128 bits).
+// encrypted with the Standard security handler: RC4 (revisions 2 to 4), AES-128 (revision 4) or
+// AES-256 (revision 6). Keys, IVs, salts and the /ID of an encrypted file are random.
 //
 // The file is written under a temporary name beside the target, flushed to disk and renamed over
 // the target, so an interrupted or failed write never leaves a truncated target behind.
@@ -117,56 +118,140 @@ std::string TRewritePass::EncryptedObjectText(int32_t number, const TEncObj& row
   const int32_t savePos = encfpos;
   SetWorkingBuffer(reinterpret_cast<uint8_t*>(const_cast<char*>(row.data.data())), static_cast<int32_t>(row.data.size()));
   int32_t flushed = 0;
-  auto flushTo = [&](int32_t pos) {
-    out.append(row.data, static_cast<size_t>(flushed), static_cast<size_t>(pos - flushed));
+  auto copyTo = [&](int32_t pos) {
+    if (pos > flushed) out.append(row.data, static_cast<size_t>(flushed), static_cast<size_t>(pos - flushed));
+    flushed = std::max(flushed, pos);
   };
-  auto encrypt = [&](std::string& bytes) {
-    if (!bytes.empty())
-      security::EncryptObjectData(sec.fileKey, number, row.gen,
-                                  {reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()});
+  auto encrypted = [&](std::string_view plain) {
+    security::Bytes b = security::EncryptForWriter(sec, number, row.gen,
+                                                   {reinterpret_cast<const uint8_t*>(plain.data()), plain.size()});
+    return std::string(b.begin(), b.end());
   };
+  // A stream's /Length is written anew as the length of the data written (AES makes data longer;
+  // under RC4 a missing or wrong one would leave readers guessing where encrypted data ends): in
+  // place of the stream dictionary's own entry (direct or a reference), else just after its "<<".
+  // Dictionaries without a stream keep theirs.
+  const bool aes = sec.method.aes;
+  int dictDepth = 0;
+  int arrayDepth = 0;
+  size_t dictOpenAt = std::string::npos;
+  size_t lengthAt = std::string::npos;  // where the entry stands in out, and how long it is
+  size_t lengthLen = 0;
   while (encfpos < encflen) {
     const int32_t tokStart = encfpos;
     ReadTokenCore(token_, true);
     const int32_t tokEnd = std::min(encfpos, encflen);
     if (token_.empty()) continue;
     if (token_[0] == '<' && (token_.size() == 1 || token_[1] != '<')) {
+      // Empty strings stay empty under RC4; AES turns them into an IV and a padding block.
       std::string bytes = rewrite::HexPairsToChars(std::string_view(token_).substr(1));
-      encrypt(bytes);
-      flushTo(tokStart);
+      if (!bytes.empty() || aes) bytes = encrypted(bytes);
+      copyTo(tokStart);
       out += '<';
       out += rewrite::BytesToHexText(bytes);
       out += ">\n";
       flushed = tokEnd;
     } else if (token_[0] == '(') {
       std::string bytes = rewrite::UnescapeLiteralToBuffer(rewrite::UnwrapLiteral(token_));
-      encrypt(bytes);
-      flushTo(tokStart);
+      if (!bytes.empty() || aes) bytes = encrypted(bytes);
+      copyTo(tokStart);
       out += '(';
       out += rewrite::EscapeLiteralBytes(bytes);
       out += ")\n";
       flushed = tokEnd;
+    } else if (token_ == "<<") {
+      if (++dictDepth == 1 && dictOpenAt == std::string::npos) {
+        copyTo(tokEnd);
+        dictOpenAt = out.size();
+      }
+    } else if (token_ == ">>") {
+      --dictDepth;
+    } else if (token_ == "[") {
+      ++arrayDepth;
+    } else if (token_ == "]") {
+      --arrayDepth;
+    } else if (token_ == "/Length" && dictDepth == 1 && arrayDepth == 0 && lengthAt == std::string::npos) {
+      copyTo(tokStart);
+      lengthAt = out.size();
+      // The value: an integer, "n g R", or one other plain token; nested values are not taken.
+      int32_t valueEnd = encfpos;
+      ReadTokenCore(token_, true);
+      if (rewrite::ParseInt(token_)) {
+        valueEnd = encfpos;
+        ReadTokenCore(token_, true);
+        const bool genIsInt = rewrite::ParseInt(token_).has_value();
+        ReadTokenCore(token_, true);
+        if (genIsInt && token_ == "R") valueEnd = encfpos;
+      } else if (!token_.empty() && token_ != "<<" && token_ != ">>" && token_ != "[" && token_[0] != '(' &&
+                 token_[0] != '<') {
+        valueEnd = encfpos;
+      }
+      encfpos = std::min(valueEnd, encflen);
+      copyTo(encfpos);
+      lengthLen = out.size() - lengthAt;
     } else if (token_ == "stream" || token_ == ">stream") {
       // The reader recorded where the data lies; without that the rest stays as it is.
       if (row.streamstart < 0 || row.streamstart != encfpos ||
           static_cast<int64_t>(row.streamstart) + row.streamlength > encflen)
         break;
-      flushTo(row.streamstart);
+      copyTo(row.streamstart);
+      const std::string_view plain(row.data.data() + row.streamstart, static_cast<size_t>(row.streamlength));
+      const std::string aesData = aes ? encrypted(plain) : std::string();
+      const std::string entry = "/Length " + std::to_string(aes ? aesData.size() : plain.size()) + " ";
+      if (lengthAt != std::string::npos)
+        out.replace(lengthAt, lengthLen, entry);
+      else if (dictOpenAt != std::string::npos)
+        out.insert(dictOpenAt, " " + entry);
       const size_t pos = out.size();
-      out.append(row.data, static_cast<size_t>(row.streamstart), static_cast<size_t>(row.streamlength));
-      if (row.streamlength > 0)
-        security::EncryptObjectData(sec.fileKey, number, row.gen,
-                                    {reinterpret_cast<uint8_t*>(out.data() + pos), static_cast<size_t>(row.streamlength)});
+      if (aes) {
+        out += aesData;
+      } else {
+        // RC4 keeps the length: the data is encrypted where it lands.
+        out.append(plain);
+        if (!plain.empty())
+          security::EncryptObjectData(sec.fileKey, number, row.gen,
+                                      {reinterpret_cast<uint8_t*>(out.data() + pos), plain.size()});
+      }
       flushed = row.streamstart + row.streamlength;
       encfpos = flushed;
     }
   }
-  flushTo(static_cast<int32_t>(row.data.size()));
+  copyTo(static_cast<int32_t>(row.data.size()));
   encfi = const_cast<uint8_t*>(saveFi);
   encflen = saveLen;
   encfpos = savePos;
   return out;
 }
+
+namespace {
+
+std::string EncryptionDictionary(int32_t number, const security::TWriterSecurity& sec) {
+  auto literal = [](const security::Bytes& b) { return "(" + rewrite::EscapeLiteralBytes(AsView(b)) + ")"; };
+  std::string d = std::to_string(number) + " 0 obj\r<<\r";
+  d += "/U " + literal(sec.U) + "\r";
+  d += "/V " + std::to_string(sec.V) + "\r";
+  d += "/O " + literal(sec.O) + "\r";
+  if (sec.R >= 6) {
+    d += "/UE " + literal(sec.UE) + "\r";
+    d += "/OE " + literal(sec.OE) + "\r";
+    d += "/Perms " + literal(sec.Perms) + "\r";
+  }
+  d += "/P " + std::to_string(sec.P) + "\r";
+  d += "/R " + std::to_string(sec.R) + "\r";
+  d += "/Filter /Standard\r";
+  d += "/Length " + std::to_string(sec.lengthBits) + "\r";
+  if (sec.R >= 4) {
+    // One crypt filter for strings and streams; its /Length counts bytes.
+    const char* cfm = sec.R >= 6 ? "/AESV3" : sec.method.aes ? "/AESV2" : "/V2";
+    d += "/CF << /StdCF << /CFM " + std::string(cfm) + " /AuthEvent /DocOpen /Length " +
+         std::to_string(sec.method.keyBytes) + " >> >>\r";
+    d += "/StmF /StdCF\r/StrF /StdCF\r";
+  }
+  d += ">>\rendobj\r";
+  return d;
+}
+
+}  // namespace
 
 int TRewritePass::WritePDFFile(const std::filesystem::path& target, const TRewriteWriteOptions& options) {
   if (busy_) return 0;
@@ -208,8 +293,13 @@ int TRewritePass::WritePDFFile(const std::filesystem::path& target, const TRewri
     TOutFile file(fd);
     const bool encrypt = options.encrypt;
     const int32_t count = encaobs();
-    const int32_t v = options.pdfVersionIndex;
-    file.Write(v >= 0 && v <= 5 ? kHeaders[v] : "%PDF-1.3");
+    const security::TEncryptionMethod method = options.keep     ? options.keep->method
+                                               : options.method ? *options.method
+                                                                : security::Rc4Method(options.bit128);
+    int32_t v = options.pdfVersionIndex >= 0 && options.pdfVersionIndex <= 5 ? options.pdfVersionIndex : 1;
+    // The header names at least the version that knows the method ("%PDF-1.2" is entry 0).
+    if (encrypt) v = std::clamp(security::MinimumVersionFor(method) - 12, v, 5);
+    file.Write(kHeaders[v]);
     file.Write("\r%\xE2\xE3\xCF\xD3\r");
     encencrypted = encrypt;
 
@@ -219,12 +309,12 @@ int TRewritePass::WritePDFFile(const std::filesystem::path& target, const TRewri
     idText += '>';
     encid = idText;
     security::TWriterSecurity sec;
-    if (encrypt) {
-      const int32_t R = options.bit128 ? 3 : 2;
-      sec = security::MakeWriterSecurity(security::PasswordBytesForRevision(options.userPassword, R),
-                                         security::PasswordBytesForRevision(options.ownerPassword, R),
-                                         options.permissions, options.bit128, id);
-    }
+    if (encrypt && options.keep)
+      sec = security::MakeWriterSecurity(*options.keep, options.permissions, id);
+    else if (encrypt)
+      sec = security::MakeWriterSecurity(security::PasswordBytesForRevision(options.userPassword, method.R),
+                                         security::PasswordBytesForRevision(options.ownerPassword, method.R),
+                                         options.permissions, method, id);
 
     // Rows by number. A table of sparse numbers lists the rows the store holds, in subsections
     // of consecutive numbers; a dense one comes out as the single section "0 count".
@@ -258,16 +348,7 @@ int TRewritePass::WritePDFFile(const std::filesystem::path& target, const TRewri
     }
     if (encrypt) {
       xref.emplace_back(count, TXrefEntry{file.Position(), 0, true});
-      std::string d = std::to_string(count) + " 0 obj\r<<\r";
-      d += "/U (" + rewrite::EscapeLiteralBytes(AsView(sec.U)) + ")\r";
-      d += sec.R == 3 ? "/V 2\r" : "/V 1\r";
-      d += "/O (" + rewrite::EscapeLiteralBytes(AsView(sec.O)) + ")\r";
-      d += "/P " + std::to_string(sec.P) + "\r";
-      d += "/R " + std::to_string(sec.R) + "\r";
-      d += "/Filter /Standard\r";
-      d += "/Length " + std::to_string(sec.lengthBits) + "\r";
-      d += ">>\rendobj\r";
-      file.Write(d);
+      file.Write(EncryptionDictionary(count, sec));
     }
 
     const int64_t xrefPos = file.Position();

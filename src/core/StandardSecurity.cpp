@@ -1,5 +1,6 @@
 // Standard security handler: key derivation and password tests for revisions 2 to 6, per-object
-// decryption, and the new /O, /U and key of the writer (revisions 2 and 3).
+// decryption, and the writer's new values and encryption (RC4 revisions 2 to 4, AES-128 with
+// revision 4, AES-256 with revision 6).
 //
 // A password is tried as the owner password first: a document opened with it needs no further
 // prompt when a later command asks for the owner's rights, and a password that is both counts
@@ -50,6 +51,16 @@ std::array<uint8_t, 32> PadPassword(std::string_view password) {
   std::copy_n(AsBytes(password).begin(), used, padded.begin());
   std::copy_n(kPasswordPadding.begin(), 32 - used, padded.begin() + used);
   return padded;
+}
+
+// The password of a padded one: the bytes before the first place from which the rest is the
+// start of the padding string.
+std::string UnpadPassword(std::span<const uint8_t> padded) {
+  std::size_t k = 0;
+  while (k < padded.size() && !std::equal(padded.begin() + static_cast<std::ptrdiff_t>(k), padded.end(),
+                                          kPasswordPadding.begin()))
+    ++k;
+  return std::string(padded.begin(), padded.begin() + static_cast<std::ptrdiff_t>(k));
 }
 
 // n for revisions 2 to 4: revision 2 is always 40 bits.
@@ -124,9 +135,17 @@ TAuthResult AuthenticateR4(const TEncryptionParams& params, std::string_view pas
   Rc4Rounds(rc4Key, user, rounds, true);
   std::string userPassword(user.begin(), user.end());
   Bytes key = ComputeFileKeyR4(params, userPassword);
-  if (UserKeyMatches(params, key)) return Accept(TPasswordKind::Owner, std::move(key));
+  if (UserKeyMatches(params, key)) {
+    TAuthResult result = Accept(TPasswordKind::Owner, std::move(key));
+    result.userPassword = UnpadPassword(user);
+    return result;
+  }
   key = ComputeFileKeyR4(params, password);
-  if (UserKeyMatches(params, key)) return Accept(TPasswordKind::User, std::move(key));
+  if (UserKeyMatches(params, key)) {
+    TAuthResult result = Accept(TPasswordKind::User, std::move(key));
+    result.userPassword = password;
+    return result;
+  }
   return {};
 }
 
@@ -414,31 +433,168 @@ std::size_t DecryptStreamInPlace(const TEncryptionParams& params, std::span<cons
   return plain.size();
 }
 
-TWriterSecurity MakeWriterSecurity(std::string_view userPassword, std::string_view ownerPassword,
-                                   const TPermissionFlags& permissions, bool bits128, Bytes id) {
+TEncryptionMethod Rc4Method(bool bits128) { return bits128 ? TEncryptionMethod{3, 16, false} : TEncryptionMethod{}; }
+
+TEncryptionMethod MethodOfFile(const TEncryptionParams& params) {
+  if (params.R >= 5) return {6, 32, true};
+  if (params.R == 4 && (params.stringsUseAes || params.streamsUseAes)) return {4, 16, true};
+  if (params.R <= 2) return {};
+  return {params.R, static_cast<int32_t>(KeyBytesR4(params)), false};
+}
+
+int32_t MinimumVersionFor(const TEncryptionMethod& method) {
+  if (method.R >= 6) return 17;
+  if (method.R == 4) return method.aes ? 16 : 15;
+  return method.R == 3 ? 14 : 11;
+}
+
+namespace {
+
+void Randomize(std::span<uint8_t> out) {
+  if (!crypto::RandomBytes(out)) throw std::runtime_error("no random bytes for the encryption");
+}
+
+// Algorithms 8 and 9 of ISO 32000-2: the 48-byte /U or /O (hash, validation salt, key salt) and
+// the file key wrapped under the hash of the key salt. userKey: empty for /U, the 48 bytes of /U
+// for /O.
+void MakeR6Pair(std::string_view password, Span fileKey, Span userKey, Bytes& value, Bytes& wrapped) {
+  std::array<uint8_t, 16> salts{};
+  Randomize(salts);
+  std::array<uint8_t, 32> hash = ComputeHashR6(password, Span(salts.data(), 8), userKey);
+  value.assign(hash.begin(), hash.end());
+  value.insert(value.end(), salts.begin(), salts.end());
+  hash = ComputeHashR6(password, Span(salts.data() + 8, 8), userKey);
+  static constexpr std::array<uint8_t, 16> kZeroIv{};
+  wrapped.assign(32, 0);
+  if (!crypto::AesCbcEncrypt(hash, kZeroIv, fileKey, wrapped.data()))
+    throw std::runtime_error("AES-256 refused the file key");
+  std::fill(hash.begin(), hash.end(), 0);
+}
+
+// Algorithm 10: /Perms repeats P under the file key, so a changed /P is noticed.
+Bytes MakePerms(Span fileKey, int32_t P) {
+  std::array<uint8_t, 16> perms{};
+  const std::array<uint8_t, 4> p = LowBytes(static_cast<uint32_t>(P));
+  std::copy(p.begin(), p.end(), perms.begin());
+  std::fill(perms.begin() + 4, perms.begin() + 8, uint8_t{0xFF});
+  perms[8] = 'T';  // metadata is encrypted
+  perms[9] = 'a';
+  perms[10] = 'd';
+  perms[11] = 'b';
+  Randomize(std::span(perms).subspan(12));
+  Bytes out(16);
+  if (!crypto::AesEncryptBlock(fileKey, perms.data(), out.data())) throw std::runtime_error("AES-256 refused /Perms");
+  return out;
+}
+
+// The dictionary's numbers of a method.
+TWriterSecurity WriterValues(const TEncryptionMethod& method, const TPermissionFlags& permissions, Bytes id) {
   TWriterSecurity out;
-  out.R = bits128 ? 3 : 2;
-  out.V = bits128 ? 2 : 1;
-  out.lengthBits = bits128 ? 128 : 40;
+  out.method = method;
+  out.R = method.R;
+  out.V = method.R >= 6 ? 5 : method.R == 4 ? 4 : method.R == 3 ? 2 : 1;
+  out.lengthBits = method.keyBytes * 8;
   out.P = PermissionsValue(permissions);
   out.id = std::move(id);
-  std::size_t n = bits128 ? 16 : 5;
-  if (ownerPassword.empty()) ownerPassword = userPassword;
+  return out;
+}
 
-  // Algorithm 3: /O is the padded user password under the owner password's key.
-  Bytes rc4Key = OwnerRc4Key(ownerPassword, n, bits128);
-  std::array<uint8_t, 32> padded = PadPassword(userPassword);
-  out.O.assign(padded.begin(), padded.end());
-  Rc4Rounds(rc4Key, out.O, bits128, false);
-
+// R 2 to 4: the file key and /U that out.O, /P, the /ID and the user password give.
+void FinishR4(TWriterSecurity& out, std::string_view userPassword) {
   TEncryptionParams params;
   params.R = out.R;
-  params.keyLength = static_cast<int32_t>(n);
+  params.keyLength = out.method.keyBytes;
   params.P = out.P;
   params.O = out.O;
   params.id = out.id;
   out.fileKey = ComputeFileKeyR4(params, userPassword);
   out.U = ComputeUValue(out.R, out.fileKey, out.id);
+}
+
+}  // namespace
+
+TWriterSecurity MakeWriterSecurity(std::string_view userPassword, std::string_view ownerPassword,
+                                   const TPermissionFlags& permissions, const TEncryptionMethod& method, Bytes id) {
+  TWriterSecurity out = WriterValues(method, permissions, std::move(id));
+  if (ownerPassword.empty()) ownerPassword = userPassword;
+
+  if (method.R >= 6) {
+    out.fileKey.resize(32);
+    Randomize(out.fileKey);
+    MakeR6Pair(userPassword, out.fileKey, {}, out.U, out.UE);
+    MakeR6Pair(ownerPassword, out.fileKey, out.U, out.O, out.OE);
+    out.Perms = MakePerms(out.fileKey, out.P);
+    return out;
+  }
+
+  // Algorithm 3: /O is the padded user password under the owner password's key.
+  const std::size_t n = static_cast<std::size_t>(method.keyBytes);
+  const bool rounds = method.R >= 3;
+  Bytes rc4Key = OwnerRc4Key(ownerPassword, n, rounds);
+  std::array<uint8_t, 32> padded = PadPassword(userPassword);
+  out.O.assign(padded.begin(), padded.end());
+  Rc4Rounds(rc4Key, out.O, rounds, false);
+  FinishR4(out, userPassword);
+  return out;
+}
+
+TWriterSecurity MakeWriterSecurity(std::string_view userPassword, std::string_view ownerPassword,
+                                   const TPermissionFlags& permissions, bool bits128, Bytes id) {
+  return MakeWriterSecurity(userPassword, ownerPassword, permissions, Rc4Method(bits128), std::move(id));
+}
+
+std::optional<TKeptPasswords> KeepPasswords(const TEncryptionParams& params, const TAuthResult& auth) {
+  if (auth.accepted == TPasswordKind::None || params.R == 5) return std::nullopt;
+  TKeptPasswords kept;
+  kept.method = MethodOfFile(params);
+  if (params.R >= 6) {
+    if (auth.fileKey.size() != 32) return std::nullopt;
+    kept.O.assign(params.O.begin(), params.O.begin() + 48);
+    kept.U.assign(params.U.begin(), params.U.begin() + 48);
+    kept.OE.assign(params.OE.begin(), params.OE.begin() + 32);
+    kept.UE.assign(params.UE.begin(), params.UE.begin() + 32);
+    kept.fileKey = auth.fileKey;
+    return kept;
+  }
+  // /O was made for the file's own key length; a method with another one needs new values.
+  if (kept.method.keyBytes != static_cast<int32_t>(KeyBytesR4(params))) return std::nullopt;
+  kept.O.assign(params.O.begin(), params.O.begin() + 32);
+  kept.userPassword = auth.userPassword;
+  return kept;
+}
+
+TWriterSecurity MakeWriterSecurity(const TKeptPasswords& kept, const TPermissionFlags& permissions, Bytes id) {
+  TWriterSecurity out = WriterValues(kept.method, permissions, std::move(id));
+  out.O = kept.O;
+  if (kept.method.R >= 6) {
+    out.U = kept.U;
+    out.OE = kept.OE;
+    out.UE = kept.UE;
+    out.fileKey = kept.fileKey;
+    out.Perms = MakePerms(out.fileKey, out.P);
+    return out;
+  }
+  FinishR4(out, kept.userPassword);
+  return out;
+}
+
+Bytes EncryptForWriter(const TWriterSecurity& security, int32_t objectNumber, int32_t generation,
+                       std::span<const uint8_t> plain) {
+  if (!security.method.aes) {
+    Bytes out(plain.begin(), plain.end());
+    crypto::Rc4(ObjectKey(security.fileKey, objectNumber, generation, false), out);
+    return out;
+  }
+  const Bytes key = security.method.R >= 6 ? security.fileKey
+                                           : ObjectKey(security.fileKey, objectNumber, generation, true);
+  // PKCS#5 padding: 1 to 16 bytes, each holding the count.
+  const std::size_t pad = 16 - plain.size() % 16;
+  Bytes out(16 + plain.size() + pad);
+  Randomize(std::span(out).first(16));
+  std::copy(plain.begin(), plain.end(), out.begin() + 16);
+  std::fill(out.end() - static_cast<std::ptrdiff_t>(pad), out.end(), static_cast<uint8_t>(pad));
+  if (!crypto::AesCbcEncrypt(key, std::span(out).first(16), std::span(out).subspan(16), out.data() + 16))
+    throw std::runtime_error("AES refused the data");
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,6 +92,9 @@ struct TAuthResult {
   TPasswordKind accepted = TPasswordKind::None;
   // The file key when accepted: n bytes for R 2 to 4, 32 bytes from R 5.
   Bytes fileKey;
+  // R 2 to 4: the user password's bytes, as given or, for the owner password, read from /O
+  // (algorithm 7). Empty from R 5, where the owner password does not reveal it.
+  std::string userPassword;
 };
 
 // Tests one password (bytes as PasswordBytesForRevision makes them; longer ones are cut to the
@@ -134,24 +138,73 @@ Bytes DecryptString(const TEncryptionParams& params, std::span<const uint8_t> fi
 std::size_t DecryptStreamInPlace(const TEncryptionParams& params, std::span<const uint8_t> fileKey,
                                  int32_t objectNumber, int32_t generation, std::span<uint8_t> data);
 
-// ---- writer side: revision 2 (RC4, 40 bits) and revision 3 (RC4, 128 bits) ----
+// ---- writer side ----
+
+// How a written file is encrypted: RC4 with revision 2 (40 bits) or 3 (40 to 128 bits), revision
+// 4 with crypt filters (/CFM /V2 for RC4, /AESV2 for AES-128), or revision 6 (AES-256, /AESV3).
+struct TEncryptionMethod {
+  int32_t R = 2;
+  int32_t keyBytes = 5;  // RC4: 5 to 16; AES-128: 16; AES-256: 32
+  bool aes = false;
+  bool operator==(const TEncryptionMethod&) const = default;
+};
+
+// The method of the security tab's choice: RC4 128 bits (revision 3) or 40 bits (revision 2).
+TEncryptionMethod Rc4Method(bool bits128);
+// The method that writes a file as strong as the one these values were read from: RC4 keeps its
+// revision and key length; revision 4 with AES for strings or streams becomes AES-128 for both;
+// revisions 5 and 6 become revision 6 (revision 5's single SHA-256 is the weaker password hash,
+// deprecated by ISO 32000-2).
+TEncryptionMethod MethodOfFile(const TEncryptionParams& params);
+// The lowest header version that can carry the method ("1.4" is 14): 1.1 for revision 2, 1.4
+// for 3, 1.5 for 4 with RC4, 1.6 for AES-128, 1.7 for AES-256.
+int32_t MinimumVersionFor(const TEncryptionMethod& method);
 
 struct TWriterSecurity {
-  int32_t R = 2;            // 2 or 3
-  int32_t V = 1;            // 1 or 2
-  int32_t lengthBits = 40;  // /Length: 40 or 128
+  TEncryptionMethod method;
+  int32_t R = 2;            // method.R
+  int32_t V = 1;            // 1 (R 2), 2 (R 3), 4 (R 4), 5 (R 6)
+  int32_t lengthBits = 40;  // /Length: method.keyBytes * 8
   int32_t P = 0;            // /P, written as this signed number
-  Bytes O;                  // 32 bytes
-  Bytes U;                  // 32 bytes; for R 3 the 16-byte value followed by 16 zero bytes
-  Bytes fileKey;            // n = 5 or 16 bytes
+  Bytes O;                  // 32 bytes; R 6: 48
+  Bytes U;                  // 32 bytes (from R 3 the 16-byte value and 16 zero bytes); R 6: 48
+  Bytes OE, UE, Perms;      // R 6 only: 32, 32 and 16 bytes
+  Bytes fileKey;            // method.keyBytes bytes
   Bytes id;                 // the ID bytes the key was made with (both /ID elements)
 };
 
-// New /O, /U, /P and file key (ISO 32000-1 algorithms 3, 2, 4 and 5). The passwords are bytes
-// (Windows-1252, PasswordBytesForRevision with R 2 or 3); an empty owner password means the user
-// password. id is the new document identifier (NewDocumentId). Metadata is always encrypted.
+// New /O, /U, /P and file key (ISO 32000-1 algorithms 3, 2, 4 and 5; for revision 6 ISO 32000-2
+// algorithms 8, 9 and 10 with a random file key and salts). The passwords are the bytes
+// PasswordBytesForRevision gives for method.R; an empty owner password means the user password.
+// id is the new document identifier (NewDocumentId). Metadata is always encrypted. Throws
+// std::runtime_error when the system's random generator fails.
+TWriterSecurity MakeWriterSecurity(std::string_view userPassword, std::string_view ownerPassword,
+                                   const TPermissionFlags& permissions, const TEncryptionMethod& method, Bytes id);
+// The same for RC4: revision 3 with 128 bits, else revision 2 with 40 bits.
 TWriterSecurity MakeWriterSecurity(std::string_view userPassword, std::string_view ownerPassword,
                                    const TPermissionFlags& permissions, bool bits128, Bytes id);
+
+// What carries an opened file's passwords, so that a save protects it again with the same two
+// passwords although only one was given: /O and the user password's bytes for R 2 to 4 (the file
+// key is made anew for the new /ID and /P), and for R 6 /O, /U, /OE, /UE and the file key, which
+// bind neither /ID nor /P (/Perms is made anew). Only for a method MethodOfFile keeps unchanged.
+struct TKeptPasswords {
+  TEncryptionMethod method;
+  Bytes O, U, OE, UE, fileKey;
+  std::string userPassword;
+};
+// The kept values of a file opened with these values and that result; nothing for R 5, whose
+// values do not fit the revision 6 it is written with.
+std::optional<TKeptPasswords> KeepPasswords(const TEncryptionParams& params, const TAuthResult& auth);
+// The writer's values from kept ones, with new permissions and identifier.
+TWriterSecurity MakeWriterSecurity(const TKeptPasswords& kept, const TPermissionFlags& permissions, Bytes id);
+
+// One string or stream of object (objectNumber, generation) encrypted for the written file: RC4
+// keeps the length; AES gives a random 16-byte IV followed by the CBC ciphertext of the data
+// padded to whole blocks (ISO 32000-1, 7.6.2), so also empty data becomes 32 bytes. Throws
+// std::runtime_error when no IV can be made.
+Bytes EncryptForWriter(const TWriterSecurity& security, int32_t objectNumber, int32_t generation,
+                       std::span<const uint8_t> plain);
 
 // 15 bytes from the system's cryptographic generator for a new /ID (30 hexadecimal digits).
 // Throws std::runtime_error when the generator fails.

@@ -232,8 +232,7 @@ struct Dictionary {
   std::array<TTranslationBucket, 256> buckets;
   std::filesystem::path programFolder;
   std::filesystem::path settingsFolder;
-  // While set, a new row is not saved at once; the batch saves once at its end.
-  bool batch = false;
+  // Rows were added since the file was last written.
   bool unsaved = false;
 
   Dictionary() { rows.SetBufferSize(kRowGrowthStep); }
@@ -246,6 +245,7 @@ Dictionary& Dict() {
 
 int g_currentLanguage = 0;
 TranslationMessageHandler g_messageHandler = nullptr;
+TranslationAddedHandler g_addedHandler = nullptr;
 
 void ReportCorruption() {
   if (g_messageHandler) {
@@ -400,6 +400,7 @@ void InitTranslations(const std::filesystem::path& programFolder, const std::fil
   dict.settingsFolder = settingsFolder;
   dict.rows.Clear();
   dict.rows.SetBufferSize(kRowGrowthStep);
+  dict.unsaved = false;
   LoadTranslations();
   RebuildTranslationIndex();
 }
@@ -456,7 +457,10 @@ bool ReadTranslationData(std::string_view bytes) {
 }
 
 void SaveTranslations() {
-  const std::filesystem::path& folder = Dict().settingsFolder;
+  Dictionary& dict = Dict();
+  const std::filesystem::path& folder = dict.settingsFolder;
+  // Rows that cannot be written are not retried on every later lookup.
+  dict.unsaved = false;
   if (folder.empty()) return;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -534,10 +538,18 @@ void TranslateText(std::u16string& result, std::u16string_view text) {
   if (!row) return;
   row->cells[0] = word;
   AddKey(word, dict.rows.Count() - 1);
-  if (dict.batch)
-    dict.unsaved = true;
-  else
-    SaveTranslations();
+  // A screen of new texts comes one lookup at a time: the file is written once for all of them.
+  const bool first = !dict.unsaved;
+  dict.unsaved = true;
+  if (first && g_addedHandler) g_addedHandler();
+}
+
+void SetTranslationAddedHandler(TranslationAddedHandler handler) { g_addedHandler = handler; }
+
+bool TranslationsUnsaved() { return Dict().unsaved; }
+
+void SaveAddedTranslations() {
+  if (Dict().unsaved) SaveTranslations();
 }
 
 void TranslateTextNo(std::u16string& result, int number) {
@@ -552,15 +564,10 @@ std::u16string TranslatedText(int number) {
 }
 
 void TranslateAllBuiltinTexts() {
-  // On a first start every text is new: one save for all of them, not one synced rewrite each.
-  Dictionary& dict = Dict();
-  dict.batch = true;
-  dict.unsaved = false;
+  // On a first start every text is new: one save for all of them.
   std::u16string discarded;
   for (int number = 1; number <= kBuiltinTextCount; ++number) TranslateTextNo(discarded, number);
-  dict.batch = false;
-  if (dict.unsaved) SaveTranslations();
-  dict.unsaved = false;
+  SaveAddedTranslations();
 }
 
 uint32_t TranslationRowCount() { return Dict().rows.Count(); }

@@ -82,8 +82,17 @@ void SortTranslationBucket(TTranslationBucket& bucket, int32_t first, int32_t la
 void RebuildTranslationIndex();
 
 // result := the translation of text into CurrentLanguage, with the text's outer blanks kept;
-// text itself when there is none. A text the dictionary lacks is added and the file written.
+// text itself when there is none. A text the dictionary lacks is added as a row; the file is
+// written later, once, by SaveAddedTranslations.
 void TranslateText(std::u16string& result, std::u16string_view text);
+// Called when a text is added while no other added row waits to be written (the application
+// schedules SaveAddedTranslations after a pause).
+using TranslationAddedHandler = void (*)();
+void SetTranslationAddedHandler(TranslationAddedHandler handler);
+// True while rows were added that the file does not hold yet.
+bool TranslationsUnsaved();
+// Writes the file (SaveTranslations) when rows were added since it was last written.
+void SaveAddedTranslations();
 // result := the translation of BuiltinTexts[number]; a number outside 1..196 leaves result as is.
 void TranslateTextNo(std::u16string& result, int number);
 // The translation of BuiltinTexts[number]; empty for a number outside 1..196.

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <ft2build.h>
@@ -33,6 +34,9 @@
 #include "fonts/Type3Nesting.h"
 #include "images/PictureRec.h"
 #include "interpret/GraphicsResources.h"
+#include "writer/PdfWriter.h"
+#include "pages/BookData.h"
+#include "pages/FileCombiner.h"
 
 namespace vellumor {
 
@@ -50,6 +54,8 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "images/DocumentImages.inc"
 #include "annotations/DocumentAnnotations.inc"
 #include "fonts/DocumentFonts.inc"
+#include "writer/DocumentWriter.inc"
+#include "pages/DocumentPages.inc"
 };
 
 }  // namespace vellumor

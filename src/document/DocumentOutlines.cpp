@@ -3,15 +3,16 @@
 // bookmark tree. The walk goes level by level: every item with children queues its range (first,
 // last), so a parent is listed before its children.
 //
-// An item is read once: oldouts lists the items read so far, and a /Next or /First that leads
-// to one of them ends that chain, so looping chains and children naming an ancestor cannot hang
-// the walk. Titles are decoded as text strings: UTF-16 with a byte-order mark, otherwise
-// PDFDocEncoding.
+// An item is read once: a /Next or /First that leads to an item read before ends that chain, so
+// looping chains and children naming an ancestor cannot hang the walk. Titles are decoded as
+// text strings: UTF-16 with a byte-order mark, otherwise PDFDocEncoding.
 #include <deque>
 #include <unordered_set>
 
+#include "core/Limits.h"
 #include "core/PdfStrings.h"
 #include "document/Document.h"
+#include "document/OutlineReader.h"
 #include "document/TokenText.h"
 #include "fonts/GlyphTables.h"
 #include "fonts/LiteralStrings.h"
@@ -56,7 +57,50 @@ std::u16string StringBytes(const std::string& token) {
   return konvertSlash(BytesToUnits(token));
 }
 
-// A text string: UTF-16BE after the byte-order mark FE FF, else PDFDocEncoding.
+bool Reference(const std::vector<std::string>& t, int32_t& obj, int32_t& gen) {
+  return t.size() >= 4 && t[3] == "R" && TPdfFile::ParseInteger(t[1], obj) && TPdfFile::ParseInteger(t[2], gen);
+}
+
+// The title of an item: a string, or the first token of the object it refers to.
+std::u16string ItemTitle(TPdfFile& f, const std::vector<std::string>& t) {
+  std::string value = t[1];
+  int32_t a = 0, b = 0;
+  if (t.size() > 3 && t[3] == "R") {
+    value.clear();
+    const int32_t saved = f.fpos;
+    if (Reference(t, a, b) && f.findobjstart(a, b)) value = f.ReadToken();
+    f.fpos = saved;
+  }
+  // A title string of megabytes decodes to no more than the units kept.
+  constexpr size_t kMaxTokenBytes = 8 * limits::kMaxOutlineTitleUnits;
+  if (value.size() > kMaxTokenBytes) value.resize(kMaxTokenBytes);
+  std::u16string title = DecodeTextString(value);
+  if (title.size() > limits::kMaxOutlineTitleUnits) {
+    limits::Tripped("MaxOutlineTitleUnits");
+    title.resize(limits::kMaxOutlineTitleUnits);
+  }
+  return title;
+}
+
+// An action given by reference is read in place: "/A", "<<", its entries' tokens, ">>".
+std::vector<std::string> ReferencedAction(TPdfFile& f, const std::vector<std::string>& t) {
+  std::vector<std::string> action;
+  int32_t a = 0, b = 0;
+  const int32_t saved = f.fpos;
+  if (Reference(t, a, b) && f.findobjstart(a, b)) {
+    TDirsScope scope(f);  // the item's entries stay in the outer list
+    f.ReadDictToDirs();
+    action = {"/A", "<<"};
+    for (uint32_t k = 0; k < f.dirs->Count(); ++k)
+      for (const std::string& tok : (*f.dirs)[k].tokens) action.push_back(tok);
+    action.push_back(">>");
+  }
+  f.fpos = saved;
+  return action;
+}
+
+}  // namespace
+
 std::u16string DecodeTextString(const std::string& token) {
   std::u16string bytes = StringBytes(token);
   if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return konverttoWide(bytes);
@@ -65,21 +109,95 @@ std::u16string DecodeTextString(const std::string& token) {
   return bytes;
 }
 
-}  // namespace
-
-// Working state of one ReadOutlines.
-struct TDocument::TOutlineWalk {
+TOutlineRead ReadOutlineRecords(TPdfFile& f, int32_t rootobj, int32_t rootgen) {
+  TOutlineRead out;
+  const int32_t saved = f.fpos;
+  TDirsScope scope(f);
+  if (!f.findobjstart(rootobj, rootgen)) {
+    f.fpos = saved;
+    return out;
+  }
+  out.rootfound = true;
   std::deque<TOutlineRange> queue;
-  std::unordered_set<int32_t> read;  // object numbers of the items read
-  TOutlineRange range;               // the chain being read
-  int32_t itemobj = 0, itemgen = 0;
-  int32_t nextobj = 0, nextgen = 0;
-  bool hasnext = false;
-  int32_t firstobj = 0, firstgen = 0, lastobj = 0, lastgen = 0;
-  bool hasfirst = false, haslast = false;
-  std::u16string title, action, destination, structure;
-  const TDirEntry* entry = nullptr;  // the entry a helper reads
-};
+  std::unordered_set<int32_t> read;  // object numbers of the items read, and the root
+  {
+    bool rootfirst = false, rootlast = false;
+    TOutlineRange top;
+    f.ClearDirs();
+    f.ReadDictToDirs();
+    for (uint32_t k = 0; k < f.dirs->Count(); ++k) {
+      const std::vector<std::string>& t = (*f.dirs)[k].tokens;
+      int32_t a = 0, b = 0;
+      if (t.size() >= 2 && t[0] == "/Type" && t[1] == "/Outlines") {
+        out.isoutline = true;
+      } else if (t[0] == "/First" && Reference(t, a, b)) {
+        top.firstobj = a;
+        top.firstgen = b;
+        if (a != rootobj) rootfirst = out.isoutline = true;
+      } else if (t[0] == "/Last" && Reference(t, a, b)) {
+        top.lastobj = a;
+        top.lastgen = b;
+        if (a > 0) rootlast = out.isoutline = true;
+      }
+    }
+    f.ClearDirs();
+    read.insert(rootobj);
+    if (rootfirst && rootlast) queue.push_back(top);
+  }
+
+  while (!queue.empty()) {
+    const TOutlineRange range = queue.front();
+    queue.pop_front();
+    int32_t itemobj = range.firstobj, itemgen = range.firstgen;
+    for (;;) {
+      // An item already read ends the chain: the chain loops or leads back to an ancestor.
+      if (read.count(itemobj) || !f.findobjstart(itemobj, itemgen)) break;
+      read.insert(itemobj);
+      TOutlineRecord item;
+      item.obj = itemobj;
+      item.gen = itemgen;
+      item.parent = range.parent;
+      int32_t nextobj = 0, nextgen = 0, firstobj = 0, firstgen = 0, lastobj = 0, lastgen = 0;
+      bool hasnext = false, hasfirst = false, haslast = false;
+      f.ClearDirs();
+      f.ReadDictToDirs();
+      for (uint32_t k = 0; k < f.dirs->Count(); ++k) {
+        const std::vector<std::string>& t = (*f.dirs)[k].tokens;
+        if (t.empty()) continue;
+        const std::string& key = t[0];
+        if (key == "/Title" && t.size() > 1) {
+          item.title = ItemTitle(f, t);
+        } else if (key == "/A") {
+          if (t.size() > 3 && t[3] == "R") {
+            item.action = ReferencedAction(f, t);
+            item.actionbyreference = true;
+          } else {
+            item.action = t;
+          }
+        } else if (key == "/Dest") {
+          item.dest = t;
+        } else if (key == "/SE") {
+          item.se = t;
+        } else if (key == "/Next") {
+          hasnext = Reference(t, nextobj, nextgen);
+        } else if (key == "/First") {
+          hasfirst = Reference(t, firstobj, firstgen);
+        } else if (key == "/Last") {
+          haslast = Reference(t, lastobj, lastgen);
+        }
+      }
+      f.ClearDirs();
+      const auto index = static_cast<int32_t>(out.items.size());
+      out.items.push_back(std::move(item));
+      if (hasfirst && haslast) queue.push_back({firstobj, firstgen, lastobj, lastgen, index});
+      if (!hasnext || (itemobj == range.lastobj && itemgen == range.lastgen)) break;
+      itemobj = nextobj;
+      itemgen = nextgen;
+    }
+  }
+  f.fpos = saved;
+  return out;
+}
 
 void TDocument::ReadOutlines() {
   oldouts.Clear();
@@ -88,164 +206,35 @@ void TDocument::ReadOutlines() {
     ShowOutlines();
     return;
   }
-  TOutlineWalk walk;
   AddToStatusMemo(MessageText(25));
-
-  const int32_t saved = fpos;
-  if (findobjstart(outobj, outgen)) {
-    bool rootfirst = false, rootlast = false;
-    TOutlineRange top;
-    ClearDirs();
-    ReadDictToDirs();
-    outsetted = false;
-    for (uint32_t k = 0; k < dirs->Count(); ++k) {
-      const std::vector<std::string>& t = (*dirs)[k].tokens;
-      const size_t n = t.size();
-      int32_t a = 0, b = 0;
-      if (n >= 2 && t[0] == "/Type" && t[1] == "/Outlines") {
-        outsetted = true;
-      } else if (t[0] == "/First" && n >= 4 && t[3] == "R" && ParseInteger(t[1], a) && ParseInteger(t[2], b)) {
-        top.firstobj = a;
-        top.firstgen = b;
-        if (a != outobj) {
-          rootfirst = true;
-          outsetted = true;
-        }
-      } else if (t[0] == "/Last" && n >= 4 && t[3] == "R" && ParseInteger(t[1], a) && ParseInteger(t[2], b)) {
-        top.lastobj = a;
-        top.lastgen = b;
-        if (a > 0) {
-          rootlast = true;
-          outsetted = true;
-        }
+  TOutlineRead outline = ReadOutlineRecords(*this, outobj, outgen);
+  if (outline.rootfound) outsetted = outline.isoutline;
+  for (TOutlineRecord& r : outline.items) {
+    if (TOldOut* o = oldouts.Add()) {
+      o->obj = r.obj;
+      o->gen = r.gen;
+    }
+    std::u16string action;
+    if (r.actionbyreference && !r.action.empty()) {
+      // The referenced dictionary's tokens, one per line, between the lines "/A <<" and ">>".
+      action = u"/A <<\r";
+      for (size_t k = 2; k + 1 < r.action.size(); ++k) {
+        action += u'\r';
+        action += BytesToUnits(r.action[k]);
       }
+      action += u"\r>>\r";
+    } else if (!r.action.empty()) {
+      action = TokensAsLines(r.action, u"\r\n");
     }
-    ClearDirs();
-    // The root is no item, but no chain may lead back to it.
-    walk.read.insert(outobj);
-    if (rootfirst && rootlast) walk.queue.push_back(top);
-
-    while (!walk.queue.empty()) {
-      walk.range = walk.queue.front();
-      walk.queue.pop_front();
-      ClearDirs();
-      walk.itemobj = walk.range.firstobj;
-      walk.itemgen = walk.range.firstgen;
-      walk.hasnext = false;
-      do {
-        ReadOutlineItems(walk);
-      } while (walk.hasnext && !(walk.itemobj == walk.range.lastobj && walk.itemgen == walk.range.lastgen));
-    }
+    // The bookmark tree keeps 255 units of a title; a longer one is cut to 254.
+    if (r.title.size() > 255) r.title.resize(254);
+    outlineitems.push_back({std::move(r.title), std::move(action), r.dest.empty() ? u"" : TokensAsLines(r.dest, u"\r\n"),
+                            r.se.empty() ? u"" : TokensAsLines(r.se, u"\r\n"), r.parent});
   }
-  fpos = saved;
   ShowOutlines();
   if (er) {
     er = false;
     outsetted = false;
-  }
-}
-
-void TDocument::ReadOutlineItems(TOutlineWalk& walk) {
-  if (walk.hasnext) {
-    walk.itemobj = walk.nextobj;
-    walk.itemgen = walk.nextgen;
-  }
-  walk.hasnext = walk.hasfirst = walk.haslast = false;
-  // An item already read ends the chain: the chain loops or leads back to an ancestor.
-  if (walk.read.count(walk.itemobj)) return;
-  if (!findobjstart(walk.itemobj, walk.itemgen)) return;
-  walk.read.insert(walk.itemobj);
-  if (TOldOut* o = oldouts.Add()) {
-    o->obj = walk.itemobj;
-    o->gen = walk.itemgen;
-  }
-  ClearDirs();
-  ReadDictToDirs();
-  walk.title.clear();
-  walk.action.clear();
-  walk.destination.clear();
-  walk.structure.clear();
-  for (uint32_t k = 0; k < dirs->Count(); ++k) {
-    const TDirEntry& e = (*dirs)[k];
-    const std::vector<std::string>& t = e.tokens;
-    const size_t n = t.size();
-    if (n == 0) continue;
-    walk.entry = &e;
-    int32_t a = 0, b = 0;
-    auto reference = [&]() { return n >= 4 && t[3] == "R" && ParseInteger(t[1], a) && ParseInteger(t[2], b); };
-    if (t[0] == "/Title" && n > 1) {
-      ReadOutlineTitle(walk);
-    } else if (t[0] == "/A") {
-      ReadOutlineAction(walk);
-    } else if (t[0] == "/Dest") {
-      walk.destination = TokensAsLines(t, u"\r\n");
-    } else if (t[0] == "/SE") {
-      walk.structure = TokensAsLines(t, u"\r\n");
-    } else if (t[0] == "/Next") {
-      if (reference()) {
-        walk.nextobj = a;
-        walk.nextgen = b;
-        walk.hasnext = true;
-      }
-    } else if (t[0] == "/First") {
-      if (reference()) {
-        walk.firstobj = a;
-        walk.firstgen = b;
-        walk.hasfirst = true;
-      }
-    } else if (t[0] == "/Last") {
-      if (reference()) {
-        walk.lastobj = a;
-        walk.lastgen = b;
-        walk.haslast = true;
-      }
-    }
-  }
-  walk.entry = nullptr;
-
-  if (walk.title.size() > 255) walk.title.resize(254);
-  const auto index = static_cast<int32_t>(outlineitems.size());
-  outlineitems.push_back({std::move(walk.title), std::move(walk.action), std::move(walk.destination),
-                          std::move(walk.structure), walk.range.parent});
-  if (walk.hasfirst && walk.haslast)
-    walk.queue.push_back({walk.firstobj, walk.firstgen, walk.lastobj, walk.lastgen, index});
-  ClearDirs();
-}
-
-void TDocument::ReadOutlineTitle(TOutlineWalk& walk) {
-  const std::vector<std::string>& t = walk.entry->tokens;
-  std::string value = t[1];
-  int32_t a = 0, b = 0;
-  if (t.size() > 3 && t[3] == "R") {
-    value.clear();
-    const int32_t saved = fpos;
-    if (ParseInteger(t[1], a) && ParseInteger(t[2], b) && findobjstart(a, b)) value = ReadToken();
-    fpos = saved;
-  }
-  walk.title = DecodeTextString(value);
-}
-
-void TDocument::ReadOutlineAction(TOutlineWalk& walk) {
-  const std::vector<std::string>& t = walk.entry->tokens;
-  int32_t a = 0, b = 0;
-  if (t.size() > 3 && t[3] == "R") {
-    walk.action.clear();
-    const int32_t saved = fpos;
-    if (ParseInteger(t[1], a) && ParseInteger(t[2], b) && findobjstart(a, b)) {
-      TDirsScope scope(*this);  // the item's entries stay in the outer list
-      ReadDictToDirs();
-      std::u16string text = u"/A <<\r";
-      for (uint32_t k = 0; k < dirs->Count(); ++k)
-        for (const std::string& tok : (*dirs)[k].tokens) {
-          text += u'\r';
-          text += BytesToUnits(tok);
-        }
-      text += u"\r>>\r";
-      walk.action = std::move(text);
-    }
-    fpos = saved;
-  } else {
-    walk.action = TokensAsLines(t, u"\r\n");
   }
 }
 

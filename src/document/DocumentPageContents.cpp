@@ -167,9 +167,14 @@ void TDocument::LoadPagesLoop() {
   TContentCache cache;
   contentcache = &cache;
   struct Reset {
-    TContentCache*& p;
-    ~Reset() { p = nullptr; }
-  } reset{contentcache};
+    TDocument& doc;
+    ~Reset() {
+      doc.contentcache = nullptr;
+      doc.EndFieldIndex();
+    }
+  } reset{*this};
+  // Every page has its stubs of /Annots by now; parents met on the way join the index.
+  if (ReadFormFieldsOption()) StartFieldIndex();
   AddToStatusMemo(MessageText(22));
   const uint32_t count = pages.Count();
   int32_t shown = -1;
@@ -186,15 +191,15 @@ void TDocument::LoadPagesLoop() {
     slen = 0;
     ReadAnnotations();
     ReadAppearanceStreams();
+    // A button is on when one of its appearance states is named by the field's value, which a
+    // radio button's parent holds (the parent may stand on an earlier page).
     for (uint32_t a = 0; a < page.annots->Count(); ++a) {
-      TComment& c = (*page.annots)[a];
+      TComment& c = *page.annots->GetObject(a);
       c.ischecked = false;
-      if (!c.apps) continue;
-      // Only a state name can match: a single stream has none, and neither has a field without value.
-      for (uint32_t k = 0; k < c.apps->Count(); ++k) {
-        const std::u16string& state = (*c.apps)[k].statename;
-        if (!state.empty() && state == c.text && c.text != u"/Off") c.ischecked = true;
-      }
+      if (!c.apps || c.apps->Count() == 0) continue;
+      const std::u16string value = GetCommentText(false);
+      if (value.empty() || value == u"/Off") continue;
+      for (uint32_t k = 0; k < c.apps->Count() && !c.ischecked; ++k) c.ischecked = (*c.apps)[k].statename == value;
     }
     ReadPageContents();
   }

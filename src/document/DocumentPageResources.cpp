@@ -15,6 +15,14 @@ namespace vellumor {
 
 namespace {
 
+// The use lists of a resource that many pages share grow by doubling once past their first step:
+// a fixed step moves every entry again at each step, which on a book of 14,080 pages sharing its
+// fonts made the use lists most of the opening's time.
+template <typename List>
+void GrowSharedList(List& list) {
+  if (list.Count() >= list.BufferSize() && list.Count() % list.BufferSize() == 0) list.SetBufferSize(list.Count());
+}
+
 constexpr int kCategoryCount = 7;
 constexpr const char* kCategoryKeys[kCategoryCount] = {"/Shading",    "/Pattern", "/ExtGState", "/Properties",
                                                    "/ColorSpace", "/Font",    "/XObject"};
@@ -190,6 +198,7 @@ void TDocument::ReadPageResourceCategory(TResourceCategory category) {
 
   auto addUse = [&](std::unique_ptr<TDynaArray<TPageUse>>& list, const std::u16string& name) {
     if (!list) list = std::make_unique<TDynaArray<TPageUse>>(&apicpage);
+    GrowSharedList(*list);
     if (TPageUse* u = list->Add()) {
       u->page = pageindex;
       u->name = name;
@@ -264,6 +273,8 @@ void TDocument::ReadPageResourceCategory(TResourceCategory category) {
               TFontRec& font = fonts[m->second];
               if (!font.usepages) font.usepages = std::make_unique<TDynaArray<int32_t>>(&afpage);
               if (!font.resnames) font.resnames = std::make_unique<TDynaArray<std::u16string>>(&aname);
+              GrowSharedList(*font.usepages);
+              GrowSharedList(*font.resnames);
               if (int32_t* u = font.usepages->Add()) *u = pageindex;
               if (std::u16string* n = font.resnames->Add()) *n = r.name;
             }

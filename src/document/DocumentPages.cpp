@@ -451,6 +451,7 @@ void TDocument::ReleaseResources() {
   fonts.SetBufferSize(100);  // the step grew with the last document's fonts
   colors.Clear();
   GStates.Clear();
+  gscombined.clear();
   properties.Clear();
   patterns.Clear();
   shadings.Clear();

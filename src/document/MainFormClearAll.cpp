@@ -16,9 +16,9 @@ void TMainForm::CloseBtnExecute() {
     switch (ShowMessage(Text(157), Text(156), QMessageBox::Information,
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
       case QMessageBox::Yes:
-        // The Save command sets SaveWasSuccessful; until the writer exists nothing is saved, so
-        // the document stays open.
+        // The document goes only when the save wrote it.
         SaveWasSuccessful = false;
+        SaveActionExecute();
         if (!SaveWasSuccessful) return;
         break;
       case QMessageBox::No:

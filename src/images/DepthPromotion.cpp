@@ -9,6 +9,7 @@ namespace vellumor {
 namespace {
 
 bool Supported(int32_t target, int32_t source) {
+  if (target == 4) return source == 1;
   if (target == 8) return source == 4 || source == 1;
   if (target == 24) return source == 1 || source == 4 || source == 8 || source == 16 || source == 32;
   return false;
@@ -36,7 +37,13 @@ void DepthUpTo(dib& di, int32_t nbpp) {
   if (!n.poi) return;
   const PALETTEENTRY* pal = di.pal.rgb0;
 
-  if (nbpp == 8 && s == 4) {
+  if (nbpp == 4) {  // from 1 bit: the indexes stay, entries 0 and 1 keep their colours
+    SetDibColor(n, 0, pal[0].peRed, pal[0].peGreen, pal[0].peBlue);
+    SetDibColor(n, 1, pal[1].peRed, pal[1].peGreen, pal[1].peBlue);
+    Filler(n, 2, 15);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) setpixel(n, x, y, getpixel(di, x, y));
+  } else if (nbpp == 8 && s == 4) {
     for (int32_t i = 0; i < 16; ++i) SetDibColor(n, i, pal[i].peRed, pal[i].peGreen, pal[i].peBlue);
     Filler(n, 16, 255);
     for (int32_t y = 0; y < h; ++y) {

@@ -69,10 +69,12 @@ void TContentInterpreter::ExtGStateOperator() {
     if (Messages()) Message(TranslatedText(170) + u" " + Widen(name));
     return;
   }
-  gstatenr_ = index + 1;
+  // The state is cumulative: keys this dictionary lacks keep what earlier ones set.
+  gstatenr_ = options_.resources->ApplyExtGState(gstatenr_, index);
   gstatename_ = Widen(name);
   if (softmask >= 0) currentpicture_ = softmask;
-  gscm_ = ctm_;
+  // A soft mask lies in the space in force when it was set.
+  if (gstatenr_ == index + 1 || options_.resources->SetsSoftMask(index)) gscm_ = ctm_;
 }
 
 // --- colours ---

@@ -118,6 +118,7 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
   TResourceLists lists;
   lists.colors = &colors;
   lists.gstates = &GStates;
+  lists.gscombined = &gscombined;
   lists.patterns = &patterns;
   lists.properties = &properties;
   lists.fonts = &fonts;

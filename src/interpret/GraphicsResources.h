@@ -46,6 +46,18 @@ struct TGStateRec {
   int32_t smaskpos = 0;   // the soft-mask dictionary
   bool smasksetted = false;
   TSMask sm;
+  // Keys the dictionary holds: a state applied after another changes only those (/SMask /None
+  // sets "no soft mask").
+  bool hasbm = false, hassalpha = false, hasalpha = false, smasknone = false;
+};
+
+// The transparency parameters that ExtGStates applied one after another leave in force, when no
+// single one of them holds them all. A page object's `gstatenr` -n names entry n - 1.
+struct TGStateCombination {
+  int32_t bm = 0;
+  float salpha = 1, alpha = 1;
+  int32_t smaskfrom = 0;  // the state whose soft mask is in force: its number in GStates from 1; 0 none
+  bool operator==(const TGStateCombination&) const = default;
 };
 
 // A colour space (ISO 32000-1, 8.6), one record per distinct value in the file, known on the pages

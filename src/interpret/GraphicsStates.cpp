@@ -1,9 +1,11 @@
 #include "interpret/GraphicsStates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/Limits.h"
 #include "core/PdfFile.h"
 #include "document/DictValues.h"
 #include "interpret/ResourceTokens.h"
@@ -62,16 +64,21 @@ void ReadAnExtGState(TPdfFile& f, TGStateRec& g, const TAddMaskGroup& addgroup) 
           if (t[k] == "]") break;
           if (const int32_t bm = BlendModeNumber(t[k]); bm >= 0) {
             g.bm = bm;
+            g.hasbm = true;
             break;
           }
         }
       } else if (key == "/CA") {
         TakeFloat(t[1], g.salpha);
+        g.hassalpha = true;
       } else if (key == "/ca") {
         TakeFloat(t[1], g.alpha);
+        g.hasalpha = true;
       } else if (key == "/SMask") {
         int32_t pos = 0;
-        if (IsReference(t)) {
+        if (t[1] == "/None") {
+          g.smasknone = true;
+        } else if (IsReference(t)) {
           if (ReferencedPosition(f, e, pos)) {
             g.smaskpos = pos;
             g.smasksetted = true;
@@ -92,6 +99,38 @@ void ReadAnExtGState(TPdfFile& f, TGStateRec& g, const TAddMaskGroup& addgroup) 
     ReadASoftMask(f, g.sm, addgroup);
   }
   f.fpos = saved;
+}
+
+TGStateCombination GStateInForce(const TDynaArray<TGStateRec>& gstates,
+                                 const std::vector<TGStateCombination>* combined, int32_t gstatenr) {
+  if (gstatenr < 0) {
+    const auto k = static_cast<size_t>(-static_cast<int64_t>(gstatenr) - 1);
+    return combined && k < combined->size() ? (*combined)[k] : TGStateCombination{};
+  }
+  if (gstatenr == 0 || static_cast<uint32_t>(gstatenr) > gstates.Count()) return {};
+  const TGStateRec& g = gstates[static_cast<uint32_t>(gstatenr - 1)];
+  return {g.bm, g.salpha, g.alpha, g.smasksetted ? gstatenr : 0};
+}
+
+int32_t ApplyGState(const TDynaArray<TGStateRec>& gstates, std::vector<TGStateCombination>* combined,
+                    int32_t inforce, int32_t index) {
+  const int32_t own = index + 1;
+  if (inforce == 0 || !combined || index < 0 || static_cast<uint32_t>(index) >= gstates.Count()) return own;
+  const TGStateRec& g = gstates[static_cast<uint32_t>(index)];
+  TGStateCombination c = GStateInForce(gstates, combined, inforce);
+  if (g.hasbm) c.bm = g.bm;
+  if (g.hassalpha) c.salpha = g.salpha;
+  if (g.hasalpha) c.alpha = g.alpha;
+  if (g.smasksetted) c.smaskfrom = own;
+  else if (g.smasknone) c.smaskfrom = 0;
+  if (c == GStateInForce(gstates, combined, own)) return own;
+  if (c == GStateInForce(gstates, combined, inforce)) return inforce;
+  const auto found = std::find(combined->begin(), combined->end(), c);
+  if (found != combined->end()) return -static_cast<int32_t>(found - combined->begin()) - 1;
+  // Distinct combinations are few in real files; past the bound the state applied last counts alone.
+  if (combined->size() >= limits::kMaxGStateCombinations) return own;
+  combined->push_back(c);
+  return -static_cast<int32_t>(combined->size());
 }
 
 void ReadASoftMask(TPdfFile& f, TSMask& sm, const TAddMaskGroup& addgroup) {

@@ -141,7 +141,9 @@ struct ttext {
   float xp = 0;       // text run origin; left edge of a picture's box; CTM.e for paths
   float yp = 0;       // top of a text run; bottom edge of a picture's box; CTM.f for paths
   float hoch = 0;     // text runs: the run's height (= fsize); 12 otherwise
-  int32_t gstatenr = 0;  // ExtGState in force: its number in GStates counted from 1; 0 none
+  // ExtGState in force: its number in GStates counted from 1; 0 none; -n the n-th entry of
+  // `gscombined`, when several applied in order left a state no single one holds
+  int32_t gstatenr = 0;
   int32_t codepage = 0;  // text runs: the code page of the run's font record
   int32_t fontnr = 0;    // text runs: index of the font record in `fonts`; -1 none
   int32_t streampos = 0;   // first byte of the operators that made the object

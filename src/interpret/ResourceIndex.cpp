@@ -1,5 +1,7 @@
 #include "interpret/ResourceIndex.h"
 
+#include "interpret/GraphicsStates.h"
+
 namespace vellumor {
 
 bool NarrowName(const std::u16string& name, std::string& out) {
@@ -119,6 +121,16 @@ int32_t TRunResources::FindExtGState(std::string_view name, int32_t* softmask) {
   auto it = gstates_->find(name);
   if (softmask) *softmask = it == gstates_->end() ? -1 : it->second.softmask;
   return it == gstates_->end() ? -1 : it->second.index;
+}
+
+int32_t TRunResources::ApplyExtGState(int32_t inforce, int32_t index) {
+  if (!lists_.gstates) return index + 1;
+  return ApplyGState(*lists_.gstates, lists_.gscombined, inforce, index);
+}
+
+bool TRunResources::SetsSoftMask(int32_t index) const {
+  const TGStateRec* g = At(lists_.gstates, index);
+  return g && (g->smasksetted || g->smasknone);
 }
 
 int32_t TRunResources::FindPattern(std::string_view name) {

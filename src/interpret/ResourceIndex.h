@@ -30,6 +30,8 @@ struct TResourceLists {
   const TDynaArray<TFontRec>* fonts = nullptr;
   uint32_t picturecount = 0;  // records in `bilder`
   const TDynaArray<TBild>* pictures = nullptr;  // `bilder`, for "Do"
+  // The document's combined graphics states (`gscombined`); without it a "gs" replaces the state.
+  std::vector<TGStateCombination>* gscombined = nullptr;
 };
 
 class TRunResources {
@@ -43,6 +45,10 @@ class TRunResources {
   // Index in `GStates` of the graphics state; -1 none. `softmask` receives the 0-based picture
   // of the last matching state whose soft-mask group is a picture of the list, or -1.
   int32_t FindExtGState(std::string_view name, int32_t* softmask = nullptr);
+  // The gstatenr in force once GStates entry `index` is applied over `inforce` (ApplyGState).
+  int32_t ApplyExtGState(int32_t inforce, int32_t index);
+  // Whether GStates entry `index` sets or removes the soft mask.
+  bool SetsSoftMask(int32_t index) const;
   // Index in `patterns` of the last pattern of that name, whatever its page; -1 none.
   int32_t FindPattern(std::string_view name);
   // Index in `properties` of the first property the page knows by that name; -1 none.

@@ -1,14 +1,13 @@
-// The record behind one node of the bookmark tree, and the tree node that owns it.
+// The record behind one node of the bookmark tree: where the bookmark leads.
 #pragma once
 
-#include <QTreeWidgetItem>
 #include <cstdint>
 #include <string>
 
 namespace vellumor {
 
-// Where a bookmark leads: the entry texts kept from the file (key first, one token per line), or,
-// with gotopage, a page and a point set on the bookmark tab.
+// The entry texts kept from the file (key first, one token per line), or, with gotopage, a page
+// and a point set on the bookmark tab (y measured downwards from the top of the visible box).
 struct TBookData {
   std::u16string a;     // the action
   std::u16string dest;  // the destination
@@ -18,19 +17,5 @@ struct TBookData {
   float xp = 0;
   float yp = 0;
 };
-
-// A bookmark node. Its record goes with the node, so deleting a node (or clearing the tree)
-// releases the texts.
-class TBookNode : public QTreeWidgetItem {
- public:
-  using QTreeWidgetItem::QTreeWidgetItem;
-  TBookData data;
-};
-
-// The record of a node; nullptr for a node that carries none.
-inline TBookData* BookDataOf(QTreeWidgetItem* node) {
-  auto* book = dynamic_cast<TBookNode*>(node);
-  return book ? &book->data : nullptr;
-}
 
 }  // namespace vellumor

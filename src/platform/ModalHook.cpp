@@ -23,6 +23,13 @@ void SetModalResponder(ModalResponder responder) { g_responder = std::move(respo
 void SetBatchMode(bool on) { g_batch = on; }
 bool BatchMode() { return g_batch; }
 
+bool NoOneToAnswer() {
+  if (g_batch) return true;
+  // Platforms without a screen anyone sees: a box there would wait for ever.
+  const QByteArray platform = QGuiApplication::platformName().toLatin1();
+  return platform == "offscreen" || platform == "minimal";
+}
+
 int ShowModal(QDialog* dialog) {
   if (g_responder) {
     ModalRequest request;
@@ -31,7 +38,11 @@ int ShowModal(QDialog* dialog) {
     request.caption = dialog->windowTitle();
     return g_responder(request);
   }
-  if (g_batch) return QDialog::Rejected;
+  if (NoOneToAnswer()) {
+    std::fprintf(stderr, "%s: cancelled, no one to answer it\n",
+                 (dialog->windowTitle().isEmpty() ? dialog->objectName() : dialog->windowTitle()).toLocal8Bit().constData());
+    return QDialog::Rejected;
+  }
   return dialog->exec();
 }
 
@@ -47,7 +58,7 @@ QMessageBox::StandardButton ShowMessage(const QString& text, const QString& capt
     request.defaultButton = defaultButton;
     return static_cast<QMessageBox::StandardButton>(g_responder(request));
   }
-  if (g_batch) {
+  if (NoOneToAnswer()) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     return DefaultAnswer(buttons, defaultButton);
   }

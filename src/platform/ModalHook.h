@@ -32,6 +32,9 @@ void SetModalResponder(ModalResponder responder);
 // Batch runs: messages go to standard error and the default answer is taken.
 void SetBatchMode(bool on);
 bool BatchMode();
+// True in a batch run and on a platform without a visible screen (offscreen, minimal): boxes
+// then write their text to standard error and take their default answer, dialogs are cancelled.
+bool NoOneToAnswer();
 
 // Shows a dialog modally; the responder may set its controls and return the result.
 int ShowModal(QDialog* dialog);

@@ -91,8 +91,6 @@ struct TMainForm::TAnnotPaint {
   int32_t PenWidth(float lw) const { return T(static_cast<double>(lw) * dpi / 72 * zoom / 100); }
 };
 
-int32_t TMainForm::GetBtnType(const TComment& c) const { return ButtonTypeOf(c.formtype, c.ffflags); }
-
 TComment* TMainForm::FindCommentByObject(int32_t obj, int32_t gen, int32_t& pagenr, uint32_t& index) {
   // The annotation's own page first: parents and pop-ups almost always lie there.
   auto search = [&](uint32_t p) -> TComment* {
@@ -118,9 +116,6 @@ TComment* TMainForm::FindCommentByObject(int32_t obj, int32_t gen, int32_t& page
       if (TComment* c = search(p)) return c;
   return nullptr;
 }
-
-std::u16string TMainForm::GetCommentText(const TComment& c) const { return c.text; }
-std::u16string TMainForm::GetCommentCaption(const TComment& c) const { return c.caption; }
 
 void TMainForm::PaintPageAnnotations(gdi::TCanvas& canvas, int32_t dpi, float thezoom, bool printit, float printzoom,
                                      int32_t w, int32_t h, const TPageBox& kept, int32_t pixfx, int32_t pixfy) {
@@ -158,6 +153,7 @@ void TMainForm::PaintPageAnnotations(gdi::TCanvas& canvas, int32_t dpi, float th
     }
     // An annotation with a normal appearance is painted from it, and only from it: the stream
     // of its current state when the appearance has states (none when no stream has that state).
+    acom = &c;
     if (!c.comchanged && c.apps && c.apps->Count() > 0) {
       const std::u16string state = ShownAppearanceState(c);
       bool streamed = false;
@@ -209,7 +205,12 @@ QFont TMainForm::AnnotationFont(float thezoom, int32_t dpi) const {
 }
 
 std::u16string TMainForm::ShownAppearanceState(const TComment& c) const {
-  if (!c.appearstate.empty()) return c.appearstate;
+  // /AS is kept as its entry's text ("/AS", then the name, a line each): the name is its last word.
+  std::u16string_view as = c.appearstate;
+  while (!as.empty() && (as.back() == u'\r' || as.back() == u'\n' || as.back() == u' ')) as.remove_suffix(1);
+  const size_t start = as.find_last_of(u"\r\n ");
+  if (start != std::u16string_view::npos) as.remove_prefix(start + 1);
+  if (as.starts_with(u'/') && as != u"/AS") return std::u16string(as);
   return c.ischecked ? c.checkedstate : std::u16string(u"/Off");
 }
 
@@ -500,7 +501,8 @@ void TMainForm::PaintCaptionAndText(TAnnotPaint& s, TComment& c, bool selected) 
   if (!p) return;
   p->setFont(s.font);
   const QFontMetrics fm(s.font);
-  const std::u16string caption = GetCommentCaption(c);
+  acom = &c;
+  const std::u16string caption = GetCommentCaption(false);
   QRect inner(QPoint(r.left + 3, r.top + 3), QPoint(r.right - 4, r.top + 3 - 1));
   if (!caption.empty()) {
     const QRect measured = fm.boundingRect(QRect(QPoint(r.left + 3, r.top + 3), QPoint(r.right - 4, r.bottom - 4)), 0,
@@ -525,7 +527,8 @@ void TMainForm::PaintCaptionAndText(TAnnotPaint& s, TComment& c, bool selected) 
   if (!p) return;
   p->setFont(s.font);
   p->setPen(Qt::black);
-  p->drawText(inner, Qt::TextWordWrap, QString::fromStdU16String(GetCommentText(c)));
+  acom = &c;
+  p->drawText(inner, Qt::TextWordWrap, QString::fromStdU16String(GetCommentText(false)));
   if (c.kind == 17) {
     cv.SetPen(gdi::RGB(0, 0, 0), 3);
     cv.MoveTo(r.right - 15, r.top + 4);
@@ -856,13 +859,16 @@ void TMainForm::PaintFieldValue(TAnnotPaint& s, TComment& c) {
   const bool across = rotate == 90 || rotate == 270;
   const int32_t e = across ? I.width() : I.height();
   const int32_t k = across ? I.height() : I.width();
-  const int32_t btn = GetBtnType(c);
-  const bool multiline = (c.ffflags & 0x1000) != 0;
+  // Type, flags, options and value are the field's: a kid reads them through its parent.
+  acom = &c;
+  const TComment& field = GetFieldTypeRecord();
+  const int32_t btn = GetBtnType(*apage->annots);
+  const bool multiline = (field.ffflags & 0x1000) != 0;
   const double f = s.F();
   QFont font;
   if (btn == 1 || btn == 3 || btn == 4)
     font = CellFont(QStringLiteral("D050000L"), e + 2);
-  else if (multiline || btn == 2 || c.formtype != u"/Tx")
+  else if (multiline || btn == 2 || field.formtype != u"/Tx")
     font = CellFont(s.font.family(), T(static_cast<float>(f) * 12));
   else
     font = CellFont(s.font.family(), e);
@@ -871,7 +877,7 @@ void TMainForm::PaintFieldValue(TAnnotPaint& s, TComment& c) {
   p->setFont(font);
   p->setPen(Qc(c.textcolor));
   const QFontMetrics fm(font);
-  const std::u16string value = GetCommentText(c);
+  const std::u16string value = GetCommentText(false);
 
   if (btn == 2) {
     p->drawText(I, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdU16String(c.ca));
@@ -884,10 +890,10 @@ void TMainForm::PaintFieldValue(TAnnotPaint& s, TComment& c) {
     p->drawText(I, Qt::AlignHCenter | Qt::AlignTop, mark);
     return;
   }
-  if (c.formtype == u"/Ch") {
-    if (c.ffflags & 0x20000) {
-      for (uint32_t i = 0; c.opts && i < c.opts->Count(); ++i) {
-        const TOptEntry& o = (*c.opts)[i];
+  if (field.formtype == u"/Ch") {
+    if (field.ffflags & 0x20000) {
+      for (uint32_t i = 0; field.opts && i < field.opts->Count(); ++i) {
+        const TOptItem& o = (*field.opts)[i];
         if (!o.exportvalue.empty() && o.exportvalue == value)
           p->drawText(I, Qt::AlignLeft | Qt::AlignTop, QString::fromStdU16String(o.displaytext));
       }
@@ -895,12 +901,12 @@ void TMainForm::PaintFieldValue(TAnnotPaint& s, TComment& c) {
     }
     const int32_t row = T(static_cast<float>(f) * 12);
     bool chosen = false;
-    for (uint32_t i = 0; c.opts && i < c.opts->Count(); ++i)
-      chosen = chosen || (!(*c.opts)[i].exportvalue.empty() && (*c.opts)[i].exportvalue == value);
+    for (uint32_t i = 0; field.opts && i < field.opts->Count(); ++i)
+      chosen = chosen || (!(*field.opts)[i].exportvalue.empty() && (*field.opts)[i].exportvalue == value);
     bool reached = false;
     int32_t top = I.top();
-    for (uint32_t i = 0; c.opts && i < c.opts->Count() && row > 0; ++i) {
-      const TOptEntry& o = (*c.opts)[i];
+    for (uint32_t i = 0; field.opts && i < field.opts->Count() && row > 0; ++i) {
+      const TOptItem& o = (*field.opts)[i];
       if (I.bottom() + 1 < top + row) break;
       if (!o.exportvalue.empty() && o.exportvalue == value) {
         p->fillRect(QRect(QPoint(I.left(), top), QPoint(I.right(), top + row - 1)), Qc(16750899));
@@ -916,7 +922,7 @@ void TMainForm::PaintFieldValue(TAnnotPaint& s, TComment& c) {
 
   // Text fields: character by character along the field's rotation, wrapped at the far edge.
   std::u16string v = value;
-  if (!c.fscript.empty() && !multiline) v = GetLineFrom(v, 1);  // formatting comes with the scripts
+  if (!field.fscript.empty() && !multiline) v = GetLineFrom(v, 1);  // formatting comes with the scripts
   const double rho = rotate * std::numbers::pi / 180;
   const QPoint p0 = rotate == 90    ? QPoint(I.left(), I.bottom() + 1)
                     : rotate == 180 ? QPoint(I.right() + 1, I.bottom() + 1)

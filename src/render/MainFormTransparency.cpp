@@ -20,6 +20,7 @@
 #include "app/MainForm.h"
 #include "core/Helpers.h"
 #include "core/Limits.h"
+#include "interpret/GraphicsStates.h"
 #include "render/BitmapPart.h"
 #include "render/DibImage.h"
 #include "render/PaintRun.h"
@@ -296,18 +297,19 @@ void TPaintRun::PaintObjectTransparent(uint32_t index) {
   int32_t bm = 0;
   float CA = 1, ca = 1;
   bool hasalpha = false;
-  const TGStateRec* gs = nullptr;
-  if (o.gstatenr >= 1 && static_cast<uint32_t>(o.gstatenr) <= form.GStates.Count()) {
-    gs = &form.GStates[static_cast<uint32_t>(o.gstatenr - 1)];
-    if (gs->bm >= bmMultiply) {
-      hasalpha = true;
-      bm = gs->bm;
-    }
-    if (gs->alpha < 1 || gs->salpha < 1) {
-      hasalpha = true;
-      CA = std::max(gs->salpha, 0.0f);
-      ca = std::max(gs->alpha, 0.0f);
-    }
+  // What the ExtGStates applied in order leave in force; gs holds the soft mask, if any.
+  const TGStateCombination inforce = GStateInForce(form.GStates, &form.gscombined, o.gstatenr);
+  const TGStateRec* gs = inforce.smaskfrom >= 1 && static_cast<uint32_t>(inforce.smaskfrom) <= form.GStates.Count()
+                             ? &form.GStates[static_cast<uint32_t>(inforce.smaskfrom - 1)]
+                             : nullptr;
+  if (inforce.bm >= bmMultiply) {
+    hasalpha = true;
+    bm = inforce.bm;
+  }
+  if (inforce.alpha < 1 || inforce.salpha < 1) {
+    hasalpha = true;
+    CA = std::max(inforce.salpha, 0.0f);
+    ca = std::max(inforce.alpha, 0.0f);
   }
   const int32_t pictures = static_cast<int32_t>(form.bilder.Count());
   const int32_t patterns = static_cast<int32_t>(form.patterns.Count());

@@ -230,10 +230,10 @@ TEST(CommentValues, RectColoursQuadsInkAndFields) {
   TComment c;
   TTextMark* quad = nullptr;
   TInkPoint* ink = nullptr;
-  TOptEntry* opt = nullptr;
+  TOptItem* opt = nullptr;
   c.quads = std::make_unique<TDynaArray<TTextMark>>(&quad);
   c.ink = std::make_unique<TDynaArray<TInkPoint>>(&ink);
-  c.opts = std::make_unique<TDynaArray<TOptEntry>>(&opt);
+  c.opts = std::make_unique<TDynaArray<TOptItem>>(&opt);
   const float top = 792;
   auto read = [&](std::vector<std::string> t) { return ReadCommentValue(f, c, t, top); };
   EXPECT_TRUE(read({"/Rect", "[", "144", "648", "72", "720", "]"}));

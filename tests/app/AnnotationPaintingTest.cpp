@@ -284,3 +284,42 @@ TEST(AnnotationPainting, FieldsWithoutAppearanceShowTheirValues) {
   EXPECT_GT(red, 50);
   EXPECT_EQ(past, 0);
 }
+
+// Kids paint the kind, value, options and text colour of their field, wherever it stands: a radio
+// group on two pages shows its chosen button on the second page, and a list box holding several
+// values marks the first.
+TEST(AnnotationPainting, KidsPaintTheirFieldsValueAndKind) {
+  Painted p;
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R 9 0 R] >> >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R 8 0 R] >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R] >>");
+  const std::string ap = " /AP << /N << /%s 10 0 R /Off 11 0 R >> >> /MK << /BG [0 0 1] >> /AS /Off >>";
+  auto widget = [&](const std::string& state, const std::string& rect) {
+    std::string a = "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /Rect [" + rect + "]" + ap;
+    return a.replace(a.find("%s"), 2, state);
+  };
+  d.Add(widget("A", "100 600 140 640"));  // 5, page 1
+  d.Add(widget("B", "100 600 140 640"));  // 6, page 2
+  d.Add("<< /FT /Btn /Ff 49152 /T (group) /V /B /Kids [5 0 R 6 0 R] >>");
+  d.Add("<< /Type /Annot /Subtype /Widget /Parent 9 0 R /Rect [300 600 400 640] >>");  // 8, page 1
+  d.Add("<< /FT /Ch /Ff 2097152 /T (list) /Opt [(a) (b) (c)] /V [(b) (c)] /Kids [8 0 R] >>");
+  d.Add(minipdf::Stream("/BBox [0 0 40 40]", "1 0 0 rg 5 5 30 30 re f"));
+  d.Add(minipdf::Stream("/BBox [0 0 40 40]", ""));
+  ASSERT_TRUE(p.Open(d.Build()));
+  auto paint = [&](int32_t page) {
+    gdi::TCanvas nowhere;
+    bool again = true;
+    for (int pass = 0; again && pass < 3; ++pass)
+      p.form.PaintPage(nowhere, page, 75, false, 1, 0, 0, again, nullptr, false, true);
+    return DibImage(p.form.theconvertdib).convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage first = paint(1);
+  EXPECT_TRUE(Near(first.pixel(120, 792 - 620), 0, 0, 255, 5));  // not chosen: its own drawing
+  EXPECT_TRUE(Near(first.pixel(395, 792 - 640 + 6), 51, 153, 255, 5));  // "b" marked
+  EXPECT_TRUE(Near(first.pixel(395, 792 - 640 + 20), 255, 255, 255, 5));  // "c" not
+  const QImage second = paint(2);
+  EXPECT_EQ(p.form.annotsfromappearance, 1);
+  EXPECT_TRUE(Near(second.pixel(120, 792 - 620), 255, 0, 0, 5));  // the chosen button's stream
+}

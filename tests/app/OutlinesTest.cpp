@@ -11,7 +11,7 @@
 
 #include "MiniPdf.h"
 #include "app/MainForm.h"
-#include "pages/BookData.h"
+#include "pages/BookNode.h"
 #include "platform/ModalHook.h"
 #include "app/AppTestSupport.h"
 #include "support/TestSupport.h"

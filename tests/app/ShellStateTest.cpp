@@ -13,7 +13,7 @@
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
-#include "app/TimeZone.h"
+#include "core/TimeZone.h"
 #include "app/WindowMessages.h"
 
 using namespace vellumor;

@@ -102,6 +102,73 @@ TEST(PdfStrings, InterPretStringDecodesTokens) {
   for (const auto& [token, text] : cases) EXPECT_EQ(Show(InterPretString(token)), Show(text)) << Show(token);
 }
 
+// Text strings both ways. Bytes without a byte-order mark are PDFDocEncoding; its undefined
+// codes keep their Latin-1 value and come back as UTF-16, as does every text with a character
+// outside the encoding or whose bytes would read as a byte-order mark.
+TEST(PdfStrings, TextStringsInPdfDocEncodingAndUnicode) {
+  const std::u16string upper =
+      u"\u2022\u2020\u2021\u2026\u2014\u2013\u0192\u2044\u2039\u203A\u2212\u2030\u201E\u201C\u201D\u2018"
+      u"\u2019\u201A\u2122\uFB01\uFB02\u0141\u0152\u0160\u0178\u017D\u0131\u0142\u0153\u0161\u017E";
+  std::string upperBytes;
+  for (int b = 0x80; b <= 0x9E; ++b) upperBytes += static_cast<char>(b);
+  struct Case {
+    std::string bytes;
+    std::u16string text;
+    std::string encoded;  // EncodePdfTextString(text)
+  };
+  const std::string same = "=";  // encodes back to the same bytes
+  const Case cases[] = {
+      {upperBytes, upper, same},
+      {"\xA0", u"\u20AC", same},
+      {"\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F", u"\u02D8\u02C7\u02C6\u02D9\u02DD\u02DB\u02DA\u02DC", same},
+      {"Caf\xE9 \xAB\xBB\xFF", u"Caf\u00E9 \u00AB\u00BB\u00FF", same},
+      {"a\tb\r\nc", u"a\tb\r\nc", same},
+      {"", u"", same},
+      {"\xAD", u"\u00AD", "\xFE\xFF\x00\xAD"s},
+      {"\x7F\x9F\x01", u"\u007F\u009F\u0001", "\xFE\xFF\x00\x7F\x00\x9F\x00\x01"s},
+      {"\xFE\xFF\x00" "A\x20\xAC"s, u"A\u20AC", "A\xA0"},  // fits PDFDocEncoding: written so
+      {"\xFE\xFF\x00" "A\x20"s, u"A", "A"},  // odd length: the last byte is no character
+      {"\xFE\xFF", u"", ""},
+      {"\xFE\xFF\xD8\x3D\xDE\x00"s, u"\U0001F600", same},
+      {"\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F\xE2\x80\x93", u"Gr\u00FC\u00DF\u2013", "Gr\xFC\xDF\x85"},
+      // A text that would begin like a byte-order mark is written as UTF-16.
+      {"\xFE\xFF\x00\xFE\x00\xFF\x00x"s, u"\u00FE\u00FFx", same},
+      {"\xFE\xFF\x00\xEF\x00\xBB\x00\xBF"s, u"\u00EF\u00BB\u00BF", same},
+      {"\xFE\xFF\x00\xA0\x00\x85"s, u"\u00A0\u0085", same},  // NBSP and U+0085 have no code
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Show(DecodePdfTextString(c.bytes)), Show(c.text)) << testsupport::ToHex(c.bytes);
+    const std::string expected = c.encoded == same ? c.bytes : c.encoded;
+    EXPECT_EQ(testsupport::ToHex(EncodePdfTextString(c.text)), testsupport::ToHex(expected)) << Show(c.text);
+  }
+  // Every byte decodes to a text that encodes and decodes to itself; the defined codes keep
+  // their byte.
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    const std::u16string text = DecodePdfTextString(one);
+    const std::string encoded = EncodePdfTextString(text);
+    EXPECT_EQ(Show(DecodePdfTextString(encoded)), Show(text)) << b;
+    const bool defined = b == 9 || b == 10 || b == 13 || (b >= 0x18 && b != 0x7F && b != 0x9F && b != 0xAD);
+    EXPECT_EQ(encoded == one, defined) << b;
+  }
+}
+
+// String tokens read from dictionaries: bytes without a byte-order mark are PDFDocEncoding.
+TEST(PdfStrings, InterPretStringReadsPdfDocEncoding) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"(\\205)", u"\u2013"},
+      {u"(\u0085 \u0092)", u"\u2013 \u2122"},
+      {u"<85A0>", u"\u2013\u20AC"},
+      {u"(\\030x\\240)", u"\u02D8x\u20AC"},
+      {u"(\u00AD)", u"\u00AD"},
+      {u"(\\357\\273\\277a\\342\\200\\223)", u"a\u2013"},  // UTF-8 after its byte-order mark
+      {u"<EFBBBF4100>", u"A\uFFFF"},                         // a zero byte stays U+FFFF
+      {u"(a\\000b)", u"a\uFFFFb"},
+      {u"<FEFF0085>", u"\u0085"},                            // UTF-16 is taken as it is
+  };
+  for (const auto& [token, text] : cases) EXPECT_EQ(Show(InterPretString(token)), Show(text)) << Show(token);
+}
+
 std::u16string RandomText(std::mt19937& rng) {
   std::u16string text;
   const size_t len = rng() % 24;
@@ -175,6 +242,7 @@ TEST(PdfStrings, PdfinfoReadsTitlesWrittenByEachEncoder) {
   testsupport::TempDir dir;
   const std::u16string title = u"Gr\u00FC\u00DFe (Entwurf) \\ \u65E5\u672C\u8A9E \U0001F600 \u20AC5";
   const std::u16string latin = u"Caf\u00E9 (draft) \\ na\u00EFve";
+  const std::u16string pdfdoc = u"\u201CQuoted\u201D \u2013 \u20AC5 \u0141\u00F3d\u017A \uFB01n \u2122 (x)";
   struct Case {
     const char* name;
     std::string token;
@@ -186,6 +254,8 @@ TEST(PdfStrings, PdfinfoReadsTitlesWrittenByEachEncoder) {
       {"hex", "<FEFF" + WideToByteString(EncodePdfUtf16Hex(title)) + ">", title, false},
       {"bytes", "(" + WideToByteString(EscapePdfLiteral(EncodePdfUtf16Bytes(title))) + ")", title, true},
       {"ansi", "(" + WideToByteString(EscapePdfLiteralAnsi(WideToByteString(latin))) + ")", latin, true},
+      {"pdfdoc", "(" + WideToByteString(EscapePdfLiteralAnsi(EncodePdfTextString(pdfdoc))) + ")", pdfdoc, true},
+      {"text-utf16", "(" + WideToByteString(EscapePdfLiteralAnsi(EncodePdfTextString(title))) + ")", title, true},
   };
   for (const Case& c : cases) {
     const auto file = dir / (std::string(c.name) + ".pdf");

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "core/RewritePass.h"
 #include "core/Translation.h"
@@ -784,6 +785,175 @@ TEST(RewriteWriter, EncryptedFilesOpenWithTheirPasswordAndShowTheirPermissions) 
     EXPECT_EQ(testsupport::Run({"qpdf", "--password=u", "--decrypt", out.string(), (dir / "dec.pdf").string()}).status, 0);
     EXPECT_EQ(TextStrings(dir / "dec.pdf"), TextStrings(src));
     EXPECT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 2);  // no password: refused
+  }
+}
+
+// What qpdf reports of a file's encryption with a password.
+struct TQpdfEncryption {
+  std::string R;
+  std::string method;       // "RC4" for revisions 2 and 3, else qpdf's stream method
+  size_t keyBytes = 0;
+  std::string permissions;  // qpdf's permission lines
+  bool owner = false;       // the password given is the owner password
+};
+
+TQpdfEncryption QpdfEncryption(const fs::path& file, const std::string& password) {
+  const auto r = testsupport::Run({"qpdf", "--show-encryption", "--show-encryption-key", "--password=" + password, file.string()});
+  TQpdfEncryption e;
+  e.method = "RC4";
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    auto value = [&line](const std::string& key) { return line.rfind(key, 0) == 0 ? line.substr(key.size()) : ""; };
+    if (std::string v = value("R = "); !v.empty()) e.R = v;
+    if (std::string v = value("stream encryption method: "); !v.empty()) e.method = v;
+    if (std::string v = value("Encryption key = "); !v.empty()) e.keyBytes = v.size() / 2;
+    if (line.find(": allowed") != std::string::npos || line.find(": not allowed") != std::string::npos) e.permissions += line + "\n";
+    if (line == "Supplied password is owner password") e.owner = true;
+  }
+  return e;
+}
+
+// Files qpdf encrypts read back with the user password and written with the method the pass
+// found: the same revision, cipher and key length (revision 5 as the stronger revision 6), both
+// passwords and the permissions as before, and the text unchanged.
+TEST(RewriteWriter, EncryptedFilesKeepTheirMethod) {
+  const fs::path src = testsupport::Corpus("qpdf/c-object-streams.pdf");
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string R, method;
+    size_t keyBytes;
+  };
+  const Case cases[] = {
+      {"rc4_40", {"40", "--print=n", "--modify=n"}, "2", "RC4", 5},
+      {"rc4_128", {"128", "--use-aes=n", "--print=none", "--extract=n"}, "3", "RC4", 16},
+      {"rc4_128_crypt_filters", {"128", "--use-aes=n", "--force-V4", "--modify=none"}, "4", "RC4", 16},
+      {"aes_128", {"128", "--use-aes=y", "--print=low", "--annotate=n"}, "4", "AESv2", 16},
+      {"aes_256_r5", {"256", "--force-R5", "--assemble=n"}, "6", "AESv3", 32},
+      {"aes_256", {"256", "--print=none", "--form=n", "--accessibility=n"}, "6", "AESv3", 32},
+  };
+  testsupport::TempDir dir;
+  const std::string plainText = PdfText(src);
+  ASSERT_FALSE(plainText.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path enc = dir / (std::string(c.name) + "-in.pdf");
+    std::vector<std::string> argv = {"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.insert(argv.end(), {"--", src.string(), enc.string()});
+    ASSERT_EQ(testsupport::Run(argv).status, 0);
+    const TQpdfEncryption before = QpdfEncryption(enc, "user");
+
+    TRewritePass pass;
+    ASSERT_EQ(Decrypt(pass, testsupport::ReadBytes(enc), {u"user"}).result, 1);
+    const TRewriteSecurity& found = pass.securityValues();
+    TRewriteWriteOptions opt;
+    opt.encrypt = true;
+    opt.userPassword = u"user";
+    opt.ownerPassword = u"owner";
+    opt.permissions = found.permissions;
+    opt.bit128 = found.bit128;
+    opt.method = found.method;
+    const fs::path out = dir / (std::string(c.name) + "-out.pdf");
+    ASSERT_EQ(pass.WritePDFFile(out, opt), 1);
+
+    // The same protection as the source: method, both passwords, permissions; the same text.
+    auto expectAsBefore = [&] {
+      const TQpdfEncryption after = QpdfEncryption(out, "user");
+      EXPECT_EQ(after.R, c.R);
+      EXPECT_EQ(after.method, c.method);
+      EXPECT_EQ(after.keyBytes, c.keyBytes);
+      EXPECT_EQ(after.permissions, before.permissions);
+      EXPECT_FALSE(after.owner);
+      EXPECT_TRUE(QpdfEncryption(out, "owner").owner);
+      EXPECT_EQ(QpdfCheck(out, "user"), 0);
+      EXPECT_EQ(PdfText(out, "user"), plainText);
+    };
+    expectAsBefore();
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 2);  // no password: refused
+    ASSERT_EQ(testsupport::Run({"qpdf", "--password=owner", "--decrypt", out.string(), (dir / "dec.pdf").string()}).status, 0);
+    EXPECT_EQ(TextStrings(dir / "dec.pdf"), TextStrings(src));
+
+    // Opened with one password only, the file keeps both through what the pass kept.
+    for (const char16_t* opened : {u"user", u"owner"}) {
+      TRewritePass again;
+      ASSERT_EQ(Decrypt(again, testsupport::ReadBytes(enc), {opened}).result, 1);
+      const auto& kept = again.securityValues().kept;
+      if (std::string(c.name) == "aes_256_r5") {
+        EXPECT_FALSE(kept.has_value());  // revision 5's values do not fit revision 6
+        continue;
+      }
+      ASSERT_TRUE(kept.has_value());
+      // Below revision 5 the owner password reveals the user password.
+      const bool revealed = c.R != "6" || std::u16string(opened) == u"user";
+      EXPECT_EQ(again.securityValues().userPassword, revealed ? u"user" : u"");
+      TRewriteWriteOptions keep;
+      keep.encrypt = true;
+      keep.keep = kept;
+      keep.permissions = again.securityValues().permissions;
+      ASSERT_EQ(again.WritePDFFile(out, keep), 1);
+      expectAsBefore();
+    }
+  }
+}
+
+// An encrypted stream's /Length is the written data's (AES makes it longer), whichever form the
+// old one had (direct, a reference, none), and only the stream dictionary's own entry changes.
+TEST(RewriteWriter, EncryptedStreamsGetTheirTrueLength) {
+  const std::string data6 = "q 1 0 0 1 0 0 cm Q";
+  TPdfMaker m;
+  m.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  m.Obj(2, kPages);
+  m.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [4 0 R 8 0 R 9 0 R] "
+           "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+           "/XObject << /X1 6 0 R >> >> >>");
+  m.Stream(4, "<< /Length 5 0 R >>", kContent);
+  m.Obj(5, std::to_string(kContent.size()));
+  m.Stream(6, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Foo << /Length 999 >> /Length " +
+                  std::to_string(data6.size()) + " /Bar [/Length] >>",
+           data6);
+  m.Obj(7, "<< /Title () /Subject (\\(x\\)) /Keywords <> >>");
+  m.Stream(8, "<< /Length 0 >>", "");
+  m.Stream(9, "<< >>", " /X1 Do");
+  m.Obj(10, "<< /Length 77 /Note (not a stream) >>");  // a dictionary keeps its own /Length
+  m.End(m.Classic(11, "/Root 1 0 R /Info 7 0 R"));
+  testsupport::TempDir dir;
+  testsupport::WriteBytes(dir / "in.pdf", m.s);
+  ASSERT_EQ(QpdfCheck(dir / "in.pdf"), 3);  // the stream without /Length
+
+  const std::pair<const char*, security::TEncryptionMethod> methods[] = {
+      {"%PDF-1.4", {3, 16, false}}, {"%PDF-1.6", {4, 16, true}}, {"%PDF-1.7", {6, 32, true}}};
+  for (const auto& [header, method] : methods) {
+    SCOPED_TRACE(header);
+    TRewritePass pass;
+    ASSERT_EQ(Decrypt(pass, Bytes(m.s)).result, 1);
+    TRewriteWriteOptions opt;
+    opt.encrypt = true;
+    opt.userPassword = u"u";
+    opt.method = method;
+    const fs::path out = dir / "out.pdf";
+    ASSERT_EQ(pass.WritePDFFile(out, opt), 1);
+    EXPECT_EQ(testsupport::ReadText(out).substr(0, 8), header);  // at least what the method needs
+    EXPECT_EQ(QpdfCheck(out, "u"), 0);
+    auto shown = [&](const std::string& what, bool data) {
+      std::vector<std::string> argv = {"qpdf", "--password=u", "--show-object=" + what, out.string()};
+      if (data) argv.insert(argv.begin() + 2, "--filtered-stream-data");
+      return testsupport::Run(argv).out;
+    };
+    EXPECT_EQ(shown("4", true), kContent);
+    EXPECT_EQ(shown("6", true), data6);
+    EXPECT_EQ(shown("8", true), "");
+    EXPECT_EQ(shown("9", true), " /X1 Do");
+    const std::string dict6 = shown("6", false);
+    EXPECT_NE(dict6.find("/Foo << /Length 999 >>"), std::string::npos) << dict6;
+    EXPECT_NE(dict6.find("/Bar [ /Length ]"), std::string::npos) << dict6;
+    const std::string other = shown("10", false);
+    EXPECT_NE(other.find("/Length 77"), std::string::npos) << other;
+    const std::string info = shown("7", false);
+    EXPECT_NE(info.find("/Title ()"), std::string::npos) << info;
+    EXPECT_NE(info.find("/Subject (\\(x\\))"), std::string::npos) << info;
+    EXPECT_NE(info.find("/Keywords ()"), std::string::npos) << info;
+    EXPECT_EQ(PdfText(out, "u"), PdfText(dir / "in.pdf"));
   }
 }
 

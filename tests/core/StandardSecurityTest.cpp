@@ -59,6 +59,22 @@ TPermissionFlags Flags(bool all, bool printOnly = false) {
   return f;
 }
 
+// What a reader finds in the encryption dictionary the writer's values make.
+TEncryptionParams ReaderParams(const TWriterSecurity& ws) {
+  TEncryptionParams params;
+  params.R = ws.R;
+  params.V = ws.V;
+  params.keyLength = KeyLengthBytes(true, ws.lengthBits, ws.V);
+  params.P = ParsePermissions(std::to_string(ws.P));
+  params.O = ws.O;
+  params.U = ws.U;
+  params.OE = ws.OE;
+  params.UE = ws.UE;
+  params.id = ws.id;
+  params.stringsUseAes = params.streamsUseAes = ws.method.aes;
+  return params;
+}
+
 // ---- a small PDF object reader, enough for qpdf's listings and the objects of the fixtures ----
 
 struct PdfValue {
@@ -556,17 +572,23 @@ class SecurityQpdfMade : public ::testing::TestWithParam<QpdfEncryptCase> {};
 
 std::string Utf8(std::u16string_view text) { return PasswordBytesForRevision(text, 6); }
 
-TEST_P(SecurityQpdfMade, OpensWithBothPasswordsAndDecryptsTheKnownText) {
-  const QpdfEncryptCase& c = GetParam();
-  testsupport::TempDir dir;
+// The case's file as qpdf encrypts it, in dir; empty when qpdf failed.
+fs::path QpdfEncrypted(const testsupport::TempDir& dir, const QpdfEncryptCase& c) {
   testsupport::WriteBytes(dir / "plain.pdf", PlainPdf("Secret title", "Hello, encrypted world", true));
   std::vector<std::string> argv = {"qpdf", "--allow-weak-crypto", "--compress-streams=n", "--encrypt",
                                    Utf8(c.user), Utf8(c.owner)};
   argv.insert(argv.end(), c.options.begin(), c.options.end());
   argv.insert(argv.end(), {"--", (dir / "plain.pdf").string(), (dir / "enc.pdf").string()});
   int status = testsupport::Run(argv).status;
-  ASSERT_TRUE(status == 0 || status == 3) << "qpdf could not encrypt";
-  fs::path file = dir / "enc.pdf";
+  if (status != 0 && status != 3) return {};
+  return dir / "enc.pdf";
+}
+
+TEST_P(SecurityQpdfMade, OpensWithBothPasswordsAndDecryptsTheKnownText) {
+  const QpdfEncryptCase& c = GetParam();
+  testsupport::TempDir dir;
+  const fs::path file = QpdfEncrypted(dir, c);
+  ASSERT_FALSE(file.empty()) << "qpdf could not encrypt";
 
   EncryptionInfo info = LoadEncryption(file, Utf8(c.user));
   ASSERT_EQ(info.params.R, c.expectR);
@@ -609,6 +631,38 @@ TEST_P(SecurityQpdfMade, OpensWithBothPasswordsAndDecryptsTheKnownText) {
   EXPECT_TRUE(sawTitle);
   EXPECT_TRUE(sawContent);
   EXPECT_TRUE(sawMetadata);
+}
+
+// A file opened with either password gives the values that protect a new file (new /ID, other
+// permissions) with both of its passwords again; revision 5 gives none, being written as 6.
+TEST_P(SecurityQpdfMade, KeptPasswordsProtectTheNextFileWithBoth) {
+  const QpdfEncryptCase& c = GetParam();
+  testsupport::TempDir dir;
+  const fs::path file = QpdfEncrypted(dir, c);
+  ASSERT_FALSE(file.empty()) << "qpdf could not encrypt";
+  const TEncryptionParams source = LoadEncryption(file, Utf8(c.user)).params;
+  const std::string user = PasswordBytesForRevision(c.user, source.R);
+  const std::string owner = PasswordBytesForRevision(c.owner, source.R);
+  for (const std::string& opened : {user, owner}) {
+    const std::optional<TKeptPasswords> kept = KeepPasswords(source, Authenticate(source, opened));
+    if (source.R == 5) {
+      EXPECT_FALSE(kept.has_value());
+      continue;
+    }
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->method, MethodOfFile(source));
+    const TWriterSecurity ws = MakeWriterSecurity(*kept, Flags(false, true), NewDocumentId());
+    const TEncryptionParams params = ReaderParams(ws);
+    const TAuthResult asUser = Authenticate(params, user);
+    const TAuthResult asOwner = Authenticate(params, owner);
+    // An empty user password that is also the owner's opens as the owner.
+    EXPECT_EQ(asUser.accepted, user == owner ? TPasswordKind::Owner : TPasswordKind::User);
+    EXPECT_EQ(asOwner.accepted, TPasswordKind::Owner);
+    EXPECT_EQ(ToHex(asUser.fileKey), ToHex(ws.fileKey));
+    EXPECT_EQ(ToHex(asOwner.fileKey), ToHex(ws.fileKey));
+    EXPECT_EQ(asOwner.userPassword, source.R < 5 ? user : "");
+    EXPECT_NE(ToHex(ws.id), ToHex(source.id));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -728,14 +782,7 @@ TEST_P(SecurityWriter, QpdfAndPdftotextReadTheFile) {
     EXPECT_NE(text.out.find("Hello writer"), std::string::npos) << text.out;
   }
   // Our own reader takes both passwords back.
-  TEncryptionParams params;
-  params.R = ws.R;
-  params.V = ws.V;
-  params.keyLength = KeyLengthBytes(true, ws.lengthBits, ws.V);
-  params.P = ParsePermissions(std::to_string(ws.P));
-  params.O = ws.O;
-  params.U = ws.U;
-  params.id = ws.id;
+  const TEncryptionParams params = ReaderParams(ws);
   EXPECT_EQ(Authenticate(params, user).fileKey, ws.fileKey);
   EXPECT_EQ(Authenticate(params, owner.empty() ? user : owner).accepted, TPasswordKind::Owner);
 }
@@ -758,6 +805,83 @@ TEST(SecurityWriterValues, EmptyOwnerMeansTheUserPassword) {
     EXPECT_EQ(a.O, b.O);
     EXPECT_EQ(a.U, b.U);
     EXPECT_EQ(a.fileKey, b.fileKey);
+  }
+}
+
+// A save never writes a file weaker than it came: RC4 keeps revision and key length, any AES of
+// revision 4 is AES-128 for both kinds of data, revisions 5 and 6 become AES-256 with revision 6.
+TEST(SecurityWriterValues, MethodOfFileNeverWeakens) {
+  struct Case {
+    int32_t R, keyLength;
+    bool stringsAes, streamsAes;
+    TEncryptionMethod expected;
+    int32_t version;
+  };
+  const Case cases[] = {
+      {2, 5, false, false, {2, 5, false}, 11},   {2, 16, false, false, {2, 5, false}, 11},
+      {3, 16, false, false, {3, 16, false}, 14}, {3, 7, false, false, {3, 7, false}, 14},
+      {4, 16, false, false, {4, 16, false}, 15}, {4, 16, true, true, {4, 16, true}, 16},
+      {4, 16, false, true, {4, 16, true}, 16},   {4, 5, true, false, {4, 16, true}, 16},
+      {5, 16, true, true, {6, 32, true}, 17},    {6, 16, true, true, {6, 32, true}, 17},
+  };
+  for (const Case& c : cases) {
+    TEncryptionParams params;
+    params.R = c.R;
+    params.keyLength = c.keyLength;
+    params.stringsUseAes = c.stringsAes;
+    params.streamsUseAes = c.streamsAes;
+    const TEncryptionMethod m = MethodOfFile(params);
+    EXPECT_EQ(m, c.expected) << "R " << c.R << " n " << c.keyLength;
+    EXPECT_EQ(MinimumVersionFor(m), c.version) << "R " << c.R;
+  }
+  EXPECT_EQ(Rc4Method(true), (TEncryptionMethod{3, 16, false}));
+  EXPECT_EQ(Rc4Method(false), (TEncryptionMethod{2, 5, false}));
+}
+
+// The writer's values of every method open with both passwords in the reader and give its file
+// key; what EncryptForWriter makes decrypts to the plain bytes, AES with a fresh IV each time.
+TEST(SecurityWriterValues, EveryMethodReadsBackInTheReader) {
+  const TEncryptionMethod methods[] = {{2, 5, false}, {3, 16, false}, {3, 7, false},
+                                       {4, 16, false}, {4, 16, true}, {6, 32, true}};
+  for (const TEncryptionMethod& method : methods) {
+    SCOPED_TRACE("R " + std::to_string(method.R) + " n " + std::to_string(method.keyBytes) +
+                 (method.aes ? " AES" : " RC4"));
+    const std::string user = PasswordBytesForRevision(u"Grüße", method.R);
+    const std::string owner = PasswordBytesForRevision(u"Öl", method.R);
+    const TWriterSecurity ws = MakeWriterSecurity(user, owner, Flags(false, true), method, NewDocumentId());
+    EXPECT_EQ(ws.fileKey.size(), static_cast<size_t>(method.keyBytes));
+    const size_t hashBytes = method.R >= 6 ? 48 : 32;
+    EXPECT_EQ(ws.O.size(), hashBytes);
+    EXPECT_EQ(ws.U.size(), hashBytes);
+
+    const TEncryptionParams params = ReaderParams(ws);
+    const TAuthResult asUser = Authenticate(params, user);
+    EXPECT_EQ(asUser.accepted, TPasswordKind::User);
+    EXPECT_EQ(ToHex(asUser.fileKey), ToHex(ws.fileKey));
+    const TAuthResult asOwner = Authenticate(params, owner);
+    EXPECT_EQ(asOwner.accepted, TPasswordKind::Owner);
+    EXPECT_EQ(ToHex(asOwner.fileKey), ToHex(ws.fileKey));
+    EXPECT_EQ(Authenticate(params, "wrong").accepted, TPasswordKind::None);
+    if (method.R >= 6) {
+      // /Perms: P, four FF bytes, "T" (metadata encrypted) and "adb" under the file key.
+      ASSERT_EQ(ws.Perms.size(), 16u);
+      uint8_t perms[16];
+      ASSERT_TRUE(crypto::AesDecryptBlock(ws.fileKey, ws.Perms.data(), perms));
+      EXPECT_EQ(ToHex(std::span(perms, 12)), ToHex(std::span(reinterpret_cast<const uint8_t*>("\xC4\xF0\xFF\xFF\xFF\xFF\xFF\xFFTadb"), 12)));
+    }
+
+    for (size_t n : {0, 1, 15, 16, 17, 100}) {
+      Bytes plain(n);
+      for (size_t k = 0; k < n; ++k) plain[k] = static_cast<uint8_t>(k * 37 + 5);
+      const Bytes enc = EncryptForWriter(ws, 12, 3, plain);
+      EXPECT_EQ(enc.size(), method.aes ? 16 + (n / 16 + 1) * 16 : n);
+      EXPECT_EQ(ToHex(DecryptString(params, ws.fileKey, 12, 3, enc)), ToHex(plain)) << n;
+      Bytes stream = enc;
+      const size_t plainBytes = DecryptStreamInPlace(params, ws.fileKey, 12, 3, stream);
+      EXPECT_EQ(ToHex(std::span(stream).first(plainBytes)), ToHex(plain)) << n;
+      // AES draws a new IV for every string and stream; RC4 depends only on the key.
+      EXPECT_EQ(EncryptForWriter(ws, 12, 3, plain) != enc, method.aes) << n;
+    }
   }
 }
 

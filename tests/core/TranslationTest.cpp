@@ -123,11 +123,23 @@ TEST_F(TranslationTest, LookupKeepsOuterBlanksAndTrimsTheCell) {
   EXPECT_FALSE(fs::exists(settings / "translate.dat"));
 }
 
-TEST_F(TranslationTest, NewTextAppendsRowAndWritesSettingsFile) {
+int g_added = 0;
+void CountAdded() { ++g_added; }
+
+TEST_F(TranslationTest, NewTextAppendsRowAndWritesSettingsFileOnce) {
   InitWith(kGermanDict);
   SetCurrentLanguage(1);
+  g_added = 0;
+  SetTranslationAddedHandler(&CountAdded);
   EXPECT_EQ(Translate(u"  Brand new\t "), u"  Brand new\t ");
   EXPECT_EQ(Translate(u"hello"), u"hello");  // keys are case-sensitive
+  // A burst of new texts asks for one save and writes nothing by itself.
+  EXPECT_EQ(g_added, 1);
+  EXPECT_TRUE(TranslationsUnsaved());
+  EXPECT_FALSE(fs::exists(settings / "translate.dat"));
+  SaveAddedTranslations();
+  EXPECT_FALSE(TranslationsUnsaved());
+  SetTranslationAddedHandler(nullptr);
 
   Rows expected = {{u"Hello", u"Hallo "}, {u"Open"}, {u"Tab\t", u"Tabulator"}, {u"Quit program", u"Programm beenden"},
                    {u"KByte", u"\tKB\r\n"}, {u"Brand new\t"}, {u"hello"}};
@@ -140,6 +152,10 @@ TEST_F(TranslationTest, NewTextAppendsRowAndWritesSettingsFile) {
   // Found now: no further row, and the blanks around it are kept even without a translation.
   EXPECT_EQ(Translate(u"Brand new\t"), u"Brand new\t");
   EXPECT_EQ(TranslationRowCount(), 7u);
+  // Nothing added since: no second write.
+  fs::remove(settings / "translate.dat");
+  SaveAddedTranslations();
+  EXPECT_FALSE(fs::exists(settings / "translate.dat"));
 }
 
 TEST_F(TranslationTest, SettingsFileIsReadBeforeProgramFile) {
@@ -166,6 +182,7 @@ TEST_F(TranslationTest, SaveThatCannotCreateTheFileIsSilent) {
   fs::create_directories(settings.parent_path());
   testsupport::WriteBytes(settings, "x");
   EXPECT_NO_THROW(Translate(u"Something new"));
+  EXPECT_NO_THROW(SaveAddedTranslations());
   EXPECT_EQ(TranslationRowCount(), 6u);
   EXPECT_EQ(testsupport::ReadText(settings), "x");
 }
@@ -203,8 +220,10 @@ TEST_F(TranslationTest, AllBuiltinTextsGetOneRowEach) {
   ASSERT_EQ(TranslationRowCount(), distinct.size());
   for (uint32_t r = 0; r < TranslationRowCount(); ++r) EXPECT_EQ(distinct.count(std::u16string(TranslationCell(r, 0))), 1u);
 
-  // One file written after the additions holds them all, and a text met later is saved at once.
+  // One file written after the additions holds them all, and a text met later with the next save.
+  EXPECT_FALSE(TranslationsUnsaved());
   EXPECT_EQ(Translate(u"A text met later"), u"A text met later");
+  SaveAddedTranslations();
   InitTranslations({}, settings);
   EXPECT_EQ(TranslationRowCount(), distinct.size() + 1);
   EXPECT_EQ(TranslationCell(TranslationRowCount() - 1, 0), u"A text met later");

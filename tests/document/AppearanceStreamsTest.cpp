@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "FormFiles.h"
 #include "app/MiniPdf.h"
 #include "document/Document.h"
 #include "document/PageUse.h"
@@ -18,7 +20,6 @@
 #include "support/TestSupport.h"
 
 using namespace vellumor;
-using testsupport::TempDir;
 
 namespace {
 
@@ -46,26 +47,8 @@ std::vector<const TFontRec*> FontsOf(const TDocument& form, int32_t obj) {
   return out;
 }
 
-// The window's "Read in form fields and annotations" check box, and its opening log.
-class TAppearanceDocument : public testsupport::TRecordingDocument {
- public:
-  bool readformfields = true;
-  bool ReadFormFieldsOption() const override { return readformfields; }
-};
-
-struct Opened {
-  TempDir dir;
-  TAppearanceDocument form;
-  // Opens the file; qpdf must find it sound unless the test damages it on purpose.
-  bool Open(const std::string& pdf, bool clean = true) {
-    const auto file = dir / "appearance.pdf";
-    testsupport::WriteBytes(file, pdf);
-    if (clean) {
-      const testsupport::CommandResult check = testsupport::Run({"qpdf", "--check", file.string()});
-      EXPECT_EQ(check.status, 0) << check.out;
-    }
-    return form.openthePDFnow(file);
-  }
+// A form file opened with the reading check box and the opening log of formfiles::Opened.
+struct Opened : formfiles::Opened {
   TComment& Annot(uint32_t i = 0) { return (*form.pages[0].annots)[i]; }
   TAppearanceEntry& App(uint32_t k, uint32_t i = 0) { return (*Annot(i).apps)[k]; }
 };
@@ -356,6 +339,51 @@ TEST(AppearanceStreamsCorpus, FontListOfAFormAgreesWithPdffonts) {
   const std::vector<int32_t> pages = Pages(*cmss);
   EXPECT_FALSE(pages.empty());
   EXPECT_TRUE(std::all_of(pages.begin(), pages.end(), [](int32_t p) { return p < 0; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The bounding box of the path points an appearance's objects hold.
+std::array<float, 4> PathBounds(const TAppearanceEntry& e) {
+  std::array<float, 4> b{1e9f, 1e9f, -1e9f, -1e9f};
+  for (uint32_t i = 0; e.objects && i < e.objects->Count(); ++i) {
+    const ttext& t = (*e.objects)[i];
+    for (uint32_t k = 0; t.path && k < t.path->Count(); ++k) {
+      const TPathPoint& p = (*t.path)[k];
+      b = {std::min({b[0], p.x1, p.x2}), std::min({b[1], p.y1, p.y2}), std::max({b[2], p.x1, p.x2}),
+           std::max({b[3], p.y1, p.y2})};
+    }
+  }
+  return b;
+}
+
+// An appearance is scaled from its transformed /BBox onto the rectangle (2 x 0.5 inches here, so
+// 1.44 by 1.8 for a 100 x 20 box), and the box's corner is moved onto the rectangle's corner
+// (ISO 32000-1 12.5.5): a box that does not start at 0 is not painted beside its place.
+TEST(AppearanceStreams, InterpretedOntoTheRectangle) {
+  struct Case {
+    const char* name;
+    std::string dict, content;
+  };
+  const Case cases[] = {
+      {"box at the origin", "/BBox [0 0 100 20]", "0 0 100 20 re f"},
+      {"box off the origin", "/BBox [50 30 150 50]", "50 30 100 20 re f"},
+      {"turned", "/BBox [0 0 20 100] /Matrix [0 1 -1 0 0 0]", "0 0 20 100 re f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Opened o;
+    ASSERT_TRUE(o.Open(TextField(c.dict, c.content)));
+    const TAppearanceEntry& e = o.App(0);
+    ASSERT_TRUE(e.objects && e.objects->Count() > 0);
+    const std::array<float, 4> b = PathBounds(e);
+    EXPECT_NEAR(b[0], 0, 1e-3);
+    EXPECT_NEAR(b[1], 0, 1e-3);
+    EXPECT_NEAR(b[2], 144, 1e-3);
+    EXPECT_NEAR(b[3], 36, 1e-3);
+  }
 }
 
 }  // namespace

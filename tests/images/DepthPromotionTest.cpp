@@ -37,7 +37,7 @@ dib Source(int32_t bits) {
 
 TEST(DepthPromotion, EverySupportedPairKeepsEveryColour) {
   SeedRandom(1);
-  const std::pair<int32_t, int32_t> pairs[] = {{8, 4}, {8, 1}, {24, 1}, {24, 4}, {24, 8}, {24, 16}, {24, 32}};
+  const std::pair<int32_t, int32_t> pairs[] = {{4, 1}, {8, 4}, {8, 1}, {24, 1}, {24, 4}, {24, 8}, {24, 16}, {24, 32}};
   for (auto [target, source] : pairs) {
     SCOPED_TRACE(std::to_string(source) + " to " + std::to_string(target));
     dib d = Source(source);
@@ -99,7 +99,7 @@ TEST(DepthPromotion, FixedPixelRules) {
 }
 
 TEST(DepthPromotion, OtherPairsChangeNothing) {
-  const std::pair<int32_t, int32_t> pairs[] = {{24, 24}, {8, 24}, {8, 8}, {8, 16}, {8, 32}, {16, 8}, {32, 8}, {4, 1}, {0, 1}};
+  const std::pair<int32_t, int32_t> pairs[] = {{24, 24}, {8, 24}, {8, 8}, {8, 16}, {8, 32}, {16, 8}, {32, 8}, {4, 8}, {4, 24}, {0, 1}};
   for (auto [target, source] : pairs) {
     dib d = Source(source);
     uint8_t* const pixels = d.poi;

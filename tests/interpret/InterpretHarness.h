@@ -36,6 +36,7 @@ struct InterpretHarness {
   TBild* abild = nullptr;
   TDynaArray<TBild> pictures{&abild};  // for "Do"; picturecount stays as set
   std::vector<uint8_t> content;        // the bytes of the last run, as a split left them
+  std::vector<TGStateCombination> gscombined;  // states several "gs" in a row left
 
   int32_t page = 1;
   TContentInterpreter::TOptions options;  // filled before each run with the fields above
@@ -47,7 +48,7 @@ struct InterpretHarness {
   void Run(const std::string& content) {
     objects.Clear();
     messages.clear();
-    TResourceLists lists{&colors, &gstates, &patterns, &properties, &fonts, picturecount, &pictures};
+    TResourceLists lists{&colors, &gstates, &patterns, &properties, &fonts, picturecount, &pictures, &gscombined};
     TRunResources index(lists, page);
     TContentInterpreter::TOptions o = options;
     o.thepage = page;

@@ -2,7 +2,6 @@
 // libtiff and through Ghostscript; the inline-image writer's calling order (a run of one pixel at
 // a time) gives the same bytes as whole rows.
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <random>
 #include <string>
@@ -11,6 +10,7 @@
 #include "images/CcittFaxDecoder.h"
 #include "platform/codecs/CcittG4Encoder.h"
 #include "support/FaxTestSupport.h"
+#include "support/LibtiffG4.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -107,25 +107,8 @@ TEST(CcittG4EncoderOracle, LibtiffDecodesTheSamePixels) {
   for (const auto& [name, r] : Rasters()) {
     SCOPED_TRACE(name);
     const Bytes coded = EncodeRows(r);
-    const std::string file = (dir / "g4.tif").string();
-    TIFF* out = TIFFOpen(file.c_str(), "w");
-    ASSERT_NE(out, nullptr);
-    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(r.width));
-    TIFFSetField(out, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(r.height));
-    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);  // 1 bits black, as the raster
-    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(r.height));
-    ASSERT_EQ(TIFFWriteRawStrip(out, 0, const_cast<uint8_t*>(coded.data()), static_cast<tmsize_t>(coded.size())),
-              static_cast<tmsize_t>(coded.size()));
-    TIFFClose(out);
-    TIFF* in = TIFFOpen(file.c_str(), "r");
-    ASSERT_NE(in, nullptr);
-    Bytes rows(static_cast<size_t>(TIFFStripSize(in)), 0);
-    EXPECT_EQ(TIFFReadEncodedStrip(in, 0, rows.data(), static_cast<tmsize_t>(rows.size())),
-              static_cast<tmsize_t>(r.rows.size()));
-    TIFFClose(in);
+    const Bytes rows = testsupport::LibtiffDecodeG4(coded, r.width, r.height, dir / "g4.tif");
+    EXPECT_EQ(rows.size(), r.rows.size());
     EXPECT_EQ(faxtest::FirstDifferentRow(r.rows, rows, r.width, r.height), -1);
   }
 }

@@ -1,6 +1,15 @@
-// pdfprobe [--password P] [--detach DIR] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
+// pdfprobe [--password P] [--detach DIR] [--objects] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
+// pdfprobe --save OUT_DIR [--edit] FILE...: after reading, each file is saved unchanged as
+// OUT_DIR/<stem>.pdf and, with --edit, edited (a line added to page 1, the last of two or more
+// pages deleted) as OUT_DIR/<stem>-edit.pdf; the JSON line gains "save" (and "edit") with the
+// result, milliseconds and the size written.
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
 // line, to the first painting of the page view that shows the opened document.
+// pdfprobe [--password P] --combine OUT IN...: the file combiner writes OUT from the inputs; one
+// JSON line with the result, the pages, objects, outline items, fields, named destinations,
+// attachments and scripts written, each input's state, the milliseconds and the peak memory.
+// pdfprobe [--password P] --outline FILE...: each bookmark of each file with its title, depth, and
+// the page and point it leads to (ParseBookMark), page 0 when it leads to no page.
 // Opens each PDF the way the application does and prints one JSON object per line per file: the
 // road taken, the pages with their boxes and rotation, the title, the counts of bookmarks,
 // named destinations and embedded files, and every font record as loaded. Files are read as a
@@ -11,7 +20,8 @@
 // Every page is interpreted: its box entry counts the objects of each kind; with --objects one
 // JSON line per object follows the file's line (ProbeObjects.h). "pictures" lists the picture
 // records; --pictures DIR decodes every image into DIR/<stem>-<obj>.png, --own-jbig2 has the own
-// JBIG2 decoder tried before the library (ProbePictures.h).
+// JBIG2 decoder tried before the library (ProbePictures.h). --annotations adds "annotations": per
+// page each annotation and field record as read (ProbeAnnotations.h).
 //
 // With --render, every page (or pages A to B) is painted through PaintPage's picture destination
 // at N dots per inch (zoom N / 96 x 100 with the screen pinned at 96) and written as
@@ -53,6 +63,7 @@
 #include "platform/ModalHook.h"
 #include "platform/gdi/GdiFonts.h"
 #include "render/DibImage.h"
+#include "ProbeAnnotations.h"
 #include "ProbeObjects.h"
 #include "support/FontconfigInit.h"
 #include "ProbePictures.h"
@@ -194,9 +205,19 @@ struct Probe {
   std::vector<probe::PageObjects> pageobjects;
   std::string pictures = "[]";
   std::string resources;  // the "resources" object
+  std::string annotations;  // --annotations: the records of each page
   double interpret_ms = 0;
   double ms = 0;
   long peak_kb = 0;
+  // --save: the unchanged and the edited save (result -1: not tried).
+  struct Saved {
+    std::string file;
+    int result = -1;
+    double ms = 0;
+    int64_t size = 0;
+    std::string message;  // why the save refused, when it did
+  };
+  Saved saved, edited;
 
   std::string Json() const {
     std::string s = "{\"file\":" + JsonString(file);
@@ -248,6 +269,7 @@ struct Probe {
     s += "]";
     s += ",\"pictures\":" + pictures;
     if (!resources.empty()) s += ",\"resources\":" + resources;
+    if (!annotations.empty()) s += ",\"annotations\":" + annotations;
     s += ",\"interpret_ms\":" + JsonNumber(interpret_ms);
     s += ",\"ms\":" + JsonNumber(ms);
     s += ",\"peak_kb\":" + std::to_string(peak_kb);
@@ -268,6 +290,13 @@ struct Probe {
       }
       s += "]";
     }
+    auto savedJson = [](const Saved& v) {
+      return "{\"file\":" + JsonString(v.file) + ",\"result\":" + std::to_string(v.result) +
+             ",\"ms\":" + JsonNumber(v.ms) + ",\"size\":" + std::to_string(v.size) +
+             ",\"message\":" + JsonString(v.message) + "}";
+    };
+    if (saved.result >= 0) s += ",\"save\":" + savedJson(saved);
+    if (edited.result >= 0) s += ",\"edit\":" + savedJson(edited);
     if (icons >= 0) s += ",\"icons\":{\"count\":" + std::to_string(icons) + ",\"ms\":" + JsonNumber(iconsms) + "}";
     if (!printed.empty())
       s += ",\"print\":{\"file\":" + JsonString(printed) + ",\"ok\":" + (printok ? "true" : "false") +
@@ -308,7 +337,7 @@ std::string ResourcesJson(vellumor::TDocument& form) {
 }
 
 Probe ProbeFile(vellumor::TDocument& form, int& messages, const fs::path& path, std::vector<std::string>* lines,
-                const fs::path& pictures) {
+                const fs::path& pictures, bool annotations) {
   Probe p;
   p.file = path.string();
   messages = 0;
@@ -368,6 +397,7 @@ Probe ProbeFile(vellumor::TDocument& form, int& messages, const fs::path& path, 
   }
   if (p.ok) p.pictures = probe::PicturesJson(form, pictures, path.stem().string());
   if (p.ok) p.resources = ResourcesJson(form);
+  if (p.ok && annotations) p.annotations = probe::AnnotationsJson(form);
   if (p.ok) p.pageobjects = probe::InterpretPages(form, lines, &p.interpret_ms);
   return p;
 }
@@ -422,6 +452,34 @@ void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::
   }
 }
 
+// Saves the document as it is, then (with edit) with a line added to page 1 and the last of two
+// or more pages deleted.
+void SaveDocument(vellumor::TDocument& doc, const fs::path& dir, const fs::path& file, bool edit, Probe& p) {
+  auto save = [&](const fs::path& out, Probe::Saved& into) {
+    into.file = out.string();
+    const auto start = std::chrono::steady_clock::now();
+    doc.notrealsave = 1;  // the probe keeps reading the source
+    into.result = doc.SaveDocumentTo(out, false);
+    doc.notrealsave = 0;
+    into.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::error_code ec;
+    into.size = into.result == 1 ? static_cast<int64_t>(fs::file_size(out, ec)) : 0;
+    into.message = QString::fromStdU16String(doc.saveerror).toStdString();
+  };
+  save(dir / (file.stem().string() + ".pdf"), p.saved);
+  if (!edit || doc.pages.Count() == 0) return;
+  vellumor::TPageRec& first = doc.pages[0];
+  if (first.contentdecoded) {
+    static const char line[] = "\nq 1 0 0 RG 2 w 20 20 m 200 120 l S Q\n";
+    auto& bytes = first.content.Mutable();
+    bytes.insert(bytes.end(), line, line + sizeof line - 1);
+    first.contentlen = static_cast<int32_t>(bytes.size());
+    first.changed = true;
+  }
+  if (doc.pages.Count() >= 2) doc.pages[doc.pages.Count() - 1].deleted = true;
+  save(dir / (file.stem().string() + "-edit.pdf"), p.edited);
+}
+
 // Sees the page view's paint events once a document is open.
 class TFirstPaint : public QObject {
  public:
@@ -447,8 +505,10 @@ int RunStartup(const std::string& file, char* program) {
   form.PaintBox1->installEventFilter(&watch);
   form.show();
   const qint64 shown = clock.elapsed();
-  // The first show opens the file; the page view paints when the event loop runs.
-  while (!watch.painted && clock.elapsed() < 600000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  // The first show opens the file; the page view paints when the event loop runs. A file that
+  // did not open leaves nothing to paint.
+  while (!watch.painted && form.pages.Count() > 0 && clock.elapsed() < 600000)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   const qint64 ms = clock.elapsed();
   // created: the window made; shown: its first show done, which opens the file.
   std::printf("{\"file\":%s,\"pages\":%u,\"painted\":%s,\"created_ms\":%lld,\"shown_ms\":%lld,\"startup_ms\":%lld}\n",
@@ -471,6 +531,70 @@ class TProbeDocument : public vellumor::TDocument {
   }
 };
 
+std::string Utf8(const std::u16string& text) { return QString::fromStdU16String(text).toStdString(); }
+
+const char* StateName(vellumor::TCombineInputState state) {
+  switch (state) {
+    case vellumor::TCombineInputState::read: return "read";
+    case vellumor::TCombineInputState::skipped: return "skipped";
+    case vellumor::TCombineInputState::cutshort: return "cut short";
+    case vellumor::TCombineInputState::notreached: return "not reached";
+  }
+  return "";
+}
+
+int RunCombine(TProbeDocument& doc, const fs::path& out, const std::vector<fs::path>& inputs) {
+  ResetPeakMemory();
+  const auto start = std::chrono::steady_clock::now();
+  const int32_t result = doc.AddPDFs2One(out, inputs);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const vellumor::TCombineResult& r = doc.combineresult;
+  int skipped = 0;
+  std::string list;
+  for (const vellumor::TCombineInputReport& in : r.inputs) {
+    if (in.state == vellumor::TCombineInputState::skipped) ++skipped;
+    if (!list.empty()) list += ",";
+    list += "{\"file\":" + JsonString(in.file.string()) + ",\"state\":\"" + StateName(in.state) +
+            "\",\"pages\":" + std::to_string(in.pages) + ",\"plaincopy\":" + (in.plaincopy ? "true" : "false") +
+            ",\"message\":" + JsonString(Utf8(in.message)) + "}";
+  }
+  std::printf("{\"combine\":%s,\"result\":%d,\"pages\":%lld,\"objects\":%lld,\"skipped\":%d,\"outline_items\":%zu,"
+              "\"fields\":%lld,\"names\":%lld,\"attachments\":%lld,\"scripts\":%lld,\"messages\":%d,\"inputs\":[%s],"
+              "\"ms\":%s,\"peak_kb\":%ld}\n",
+              JsonString(out.string()).c_str(), result, static_cast<long long>(r.pages), static_cast<long long>(r.objects),
+              skipped, r.outline.size(), static_cast<long long>(r.fields), static_cast<long long>(r.names),
+              static_cast<long long>(r.attachments), static_cast<long long>(r.scripts), doc.messages, list.c_str(),
+              JsonNumber(ms).c_str(), PeakMemoryKb());
+  return result == 1 ? 0 : 1;
+}
+
+// Each bookmark as the bookmark tab resolves it.
+void PrintOutline(TProbeDocument& doc, const fs::path& file) {
+  const bool ok = doc.openthePDFnow(file);
+  std::string items;
+  for (size_t i = 0; ok && i < doc.outlineitems.size(); ++i) {
+    const vellumor::TOutlineItem& item = doc.outlineitems[i];
+    int depth = 0;
+    for (int32_t p = item.parent; p >= 0 && depth <= static_cast<int>(i); p = doc.outlineitems[static_cast<size_t>(p)].parent)
+      ++depth;
+    vellumor::TBookData book;
+    book.a = item.action;
+    book.dest = item.destination;
+    book.se = item.structure;
+    bool found = false;
+    int32_t page = 0;
+    float x = 0, y = 0;
+    doc.ParseBookMark(&book, found, page, x, y);
+    if (!items.empty()) items += ",";
+    items += "{\"title\":" + JsonString(Utf8(item.title)) + ",\"depth\":" + std::to_string(depth) +
+             ",\"page\":" + std::to_string(found ? page : 0) + ",\"x\":" + JsonNumber(found ? x : 0) +
+             ",\"y\":" + JsonNumber(found ? y : 0) + "}";
+  }
+  std::printf("{\"file\":%s,\"ok\":%s,\"outline\":[%s]}\n", JsonString(file.string()).c_str(), ok ? "true" : "false",
+              items.c_str());
+  std::fflush(stdout);
+}
+
 // A file's JSON line, then its object lines.
 void PrintProbe(const std::string& json, const std::vector<std::string>& lines) {
   std::printf("%s\n", json.c_str());
@@ -484,15 +608,28 @@ int main(int argc, char** argv) {
   std::string password;
   RenderOptions render;
   bool objects = false;
+  bool annotations = false;
   fs::path pictures;
   bool ownjbig2 = false;
   std::string startup;
   fs::path detach;
   bool icons = false;  // --icons: "Read in all page icons" of every file, timed
   fs::path printdir;  // --print DIR: every page through the print command into DIR/<stem>-print.pdf
+  fs::path savedir;   // --save DIR: the document saved unchanged (and edited with --edit)
+  bool edit = false;
   std::vector<fs::path> files;
+  fs::path combineout;   // --combine OUT: the inputs follow
+  bool outline = false;  // --outline
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--combine" && i + 1 < argc) {
+      combineout = argv[++i];
+      continue;
+    }
+    if (arg == "--outline") {
+      outline = true;
+      continue;
+    }
     if (arg == "--startup" && i + 1 < argc) {
       startup = argv[++i];
       continue;
@@ -519,8 +656,22 @@ int main(int argc, char** argv) {
       objects = true;
       continue;
     }
+    if (arg == "--annotations") {
+      annotations = true;
+      continue;
+    }
     if (arg == "--icons") {
       icons = true;
+      continue;
+    }
+    if (arg == "--save" && i + 1 < argc) {
+      savedir = argv[++i];
+      std::error_code ec;
+      fs::create_directories(savedir, ec);
+      continue;
+    }
+    if (arg == "--edit") {
+      edit = true;
       continue;
     }
     if (arg == "--print" && i + 1 < argc) {
@@ -564,6 +715,17 @@ int main(int argc, char** argv) {
   // Openings record their files in the recent-file list: keep the user's settings out of it.
   QTemporaryDir settings;
   if (settings.isValid()) setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
+  if (!combineout.empty() || outline) {
+    testsupport::LoadFontconfigOutsideLeakCheck();
+    TProbeDocument doc;
+    if (!password.empty()) doc.headlesspasswords.push_back(QString::fromStdString(password).toStdU16String());
+    if (!combineout.empty()) return RunCombine(doc, combineout, files);
+    for (const auto& f : files) {
+      doc.headlesspasswordsused = 0;
+      PrintOutline(doc, f);
+    }
+    return 0;
+  }
   if (!startup.empty()) {
     int qargc = 1;
     QApplication app(qargc, argv);
@@ -571,7 +733,7 @@ int main(int argc, char** argv) {
     return RunStartup(startup, argv[0]);
   }
   if (files.empty() || (!render.dir.empty() && render.dpi <= 0)) {
-    std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B]] FILE_OR_FOLDER... | pdfprobe --startup FILE\n");
+    std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B]] FILE_OR_FOLDER... | pdfprobe --startup FILE\n");
     return 2;
   }
   if (!printdir.empty()) {
@@ -600,7 +762,8 @@ int main(int argc, char** argv) {
       vellumor::TLimitCounts limitcounts;
       const vellumor::TLimitCountScope limitscope(&limitcounts);
       std::vector<std::string> lines;
-      Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures);
+      Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures, annotations);
+      if (!savedir.empty() && p.ok) SaveDocument(doc, savedir, f, edit, p);
       PrintProbe(limitcounts.AddTo(p.Json()), lines);
     }
     return 0;
@@ -639,7 +802,7 @@ int main(int argc, char** argv) {
     vellumor::TLimitCounts limitcounts;
     const vellumor::TLimitCountScope limitscope(&limitcounts);
     std::vector<std::string> lines;
-    Probe p = ProbeFile(form, messages, f, objects ? &lines : nullptr, pictures);
+    Probe p = ProbeFile(form, messages, f, objects ? &lines : nullptr, pictures, annotations);
     if (!render.dir.empty() && p.ok) RenderPages(form, render, f, p);
     // --detach: each listed embedded file saved by the list's "Save file..." as 1.bin, 2.bin ...
     if (!detach.empty() && p.ok) {

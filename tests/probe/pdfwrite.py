@@ -2,8 +2,10 @@
 1, a classic cross-reference table, and the RunLength encoder the generators need."""
 
 
-def build(objects, version="1.4", root=1, binary_comment=True):
-    """A file of the given object bodies (str or bytes), numbered from 1; `root` is the catalog."""
+def build(objects, version="1.4", root=1, binary_comment=True, gens=None):
+    """A file of the given object bodies (str or bytes), numbered from 1; `root` is the catalog.
+    `gens` maps an object number to a generation other than 0."""
+    gens = gens or {}
     out = bytearray(b"%PDF-" + version.encode() + b"\n")
     if binary_comment:
         out += b"%\xe2\xe3\xcf\xd3\n"
@@ -11,10 +13,10 @@ def build(objects, version="1.4", root=1, binary_comment=True):
     for i, body in enumerate(objects):
         offsets.append(len(out))
         body = body if isinstance(body, bytes) else body.encode("latin-1")
-        out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
+        out += b"%d %d obj\n" % (i + 1, gens.get(i + 1, 0)) + body + b"\nendobj\n"
     xref = len(out)
     out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"".join(b"%010d %05d n \n" % (o, gens.get(i + 1, 0)) for i, o in enumerate(offsets))
     out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, root, xref)
     return bytes(out)
 

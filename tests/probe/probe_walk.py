@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs pdfprobe --objects once over every PDF of a folder (one process per file, as the corpus
+"""Runs pdfprobe --objects --annotations once over every PDF of a folder (one process per file, as the corpus
 passes do) and keeps each run's exit status, output and the end of its standard error in one
 JSON-lines file, so the passes that ask the probe for its plain JSON line (pdfinfo, pdffonts,
 pdfdetach) or for its object lines (interpreter, pictures) read the walk instead of opening every
@@ -35,7 +35,7 @@ def key(path, password: str) -> str:
 
 
 def record(probe: str, path: pathlib.Path, password: str) -> dict:
-    argv = [probe, "--objects"] + (["--password", password] if password else []) + [str(path)]
+    argv = [probe, "--objects", "--annotations"] + (["--password", password] if password else []) + [str(path)]
     entry = {"file": str(path.resolve()), "password": password}
     try:
         r = subprocess.run(argv, capture_output=True, timeout=TIMEOUT_S, text=True, errors="replace")

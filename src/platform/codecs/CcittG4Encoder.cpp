@@ -5,6 +5,8 @@
 #include "platform/codecs/CcittG4Encoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "images/FaxCodes.h"
 
@@ -58,22 +60,33 @@ void CcittG4Encoder::g4j_encode_new_row() {
 
 void CcittG4Encoder::g4j_encode_row(const uint8_t* row, bool setIsBlack) {
   cur_.clear();
-  // Colour of the pixels so far as a bit value; a byte that holds only that value is skipped.
-  uint8_t colourBit = setIsBlack ? 0 : 1;
+  // Pixels are read as 1 for black; `colour` is 0xFF while the pixels so far are black, else 0.
+  const uint8_t flip = setIsBlack ? 0x00 : 0xFF;
+  const uint64_t flip64 = setIsBlack ? 0 : ~uint64_t{0};
+  uint8_t colour = 0;
   const int32_t bytes = (width_ + 7) / 8;
-  for (int32_t b = 0; b < bytes; ++b) {
-    const uint8_t v = row[b];
-    const uint8_t same = colourBit ? 0xFF : 0x00;
-    if (v == same) continue;
-    for (int bit = 7; bit >= 0; --bit) {
-      const uint8_t p = (v >> bit) & 1;
-      if (p != colourBit) {
-        const int32_t x = b * 8 + (7 - bit);
-        if (x >= width_) break;
-        cur_.push_back(x);
-        colourBit = p;
+  for (int32_t b = 0; b < bytes;) {
+    // Whole words of the current colour hold no change.
+    if (b + 8 <= bytes) {
+      uint64_t word;
+      std::memcpy(&word, row + b, 8);
+      if ((word ^ flip64) == (colour ? ~uint64_t{0} : 0)) {
+        b += 8;
+        continue;
       }
     }
+    const auto v = static_cast<uint8_t>(row[b] ^ flip);
+    // Bits that differ from the pixel on their left (the first from the colour so far).
+    auto changes = static_cast<uint32_t>((v ^ (v >> 1 | (colour & 0x80))) & 0xFF);
+    while (changes) {
+      const int bit = static_cast<int>(std::bit_width(changes)) - 1;
+      const int32_t x = b * 8 + (7 - bit);
+      if (x >= width_) break;  // padding after the last pixel
+      cur_.push_back(x);
+      changes &= ~(1u << bit);
+    }
+    colour = (v & 1) ? 0xFF : 0;
+    ++b;
   }
   black_ = false;
   x_ = 0;
@@ -151,6 +164,15 @@ void CcittG4Encoder::EncodeRow() {
   cur_.clear();
   x_ = 0;
   black_ = false;
+}
+
+std::vector<uint8_t> CcittG4EncodeImage(const uint8_t* topRow, int64_t stride, int32_t width, int32_t height,
+                                        bool setIsBlack) {
+  CcittG4Encoder enc;
+  enc.g4j_initialize(width, height);
+  for (int32_t y = 0; y < height; ++y) enc.g4j_encode_row(topRow + y * stride, setIsBlack);
+  enc.g4j_encode_EOFB();
+  return enc.TakeData();
 }
 
 }  // namespace vellumor

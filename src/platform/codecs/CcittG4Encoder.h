@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 namespace vellumor {
@@ -31,6 +32,7 @@ class CcittG4Encoder {
   bool closeccittfile();
 
   const std::vector<uint8_t>& data() const { return out_; }
+  std::vector<uint8_t> TakeData() { return std::move(out_); }
 
  private:
   void PutBits(uint32_t bits, int length);
@@ -46,5 +48,11 @@ class CcittG4Encoder {
   int nacc_ = 0;
   std::ofstream file_;
 };
+
+// A whole picture coded at once: height rows of width pixels, the top row at topRow and each next
+// row stride bytes on (negative for bottom-up storage), then EOFB. setIsBlack as for
+// g4j_encode_row.
+std::vector<uint8_t> CcittG4EncodeImage(const uint8_t* topRow, int64_t stride, int32_t width, int32_t height,
+                                        bool setIsBlack);
 
 }  // namespace vellumor

@@ -96,6 +96,10 @@ bool AesDecryptBlock(std::span<const uint8_t> key, const uint8_t in[16], uint8_t
   return AesRun(key, nullptr, std::span<const uint8_t>(in, 16), out, false, false);
 }
 
+bool AesEncryptBlock(std::span<const uint8_t> key, const uint8_t in[16], uint8_t out[16]) {
+  return AesRun(key, nullptr, std::span<const uint8_t>(in, 16), out, true, false);
+}
+
 namespace {
 
 template <std::size_t N>

@@ -34,6 +34,7 @@ bool AesCbcDecrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
                    std::span<const uint8_t> in, uint8_t* out);
 // One AES block without chaining.
 bool AesDecryptBlock(std::span<const uint8_t> key, const uint8_t in[16], uint8_t out[16]);
+bool AesEncryptBlock(std::span<const uint8_t> key, const uint8_t in[16], uint8_t out[16]);
 
 std::array<uint8_t, 32> Sha256(std::span<const uint8_t> data);
 std::array<uint8_t, 48> Sha384(std::span<const uint8_t> data);

@@ -141,10 +141,15 @@ bool Encode(const dib& d, const uint8_t* rgbRows, int64_t rgbStride, bool grey, 
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, Settings().jpegQuality, TRUE);
   jpeg_start_compress(&info, TRUE);
+  // A band of rows per call: the library converts and samples a whole band at once.
   while (info.next_scanline < info.image_height) {
-    const int32_t y = static_cast<int32_t>(info.next_scanline);
-    JSAMPROW row = rgbRows ? const_cast<uint8_t*>(rgbRows) + y * rgbStride : DibRow(d, height - 1 - y);
-    jpeg_write_scanlines(&info, &row, 1);
+    JSAMPROW rows[16];
+    JDIMENSION n = 0;
+    for (; n < 16 && info.next_scanline + n < info.image_height; ++n) {
+      const auto y = static_cast<int32_t>(info.next_scanline + n);
+      rows[n] = rgbRows ? const_cast<uint8_t*>(rgbRows) + y * rgbStride : DibRow(d, height - 1 - y);
+    }
+    jpeg_write_scanlines(&info, rows, n);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);

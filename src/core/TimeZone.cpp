@@ -1,4 +1,4 @@
-#include "app/TimeZone.h"
+#include "core/TimeZone.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,143 @@
+// Opening a large form, side by side with `qpdf --json --json-key=acroform` on the same file: a
+// generated file of 2,000 pages with ten widgets each, 20,000 widgets under 2,000 parent fields
+// that stand in no /Annots array, ten kids per parent spread over ten pages (text fields, radio
+// groups and check boxes with their appearance streams). pdfprobe opens it the way the
+// application does; both run as child processes (wall time, peak resident size), and once more
+// under heaptrack for their heap peaks.
+//
+// Run: build/bench/vellumor_bench form   (pdfprobe must be built: build/tests/pdfprobe)
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+#include "app/MiniPdf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPages = 2000;
+constexpr int kWidgetsPerPage = 10;
+
+fs::path FormFile() {
+  const fs::path dir = fs::temp_directory_path() / "vellumor-formbench";
+  const fs::path file = dir / "form20000.pdf";
+  if (fs::exists(file)) return file;
+  fs::create_directories(dir);
+  // Objects: 1 catalog, 2 page tree, 3 font, 4 to 6 the appearance streams (on, off, text),
+  // 7 the empty content, then the pages, the parents, the widgets.
+  const int firstpage = 8, firstparent = firstpage + kPages, parents = kPages;
+  const int firstwidget = firstparent + parents;
+  auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
+  minipdf::Document d;
+  std::string fields;
+  for (int p = 0; p < parents; ++p) fields += ref(firstparent + p) + " ";
+  d.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fields +
+        "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 3 0 R >> >> >> >>");
+  std::string kids;
+  for (int q = 0; q < kPages; ++q) kids += ref(firstpage + q) + " ";
+  d.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  const std::string res = "/BBox [0 0 100 20] /Resources << /Font << /Helv 3 0 R >> >>";
+  d.Add(minipdf::Stream(res, "0 g 2 2 16 16 re f"));
+  d.Add(minipdf::Stream(res, "0 G 1 1 18 18 re S"));
+  d.Add(minipdf::Stream(res, "/Tx BMC BT /Helv 10 Tf 2 6 Td (value) Tj ET EMC"));
+  d.Add(minipdf::Stream("", ""));
+  // The widget on page q at place j belongs to parent (q / 10) * 10 + j: a parent's ten kids
+  // stand on ten pages, so it sits on the first of them.
+  auto widget = [&](int q, int j) { return firstwidget + q * kWidgetsPerPage + j; };
+  for (int q = 0; q < kPages; ++q) {
+    std::string annots;
+    for (int j = 0; j < kWidgetsPerPage; ++j) annots += ref(widget(q, j)) + " ";
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Annots [" + annots + "] >>");
+  }
+  for (int p = 0; p < parents; ++p) {
+    std::string pk;
+    const int block = p / kWidgetsPerPage * kWidgetsPerPage, j = p % kWidgetsPerPage;
+    for (int q = block; q < block + kWidgetsPerPage; ++q) pk += ref(widget(q, j)) + " ";
+    const std::string name = "/T (field" + std::to_string(p) + ") /Kids [" + pk + "]";
+    if (p % 3 == 0)
+      d.Add("<< /FT /Tx " + name + " /V (value " + std::to_string(p) + ") /DA (/Helv 10 Tf 0 0 1 rg) >>");
+    else if (p % 3 == 1)
+      d.Add("<< /FT /Btn /Ff 49152 " + name + " /V /S" + std::to_string(p % 10) + " >>");
+    else
+      d.Add("<< /FT /Btn " + name + " /V /Yes >>");
+  }
+  for (int q = 0; q < kPages; ++q) {
+    for (int j = 0; j < kWidgetsPerPage; ++j) {
+      const int p = q / kWidgetsPerPage * kWidgetsPerPage + j;
+      const std::string rect = "/Rect [50 " + std::to_string(700 - 60 * j) + " 150 " + std::to_string(720 - 60 * j) + "]";
+      std::string ap;
+      if (p % 3 == 0)
+        ap = "/AP << /N 6 0 R >>";
+      else if (p % 3 == 1)
+        ap = "/AP << /N << /S" + std::to_string(q % 10) + " 4 0 R /Off 5 0 R >> >> /AS /Off";
+      else
+        ap = "/AP << /N << /Yes 4 0 R /Off 5 0 R >> >> /AS /Yes";
+      d.Add("<< /Type /Annot /Subtype /Widget " + rect + " /F 4 /P " + ref(firstpage + q) + " /Parent " +
+            ref(firstparent + p) + " " + ap + " >>");
+    }
+  }
+  std::ofstream(file, std::ios::binary) << d.Build();
+  return file;
+}
+
+// The heap peak heaptrack records for argv, in bytes; 0 when heaptrack is missing or fails.
+double HeapPeak(const std::vector<std::string>& argv, const fs::path& dir, const std::string& name) {
+  const fs::path out = dir / name;
+  std::vector<std::string> run = {"heaptrack", "-o", out.string()};
+  run.insert(run.end(), argv.begin(), argv.end());
+  if (bench::RunChild(run).status != 0) return 0;
+  fs::path data;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().starts_with(name + ".")) data = e.path();
+  if (data.empty()) return 0;
+  const bench::ChildRun printed = bench::RunChild({"heaptrack_print", "-f", data.string()});
+  fs::remove(data);
+  std::smatch m;
+  static const std::regex peak(R"(peak heap memory consumption: ([0-9.]+)([KMG]?))");
+  if (!std::regex_search(printed.out, m, peak)) return 0;
+  const double unit = m[2] == "K" ? 1e3 : m[2] == "M" ? 1e6 : m[2] == "G" ? 1e9 : 1;
+  return std::stod(m[1]) * unit;
+}
+
+static bench::Register form20000("form_20000_widgets_vs_qpdf_json_acroform", [] {
+  const fs::path file = FormFile();
+  const fs::path probe = bench::ProbePath();
+  if (probe.empty()) return uint64_t{0};
+  const std::vector<std::string> ours = {probe.string(), file.string()};
+  const std::vector<std::string> theirs = {"qpdf", "--json", "--json-key=acroform", file.string()};
+  // Side by side, alternating, best of three each.
+  double oursbest = 1e30, theirsbest = 1e30;
+  long ourspeak = 0, theirspeak = 0;
+  bool ok = true;
+  for (int round = 0; round < 3; ++round) {
+    const bench::ChildRun a = bench::RunMeasured(ours);
+    const bench::ChildRun b = bench::RunMeasured(theirs);
+    ok = ok && a.status == 0 && a.out.find("\"ok\":true") != std::string::npos &&
+         a.out.find("\"pages\":" + std::to_string(kPages)) != std::string::npos;
+    oursbest = std::min(oursbest, a.seconds);
+    theirsbest = std::min(theirsbest, b.seconds);
+    ourspeak = std::max(ourspeak, a.peak_kb);
+    theirspeak = std::max(theirspeak, b.peak_kb);
+  }
+  bench::Report("form 20000 widgets: vellumor (s)", oursbest, "s", ok ? "" : "NOT OPENED");
+  bench::Report("form 20000 widgets: qpdf --json --json-key=acroform (s)", theirsbest, "s");
+  bench::Report("form 20000 widgets: time ratio", oursbest / theirsbest, "x", "goal <= 1");
+  bench::Report("form 20000 widgets: vellumor peak (MB)", ourspeak / 1024.0, "MB");
+  bench::Report("form 20000 widgets: qpdf peak (MB)", theirspeak / 1024.0, "MB");
+  const fs::path dir = file.parent_path();
+  const double ourheap = HeapPeak(ours, dir, "vellumor"), theirheap = HeapPeak(theirs, dir, "qpdf");
+  if (ourheap > 0 && theirheap > 0) {
+    bench::Report("form 20000 widgets: vellumor heap peak (MB)", ourheap / 1e6, "MB");
+    bench::Report("form 20000 widgets: qpdf heap peak (MB)", theirheap / 1e6, "MB");
+    bench::Report("form 20000 widgets: heap ratio", ourheap / theirheap, "x", "goal < 2");
+  }
+  return static_cast<uint64_t>(fs::file_size(file));
+});
+
+}  // namespace

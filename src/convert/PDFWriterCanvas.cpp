@@ -1,0 +1,351 @@
+// Object numbers are planned: object 1 is the procedure set, page k's content stream and its
+// length are objects 2k and 2k + 1, and EndDoc writes the metadata (PDF/A), the page tree root,
+// the pages, the catalog, the outline root and then the pictures, one object each, in drawing
+// order. Every line ends with LF alone. Pictures are coded when they are drawn, so no bitmap is
+// held beyond the call and a picture whose coding fails still gets its object (as Flate).
+#include "convert/PDFWriterCanvas.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "core/Random.h"
+#include "images/BilevelPictures.h"
+#include "images/DepthPromotion.h"
+#include "images/PicturePacking.h"
+
+namespace vellumor {
+
+namespace {
+
+constexpr std::string_view kCalRgb =
+    "[ /CalRGB<< /WhitePoint [0.9505 1.0000 1.0890]/Gamma [1.8000 1.8000 1.8000]/Matrix [ 0.4497 0.2446 0.0252 "
+    "0.3163 0.6720 0.1412 0.1845 0.0833 0.9227]>>]";
+constexpr std::string_view kCalGray = "[ /CalGray<< /WhitePoint [0.9505 1.0000 1.0890] >>]";
+
+// The largest offset the ten digits of a cross-reference entry hold.
+constexpr int64_t kMaxXrefOffset = 9'999'999'999;
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+std::string ZeroPad(int64_t v, int width) {
+  std::string s = Num(v);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), '0');
+  return s;
+}
+
+// A 1 x 1 white Flate picture: what a picture that could not be coded at all shows.
+std::vector<uint8_t> WhitePixel() {
+  const uint8_t white[3] = {255, 255, 255};
+  std::vector<uint8_t> z;
+  Deflate(white, z);
+  return z;
+}
+
+}  // namespace
+
+TPDFCanvas::~TPDFCanvas() {
+  if (isincreation()) EndDoc();
+}
+
+void TPDFCanvas::Output(std::string_view bytes) {
+  if (!out_ || failed_) return;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) failed_ = true;
+  position_ += static_cast<int64_t>(bytes.size());
+}
+
+void TPDFCanvas::write(std::string_view s) {
+  if (instream) streambuf.append(s);
+  else Output(s);
+}
+
+void TPDFCanvas::writeln(std::string_view s) {
+  write(s);
+  write("\n");
+}
+
+int32_t TPDFCanvas::StartObject() {
+  objs.push_back(TObjRec{position_, 0, false});
+  const auto n = static_cast<int32_t>(objs.size() - 1);
+  writeln(Num(n) + " 0 obj");
+  return n;
+}
+
+int32_t TPDFCanvas::StartDictObject() {
+  const int32_t n = StartObject();
+  writeln("<<");
+  return n;
+}
+
+void TPDFCanvas::EndDictObject() {
+  writeln(">>");
+  writeln("endobj");
+}
+
+void TPDFCanvas::EndObject() { writeln("endobj"); }
+
+bool TPDFCanvas::BeginDoc(const std::filesystem::path& fname) {
+  if (isincreation()) return false;
+  // A new file beside the target, made exclusively; EndDoc renames it over the target.
+  for (int attempt = 0; attempt < 100 && !out_; ++attempt) {
+    std::filesystem::path part = fname;
+    part += ".part" + std::to_string(attempt);
+    out_ = std::fopen(part.c_str(), "wbx");
+    if (out_) partial_ = part;
+    else if (errno != EEXIST) return false;
+  }
+  if (!out_) return false;
+  target_ = fname;
+  position_ = 0;
+  failed_ = false;
+  objs.clear();
+  PageProps.clear();
+  writeln("%PDF-1.3");
+  // PDF/A-1 6.1.2: a comment of bytes above 127 right after the header marks the file binary.
+  if (ispdfa) writeln("%\xE2\xE3\xCF\xD3");
+  objs.push_back(TObjRec{0, 65535, true});
+  StartObject();
+  writeln("[/PDF /Text /ImageB /ImageC /ImageI]");
+  EndObject();
+  apages = 0;
+  StartPageStream();
+  return true;
+}
+
+void TPDFCanvas::StartPageStream() {
+  ++apages;
+  const int32_t n = StartObject();
+  writeln("<< /Length " + Num(n + 1) + " 0 R /Filter /FlateDecode >>");
+  writeln("stream");
+  streambuf.clear();
+  instream = true;
+}
+
+void TPDFCanvas::EndPageStream() {
+  std::vector<uint8_t> z;
+  const bool ok = Deflate({reinterpret_cast<const uint8_t*>(streambuf.data()), streambuf.size()}, z);
+  instream = false;
+  std::string().swap(streambuf);
+  if (!ok) failed_ = true;
+  Output({reinterpret_cast<const char*>(z.data()), z.size()});
+  writeln("");
+  writeln("endstream");
+  writeln("endobj");
+  StartObject();
+  writeln(Num(static_cast<int64_t>(z.size())));
+  EndObject();
+  PageProps.push_back(TPageProps{PageWidth, PageHeight});
+}
+
+void TPDFCanvas::NewPage() {
+  if (!isincreation()) return;
+  EndPageStream();
+  StartPageStream();
+}
+
+void TPDFCanvas::PlaceImage(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, size_t k) {
+  const int32_t w = x2w > 0 ? x2w - 1 : x2w + 1;
+  const int32_t h = y2w > 0 ? y2w - 1 : y2w + 1;
+  // The bottom edge as FillRect has it, so a picture drawn over the whole page fills the media box.
+  const int64_t y = int64_t{PageHeight} - y1 - y2w;
+  writeln("q");
+  writeln(Num(w) + " 0 0 " + Num(h) + " " + Num(x1) + " " + Num(y) + " cm");
+  writeln("/Im" + Num(static_cast<int64_t>(k)) + " Do");
+  writeln("Q");
+}
+
+void TPDFCanvas::DrawDIB(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const dib& di, int32_t, int32_t, int32_t xx2w,
+                         int32_t yy2w) {
+  if (!isincreation() || !di.poi || !di.pmi) return;
+  const int32_t bits = DibBitCount(di);
+  if (bits != 1 && bits != 4 && bits != 8 && bits < 24) return;
+  if (x2w == 0 || y2w == 0 || xx2w == 0 || yy2w == 0) return;
+  TImageRec image;
+  image.width = DibWidth(di);
+  image.height = DibHeight(di);
+  try {
+    if (bits == 1 && EncodeDibCcittG4(di, image.data)) {
+      image.coding = TImageCoding::Ccitt;
+    } else {
+      // The copy shares the pixels until DepthUpTo gives it its own: the caller's picture stays.
+      dib picture = di;
+      DepthUpTo(picture, 24);
+      if (DibBitCount(picture) != 24) return;
+      const char* filter = nullptr;
+      std::vector<uint8_t> rgb;
+      if (EncodePictureFile(picture, false, image.data, filter)) {
+        image.coding = TImageCoding::Jpeg;
+      } else if (PackRgb(picture, rgb) && Deflate(rgb, image.data)) {
+        image.coding = TImageCoding::Flate;
+      } else {
+        image.coding = TImageCoding::Flate;
+        image.width = image.height = 1;
+        image.data = WhitePixel();
+      }
+    }
+    images.push_back(std::move(image));
+  } catch (const std::bad_alloc&) {
+    // The page would name a picture that has no object: draw nothing.
+    return;
+  }
+  PlaceImage(x1, y1, x2w, y2w, images.size() - 1);
+}
+
+void TPDFCanvas::DrawDIBOfImageNr(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, int32_t imageNR, int32_t, int32_t,
+                                  int32_t xx2w, int32_t yy2w) {
+  if (!isincreation() || x2w == 0 || y2w == 0 || xx2w == 0 || yy2w == 0) return;
+  if (imageNR < 0 || static_cast<size_t>(imageNR) >= images.size()) return;
+  PlaceImage(x1, y1, x2w, y2w, static_cast<size_t>(imageNR));
+}
+
+std::string TPDFCanvas::XmpText() {
+  std::string id;
+  for (int i = 0; i < 25; ++i) id += static_cast<char>('a' + RandomBelow(26));
+  std::string x;
+  x += "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"" + id + "\"?>\r";
+  x += "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"3.1-702\">\r";
+  x += "   <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\r";
+  x += "      <rdf:Description rdf:about=\"\"\r";
+  x += "            xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\r";
+  x += "         <pdfaid:part>1</pdfaid:part>\r";
+  x += "         <pdfaid:conformance>B</pdfaid:conformance>\r";
+  x += "      </rdf:Description>\r";
+  x += "   </rdf:RDF>\r";
+  x += "</x:xmpmeta>\r";
+  x += "<?xpacket end=\"w\"?>";
+  return x;
+}
+
+void TPDFCanvas::WriteImage(const TImageRec& image) {
+  const std::string w = Num(image.width), h = Num(image.height), n = Num(static_cast<int64_t>(image.data.size()));
+  StartObject();
+  if (image.coding == TImageCoding::Ccitt) {
+    writeln("<<");
+    writeln("/Type /XObject /Subtype /Image");
+    writeln("/Width " + w + " /Height " + h + " /BitsPerComponent 1");
+    writeln("/Length " + n + " /ColorSpace " + std::string(ispdfa ? kCalGray : "/DeviceGray") +
+            " /Filter /CCITTFaxDecode /DecodeParms <</K -1 /Columns " + w + " /Rows " + h + ">>");
+    writeln(">>");
+  } else {
+    const std::string colour = " /BitsPerComponent 8 /ColorSpace " + std::string(ispdfa ? kCalRgb : "/DeviceRGB");
+    const char* filter = image.coding == TImageCoding::Jpeg ? " /Filter /DCTDecode >>" : " /Filter /FlateDecode >>";
+    writeln("<< /Type /XObject /Subtype /Image /Width " + w + " /Height " + h + colour + " /Length " + n + filter);
+  }
+  writeln("stream");
+  Output({reinterpret_cast<const char*>(image.data.data()), image.data.size()});
+  // PDF/A-1 6.1.7: an end-of-line marker before "endstream", not counted in /Length.
+  if (ispdfa) writeln("");
+  writeln("endstream");
+  EndObject();
+}
+
+bool TPDFCanvas::EndDoc() {
+  if (!isincreation()) return false;
+  EndPageStream();
+  if (ispdfa) {
+    const std::string xmp = XmpText();
+    metaobjnr = StartObject();
+    writeln("<</Type /Metadata");
+    writeln("/Subtype /XML /Length " + Num(static_cast<int64_t>(xmp.size())) + ">>");
+    writeln("stream");
+    writeln(xmp);
+    writeln("endstream");
+    EndObject();
+  }
+  const auto pages = static_cast<int32_t>(PageProps.size());
+  // Page tree root, the pages, the catalog, the outline root, then the pictures.
+  const auto firstPicture = static_cast<int64_t>(objs.size()) + 1 + pages + 2;
+  parentnr = StartDictObject();
+  writeln("/Type /Pages");
+  writeln("/Count " + Num(pages));
+  std::string kids = "/Kids [";
+  for (int32_t k = 0; k < pages; ++k) kids += Num(parentnr + 1 + k) + (k + 1 < pages ? " 0 R " : " 0 R]");
+  writeln(kids);
+  EndDictObject();
+  std::string pictures;
+  for (size_t k = 0; k < images.size(); ++k)
+    pictures += "/Im" + Num(static_cast<int64_t>(k)) + " " + Num(firstPicture + static_cast<int64_t>(k)) + " 0 R";
+  for (int32_t k = 0; k < pages; ++k) {
+    // Below 2 units the media box would be empty.
+    const int64_t width = std::max(PageProps[static_cast<size_t>(k)].width, 2);
+    const int64_t height = std::max(PageProps[static_cast<size_t>(k)].height, 2);
+    StartDictObject();
+    writeln("/Type /Page");
+    writeln("/Parent " + Num(parentnr) + " 0 R");
+    writeln("/Resources <</XObject << " + pictures + " >>");
+    writeln("/Font << >> /ProcSet 1 0 R");
+    writeln(">>");
+    writeln("/MediaBox [0 0 " + Num(width - 1) + " " + Num(height - 1) + "]");
+    writeln("/Contents " + Num(2 * (k + 1)) + " 0 R");
+    EndDictObject();
+  }
+  rootObjNr = StartDictObject();
+  writeln("/Type /Catalog");
+  writeln("/Pages " + Num(parentnr) + " 0 R");
+  writeln("/Outlines " + Num(rootObjNr + 1) + " 0 R");
+  if (ispdfa) writeln("/Metadata " + Num(metaobjnr) + " 0 R");
+  EndDictObject();
+  StartDictObject();
+  writeln("/Type /Outlines");
+  writeln("/Count 0");
+  EndDictObject();
+  for (const TImageRec& image : images) WriteImage(image);
+
+  const int64_t startxref = position_;
+  writeln("xref");
+  writeln("0 " + Num(static_cast<int64_t>(objs.size())));
+  for (const TObjRec& o : objs) {
+    if (o.pos > kMaxXrefOffset) failed_ = true;
+    writeln(ZeroPad(o.pos, 10) + " " + ZeroPad(o.gen, 5) + (o.free ? " f " : " n "));
+  }
+  std::string id;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int i = 0; i < 17; ++i) {
+    const uint32_t b = RandomBelow(256);
+    id += kHex[b >> 4];
+    id += kHex[b & 15];
+  }
+  writeln("trailer");
+  writeln("<<");
+  writeln("/Size " + Num(static_cast<int64_t>(objs.size())));
+  writeln("/Root " + Num(rootObjNr) + " 0 R");
+  writeln("/ID [ <" + id + "><" + id + "> ]");
+  writeln(">>");
+  writeln("startxref");
+  writeln(Num(startxref));
+  write("%%EOF");
+  const bool ok = !failed_;
+  CloseFile(ok);
+  return ok && !failed_;
+}
+
+void TPDFCanvas::AbortDoc() {
+  if (!isincreation()) return;
+  instream = false;
+  std::string().swap(streambuf);
+  CloseFile(false);
+}
+
+void TPDFCanvas::CloseFile(bool keep) {
+  // Flushed and synced before the rename, so the target is either the old file or the new one.
+  if (keep && (std::fflush(out_) != 0 || ::fsync(fileno(out_)) != 0)) keep = false;
+  if (std::fclose(out_) != 0) keep = false;
+  out_ = nullptr;
+  std::error_code ec;
+  if (keep) {
+    std::filesystem::rename(partial_, target_, ec);
+    if (ec) keep = false;
+  }
+  if (!keep) {
+    failed_ = true;
+    std::filesystem::remove(partial_, ec);
+  }
+  objs.clear();
+  PageProps.clear();
+}
+
+}  // namespace vellumor

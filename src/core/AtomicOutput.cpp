@@ -1,0 +1,167 @@
+#include "core/AtomicOutput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace vellumor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Large enough that a save makes few system calls; stream data beyond it bypasses the buffer.
+constexpr size_t kBlockSize = size_t{1} << 20;
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+bool SyncFolder(const fs::path& folder) {
+  const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return false;
+  const bool ok = ::fsync(dfd) == 0;
+  ::close(dfd);
+  return ok;
+}
+
+}  // namespace
+
+TAtomicOutput::~TAtomicOutput() { Abort(); }
+
+void TAtomicOutput::Fail(int err) {
+  if (!failed_) error_ = std::strerror(err);
+  failed_ = true;
+}
+
+bool TAtomicOutput::Open(const fs::path& target) {
+  Abort();
+  failed_ = false;
+  error_.clear();
+  position_ = 0;
+  target_ = target;
+  // Saving through a symbolic link replaces the file it names and keeps the link.
+  std::error_code ec;
+  if (fs::is_symlink(target_, ec)) {
+    fs::path real = fs::weakly_canonical(target_, ec);
+    if (!ec) target_ = real;
+  }
+  fs::path folder = target_.parent_path();
+  std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  fd_ = ::mkstemp(name.data());
+  if (fd_ < 0) {
+    Fail(errno);
+    return false;
+  }
+  temp_ = fs::path(name.data());
+  struct stat st{};
+  const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? static_cast<mode_t>(st.st_mode & 07777) : NewFileMode();
+  if (::fchmod(fd_, mode) != 0) {
+    Fail(errno);
+    Abort();
+    return false;
+  }
+  buffer_.reserve(kBlockSize);
+  return true;
+}
+
+bool TAtomicOutput::Flush() {
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+      return false;
+    }
+    if (n == 0) {
+      Fail(ENOSPC);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  buffer_.clear();
+  return true;
+}
+
+bool TAtomicOutput::Write(const void* data, size_t length) {
+  if (failed_ || fd_ < 0) return false;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (buffer_.size() + length > kBlockSize) {
+    if (!Flush()) return false;
+    if (length >= kBlockSize) {
+      size_t done = 0;
+      while (done < length) {
+        const ssize_t n = ::write(fd_, bytes + done, length - done);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          Fail(errno);
+          return false;
+        }
+        if (n == 0) {
+          Fail(ENOSPC);
+          return false;
+        }
+        done += static_cast<size_t>(n);
+      }
+      position_ += static_cast<int64_t>(length);
+      return true;
+    }
+  }
+  buffer_.insert(buffer_.end(), bytes, bytes + length);
+  position_ += static_cast<int64_t>(length);
+  return true;
+}
+
+bool TAtomicOutput::Commit() {
+  if (fd_ < 0) return false;
+  if (failed_ || !Flush()) {
+    Abort();
+    return false;
+  }
+  if (::fsync(fd_) != 0) {
+    Fail(errno);
+    Abort();
+    return false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    Fail(errno);
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    Fail(errno);
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  temp_.clear();
+  // The rename is durable only once the folder is; the new file is in place either way.
+  SyncFolder(target_.parent_path());
+  return true;
+}
+
+void TAtomicOutput::Abort() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+  buffer_.clear();
+}
+
+}  // namespace vellumor

@@ -1,0 +1,97 @@
+// Packing copies each row once into a buffer allocated at its full size; compression runs zlib
+// once over the whole buffer, so the writers' Flate pictures cost what zlib costs.
+#include "images/PicturePacking.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+namespace vellumor {
+
+namespace {
+
+// width x height x n bytes, or false when the picture is not `bits` deep or the size overflows.
+bool Prepare(const dib& di, int32_t bits, int64_t n, std::vector<uint8_t>& out) {
+  out.clear();
+  const int32_t w = DibWidth(di), h = DibHeight(di);
+  if (!di.poi || DibBitCount(di) != bits || w <= 0 || h <= 0) return false;
+  const uint64_t size = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * static_cast<uint64_t>(n);
+  if (size > SIZE_MAX / 2) return false;
+  try {
+    out.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PackRgb(const dib& di, std::vector<uint8_t>& out) {
+  if (!Prepare(di, 24, 3, out)) return false;
+  const int32_t w = DibWidth(di), h = DibHeight(di);
+  uint8_t* dst = out.data();
+  for (int32_t y = h - 1; y >= 0; --y) {
+    const uint8_t* src = DibRow(di, y);
+    for (int32_t x = 0; x < w; ++x, src += 3, dst += 3) {
+      dst[0] = src[2];
+      dst[1] = src[1];
+      dst[2] = src[0];
+    }
+  }
+  return true;
+}
+
+bool PackCmyk(const dib& di, TRGBTOCMYK convert, std::vector<uint8_t>& out) {
+  if (!convert || !Prepare(di, 24, 4, out)) return false;
+  const int32_t w = DibWidth(di), h = DibHeight(di);
+  uint8_t* dst = out.data();
+  for (int32_t y = h - 1; y >= 0; --y) {
+    const uint8_t* src = DibRow(di, y);
+    for (int32_t x = 0; x < w; ++x, src += 3, dst += 4) convert(src[2], src[1], src[0], dst[0], dst[1], dst[2], dst[3]);
+  }
+  return true;
+}
+
+bool PackIndices(const dib& di, std::vector<uint8_t>& out) {
+  if (!Prepare(di, 8, 1, out)) return false;
+  const int32_t w = DibWidth(di), h = DibHeight(di);
+  uint8_t* dst = out.data();
+  for (int32_t y = h - 1; y >= 0; --y, dst += w) std::copy(DibRow(di, y), DibRow(di, y) + w, dst);
+  return true;
+}
+
+bool EncodePictureFile(const dib& di, bool jpeg2000, std::vector<uint8_t>& out, const char*& filter) {
+  out.clear();
+  if (!di.poi || DibBitCount(di) != 24) return false;
+  // JPEG 2000 has nothing to gain on pictures this small.
+  const bool jpx = jpeg2000 && DibWidth(di) >= 20 && DibHeight(di) >= 20;
+  filter = jpx ? "/JPXDecode" : "/DCTDecode";
+  try {
+    return SaveDib(di, out, jpx ? kDibSaveJpeg2000 : kDibSaveJif) == 1;
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return false;
+  }
+}
+
+bool Deflate(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
+  out.clear();
+  if (data.size() > std::numeric_limits<uLong>::max() / 2) return false;
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  try {
+    out.resize(size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+    out.clear();
+    return false;
+  }
+  out.resize(size);
+  return true;
+}
+
+}  // namespace vellumor

@@ -1,0 +1,384 @@
+// The save: SavePDFNEW drives one pass over the output. Kept source objects are copied first
+// (DocumentWriterCopy.cpp), then the objects this save writes anew (DocumentWriterPages.cpp and
+// the steps of the other writers), then the cross-reference table and the trailer.
+//
+// Numbers are planned before the first byte is written, because kept objects name new ones.
+// Everything goes through one TAtomicOutput: the target is replaced only by a complete file.
+#include <array>
+#include <cstring>
+#include <unordered_map>
+
+#include "core/BackupCopies.h"
+#include "platform/crypto/Crypto.h"
+#include "core/Random.h"
+#include "core/TempFolder.h"
+#include "document/Document.h"
+#include "writer/ObjectExtent.h"
+
+namespace vellumor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kHeaders[6] = {"%PDF-1.2", "%PDF-1.3", "%PDF-1.4", "%PDF-1.5", "%PDF-1.6", "%PDF-1.7"};
+constexpr const char* kPageModes[6] = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen", "/UseOC",
+                                       "/UseAttachments"};
+
+// The writer options hold for one save only: they are reset however the save ends.
+class TOptionsReset {
+ public:
+  explicit TOptionsReset(TDocument& d) : d_(d) {}
+  ~TOptionsReset() {
+    d_.createpdfa = d_.embedallfonts = d_.shrinkpdfnow = d_.RewriteStreamLength = d_.removeopenaction = false;
+    d_.refnames.clear();
+    d_.parsed.clear();
+  }
+  TOptionsReset(const TOptionsReset&) = delete;
+  TOptionsReset& operator=(const TOptionsReset&) = delete;
+
+ private:
+  TDocument& d_;
+};
+
+std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Whether the content names the resource name as a name token.
+bool ContentNames(const TPageContent& content, const std::u16string& name) {
+  if (name.empty()) return false;
+  std::string n;
+  for (char16_t c : name) n += static_cast<char>(c & 0xFF);
+  const auto& b = content.Bytes();
+  const auto* data = reinterpret_cast<const char*>(b.data());
+  std::string_view v(data, b.size());
+  for (size_t at = v.find(n); at != std::string_view::npos; at = v.find(n, at + 1)) {
+    const size_t after = at + n.size();
+    if (after >= v.size()) return true;
+    const auto c = static_cast<uint8_t>(v[after]);
+    if (TPdfLexer::IsWhite(c) || TPdfLexer::IsDelimiter(c)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::u16string TDocument::UnsavableContent() {
+  for (uint32_t p = 0; p < pages.Count(); ++p) {
+    const TPageRec& page = pages[p];
+    if (page.deleted) continue;
+    if (page.changed) {
+      for (uint32_t f = 0; f < fonts.Count(); ++f) {
+        const TFontRec& font = fonts[f];
+        if (!font.allpages || font.fontobj != 0 || font.fontdictpos != 0) continue;
+        if (ContentNames(page.content, font.resname))
+          return u"Page " + NumberText(p + 1) + u" uses the font " + font.basefont +
+                 u" added in this session. Saving added fonts is not available yet: the file was not saved.";
+      }
+    }
+    for (uint32_t a = 0; page.annots && a < page.annots->Count(); ++a) {
+      const TComment& c = (*page.annots)[a];
+      if (!c.comsetted && !c.compossetted)
+        return u"Page " + NumberText(p + 1) +
+               u" has an annotation made in this session. Saving new annotations is not available yet: the file "
+               u"was not saved.";
+    }
+  }
+  // Embedded files kept encrypted under a password of their own: without that encryption in
+  // the copy their bytes could never be read again.
+  if (!lockedattachments.streams.empty())
+    return u"The embedded files of this document are encrypted with a password of their own. Saving such a "
+           u"document is not available yet: the file was not saved.";
+  for (uint32_t i = 0; i < bilder.Count(); ++i)
+    if (bilder[i].toinclude)
+      return u"A picture was added in this session. Saving added pictures is not available yet: the file was not "
+             u"saved.";
+  return {};
+}
+
+int32_t TDocument::SavePDFNEW(const fs::path& fn) {
+  TOptionsReset reset(*this);
+  saveerror.clear();
+  auto fail = [&](const std::u16string& message) {
+    saveerror = message;
+    if (!message.empty()) DocumentError(message);
+    return 0;
+  };
+  if (!fi || flen <= 0 || pages.Count() == 0) return fail(MessageText(5) + fn.u16string());
+  if (std::u16string why = UnsavableContent(); !why.empty()) return fail(why);
+
+  // 1. The backup of the file about to be replaced.
+  std::error_code ec;
+  if (createbackupcopy && fs::exists(fn, ec)) MakeBackupCopyFile(fn);
+
+  // 2. The new file, beside the target.
+  TPdfWriter w;
+  if (!w.out.Open(fn)) return fail(MessageText(5) + fn.u16string() + u" " + MessageText(56));
+  auto outputError = [&] {
+    w.out.Abort();
+    return fail(MessageText(5) + fn.u16string() + u" " + Widen(w.out.error()));
+  };
+
+  // 3., 4. Header and binary comment.
+  w.WritePDFLine(pdfversionindex >= 0 && pdfversionindex <= 5 ? kHeaders[pdfversionindex] : "%PDF-1.3");
+  w.WritePDFLine("%\xE2\xE3\xCF\xD3");
+
+  // 6. The page mode the catalog receives.
+  if (pagemodeindex >= 0 && pagemodeindex <= 5)
+    pagemode = kPageModes[pagemodeindex];
+  else if (pagemodeindex == 6)
+    pagemode = oldpagemode;
+
+  // 7. Planning.
+  const int32_t highest = aobs > 0 ? aobs - 1 : 0;
+  w.lastobjnr = highest;
+  for (auto& t : w.restexts) t.clear();
+  NumberPictures(w);
+  CollectKeptResources(w);
+  NumberSharedContents(w);
+  w.extraobjnr = w.lastobjnr;
+  // The Pages node keeps the catalog's number unless another kept object has it.
+  w.pagesnodeobj = pagesobj;
+  w.pagesnodegen = pagesgen;
+  if (pagessetted && !PagesNumberFree()) {
+    w.pagesnodeobj = w.TakeExtraNumber();
+    w.pagesnodegen = 0;
+  }
+
+  // 9. The kept source objects.
+  std::unordered_set<int32_t> donotcopy;
+  MarkObjectsNotToCopy(w, donotcopy);
+  CollectPatchPositions(w);
+  CopyKeptObjects(w, donotcopy);
+  SetProStatus(0);
+  w.patches.clear();
+  if (w.aborted) {
+    w.out.Abort();
+    return fail({});
+  }
+  if (w.out.Failed()) return outputError();
+
+  // 10. The writing pass.
+  w.lastobjnr = highest;
+  WriteExtGStates(w);
+  WriteFormDefaultFonts(w);
+  WriteFonts(w);
+  WriteImages(w);
+  WriteXMPMetadata(w);
+  WriteAcroForm(w);
+  WriteNamesDictionary(w);
+  WriteEmbeddedFiles(w);
+  WriteDocumentScripts(w);
+  ResolveAnnotationLinks(w);
+  WriteOutlines(w);
+  WriteEmbeddedFontPrograms(w);
+  WriteInfoDictionary(w);
+  WritePages(w);
+  if (w.aborted) {
+    w.out.Abort();
+    return fail({});
+  }
+  if (!rootsetted || !w.written.count(rootobj)) {
+    w.out.Abort();
+    return fail(MessageText(5) + fn.u16string() + u" (the document catalog could not be written)");
+  }
+  if (!w.WriteXrefTable()) {
+    w.out.Abort();
+    return fail(MessageText(5) + fn.u16string() + u" (two objects were given one number)");
+  }
+  // 11. Trailer.
+  WriteTrailer(w);
+  if (w.out.Failed()) return outputError();
+  if (!w.out.Commit()) return fail(MessageText(5) + fn.u16string() + u" " + Widen(w.out.error()));
+
+  // 13.
+  if (notrealsave == 0) {
+    afilename = fn;
+    SetStateToNotModified();
+  }
+  return 1;
+}
+
+bool TDocument::PagesNumberFree() {
+  if (pagesobj <= 0) return false;
+  if (pagesobj == rootobj || (infosetted && pagesobj == infoobj)) return false;
+  if (static_cast<size_t>(pagesobj) >= objs.size() || !objs[static_cast<size_t>(pagesobj)].inuse) return true;
+  // The source's object under that number: a page-tree node (replaced), or a page (which then
+  // takes another number), or anything else, which keeps its number.
+  for (uint32_t p = 0; p < pages.Count(); ++p)
+    if (pages[p].obj == pagesobj) return true;
+  const int32_t saved = fpos;
+  bool node = false;
+  if (findobjstart(pagesobj, pagesgen)) {
+    TDirsScope scope(*this);
+    ReadDictToDirs();
+    for (uint32_t k = 0; k < dirs->Count(); ++k) {
+      const auto& t = (*dirs)[k].tokens;
+      if (t.size() >= 2 && (t[0] == "/Kids" || (t[0] == "/Type" && t[1] == "/Pages"))) node = true;
+    }
+  }
+  fpos = saved;
+  return node;
+}
+
+void TDocument::WriteTrailer(TPdfWriter& w) {
+  w.WritePDFLine("trailer");
+  w.WritePDFLine("<<");
+  const int32_t size = std::max(w.extraobjnr, w.highestinuse) + 1;
+  w.WritePDFLine("/Size " + std::to_string(size));
+  // /Info names the dictionary only when this save wrote it.
+  if (infosetted && w.written.count(infoobj))
+    w.WritePDFLine("/Info " + std::to_string(infoobj) + " " + std::to_string(infogen) + " R");
+  w.WritePDFLine("/Root " + std::to_string(rootobj) + " " + std::to_string(rootgen) + " R");
+  std::string id;
+  static const char hex[] = "0123456789ABCDEF";
+  for (int i = 0; i < 17; ++i) {
+    const uint32_t b = RandomBelow(256);
+    id += hex[b >> 4];
+    id += hex[b & 15];
+  }
+  w.WritePDFLine("/ID [ <" + id + "><" + id + "> ]");
+  w.WritePDFLine(">>");
+  w.WritePDFLine("startxref");
+  w.WritePDFLine(std::to_string(w.xrefpos));
+  w.WritePDFLine("%%EOF");
+}
+
+void TDocument::NumberPictures(TPdfWriter& w) {
+  // Pictures the program recompresses or adds belong to the picture writer; until it comes,
+  // every picture is a kept object (UnsavableContent refuses added ones).
+  (void)w;
+}
+
+void TDocument::CollectKeptResources(TPdfWriter& w) {
+  for (uint32_t i = 0; i < ress.Count(); ++i) {
+    const TRessRename& r = ress[i];
+    if (!r.used || r.duplicate || r.kind < kResColorSpace || r.kind > kResProperties) continue;
+    std::string entry;
+    for (char16_t c : r.newname) entry += static_cast<char>(c & 0xFF);
+    if (r.obj == TRessRename::kDirectResource) {
+      // The dictionary as the source writes it, from its "<<" to the matching ">>".
+      const int32_t start = r.gen;
+      if (start < 0 || start >= flen) continue;
+      const int32_t stop = DictionaryEnd(fi, start, flen);
+      if (stop < 0) continue;
+      entry += " ";
+      entry.append(reinterpret_cast<const char*>(fi) + start, static_cast<size_t>(stop - start));
+    } else {
+      entry += " " + std::to_string(r.obj) + " " + std::to_string(r.gen) + " R";
+    }
+    std::string& text = w.restexts[r.kind];
+    if (!text.empty()) text += ' ';
+    text += entry;
+  }
+}
+
+void TDocument::NumberSharedContents(TPdfWriter& w) {
+  // How many live pages show each content stream.
+  std::unordered_map<int32_t, int32_t> shown;
+  for (uint32_t p = 0; p < pages.Count(); ++p) {
+    TPageRec& page = pages[p];
+    page.sharedcontentobj = 0;
+    if (page.deleted || !page.contentrefs) continue;
+    std::unordered_set<int32_t> once;
+    for (uint32_t c = 0; c < page.contentrefs->Count(); ++c) {
+      const TContentRef& ref = (*page.contentrefs)[c];
+      if (ref.valid && once.insert(ref.obj).second) ++shown[ref.obj];
+    }
+  }
+  for (uint32_t p = 0; p < pages.Count(); ++p) {
+    TPageRec& page = pages[p];
+    if (!page.changed || page.deleted || !page.contentrefs || page.contentrefs->Count() == 0) continue;
+    const TContentRef& first = (*page.contentrefs)[0];
+    if (!first.valid) continue;
+    if (shown[first.obj] > 1) page.sharedcontentobj = ++w.lastobjnr;
+  }
+}
+
+bool TDocument::EncryptOnSave() { return directroadresult != 0 && rewritepass.securityValues().encrypted; }
+
+TRewriteWriteOptions TDocument::EncryptedSaveOptions() {
+  const TRewriteSecurity& s = rewritepass.securityValues();
+  TRewriteWriteOptions o;
+  o.encrypt = true;
+  o.userPassword = s.userPassword;
+  o.ownerPassword = s.ownerPassword;
+  // Never weaker than the file: opened with its owner password, the user password is not known,
+  // and the empty one did not open it, so the owner password opens the copy too; an owner
+  // password that is not known becomes one nobody knows, so the restrictions stay.
+  if (o.userPassword.empty() && !o.ownerPassword.empty()) o.userPassword = o.ownerPassword;
+  if (o.ownerPassword.empty()) {
+    std::array<uint8_t, 16> bytes{};
+    if (crypto::RandomBytes(bytes)) {
+      static const char16_t hex[] = u"0123456789abcdef";
+      for (uint8_t b : bytes) {
+        o.ownerPassword += hex[b >> 4];
+        o.ownerPassword += hex[b & 15];
+      }
+    }
+  }
+  o.permissions = s.permissions;
+  o.bit128 = s.bit128;
+  // Headless, the file keeps its own protection: its method and both passwords.
+  o.method = s.method;
+  o.keep = s.kept;
+  o.pdfVersionIndex = pdfversionindex;
+  return o;
+}
+
+int32_t TDocument::SaveDocumentTo(const fs::path& fn, bool backuptarget) {
+  if (!EncryptOnSave()) {
+    const bool backup = createbackupcopy;
+    if (!backuptarget) createbackupcopy = false;
+    const int32_t r = SavePDFNEW(fn);
+    createbackupcopy = backup;
+    return r;
+  }
+  // The plain file goes to the private temporary folder; a pass of its own (the opening's pass
+  // keeps its store) encrypts it into the target.
+  const std::filesystem::path before = afilename;
+  fs::path temp;
+  try {
+    const fs::path folder = PrivateTempFolder();
+    std::error_code ec;
+    for (int i = 0;; ++i) {
+      temp = folder / ("decrpt" + std::to_string(i) + ".pdf");
+      if (!fs::exists(temp, ec)) break;
+    }
+  } catch (const fs::filesystem_error&) {
+    return 0;
+  }
+  const TRewriteWriteOptions options = EncryptedSaveOptions();
+  const int32_t saved = notrealsave;
+  const bool backup = createbackupcopy;
+  notrealsave = 1;
+  createbackupcopy = false;
+  int32_t result = SavePDFNEW(temp);
+  notrealsave = saved;
+  createbackupcopy = backup;
+  if (result == 1) {
+    TRewritePass pass;
+    pass.callbacks.error = [this](const std::u16string& m) { DocumentError(m); };
+    result = 0;
+    if (pass.DecryptPDFFile(temp) == 1) {
+      std::error_code ec;
+      if (backuptarget && createbackupcopy && fs::exists(fn, ec)) MakeBackupCopyFile(fn);
+      try {
+        result = pass.WritePDFFile(fn, options) == 1 ? 1 : 0;
+      } catch (const std::exception&) {
+        DocumentError(MessageText(5) + fn.u16string());
+        result = 0;
+      }
+    }
+    std::error_code ec;
+    fs::remove(temp, ec);
+  }
+  if (result == 1 && notrealsave == 0) {
+    afilename = fn;
+    SetStateToNotModified();
+  } else if (result != 1) {
+    afilename = before;
+  }
+  return result;
+}
+
+}  // namespace vellumor

@@ -1,0 +1,267 @@
+// The page tree of the output: one Pages node with every live page directly under it, each page
+// dictionary written anew from the entries the reader kept, the new content stream of every
+// changed page, and each page's /Annots array.
+#include <zlib.h>
+
+#include <charconv>
+#include <unordered_map>
+
+#include "core/Helpers.h"
+#include "document/Document.h"
+#include "writer/ObjectExtent.h"
+#include "writer/ResourceKeys.h"
+
+namespace vellumor {
+
+namespace {
+
+int KindOfKey(const std::string& key) {
+  for (int k = kResColorSpace; k <= kResProperties; ++k)
+    if (key == kResourceKindKey[k]) return k;
+  return 0;
+}
+
+bool PageHas(const TPageRec& p, int kind) {
+  switch (kind) {
+    case kResColorSpace: return p.hascolorspace;
+    case kResXObject: return p.hasxobject;
+    case kResExtGState: return p.hasextgstate;
+    case kResFont: return p.hasfont;
+    case kResPattern: return p.haspattern;
+    case kResShading: return p.hasshading;
+    default: return p.hasproperties;
+  }
+}
+
+// The shortest text that reads back as the same float: "595.276", where fifteen digits of the
+// float's double ("595.276000976562") would move the box, and text positioned at its edges, by
+// the float's rounding error.
+std::string Number(float v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (r.ec != std::errc()) return CommaToPoint(FloatToPlainText(v));
+  std::string text(buf, r.ptr);
+  return text == "-0" ? "0" : text;
+}
+
+std::string BoxText(const TPageBox& b) {
+  return "[ " + Number(b.x1) + " " + Number(b.y1) + " " + Number(b.x2) + " " + Number(b.y2) + " ]";
+}
+
+}  // namespace
+
+void TDocument::WritePageEntry(TPdfWriter& w, const TPageRec& page, const std::vector<std::string>& t) {
+  std::string& line = w.line;
+  line.clear();
+  std::unordered_set<int32_t> todel;
+  for (uint32_t i = 0; i < todellist.Count(); ++i) todel.insert(todellist[i].obj);
+  const bool resources = t.size() > 1 && t[0] == "/Resources" && t[1] == "<<";
+  size_t i = 0;
+  int depth = 0;
+  auto add = [&](const std::string& token) {
+    if (!line.empty()) line += ' ';
+    line += token;
+  };
+  while (i < t.size()) {
+    const std::string& tok = t[i];
+    add(tok);
+    ++i;
+    if (!resources) continue;
+    if (tok == "<<") {
+      ++depth;
+      if (depth == 1) {
+        // A direct resource dictionary: the categories it lacks, with the new entries.
+        static const int order[7] = {kResXObject, kResColorSpace, kResShading, kResPattern, kResExtGState, kResFont,
+                                     kResProperties};
+        for (int kind : order) {
+          if (PageHas(page, kind)) continue;
+          if (kind == kResProperties && w.restexts[kind].empty()) continue;
+          line += std::string(" ") + kResourceKindKey[kind] + " << " + w.restexts[kind] + " >> ";
+        }
+      }
+      continue;
+    }
+    if (tok == ">>") {
+      --depth;
+      continue;
+    }
+    const int kind = depth == 1 ? KindOfKey(tok) : 0;
+    if (kind == 0 || i >= t.size() || t[i] != "<<") continue;
+    // A category sub-dictionary: the new entries first, then the kept ones that stay.
+    add("<<");
+    ++i;
+    if (!w.restexts[kind].empty()) add(w.restexts[kind]);
+    while (i < t.size() && t[i] != ">>") {
+      const size_t keyat = i++;
+      size_t end = i;
+      int32_t obj = -1;
+      if (end < t.size() && (t[end] == "<<" || t[end] == "[")) {
+        int d = 0;
+        for (; end < t.size(); ++end) {
+          if (t[end] == "<<" || t[end] == "[") ++d;
+          if ((t[end] == ">>" || t[end] == "]") && --d == 0) {
+            ++end;
+            break;
+          }
+        }
+      } else if (end + 2 < t.size() && t[end + 2] == "R") {
+        ParseInteger(t[end], obj);
+        end += 3;
+      } else if (end < t.size()) {
+        ++end;
+      }
+      const bool drop = (obj > 0 && todel.count(obj)) || (!refnames.empty() && !refnames.count(t[keyat]));
+      for (size_t k = keyat; k < end && k < t.size(); ++k)
+        if (!drop) add(t[k]);
+      i = end;
+    }
+    if (i < t.size()) {
+      add(">>");
+      ++i;
+    }
+  }
+  w.WritePDFLine(line);
+}
+
+void TDocument::WritePages(TPdfWriter& w) {
+  // The numbers the pages are written under: their own, unless another object of this save
+  // has it (the same page listed twice, a catalog whose /Pages names a page, number 0).
+  const uint32_t count = pages.Count();
+  std::vector<int32_t> num(count, 0), gen(count, 0);
+  std::unordered_set<int32_t> taken;
+  if (pagessetted) taken.insert(w.pagesnodeobj);
+  for (uint32_t p = 0; p < count; ++p) {
+    const TPageRec& page = pages[p];
+    if (page.deleted) continue;
+    int32_t n = page.obj, g = page.gen;
+    if (n <= 0 || w.written.count(n) || !taken.insert(n).second) {
+      n = w.TakeExtraNumber();
+      g = 0;
+      taken.insert(n);
+    }
+    num[p] = n;
+    gen[p] = g;
+  }
+
+  if (pagessetted) {
+    w.objpos = w.out.Position();
+    w.StartObject(w.pagesnodeobj, w.pagesnodegen);
+    w.WritePDFLine("<<");
+    w.WritePDFLine("/Type /Pages");
+    std::string kids = "/Kids [ ";
+    int32_t live = 0;
+    for (uint32_t p = 0; p < count; ++p) {
+      if (pages[p].deleted) continue;
+      kids += std::to_string(num[p]) + " " + std::to_string(gen[p]) + " R ";
+      ++live;
+    }
+    kids += "]";
+    w.WritePDFLine(kids);
+    w.WritePDFLine("/Count " + std::to_string(live));
+    w.WritePDFLine(">>");
+    w.WritePDFLine("endobj");
+  }
+
+  std::vector<uint8_t> zbuf;
+  for (uint32_t p = 0; p < count; ++p) {
+    TPageRec& page = pages[p];
+    if (page.deleted) continue;
+    if (AbortRequested()) {
+      w.aborted = true;
+      return;
+    }
+    if (w.out.Failed()) return;
+    int32_t contentobj = 0, contentgen = 0;
+    if (page.changed) {
+      // The whole content in one new stream: under the number planned for a shared stream,
+      // else the first stream's, else (a page without content) a number of its own.
+      if (page.sharedcontentobj > 0) {
+        contentobj = page.sharedcontentobj;
+      } else if (page.contentrefs && page.contentrefs->Count() > 0 && (*page.contentrefs)[0].valid &&
+                 (*page.contentrefs)[0].obj > 0 && !w.written.count((*page.contentrefs)[0].obj)) {
+        contentobj = (*page.contentrefs)[0].obj;
+        contentgen = (*page.contentrefs)[0].gen;
+      } else {
+        contentobj = w.TakeExtraNumber();
+      }
+      const auto& content = page.content.Bytes();
+      uLongf zlen = compressBound(static_cast<uLong>(content.size()));
+      zbuf.resize(zlen);
+      if (compress2(zbuf.data(), &zlen, content.data(), static_cast<uLong>(content.size()), Z_DEFAULT_COMPRESSION) !=
+          Z_OK) {
+        w.aborted = true;
+        saveerror = u"The content of page " + NumberText(p + 1) + u" could not be compressed.";
+        DocumentError(saveerror);
+        return;
+      }
+      page.contentoutpos = static_cast<int32_t>(std::min<int64_t>(w.out.Position(), INT32_MAX));
+      w.StartObject(contentobj, contentgen);
+      // /Length is the data's own length; the end of line after it is not part of the data.
+      w.WritePDFLine("<< /Length " + std::to_string(zlen) + " /Filter /FlateDecode >>");
+      w.WritePDFLineLF("stream");
+      w.out.Write(zbuf.data(), zlen);
+      w.out.WriteByte(10);
+      w.WritePDFLine("endstream");
+      w.WritePDFLine("endobj");
+      zbuf.clear();
+      zbuf.shrink_to_fit();
+    }
+
+    page.pageoutpos = static_cast<int32_t>(std::min<int64_t>(w.out.Position(), INT32_MAX));
+    w.StartObject(num[p], gen[p]);
+    w.WritePDFLine("<<");
+    std::unordered_set<std::string> keys;
+    bool typewritten = false;
+    for (uint32_t e = 0; page.resdirs && e < page.resdirs->Count(); ++e) {
+      const auto& t = (*page.resdirs)[e].tokens;
+      if (t.empty() || t[0].empty() || t[0][0] != '/') continue;
+      const std::string& key = t[0];
+      if (key == "/Parent" || key == "/Annots" || key == "/Rotate" || key == "/MediaBox" || key == "/CropBox" ||
+          key == "/Kids" || key == "/Count")
+        continue;
+      if (key == "/Contents" && page.changed) continue;
+      if (key == "/AA" && removeopenaction) continue;
+      // The page's own entry comes first; the same key inherited from the tree is not repeated.
+      if (!keys.insert(key).second) continue;
+      if (key == "/Type") {
+        w.WritePDFLine("/Type /Page");
+        typewritten = true;
+        continue;
+      }
+      WritePageEntry(w, page, t);
+    }
+    if (!typewritten) w.WritePDFLine("/Type /Page");
+    const int32_t annotsobj = w.TakeExtraNumber();
+    if (page.changed)
+      w.WritePDFLine("/Contents " + std::to_string(contentobj) + " " + std::to_string(contentgen) + " R");
+    w.WritePDFLine("/MediaBox " + BoxText(page.mediabox));
+    if (page.hascropbox) w.WritePDFLine("/CropBox " + BoxText(page.cropbox));
+    w.WritePDFLine("/Annots " + std::to_string(annotsobj) + " 0 R");
+    w.WritePDFLine("/Rotate " + std::to_string(page.rotate));
+    if (pagessetted)
+      w.WritePDFLine("/Parent " + std::to_string(w.pagesnodeobj) + " " + std::to_string(w.pagesnodegen) + " R");
+    w.WritePDFLine(">>");
+    w.WritePDFLine("endobj");
+
+    // The /Annots array: the page's annotations as the file holds them, in list order.
+    w.StartObject(annotsobj, 0);
+    std::string list = "[ ";
+    for (uint32_t a = 0; page.annots && a < page.annots->Count(); ++a) {
+      const TComment& c = (*page.annots)[a];
+      if (c.comsetted && c.comobj > 0) {
+        list += std::to_string(c.comobj) + " " + std::to_string(c.comgen) + " R ";
+      } else if (c.compossetted && c.compos > 0 && c.compos < flen) {
+        // An annotation written inline in the array stays inline.
+        const int32_t stop = DictionaryEnd(fi, c.compos, flen);
+        if (stop > c.compos)
+          list.append(reinterpret_cast<const char*>(fi) + c.compos, static_cast<size_t>(stop - c.compos)) += " ";
+      }
+    }
+    list += "]";
+    w.WritePDFLine(list);
+    w.WritePDFLine("endobj");
+    // The annotations themselves are copied as read (WriteAnnotations comes with their writer).
+  }
+}
+
+}  // namespace vellumor

@@ -1,0 +1,303 @@
+// Reading annotation and field dictionaries into their records: a file per group of keys,
+// checked with qpdf; the entries the program does not interpret stay as their text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "FormFiles.h"
+#include "annotations/CommentKeys.h"
+
+using namespace vellumor;
+using formfiles::FormFile;
+using formfiles::Opened;
+
+namespace {
+
+// One page holding annotation 4 (objects from 5 on are the caller's); the catalog and the page
+// get `catalog` and `page`.
+TComment& ReadOne(Opened& o, const std::string& annot, const std::vector<std::string>& more = {},
+                  const std::string& catalog = "", const std::string& page = "", bool clean = true) {
+  std::vector<std::string> objects = {annot};
+  objects.insert(objects.end(), more.begin(), more.end());
+  EXPECT_TRUE(o.Open(FormFile({{4}}, objects, catalog, page), clean));
+  return o.List(0)[0];
+}
+
+TEST(AnnotationReading, RectangleFromThePageTop) {
+  struct Case {
+    const char* name;
+    std::string page;
+    float top;
+  };
+  const Case cases[] = {
+      {"media box", "", 792},
+      {"crop box below the media top", "/CropBox [0 0 612 700]", 700},
+      {"crop box above the media top counts the media top", "/CropBox [0 100 612 900]", 792},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Opened o;
+    TComment& a =
+        ReadOne(o, "<< /Type /Annot /Subtype /Square /Rect [500 700 100 650] /L [100 650 500 700] >>", {}, "", c.page);
+    EXPECT_FLOAT_EQ(a.x1, 100 / 72.0f);
+    EXPECT_FLOAT_EQ(a.x2, 500 / 72.0f);
+    EXPECT_FLOAT_EQ(a.y1, (c.top - 700) / 72.0f);
+    EXPECT_FLOAT_EQ(a.y2, (c.top - 650) / 72.0f);
+    // Line points are relative to the rectangle's top left.
+    EXPECT_NEAR(a.lline[0], 0, 1e-6);
+    EXPECT_NEAR(a.lline[1], 50 / 72.0, 1e-6);
+    EXPECT_NEAR(a.lline[3], 0, 1e-6);
+    EXPECT_EQ(a.kind, 10);
+    EXPECT_EQ(a.subtype, u"/Square");
+  }
+}
+
+TEST(AnnotationReading, ColoursDashesDateAndIcon) {
+  struct Case {
+    const char* name;
+    std::string entries;
+    bool colorpresent;
+    uint32_t color;
+  };
+  const Case cases[] = {
+      {"one number", "/C [0.5]", false, 0},
+      {"three numbers", "/C [1 0 0]", true, 0x0000FF},
+      {"four numbers take the first three", "/C [0 0.5 1 0.3]", true, 0xFF8000},
+      {"out of range is clamped", "/C [2 -1 0.5]", true, 0x8000FF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Opened o;
+    TComment& a = ReadOne(o, "<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] " + c.entries + " >>");
+    EXPECT_EQ(a.colorpresent, c.colorpresent);
+    EXPECT_EQ(a.color, c.color);
+    EXPECT_EQ(a.name, 2);  // /Note without /Name
+  }
+
+  Opened o;
+  TComment& a = ReadOne(o,
+                        "<< /Type /Annot /Subtype /Stamp /Name /Draft /Rect [0 0 20 20] /M (D:20150917103000+02'00') "
+                        "/BS << /W 3 /S /D /D [1 2 3 4 5 6 7 8 9 10 11 12] >> /BE << /S /C /I 2 >> /CA 0.5 /Open true >>");
+  EXPECT_EQ(a.name, 11);
+  EXPECT_EQ(a.dcount, 10);
+  EXPECT_FLOAT_EQ(a.d[9], 10);
+  EXPECT_FLOAT_EQ(a.lw, 3);
+  EXPECT_EQ(a.style, u"/D");
+  EXPECT_EQ(a.bes, u"/C");
+  EXPECT_FLOAT_EQ(a.bei, 2);
+  EXPECT_TRUE(a.caalphapresent);
+  EXPECT_FLOAT_EQ(a.caalpha, 0.5f);
+  EXPECT_TRUE(a.openit);
+  const TDateTime when{2015, 9, 17, 10, 30, 0, true};
+  EXPECT_EQ(a.date.year, when.year);
+  EXPECT_EQ(a.date.month, when.month);
+  EXPECT_EQ(a.date.day, when.day);
+  EXPECT_EQ(a.date.hour, when.hour);
+  EXPECT_EQ(a.date.minute, when.minute);
+
+  // A date alone keeps the time of reading; bad numbers in /BS and /BE skip their values.
+  Opened o2;
+  TComment& b = ReadOne(o2,
+                        "<< /Type /Annot /Subtype /Square /Rect [0 0 20 20] /M (D:20150917) "
+                        "/BS << /W 2x /D [3 x 4] >> /BE << /I -- >> /Open TRUE >>",
+                        {}, "", "", false);
+  EXPECT_TRUE(b.openit);
+  EXPECT_NE(b.date.year, 2015);
+  EXPECT_TRUE(b.bspresent);
+  EXPECT_FLOAT_EQ(b.lw, 1);
+  EXPECT_EQ(b.dcount, 2);
+  EXPECT_FLOAT_EQ(b.d[1], 4);
+  EXPECT_FLOAT_EQ(b.bei, 0);
+}
+
+// Every stroke of an ink list keeps where it starts, so it can be written as an array of its own.
+TEST(AnnotationReading, InkStrokesAndQuadrilaterals) {
+  Opened o;
+  TComment& a = ReadOne(o,
+                        "<< /Type /Annot /Subtype /Ink /Rect [72 648 216 720] "
+                        "/InkList [[72 720 144 720] [72 648 144 648 216 648]] /QuadPoints [72 720 144 720 72 706 144 706] >>");
+  ASSERT_EQ(a.ink->Count(), 5u);
+  EXPECT_EQ(a.inkstarts, (std::vector<uint32_t>{0, 2}));
+  EXPECT_NEAR((*a.ink)[2].x, 0, 1e-6);
+  EXPECT_NEAR((*a.ink)[2].y, 1, 1e-6);  // 72 units below the rectangle's top
+  EXPECT_NEAR((*a.ink)[4].x, 2, 1e-6);
+  ASSERT_EQ(a.quads->Count(), 1u);
+  EXPECT_NEAR((*a.quads)[0].y3, (792 - 706) / 72.0, 1e-6);
+}
+
+TEST(AnnotationReading, ChoiceOptions) {
+  struct Case {
+    const char* name;
+    std::string opt;
+    std::vector<std::string> more;
+    std::vector<std::pair<std::u16string, std::u16string>> want;
+    bool clean;
+  };
+  const Case cases[] = {
+      {"direct", "[(a) [(b) (Bee)] <FEFF00E9>]", {}, {{u"a", u"a"}, {u"b", u"Bee"}, {u"\u00e9", u"\u00e9"}}, true},
+      {"referenced", "5 0 R", {"[[(1) (One)] (2)]"}, {{u"1", u"One"}, {u"2", u"2"}}, true},
+      {"referenced, never closed", "5 0 R", {"[(x) (y) endobj"}, {{u"x", u"x"}, {u"y", u"y"}}, false},
+      {"referenced, missing", "9 0 R", {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Opened o;
+    std::vector<std::string> objects = {"<< /Type /Annot /Subtype /Widget /FT /Ch /T (c) /Rect [0 0 90 20] /Opt " +
+                                        c.opt + " >>"};
+    objects.insert(objects.end(), c.more.begin(), c.more.end());
+    ASSERT_TRUE(o.Open(FormFile({{4}}, objects), c.clean));
+    TComment& a = o.List(0)[0];
+    std::vector<std::pair<std::u16string, std::u16string>> got;
+    for (uint32_t i = 0; i < a.opts->Count(); ++i) got.emplace_back((*a.opts)[i].exportvalue, (*a.opts)[i].displaytext);
+    EXPECT_EQ(got, c.want);
+  }
+}
+
+// A value that is an array (a list box with several values) or a dictionary (a signature)
+// stays as its entry; /T and /Contents by reference are read from their objects; strings without
+// byte-order mark are PDFDocEncoding.
+TEST(AnnotationReading, ValuesNamesAndContents) {
+  struct Case {
+    const char* name;
+    std::string entries;
+    std::vector<std::string> more;  // objects 5 on
+    std::u16string text, caption, ventry;
+  };
+  const Case cases[] = {
+      {"string", "/FT /Tx /T (n) /V (value)", {}, u"value", u"n", u""},
+      {"referenced string", "/FT /Tx /T 5 0 R /V 6 0 R", {"(name)", "<FEFF0041>"}, u"A", u"name", u""},
+      {"array", "/FT /Ch /Ff 2097152 /T (l) /V [(two) (three)]", {}, u"two", u"l", u"/V\r\n[\r\n(two)\r\n(three)\r\n]\r\n"},
+      {"referenced array", "/FT /Ch /T (l) /V 5 0 R", {"[(x) (y)]"}, u"x", u"l", u"/V\r\n5\r\n0\r\nR\r\n"},
+      {"signature", "/FT /Sig /T (s) /V 5 0 R", {"<< /Type /Sig /Filter /Adobe.PPKLite /Contents <00> >>"}, u"",
+       u"s", u"/V\r\n5\r\n0\r\nR\r\n"},
+      {"PDFDocEncoding", "/FT /Tx /T (a\\205b) /V (\\2004 \\240)", {}, u"\u20224 \u20ac", u"a\u2013b", u""},
+      {"name", "/FT /Btn /T (b) /V /On", {}, u"/On", u"b", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Opened o;
+    TComment& a = ReadOne(o, "<< /Type /Annot /Subtype /Widget /Rect [0 0 90 20] " + c.entries + " >>", c.more);
+    EXPECT_EQ(a.text, c.text) << testsupport::ShowUtf16(a.text);
+    EXPECT_TRUE(a.textsetted);
+    EXPECT_EQ(a.caption, c.caption) << testsupport::ShowUtf16(a.caption);
+    EXPECT_EQ(a.ventry, c.ventry) << testsupport::ShowUtf16(a.ventry);
+    EXPECT_EQ(a.dirwokids.find(u"/V\r\n"), std::u16string::npos);
+  }
+
+  Opened o;
+  TComment& a = ReadOne(o, "<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] /Contents 5 0 R >>", {"(note)"});
+  EXPECT_EQ(a.text, u"note");
+}
+
+// The entries kept as text, and the two dictionary texts the writer uses.
+TEST(AnnotationReading, EntriesKeptAsText) {
+  Opened o;
+  TComment& a = ReadOne(o,
+                        "<< /Type /Annot /Subtype /Line /Rect [0 0 90 20] /L [0 0 90 20] /LE [/OpenArrow /None] "
+                        "/IT /LineArrow /Border [0 0 1] /Dest [3 0 R /XYZ 0 792 0] /PA << /S /URI /URI (http://x) >> "
+                        "/AS /Off /CA 0.5 /Foo [1 2] /T (t) /V (v) /Kids [] /DR << /Font << >> >> >>");
+  EXPECT_EQ(a.le, u"/LE\r\n[\r\n/OpenArrow\r\n/None\r\n]\r\n");
+  EXPECT_EQ(a.it, u"/IT\r\n/LineArrow\r\n");
+  EXPECT_EQ(a.border, u"/Border\r\n[\r\n0\r\n0\r\n1\r\n]\r\n");
+  EXPECT_EQ(a.dest, u"/Dest\r\n[\r\n3\r\n0\r\nR\r\n/XYZ\r\n0\r\n792\r\n0\r\n]\r\n");
+  EXPECT_TRUE(a.paction.starts_with(u"/PA\r\n<<\r\n/S\r\n/URI"));
+  EXPECT_EQ(a.appearstate, u"/AS\r\n/Off\r\n");
+  EXPECT_EQ(a.drstring, u"/DR << /Font << >> >> ");
+  // Every entry but /V, /T and /Kids; the rest: what no field takes, and /CA.
+  EXPECT_NE(a.dirwokids.find(u"/LE\r\n"), std::u16string::npos);
+  EXPECT_EQ(a.dirwokids.find(u"/T\r\n"), std::u16string::npos);
+  EXPECT_EQ(a.dirwokids.find(u"/Kids\r\n"), std::u16string::npos);
+  EXPECT_EQ(a.dirrest, u"/CA\r\n0.5\r\n/Foo\r\n[\r\n1\r\n2\r\n]\r\n");
+}
+
+// Parents met through /Parent join the page's list and are read in the same walk; a /Parent that
+// names the page tree's root is no parent.
+TEST(AnnotationReading, ParentsKidsAndThePageTreeRoot) {
+  Opened o;
+  // Widgets 4 and 5 under field 6, which is in no /Annots; widget 7 names the page tree.
+  ASSERT_TRUE(o.Open(FormFile({{4, 5, 7}}, {"<< /Type /Annot /Subtype /Widget /Rect [0 0 9 9] /Parent 6 0 R >>",
+                                            "<< /Type /Annot /Subtype /Widget /Rect [0 9 9 18] /Parent 6 0 R >>",
+                                            "<< /FT /Tx /T (f) /V (v) /DA (/Helv 0 Tf 0 0 1 rg) /Kids [4 0 R 5 0 R] >>",
+                                            "<< /Type /Annot /Subtype /Widget /Rect [0 0 9 9] /Parent 2 0 R >>"})));
+  TDynaArray<TComment>& list = o.List(0);
+  ASSERT_EQ(list.Count(), 4u);
+  const TComment& field = list[3];
+  EXPECT_EQ(field.comobj, 6);
+  EXPECT_TRUE(field.readed && field.comsetted && field.ReadInWasActive);
+  EXPECT_EQ(field.kind, 0);
+  EXPECT_EQ(field.caption, u"f");
+  ASSERT_EQ(field.ckids->Count(), 2u);
+  EXPECT_EQ((*field.ckids)[1].obj, 5);
+  EXPECT_FALSE((*field.ckids)[1].byflex);
+  // The kids keep their own values: nothing of the parent is copied into them.
+  EXPECT_TRUE(list[0].formtype.empty());
+  EXPECT_FALSE(list[0].textsetted);
+  EXPECT_TRUE(list[0].dastring.empty());
+  // ... but they paint in the colour of the field's default appearance.
+  EXPECT_EQ(list[0].textcolor, 0xFF0000u);
+  EXPECT_TRUE(list[0].parentsetted);
+  EXPECT_FALSE(list[2].parentsetted);
+}
+
+// The text colour: the record's /DA, else its field's, else the form's.
+TEST(AnnotationReading, TextColourOfTheDefaultAppearance) {
+  struct Case {
+    const char* name;
+    std::string own, form;
+    uint32_t color;
+  };
+  const Case cases[] = {
+      {"own rg", "/DA (/Helv 12 Tf 0 0 1 rg)", "", 0xFF0000},
+      {"own grey", "/DA (0.5 g /Helv 12 Tf)", "/DA (0 0 1 rg)", 0x808080},
+      {"own cmyk", "/DA (0 0 0 1 k)", "", 0x000000},
+      {"the form's", "", "/DA (/Helv 0 Tf 0 1 0 rg)", 0x00FF00},
+      {"none", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Opened o;
+    TComment& a = ReadOne(o, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (x) /Rect [0 0 90 20] " + c.own + " >>", {},
+                          c.form.empty() ? "" : "/AcroForm << /Fields [4 0 R] " + c.form + " >>");
+    EXPECT_EQ(a.textcolor, c.color);
+  }
+  EXPECT_EQ(ParseDAColor("/DA (0 0 1 rg /Helv 0 Tf) "), 0xFF0000u);
+  EXPECT_EQ(ParseDAColor("0 0 0 0 k"), 0xFFFFFFu);
+}
+
+// With "Read in form fields and annotations" off the records stay as the page reader made them.
+TEST(AnnotationReading, NothingReadWhenTheOptionIsOff) {
+  Opened o;
+  o.form.readformfields = false;
+  ASSERT_TRUE(o.Open(FormFile({{4}}, {"<< /Type /Annot /Subtype /Widget /Rect [0 0 9 9] /Parent 5 0 R /T (w) >>",
+                                      "<< /FT /Tx /T (f) >>"},
+                              "/AcroForm << /Fields [5 0 R] /CO [5 0 R] /DA (/Helv 0 Tf) >>")));
+  ASSERT_EQ(o.List(0).Count(), 1u);
+  const TComment& a = o.List(0)[0];
+  EXPECT_FALSE(a.ReadInWasActive);
+  EXPECT_EQ(a.kind, 0);
+  EXPECT_TRUE(a.caption.empty());
+  EXPECT_EQ(a.comobj, 4);
+  EXPECT_EQ(a.calcorder, 0);
+  EXPECT_EQ(o.form.bestehendeAcroform, u" 5 0 R");
+  EXPECT_EQ(o.form.bestehendeAcroformCO, u" 5 0 R");
+  EXPECT_EQ(o.form.globalda, u"/DA\r\n(/Helv 0 Tf)\r\n");
+}
+
+// The calculation order numbers the records /CO names, in /CO order; an entry that names no
+// record takes no number.
+TEST(AnnotationReading, CalculationOrderAndTheFormsTexts) {
+  Opened o;
+  ASSERT_TRUE(o.Open(FormFile({{4, 5}}, {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) /Rect [0 0 9 9] >>",
+                                         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (b) /Rect [0 9 9 18] >>", "<< >>"},
+                              "/AcroForm << /Fields [4 0 R 5 0 R] /CO [5 0 R 6 0 R 4 0 R] /DR << /Font << >> >> >>")));
+  EXPECT_EQ(o.List(0)[0].calcorder, 2);
+  EXPECT_EQ(o.List(0)[1].calcorder, 1);
+  EXPECT_TRUE(o.form.bestehendeAcroform.empty());
+  EXPECT_TRUE(o.form.bestehendeAcroformCO.empty());
+  EXPECT_EQ(o.form.globaldr, u"/DR\r\n<<\r\n/Font\r\n<<\r\n>>\r\n>>\r\n");
+  EXPECT_TRUE(o.form.globalda.empty());
+}
+
+}  // namespace

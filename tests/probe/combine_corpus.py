@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""The file combiner over the corpus: every file pdfinfo opens without a password is combined with
+itself and with the pdfLaTeX outline sample (pdfprobe --combine OUT X X 006) and compared with
+qpdf's own combine (qpdf --empty --pages X X 006 -- ref.pdf):
+
+- qpdf --check of our file is clean (for an input qpdf itself finds damaged: no errors);
+- the page count (pdfinfo), the text of every page (pdftotext) and Poppler's render of every page
+  (pdftoppm, compared by rendercompare) equal those of qpdf's file;
+- the form fields' full names equal those of qpdf's file (qpdf renames a clash "+1", "+2");
+- the outline is the inputs' outlines in turn, pages shifted (mutool show outline);
+- the named destinations (pdfinfo -dests) and attachments (pdfdetach, bytes) are the inputs',
+  which qpdf's file keeps none of.
+
+Files qpdf cannot combine, or whose page count qpdf and pdfinfo do not agree on, are left out. A
+protected file's password comes from its name and goes to the combiner for its attachments.
+
+usage: combine_corpus.py PDFPROBE RENDERCOMPARE CORPUS [--jobs N] [--dpi N]"""
+import argparse
+import concurrent.futures
+import json
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+
+TIMEOUT_S = 600
+OUTLINE_SAMPLE = "py-pdf/006-pdflatex-outline_pdflatex-outline.pdf"
+
+
+def run(argv, timeout=TIMEOUT_S, **kw):
+    try:
+        return subprocess.run([str(a) for a in argv], capture_output=True, timeout=timeout, **kw)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def text_of(argv, timeout=TIMEOUT_S):
+    r = run(argv, timeout, text=True, errors="replace")
+    return r.stdout if r is not None and r.returncode == 0 else None
+
+
+def password_of(path):
+    m = re.search(r"\bU=([^,.]+)", path.name) or re.search(r"\bO=([^,.]+)", path.name)
+    return m.group(1) if m else ""
+
+
+def pdfinfo_pages(path):
+    out = text_of(["pdfinfo", path])
+    m = re.search(r"^Pages:\s+(\d+)", out or "", re.M)
+    return int(m.group(1)) if m else -1
+
+
+def qpdf_pages(path):
+    out = text_of(["qpdf", "--show-npages", path])
+    return int(out) if out and out.strip().isdigit() else -1
+
+
+def outline(path, shift=0):
+    out = text_of(["mutool", "show", path, "outline"]) or ""
+    items = []
+    for line in out.splitlines():
+        m = re.match(r'^(\s*)[|+-]\t"(.*)"(?:\t#page=(\d+))?', line)
+        if m:
+            page = int(m.group(3)) + shift if m.group(3) else 0
+            items.append((len(m.group(1)), m.group(2), page))
+    return items
+
+
+def dests(path, shift=0):
+    """[(page, destination, name)] as pdfinfo -dests lists them."""
+    out = text_of(["pdfinfo", "-dests", path]) or ""
+    found = []
+    for line in out.splitlines()[1:]:
+        m = re.match(r'^\s*(\d+) (\[.*\]) "(.*)"$', line)
+        if m:
+            found.append((int(m.group(1)) + shift, " ".join(m.group(2).split()), m.group(3)))
+    return found
+
+
+def renamed(names_per_input):
+    """The names of each input as the combiner keeps them: a name an earlier input took gets the
+    first "+n" free among the names taken and the input's own."""
+    taken, result = set(), []
+    for names in names_per_input:
+        own, out = set(names), []
+        for n in names:
+            new = n
+            if n in taken:
+                k = 1
+                while n + "+%d" % k in taken or n + "+%d" % k in own:
+                    k += 1
+                new = n + "+%d" % k
+                own.add(new)
+            out.append(new)
+        taken.update(out)
+        result.append(out)
+    return result
+
+
+def attachments(path, password, folder):
+    """[(name, bytes)] of the files pdfdetach lists."""
+    pw = ["-upw", password] if password else []
+    out = text_of(["pdfdetach", *pw, "-list", path]) or ""
+    names = [m.group(1) for m in (re.match(r"^\s*\d+: (.*)$", l) for l in out.splitlines()[1:]) if m]
+    found = []
+    for i, name in enumerate(names, 1):
+        target = pathlib.Path(folder) / ("%d.bin" % i)
+        run(["pdfdetach", *pw, "-save", i, "-o", target, path])
+        found.append((name, target.read_bytes() if target.exists() else None))
+        if target.exists():
+            target.unlink()
+    return found
+
+
+def field_names(path):
+    out = text_of(["qpdf", "--json", "--json-key=acroform", path])
+    try:
+        return [f["fullname"] for f in json.loads(out or "{}").get("acroform", {}).get("fields", [])]
+    except json.JSONDecodeError:
+        return None
+
+
+def renders(path, folder, stem, dpi):
+    run(["pdftoppm", "-r", dpi, "-png", path, pathlib.Path(folder) / stem])
+    pages = {}
+    for f in pathlib.Path(folder).glob(stem + "-*.png"):
+        pages[int(f.stem.rsplit("-", 1)[1])] = f
+    return [pages[k] for k in sorted(pages)]
+
+
+def compare_renders(tool, pairs):
+    if not pairs:
+        return []
+    r = run([tool, "--list"], input="".join("%s\t%s\n" % p for p in pairs), text=True)
+    answers = r.stdout.splitlines() if r is not None else []
+    return [i < len(answers) and answers[i].split()[:1] == ["0"] for i in range(len(pairs))]
+
+
+def check_file(args, pdf):
+    """(name, [problems]) for one corpus file; None when it is left out."""
+    sample = pathlib.Path(args.corpus) / OUTLINE_SAMPLE
+    password = password_of(pdf)
+    if pdfinfo_pages(pdf) < 0:
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        t = pathlib.Path(tmp)
+        ref, out = t / "ref.pdf", t / "out.pdf"
+        r = run(["qpdf", "--empty", "--pages", pdf, pdf, sample, "--", ref])
+        if r is None or r.returncode not in (0, 3) or qpdf_pages(pdf) != pdfinfo_pages(pdf):
+            return None
+        problems = []
+        argv = [args.probe] + (["--password", password] if password else []) + ["--combine", out, pdf, pdf, sample]
+        r = run(argv, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), text=True, errors="replace")
+        if r is None or r.returncode != 0 or not out.exists():
+            return (pdf.name, ["combine failed: %s" % (r.stdout[-400:] + r.stderr[-400:] if r else "timeout")])
+        own = run(["qpdf", "--check", pdf])
+        check = run(["qpdf", "--check", out])
+        if check is None or (check.returncode != 0 if own is not None and own.returncode == 0 else check.returncode == 2):
+            problems.append("qpdf --check: %s" % (check.stdout.decode("latin-1")[-300:] if check else "timeout"))
+        n = pdfinfo_pages(out)
+        if n != pdfinfo_pages(ref):
+            problems.append("pages %d, qpdf %d" % (n, pdfinfo_pages(ref)))
+            return (pdf.name, problems)
+        ours_text = (text_of(["pdftotext", out, "-"]) or "").split("\f")
+        ref_text = (text_of(["pdftotext", ref, "-"]) or "").split("\f")
+        differ = [k + 1 for k in range(n) if k >= len(ours_text) or k >= len(ref_text) or ours_text[k] != ref_text[k]]
+        if differ:
+            problems.append("text differs on pages %s" % differ[:10])
+        ours_png, ref_png = renders(out, tmp, "ours", args.dpi), renders(ref, tmp, "ref", args.dpi)
+        if len(ours_png) != len(ref_png):
+            problems.append("renders: %d pages, qpdf's %d" % (len(ours_png), len(ref_png)))
+        else:
+            equal = compare_renders(args.rendercompare, list(zip(ours_png, ref_png)))
+            bad = [k + 1 for k, e in enumerate(equal) if not e]
+            if bad:
+                problems.append("renders differ on pages %s" % bad[:10])
+        if field_names(out) != field_names(ref):
+            problems.append("fields %s, qpdf %s" % (field_names(out), field_names(ref)))
+        x, s = pdfinfo_pages(pdf), pdfinfo_pages(sample)
+        want = outline(pdf) + outline(pdf, x) + outline(sample, 2 * x)
+        if outline(out) != want:
+            problems.append("outline differs: %s" % outline(out)[:5])
+        inputs = [dests(pdf), dests(pdf, x), dests(sample, 2 * x)]
+        names = renamed([[d[2] for d in i] for i in inputs])
+        want = sorted((d[0], d[1], name) for i, ns in zip(inputs, names) for d, name in zip(i, ns))
+        if sorted(dests(out)) != want:
+            problems.append("named destinations differ (%d, want %d)" % (len(dests(out)), len(want)))
+        want = sorted(attachments(pdf, password, tmp) * 2 + attachments(sample, "", tmp))
+        if sorted(attachments(out, "", tmp)) != want:
+            problems.append("attachments differ")
+        return (pdf.name, problems)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("probe")
+    ap.add_argument("rendercompare")
+    ap.add_argument("corpus")
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--dpi", type=int, default=36)
+    ap.add_argument("only", nargs="*")
+    args = ap.parse_args()
+    pdfs = sorted(p for p in pathlib.Path(args.corpus).rglob("*.pdf") if not args.only or p.name in args.only)
+    compared, failed = 0, 0
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for result in pool.map(lambda p: check_file(args, p), pdfs):
+            if result is None:
+                continue
+            compared += 1
+            name, problems = result
+            if problems:
+                failed += 1
+                print("FAIL %s: %s" % (name, "; ".join(problems)))
+    print("%d files combined and compared, %d differ" % (compared, failed))
+    return 1 if failed or compared == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

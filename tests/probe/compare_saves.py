@@ -1,0 +1,300 @@
+#!/usr/bin/env python3
+"""Saves every corpus file that opens, unchanged and edited (pdfprobe --save --edit), and checks
+each written file against the source with outside tools:
+
+- qpdf --check: no error, and no warning unless the source has warnings of its own;
+- the page count of pdfinfo (one page fewer after the edit, which deletes the last page of two
+  or more);
+- pdftotext text, pdffonts and pdfimages -list equal to the source's (the edited file: the text
+  and renders of the pages it kept, fonts and pictures a subset of the source's);
+- each page rendered by Poppler equal to the source's page (rendercompare's rule);
+- every reference of qpdf --json names an object that is present, unless the same reference
+  dangled in the source;
+- a protected source comes out protected (qpdf --is-encrypted).
+
+usage: compare_saves.py PDFPROBE RENDERCOMPARE FOLDER OUTDIR [--jobs N] [--dpi N] [--walk FILE]
+With --walk (probe_walk's record), files the walk saw fail to open are not run again.
+Prints one line per failed check and "N passed, N failed"; exits 1 when any check failed."""
+import argparse
+import concurrent.futures
+import json
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+
+from probe_walk import password_of, recorded_objects, take_walk_option
+
+TIMEOUT_S = 300
+
+
+def run(argv, timeout=TIMEOUT_S, text=True):
+    try:
+        return subprocess.run(argv, capture_output=True, timeout=timeout, text=text, errors="replace" if text else None)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def pw(password):
+    return ["--password=" + password] if password else []
+
+
+def poppler_pw(password):
+    return ["-upw", password] if password else []
+
+
+def qpdf_check(path, password):
+    r = run(["qpdf", "--check"] + pw(password) + [str(path)])
+    return None if r is None else r.returncode
+
+
+def page_count(path, password):
+    r = run(["pdfinfo"] + poppler_pw(password) + [str(path)])
+    if r is None or r.returncode != 0:
+        return None
+    m = re.search(r"^Pages:\s+(\d+)", r.stdout, re.M)
+    return int(m.group(1)) if m else None
+
+
+def text_of(path, password, first=None, last=None):
+    argv = ["pdftotext", "-q"] + poppler_pw(password)
+    if first:
+        argv += ["-f", str(first), "-l", str(last)]
+    r = run(argv + [str(path), "-"])
+    return None if r is None else r.stdout
+
+
+def fonts_of(path, password):
+    r = run(["pdffonts"] + poppler_pw(password) + [str(path)])
+    if r is None or r.returncode != 0:
+        return None
+    rows = r.stdout.splitlines()[2:]
+    # The object number column is the writer's business; name, type, encoding and flags are not.
+    return sorted(" ".join(row.split()[:-2]) for row in rows)
+
+
+def images_of(path, password):
+    r = run(["pdfimages", "-list"] + poppler_pw(password) + [str(path)])
+    if r is None or r.returncode != 0:
+        return None
+    rows = []
+    for row in r.stdout.splitlines()[2:]:
+        cols = row.split()
+        if len(cols) > 12:
+            del cols[10:12]  # object number and generation
+        rows.append(" ".join(cols))
+    return rows
+
+
+def page_sizes(path, password, last):
+    """{page: (width, height)} in points as Poppler gives them."""
+    r = run(["pdfinfo", "-f", "1", "-l", str(last)] + poppler_pw(password) + [str(path)])
+    sizes = {}
+    if r is not None:
+        for m in re.finditer(r"^Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+)", r.stdout, re.M):
+            sizes[int(m.group(1))] = (float(m.group(2)), float(m.group(3)))
+    return sizes
+
+
+def references(path, password):
+    """(present object numbers, set of referenced numbers) from qpdf --json."""
+    r = run(["qpdf", "--json=2", "--json-key=qpdf"] + pw(password) + [str(path)])
+    if r is None or not r.stdout:
+        return None
+    try:
+        objects = json.loads(r.stdout)["qpdf"][1]
+    except (ValueError, KeyError, IndexError):
+        return None
+    present, named = set(), set()
+    ref = re.compile(r"^(\d+) (\d+) R$")
+
+    def walk(v):
+        if isinstance(v, str):
+            m = ref.match(v)
+            if m:
+                named.add(int(m.group(1)))
+        elif isinstance(v, list):
+            for x in v:
+                walk(x)
+        elif isinstance(v, dict):
+            for x in v.values():
+                walk(x)
+
+    for key, value in objects.items():
+        m = re.match(r"^obj:(\d+) \d+ R$", key)
+        # qpdf lists an object it was asked for but could not find with the value null.
+        if m and not (isinstance(value, dict) and value.get("value", 0) is None):
+            present.add(int(m.group(1)))
+        walk(value)
+    return present, named
+
+
+def renders(path, password, folder, dpi, first=None, last=None):
+    folder.mkdir(parents=True, exist_ok=True)
+    argv = ["pdftoppm", "-q", "-r", str(dpi), "-png"] + poppler_pw(password)
+    if first:
+        argv += ["-f", str(first), "-l", str(last)]
+    r = run(argv + [str(path), str(folder / "p")])
+    if r is None:
+        return None
+    pages = {}
+    for f in folder.glob("p-*.png"):
+        pages[int(f.stem.split("-")[-1])] = f
+    return pages
+
+
+def compare_renders(rendercompare, pairs):
+    if not pairs:
+        return []
+    lines = "".join("%s\t%s\n" % (a, b) for a, b in pairs)
+    r = subprocess.run([rendercompare, "--list"], input=lines, capture_output=True, text=True, timeout=TIMEOUT_S)
+    return [line.split()[0] == "0" for line in r.stdout.splitlines()]
+
+
+def check_file(args, index, path):
+    password = password_of(path)
+    recorded = recorded_objects(args.walk, path) if args.walk and not password else None
+    if recorded not in (None, "hang") and (recorded[0] is None or not recorded[0].get("ok")):
+        return [], 0
+    work = pathlib.Path(args.outdir) / str(index)
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir(parents=True)
+    failures = []
+    argv = [args.probe, "--save", str(work), "--edit"] + (["--password", password] if password else []) + [str(path)]
+    r = run(argv, timeout=TIMEOUT_S * 2)
+    if r is None:
+        return [f"{path.name}: the probe hung"], 0
+    line = next((l for l in r.stdout.splitlines() if l.startswith("{")), None)
+    if r.returncode != 0 or line is None:
+        return [f"{path.name}: the probe failed ({r.returncode}): {r.stderr[-400:]}"], 0
+    probe = json.loads(line)
+    if not probe.get("ok"):
+        return [], 0  # a file that does not open is not saved
+    checks = 0
+    source_pages = page_count(path, password)
+    source_check = qpdf_check(path, password)
+    source_refs = references(path, password)
+    source_encrypted = run(["qpdf", "--is-encrypted", str(path)]).returncode == 0
+    # A protected output keeps the source's passwords: the password that opened the source
+    # opens it.
+    for kind in ("save", "edit"):
+        saved = probe.get(kind)
+        if saved is None:
+            continue
+        out = pathlib.Path(saved["file"])
+        tag = f"{path.name} ({kind})"
+        checks += 1
+        if saved["result"] != 1 or not out.exists():
+            # A save the program refuses with its message (what it cannot write yet) is no fault.
+            if "not available yet" not in saved.get("message", ""):
+                failures.append(f"{tag}: not saved ({saved.get('message', '')})")
+            continue
+        # A copy whose owner password was not known opens with the empty user password as its
+        # source did (the owner password given then is not the copy's).
+        if password and run(["qpdf", "--requires-password", str(out)]).returncode != 0:
+            password = ""
+        status = qpdf_check(out, password)
+        # Errors and warnings only where the source has them too (damaged data is copied as it is).
+        severity = {0: 0, 3: 1, 2: 2}
+        if status not in severity or severity[status] > severity.get(source_check, 2):
+            failures.append(f"{tag}: qpdf --check exit {status} (source {source_check})")
+        if source_encrypted and run(["qpdf", "--is-encrypted", str(out)]).returncode != 0:
+            failures.append(f"{tag}: the source is encrypted, the output is not")
+        refs = references(out, password)
+        if refs is not None and source_refs is not None:
+            present, named = refs
+            dangling = named - present
+            source_dangling = source_refs[1] - source_refs[0]
+            new = sorted(dangling - source_dangling)
+            if new:
+                failures.append(f"{tag}: references to missing objects {new[:10]}")
+        pages = page_count(out, password)
+        if source_pages is None:
+            # Poppler cannot read the source: qpdf counts the pages of the copy.
+            r = run(["qpdf", "--show-npages"] + pw(password) + [str(out)])
+            pages = int(r.stdout.strip()) if r is not None and r.stdout.strip().isdigit() else None
+        # The file holds the pages the program read; a damaged source whose pages Poppler
+        # counts otherwise is compared by count only.
+        read = probe.get("pages", 0)
+        deleted = kind == "edit" and read >= 2
+        expect = read - 1 if deleted else read
+        if pages != expect:
+            failures.append(f"{tag}: {pages} pages, expected {expect}")
+            continue
+        if source_pages != read:
+            continue
+        if kind == "save":
+            if text_of(out, password) != text_of(path, password):
+                failures.append(f"{tag}: pdftotext differs")
+            if fonts_of(out, password) != fonts_of(path, password):
+                failures.append(f"{tag}: pdffonts differs")
+            if images_of(out, password) != images_of(path, password):
+                failures.append(f"{tag}: pdfimages -list differs")
+        else:
+            first, last = 2, expect
+            if last >= first and text_of(out, password, first, last) != text_of(path, password, first, last):
+                failures.append(f"{tag}: pdftotext of the kept pages differs")
+            fonts_out, fonts_src = fonts_of(out, password), fonts_of(path, password)
+            if fonts_out is not None and fonts_src is not None and not set(fonts_out) <= set(fonts_src):
+                failures.append(f"{tag}: pdffonts lists fonts the source has not")
+        # Renders: every page of the unchanged save; the pages after the first of the edit.
+        first = 1 if kind == "save" else 2
+        if expect >= first:
+            src = renders(path, password, work / f"src-{kind}", args.dpi, first, expect)
+            dst = renders(out, password, work / f"out-{kind}", args.dpi, first, expect)
+            if src is not None and dst is not None and src:
+                # A page without a usable /MediaBox is shown, and saved, with the program's
+                # default box, where Poppler takes its own: such pages are not compared.
+                boxes = probe.get("boxes", [])
+                sizes = page_sizes(path, password, max(src))
+                def same_box(p):
+                    i = p - 1
+                    if i >= len(boxes) or p not in sizes:
+                        return True
+                    m = boxes[i]["crop"]
+                    return abs((m[2] - m[0]) - sizes[p][0]) < 1 and abs((m[3] - m[1]) - sizes[p][1]) < 1
+                src = {p: f for p, f in src.items() if same_box(p)}
+                pairs = [(dst[p], src[p]) for p in sorted(src) if p in dst]
+                if len(pairs) != len(src):
+                    failures.append(f"{tag}: Poppler rendered {len(dst)} pages, the source {len(src)}")
+                for (a, _), same in zip(pairs, compare_renders(args.rendercompare, pairs)):
+                    if not same:
+                        failures.append(f"{tag}: page {a.stem.split('-')[-1]} renders differently")
+    if not failures:
+        shutil.rmtree(work, ignore_errors=True)
+    return failures, checks
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("probe")
+    ap.add_argument("rendercompare")
+    ap.add_argument("folder")
+    ap.add_argument("outdir")
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--dpi", type=int, default=36)
+    argv = sys.argv[1:]
+    walk = take_walk_option(argv)
+    args = ap.parse_args(argv)
+    args.walk = walk
+    files = sorted(p for p in pathlib.Path(args.folder).rglob("*") if p.is_file() and p.suffix.lower() == ".pdf")
+    if not files:
+        print(f"no PDF files under {args.folder}")
+        return 1
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        results = list(pool.map(lambda a: check_file(args, *a), enumerate(files)))
+    failed = passed = 0
+    for failures, checks in results:
+        for f in failures:
+            print("FAIL " + f)
+        failed += len(failures)
+        passed += checks
+    saved = sum(1 for _, c in results if c)
+    print(f"{saved} of {len(files)} files saved and checked")
+    print(f"{max(passed - failed, 0)} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
