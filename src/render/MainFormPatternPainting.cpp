@@ -247,9 +247,16 @@ void TPaintRun::PaintTurnedTiling(int32_t patnr, const TMatrixx& m, bool uncolou
   // goes back to pattern space, steps into the first cell and takes its colour there.
   const TPatternRec& p = form.patterns[static_cast<uint32_t>(patnr - 1)];
   const double xstep = std::fabs(p.xstep), ystep = std::fabs(p.ystep);
-  const double scale = f * std::sqrt(std::max(static_cast<double>(m.a) * m.a + static_cast<double>(m.b) * m.b,
-                                              static_cast<double>(m.c) * m.c + static_cast<double>(m.d) * m.d));
+  double scale = f * std::sqrt(std::max(static_cast<double>(m.a) * m.a + static_cast<double>(m.b) * m.b,
+                                        static_cast<double>(m.c) * m.c + static_cast<double>(m.d) * m.d));
   if (!(xstep > 0) || !(ystep > 0) || !(scale > 0) || !std::isfinite(scale)) return;
+  // The cell's pixels do not line up with the device's: drawn four times finer where it fits,
+  // the cell's edges stay sharp where device pixels sample it.
+  for (int over = 4; over > 1; over /= 2)
+    if (std::ceil(xstep * scale * over) * std::ceil(ystep * scale * over) <= static_cast<double>(limits::kMaxPatternCellPixels)) {
+      scale *= over;
+      break;
+    }
   const double cw = std::ceil(xstep * scale), ch = std::ceil(ystep * scale);
   if (cw * ch > static_cast<double>(limits::kMaxPatternCellPixels)) return;
   const int32_t cellw = std::max(1, static_cast<int32_t>(cw)), cellh = std::max(1, static_cast<int32_t>(ch));
