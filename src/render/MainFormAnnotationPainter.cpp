@@ -205,13 +205,16 @@ QFont TMainForm::AnnotationFont(float thezoom, int32_t dpi) const {
 }
 
 std::u16string TMainForm::ShownAppearanceState(const TComment& c) const {
+  // A button whose field value names one of its states shows that state (a radio group's value
+  // lies in the parent, possibly on another page); otherwise its /AS.
+  if (c.ischecked && !c.checkedstate.empty()) return c.checkedstate;
   // /AS is kept as its entry's text ("/AS", then the name, a line each): the name is its last word.
   std::u16string_view as = c.appearstate;
   while (!as.empty() && (as.back() == u'\r' || as.back() == u'\n' || as.back() == u' ')) as.remove_suffix(1);
   const size_t start = as.find_last_of(u"\r\n ");
   if (start != std::u16string_view::npos) as.remove_prefix(start + 1);
   if (as.starts_with(u'/') && as != u"/AS") return std::u16string(as);
-  return c.ischecked ? c.checkedstate : std::u16string(u"/Off");
+  return u"/Off";
 }
 
 void TMainForm::PaintAppearanceEntry(TAnnotPaint& s, TComment& c, TAppearanceEntry& e) {
@@ -687,21 +690,23 @@ void TMainForm::PaintSquareCircleAnnotation(TAnnotPaint& s, TComment& c) {
   // other readers build draw them; a width of 0 draws no border.
   const double pen = std::max(0.0, static_cast<double>(c.lw) * s.F());
   const QRectF box = QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
-  auto shape = [&] {
+  auto shape = [&](const QRectF& b) {
     if (c.kind == 10)
-      p->drawRect(box);
+      p->drawRect(b);
     else
-      p->drawEllipse(box);
+      p->drawEllipse(b);
   };
+  // The interior stops where the border begins: /CA weighs the drawing as a whole, so the two
+  // must not overlap and darken each other.
   if (c.icolorpresent) {
     p->setPen(Qt::NoPen);
     p->setBrush(Qc(c.icolor, alpha));
-    shape();
+    shape(box.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2));
   }
   if (pen > 0) {
     p->setPen(QPen(Qc(c.color, alpha), pen));
     p->setBrush(Qt::NoBrush);
-    shape();
+    shape(box);
   }
 }
 

@@ -291,7 +291,8 @@ TEST(AnnotationPainting, FieldsWithoutAppearanceShowTheirValues) {
 TEST(AnnotationPainting, KidsPaintTheirFieldsValueAndKind) {
   Painted p;
   minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R 9 0 R] >> >>");
+  // The list box has no appearance: the form asks for fields to be drawn from their values.
+  d.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R 9 0 R] /NeedAppearances true >> >>");
   d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
   d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R 8 0 R] >>");
   d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R] >>");
@@ -316,7 +317,7 @@ TEST(AnnotationPainting, KidsPaintTheirFieldsValueAndKind) {
     return DibImage(p.form.theconvertdib).convertToFormat(QImage::Format_RGB32);
   };
   const QImage first = paint(1);
-  EXPECT_TRUE(Near(first.pixel(120, 792 - 620), 0, 0, 255, 5));  // not chosen: its own drawing
+  EXPECT_TRUE(Near(first.pixel(120, 792 - 620), 255, 255, 255, 5));  // not chosen: its empty /Off stream
   EXPECT_TRUE(Near(first.pixel(395, 792 - 640 + 6), 51, 153, 255, 5));  // "b" marked
   EXPECT_TRUE(Near(first.pixel(395, 792 - 640 + 20), 255, 255, 255, 5));  // "c" not
   const QImage second = paint(2);
