@@ -427,6 +427,9 @@ bool ReadCommentValue(TPdfFile& f, TComment& c, const std::vector<std::string>& 
     for (const std::string& w : t) text += WidenBytes(w) + u" ";
   } else if (std::u16string TComment::*field = EntryTextField(key)) {
     c.*field = TokensAsLines(t, u"\r\n");
+    // /Border [hradius vradius width]: the width counts unless /BS gives one.
+    float w = 0;
+    if (key == "/Border" && !c.bspresent && count >= 6 && t[1] == "[" && Number(t[4], w)) c.lw = std::max(w, 0.0f);
   } else if (key == "/MK") {
     ReadWidgetMK(c, t);
   } else if (key == "/FT") {

@@ -40,6 +40,7 @@ void TDocument::ReadAcroForm() {
     for (uint32_t k = 0; k < dirs->Count(); ++k) {
       const std::vector<std::string>& t = (*dirs)[k].tokens;
       if (t.empty()) continue;
+      if (t[0] == "/NeedAppearances") needappearances = t.size() >= 2 && t[1] == "true";
       if (t[0] == "/DA") {
         globalda = TokensAsLines(t, u"\r\n");
       } else if (t[0] == "/DR") {

@@ -108,7 +108,9 @@ void TDocument::ReadAppearanceStreams() {
     --apppagenr;
   });
 
-  // Fonts and forms of the new names become document records, known on their pseudo page.
+  // Fonts, forms, graphics states, colour spaces, shadings and patterns of the new names become
+  // document records, known on their pseudo page: an appearance paints with the transparency,
+  // colours and shadings of page content.
   for (uint32_t i = 0; i < ressapp.Count(); ++i) {
     if (ressapp[i].loaded) continue;
     ressapp[i].loaded = true;
@@ -143,6 +145,36 @@ void TDocument::ReadAppearanceStreams() {
       font->fromappearance = true;
       font->notfornewtext = true;
       if (int32_t* u = font->usepages->Add()) *u = r.nr;
+    } else if (r.kind == TRessRename::rkExtGState || r.kind == TRessRename::rkColorSpace) {
+      auto pseudo = std::make_unique<TDynaArray<TPageUse>>(&apicpage);
+      if (TPageUse* u = pseudo->Add()) {
+        u->page = r.nr;
+        u->name = r.oldname;
+      }
+      if (r.kind == TRessRename::rkExtGState) {
+        if (TGStateRec* g = GStates.Add()) {
+          g->pages = std::move(pseudo);
+          g->salpha = g->alpha = 1;
+          g->pos = pos;
+        }
+      } else if (TTColor* c = colors.Add()) {
+        c->pages = std::move(pseudo);
+        c->pos = pos;
+      }
+    } else if (r.kind == TRessRename::rkShading) {
+      if (TShadingRec* sh = shadings.Add()) {
+        sh->color.pages = std::make_unique<TDynaArray<TPageUse>>(&apicpage);
+        sh->page = r.nr;
+        sh->name = r.oldname;
+        sh->pos = pos;
+      }
+    } else if (r.kind == TRessRename::rkPattern) {
+      if (TPatternRec* pat = patterns.Add()) {
+        pat->page = r.nr;
+        pat->matrix = IdentityMatrix();
+        pat->name = r.oldname;
+        pat->pos = pos;
+      }
     }
   }
   if (!erbefore) er = false;

@@ -16,7 +16,7 @@ enum : uint8_t {
   kWhite = 1,         // NUL, TAB, LF, FF, CR, space
   kTokenDelim = 2,    // ends a file-syntax token: white space, % ( < > [ ] /
   kWordDelim = 4,     // ends a word (ReadWord, the repair scan): white space, [ <
-  kContentDelim = 8,  // ends a content token: white space, / ( < [
+  kContentDelim = 8,  // ends a content token: white space, / ( < [ and a comment's %
   kHexDigit = 16,
   kStringSpecial = 32,  // bytes a literal-string scan must look at: NUL \ ( )
 };
@@ -26,7 +26,7 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
   for (uint8_t c : std::array<uint8_t, 6>{0, 9, 10, 12, 13, 32}) t[c] |= kWhite | kTokenDelim | kWordDelim | kContentDelim;
   for (uint8_t c : std::array<uint8_t, 7>{'%', '(', '<', '>', '[', ']', '/'}) t[c] |= kTokenDelim;
   for (uint8_t c : std::array<uint8_t, 2>{'[', '<'}) t[c] |= kWordDelim;
-  for (uint8_t c : std::array<uint8_t, 4>{'/', '(', '<', '['}) t[c] |= kContentDelim;
+  for (uint8_t c : std::array<uint8_t, 5>{'/', '(', '<', '[', '%'}) t[c] |= kContentDelim;
   for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] |= kHexDigit;
   for (int c = 'a'; c <= 'f'; ++c) t[static_cast<size_t>(c)] |= kHexDigit;
   for (int c = 'A'; c <= 'F'; ++c) t[static_cast<size_t>(c)] |= kHexDigit;

@@ -339,8 +339,28 @@ int32_t TPdfFile::ReadIntToken() {
   return ParseInteger(ReadToken(), v) ? v : 0;
 }
 
+namespace {
+
+// Past white space and comments: a "%" outside strings begins a comment that runs to the end of
+// its line and separates tokens like white space, even right after an operator ("re% x").
+int32_t SkipContentWhiteAndComments(const uint8_t* b, int32_t end, int32_t p) {
+  while (p < end) {
+    if (IsWhite(b[p])) {
+      ++p;
+    } else if (b[p] == '%') {
+      while (p < end && b[p] != '\r' && b[p] != '\n') ++p;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
 std::string_view TPdfFile::ReadContentToken() {
   if (fpos < 0) fpos = 0;
+  if (fpos < flen && fi[fpos] == '%') fpos = SkipContentWhiteAndComments(fi, flen, fpos);
   if (fpos >= flen) return {};
   const uint8_t* b = fi;
   const int32_t end = flen;
@@ -385,8 +405,13 @@ std::string_view TPdfFile::ReadContentToken() {
   }
   if (exact && !IsWhite(c)) result = std::string_view(reinterpret_cast<const char*>(b + start), static_cast<size_t>(p - start));
   else if (!exact) result = contenttoken_;
-  while (p < end && IsWhite(b[p])) ++p;
-  fpos = p;
+  if (result == "ID") {
+    // Inline image data follows: a "%" there is a data byte.
+    while (p < end && IsWhite(b[p])) ++p;
+    fpos = p;
+  } else {
+    fpos = SkipContentWhiteAndComments(b, end, p);
+  }
   return result;
 }
 
@@ -396,7 +421,7 @@ namespace {
 // part, and the "B" of "BI".
 constexpr std::array<bool, 256> MakeNameScanStops() {
   std::array<bool, 256> t{};
-  for (uint8_t c : {uint8_t{'/'}, uint8_t{'('}, uint8_t{'<'}, uint8_t{'['}, uint8_t{'B'}}) t[c] = true;
+  for (uint8_t c : {uint8_t{'/'}, uint8_t{'('}, uint8_t{'<'}, uint8_t{'['}, uint8_t{'B'}, uint8_t{'%'}}) t[c] = true;
   return t;
 }
 constexpr std::array<bool, 256> kNameScanStops = MakeNameScanStops();
@@ -424,6 +449,9 @@ int32_t NextContentNameOrInlineImage(const uint8_t* b, int32_t len, int32_t p) {
         break;
       case '[':
         p = boundary = ContentArray<false>(b, p, len, exact, nullptr);
+        break;
+      case '%':
+        p = boundary = SkipContentWhiteAndComments(b, len, p);
         break;
       default:  // "B": the operator "BI" when it is a whole token
         if (p + 1 < len && b[p + 1] == 'I' && (p + 2 == len || (kClass[b[p + 2]] & kContentDelim)) &&

@@ -72,6 +72,7 @@ struct TCatalogFields {
   bool acroformsetted = false;
   int32_t acroformoverwritepos = 0;
   bool acroformoverwritepossetted = false;
+  bool needappearances = false;  // /AcroForm /NeedAppearances true: fields are drawn from their values
   int32_t outobj = 0, outgen = 0;
   bool outsetted = false;
   int32_t namesobj = 0, namesgen = 0, namessettedpos = 0;

@@ -170,4 +170,44 @@ bool ArrayNumbers(const std::vector<std::string>& t, std::array<double, N>& v) {
   return true;
 }
 
+// The numbers of an array that may stand in an object of its own and whose elements may be
+// references to number objects: "/Key [ a b c ]", "/Key [ 5 0 R b c ]" or "/Key 9 0 R". Reads at
+// most N of them into v; the count read before the first that is no number, -1 when the entry is
+// no array. The cursor is left where it was.
+template <size_t N>
+int ResolvedArrayNumbers(TPdfFile& f, const std::vector<std::string>& t, std::array<double, N>& v) {
+  std::vector<std::string> items;  // the array's tokens after its "["
+  const int32_t saved = f.fpos;
+  if (IsReference(t)) {
+    int32_t obj = 0, gen = 0;
+    if (!ReferenceNumbers(t, obj, gen) || !f.findobjstart(obj, gen) || f.ReadToken() != "[") {
+      f.fpos = saved;
+      return -1;
+    }
+    for (size_t k = 0; k < 3 * N; ++k) {
+      std::string tok = f.ReadToken();
+      if (tok.empty() || tok == "]") break;
+      items.push_back(std::move(tok));
+    }
+  } else {
+    if (t.size() < 2 || t[1] != "[") return -1;
+    for (size_t i = 2; i < t.size() && t[i] != "]" && items.size() < 3 * N; ++i) items.push_back(t[i]);
+  }
+  int n = 0;
+  for (size_t i = 0; i < items.size() && static_cast<size_t>(n) < N;) {
+    int32_t obj = 0, gen = 0;
+    if (i + 2 < items.size() && items[i + 2] == "R" && TPdfFile::ParseInteger(items[i], obj) &&
+        TPdfFile::ParseInteger(items[i + 1], gen)) {
+      if (!f.findobjstart(obj, gen) || !ParseFontNumber(f.ReadToken(), v[static_cast<size_t>(n)])) break;
+      i += 3;
+    } else {
+      if (!ParseFontNumber(items[i], v[static_cast<size_t>(n)])) break;
+      ++i;
+    }
+    ++n;
+  }
+  f.fpos = saved;
+  return n;
+}
+
 }  // namespace vellumor

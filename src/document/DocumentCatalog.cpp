@@ -152,22 +152,39 @@ void TDocument::ReadCatalog() {
   if (!OCPropertiessetted) return;
 
   // /OCGs (a direct array) and where the default configuration lies.
-  auto readTriples = [](const Tokens& t, TDynaArray<TOCGroup>& list) {
+  // The group references of an array entry; the array may stand in an object of its own.
+  auto readTriples = [this](const Tokens& t, TDynaArray<TOCGroup>& list) {
+    auto add = [&](int32_t obj, int32_t gen) {
+      if (TOCGroup* g = list.Add()) {
+        g->obj = obj;
+        g->gen = gen;
+      }
+    };
+    int32_t obj = 0, gen = 0;
+    if (ReferenceNumbers(t, obj, gen)) {
+      const int32_t saved = fpos;
+      if (findobjstart(obj, gen) && ReadToken() == "[")
+        ReadReferenceArray(*this, [&](const std::string& o, const std::string& g) {
+          int32_t a = 0, b = 0;
+          if (ParseInteger(o, a) && ParseInteger(g, b)) add(a, b);
+        });
+      fpos = saved;
+      return;
+    }
     const size_t n = t.size();
     for (size_t i = 2; i + 3 <= n; i += 3) {
       if (t[i + 2] != "R") continue;
-      TOCGroup* g = list.Add();
-      if (!g) return;
-      int32_t v = 0;
-      if (ParseInteger(t[i], v)) g->obj = v;
-      if (ParseInteger(t[i + 1], v)) g->gen = v;
+      int32_t v = 0, w = 0;
+      ParseInteger(t[i], v);
+      ParseInteger(t[i + 1], w);
+      add(v, w);
     }
   };
   ForEachDictEntry(*this, OCPropertiespos, [&](const TDirEntry& e) {
     const Tokens& t = e.tokens;
     const size_t n = t.size();
     if (n == 0) return;
-    if (t[0] == "/OCGs" && n > 5 && t[1] == "[") {
+    if (t[0] == "/OCGs" && ((n > 5 && t[1] == "[") || IsReference(t))) {
       readTriples(t, ocgs);
     } else if (t[0] == "/D") {
       int32_t a = 0, b = 0;
@@ -216,9 +233,9 @@ void TDocument::ReadCatalog() {
           ocddir.listmode = 0;
         else if (t[1] == "/VisiblePages")
           ocddir.listmode = 1;
-      } else if (key == "/ON" && n > 5 && t[1] == "[") {
+      } else if (key == "/ON" && ((n > 5 && t[1] == "[") || IsReference(t))) {
         readTriples(t, ocddir.son);
-      } else if (key == "/OFF" && n > 5 && t[1] == "[") {
+      } else if (key == "/OFF" && ((n > 5 && t[1] == "[") || IsReference(t))) {
         readTriples(t, ocddir.soff);
       } else if (key == "/Order" && n >= 3 && t[1] == "[") {
         // The tokens between the outer brackets, with a stack of open arrays. Arrays nested

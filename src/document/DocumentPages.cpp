@@ -7,6 +7,7 @@
 // that names an ancestor (or any /Pages node already read) adds nothing. /CropBox and /Rotate
 // are inherited down the tree like /MediaBox and /Resources (ISO 32000-1, 7.7.3.4).
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <unordered_set>
 
@@ -17,14 +18,6 @@
 namespace vellumor {
 
 namespace {
-
-// A PDF number ("612", "-3.5", ".5", "+2") whatever the locale.
-bool ParseSingle(std::string_view s, float& v) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
-  return ec == std::errc() && end == s.data() + s.size();
-}
 
 // 360 is subtracted while the value is above 360 and added while it is below 0: the result
 // lies in 0..360, and 360 stays 360.
@@ -37,31 +30,20 @@ int32_t NormalizeRotation(int32_t r) {
   return r;
 }
 
-// The /MediaBox or /CropBox of the cursor's dictionary: a direct array, or a reference to one.
-// Result -1 when the entry has neither form (it is then ignored), else the count of numbers
-// read in order before the first that does not parse (at most 4).
+// The /MediaBox or /CropBox of the cursor's dictionary (numbers direct or through references).
+// Result -1 when the entry is no array (it is then ignored), else the count of numbers read in
+// order before the first that does not parse (at most 4).
 int ReadBoxValues(TPdfFile& f, const std::vector<std::string>& t, float out[4]) {
-  int n = 0;
-  if (IsReference(t)) {
-    int32_t obj = 0, gen = 0;
-    if (!ReferenceNumbers(t, obj, gen)) return -1;
-    const int32_t saved = f.fpos;
-    if (!f.findobjstart(obj, gen)) {
-      f.fpos = saved;
-      return -1;
-    }
-    if (f.ReadToken() != "[") {
-      f.fpos = saved;
-      return -1;
-    }
-    while (n < 4 && ParseSingle(f.ReadToken(), out[n])) ++n;
-    f.fpos = saved;
-    return n;
-  }
-  if (t.size() < 2 || t[1] != "[") return -1;
-  while (n < 4 && static_cast<size_t>(n) + 2 < t.size() && ParseSingle(t[static_cast<size_t>(n) + 2], out[n])) ++n;
+  std::array<double, 4> v{};
+  const int n = ResolvedArrayNumbers(f, t, v);
+  for (int i = 0; i < n; ++i) out[i] = static_cast<float>(v[static_cast<size_t>(i)]);
   return n;
 }
+
+// A media box without area is taken as US Letter, as other readers do; a crop box without area
+// counts as absent (the media box shows).
+bool EmptyBox(const TPageBox& b) { return b.x1 == b.x2 || b.y1 == b.y2; }
+constexpr TPageBox kLetterBox{0, 0, 612, 792};
 
 void StoreBox(TPageBox& box, const float v[4], int n) {
   float* fields[4] = {&box.x1, &box.y1, &box.x2, &box.y2};
@@ -198,7 +180,14 @@ void TDocument::LoadPages() {
 
   ReadInColors();
   ReadFonts();
-  ReadInExtGState();
+  // Graphics states met late (those of patterns' and forms' resources) bring their soft-mask
+  // groups as new picture records: those are read like the others, or the masks paint nothing.
+  for (int32_t round = 0; round < limits::kMaxSoftMaskRounds; ++round) {
+    const uint32_t known = bilder.Count();
+    ReadInExtGState();
+    if (bilder.Count() == known) break;
+    LoadAllPictures();
+  }
   ReadInProperties();
   ReadinPatterns();
   ReadinShadings();
@@ -239,13 +228,14 @@ bool TDocument::ReadPageTree(TPageTreeNode& node, std::vector<TPageTreeNode>& ki
       node.hasmediabox = true;
       StoreBox(node.mediabox, v, n);
       if (n == 4) NormalizeBox(node.mediabox);
+      if (n == 4 && EmptyBox(node.mediabox)) node.mediabox = kLetterBox;
     } else if (t[0] == "/CropBox") {
       int n = ReadBoxValues(*this, t, v);
       if (n < 0) continue;
       StoreBox(node.cropbox, v, n);
       if (n == 4) {
-        node.hascropbox = true;
         NormalizeBox(node.cropbox);
+        node.hascropbox = !EmptyBox(node.cropbox);
       }
     } else if (t[0] == "/Rotate") {
       int32_t r = 0;
@@ -404,6 +394,7 @@ void TDocument::ReadMediaBox(const TDirEntry& entry) {
   if (n == 4) {
     NormalizeBox(apage->mediabox);
     NormalizeBox(apage->pagebox);
+    if (EmptyBox(apage->mediabox)) apage->pagebox = apage->mediabox = kLetterBox;
   }
 }
 
@@ -414,8 +405,8 @@ void TDocument::ReadCropBox(const TDirEntry& entry) {
   if (n < 0) return;
   StoreBox(apage->cropbox, v, n);
   if (n == 4) {
-    apage->hascropbox = true;
     NormalizeBox(apage->cropbox);
+    apage->hascropbox = !EmptyBox(apage->cropbox);
   }
 }
 

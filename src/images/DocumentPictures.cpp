@@ -56,6 +56,34 @@ TBild* TDocument::NewPictureRecord(int32_t pos, int32_t obj, int32_t gen) {
   return b;
 }
 
+namespace {
+
+// Whether a /Group entry (in place or through a reference) says /K true.
+bool GroupIsKnockout(TPdfFile& f, const std::vector<std::string>& t) {
+  std::vector<std::string> tokens(t.begin() + 1, t.end());
+  int32_t obj = 0, gen = 0;
+  if (ReferenceNumbers(t, obj, gen)) {
+    tokens.clear();
+    const int32_t saved = f.fpos;
+    if (f.findobjstart(obj, gen) && f.ReadToken() == "<<") {
+      // The group dictionary's few entries; nested dictionaries end nothing here.
+      int depth = 1;
+      for (int n = 0; n < 64 && depth > 0 && f.fpos < f.flen; ++n) {
+        std::string tok = f.ReadToken();
+        if (tok == "<<") ++depth;
+        if (tok == ">>") --depth;
+        tokens.push_back(std::move(tok));
+      }
+    }
+    f.fpos = saved;
+  }
+  for (size_t i = 0; i + 1 < tokens.size(); ++i)
+    if (tokens[i] == "/K") return tokens[i + 1] == "true";
+  return false;
+}
+
+}  // namespace
+
 void TDocument::ReadInPicInfoDir() {
   if (!abild) return;
   TBild& b = *abild;
@@ -76,22 +104,26 @@ void TDocument::ReadInPicInfoDir() {
       int32_t obj = 0, gen = 0, pos = 0;
       if (key == "/Group") {
         b.isgroupobject = true;
+        b.knockout = GroupIsKnockout(*this, t);
       } else if (key == "/Subtype" && t.size() >= 2) {
         if (t[1] == "/Image") b.isimage = true;
         if (t[1] == "/Form") b.isform = true;
-      } else if (key == "/BBox" && t.size() > 6 && t[1] == "[") {
+      } else if (key == "/BBox") {
+        // Numbers may be references to number objects.
         std::array<double, 4> v{};
-        if (ArrayNumbers(t, v))
+        if (ResolvedArrayNumbers(*this, t, v) == 4)
           for (size_t k = 0; k < 4; ++k) b.bbox[k] = static_cast<float>(v[k]);
-      } else if (key == "/Matrix" && t.size() > 8 && t[1] == "[") {
+      } else if (key == "/Matrix") {
         std::array<double, 6> v{};
-        b.matrix = ArrayNumbers(t, v) ? MatrixOf(v) : IdentityMatrix();
+        b.matrix = ResolvedArrayNumbers(*this, t, v) == 6 ? MatrixOf(v) : IdentityMatrix();
       } else if (key == "/Resources") {
         if (ValueOrReferencedPosition(*this, e, pos)) {
           b.frespos = pos;
           b.fressetted = true;
         }
       } else if (key == "/SMask" || (key == "/Mask" && !(t.size() >= 2 && t[1] == "[" && t.back() == "]"))) {
+        // A name (/SMask /None) is no mask: the image shows whole.
+        if (t.size() >= 2 && t[1].starts_with("/")) continue;
         if (ValueOrReferencedPosition(*this, e, pos)) {
           b.smaskpos = pos;
           b.smasksetted = true;
@@ -117,7 +149,9 @@ void TDocument::ReadInPicInfoDir() {
         DirectOrReferencedInt(*this, t, b.height);
       } else if (key == "/Decode" && t.size() >= 4) {
         double d0 = 0, d1 = 0;
-        if (ParseFontNumber(t[2], d0) && ParseFontNumber(t[3], d1) && d0 == 1 && d1 == 0) {
+        // [1 0] inverts the samples; [N 0] with N above 1 inverts the indexes of an Indexed
+        // image (N = 2^bpc - 1), which picture decoding does on its palette.
+        if (ParseFontNumber(t[2], d0) && ParseFontNumber(t[3], d1) && d0 >= 1 && d1 == 0) {
           b.invertccitt = !b.invertccitt;
           b.decodeinvert = true;
         }

@@ -3,8 +3,9 @@
 // Every segment is decoded from its own bytes only: a decoder reading past them gets 1 bits
 // (arithmetic data) or ends the segment (everything else), and a segment that cannot be decoded
 // is left out while the ones after it still are. Regions wait in a list until their page ends
-// and are then drawn in the order they came. Intermediate regions serve only refinement region
-// segments, which this decoder does not read, so they are passed over undecoded.
+// and are then drawn in the order they came; a refinement region that refines the page itself
+// has the regions before it drawn first. Intermediate regions wait, undrawn, for the refinement
+// region that refers to them.
 #include "images/Jbig2Decoder.h"
 
 #include <algorithm>
@@ -35,6 +36,9 @@ enum : uint8_t {
   kIntermediateGeneric = 36,
   kImmediateGeneric = 38,
   kImmediateLosslessGeneric = 39,
+  kIntermediateRefinement = 40,
+  kImmediateRefinement = 42,
+  kImmediateLosslessRefinement = 43,
   kPageInformation = 48,
   kEndOfPage = 49,
   kEndOfStripe = 50,
@@ -83,18 +87,24 @@ class Decoder {
         symbolDicts_.emplace(h.number, std::move(exported));
         break;
       }
+      case kIntermediateText:
       case kImmediateText:
       case kImmediateLosslessText: {
         const RegionInfo info = ReadRegionInfo(in);
         const std::vector<Symbol> symbols = Gather(symbolDicts_, h.refs);
-        StoreRegion(info, DecodeTextRegionSegment(in, info, symbols, cx_, ledger_));
+        StoreRegion(h, info, DecodeTextRegionSegment(in, info, symbols, cx_, ledger_));
         break;
       }
       case kPatternDictionary: PatternDictionary(h, in); break;
+      case kIntermediateHalftone:
       case kImmediateHalftone:
       case kImmediateLosslessHalftone: HalftoneRegion(h, in); break;
+      case kIntermediateGeneric:
       case kImmediateGeneric:
-      case kImmediateLosslessGeneric: GenericRegion(in, h.dataLength == kJbig2UnknownLength); break;
+      case kImmediateLosslessGeneric: GenericRegion(h, in); break;
+      case kIntermediateRefinement:
+      case kImmediateRefinement:
+      case kImmediateLosslessRefinement: RefinementRegion(h, in); break;
       case kPageInformation: {
         pageWidth_ = in.U32();
         pageHeight_ = in.U32();
@@ -109,7 +119,7 @@ class Decoder {
       }
       case kEndOfPage: EndOfPage(); break;
       case kEndOfStripe: stripeEnd_ = std::max<int64_t>(stripeEnd_, int64_t{in.U32()} + 1); break;
-      default: break;  // intermediate regions, refinement, tables, profiles, extensions, end of file
+      default: break;  // tables, profiles, extensions, end of file
     }
   }
 
@@ -127,12 +137,61 @@ class Decoder {
     return out;
   }
 
-  void StoreRegion(const RegionInfo& info, Bitmap bitmap) {
-    regions_.push_back({std::move(bitmap), info.x, info.y, RegionOp(info.flags & 7)});
+  // An immediate region waits for its page; an intermediate one (T.88 7.3: types ending in 00)
+  // for the refinement region that refers to it.
+  void StoreRegion(const SegmentHeader& h, const RegionInfo& info, Bitmap bitmap) {
+    Region r{std::move(bitmap), info.x, info.y, RegionOp(info.flags & 7)};
+    if ((h.type & 3) == 0) intermediates_.insert_or_assign(h.number, std::move(r));
+    else regions_.push_back(std::move(r));
+  }
+
+  // T.88 6.3, 7.4.7. The reference is the intermediate region the segment refers to, else the
+  // page as drawn so far under the region; both lie at the region's own place (GRREFERENCEDX
+  // and GRREFERENCEDY 0).
+  void RefinementRegion(const SegmentHeader& h, ByteReader& in) {
+    const RegionInfo info = ReadRegionInfo(in);
+    const uint8_t f = in.U8();
+    RefinementParams rp;
+    rp.tmpl = f & 1;
+    rp.tpgron = (f >> 1) & 1;
+    if (rp.tmpl == 0)
+      for (int i = 0; i < 2; ++i) {
+        rp.atx[i] = in.S8();
+        rp.aty[i] = in.S8();
+      }
+    rp.width = info.width;
+    rp.height = info.height;
+    Bitmap reference;
+    if (!h.refs.empty()) {
+      const auto it = std::find_if(h.refs.begin(), h.refs.end(), [&](uint32_t r) { return intermediates_.count(r) > 0; });
+      if (it == h.refs.end()) throw SegmentError("JBIG2 refinement of a region that is not there");
+      // An intermediate region is refined once; its bitmap goes with this segment.
+      auto node = intermediates_.extract(*it);
+      reference = std::move(node.mapped().bitmap);
+    } else {
+      reference = PageSoFar(info.y + info.height).Cut(info.x, info.y, info.width, info.height, &ledger_);
+    }
+    rp.reference = &reference;
+    std::fill(cx_.gr.begin(), cx_.gr.end(), uint8_t{0});
+    MqDecoder mq;
+    mq.MqInitDecoder(in.Rest());
+    Bitmap refined = ReadRefinementRegion(mq, cx_.gr.data(), rp, &ledger_);
+    reference = Bitmap();
+    StoreRegion(h, info, std::move(refined));
+  }
+
+  // The regions drawn so far, composed into one page region that takes their place (at least
+  // minHeight rows high on a page of unknown height).
+  const Bitmap& PageSoFar(int64_t minHeight) {
+    Bitmap page = ComposePage(minHeight);
+    regions_.clear();
+    regions_.push_back({std::move(page), 0, 0, ComposeOp::Replace});
+    return regions_.back().bitmap;
   }
 
   // T.88 7.4.6.
-  void GenericRegion(ByteReader& in, bool unknownLength) {
+  void GenericRegion(const SegmentHeader& h, ByteReader& in) {
+    const bool unknownLength = h.dataLength == kJbig2UnknownLength;
     RegionInfo info = ReadRegionInfo(in);
     const uint8_t f = in.U8();
     GenericParams gp;
@@ -167,7 +226,7 @@ class Decoder {
       std::fill(cx_.gb.begin(), cx_.gb.end(), uint8_t{0});
       bm = ReadGenericRegion(mq, cx_.gb.data(), gp, &ledger_);
     }
-    StoreRegion(info, std::move(bm));
+    StoreRegion(h, info, std::move(bm));
   }
 
   // T.88 6.7, 7.4.4.
@@ -281,7 +340,7 @@ class Decoder {
         if (gray < numPats) region.Compose(*patterns[static_cast<size_t>(gray)], cellX(mg, ng), cellY(mg, ng), op);
         else ledger_.Work(limits::kJbig2MinDrawCost);
       }
-    StoreRegion(info, std::move(region));
+    StoreRegion(h, info, std::move(region));
   }
 
   void EndOfPage() {
@@ -295,13 +354,14 @@ class Decoder {
       }
     }
     regions_.clear();
+    intermediates_.clear();
   }
 
-  Bitmap ComposePage() {
+  Bitmap ComposePage(int64_t minHeight = 0) {
     int64_t height = pageHeight_;
     if (height == kJbig2UnknownLength) {
       // A striped page of unknown height ends with its last stripe, or its lowest region.
-      height = stripeEnd_;
+      height = std::max(stripeEnd_, minHeight);
       for (const Region& r : regions_) height = std::max(height, r.y + r.bitmap.height());
     }
     // A first region covering the page exactly becomes the page, saving a page-sized copy.
@@ -333,6 +393,7 @@ class Decoder {
   ArithContexts cx_;
   std::unordered_map<uint32_t, std::vector<Symbol>> symbolDicts_, patternDicts_;
   std::vector<Region> regions_;
+  std::unordered_map<uint32_t, Region> intermediates_;
   int64_t pageWidth_ = 0, pageHeight_ = 0, stripeEnd_ = 0;
   bool defaultPixel_ = false;
   int32_t wanted_;

@@ -6,6 +6,7 @@
 
 #include "images/Jbig2Decoder.h"
 #include "images/Jbig2LibraryConverter.h"
+#include "images/Jbig2Segments.h"
 
 namespace vellumor {
 
@@ -21,8 +22,20 @@ std::vector<uint8_t> Jbig2FileOfStream(std::span<const uint8_t> stream) {
   return file;
 }
 
+bool Jbig2NeedsOwnDecoder(std::span<const uint8_t> data, bool mayHaveHeader) {
+  bool found = false;
+  jbig2::ForEachSegment(data, mayHaveHeader, [&](const jbig2::SegmentHeader& h, std::span<const uint8_t>) {
+    // Intermediate regions (text, halftone, generic, refinement) and refinement regions.
+    found = found || h.type == 4 || h.type == 20 || h.type == 36 || h.type == 40 || h.type == 42 || h.type == 43;
+  });
+  return found;
+}
+
 Jbig2Picture DecodeJbig2Stream(std::span<const uint8_t> stream, const std::vector<uint8_t>* globals, int64_t width,
                                int64_t height, bool ownFirst) {
+  // The library draws intermediate regions nowhere and refines the page from its corner: a
+  // stream that refines goes to the own decoder first.
+  ownFirst = ownFirst || Jbig2NeedsOwnDecoder(stream, !globals) || (globals && Jbig2NeedsOwnDecoder(*globals, false));
   // With globals the page stream goes alone, as the library takes an embedded page; without,
   // both converters read it as a file.
   std::vector<uint8_t> file;

@@ -171,12 +171,30 @@ Bitmap ReadRefinementRegion(MqDecoder& mq, uint8_t* gr, const RefinementParams& 
   ChargePixels(ledger, p.width, p.height);
   static const Bitmap kBlank;
   const Bitmap& ref = p.reference ? *p.reference : kBlank;
+  // The context of the row flag SLTP: of the template's pixels only the reference pixel that
+  // jbig2dec places in bit 8 (template 0) or bit 6 (template 1) is 1; this decoder numbers the
+  // context bits as jbig2dec does, and encoders agree with it.
+  const uint32_t sltp = p.tmpl == 0 ? 0x100 : 0x40;
+  int ltp = 0;
   for (int32_t y = 0; y < bm.height(); ++y) {
     if (mq.Exhausted()) break;
+    if (p.tpgron) ltp ^= mq.MqDecode(gr[sltp]);
     const int64_t ry = y - p.dy;
     for (int32_t x = 0; x < bm.width(); ++x) {
       if ((x & 2047) == 2047 && mq.Exhausted()) break;
       const int64_t rx = x - p.dx;
+      if (ltp) {
+        // A typical row: where the reference's 3 x 3 neighbourhood is of one value, the pixel
+        // takes it without being coded.
+        const int v = ref.GetPixel(rx, ry);
+        bool uniform = true;
+        for (int j = -1; j <= 1 && uniform; ++j)
+          for (int i = -1; i <= 1 && uniform; ++i) uniform = ref.GetPixel(rx + i, ry + j) == v;
+        if (uniform) {
+          if (v) bm.SetPixel(x, y, 1);
+          continue;
+        }
+      }
       uint32_t c;
       if (p.tmpl == 0) {
         c = static_cast<uint32_t>(bm.GetPixel(x - 1, y) | bm.GetPixel(x + 1, y - 1) << 1 | bm.GetPixel(x, y - 1) << 2 |

@@ -45,10 +45,10 @@ struct RefinementParams {
   int64_t dx = 0, dy = 0;             // GRREFERENCEDX, GRREFERENCEDY
   int32_t atx[2] = {-1, -1};
   int32_t aty[2] = {-1, -1};
+  bool tpgron = false;  // typical prediction (T.88 6.3.5.6); only refinement region segments set it
 };
 
-// ReadRefinementRegion (TPGRON 0: the segments decoded here never set it) with mq and the
-// refinement contexts gr (8,192 of them).
+// ReadRefinementRegion with mq and the refinement contexts gr (8,192 of them).
 Bitmap ReadRefinementRegion(MqDecoder& mq, uint8_t* gr, const RefinementParams& p, Ledger* ledger);
 
 }  // namespace vellumor::jbig2

@@ -61,6 +61,7 @@ class TPictureDecoder {
     if (b_.di.poi && DibBitCount(b_.di) <= 8) {
       if (b_.separationcolor && b_.FarbMODE == 1) ApplyTintToPalette(b_, tint_.get(), how_.cmyktorgb);
       if (!b_.rpal.empty()) ApplyLookupToPalette(b_, tint_.get(), how_.cmyktorgb);
+      if (!b_.rpal.empty() && b_.decodeinvert) ReverseIndexes();
     }
     return done_;
   }
@@ -101,6 +102,19 @@ class TPictureDecoder {
     b_.formpoi = std::move(content);
     b_.formlen = static_cast<int32_t>(b_.formpoi.size());
     ++done_;
+  }
+
+  // An Indexed image with /Decode [N 0] takes index N - i for sample i: its palette is read
+  // backwards, and no inversion is left for the painter.
+  void ReverseIndexes() {
+    const int32_t n = std::min<int32_t>(int32_t{1} << std::clamp(b_.bpp, 1, 8), static_cast<int32_t>(DibColorCount(b_.di)));
+    for (int32_t i = 0, j = n - 1; i < j; ++i, --j) {
+      const PALETTEENTRY a = b_.di.pal.rgb0[i], z = b_.di.pal.rgb0[j];
+      SetDibColor(b_.di, i, z.peRed, z.peGreen, z.peBlue);
+      SetDibColor(b_.di, j, a.peRed, a.peGreen, a.peBlue);
+    }
+    b_.invertccitt = false;
+    b_.isnotfirstinterpet = true;
   }
 
   void DispatchImage() {

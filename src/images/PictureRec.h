@@ -37,6 +37,7 @@ struct TBild {
   bool smasksetted = false;       // smaskpos is valid
   bool bildisasmask = false;      // made by the soft-mask pass for another picture's mask
   bool isgroupobject = false;
+  bool knockout = false;  // its transparency group is a knockout group (/K true)
   bool interpreted = false;  // has been through one whole LoadAllPictures pass
   bool decodetried = false;  // the painter asked for its pixels once (a failure is not retried)
   bool donotdeletewhendeletepage = false;

@@ -152,35 +152,43 @@ bool TEvaluation::Sampled(const TFunc& f, std::span<const float> values, int32_t
       if (f.encode.Count() >= p + 2) {
         if (!Interpolate(x, lo, hi, f.encode[p], f.encode[p + 1], ek)) return false;
       } else if (f.size.Count() >= static_cast<uint32_t>(k) + 1) {
-        if (!Interpolate(x, lo, hi, 0, f.size[static_cast<uint32_t>(k)], ek)) return false;
+        // The default /Encode [0 (Size - 1)] (ISO 32000-1, 7.10.2).
+        if (!Interpolate(x, lo, hi, 0, f.size[static_cast<uint32_t>(k)] - 1, ek)) return false;
       } else {
         ek = static_cast<float>(x);
       }
     }
   }
 
-  // The sample number: coordinates truncated, then combined, the first input varying fastest.
-  int64_t s = 0, stride = 1;
+  // The samples around the point: per input the sample at or below its coordinate and the next
+  // one, weighed by the coordinate's fraction (multilinear interpolation, ISO 32000-1, 7.10.2);
+  // the first input varies fastest in the table.
+  std::array<int64_t, limits::kMaxFunctionInputs> lowstep{}, highstep{};
+  std::array<double, limits::kMaxFunctionInputs> frac{};
+  int64_t stride = 1;
   for (int32_t k = 0; k < dims; ++k) {
+    const size_t u = static_cast<size_t>(k);
     const double sz = f.size[static_cast<uint32_t>(k)];
     int64_t steps = 0, i = 0;
     if (!ToInt64(sz, steps) || steps < 1) return false;
-    if (!ToInt64(Clip(e[static_cast<size_t>(k)], 0, sz - 1), i) || i < 0 || i >= steps) return false;
-    int64_t term = 0;
-    if (__builtin_mul_overflow(i, stride, &term) || __builtin_add_overflow(s, term, &s)) return false;
+    const double c = Clip(e[u], 0, static_cast<double>(steps - 1));
+    if (!ToInt64(std::floor(c), i) || i < 0 || i >= steps) return false;
+    frac[u] = c - static_cast<double>(i);
+    const int64_t next = std::min(i + 1, steps - 1);
+    if (__builtin_mul_overflow(i, stride, &lowstep[u]) || __builtin_mul_overflow(next, stride, &highstep[u])) return false;
     if (k + 1 < dims && __builtin_mul_overflow(stride, steps, &stride)) return false;
   }
 
   const double maxv = std::ldexp(1.0, bps) - 1;
   const uint64_t totalbits = uint64_t{f.func.size()} * 8;
-  for (int32_t j = 0; j < numout; ++j) {
+  // Output j of sample s: bps bits, the most significant bit of the first byte first.
+  auto sample = [&](int64_t s, int32_t j, uint64_t& v) {
     int64_t bitpos = 0;
     if (__builtin_mul_overflow(s, int64_t{numout}, &bitpos) || __builtin_add_overflow(bitpos, int64_t{j}, &bitpos) ||
         __builtin_mul_overflow(bitpos, int64_t{bps}, &bitpos))
       return false;
     if (static_cast<uint64_t>(bitpos) + static_cast<uint64_t>(bps) > totalbits) return false;  // data too short
-    // bps bits from bitpos, the most significant bit of the first byte first.
-    uint64_t v = 0;
+    v = 0;
     uint64_t at = static_cast<uint64_t>(bitpos);
     int32_t left = bps;
     while (left > 0) {
@@ -191,12 +199,34 @@ bool TEvaluation::Sampled(const TFunc& f, std::span<const float> values, int32_t
       at += static_cast<uint64_t>(take);
       left -= take;
     }
+    return true;
+  };
+  // Past eight inputs (256 corners) the sample at or below the point serves alone.
+  const uint32_t corners = dims <= 8 ? 1u << dims : 1u;
+  for (int32_t j = 0; j < numout; ++j) {
+    double value = 0;
+    for (uint32_t corner = 0; corner < corners; ++corner) {
+      double weight = 1;
+      int64_t s = 0;
+      bool overflow = false;
+      for (int32_t k = 0; k < dims; ++k) {
+        const size_t u = static_cast<size_t>(k);
+        const bool high = k < 8 && ((corner >> k) & 1);
+        weight *= high ? frac[u] : corners > 1 ? 1 - frac[u] : 1;
+        overflow = overflow || __builtin_add_overflow(s, high ? highstep[u] : lowstep[u], &s);
+      }
+      if (overflow) return false;
+      if (weight == 0) continue;
+      uint64_t v = 0;
+      if (!sample(s, j, v)) return false;
+      value += weight * static_cast<double>(v);
+    }
     const uint32_t p = 2 * static_cast<uint32_t>(j);
-    float decoded = static_cast<float>(v);
+    float decoded = static_cast<float>(value);
     if (f.decode.Count() >= p + 2) {
-      if (!Interpolate(static_cast<double>(v), 0, maxv, f.decode[p], f.decode[p + 1], decoded)) return false;
+      if (!Interpolate(value, 0, maxv, f.decode[p], f.decode[p + 1], decoded)) return false;
     } else if (f.range.Count() >= p + 2) {
-      if (!Interpolate(static_cast<double>(v), 0, maxv, f.range[p], f.range[p + 1], decoded)) return false;
+      if (!Interpolate(value, 0, maxv, f.range[p], f.range[p + 1], decoded)) return false;
     }
     if (!Output(f, j, decoded)) return false;
   }

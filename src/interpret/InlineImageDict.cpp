@@ -1,6 +1,9 @@
 #include "interpret/InlineImageDict.h"
 
 #include <algorithm>
+#include <set>
+#include <string_view>
+#include <utility>
 
 #include "core/Helpers.h"
 #include "core/Limits.h"
@@ -36,6 +39,7 @@ class TDictReader {
       : f_(f), d_(d), interror_(interror) {}
 
   bool Read() {
+    FindFullKeys();
     while (!AtBufferEnd(f_)) {
       const std::string key = f_.ReadToken();
       if (key == "ID") return true;
@@ -64,8 +68,39 @@ class TDictReader {
     }
   }
 
-  // Handles one key; false when "ID" was read as part of its value.
+  // The abbreviated and full keys of the same entry.
+  static constexpr std::pair<std::string_view, std::string_view> kKeyForms[] = {
+      {"/W", "/Width"},  {"/H", "/Height"},      {"/BPC", "/BitsPerComponent"}, {"/CS", "/ColorSpace"},
+      {"/F", "/Filter"}, {"/DP", "/DecodeParms"}, {"/D", "/Decode"},            {"/IM", "/ImageMask"}};
+
+  // Where a dictionary gives an entry under both its abbreviated and its full key, the full one
+  // counts wherever it stands, as in Poppler and MuPDF: the keys up to "ID" are looked over
+  // first, and the cursor is put back.
+  void FindFullKeys() {
+    const int32_t start = f_.fpos;
+    while (!AtBufferEnd(f_)) {
+      const std::string t = f_.ReadToken();
+      if (t == "ID") break;
+      for (const auto& [abbreviated, full] : kKeyForms)
+        if (t == full) full_.insert(std::string(full));
+    }
+    f_.fpos = start;
+  }
+
+  // Handles one key; false when "ID" was read as part of its value. An abbreviated key whose
+  // full form the dictionary also holds is read and dropped.
   bool Key(const std::string& key) {
+    for (const auto& [abbreviated, full] : kKeyForms)
+      if (key == abbreviated && full_.count(std::string(full))) {
+        const TInlineImageDict kept = d_;
+        const bool more = Value(key);
+        d_ = kept;
+        return more;
+      }
+    return Value(key);
+  }
+
+  bool Value(const std::string& key) {
     if (key == "/W" || key == "/Width") {
       Integer(d_.width);
     } else if (key == "/H" || key == "/Height") {
@@ -229,6 +264,7 @@ class TDictReader {
   TInlineImageDict& d_;
   const TInlineImageError& interror_;
   bool sawid_ = false;
+  std::set<std::string> full_;  // full keys the dictionary holds
 };
 
 bool White(uint8_t c) { return c == 13 || c == 10 || c == 32 || c == 0; }
@@ -239,6 +275,12 @@ bool ReadInlineImageDict(TPdfFile& f, TInlineImageDict& d, const TInlineImageErr
   const bool complete = TDictReader(f, d, interror).Read();
   // The tokenizer steps past a last token that ends the buffer.
   f.fpos = std::min(f.fpos, f.flen);
+  // An image mask has one 1-bit component whatever /BPC says, or when it says nothing (ISO
+  // 32000-1, 8.9.6.2 and table 93).
+  if (d.imagemask) {
+    d.bpc = 1;
+    d.components = 1;
+  }
   return complete;
 }
 

@@ -40,8 +40,15 @@ void ReadAProperty(TPdfFile& f, TProperty& p) {
       for (size_t k = 2; k + 2 < t.size(); k += 3)
         if (t[k + 2] == "R") addGroup(t[k], t[k + 1]);
     } else if (key == "/OCGs" && IsReference(t)) {
-      // ISO 32000-1, table 101: /OCGs may name one group as a plain reference.
-      addGroup(t[1], t[2]);
+      // ISO 32000-1, table 101: /OCGs may name one group as a plain reference, or an array
+      // standing in an object of its own.
+      int32_t obj = 0, gen = 0;
+      const int32_t saved = f.fpos;
+      if (ReferenceNumbers(t, obj, gen) && f.findobjstart(obj, gen) && f.ReadToken() == "[")
+        ReadReferenceArray(f, addGroup);
+      else
+        addGroup(t[1], t[2]);
+      f.fpos = saved;
     }
   }
 }

@@ -21,6 +21,8 @@
 #include "core/Limits.h"
 #include "core/Translation.h"
 #include "render/AnnotationGeometry.h"
+#include "render/BitmapPart.h"
+#include "render/LayerCompositing.h"
 
 namespace vellumor {
 
@@ -37,6 +39,15 @@ int32_t T(double x) {
 }
 
 QColor Qc(uint32_t c, int alpha = 255) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, alpha); }
+
+TPixelRows SurfaceRows(TBitmapPart& b) {
+  if (b.image.isNull()) return {};
+  return TPixelRows{b.image.bits(), b.image.bytesPerLine(), b.image.width(), b.image.height(),
+                    b.image.format() == QImage::Format_ARGB32_Premultiplied};
+}
+
+// The annotation flag Hidden (ISO 32000-1, table 165).
+constexpr int32_t kAnnotHidden = 2;
 
 // A painter on the canvas with its clip and world transform, for GDI+-like drawing and text.
 QPainter* Begin(gdi::TCanvas& canvas, bool antialias) {
@@ -128,38 +139,45 @@ void TMainForm::PaintPageAnnotations(gdi::TCanvas& canvas, int32_t dpi, float th
     s.index = i;
     s.rect = s.Rect(c);
     bool painted = false;
+    // Hidden annotations and closed pop-ups are not shown (ISO 32000-1, 12.5.3); they stay in
+    // the list and keep their selection frame.
+    if ((c.flags & kAnnotHidden) != 0 || (c.kind == 17 && !c.openit)) {
+      if (c.kind != 0) PaintSelectionFeedbackSafely(s, list, i);
+      continue;
+    }
 
     // A standard stamp without an appearance of its own, or changed, gets a built one.
     if (c.kind != 7 && c.name > 6 && (!c.apps || c.apps->Count() == 0 || c.comchanged)) {
       GetStampAppearance();
       acom = list.GetObject(i);
     }
-    // Appearance streams, unless the record's own drawing shows a state the stream does not.
+    // An annotation with a normal appearance is painted from it, and only from it: the stream
+    // of its current state when the appearance has states (none when no stream has that state).
     acom = &c;
-    const int32_t btn = c.kind == 7 ? GetBtnType(list) : 0;
-    const bool skipapp = c.kind == 5 || ((c.kind == 10 || c.kind == 11) && c.caalphapresent) ||
-                         (c.kind == 7 && (btn == 1 || btn == 3 || btn == 4) && !c.ischecked);
-    if (!c.comchanged && c.apps && c.apps->Count() > 0 && !skipapp) {
+    if (!c.comchanged && c.apps && c.apps->Count() > 0) {
+      const std::u16string state = ShownAppearanceState(c);
+      bool streamed = false;
       for (uint32_t k = 0; k < c.apps->Count(); ++k) {
         TAppearanceEntry& e = (*c.apps)[k];
         if (e.mode != 0 || !e.decoded || !e.objects) continue;
-        PaintAppearanceEntry(s, c, e);
         painted = true;
+        if (!e.statename.empty() && e.statename != state) continue;
+        PaintAppearanceEntry(s, c, e);
+        streamed = true;
         s.rect = s.Rect(c);
         DrawAppearanceFieldFrame(s);
       }
+      if (streamed) ++s.fromappearance;
     }
-    if (painted) ++s.fromappearance;
     if (c.kind == 0) continue;
-    if (!painted && !(c.kind == 17 && !c.openit)) {
+    // A field without an appearance shows nothing unless the form asks readers to draw fields
+    // (/NeedAppearances), its value was changed here, or the field tools show the borders.
+    if (!painted && c.kind == 7 && !needappearances && !c.comchanged && !FieldBordersShown()) painted = true;
+    if (!painted) {
       ++s.owndrawn;
       PaintOwnAnnotation(s, c);
     }
-    try {
-      PaintSelectionFeedback(s, list, i);
-    } catch (const std::exception&) {
-      // the frame of this record is missing; the walk goes on
-    }
+    PaintSelectionFeedbackSafely(s, list, i);
   }
   apage = page;
   acom = savedcom;
@@ -171,11 +189,32 @@ void TMainForm::PaintPageAnnotations(gdi::TCanvas& canvas, int32_t dpi, float th
   annotsowndrawn = s.owndrawn;
 }
 
+void TMainForm::PaintSelectionFeedbackSafely(TAnnotPaint& s, TDynaArray<TComment>& list, uint32_t i) {
+  try {
+    PaintSelectionFeedback(s, list, i);
+  } catch (const std::exception&) {
+    // the frame of this record is missing; the walk goes on
+  }
+}
+
 QFont TMainForm::AnnotationFont(float thezoom, int32_t dpi) const {
   QFont font(QStringLiteral("Liberation Sans"));
   font.setBold(true);
   font.setPixelSize(std::max(1, std::abs(R(thezoom * -10.0 / 100 * dpi / 72))));
   return font;
+}
+
+std::u16string TMainForm::ShownAppearanceState(const TComment& c) const {
+  // A button whose field value names one of its states shows that state (a radio group's value
+  // lies in the parent, possibly on another page); otherwise its /AS.
+  if (c.ischecked && !c.checkedstate.empty()) return c.checkedstate;
+  // /AS is kept as its entry's text ("/AS", then the name, a line each): the name is its last word.
+  std::u16string_view as = c.appearstate;
+  while (!as.empty() && (as.back() == u'\r' || as.back() == u'\n' || as.back() == u' ')) as.remove_suffix(1);
+  const size_t start = as.find_last_of(u"\r\n ");
+  if (start != std::u16string_view::npos) as.remove_prefix(start + 1);
+  if (as.starts_with(u'/') && as != u"/AS") return std::u16string(as);
+  return u"/Off";
 }
 
 void TMainForm::PaintAppearanceEntry(TAnnotPaint& s, TComment& c, TAppearanceEntry& e) {
@@ -190,8 +229,42 @@ void TMainForm::PaintAppearanceEntry(TAnnotPaint& s, TComment& c, TAppearanceEnt
   const float opfx = static_cast<float>(s.kept.x1 - 72.0 * c.x1);
   const float opfy = static_cast<float>(s.kept.y1 - (y2shown - 72.0 * (c.y2 - s.commhoch)));
   xobjectstartclip = &clip;
-  PaintFormXObject(*e.objects, s.canvas, -1, s.zoom, s.printit, s.printzoom, s.w, s.h, apagefx, apagefy, bit.get(),
-                   true, opfx, opfy, s.pixfx, s.pixfy, nullptr, false);
+  // The stream paints with the transparency rules of page content; the annotation's /CA
+  // weighs what it painted as a whole, through a layer of the surface's size.
+  const float alpha = c.caalphapresent ? std::clamp(c.caalpha, 0.0f, 1.0f) : 1.0f;
+  TBitmapPart* const surface = bit.get();
+  const bool layered = alpha < 1 && surface && !surface->image.isNull() && Checked(ShowTransparentCheck, true);
+  TBitmapPart layer;
+  TLayerRect area;
+  if (layered) {
+    layer.image = NewSurfaceImage(surface->image.width(), surface->image.height(), QImage::Format_ARGB32_Premultiplied);
+    layer.SetLogicalWidth(surface->LogicalWidth());
+    layer.SetLogicalHeight(surface->LogicalHeight());
+    layer.SetStartPosX(surface->StartPosX());
+    layer.SetStartPosY(surface->StartPosY());
+    const QRect b = clip.boundingRect();
+    area = ClampRect(TLayerRect{b.left() - surface->StartPosX() - 1, b.top() - surface->StartPosY() - 1,
+                                b.right() - surface->StartPosX() + 1, b.bottom() - surface->StartPosY() + 1},
+                     SurfaceRows(layer));
+  }
+  if (layered && !layer.image.isNull()) {
+    if (!area.Empty()) {
+      s.canvas.ReleasePainter();
+      FillLayerRect(SurfaceRows(layer), area, 0);
+      layer.SetTransform();
+      gdi::TCanvas& lc = layer.Canvas();
+      lc.SetBkMode(gdi::TRANSPARENT);
+      lc.SetStretchBltMode(s.canvas.StretchBltMode());
+      lc.SetLogPixels(s.canvas.GetDeviceCaps(gdi::LOGPIXELSX));
+      PaintFormXObject(*e.objects, lc, -1, s.zoom, s.printit, s.printzoom, s.w, s.h, apagefx, apagefy, &layer, false,
+                       opfx, opfy, s.pixfx, s.pixfy, nullptr, false);
+      lc.ReleasePainter();
+      BlendLayerAlpha(SurfaceRows(layer), SurfaceRows(*surface), static_cast<int32_t>(std::lround(alpha * 256)), area);
+    }
+  } else if (alpha > 0) {
+    PaintFormXObject(*e.objects, s.canvas, -1, s.zoom, s.printit, s.printzoom, s.w, s.h, apagefx, apagefy, surface,
+                     false, opfx, opfy, s.pixfx, s.pixfy, nullptr, false);
+  }
   xobjectstartclip = nullptr;
   ClipsLeeren();
   acom = keptcom;
@@ -279,19 +352,9 @@ void TMainForm::PaintOwnAnnotation(TAnnotPaint& s, TComment& c) {
       PaintSquareCircleAnnotation(s, c);
       return;
     case 4:
-    case 6: {
-      cv.SetPen(c.color, 2);
-      cv.SetPenStyle(gdi::PenStyle::Solid);
-      for (uint32_t q = 0; c.quads && q < c.quads->Count(); ++q) {
-        const TTextMark& m = (*c.quads)[q];
-        if (c.kind == 4) {
-          cv.MoveTo((s.X(m.x1) + s.X(m.x3)) / 2, R((s.Yd(m.y1) + s.Yd(m.y3)) / 2));
-          cv.LineTo((s.X(m.x2) + s.X(m.x4)) / 2, R((s.Yd(m.y2) + s.Yd(m.y4)) / 2));
-        } else {
-          cv.MoveTo(s.X(m.x3), s.Y(m.y3));
-          cv.LineTo(s.X(m.x4), s.Y(m.y4));
-        }
-      }
+    case 6:
+    case 14: {
+      PaintTextMarkupLines(s, c);
       cv.SetPen(gdi::RGB(0, 0, 0), 1);
       // The connector starts from the quadrilaterals' bounds: these kinds set no rectangle.
       s.rect = QuadBounds(s, c);
@@ -600,7 +663,8 @@ void TMainForm::PaintLineAnnotation(TAnnotPaint& s, TComment& c) {
   QPainter* p = Begin(s.canvas, true);
   if (p) {
     const float width = static_cast<float>(T(static_cast<double>(c.lw) * s.dpi / 72 * s.zoom / 100));
-    QPen pen(Qc(c.color), width);
+    QPen pen(Qc(c.color, AnnotationAlpha(c)), width);
+    if (c.lw <= 0) pen = QPen(Qt::NoPen);
     pen.setCapStyle(Qt::FlatCap);
     p->setPen(pen);
     p->setBrush(Qt::NoBrush);
@@ -617,25 +681,69 @@ void TMainForm::PaintLineAnnotation(TAnnotPaint& s, TComment& c) {
 }
 
 void TMainForm::PaintSquareCircleAnnotation(TAnnotPaint& s, TComment& c) {
-  const int alpha = c.caalphapresent ? std::clamp(T(c.caalpha * 255.0), 0, 255) : 255;
+  const int alpha = AnnotationAlpha(c);
   s.rect = s.Rect(c);
   const TScreenRect& r = s.rect;
   QPainter* p = Begin(s.canvas, true);
   if (!p) return;
-  const QRectF box(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  p->setPen(QPen(Qc(c.color, alpha), std::max(0, s.PenWidth(c.lw))));
-  p->setBrush(Qt::NoBrush);
-  if (c.kind == 10)
-    p->drawRect(box);
-  else
-    p->drawEllipse(box);
+  // The border lies inside the rectangle, its interior inside the border, as the appearances
+  // other readers build draw them; a width of 0 draws no border.
+  const double pen = std::max(0.0, static_cast<double>(c.lw) * s.F());
+  const QRectF box = QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+  auto shape = [&](const QRectF& b) {
+    if (c.kind == 10)
+      p->drawRect(b);
+    else
+      p->drawEllipse(b);
+  };
+  // The interior stops where the border begins: /CA weighs the drawing as a whole, so the two
+  // must not overlap and darken each other.
   if (c.icolorpresent) {
     p->setPen(Qt::NoPen);
     p->setBrush(Qc(c.icolor, alpha));
-    if (c.kind == 10)
-      p->drawRect(box);
-    else
-      p->drawEllipse(box);
+    shape(box.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2));
+  }
+  if (pen > 0) {
+    p->setPen(QPen(Qc(c.color, alpha), pen));
+    p->setBrush(Qt::NoBrush);
+    shape(box);
+  }
+}
+
+int TMainForm::AnnotationAlpha(const TComment& c) const {
+  return c.caalphapresent ? std::clamp(static_cast<int>(std::lround(c.caalpha * 255.0)), 0, 255) : 255;
+}
+
+void TMainForm::PaintTextMarkupLines(TAnnotPaint& s, TComment& c) {
+  QPainter* p = Begin(s.canvas, true);
+  if (!p) return;
+  // Lines one point wide: under the text, through its middle, or a zigzag a sixth of the text
+  // high in steps of two points, as other readers draw these markups without an appearance.
+  QPen pen(Qc(c.color, AnnotationAlpha(c)), s.F());
+  pen.setCapStyle(Qt::FlatCap);
+  p->setPen(pen);
+  p->setBrush(Qt::NoBrush);
+  for (uint32_t q = 0; c.quads && q < c.quads->Count(); ++q) {
+    const TTextMark& m = (*c.quads)[q];
+    const double x3 = s.Xd(m.x3), y3 = s.Yd(m.y3), x4 = s.Xd(m.x4), y4 = s.Yd(m.y4);
+    const double height = y3 - s.Yd(m.y1);
+    if (c.kind == 6) {
+      p->drawLine(QPointF(x3, y3), QPointF(x4, y4));
+    } else if (c.kind == 4) {
+      p->drawLine(QPointF(x3, y3 - height / 2), QPointF(x4, y4 - height / 2));
+    } else {
+      const double step = 2 * s.F(), rise = height / 6;
+      if (!(step > 0) || !std::isfinite(x4 - x3) || (x4 - x3) / step > 1e5) continue;
+      QPolygonF zigzag;
+      zigzag << QPointF(x3, y3 - rise);
+      bool down = false;
+      for (double x = x3; x < x4;) {
+        down = !down;
+        x += step;
+        zigzag << QPointF(x, y3 - (down ? 0 : rise));
+      }
+      p->drawPolyline(zigzag);
+    }
   }
 }
 
@@ -668,10 +776,13 @@ void TMainForm::PaintInkAnnotation(TAnnotPaint& s, TComment& c) {
     if (c.kind == 12) path.closeSubpath();
     QPainter* p = Begin(s.canvas, true);
     if (!p) return;
-    QPen pen(Qc(c.color), std::max(0, s.PenWidth(c.lw)));
-    pen.setCapStyle(Qt::FlatCap);
-    p->strokePath(path, pen);
-    if (c.kind == 12 && c.icolorpresent) p->fillPath(path, Qc(c.icolor));
+    const int alpha = AnnotationAlpha(c);
+    if (c.kind == 12 && c.icolorpresent) p->fillPath(path, Qc(c.icolor, alpha));
+    if (c.lw > 0) {
+      QPen pen(Qc(c.color, alpha), std::max(0.0, static_cast<double>(c.lw) * s.F()));
+      pen.setCapStyle(Qt::FlatCap);
+      p->strokePath(path, pen);
+    }
   } catch (const std::exception&) {
     // drawn as far as it got
   }

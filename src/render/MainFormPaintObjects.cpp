@@ -46,6 +46,7 @@ constexpr qsizetype kMaxKeptLayerBytes = qsizetype{16} << 20;
 std::string Num(float v) { return CommaToPoint(FloatToPlainText(v)); }
 
 TMatrixx nextrunpatternbase = IdentityMatrix();
+bool nextrunknockout = false;
 
 // Makes the missing picture show: a red frame of the object's unit square with both diagonals.
 void PaintMissingPicture(TPaintRun& run, const ttext& o) {
@@ -75,6 +76,7 @@ void PaintMissingPicture(TPaintRun& run, const ttext& o) {
 }  // namespace
 
 TMatrixx& NextRunPatternBase() { return nextrunpatternbase; }
+bool& NextRunKnockout() { return nextrunknockout; }
 
 void TPaintRun::GetCachedPen(int32_t widthpx, uint32_t colour, int32_t cap, int32_t join) {
   if (widthpx <= 0) widthpx = 1;
@@ -322,13 +324,18 @@ void TPaintRun::PaintPicture(ttext& o, TBild* pic) {
     y = static_cast<double>(o.yp) - o.yh;
   }
   if (DibBitCount(d) > 1) o.imask = false;
-  const double minh = TMainForm::Checked(form.streifenbilder, false) ? 10 : 2;
-  if (f != 0 && std::abs(h) < minh / f) h = SignOf(h) * minh / f;
+  // A picture thinner than a pixel (a rule drawn as a 1 x 1 image mask) still covers one row,
+  // as in other readers, and no more: it gets no extra row below.
+  const double minh = TMainForm::Checked(form.streifenbilder, false) ? 10 : 1;
+  const bool thin = f != 0 && std::abs(h) < minh / f;
+  if (thin) h = SignOf(h) * minh / f;
   canvas.SetStretchBltMode(gdi::HALFTONE);
   const int32_t X = Rnd((x - opfx) * f) - pixfx;
-  const int32_t Y = height + pixfy - Rnd((y + o.yh - opfy) * f);
+  // A thin picture takes the pixel row its middle lies in.
+  const int32_t Y = thin ? static_cast<int32_t>(std::floor(std::clamp(height + pixfy - (o.yp + o.yh / 2.0 - opfy) * f, -1e9, 1e9)))
+                         : height + pixfy - Rnd((y + o.yh - opfy) * f);
   const int32_t W = Rnd(w * f), H = Rnd(h * f);
-  const int32_t W1 = W + SignOf(w), H1 = H + SignOf(h);
+  const int32_t W1 = W + SignOf(w), H1 = thin ? H : H + SignOf(h);
   if (o.highlighted) {
     canvas.StretchDraw(X, Y, W, H, DibImage(d), gdi::Rop::SRCINVERT);
   } else if (pic && pic->istransparent) {
@@ -355,11 +362,17 @@ void TPaintRun::PaintForm(uint32_t index, uint32_t picnr) {
   if (forms.size() >= static_cast<size_t>(limits::kMaxPaintedFormDepth)) return;
   TBild* pic = form.bilder.GetObject(picnr);
   const TMatrixx m = texte[index].matrix0;
-  const float bx = pic->bbox[0], by = pic->bbox[1];
-  const float bw = pic->bbox[2] - pic->bbox[0], bh = pic->bbox[3] - pic->bbox[1];
-  const std::string header = "q " + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) +
-                             " " + Num(m.f) + " cm\r" + Num(bx) + " " + Num(by) + " " + Num(bw) + " " + Num(bh) +
-                             " re W* n\r";
+  // A form's content carries its /Matrix and /BBox clip (FormContent.h); a transparency group's
+  // does not, so they come here, the clip in the space of the matrix (a box away from the
+  // origin that the matrix moves back must not clip it all away).
+  std::string header = "q " + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) + " " +
+                       Num(m.f) + " cm\r";
+  if (pic->isgroupobject) {
+    const TMatrixx& g = pic->matrix;
+    header += Num(g.a) + " " + Num(g.b) + " " + Num(g.c) + " " + Num(g.d) + " " + Num(g.e) + " " + Num(g.f) + " cm\r" +
+              Num(pic->bbox[0]) + " " + Num(pic->bbox[1]) + " " + Num(pic->bbox[2] - pic->bbox[0]) + " " +
+              Num(pic->bbox[3] - pic->bbox[1]) + " re W n\r";
+  }
   const std::string trailer = "\rQ\r";
   std::vector<uint8_t> buf(header.begin(), header.end());
   const size_t formlen = std::min<size_t>(static_cast<size_t>(std::max(pic->formlen, 0)), pic->formpoi.size());
@@ -385,6 +398,7 @@ void TPaintRun::PaintForm(uint32_t index, uint32_t picnr) {
   form.ReStoreActualClipPath(canvas);
   forms.push_back(static_cast<int32_t>(picnr));
   NextRunPatternBase() = m;
+  NextRunKnockout() = pic->isgroupobject && pic->knockout;
   form.PaintFormXObject(*pic->texte, canvas, -1, thezoom, printit, printzoom, width, height, 0, 0, bit, opaque, opfx,
                         opfy, pixfx, pixfy, &graphics, true);
   forms.pop_back();
@@ -456,6 +470,13 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
                 apagefx, apagefy, opfx,       opfy,      pixfx,  pixfy,
                 thepage, opaque || !Checked(ShowTransparentCheck, true)};
   run.patternbase = std::exchange(NextRunPatternBase(), IdentityMatrix());
+  run.knockout = std::exchange(NextRunKnockout(), false) && !run.opaque && bit && !bit->image.isNull();
+  if (run.knockout) {
+    canvas.ReleasePainter();
+    bit->Canvas().ReleasePainter();
+    run.backdrop = bit->image.copy();
+    run.knockout = !run.backdrop.isNull();
+  }
   // A page run marks its surface as bare paper, for the blend modes (LayerCompositing.h).
   const bool paper = thepage != -1 && !run.opaque && bit && !bit->image.isNull();
   // Only the blend modes read the marker: without a graphics state that sets one (or one not

@@ -7,6 +7,7 @@
 // carries the line cap at both ends as QPainter draws it; the pattern is handed over in units of
 // max(pen width, 1 pixel), the unit QPainter's dasher measures in.
 #include <QAction>
+#include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
 
@@ -67,6 +68,7 @@ void TPaintRun::PaintPathGdip(const ttext& o, bool allowstroke, bool allowfill, 
   }
   gdi::TGraphicsPath path(o.fill == 1 ? gdi::FillMode::Winding : gdi::FillMode::Alternate);
   bool pensetup = o.highlighted;
+  const TPathPoint* style = nullptr;  // the segment that gives the line style
   const uint32_t count = o.path ? o.path->Count() : 0;
   // Dash lengths are user-space lengths: the CTM's scale brings them to page units.
   const TMatrixx& m = o.matrix0;
@@ -84,6 +86,7 @@ void TPaintRun::PaintPathGdip(const ttext& o, bool allowstroke, bool allowfill, 
     }
     if (!s.drawn || pensetup) continue;
     pensetup = true;
+    style = &s;
     if (!dofill || dostroke) {
       const double w = s.slw * z;
       pen.width = static_cast<float>(s.dash.empty() ? w : std::max(w, 1.0));
@@ -115,14 +118,74 @@ void TPaintRun::PaintPathGdip(const ttext& o, bool allowstroke, bool allowfill, 
   } else if (dofill) {
     graphics.FillPath(o.col2, fillalpha, path);
     // The outline closes the seams between neighbouring fills.
-    graphics.DrawPath(pen, path);
+    if (!dostroke || !StrokeThroughCtm(o, style, pen, path)) graphics.DrawPath(pen, path);
   } else if (dostroke) {
-    graphics.DrawPath(pen, path);
+    if (!StrokeThroughCtm(o, style, pen, path)) graphics.DrawPath(pen, path);
   }
   if (o.setclip != 0) {
     path.SetFillMode(o.setclip == 1 ? gdi::FillMode::Winding : gdi::FillMode::Alternate);
     graphics.IntersectClip(path);
   }
+}
+
+bool TPaintRun::StrokeThroughCtm(const ttext& o, const TPathPoint* style, const gdi::TGdipPen& pen,
+                                 const gdi::TGraphicsPath& path) {
+  // Under a CTM that scales unevenly or skews, the pen is no circle on the page (ISO 32000-1,
+  // 8.4.3.2): the stroke is outlined in user space with the user-space width, caps, joins and
+  // dashes, mapped through the CTM and filled. Other CTMs keep the plain pen.
+  if (!style || !(style->lw > 0)) return false;
+  const TMatrixx& m = o.matrix0;
+  const double a = m.a, b = m.b, c = m.c, d = m.d;
+  const double n1 = a * a + b * b, n2 = c * c + d * d, dot = a * c + b * d;
+  const double tolerance = 1e-3 * std::max(n1, n2);
+  if (!std::isfinite(tolerance) || (std::fabs(n1 - n2) <= tolerance && std::fabs(dot) <= tolerance)) return false;
+  // User space to page units (the CTM), then page units to device pixels as the path's points.
+  const QTransform ctm(a, b, c, d, m.e, m.f);
+  const QTransform device(f, 0, 0, -f, -opfx * f - pixfx - 0.5, (height - 0.5) + opfy * f + pixfy);
+  const QTransform whole = ctm * device;
+  if (!whole.isInvertible()) return false;
+  QPainterPathStroker stroker;
+  stroker.setWidth(style->lw);
+  stroker.setCapStyle(style->cap == 1 ? Qt::RoundCap : style->cap == 2 ? Qt::SquareCap : Qt::FlatCap);
+  stroker.setJoinStyle(style->join == 1 ? Qt::RoundJoin : style->join == 2 ? Qt::BevelJoin : Qt::MiterJoin);
+  stroker.setMiterLimit(10);
+  if (!style->dash.empty()) {
+    // Dash lengths in units of the width, written twice so an odd count alternates.
+    QList<qreal> pattern;
+    bool any = false;
+    const size_t n = style->dash.size();
+    for (size_t k = 0; k < 2 * n; ++k) {
+      const double v = std::max(0.0f, style->dash[k % n]) / style->lw;
+      any = any || v > 0;
+      pattern.push_back(k % 2 == 0 && v == 0 ? 1e-5 : v);
+    }
+    if (any) {
+      stroker.setDashPattern(pattern);
+      stroker.setDashOffset(style->dashphase / style->lw);
+    }
+  }
+  const QPainterPath outline = whole.map(stroker.createStroke(whole.inverted().map(path.Path())));
+  gdi::TGraphicsPath filled(gdi::FillMode::Winding);
+  QPointF last;
+  for (int i = 0; i < outline.elementCount(); ++i) {
+    const QPainterPath::Element e = outline.elementAt(i);
+    if (e.isMoveTo()) {
+      filled.StartFigure();
+      last = e;
+    } else if (e.isLineTo()) {
+      filled.AddLine(static_cast<float>(last.x()), static_cast<float>(last.y()), static_cast<float>(e.x),
+                     static_cast<float>(e.y));
+      last = e;
+    } else if (e.isCurveTo() && i + 2 < outline.elementCount()) {
+      const QPointF c1 = e, c2 = outline.elementAt(i + 1), end = outline.elementAt(i + 2);
+      filled.AddBezier(static_cast<float>(last.x()), static_cast<float>(last.y()), static_cast<float>(c1.x()),
+                       static_cast<float>(c1.y()), static_cast<float>(c2.x()), static_cast<float>(c2.y()),
+                       static_cast<float>(end.x()), static_cast<float>(end.y()));
+      last = end;
+      i += 2;
+    }
+  }
+  return graphics.FillPath(pen.color, pen.alpha, filled);
 }
 
 void TPaintRun::DrawImageGdip(const ttext& o, TBild* pic, dib& d) {

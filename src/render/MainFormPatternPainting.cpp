@@ -33,6 +33,16 @@ std::string Num(float v) { return CommaToPoint(FloatToPlainText(v)); }
 
 int32_t Rnd(double v) { return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1e9, 1e9))); }
 
+// Whether page point (x, y), taken to shading space by toshading, lies outside the shading's
+// /BBox, which clips it (ISO 32000-1, 8.7.4.3); never for a shading without one. Callers give a
+// pixel's centre.
+bool OutsideShadingBox(const TShadingRec& sh, const TAffine& toshading, double x, double y) {
+  if (!sh.bboxsetted) return false;
+  const double u = x * toshading.a + y * toshading.c + toshading.e, v = x * toshading.b + y * toshading.d + toshading.f;
+  return u < std::min(sh.bbox[0], sh.bbox[2]) || u > std::max(sh.bbox[0], sh.bbox[2]) ||
+         v < std::min(sh.bbox[1], sh.bbox[3]) || v > std::max(sh.bbox[1], sh.bbox[3]);
+}
+
 // The forms' visited set holds pictures as their index and patterns as -(number + 1).
 int32_t PatternMark(int32_t patnr) { return -patnr - 1; }
 
@@ -68,11 +78,17 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
                            band.height(), static_cast<int32_t>(band.bytesPerLine())) == 0)
         return;
       ++form.paintcounts.shadings;
+      TAffine inverse;
+      const bool clipped = p.shading.bboxsetted && TAffine{m.a, m.b, m.c, m.d, m.e, m.f}.Invert(inverse);
       for (int32_t i = r.Top; i <= r.Bottom; ++i) {
         uint8_t* px = rows.Row(i) + 4 * r.Left;
         const uint8_t* q = band.constScanLine(i - r.Top);
         for (int32_t j = r.Left; j <= r.Right; ++j, px += 4, q += 4) {
           if (px[3] == 0) continue;
+          if (clipped && OutsideShadingBox(p.shading, inverse, PageXOfDevice(j + sx + 0.5), PageYOfDevice(i + sy + 0.5))) {
+            px[0] = px[1] = px[2] = px[3] = 0;
+            continue;
+          }
           const int32_t cov = px[3];
           for (int k = 0; k < 4; ++k) px[k] = static_cast<uint8_t>((q[k] * cov + 127) / 255);
         }
@@ -92,7 +108,8 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
         const double u = pxp * toshading.a + py * toshading.c + toshading.e;
         const double v = pxp * toshading.b + py * toshading.d + toshading.f;
         uint32_t c = 0;
-        if (!sampler.ColourAt(u, v, c)) {
+        if (OutsideShadingBox(p.shading, toshading, PageXOfDevice(j + sx + 0.5), PageYOfDevice(i + sy + 0.5)) ||
+            !sampler.ColourAt(u, v, c)) {
           // Outside the shading without extension nothing is painted (ISO 32000-1, 8.7.4.5.3).
           px[0] = px[1] = px[2] = px[3] = 0;
           continue;
@@ -108,9 +125,14 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
   if (p.patterntype != 1) return;
   ++form.paintcounts.patterns;
 
-  // The cell: the bounds of the box's four corners through the matrix's linear part (turned
-  // and skewed boxes too), at most one step of it.
   const TMatrixx m = ThenMatrix(p.matrix, patternbase);
+  const bool uncoloured = p.painttype == 2;
+  if (m.b != 0 || m.c != 0) {
+    PaintTurnedTiling(patnr, m, uncoloured, patcol, layer, rows, r);
+    return;
+  }
+  // The cell: the bounds of the box's four corners through the matrix's linear part, at most
+  // one step of it.
   float c[4], d[4];
   TransformRectVectors(p.bbox, m, c);
   const float across[4] = {p.bbox[0], p.bbox[3], p.bbox[2], p.bbox[1]};
@@ -132,56 +154,10 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
   // Pattern space through the linear part, then the box's lowest corner to the cell's origin.
   const std::string header = "q 1 0 0 1 " + Num(static_cast<float>(-ox / z)) + " " + Num(static_cast<float>(-oy / z)) +
                              " cm\rq " + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " 0 0 cm\r";
-  const std::string trailer = "\rQ\rQ\r";
-  std::vector<uint8_t> buf(header.begin(), header.end());
-  const size_t len = std::min<size_t>(static_cast<size_t>(std::max(p.formlen, 0)), p.formpoi.size());
-  buf.insert(buf.end(), p.formpoi.begin(), p.formpoi.begin() + static_cast<std::ptrdiff_t>(len));
-  buf.insert(buf.end(), trailer.begin(), trailer.end());
-  const bool uncoloured = p.painttype == 2;
-
   TBitmapPart cell;
-  cell.SetWidth(cellw);
-  cell.SetHeight(cellh);
-  if (cell.image.isNull()) return;
-  // Transparent: what the cell paints keeps its coverage, as in the object layer.
-  cell.Canvas().ReleasePainter();
-  cell.image = QImage(cellw, cellh, QImage::Format_ARGB32_Premultiplied);
-  if (cell.image.isNull()) return;
-  cell.image.fill(0);
-  {
-    ttext* const savedtext = form.atext;
-    const bool savednosaveundo = form.nosaveundo;
-    TDynaArray<ttext> list(&form.atext), second(&form.atext);
-    form.nosaveundo = true;
-    form.donotfreeobjects = true;
-    int32_t blen = static_cast<int32_t>(buf.size());
-    form.InterPretPage(buf, blen, thepage > 0 ? thepage : 1, false, false, nullptr, list, second, false, false, 0, 0);
-    form.donotfreeobjects = false;
-    form.nosaveundo = savednosaveundo;
-    form.ReStoreActualClipPath(layer.Canvas());
-    forms.push_back(PatternMark(patnr));
-    NextRunPatternBase() = TMatrixx{m.a, m.b, m.c, m.d, static_cast<float>(-ox / z), static_cast<float>(-oy / z)};
-    form.PaintFormXObject(list, cell.Canvas(), -1, thezoom, printit, printzoom, cellw, cellh, 0, 0, &cell, opaque, 0, 0,
-                          0, 0, nullptr, false);
-    forms.pop_back();
-    form.SetActualClipPath(layer.Canvas());
-    layer.Canvas().SelectClipRgn(nullptr);
-    textclippending = false;
-    form.atext = savedtext;
-  }
-  cell.Canvas().ReleasePainter();
-  if (uncoloured) {
-    // The colour comes with the pattern (ISO 32000-1, 8.7.3.3): painted cell pixels take it.
-    for (int32_t y = 0; y < cellh; ++y) {
-      uint8_t* q = cell.GetScanline(y);
-      for (int32_t x = 0; x < cellw; ++x, q += 4) {
-        if (q[3] == 0) continue;
-        q[0] = static_cast<uint8_t>(((patcol >> 16) & 0xFF) * q[3] / 255);
-        q[1] = static_cast<uint8_t>(((patcol >> 8) & 0xFF) * q[3] / 255);
-        q[2] = static_cast<uint8_t>((patcol & 0xFF) * q[3] / 255);
-      }
-    }
-  }
+  if (!RenderPatternCell(patnr, header, TMatrixx{m.a, m.b, m.c, m.d, static_cast<float>(-ox / z), static_cast<float>(-oy / z)},
+                         cellw, cellh, uncoloured, patcol, layer, cell))
+    return;
 
   // The tile origin: the device place of the matrix's translation.
   const int32_t Ex = Rnd((m.e - opfx) * z - pixfx);
@@ -205,6 +181,113 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
       } else {
         px[0] = px[1] = px[2] = px[3] = 0;
       }
+    }
+  }
+}
+
+bool TPaintRun::RenderPatternCell(int32_t patnr, const std::string& header, const TMatrixx& base, int32_t cellw,
+                                  int32_t cellh, bool uncoloured, uint32_t patcol, TBitmapPart& layer, TBitmapPart& cell) {
+  TPatternRec& p = form.patterns[static_cast<uint32_t>(patnr - 1)];
+  const std::string trailer = "\rQ\rQ\r";
+  std::vector<uint8_t> buf(header.begin(), header.end());
+  const size_t len = std::min<size_t>(static_cast<size_t>(std::max(p.formlen, 0)), p.formpoi.size());
+  buf.insert(buf.end(), p.formpoi.begin(), p.formpoi.begin() + static_cast<std::ptrdiff_t>(len));
+  buf.insert(buf.end(), trailer.begin(), trailer.end());
+
+  cell.SetWidth(cellw);
+  cell.SetHeight(cellh);
+  if (cell.image.isNull()) return false;
+  // Transparent: what the cell paints keeps its coverage, as in the object layer.
+  cell.Canvas().ReleasePainter();
+  cell.image = QImage(cellw, cellh, QImage::Format_ARGB32_Premultiplied);
+  if (cell.image.isNull()) return false;
+  cell.image.fill(0);
+  auto& forms = form.paintedforms;
+  {
+    ttext* const savedtext = form.atext;
+    const bool savednosaveundo = form.nosaveundo;
+    TDynaArray<ttext> list(&form.atext), second(&form.atext);
+    form.nosaveundo = true;
+    form.donotfreeobjects = true;
+    int32_t blen = static_cast<int32_t>(buf.size());
+    form.InterPretPage(buf, blen, thepage > 0 ? thepage : 1, false, false, nullptr, list, second, false, false, 0, 0);
+    form.donotfreeobjects = false;
+    form.nosaveundo = savednosaveundo;
+    form.ReStoreActualClipPath(layer.Canvas());
+    forms.push_back(PatternMark(patnr));
+    NextRunPatternBase() = base;
+    form.PaintFormXObject(list, cell.Canvas(), -1, thezoom, printit, printzoom, cellw, cellh, 0, 0, &cell, opaque, 0, 0,
+                          0, 0, nullptr, false);
+    forms.pop_back();
+    form.SetActualClipPath(layer.Canvas());
+    layer.Canvas().SelectClipRgn(nullptr);
+    textclippending = false;
+    form.atext = savedtext;
+  }
+  cell.Canvas().ReleasePainter();
+  if (uncoloured) {
+    // The colour comes with the pattern (ISO 32000-1, 8.7.3.3): painted cell pixels take it.
+    for (int32_t y = 0; y < cellh; ++y) {
+      uint8_t* q = cell.GetScanline(y);
+      for (int32_t x = 0; x < cellw; ++x, q += 4) {
+        if (q[3] == 0) continue;
+        q[0] = static_cast<uint8_t>(((patcol >> 16) & 0xFF) * q[3] / 255);
+        q[1] = static_cast<uint8_t>(((patcol >> 8) & 0xFF) * q[3] / 255);
+        q[2] = static_cast<uint8_t>((patcol & 0xFF) * q[3] / 255);
+      }
+    }
+  }
+  return true;
+}
+
+void TPaintRun::PaintTurnedTiling(int32_t patnr, const TMatrixx& m, bool uncoloured, uint32_t patcol, TBitmapPart& layer,
+                                  const TPixelRows& rows, const TLayerRect& r) {
+  // A turned or skewed lattice: the cell is drawn upright in pattern space, one step wide and
+  // high from the box's corner, at the matrix's larger scale; each painted pixel of the layer
+  // goes back to pattern space, steps into the first cell and takes its colour there.
+  const TPatternRec& p = form.patterns[static_cast<uint32_t>(patnr - 1)];
+  const double xstep = std::fabs(p.xstep), ystep = std::fabs(p.ystep);
+  double scale = f * std::sqrt(std::max(static_cast<double>(m.a) * m.a + static_cast<double>(m.b) * m.b,
+                                        static_cast<double>(m.c) * m.c + static_cast<double>(m.d) * m.d));
+  if (!(xstep > 0) || !(ystep > 0) || !(scale > 0) || !std::isfinite(scale)) return;
+  // The cell's pixels do not line up with the device's: drawn four times finer where it fits,
+  // the cell's edges stay sharp where device pixels sample it.
+  for (int over = 4; over > 1; over /= 2)
+    if (std::ceil(xstep * scale * over) * std::ceil(ystep * scale * over) <= static_cast<double>(limits::kMaxPatternCellPixels)) {
+      scale *= over;
+      break;
+    }
+  const double cw = std::ceil(xstep * scale), ch = std::ceil(ystep * scale);
+  if (cw * ch > static_cast<double>(limits::kMaxPatternCellPixels)) return;
+  const int32_t cellw = std::max(1, static_cast<int32_t>(cw)), cellh = std::max(1, static_cast<int32_t>(ch));
+  TAffine topattern;
+  if (!TAffine{m.a, m.b, m.c, m.d, m.e, m.f}.Invert(topattern)) return;
+  // Pattern units to cell pixels: the content scaled by scale / f page units a pattern unit.
+  const float k = static_cast<float>(scale / f);
+  const float x0 = std::min(p.bbox[0], p.bbox[2]), y0 = std::min(p.bbox[1], p.bbox[3]);
+  const float bw = std::fabs(p.bbox[2] - p.bbox[0]), bh = std::fabs(p.bbox[3] - p.bbox[1]);
+  const std::string header = "q " + Num(k) + " 0 0 " + Num(k) + " " + Num(-x0 * k) + " " + Num(-y0 * k) + " cm " +
+                             Num(x0) + " " + Num(y0) + " " + Num(bw) + " " + Num(bh) + " re W n\rq\r";
+  TBitmapPart cell;
+  if (!RenderPatternCell(patnr, header, TMatrixx{k, 0, 0, k, -x0 * k, -y0 * k}, cellw, cellh, uncoloured, patcol, layer,
+                         cell))
+    return;
+  const int32_t sx = layer.StartPosX(), sy = layer.StartPosY();
+  for (int32_t i = r.Top; i <= r.Bottom; ++i) {
+    uint8_t* px = rows.Row(i) + 4 * r.Left;
+    const double py = PageYOfDevice(i + sy + 0.5);
+    for (int32_t j = r.Left; j <= r.Right; ++j, px += 4) {
+      const int32_t cov = px[3];
+      if (cov == 0) continue;
+      const double pxp = PageXOfDevice(j + sx + 0.5);
+      double u = pxp * topattern.a + py * topattern.c + topattern.e - x0;
+      double v = pxp * topattern.b + py * topattern.d + topattern.f - y0;
+      u -= std::floor(u / xstep) * xstep;
+      v -= std::floor(v / ystep) * ystep;
+      const int32_t cx = std::clamp(static_cast<int32_t>(u * scale), 0, cellw - 1);
+      const int32_t cy = std::clamp(static_cast<int32_t>(v * scale), 0, cellh - 1);
+      const uint8_t* q = cell.GetScanline(cellh - 1 - cy) + 4 * cx;
+      for (int k2 = 0; k2 < 4; ++k2) px[k2] = static_cast<uint8_t>((q[k2] * cov + 127) / 255);
     }
   }
 }
@@ -259,6 +342,16 @@ void TPaintRun::PaintShading(const ttext& o, uint8_t fillalpha) {
                          static_cast<int32_t>(band.bytesPerLine())) == 0)
       return;
     ++form.paintcounts.shadings;
+    // The shading's /BBox clips it (ISO 32000-1, 8.7.4.3), in shading space.
+    TAffine inverse;
+    if (sh->bboxsetted && TAffine{m.a, m.b, m.c, m.d, m.e, m.f}.Invert(inverse)) {
+      for (int32_t y = 0; y < band.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(band.scanLine(y));
+        for (int32_t x = 0; x < band.width(); ++x)
+          if (OutsideShadingBox(*sh, inverse, PageXOfDevice(box.left() + x + 0.5), PageYOfDevice(box.top() + y + 0.5)))
+            row[x] = 0;
+      }
+    }
     if (fillalpha < 255) {
       for (int32_t y = 0; y < band.height(); ++y) {
         uint8_t* q = band.scanLine(y);
@@ -282,8 +375,7 @@ void TPaintRun::PaintShading(const ttext& o, uint8_t fillalpha) {
       const double px = PageXOfDevice(box.left() + x);
       const double u = px * toshading.a + py * toshading.c + toshading.e;
       const double v = px * toshading.b + py * toshading.d + toshading.f;
-      if (sh->bboxsetted && (u < std::min(sh->bbox[0], sh->bbox[2]) || u > std::max(sh->bbox[0], sh->bbox[2]) ||
-                             v < std::min(sh->bbox[1], sh->bbox[3]) || v > std::max(sh->bbox[1], sh->bbox[3])))
+      if (OutsideShadingBox(*sh, toshading, PageXOfDevice(box.left() + x + 0.5), PageYOfDevice(box.top() + y + 0.5)))
         continue;
       uint32_t c = 0;
       if (!sampler.ColourAt(u, v, c)) continue;  // unwritten: the page shows through

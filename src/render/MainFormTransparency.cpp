@@ -15,6 +15,7 @@
 #include <QAction>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/MainForm.h"
 #include "core/Helpers.h"
@@ -184,7 +185,17 @@ TLayerRect TPaintRun::ObjectLayerRect(const ttext& o) const {
     const int32_t margin = RoundHalfEven(o.stroke ? lw * f * 5 : 0) + 3;
     obj = TLayerRect{DevX(x0) - sx - margin, DevY(y1) - sy - margin, DevX(x1) - sx + margin, DevY(y0) - sy + margin};
   } else if (o.objtyp == kObjPicture) {
-    obj = ObjectPixelRect(o.matrix0);
+    // A form's object carries the CTM: its bounds are its /BBox through its /Matrix and the
+    // CTM. An image's are its unit square through the CTM.
+    const TBild* pic = o.bildnr >= 0 && static_cast<uint32_t>(o.bildnr) < form.bilder.Count()
+                           ? &form.bilder[static_cast<uint32_t>(o.bildnr)]
+                           : nullptr;
+    if (pic && pic->isform) {
+      const TMatrixx box{pic->bbox[2] - pic->bbox[0], 0, 0, pic->bbox[3] - pic->bbox[1], pic->bbox[0], pic->bbox[1]};
+      obj = ObjectPixelRect(ThenMatrix(ThenMatrix(box, pic->matrix), o.matrix0));
+    } else {
+      obj = ObjectPixelRect(o.matrix0);
+    }
   }
   return TLayerRect{std::max(r.Left, obj.Left), std::max(r.Top, obj.Top), std::min(r.Right, obj.Right),
                     std::min(r.Bottom, obj.Bottom)};
@@ -201,10 +212,10 @@ void TPaintRun::PaintGroupXObject(int32_t index, const ttext& o, TBitmapPart& ta
   const TMatrixx M = ThenMatrix(pic->matrix, o.gscm);
   std::string header = "q " + Num(M.a) + " " + Num(M.b) + " " + Num(M.c) + " " + Num(M.d) + " " + Num(M.e) + " " +
                        Num(M.f) + " cm\r";
-  // The group is clipped to its /BBox like any form (ISO 32000-1, 8.10.1).
+  // The group is clipped to its /BBox like any form (ISO 32000-1, 8.10.1); a box without area
+  // shows nothing.
   const float bw = pic->bbox[2] - pic->bbox[0], bh = pic->bbox[3] - pic->bbox[1];
-  if (bw != 0 && bh != 0)
-    header += Num(pic->bbox[0]) + " " + Num(pic->bbox[1]) + " " + Num(bw) + " " + Num(bh) + " re W n\r";
+  header += Num(pic->bbox[0]) + " " + Num(pic->bbox[1]) + " " + Num(bw) + " " + Num(bh) + " re W n\r";
   const std::string trailer = "\rQ\r";
   std::vector<uint8_t> buf(header.begin(), header.end());
   const size_t formlen = std::min<size_t>(static_cast<size_t>(std::max(pic->formlen, 0)), pic->formpoi.size());
@@ -315,14 +326,16 @@ void TPaintRun::PaintObjectTransparent(uint32_t index) {
     }
   }
   const bool paints = o.objtyp != kObjPath || o.issh || o.fill > 0 || o.stroke;
-  const bool pat0 = o.pat0 >= 1 && o.pat0 <= patterns && o.objtyp != kObjPicture;
+  // An image mask paints the fill colour, a pattern too (ISO 32000-1, 8.9.6.2); other pictures
+  // have colours of their own.
+  const bool pat0 = o.pat0 >= 1 && o.pat0 <= patterns && (o.objtyp != kObjPicture || o.imask);
   const bool pat1 = o.pat1 >= 1 && o.pat1 <= patterns && o.objtyp != kObjPicture;
   const bool hassmask = group >= 0 || maskpic >= 0;
   if (!paints || (!hasalpha && !hassmask && !pat0 && !pat1)) {
     direct(255, 255);
     return;
   }
-  if (hasalpha && bm < bmMultiply && !hassmask && !pat0 && !pat1 && o.objtyp == kObjPath) {
+  if (hasalpha && bm < bmMultiply && !hassmask && !pat0 && !pat1 && o.objtyp == kObjPath && !knockout) {
     direct(static_cast<uint8_t>(RoundHalfEven(ca * 255)), static_cast<uint8_t>(RoundHalfEven(CA * 255)));
     return;
   }
@@ -362,7 +375,19 @@ void TPaintRun::PaintObjectTransparent(uint32_t index) {
     objlayer->Canvas().ReleasePainter();
     const int32_t a = RoundHalfEven(alpha * 256);
     const TPixelRows L = Rows(*objlayer), T = Rows(*bit);
-    if (hassmask)
+    if (knockout) {
+      // Where the object painted, the target takes the group's backdrop back first.
+      const TPixelRows B{backdrop.bits(), backdrop.bytesPerLine(), backdrop.width(), backdrop.height(), T.premultiplied};
+      const TLayerRect r = ClampRect(ClampRect(rect, L), B);
+      for (int32_t y = r.Top; y <= r.Bottom && B.width == T.width && B.height == T.height; ++y) {
+        const uint8_t* l = L.Row(y) + 4 * r.Left;
+        const uint8_t* b = B.Row(y) + 4 * r.Left;
+        uint8_t* t = T.Row(y) + 4 * r.Left;
+        for (int32_t x = r.Left; x <= r.Right; ++x, l += 4, b += 4, t += 4)
+          if (l[3] != 0) std::memcpy(t, b, 4);
+      }
+    }
+      if (hassmask)
       BlendLayerMask(L, T, Rows(*masklayer), a, maskinvert, bm, rect);
     else if (bm >= bmMultiply)
       BlendLayerMode(L, T, a, bm, rect);
@@ -388,7 +413,7 @@ void TPaintRun::PaintObjectTransparent(uint32_t index) {
     pass(true, true, usepat0 ? o.pat0 : usepat1 ? o.pat1 : 0, usepat1 ? o.pat1col : o.pat0col,
          usepat1 ? o.pat1comp : o.pat0comp, strokeonly ? CA : ca);
   } else {
-    pass(true, true, 0, 0, 0, ca);
+    pass(true, true, pat0 ? o.pat0 : 0, o.pat0col, o.pat0comp, ca);
   }
 }
 

@@ -2,10 +2,12 @@
 // object of its list. Nested form runs have their own.
 #pragma once
 
+#include <QImage>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/MainForm.h"
 #include "render/LayerCompositing.h"
@@ -16,6 +18,8 @@ namespace vellumor {
 // The space where the next nested run's content stream begins; the run takes it and puts the
 // identity back.
 TMatrixx& NextRunPatternBase();
+// Whether the next nested run paints a knockout group; the run takes it and puts false back.
+bool& NextRunKnockout();
 
 struct TPaintRun {
   TMainForm& form;
@@ -37,6 +41,11 @@ struct TPaintRun {
   // Where the run's content stream began, in page space (a form's matrix): pattern matrices map
   // pattern space to it (ISO 32000-1, 8.7.2).
   TMatrixx patternbase = IdentityMatrix();
+  // A knockout group's run (ISO 32000-1, 11.4.6): an object it composites meets the group's
+  // backdrop as it was when the group began, not the objects before it; `backdrop` keeps those
+  // pixels of `bit`.
+  bool knockout = false;
+  QImage backdrop{};
 
   // Device pixel of a page point on the canvas, rounded (the GDI calls' coordinates).
   int32_t DevX(double x) const { return Round((x - opfx) * f) - pixfx; }
@@ -55,6 +64,9 @@ struct TPaintRun {
   void PaintForm(uint32_t index, uint32_t picnr);
   // Fills and strokes a path object through the graphics object and narrows its clip by it.
   void PaintPathGdip(const ttext& o, bool allowstroke, bool allowfill, uint8_t fillalpha, uint8_t strokealpha);
+  // The stroke of o outlined in user space and filled, when its CTM scales unevenly or skews;
+  // false, drawing nothing, for other CTMs and hairlines.
+  bool StrokeThroughCtm(const ttext& o, const TPathPoint* style, const gdi::TGdipPen& pen, const gdi::TGraphicsPath& path);
   // Draws a picture through its whole matrix (rotated, skewed, mirrored).
   void DrawImageGdip(const ttext& o, TBild* pic, dib& d);
   // Sets the canvas pen: width 1 (or 0) a plain cosmetic pen, wider a geometric one with caps 0
@@ -94,6 +106,14 @@ struct TPaintRun {
   // ---- patterns and shadings (MainFormPatternPainting.cpp)
   // Replaces the painted pixels of the layer inside rect by the pattern's (number from 1).
   void PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcomp, TBitmapPart& layer, const TLayerRect& rect);
+  // Pattern patnr's content after header (which opens two levels of "q") drawn into a new cell
+  // of cellw x cellh pixels, base being where that content begins; an uncoloured pattern's
+  // pixels take patcol. False when no cell could be made.
+  bool RenderPatternCell(int32_t patnr, const std::string& header, const TMatrixx& base, int32_t cellw, int32_t cellh,
+                         bool uncoloured, uint32_t patcol, TBitmapPart& layer, TBitmapPart& cell);
+  // A tiling pattern whose matrix m turns or skews its lattice, onto the painted pixels of rows.
+  void PaintTurnedTiling(int32_t patnr, const TMatrixx& m, bool uncoloured, uint32_t patcol, TBitmapPart& layer,
+                         const TPixelRows& rows, const TLayerRect& r);
   // The "sh" object: the shading it names over the clip's box, at the fill alpha.
   void PaintShading(const ttext& o, uint8_t fillalpha);
   // Page point of the top left corner of device pixel (x, y) in logical coordinates, where the

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MiniPdf.h"
@@ -24,9 +25,9 @@ namespace {
 // One 612 x 792 page with the given content and annotation objects (numbered from 5 on, after
 // catalog, page tree, page and content); `more` are further objects after the annotations.
 std::string AnnotatedPage(const std::string& content, const std::vector<std::string>& annots,
-                          const std::vector<std::string>& more = {}) {
+                          const std::vector<std::string>& more = {}, const std::string& catalogextra = "") {
   minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Catalog /Pages 2 0 R " + catalogextra + " >>");
   d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   std::string refs;
   for (size_t i = 0; i < annots.size(); ++i) refs += std::to_string(5 + i) + " 0 R ";
@@ -109,7 +110,7 @@ TEST(AnnotationPainting, HighlightBurnsThePaperAndKeepsTheTextBlack) {
   EXPECT_TRUE(Near(ours.pixel(92, 792 - 716 + 1), 255, 255, 255, 5));
 }
 
-TEST(AnnotationPainting, CheckBoxShowsItsStreamOnlyWhileChecked) {
+TEST(AnnotationPainting, CheckBoxShowsTheStreamOfItsState) {
   for (const bool on : {true, false}) {
     SCOPED_TRACE(on ? "checked" : "unchecked");
     Painted p;
@@ -121,28 +122,89 @@ TEST(AnnotationPainting, CheckBoxShowsItsStreamOnlyWhileChecked) {
     EXPECT_EQ(p.form.pages[0].annots->Count(), 1u);
     const QImage ours = p.Picture();
     const QRgb centre = ours.pixel(120, 792 - 620);
-    if (on) {
-      EXPECT_EQ(p.form.annotsfromappearance, 1);
-      EXPECT_TRUE(Near(centre, 255, 0, 0, 5));
-    } else {
-      // Own drawing: background and border, no mark.
-      EXPECT_EQ(p.form.annotsowndrawn, 1);
-      EXPECT_TRUE(Near(centre, 0, 0, 255, 5));
-    }
+    // Only the state's stream: the /Off one is empty, and no background of /MK is drawn.
+    EXPECT_EQ(p.form.annotsfromappearance, 1);
+    EXPECT_EQ(p.form.annotsowndrawn, 0);
+    EXPECT_TRUE(Near(centre, 255, on ? 0 : 255, on ? 0 : 255, 5));
   }
+}
+
+TEST(AnnotationPainting, RadioButtonShowsTheStreamOfItsOnStateWhateverItsName) {
+  Painted p;
+  ASSERT_TRUE(p.Open(AnnotatedPage(
+      "", {"<< /Type /Annot /Subtype /Widget /Rect [100 600 140 640] /Parent 7 0 R /AS /Two "
+           "/AP << /N << /Two 8 0 R /Off 9 0 R >> >> >>",
+           "<< /Type /Annot /Subtype /Widget /Rect [200 600 240 640] /Parent 7 0 R /AS /Off "
+           "/AP << /N << /Three 8 0 R /Off 9 0 R >> >> >>"},
+      {"<< /FT /Btn /Ff 49152 /T (r) /V /Two /Kids [5 0 R 6 0 R] >>",
+       minipdf::Stream("/BBox [0 0 40 40]", "1 0 0 rg 5 5 30 30 re f"),
+       minipdf::Stream("/BBox [0 0 40 40]", "0 0 1 RG 2 w 2 2 36 36 re S")})));
+  const QImage ours = p.Picture();
+  EXPECT_EQ(p.form.annotsfromappearance, 2);
+  EXPECT_TRUE(Near(ours.pixel(120, 792 - 620), 255, 0, 0, 5));    // on: the mark
+  EXPECT_TRUE(Near(ours.pixel(220, 792 - 620), 255, 255, 255, 5)); // off: the frame only
+  EXPECT_TRUE(Near(ours.pixel(202, 792 - 620), 0, 0, 255, 40));
+}
+
+TEST(AnnotationPainting, HiddenAnnotationsAndClosedPopupsAreListedButNotShown) {
+  Painted p;
+  ASSERT_TRUE(p.Open(AnnotatedPage(
+      "", {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /F 2 /IC [1 0 0] /AP << /N 8 0 R >> >>",
+           "<< /Type /Annot /Subtype /Square /Rect [300 600 400 700] /F 2 /IC [1 0 0] >>",
+           "<< /Type /Annot /Subtype /Popup /Rect [100 400 200 500] /AP << /N 8 0 R >> >>"},
+      {minipdf::Stream("/BBox [0 0 100 100]", "1 0 0 rg 0 0 100 100 re f")})));
+  EXPECT_EQ(p.form.pages[0].annots->Count(), 3u);
+  const QImage ours = p.Picture();
+  EXPECT_EQ(p.form.annotsfromappearance + p.form.annotsowndrawn, 0);
+  for (const auto& [x, y] : {std::pair{150, 650}, {350, 650}, {150, 450}})
+    EXPECT_TRUE(Near(ours.pixel(x, 792 - y), 255, 255, 255, 5)) << x << " " << y;
 }
 
 TEST(AnnotationPainting, OwnDrawingOfShapes) {
   {
-    SCOPED_TRACE("a square with opacity is drawn by the program at that opacity");
+    SCOPED_TRACE("a square with an appearance and opacity is painted from its stream at that opacity");
     Painted p;
     ASSERT_TRUE(p.Open(AnnotatedPage(
         "", {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /C [0 0 1] /IC [1 0 0] /CA 0.5 "
              "/BS << /W 2 >> /AP << /N 6 0 R >> >>"},
         {minipdf::Stream("/BBox [0 0 100 100]", "0 1 0 rg 0 0 100 100 re f")})));
     const QImage ours = p.Picture();
-    EXPECT_EQ(p.form.annotsowndrawn, 1);
-    EXPECT_TRUE(Near(ours.pixel(150, 792 - 650), 255, 128, 128, 6));  // red at alpha 127 on white
+    EXPECT_EQ(p.form.annotsfromappearance, 1);
+    EXPECT_TRUE(Near(ours.pixel(150, 792 - 650), 128, 255, 128, 6));  // green at alpha 0.5 on white
+  }
+  {
+    SCOPED_TRACE("own drawing: /CA, a border width from /Border, none for width 0");
+    Painted p;
+    ASSERT_TRUE(p.Open(AnnotatedPage(
+        "", {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /C [0 0 1] /IC [1 0 0] /CA 0.5 "
+             "/Border [0 0 10] >>",
+             "<< /Type /Annot /Subtype /Square /Rect [300 600 400 700] /C [0 0 1] /IC [1 0 0] /Border [0 0 0] >>"})));
+    const QImage ours = p.Picture();
+    EXPECT_EQ(p.form.annotsowndrawn, 2);
+    EXPECT_TRUE(Near(ours.pixel(150, 792 - 650), 255, 128, 128, 6));  // red at alpha 0.5
+    EXPECT_TRUE(Near(ours.pixel(105, 792 - 650), 128, 128, 255, 6));  // the border, inside the rectangle
+    EXPECT_TRUE(Near(ours.pixel(98, 792 - 650), 255, 255, 255, 6));
+    EXPECT_TRUE(Near(ours.pixel(301, 792 - 650), 255, 0, 0, 6));      // no border
+  }
+  {
+    SCOPED_TRACE("text markup: one point wide lines, a zigzag for Squiggly");
+    Painted p;
+    const std::string quad = "/QuadPoints [100 720 300 720 100 700 300 700]";
+    ASSERT_TRUE(p.Open(AnnotatedPage(
+        "", {"<< /Type /Annot /Subtype /Underline /Rect [100 700 300 720] /C [0 0 1] " + quad + " >>",
+             "<< /Type /Annot /Subtype /Squiggly /Rect [100 600 300 620] /C [0 0 1] "
+             "/QuadPoints [100 620 300 620 100 600 300 600] >>"})));
+    const QImage ours = p.Picture();
+    // Rows a line tints at one column: a one-point line covers one row, or two half.
+    auto tinted = [&](int x, int y0, int y1) {
+      int n = 0;
+      for (int y = y0; y < y1; ++y) n += qRed(ours.pixel(x, y)) < 200;
+      return n;
+    };
+    EXPECT_GE(tinted(200, 792 - 706, 792 - 694), 1);
+    EXPECT_LE(tinted(200, 792 - 706, 792 - 694), 2);
+    EXPECT_GE(tinted(201, 792 - 606, 792 - 594), 1);
+    EXPECT_TRUE(Near(ours.pixel(200, 792 - 612), 255, 255, 255, 5));  // no grey box
   }
   {
     SCOPED_TRACE("ink strokes are separate figures");
@@ -179,6 +241,16 @@ TEST(AnnotationPainting, SelectedAnnotationShowsPositionAndSizeInTheStatusBar) {
   EXPECT_EQ(p.form.StatusPanel0->text(), QStringLiteral("From (1.00 inch, 2.00 inch) - Width/Height:(3.00 inch x 0.50 inch)"));
 }
 
+TEST(AnnotationPainting, FieldsWithoutAppearanceShowNothingUnlessTheFormAsksForAppearances) {
+  Painted p;
+  ASSERT_TRUE(p.Open(AnnotatedPage(
+      "", {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [100 500 300 520] /V (MMMM) "
+           "/MK << /BG [1 0 0] /BC [0 0 1] >> /DA (0 g /Helv 0 Tf) >>"})));
+  const QImage ours = p.Picture();
+  EXPECT_EQ(p.form.annotsowndrawn, 0);
+  for (int x = 100; x < 300; x += 7) EXPECT_TRUE(Near(ours.pixel(x, 792 - 510), 255, 255, 255, 5)) << x;
+}
+
 TEST(AnnotationPainting, FieldsWithoutAppearanceShowTheirValues) {
   Painted p;
   // At 72 dpi a list row is T(1 x 12) = 12 pixels: a box 40 pixels high holds three rows.
@@ -188,7 +260,8 @@ TEST(AnnotationPainting, FieldsWithoutAppearanceShowTheirValues) {
            "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (combo) /Rect [300 600 400 620] /V (zz) "
            "/Opt [(a) (b)] >>",
            "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [100 500 300 520] /V (MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM) "
-           "/DA (1 0 0 rg /Helv 0 Tf) >>"})));
+           "/DA (1 0 0 rg /Helv 0 Tf) >>"},
+      {}, "/AcroForm << /Fields [5 0 R 6 0 R 7 0 R] /NeedAppearances true >>")));
   const QImage ours = p.Picture();
   EXPECT_EQ(p.form.annotsowndrawn, 3);
   // The chosen row comes first, marked; below it the options after it.
@@ -218,7 +291,8 @@ TEST(AnnotationPainting, FieldsWithoutAppearanceShowTheirValues) {
 TEST(AnnotationPainting, KidsPaintTheirFieldsValueAndKind) {
   Painted p;
   minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R 9 0 R] >> >>");
+  // The list box has no appearance: the form asks for fields to be drawn from their values.
+  d.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R 9 0 R] /NeedAppearances true >> >>");
   d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
   d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R 8 0 R] >>");
   d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R] >>");
@@ -243,7 +317,7 @@ TEST(AnnotationPainting, KidsPaintTheirFieldsValueAndKind) {
     return DibImage(p.form.theconvertdib).convertToFormat(QImage::Format_RGB32);
   };
   const QImage first = paint(1);
-  EXPECT_TRUE(Near(first.pixel(120, 792 - 620), 0, 0, 255, 5));  // not chosen: its own drawing
+  EXPECT_TRUE(Near(first.pixel(120, 792 - 620), 255, 255, 255, 5));  // not chosen: its empty /Off stream
   EXPECT_TRUE(Near(first.pixel(395, 792 - 640 + 6), 51, 153, 255, 5));  // "b" marked
   EXPECT_TRUE(Near(first.pixel(395, 792 - 640 + 20), 255, 255, 255, 5));  // "c" not
   const QImage second = paint(2);

@@ -201,7 +201,13 @@ TEST(Tokenizer, ContentTokens) {
       {"<4\\>1>x", {"<4>1>", "x"}},             // ">" after a backslash does not end it
       {"[<00 41> 5 (x\\]y)]TJ", {"[<0041> 5 (x\\]y)]", "TJ"}},
       {"[(a]b) (c(d) e]f", {"[(a]b) (c(d) e]", "f"}},  // strings in arrays do not nest
-      {"a%b c)d {e}", {"a%b", "c)d", "{e}"}},
+      // A comment runs to the line's end and ends the token before it, even an operator.
+      {"a%b c)d\n{e}", {"a", "{e}"}},
+      {"10 10 30 30 re% x\rf", {"10", "10", "30", "30", "re", "f"}},
+      {"% one\n% two\r\n1 w", {"1", "w"}},
+      {"/F1%x\n12 Tf", {"/F1", "12", "Tf"}},
+      {"(a%b)Tj [(c%d)]TJ", {"(a%b)", "Tj", "[(c%d)]", "TJ"}},  // not inside strings
+      {"1 w %", {"1", "w"}},
       {"1 0 0 1 50 50 cm", {"1", "0", "0", "1", "50", "50", "cm"}},
       {"(abc", {"(abc"}},
       {"[1 2", {"[1 2"}},
@@ -229,6 +235,13 @@ TEST(Tokenizer, ContentTokenViews) {
   EXPECT_EQ(f.ReadContentToken(), "Q");
   EXPECT_TRUE(f.ReadContentToken().empty());
   EXPECT_EQ(f.fpos, f.flen);
+}
+
+TEST(Tokenizer, InlineImageDataAfterIDIsNoComment) {
+  TPdfFile f;
+  Load(f, "ID %\x01\n EI");
+  EXPECT_EQ(f.ReadContentToken(), "ID");
+  EXPECT_EQ(f.fpos, 3);  // on the data's first byte, "%" though it is
 }
 
 std::vector<Tokens> EntryTokens(const TPdfFile& f) {

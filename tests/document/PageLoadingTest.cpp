@@ -180,6 +180,31 @@ TEST(PageLoading, BoxFormsAndDefaults) {
   ExpectBox(form.pages[2].mediabox, 7, 8, 0, 0, "numbers before the bad one stay");
 }
 
+// Boxes without area and box numbers given through references, as pdfinfo reads them: a media
+// box without area is US Letter, a crop box without area is none.
+TEST(PageLoading, EmptyBoxesAndReferencedNumbers) {
+  TDocument form;
+  LoadPagesOf(form, minipdf::Build({
+                        "<< /Type /Catalog /Pages 2 0 R >>",
+                        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /CropBox [0 0 0 0] >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 6 0 R 7 0 R] /CropBox 8 0 R >>",
+                        "300",
+                        "400",
+                        "[10 20 9 0 R 200]",
+                        "100",
+                    }));
+  ASSERT_EQ(form.pages.Count(), 3u);
+  ExpectBox(form.pages[0].mediabox, 0, 0, 612, 792, "empty media box");
+  ExpectBox(form.pages[0].pagebox, 0, 0, 612, 792, "empty media box: pagebox");
+  ExpectBox(form.pages[1].mediabox, 0, 0, 300, 400, "media box beside an empty crop box");
+  EXPECT_FALSE(form.pages[1].hascropbox) << "a crop box without area is no crop box";
+  ExpectBox(form.pages[2].mediabox, 0, 0, 300, 400, "referenced numbers");
+  EXPECT_TRUE(form.pages[2].hascropbox);
+  ExpectBox(form.pages[2].cropbox, 10, 20, 100, 200, "referenced array with a referenced number");
+}
+
 // Resources: a page with its own /Resources gets no inherited entry; one without gets the
 // inherited entry first in resdirs. The root's entries follow each page's own, except
 // /MediaBox (and /Kids, which belongs to no page).

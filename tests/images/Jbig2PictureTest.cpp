@@ -98,6 +98,36 @@ TEST(Jbig2PictureTest, OwnDecoderPicturesShowTheLibrarysColours) {
   EXPECT_EQ(differ, 0);
 }
 
+TEST(Jbig2PictureTest, StreamsThatRefineGoToTheOwnDecoderFirst) {
+  // The library gives a page without the refined region (it keeps no intermediate region).
+  const jbig2test::Image rough = jbig2test::TextLikePage(64, 30, 4);
+  jbig2test::Image exact = rough;
+  for (int x = 0; x < exact.w; x += 3) exact.Set(x, 12, 1);
+  const int at[4] = {-1, -1, -1, -1};
+  jbig2test::Segment info, region, refine;
+  info.number = 1;
+  info.type = 48;
+  info.data = jbig2test::PageInfoData(80, 40);
+  region.number = 2;
+  region.type = 36;
+  region.data = jbig2test::GenericRegionData(rough, 8, 5, 0, {});
+  refine.number = 3;
+  refine.type = 42;
+  refine.refs = {2};
+  refine.data = jbig2test::RefinementRegionData(exact, rough, 8, 5, 0, 1, false, at);
+  const Bytes stream = jbig2test::Stream({info, region, refine}, false);
+  const Jbig2Picture pic = DecodeJbig2Stream(stream, nullptr, 80, 40);
+  ASSERT_TRUE(pic.di.poi);
+  EXPECT_TRUE(pic.ownDecoder);
+  int differ = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 80; ++x)
+      differ += (ColourAt(pic.di, x, y) == 0) != (exact.Get(x - 8, y - 5) == 1);
+  EXPECT_EQ(differ, 0);
+  // Without refinement the library still comes first.
+  EXPECT_FALSE(DecodeJbig2Stream(PageStream(rough), nullptr, 64, 30).ownDecoder);
+}
+
 TEST(Jbig2PictureTest, OwnDecoderStepsInWhenTheLibraryGivesNothing) {
   // A text region claiming 4,294,967,295 instances in a few bytes is kept from the library
   // (it would loop over them all); the own decoder draws what the data holds and stops.

@@ -4,6 +4,7 @@
 // error handling, page choice) is checked against the expectation alone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <algorithm>
 #include <optional>
 #include <random>
@@ -177,6 +178,144 @@ TEST(Jbig2OracleTest, RegionsComposeWithTheirOperatorsInOrder) {
                                  defpixel),
                         page);
     }
+}
+
+// A picture cut from img at (x, y).
+Image Cut(const Image& img, int x, int y, int w, int h) {
+  return MakeImage(w, h, [&](int i, int j) { return img.Get(x + i, y + j); });
+}
+
+// A lossy picture made exact: the target differs from its reference in scattered pixels and in
+// a few whole rows, so typical prediction has rows of both kinds.
+Image Retouched(const Image& ref, uint32_t seed) {
+  Image t = ref;
+  std::mt19937 rng(seed);
+  for (int y = 0; y < t.h; ++y)
+    if (y % 7 == 3)
+      for (int x = 0; x < t.w; ++x)
+        if (rng() % 9 == 0) t.Set(x, y, 1 - t.Get(x, y));
+  for (int x = 0; x < t.w; x += 5) t.Set(x, t.h - 1, 1);
+  return t;
+}
+
+// Poppler's decoding of an embedded page stream: the w x h picture pdfimages takes out of a PDF
+// page that shows the stream as a 1-bit image. jbig2dec 0.19 decodes no intermediate region and
+// refines the page from its corner whatever the region's place, where Poppler follows T.88
+// 7.4.7.4; Poppler's typical prediction in refinement (TPGRON) reads a flag at every pixel,
+// where jbig2dec follows T.88 6.3.5.6. Each serves where it follows the standard.
+std::optional<Image> DecodeWithPoppler(const Bytes& embedded, int w, int h) {
+  testsupport::TempDir dir;
+  std::string pdf = "%PDF-1.5\n";
+  std::vector<size_t> offsets;
+  auto add = [&](const std::string& body) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  const std::string ws = std::to_string(w), hs = std::to_string(h);
+  const std::string content = "q " + ws + " 0 0 " + hs + " 0 0 cm /Im Do Q";
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + ws + " " + hs +
+      "] /Resources << /XObject << /Im 5 0 R >> >> /Contents 4 0 R >>");
+  add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  add("<< /Type /XObject /Subtype /Image /Width " + ws + " /Height " + hs +
+      " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode /Length " +
+      std::to_string(embedded.size()) + " >>\nstream\n" + std::string(embedded.begin(), embedded.end()) +
+      "\nendstream");
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t o : offsets) {
+    char line[21];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    pdf += line;
+  }
+  pdf += "trailer << /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  testsupport::WriteBytes(dir / "j.pdf", pdf);
+  if (testsupport::Run({"pdfimages", (dir / "j.pdf").string(), (dir / "img").string()}).status != 0) return std::nullopt;
+  const std::vector<uint8_t> pbm = testsupport::ReadBytes(dir / "img-000.pbm");
+  // "P4\n<w> <h>\n" and packed rows, 1 black.
+  const std::string head = "P4\n" + ws + " " + hs + "\n";
+  const size_t rowBytes = static_cast<size_t>(w + 7) / 8;
+  if (pbm.size() != head.size() + rowBytes * static_cast<size_t>(h) || !std::equal(head.begin(), head.end(), pbm.begin()))
+    return std::nullopt;
+  return MakeImage(w, h, [&](int x, int y) {
+    return (pbm[head.size() + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) / 8] >> (7 - x % 8)) & 1;
+  });
+}
+
+// The own decoder and Poppler both give expected from the embedded page stream body (page
+// information first, no end of page).
+void ExpectOwnAndPoppler(int w, int h, std::vector<Segment> body, const Image& expected) {
+  std::vector<Segment> segs = {Seg(0, 48, PageInfoData(static_cast<uint32_t>(w), static_cast<uint32_t>(h)))};
+  for (Segment& s : body) segs.push_back(std::move(s));
+  const Bytes embedded = Stream(segs, false);
+  const std::optional<Image> own = Own(embedded);
+  EXPECT_TRUE(own && *own == expected) << "own decoder: " << Diff(own, expected);
+  const std::optional<Image> poppler = DecodeWithPoppler(embedded, w, h);
+  EXPECT_TRUE(poppler && *poppler == expected) << "Poppler: " << Diff(poppler, expected);
+}
+
+struct RefinementCase {
+  const char* name;
+  int tmpl;
+  bool tpgron;
+  int at[4];
+};
+
+class Jbig2RefinementOracleTest : public ::testing::TestWithParam<RefinementCase> {};
+
+// A rough page made exact by a refinement region over all of it that refers to no region: the
+// page drawn so far is the reference.
+TEST_P(Jbig2RefinementOracleTest, RefinementRegionsRefineThePage) {
+  const RefinementCase& c = GetParam();
+  const Image rough = Sample(90, 44, 21);
+  const Image exact = Retouched(rough, 24);
+  ExpectAllDecoders(PageFile(90, 44,
+                             {Seg(1, 38, GenericRegionData(rough, 0, 0, 0, {})),
+                              Seg(2, 42, RefinementRegionData(exact, rough, 0, 0, 4, c.tmpl, c.tpgron, c.at))}),
+                    exact);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, Jbig2RefinementOracleTest,
+    ::testing::Values(RefinementCase{"Template0", 0, false, {-1, -1, -1, -1}},
+                      RefinementCase{"Template0CustomAtTypical", 0, true, {-2, -1, 2, 1}},
+                      RefinementCase{"Template1", 1, false, {}},
+                      RefinementCase{"Template1Typical", 1, true, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Jbig2RefinementTest, RefinementOfPartOfThePageTakesThePageUnderIt) {
+  const Image base = Sample(90, 44, 21);
+  Image page(100, 50);
+  Draw(page, base, 3, 2, 0);
+  const int rx = 17, ry = 9, rw = 61, rh = 33, at[4] = {-1, -1, -1, -1};
+  const Image under = Cut(page, rx, ry, rw, rh), exact = Retouched(under, 24);
+  std::vector<Segment> body = {Seg(1, 38, GenericRegionData(base, 3, 2, 0, {})),
+                               Seg(2, 42, RefinementRegionData(exact, under, rx, ry, 4, 0, false, at))};
+  Draw(page, exact, rx, ry, 4);
+  ExpectOwnAndPoppler(100, 50, std::move(body), page);
+}
+
+TEST(Jbig2RefinementTest, IntermediateRegionsAreRefinedAndDrawnOnce) {
+  // A rough region drawn nowhere, refined, the refinement refined again (itself intermediate)
+  // and ORed onto the page over other content.
+  const Image base = Sample(90, 44, 21);
+  const Image rough = Sample(50, 30, 31);
+  const Image better = Retouched(rough, 32), exact = Retouched(better, 33);
+  const int at[4] = {-1, -1, -1, -1};
+  for (const int tmpl : {0, 1}) {
+    SCOPED_TRACE("template " + std::to_string(tmpl));
+    Image page(100, 50);
+    Draw(page, base, 3, 2, 0);
+    Draw(page, exact, 26, 11, 0);
+    ExpectOwnAndPoppler(100, 50,
+                        {Seg(1, 38, GenericRegionData(base, 3, 2, 0, {})),
+                         Seg(2, 36, GenericRegionData(rough, 26, 11, 0, {})),
+                         Seg(3, 40, RefinementRegionData(better, rough, 26, 11, 0, tmpl, false, at), {2}),
+                         Seg(4, 42, RefinementRegionData(exact, better, 26, 11, 0, tmpl, false, at), {3})},
+                        page);
+  }
 }
 
 // Symbols of several sizes, and instances spread over the region (some crossing its edges).

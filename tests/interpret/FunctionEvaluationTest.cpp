@@ -109,19 +109,21 @@ TEST(FunctionEvaluation, Sampled) {
                                 "2] /BitsPerSample 8";
   std::vector<float> ones32(32, 1.0f), ones33(33, 1.0f);
   RunCases({
-      {Sampled(oneInput, "00 55 AA FF"), {0.3f}, true, 1, {85.0f / 255}},  // 0.3 encodes to 1.2
-      {Sampled(oneInput, "00 55 AA FF"), {1}, true, 1, {1}},               // 4, clipped to 3
-      // Two inputs: coordinates truncated before they combine.
+      // The default /Encode is [0 (Size - 1)]; values between samples are interpolated.
+      {Sampled(oneInput, "00 55 AA FF"), {0.3f}, true, 1, {0.9f * 85 / 255}},  // 0.3 encodes to 0.9
+      {Sampled(oneInput, "00 55 AA FF"), {1}, true, 1, {1}},
+      // Two inputs: interpolated along both.
       {Sampled("/Domain [0 1 0 1] /Range [0 1] /Size [2 2] /BitsPerSample 8", "00 40 80 FF"), {1, 1}, true, 1, {1}},
       {Sampled("/Domain [0 1 0 1] /Encode [0 1 0 1] /Range [0 1] /Size [2 2] /BitsPerSample 8", "10 40 80 FF"),
-       {0.4f, 0.6f}, true, 1, {16.0f / 255}},
+       {0.4f, 0.6f}, true, 1, {(0.24f * 16 + 0.16f * 64 + 0.36f * 128 + 0.24f * 255) / 255}},
       // Four bits, two outputs: sample 1 is the third and fourth nibble.
       {Sampled("/Domain [0 1] /Range [0 1 0 1] /Size [2] /BitsPerSample 4", "12 34"), {1}, true, 2,
        {3.0f / 15, 4.0f / 15}},
       {Sampled("/Domain [0 1] /Range [0 2] /Decode [0 2] /Size [1] /BitsPerSample 16", "FFFF"), {0.5f}, true, 1, {2}},
       {Sampled("/Domain [0 1] /Range [0 1] /Size [1] /BitsPerSample 32", "FFFFFFFF"), {0}, true, 1, {1}},
-      {Sampled("/Domain [0 1] /Range [0 1] /Size [8] /BitsPerSample 1", "A5"), {0.3f}, true, 1, {1}},
-      {Sampled("/Domain [0 1] /Range [0 1] /Size [8] /BitsPerSample 1", "A5"), {0.15f}, true, 1, {0}},
+      // 1 0 1 0 0 1 0 1: 0.3 encodes to 2.1, 0.15 to 1.05.
+      {Sampled("/Domain [0 1] /Range [0 1] /Size [8] /BitsPerSample 1", "A5"), {0.3f}, true, 1, {0.9f}},
+      {Sampled("/Domain [0 1] /Range [0 1] /Size [8] /BitsPerSample 1", "A5"), {0.15f}, true, 1, {0.05f}},
       // Up to 32 inputs; the last one varies slowest.
       {Sampled(allOnes32, "00 FF"), ones32, true, 1, {1}},
       {Sampled(allOnes32, "00 FF"), ones33, false, -1, {kUntouched}},

@@ -182,6 +182,21 @@ TEST(InlineImages, DictionaryKeysAndAbbreviations) {
          EXPECT_EQ(d.components, 1);
        }},
       {"an unknown key is passed over alone", "/Foo /W 7 ID", [](const TInlineImageDict& d) { EXPECT_EQ(d.width, 7); }},
+      {"an image mask needs no /BPC", "/W 1 /H 1 /IM true ID",
+       [](const TInlineImageDict& d) {
+         EXPECT_TRUE(d.imagemask);
+         EXPECT_EQ(d.bpc, 1);
+         EXPECT_EQ(InlineImageExpectedSize(d), 1);
+       }},
+      // Both forms of a key: the full one counts wherever it stands, as in Poppler and MuPDF.
+      {"a full key after its abbreviation", "/W 2 /Width 4 /H 3 ID",
+       [](const TInlineImageDict& d) { EXPECT_EQ(d.width, 4); }},
+      {"a full key before its abbreviation", "/Width 4 /W 2 /F /Fl /Filter /DCT /D [1 0] /Decode [0 1] ID",
+       [](const TInlineImageDict& d) {
+         EXPECT_EQ(d.width, 4);
+         EXPECT_EQ(d.filters, (std::vector<std::string>{"/DCT"}));
+         EXPECT_FALSE(d.invert);
+       }},
       {"ID inside a filter array ends the dictionary", "/F [/Fl ID", [](const TInlineImageDict& d) {
          EXPECT_EQ(d.filters, (std::vector<std::string>{"/Fl"}));
        }},

@@ -468,11 +468,31 @@ void EncodeGeneric(MqEncoder& mq, uint8_t* gb, const Image& img, const GenericOp
 }
 
 void EncodeRefinement(MqEncoder& mq, uint8_t* gr, const Image& target, const Image* ref, int tmpl, int64_t dx,
-                      int64_t dy, const int at[4]) {
+                      int64_t dy, const int at[4], bool tpgron) {
   static const Image kBlank;
   const Image& r = ref ? *ref : kBlank;
-  for (int y = 0; y < target.h; ++y)
+  // The value every pixel of the reference's 3 x 3 neighbourhood has, or -1.
+  auto uniform = [&](int64_t x, int64_t y) {
+    const int v = r.Get(x - dx, y - dy);
+    for (int j = -1; j <= 1; ++j)
+      for (int i = -1; i <= 1; ++i)
+        if (r.Get(x - dx + i, y - dy + j) != v) return -1;
+    return v;
+  };
+  int ltp = 0;
+  for (int y = 0; y < target.h; ++y) {
+    if (tpgron) {
+      // A row is typical when every pixel of a uniform neighbourhood has its value.
+      int typical = 1;
+      for (int x = 0; x < target.w && typical; ++x) {
+        const int u = uniform(x, y);
+        if (u >= 0 && u != target.Get(x, y)) typical = 0;
+      }
+      mq.Encode(gr[tmpl == 0 ? 0x100 : 0x40], typical ^ ltp);
+      ltp = typical;
+    }
     for (int x = 0; x < target.w; ++x) {
+      if (ltp && uniform(x, y) >= 0) continue;
       auto t = [&](int64_t ox, int64_t oy) { return static_cast<uint32_t>(target.Get(x + ox, y + oy)); };
       auto q = [&](int64_t ox, int64_t oy) { return static_cast<uint32_t>(r.Get(x - dx + ox, y - dy + oy)); };
       uint32_t c;
@@ -485,6 +505,20 @@ void EncodeRefinement(MqEncoder& mq, uint8_t* gr, const Image& target, const Ima
             q(0, 0) << 7 | q(-1, 0) << 8 | q(0, -1) << 9;
       mq.Encode(gr[c], target.Get(x, y));
     }
+  }
+}
+
+Bytes RefinementRegionData(const Image& target, const Image& reference, int64_t x, int64_t y, int op, int tmpl,
+                           bool tpgron, const int at[4]) {
+  Bytes b = RegionInfo(target.w, target.h, x, y, op);
+  b.push_back(static_cast<uint8_t>((tmpl & 1) | (tpgron ? 2 : 0)));
+  if (tmpl == 0)
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(at[i]));
+  std::vector<uint8_t> gr(8192);
+  MqEncoder mq;
+  EncodeRefinement(mq, gr.data(), target, &reference, tmpl, 0, 0, at, tpgron);
+  Append(b, mq.Finish());
+  return b;
 }
 
 Bytes SegmentBytes(const Segment& s) {

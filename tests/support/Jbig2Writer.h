@@ -79,10 +79,10 @@ struct GenericOptions {
 };
 // Arithmetic generic region coding (T.88 6.2.5) with the given contexts (65,536).
 void EncodeGeneric(MqEncoder& mq, uint8_t* gb, const Image& img, const GenericOptions& o, const Image* skip = nullptr);
-// Generic refinement coding (T.88 6.3.5, TPGRON 0) of target against ref placed at (dx, dy);
-// at: GRAT1 x, y, GRAT2 x, y (template 0). Contexts: 8,192.
+// Generic refinement coding (T.88 6.3.5) of target against ref placed at (dx, dy); at: GRAT1
+// x, y, GRAT2 x, y (template 0); tpgron: typical prediction (6.3.5.6). Contexts: 8,192.
 void EncodeRefinement(MqEncoder& mq, uint8_t* gr, const Image& target, const Image* ref, int tmpl, int64_t dx,
-                      int64_t dy, const int at[4]);
+                      int64_t dy, const int at[4], bool tpgron = false);
 
 using Bytes = std::vector<uint8_t>;
 
@@ -106,6 +106,11 @@ Bytes EndOfStripeData(uint32_t endRow);
 // 0xFFFFFFFF and the row count follows the end marker. mmr: coded by the group 4 encoder.
 Bytes GenericRegionData(const Image& img, int64_t x, int64_t y, int op, const GenericOptions& o, bool mmr = false,
                         bool unknownRows = false);
+
+// Generic refinement region segment data (types 40, 42, 43): target coded against reference,
+// which is the referred region or the page under the region (T.88 7.4.7).
+Bytes RefinementRegionData(const Image& target, const Image& reference, int64_t x, int64_t y, int op, int tmpl,
+                           bool tpgron, const int at[4]);
 
 // One symbol instance of a text region: symbol id with its top-left corner at (x, y) of the
 // region; with refined set, that picture is drawn instead, refined from the symbol with the
