@@ -247,6 +247,11 @@ void TMainForm::PanelImageDrop(const QList<QUrl>& urls) {
     FreeDib(picture);
   }
   droppedpdfs << pdfs;
+  if (!pdfs.isEmpty()) {
+    std::vector<std::filesystem::path> files;
+    for (const QString& f : pdfs) files.emplace_back(f.toStdString());
+    AddPagesList(files);
+  }
 }
 
 void TMainForm::PrefListBoxDblClick() {

@@ -56,6 +56,7 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "fonts/DocumentFonts.inc"
 #include "writer/DocumentWriter.inc"
 #include "pages/DocumentPages.inc"
+#include "pages/DocumentPageCommands.inc"
 };
 
 }  // namespace vellumor

@@ -67,6 +67,7 @@
 #include "ProbeObjects.h"
 #include "support/FontconfigInit.h"
 #include "ProbePictures.h"
+#include "ProbePageOps.h"
 
 namespace fs = std::filesystem;
 
@@ -218,6 +219,7 @@ struct Probe {
     std::string message;  // why the save refused, when it did
   };
   Saved saved, edited;
+  std::string pageop;  // --pageop: the steps' outcome (ProbePageOps.h)
 
   std::string Json() const {
     std::string s = "{\"file\":" + JsonString(file);
@@ -297,6 +299,7 @@ struct Probe {
     };
     if (saved.result >= 0) s += ",\"save\":" + savedJson(saved);
     if (edited.result >= 0) s += ",\"edit\":" + savedJson(edited);
+    if (!pageop.empty()) s += ",\"pageop\":" + pageop;
     if (icons >= 0) s += ",\"icons\":{\"count\":" + std::to_string(icons) + ",\"ms\":" + JsonNumber(iconsms) + "}";
     if (!printed.empty())
       s += ",\"print\":{\"file\":" + JsonString(printed) + ",\"ok\":" + (printok ? "true" : "false") +
@@ -617,6 +620,7 @@ int main(int argc, char** argv) {
   fs::path printdir;  // --print DIR: every page through the print command into DIR/<stem>-print.pdf
   fs::path savedir;   // --save DIR: the document saved unchanged (and edited with --edit)
   bool edit = false;
+  std::string pageops;  // --pageop OPS: page commands before the save (ProbePageOps.h)
   std::vector<fs::path> files;
   fs::path combineout;   // --combine OUT: the inputs follow
   bool outline = false;  // --outline
@@ -668,6 +672,10 @@ int main(int argc, char** argv) {
       savedir = argv[++i];
       std::error_code ec;
       fs::create_directories(savedir, ec);
+      continue;
+    }
+    if (arg == "--pageop" && i + 1 < argc) {
+      pageops = argv[++i];
       continue;
     }
     if (arg == "--edit") {
@@ -763,7 +771,10 @@ int main(int argc, char** argv) {
       const vellumor::TLimitCountScope limitscope(&limitcounts);
       std::vector<std::string> lines;
       Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures, annotations);
-      if (!savedir.empty() && p.ok) SaveDocument(doc, savedir, f, edit, p);
+      if (!savedir.empty() && p.ok && !pageops.empty())
+        p.pageop = probe::pageops::Run(doc, pageops, savedir, f, argv[0], JsonString);
+      else if (!savedir.empty() && p.ok)
+        SaveDocument(doc, savedir, f, edit, p);
       PrintProbe(limitcounts.AddTo(p.Json()), lines);
     }
     return 0;
