@@ -248,9 +248,9 @@ void TMainForm::PanelImageDrop(const QList<QUrl>& urls) {
   }
   droppedpdfs << pdfs;
   if (!pdfs.isEmpty()) {
-    std::vector<std::filesystem::path> files;
-    for (const QString& f : pdfs) files.emplace_back(f.toStdString());
-    AddPagesList(files);
+    std::vector<std::filesystem::path> toappend;
+    for (const QString& f : pdfs) toappend.emplace_back(f.toStdString());
+    AddPagesList(toappend);
   }
 }
 

@@ -16,7 +16,6 @@
 #include <QListView>
 #include <QListWidget>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
@@ -74,8 +73,6 @@ void TMainForm::BindPageCommands(QSet<QString>& bound) {
   bind("RotPagesRightBtn", [this] { RotPagesRightBtnClick(); });
   bind("PageRotate1", [this] { PageRotate1Click(); });
   bind("RemovePageRotation", [this] { RemovePageRotationExecute(); });
-  if (MoveTotheStart) connect(MoveTotheStart, &QToolButton::clicked, this, [this] { MoveTotheStartClick(); });
-  if (MoveToTheEnd) connect(MoveToTheEnd, &QToolButton::clicked, this, [this] { MoveToTheEndClick(); });
 }
 
 // ---- the rebuild's frame
@@ -570,18 +567,25 @@ void TMainForm::RepaintAfterTurn() {
   PaintBox1->update();
 }
 
+namespace {
+
+// /Rotate of every page whose row is selected, one step left (-1) or right (1).
+void TurnSelectedPages(TMainForm& form, int step) {
+  for (uint32_t i = 0; i < form.pages.Count(); ++i)
+    if (QTreeWidgetItem* item = form.PageItem(static_cast<int32_t>(i)); item && item->isSelected())
+      form.pages[i].rotate = TDocument::TurnedRotate(form.pages[i].rotate, step);
+}
+
+}  // namespace
+
 void TMainForm::RotPagesLeftBtnClick() {
-  for (uint32_t i = 0; i < pages.Count(); ++i)
-    if (QTreeWidgetItem* item = PageItem(static_cast<int32_t>(i)); item && item->isSelected())
-      pages[i].rotate = TurnedRotate(pages[i].rotate, -1);
+  TurnSelectedPages(*this, -1);
   RepaintAfterTurn();
   SetStateToModified();
 }
 
 void TMainForm::RotPagesRightBtnClick() {
-  for (uint32_t i = 0; i < pages.Count(); ++i)
-    if (QTreeWidgetItem* item = PageItem(static_cast<int32_t>(i)); item && item->isSelected())
-      pages[i].rotate = TurnedRotate(pages[i].rotate, 1);
+  TurnSelectedPages(*this, 1);
   RepaintAfterTurn();
   SetStateToModified();
 }

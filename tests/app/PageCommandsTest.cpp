@@ -55,6 +55,8 @@ std::string TextPages(int n, const std::string& prefix = "page", const std::stri
   return PagesReading(texts, extra, mediabox);
 }
 
+std::vector<int> PageRotations(const std::filesystem::path& pdf);
+
 // The text of each page of a file, as pdftotext reads it, blanks trimmed.
 std::vector<std::string> PageTexts(const fs::path& pdf) {
   std::vector<std::string> texts;
@@ -547,9 +549,7 @@ TEST(PageTurnQpdf, RemovedRotationLooksAsBefore) {
     ASSERT_EQ(testsupport::Run({"qpdf", "--check", ours.string()}).status, 0);
     ASSERT_EQ(testsupport::Run({"qpdf", in.string(), "--flatten-rotation", theirs.string()}).status, 0);
     const std::string info = testsupport::Run({"pdfinfo", "-f", "1", "-l", "2", ours.string()}).out;
-    size_t upright = 0;
-    for (size_t at = info.find("rot:  0"); at != std::string::npos; at = info.find("rot:  0", at + 1)) ++upright;
-    EXPECT_EQ(upright, 2u) << info;
+    EXPECT_EQ(PageRotations(ours), (std::vector<int>{0, 0})) << info;
     auto render = [&](const fs::path& pdf) {
       return testsupport::Run({"pdftoppm", "-r", "18", "-gray", "-f", "1", "-l", "1", pdf.string()}).out;
     };
