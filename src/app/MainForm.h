@@ -177,6 +177,7 @@ class TMainForm : public QMainWindow, public TDocument {
 #include "pages/MainFormEmbedded.inc"
 #include "writer/MainFormWriter.inc"
 #include "pages/MainFormBookmarks.inc"
+#include "pages/MainFormPageCommands.inc"
 };
 
 // The one main window of the process (nullptr before it exists and after it is gone).

@@ -247,6 +247,11 @@ void TMainForm::PanelImageDrop(const QList<QUrl>& urls) {
     FreeDib(picture);
   }
   droppedpdfs << pdfs;
+  if (!pdfs.isEmpty()) {
+    std::vector<std::filesystem::path> toappend;
+    for (const QString& f : pdfs) toappend.emplace_back(f.toStdString());
+    AddPagesList(toappend);
+  }
 }
 
 void TMainForm::PrefListBoxDblClick() {

@@ -954,6 +954,7 @@ void TMainForm::BindCommands() {
   BindToggleCommands(bound);
   BindLanguageCommands(bound);
   BindPageListCommands(bound);
+  BindPageCommands(bound);
   BindSaveCommands(bound);
   for (QAction* action : std::as_const(actionsbyname))
     if (!bound.contains(action->objectName())) action->setEnabled(false);

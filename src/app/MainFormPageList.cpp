@@ -132,6 +132,8 @@ void TMainForm::CreatePagesTab(QWidget* tab, QVBoxLayout* layout) {
   hold(MoveDownBtn, 1);
   connect(MoveUpBtn, &QToolButton::clicked, this, [this] { MoveUpBtnClick(); });
   connect(MoveDownBtn, &QToolButton::clicked, this, [this] { MoveDownBtnClick(); });
+  connect(MoveTotheStart, &QToolButton::clicked, this, [this] { MoveTotheStartClick(); });
+  connect(MoveToTheEnd, &QToolButton::clicked, this, [this] { MoveToTheEndClick(); });
   connect(DelPBtn, &QToolButton::clicked, this, [this] { DelBtnClick(); });
 }
 

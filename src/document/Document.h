@@ -58,6 +58,7 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "writer/DocumentWriterObjects.inc"
 #include "writer/DocumentWriterAnnot.inc"
 #include "pages/DocumentPages.inc"
+#include "pages/DocumentPageCommands.inc"
 };
 
 }  // namespace vellumor

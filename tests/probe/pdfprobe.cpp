@@ -69,6 +69,7 @@
 #include "ProbeObjects.h"
 #include "support/FontconfigInit.h"
 #include "ProbePictures.h"
+#include "ProbePageOps.h"
 
 namespace fs = std::filesystem;
 
@@ -220,6 +221,7 @@ struct Probe {
     std::string message;  // why the save refused, when it did
   };
   Saved saved, edited;
+  std::string pageop;  // --pageop: the steps' outcome (ProbePageOps.h)
 
   std::string Json() const {
     std::string s = "{\"file\":" + JsonString(file);
@@ -299,6 +301,7 @@ struct Probe {
     };
     if (saved.result >= 0) s += ",\"save\":" + savedJson(saved);
     if (edited.result >= 0) s += ",\"edit\":" + savedJson(edited);
+    if (!pageop.empty()) s += ",\"pageop\":" + pageop;
     if (icons >= 0) s += ",\"icons\":{\"count\":" + std::to_string(icons) + ",\"ms\":" + JsonNumber(iconsms) + "}";
     if (!printed.empty())
       s += ",\"print\":{\"file\":" + JsonString(printed) + ",\"ok\":" + (printok ? "true" : "false") +
@@ -623,6 +626,7 @@ int main(int argc, char** argv) {
   bool edit = false;
   QString attach;  // --attach FILE: added to the embedded files before the save
   bool readannotations = true;  // --no-annotation-read: "Read in form fields and annotations" off
+  std::string pageops;  // --pageop OPS: page commands before the save (ProbePageOps.h)
   std::vector<fs::path> files;
   fs::path combineout;   // --combine OUT: the inputs follow
   bool outline = false;  // --outline
@@ -678,6 +682,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--attach" && i + 1 < argc) {
       attach = QString::fromLocal8Bit(argv[++i]);
+      continue;
+    }
+    if (arg == "--pageop" && i + 1 < argc) {
+      pageops = argv[++i];
       continue;
     }
     if (arg == "--edit") {
@@ -778,7 +786,10 @@ int main(int argc, char** argv) {
       const vellumor::TLimitCountScope limitscope(&limitcounts);
       std::vector<std::string> lines;
       Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures, annotations);
-      if (!savedir.empty() && p.ok) SaveDocument(doc, savedir, f, edit, p);
+      if (!savedir.empty() && p.ok && !pageops.empty())
+        p.pageop = probe::pageops::Run(doc, pageops, savedir, f, argv[0], JsonString);
+      else if (!savedir.empty() && p.ok)
+        SaveDocument(doc, savedir, f, edit, p);
       PrintProbe(limitcounts.AddTo(p.Json()), lines);
     }
     return 0;
