@@ -55,6 +55,7 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "annotations/DocumentAnnotations.inc"
 #include "fonts/DocumentFonts.inc"
 #include "writer/DocumentWriter.inc"
+#include "writer/DocumentWriterImages.inc"
 #include "pages/DocumentPages.inc"
 };
 

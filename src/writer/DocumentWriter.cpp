@@ -81,10 +81,6 @@ std::u16string TDocument::UnsavableContent() {
                u"was not saved.";
     }
   }
-  for (uint32_t i = 0; i < bilder.Count(); ++i)
-    if (bilder[i].toinclude)
-      return u"A picture was added in this session. Saving added pictures is not available yet: the file was not "
-             u"saved.";
   return {};
 }
 
@@ -168,7 +164,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   WritePages(w);
   if (w.aborted) {
     w.out.Abort();
-    return fail({});
+    return fail(w.abortmessage);
   }
   if (!rootsetted || !w.written.count(rootobj)) {
     w.out.Abort();
@@ -234,12 +230,6 @@ void TDocument::WriteTrailer(TPdfWriter& w) {
   w.WritePDFLine("startxref");
   w.WritePDFLine(std::to_string(w.xrefpos));
   w.WritePDFLine("%%EOF");
-}
-
-void TDocument::NumberPictures(TPdfWriter& w) {
-  // Pictures the program recompresses or adds belong to the picture writer; until it comes,
-  // every picture is a kept object (UnsavableContent refuses added ones).
-  (void)w;
 }
 
 void TDocument::CollectKeptResources(TPdfWriter& w) {

@@ -1,6 +1,6 @@
 // The steps of the writing pass whose writers come with other parts of the program. Until one
 // comes, the objects it would write anew are kept objects, copied as the file holds them, and
-// what only it could write (fonts, pictures and annotations made in this session) makes the save
+// what only it could write (fonts and annotations made in this session) makes the save
 // refuse (UnsavableContent), so no step here leaves a reference without its object.
 #include "document/Document.h"
 
@@ -12,8 +12,6 @@ void TDocument::WriteExtGStates(TPdfWriter&) {}
 void TDocument::WriteFormDefaultFonts(TPdfWriter&) {}
 // Fonts: read fonts are kept objects.
 void TDocument::WriteFonts(TPdfWriter&) {}
-// Pictures: read pictures are kept objects.
-void TDocument::WriteImages(TPdfWriter&) {}
 // XMP metadata: the catalog keeps its own.
 void TDocument::WriteXMPMetadata(TPdfWriter&) {}
 // The interactive form and new annotation numbers: the form as read is kept.
