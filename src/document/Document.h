@@ -56,6 +56,7 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "fonts/DocumentFonts.inc"
 #include "writer/DocumentWriter.inc"
 #include "writer/DocumentWriterImages.inc"
+#include "objectedit/DocumentObjectEdit.inc"
 #include "pages/DocumentPages.inc"
 };
 
