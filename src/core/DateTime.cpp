@@ -56,24 +56,25 @@ bool Valid(const TDateTime& d) {
   return IsValidDate(d.year, d.month, d.day) && IsValidTime(d.hour, d.minute, d.second);
 }
 
-}  // namespace
-
-std::string PdfDateString(const TDateTime& local) {
+// The date, then the offset's sign, hours and minutes, through a format of six numbers, a
+// character and two numbers.
+std::string FormatWithOffset(const TDateTime& local, const char* format) {
   if (!Valid(local)) return {};
   const TOffsetParts o = SplitOffset(UtcOffsetAtLocal(local));
   char text[40];
-  std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d'", local.year, local.month, local.day,
-                local.hour, local.minute, local.second, o.sign, o.hours, o.minutes);
+  std::snprintf(text, sizeof text, format, local.year, local.month, local.day, local.hour, local.minute, local.second,
+                o.sign, o.hours, o.minutes);
   return text;
 }
 
+}  // namespace
+
+std::string PdfDateString(const TDateTime& local) {
+  return FormatWithOffset(local, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d'");
+}
+
 std::string XmpDateString(const TDateTime& local) {
-  if (!Valid(local)) return {};
-  const TOffsetParts o = SplitOffset(UtcOffsetAtLocal(local));
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.year, local.month, local.day,
-                local.hour, local.minute, local.second, o.sign, o.hours, o.minutes);
-  return text;
+  return FormatWithOffset(local, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d");
 }
 
 }  // namespace vellumor

@@ -116,6 +116,7 @@ void TMainForm::SecurityOfOpenedFile(const TRewriteSecurity& security) {
     for (int i = 0; i < 8; ++i) PermissionBox(i)->setChecked(flags[i]);
     bit128encCheck->setChecked(security.bit128);
   }
+  RememberOpenedEncryption(security);
 }
 
 void TMainForm::DocumentOpened(const std::filesystem::path& fn) {

@@ -128,14 +128,15 @@ std::string TRewritePass::EncryptedObjectText(int32_t number, const TEncObj& row
     return std::string(b.begin(), b.end());
   };
   // A stream's /Length is written anew as the length of the data written (AES makes data longer;
-  // under RC4 a missing or wrong one would leave readers guessing where encrypted data ends):
-  // where the stream dictionary had it (the old entry, direct or a reference, is dropped), else
-  // just after its "<<".
+  // under RC4 a missing or wrong one would leave readers guessing where encrypted data ends): in
+  // place of the stream dictionary's own entry (direct or a reference), else just after its "<<".
+  // Dictionaries without a stream keep theirs.
   const bool aes = sec.method.aes;
   int dictDepth = 0;
   int arrayDepth = 0;
   size_t dictOpenAt = std::string::npos;
-  size_t lengthAt = std::string::npos;
+  size_t lengthAt = std::string::npos;  // where the entry stands in out, and how long it is
+  size_t lengthLen = 0;
   while (encfpos < encflen) {
     const int32_t tokStart = encfpos;
     ReadTokenCore(token_, true);
@@ -172,7 +173,7 @@ std::string TRewritePass::EncryptedObjectText(int32_t number, const TEncObj& row
     } else if (token_ == "/Length" && dictDepth == 1 && arrayDepth == 0 && lengthAt == std::string::npos) {
       copyTo(tokStart);
       lengthAt = out.size();
-      // The value: an integer, "n g R", or one other plain token; nested values stay.
+      // The value: an integer, "n g R", or one other plain token; nested values are not taken.
       int32_t valueEnd = encfpos;
       ReadTokenCore(token_, true);
       if (rewrite::ParseInt(token_)) {
@@ -185,8 +186,9 @@ std::string TRewritePass::EncryptedObjectText(int32_t number, const TEncObj& row
                  token_[0] != '<') {
         valueEnd = encfpos;
       }
-      flushed = std::min(valueEnd, encflen);
-      encfpos = flushed;
+      encfpos = std::min(valueEnd, encflen);
+      copyTo(encfpos);
+      lengthLen = out.size() - lengthAt;
     } else if (token_ == "stream" || token_ == ">stream") {
       // The reader recorded where the data lies; without that the rest stays as it is.
       if (row.streamstart < 0 || row.streamstart != encfpos ||
@@ -197,7 +199,7 @@ std::string TRewritePass::EncryptedObjectText(int32_t number, const TEncObj& row
       const std::string aesData = aes ? encrypted(plain) : std::string();
       const std::string entry = "/Length " + std::to_string(aes ? aesData.size() : plain.size()) + " ";
       if (lengthAt != std::string::npos)
-        out.insert(lengthAt, entry);
+        out.replace(lengthAt, lengthLen, entry);
       else if (dictOpenAt != std::string::npos)
         out.insert(dictOpenAt, " " + entry);
       const size_t pos = out.size();

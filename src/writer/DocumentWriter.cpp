@@ -4,10 +4,12 @@
 //
 // Numbers are planned before the first byte is written, because kept objects name new ones.
 // Everything goes through one TAtomicOutput: the target is replaced only by a complete file.
+#include <array>
 #include <cstring>
 #include <unordered_map>
 
 #include "core/BackupCopies.h"
+#include "platform/crypto/Crypto.h"
 #include "core/Random.h"
 #include "core/TempFolder.h"
 #include "document/Document.h"
@@ -81,6 +83,11 @@ std::u16string TDocument::UnsavableContent() {
                u"was not saved.";
     }
   }
+  // Embedded files kept encrypted under a password of their own: without that encryption in
+  // the copy their bytes could never be read again.
+  if (!lockedattachments.streams.empty())
+    return u"The embedded files of this document are encrypted with a password of their own. Saving such a "
+           u"document is not available yet: the file was not saved.";
   return {};
 }
 
@@ -285,6 +292,20 @@ TRewriteWriteOptions TDocument::EncryptedSaveOptions() {
   o.encrypt = true;
   o.userPassword = s.userPassword;
   o.ownerPassword = s.ownerPassword;
+  // Never weaker than the file: opened with its owner password, the user password is not known,
+  // and the empty one did not open it, so the owner password opens the copy too; an owner
+  // password that is not known becomes one nobody knows, so the restrictions stay.
+  if (o.userPassword.empty() && !o.ownerPassword.empty()) o.userPassword = o.ownerPassword;
+  if (o.ownerPassword.empty()) {
+    std::array<uint8_t, 16> bytes{};
+    if (crypto::RandomBytes(bytes)) {
+      static const char16_t hex[] = u"0123456789abcdef";
+      for (uint8_t b : bytes) {
+        o.ownerPassword += hex[b >> 4];
+        o.ownerPassword += hex[b & 15];
+      }
+    }
+  }
   o.permissions = s.permissions;
   o.bit128 = s.bit128;
   // Headless, the file keeps its own protection: its method and both passwords.

@@ -15,13 +15,11 @@
 #include "core/Limits.h"
 #include "document/Document.h"
 #include "writer/ObjectExtent.h"
+#include "writer/ResourceKeys.h"
 
 namespace vellumor {
 
 namespace {
-
-constexpr const char* kCategoryKeys[8] = {"", "/ColorSpace", "/XObject", "/ExtGState", "/Font", "/Pattern", "/Shading",
-                                          "/Properties"};
 
 // Where each category of a page's resources is recorded (has, first-key or end position).
 struct TCategoryPlace {
@@ -393,7 +391,7 @@ void TDocument::CopyKeptObjects(TPdfWriter& w, const std::unordered_set<int32_t>
             if (PlaceOf(page, kind).has) continue;
             // Marked-content properties get a dictionary only when there is something to put in.
             if (kind == kResProperties && w.restexts[kind].empty()) continue;
-            pending += std::string(kCategoryKeys[kind]) + " << " + w.restexts[kind] + " >> ";
+            pending += std::string(kResourceKindKey[kind]) + " << " + w.restexts[kind] + " >> ";
           }
           break;
         }

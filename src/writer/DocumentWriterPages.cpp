@@ -9,17 +9,15 @@
 #include "core/Helpers.h"
 #include "document/Document.h"
 #include "writer/ObjectExtent.h"
+#include "writer/ResourceKeys.h"
 
 namespace vellumor {
 
 namespace {
 
-constexpr const char* kCategoryKeys[8] = {"", "/ColorSpace", "/XObject", "/ExtGState", "/Font", "/Pattern", "/Shading",
-                                          "/Properties"};
-
 int KindOfKey(const std::string& key) {
   for (int k = kResColorSpace; k <= kResProperties; ++k)
-    if (key == kCategoryKeys[k]) return k;
+    if (key == kResourceKindKey[k]) return k;
   return 0;
 }
 
@@ -78,7 +76,7 @@ void TDocument::WritePageEntry(TPdfWriter& w, const TPageRec& page, const std::v
         for (int kind : order) {
           if (PageHas(page, kind)) continue;
           if (kind == kResProperties && w.restexts[kind].empty()) continue;
-          line += std::string(" ") + kCategoryKeys[kind] + " << " + w.restexts[kind] + " >> ";
+          line += std::string(" ") + kResourceKindKey[kind] + " << " + w.restexts[kind] + " >> ";
         }
       }
       continue;

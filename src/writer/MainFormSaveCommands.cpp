@@ -96,17 +96,9 @@ void TMainForm::ShowPageModeOfFile() {
 bool TMainForm::EncryptOnSave() { return EncryptCheck && EncryptCheck->isChecked(); }
 
 TRewriteWriteOptions TMainForm::EncryptedSaveOptions() {
-  // The security tab as it stands: RC4 with 40 or 128 bits.
-  TRewriteWriteOptions o;
+  // The security tab as it stands; a protected file's own method while the user keeps it.
+  TRewriteWriteOptions o = SecurityTabWriteOptions();
   o.encrypt = true;
-  o.userPassword = UPassEd->text().toStdU16String();
-  o.ownerPassword = OPassED->text().toStdU16String();
-  security::TPermissionFlags& p = o.permissions;
-  bool* flags[] = {&p.print, &p.modify, &p.copy, &p.annotate, &p.fillForms, &p.accessibility, &p.assemble,
-                   &p.highQualityPrint};
-  const QCheckBox* boxes[] = {CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7, CheckBox8, CheckBox9};
-  for (int i = 0; i < 8; ++i) *flags[i] = boxes[i] && boxes[i]->isChecked();
-  o.bit128 = bit128encCheck && bit128encCheck->isChecked();
   o.pdfVersionIndex = pdfversionindex;
   return o;
 }

@@ -857,16 +857,20 @@ TEST(RewriteWriter, EncryptedFilesKeepTheirMethod) {
     const fs::path out = dir / (std::string(c.name) + "-out.pdf");
     ASSERT_EQ(pass.WritePDFFile(out, opt), 1);
 
-    const TQpdfEncryption after = QpdfEncryption(out, "user");
-    EXPECT_EQ(after.R, c.R);
-    EXPECT_EQ(after.method, c.method);
-    EXPECT_EQ(after.keyBytes, c.keyBytes);
-    EXPECT_EQ(after.permissions, before.permissions);
-    EXPECT_FALSE(after.owner);
-    EXPECT_TRUE(QpdfEncryption(out, "owner").owner);
-    EXPECT_EQ(QpdfCheck(out, "user"), 0);
+    // The same protection as the source: method, both passwords, permissions; the same text.
+    auto expectAsBefore = [&] {
+      const TQpdfEncryption after = QpdfEncryption(out, "user");
+      EXPECT_EQ(after.R, c.R);
+      EXPECT_EQ(after.method, c.method);
+      EXPECT_EQ(after.keyBytes, c.keyBytes);
+      EXPECT_EQ(after.permissions, before.permissions);
+      EXPECT_FALSE(after.owner);
+      EXPECT_TRUE(QpdfEncryption(out, "owner").owner);
+      EXPECT_EQ(QpdfCheck(out, "user"), 0);
+      EXPECT_EQ(PdfText(out, "user"), plainText);
+    };
+    expectAsBefore();
     EXPECT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 2);  // no password: refused
-    EXPECT_EQ(PdfText(out, "user"), plainText);
     ASSERT_EQ(testsupport::Run({"qpdf", "--password=owner", "--decrypt", out.string(), (dir / "dec.pdf").string()}).status, 0);
     EXPECT_EQ(TextStrings(dir / "dec.pdf"), TextStrings(src));
 
@@ -875,7 +879,7 @@ TEST(RewriteWriter, EncryptedFilesKeepTheirMethod) {
       TRewritePass again;
       ASSERT_EQ(Decrypt(again, testsupport::ReadBytes(enc), {opened}).result, 1);
       const auto& kept = again.securityValues().kept;
-      if (c.R == "6" && std::string(c.name) == "aes_256_r5") {
+      if (std::string(c.name) == "aes_256_r5") {
         EXPECT_FALSE(kept.has_value());  // revision 5's values do not fit revision 6
         continue;
       }
@@ -888,14 +892,7 @@ TEST(RewriteWriter, EncryptedFilesKeepTheirMethod) {
       keep.keep = kept;
       keep.permissions = again.securityValues().permissions;
       ASSERT_EQ(again.WritePDFFile(out, keep), 1);
-      const TQpdfEncryption kept1 = QpdfEncryption(out, "user");
-      EXPECT_EQ(kept1.R, c.R);
-      EXPECT_EQ(kept1.method, c.method);
-      EXPECT_EQ(kept1.permissions, before.permissions);
-      EXPECT_FALSE(kept1.owner);
-      EXPECT_TRUE(QpdfEncryption(out, "owner").owner);
-      EXPECT_EQ(QpdfCheck(out, "user"), 0);
-      EXPECT_EQ(PdfText(out, "user"), plainText);
+      expectAsBefore();
     }
   }
 }
@@ -918,7 +915,8 @@ TEST(RewriteWriter, EncryptedStreamsGetTheirTrueLength) {
   m.Obj(7, "<< /Title () /Subject (\\(x\\)) /Keywords <> >>");
   m.Stream(8, "<< /Length 0 >>", "");
   m.Stream(9, "<< >>", " /X1 Do");
-  m.End(m.Classic(10, "/Root 1 0 R /Info 7 0 R"));
+  m.Obj(10, "<< /Length 77 /Note (not a stream) >>");  // a dictionary keeps its own /Length
+  m.End(m.Classic(11, "/Root 1 0 R /Info 7 0 R"));
   testsupport::TempDir dir;
   testsupport::WriteBytes(dir / "in.pdf", m.s);
   ASSERT_EQ(QpdfCheck(dir / "in.pdf"), 3);  // the stream without /Length
@@ -949,6 +947,8 @@ TEST(RewriteWriter, EncryptedStreamsGetTheirTrueLength) {
     const std::string dict6 = shown("6", false);
     EXPECT_NE(dict6.find("/Foo << /Length 999 >>"), std::string::npos) << dict6;
     EXPECT_NE(dict6.find("/Bar [ /Length ]"), std::string::npos) << dict6;
+    const std::string other = shown("10", false);
+    EXPECT_NE(other.find("/Length 77"), std::string::npos) << other;
     const std::string info = shown("7", false);
     EXPECT_NE(info.find("/Title ()"), std::string::npos) << info;
     EXPECT_NE(info.find("/Subject (\\(x\\))"), std::string::npos) << info;

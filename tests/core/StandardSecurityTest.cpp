@@ -59,6 +59,22 @@ TPermissionFlags Flags(bool all, bool printOnly = false) {
   return f;
 }
 
+// What a reader finds in the encryption dictionary the writer's values make.
+TEncryptionParams ReaderParams(const TWriterSecurity& ws) {
+  TEncryptionParams params;
+  params.R = ws.R;
+  params.V = ws.V;
+  params.keyLength = KeyLengthBytes(true, ws.lengthBits, ws.V);
+  params.P = ParsePermissions(std::to_string(ws.P));
+  params.O = ws.O;
+  params.U = ws.U;
+  params.OE = ws.OE;
+  params.UE = ws.UE;
+  params.id = ws.id;
+  params.stringsUseAes = params.streamsUseAes = ws.method.aes;
+  return params;
+}
+
 // ---- a small PDF object reader, enough for qpdf's listings and the objects of the fixtures ----
 
 struct PdfValue {
@@ -636,16 +652,7 @@ TEST_P(SecurityQpdfMade, KeptPasswordsProtectTheNextFileWithBoth) {
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->method, MethodOfFile(source));
     const TWriterSecurity ws = MakeWriterSecurity(*kept, Flags(false, true), NewDocumentId());
-    TEncryptionParams params;
-    params.R = ws.R;
-    params.V = ws.V;
-    params.keyLength = KeyLengthBytes(true, ws.lengthBits, ws.V);
-    params.P = ws.P;
-    params.O = ws.O;
-    params.U = ws.U;
-    params.OE = ws.OE;
-    params.UE = ws.UE;
-    params.id = ws.id;
+    const TEncryptionParams params = ReaderParams(ws);
     const TAuthResult asUser = Authenticate(params, user);
     const TAuthResult asOwner = Authenticate(params, owner);
     // An empty user password that is also the owner's opens as the owner.
@@ -775,14 +782,7 @@ TEST_P(SecurityWriter, QpdfAndPdftotextReadTheFile) {
     EXPECT_NE(text.out.find("Hello writer"), std::string::npos) << text.out;
   }
   // Our own reader takes both passwords back.
-  TEncryptionParams params;
-  params.R = ws.R;
-  params.V = ws.V;
-  params.keyLength = KeyLengthBytes(true, ws.lengthBits, ws.V);
-  params.P = ParsePermissions(std::to_string(ws.P));
-  params.O = ws.O;
-  params.U = ws.U;
-  params.id = ws.id;
+  const TEncryptionParams params = ReaderParams(ws);
   EXPECT_EQ(Authenticate(params, user).fileKey, ws.fileKey);
   EXPECT_EQ(Authenticate(params, owner.empty() ? user : owner).accepted, TPasswordKind::Owner);
 }
@@ -854,17 +854,7 @@ TEST(SecurityWriterValues, EveryMethodReadsBackInTheReader) {
     EXPECT_EQ(ws.O.size(), hashBytes);
     EXPECT_EQ(ws.U.size(), hashBytes);
 
-    TEncryptionParams params;
-    params.R = ws.R;
-    params.V = ws.V;
-    params.keyLength = KeyLengthBytes(true, ws.lengthBits, ws.V);
-    params.P = ws.P;
-    params.O = ws.O;
-    params.U = ws.U;
-    params.OE = ws.OE;
-    params.UE = ws.UE;
-    params.id = ws.id;
-    params.stringsUseAes = params.streamsUseAes = method.aes;
+    const TEncryptionParams params = ReaderParams(ws);
     const TAuthResult asUser = Authenticate(params, user);
     EXPECT_EQ(asUser.accepted, TPasswordKind::User);
     EXPECT_EQ(ToHex(asUser.fileKey), ToHex(ws.fileKey));

@@ -1,6 +1,7 @@
 // The rewriting pass on arbitrary bytes: reading must end without reading outside the buffer,
 // whatever the cross-reference data, object streams or encryption dictionary say, and the
-// writer must turn whatever store came out into a file (plain, or RC4 when the input asks).
+// writer must turn whatever store came out into a file (plain, or encrypted when the input asks:
+// RC4, or an encrypted input's own method and passwords as a save keeps them).
 #include <unistd.h>
 
 #include <cstdint>
@@ -48,6 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.encrypt = size % 2 == 1;
   options.userPassword = std::u16string(u"u");  // assigning the literal trips GCC 12's false -Wrestrict
   options.bit128 = size % 4 == 1;
+  const vellumor::TRewriteSecurity& found = pass.securityValues();
+  if (found.encrypted && size % 3 != 0) {
+    options.method = found.method;
+    if (size % 3 == 1) options.keep = found.kept;
+  }
   try {
     pass.WritePDFFile(OutputFile(), options);
   } catch (const std::ios_base::failure&) {

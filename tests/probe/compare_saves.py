@@ -87,6 +87,16 @@ def images_of(path, password):
     return rows
 
 
+def page_sizes(path, password, last):
+    """{page: (width, height)} in points as Poppler gives them."""
+    r = run(["pdfinfo", "-f", "1", "-l", str(last)] + poppler_pw(password) + [str(path)])
+    sizes = {}
+    if r is not None:
+        for m in re.finditer(r"^Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+)", r.stdout, re.M):
+            sizes[int(m.group(1))] = (float(m.group(2)), float(m.group(3)))
+    return sizes
+
+
 def references(path, password):
     """(present object numbers, set of referenced numbers) from qpdf --json."""
     r = run(["qpdf", "--json=2", "--json-key=qpdf"] + pw(password) + [str(path)])
@@ -176,8 +186,14 @@ def check_file(args, index, path):
         tag = f"{path.name} ({kind})"
         checks += 1
         if saved["result"] != 1 or not out.exists():
-            failures.append(f"{tag}: not saved")
+            # A save the program refuses with its message (what it cannot write yet) is no fault.
+            if "not available yet" not in saved.get("message", ""):
+                failures.append(f"{tag}: not saved ({saved.get('message', '')})")
             continue
+        # A copy whose owner password was not known opens with the empty user password as its
+        # source did (the owner password given then is not the copy's).
+        if password and run(["qpdf", "--requires-password", str(out)]).returncode != 0:
+            password = ""
         status = qpdf_check(out, password)
         # Errors and warnings only where the source has them too (damaged data is copied as it is).
         severity = {0: 0, 3: 1, 2: 2}
@@ -194,6 +210,10 @@ def check_file(args, index, path):
             if new:
                 failures.append(f"{tag}: references to missing objects {new[:10]}")
         pages = page_count(out, password)
+        if source_pages is None:
+            # Poppler cannot read the source: qpdf counts the pages of the copy.
+            r = run(["qpdf", "--show-npages"] + pw(password) + [str(out)])
+            pages = int(r.stdout.strip()) if r is not None and r.stdout.strip().isdigit() else None
         # The file holds the pages the program read; a damaged source whose pages Poppler
         # counts otherwise is compared by count only.
         read = probe.get("pages", 0)
@@ -224,6 +244,17 @@ def check_file(args, index, path):
             src = renders(path, password, work / f"src-{kind}", args.dpi, first, expect)
             dst = renders(out, password, work / f"out-{kind}", args.dpi, first, expect)
             if src is not None and dst is not None and src:
+                # A page without a usable /MediaBox is shown, and saved, with the program's
+                # default box, where Poppler takes its own: such pages are not compared.
+                boxes = probe.get("boxes", [])
+                sizes = page_sizes(path, password, max(src))
+                def same_box(p):
+                    i = p - 1
+                    if i >= len(boxes) or p not in sizes:
+                        return True
+                    m = boxes[i]["crop"]
+                    return abs((m[2] - m[0]) - sizes[p][0]) < 1 and abs((m[3] - m[1]) - sizes[p][1]) < 1
+                src = {p: f for p, f in src.items() if same_box(p)}
                 pairs = [(dst[p], src[p]) for p in sorted(src) if p in dst]
                 if len(pairs) != len(src):
                     failures.append(f"{tag}: Poppler rendered {len(dst)} pages, the source {len(src)}")

@@ -215,6 +215,7 @@ struct Probe {
     int result = -1;
     double ms = 0;
     int64_t size = 0;
+    std::string message;  // why the save refused, when it did
   };
   Saved saved, edited;
 
@@ -291,7 +292,8 @@ struct Probe {
     }
     auto savedJson = [](const Saved& v) {
       return "{\"file\":" + JsonString(v.file) + ",\"result\":" + std::to_string(v.result) +
-             ",\"ms\":" + JsonNumber(v.ms) + ",\"size\":" + std::to_string(v.size) + "}";
+             ",\"ms\":" + JsonNumber(v.ms) + ",\"size\":" + std::to_string(v.size) +
+             ",\"message\":" + JsonString(v.message) + "}";
     };
     if (saved.result >= 0) s += ",\"save\":" + savedJson(saved);
     if (edited.result >= 0) s += ",\"edit\":" + savedJson(edited);
@@ -462,6 +464,7 @@ void SaveDocument(vellumor::TDocument& doc, const fs::path& dir, const fs::path&
     into.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::error_code ec;
     into.size = into.result == 1 ? static_cast<int64_t>(fs::file_size(out, ec)) : 0;
+    into.message = QString::fromStdU16String(doc.saveerror).toStdString();
   };
   save(dir / (file.stem().string() + ".pdf"), p.saved);
   if (!edit || doc.pages.Count() == 0) return;

@@ -460,20 +460,56 @@ TEST(SaveQpdf, BackupCopyBeforeReplacingAFile) {
   EXPECT_EQ(QpdfCheck(target), 0);
 }
 
-TEST(SaveQpdf, ProtectedFileIsSavedProtectedAsItCame) {
-  const fs::path source = testsupport::Corpus("py-pdf/005-libreoffice-writer-password_libreoffice-writer-password.pdf");
+TEST(SaveQpdf, ProtectedFileIsSavedNoWeakerThanItCame) {
+  struct Case {
+    const char* file;
+    const char16_t* password;
+    bool needspassword;  // the copy asks for a password as the source did
+  } cases[] = {
+      {"py-pdf/005-libreoffice-writer-password_libreoffice-writer-password.pdf", u"openpassword", true},
+      // Opened with the owner password: the user password is not known, the owner one opens it.
+      {"qpdf/enc-R2,V1,U=view,O=view.pdf", u"view", true},
+      // Opened with the empty user password: the owner password is not known; the copy keeps
+      // the restrictions under an owner password nobody knows.
+      {"qpdf/enc-R2,V1,O=master.pdf", u"master", false},
+  };
+  for (const Case& c : cases) {
+    const fs::path source = testsupport::Corpus(c.file);
+    if (!fs::exists(source)) GTEST_SKIP() << "corpus file missing";
+    TempDir dir;
+    TSaveDocument doc;
+    doc.headlesspasswords = {c.password};
+    ASSERT_TRUE(doc.openthePDFnow(source)) << c.file;
+    const fs::path out = dir / "out.pdf";
+    ASSERT_EQ(doc.SaveDocumentTo(out, false), 1) << c.file;
+    EXPECT_EQ(testsupport::Run({"qpdf", "--is-encrypted", out.string()}).status, 0) << c.file;
+    EXPECT_EQ(testsupport::Run({"qpdf", "--requires-password", out.string()}).status == 0, c.needspassword) << c.file;
+    const std::string pw = c.needspassword ? testsupport::ShowUtf16(c.password) : "";
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", "--password=" + pw, out.string()}).status, 0) << c.file;
+    EXPECT_EQ(testsupport::PdfinfoPages(out, pw), static_cast<int>(doc.pages.Count())) << c.file;
+    const std::string shown = testsupport::Run({"qpdf", "--show-encryption", "--password=" + pw, out.string()}).out;
+    const std::string original =
+        testsupport::Run({"qpdf", "--show-encryption", "--password=" + testsupport::ShowUtf16(c.password), source.string()}).out;
+    // The same permissions as the source (the /P line).
+    const auto pline = [](const std::string& t) { return t.substr(t.find("P = "), t.find('\n', t.find("P = ")) - t.find("P = ")); };
+    EXPECT_EQ(pline(shown), pline(original)) << c.file;
+    EXPECT_NE(shown.find("Supplied password is user password"), std::string::npos) << c.file << shown;
+    EXPECT_EQ(doc.afilename, out);
+    // The plain intermediate file is gone.
+    for (const auto& e : fs::directory_iterator(PrivateTempFolder()))
+      EXPECT_NE(e.path().filename().string().rfind("decrpt", 0), 0u) << e.path();
+  }
+}
+
+TEST(SaveQpdf, AttachmentsLockedWithTheirOwnPasswordRefuseTheSave) {
+  // Saving without their encryption would leave their bytes unreadable for good.
+  const fs::path source = testsupport::Corpus("qpdf/enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf");
   if (!fs::exists(source)) GTEST_SKIP() << "corpus file missing";
   TempDir dir;
   TSaveDocument doc;
-  doc.headlesspasswords = {u"openpassword"};
   ASSERT_TRUE(doc.openthePDFnow(source));
-  const fs::path out = dir / "out.pdf";
-  ASSERT_EQ(doc.SaveDocumentTo(out, false), 1);
-  EXPECT_EQ(testsupport::Run({"qpdf", "--is-encrypted", out.string()}).status, 0);
-  EXPECT_EQ(testsupport::Run({"qpdf", "--check", "--password=openpassword", out.string()}).status, 0);
-  EXPECT_EQ(testsupport::PdfinfoPages(out, "openpassword"), static_cast<int>(doc.pages.Count()));
-  EXPECT_EQ(doc.afilename, out);
-  // The plain intermediate file is gone.
-  for (const auto& e : fs::directory_iterator(PrivateTempFolder()))
-    EXPECT_NE(e.path().filename().string().rfind("decrpt", 0), 0u) << e.path();
+  ASSERT_FALSE(doc.lockedattachments.streams.empty());
+  EXPECT_EQ(doc.SaveDocumentTo(dir / "out.pdf", false), 0);
+  EXPECT_FALSE(fs::exists(dir / "out.pdf"));
+  EXPECT_FALSE(doc.saveerror.empty());
 }
