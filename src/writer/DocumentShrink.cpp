@@ -58,10 +58,6 @@ int32_t TDocument::ShrinkPictures(const TShrinkRequest& r) {
   // The copies are written and read as copies: the document keeps its name.
   notrealsave = 1;
   reopeningcopy = true;
-  shrinkbwlist = r.bwlist;
-  shrinkpalettepics = r.palettepics;
-  shrinktruecolorpics = r.truecolorpics;
-
   shrinkpdfnow = false;
   if (SavePDFNEW(temp) != 1) return 0;
   if (!openthePDFnow(temp) || pages.Count() == 0) {
@@ -69,6 +65,10 @@ int32_t TDocument::ShrinkPictures(const TShrinkRequest& r) {
     return 0;
   }
 
+  // Set after the reopening: the settings steer the second save only.
+  shrinkbwlist = r.bwlist;
+  shrinkpalettepics = r.palettepics;
+  shrinktruecolorpics = r.truecolorpics;
   shrinkpdfnow = true;
   reducerate = std::clamp(r.reducerate, 1, 100);
   limitpicwidth = r.limit;
