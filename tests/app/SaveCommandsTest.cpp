@@ -74,7 +74,9 @@ TEST(SaveCommands, SaveAsTakesTheDialogsNameOrNothing) {
     EXPECT_EQ(fs::exists(target), !cancel);
     EXPECT_EQ(w.form.afilename, cancel ? w.file : target);
     EXPECT_EQ(w.form.modifieddocument, cancel);
-    if (!cancel) EXPECT_EQ(Qpdf({"--check", target.string()}), 0);
+    if (!cancel) {
+      EXPECT_EQ(Qpdf({"--check", target.string()}), 0);
+    }
   }
 }
 
@@ -90,7 +92,9 @@ TEST(SaveCommands, CloseQueriesSaveOnYesAndStayWhenTheSaveFails) {
     w.form.SetStateToModified();
     w.form.CloseBtnExecute();
     EXPECT_EQ(w.form.pages.Count() == 0, !fails) << fails;
-    if (!fails) EXPECT_EQ(Qpdf({"--check", w.file.string()}), 0);
+    if (!fails) {
+      EXPECT_EQ(Qpdf({"--check", w.file.string()}), 0);
+    }
   }
 }
 
