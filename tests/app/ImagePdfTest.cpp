@@ -71,16 +71,36 @@ std::string Render(const fs::path& pdf, int page) {
   return ReadText(stem.string() + ".ppm");
 }
 
+// PSNR of two PPM renders over the area both cover (the canvas makes its pages one unit smaller
+// than asked); 0 when either is no render.
 double Psnr(const std::string& a, const std::string& b, bool invert) {
-  if (a.size() != b.size() || a.size() < 20) return 0;
-  const size_t header = a.find("255\n") + 4;
+  struct Ppm {
+    int w = 0, h = 0;
+    size_t data = 0;
+  };
+  auto parse = [](const std::string& s) {
+    Ppm p;
+    std::istringstream in(s);
+    std::string magic;
+    int max = 0;
+    in >> magic >> p.w >> p.h >> max;
+    if (magic != "P6" || !in) return Ppm{};
+    p.data = static_cast<size_t>(in.tellg()) + 1;
+    if (s.size() < p.data + size_t(p.w) * size_t(p.h) * 3) return Ppm{};
+    return p;
+  };
+  const Ppm pa = parse(a), pb = parse(b);
+  const int w = std::min(pa.w, pb.w), h = std::min(pa.h, pb.h);
+  if (w <= 0 || h <= 0) return 0;
   double sum = 0;
-  for (size_t i = header; i < a.size(); ++i) {
-    const int va = static_cast<uint8_t>(a[i]);
-    const int vb = invert ? 255 - static_cast<uint8_t>(b[i]) : static_cast<uint8_t>(b[i]);
-    sum += double(va - vb) * (va - vb);
-  }
-  const double mse = sum / static_cast<double>(a.size() - header);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 3; ++x) {
+      const int va = static_cast<uint8_t>(a[pa.data + size_t(y) * size_t(pa.w) * 3 + size_t(x)]);
+      int vb = static_cast<uint8_t>(b[pb.data + size_t(y) * size_t(pb.w) * 3 + size_t(x)]);
+      if (invert) vb = 255 - vb;
+      sum += double(va - vb) * (va - vb);
+    }
+  const double mse = sum / (double(w) * h * 3);
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 

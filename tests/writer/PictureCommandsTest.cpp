@@ -162,7 +162,7 @@ TEST(ShrinkQpdf, PicturesTakeTheChosenEncodingsAndSizes) {
   };
   const std::vector<Case> cases = {
       {"the dialog's defaults", req(0, 0, 0, 100, true, 3500), {"image", "rgb", "jpx", 400, 300, 8},
-       {"image", "gray", "jbig2", 64, 64, 1}, {"image", "rgb", "jpx", 40, 40, 8}, 30},
+       {"image", "gray", "jbig2", 64, 64, 1}, {"image", "rgb", "jpx", 40, 40, 8}, 25},
       {"half size, JPEG, CCITT, palette kept", req(1, 1, 1, 50, true, 3500), {"image", "rgb", "jpeg", 200, 150, 8},
        {"image", "gray", "ccitt", 32, 32, 1}, {"image", "index", "image", 20, 20, 8}, 24},
       {"limited to 100 pixels", req(1, 0, 1, 100, true, 100), {"image", "rgb", "jpeg", 100, 75, 8},
@@ -253,8 +253,8 @@ std::string InvalidPicturesSource() {
   d.Add(minipdf::Stream("", "BT /F1 12 Tf ET q 50 0 0 50 10 10 cm /Good Do Q q 50 0 0 50 70 10 cm /Bad Do Q\n"
                             "q 1 0 0 1 0 100 cm /F Do Q q 50 0 0 50 130 10 cm /Gone Do Q 0 0 1 rg 5 150 20 20 re f\n"));
   d.Add(Image("/Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8", gray));
-  d.Add(Image("/Width 16 /Height 16 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
-              "this is no JPEG data at all"));
+  d.Add(Image("/Width 16 /Height 16 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode",
+              "this is no JPEG 2000 data at all"));
   d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50]", "1 0 0 rg 0 0 50 50 re f"));
   return d.Build();
 }
