@@ -264,6 +264,7 @@ bar ActionMainMenuBar1
     ShowMemPicBtn | Set compression method for pict&ures...
     Compress1 | Compre&ss
       ShrinkPDF | &Compress pictures to shrink PDF...
+      Action13 | Remove &invalid pictures
       AnalysePDFBtn | &Remove all unused objects and save pdf file as...
       FileReducefilesize1 | R&emove unused ressources and objects...
   MenuItem1 | &Options
@@ -956,6 +957,7 @@ void TMainForm::BindCommands() {
   BindPageListCommands(bound);
   BindPageCommands(bound);
   BindSaveCommands(bound);
+  BindPictureCommands(bound);
   for (QAction* action : std::as_const(actionsbyname))
     if (!bound.contains(action->objectName())) action->setEnabled(false);
 }

@@ -120,7 +120,7 @@ void TMainForm::SecurityOfOpenedFile(const TRewriteSecurity& security) {
 }
 
 void TMainForm::DocumentOpened(const std::filesystem::path& fn) {
-  AddToLastOpenedFiles(QString::fromStdString(std::filesystem::absolute(fn).string()));
+  if (!reopeningcopy) AddToLastOpenedFiles(QString::fromStdString(std::filesystem::absolute(fn).string()));
 }
 
 void TMainForm::NoDocumentOpened() {

@@ -57,6 +57,8 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "writer/DocumentWriter.inc"
 #include "writer/DocumentWriterObjects.inc"
 #include "writer/DocumentWriterAnnot.inc"
+#include "writer/DocumentWriterImages.inc"
+#include "objectedit/DocumentObjectEdit.inc"
 #include "pages/DocumentPages.inc"
 #include "pages/DocumentPageCommands.inc"
 };

@@ -120,6 +120,12 @@ struct TBild {
   bool jbig2globalssetted = false, jbig2globalslensetted = false;
   std::vector<uint8_t> jbig2globalsbuf;
   std::unique_ptr<TDynaArray<TFormUseRect>> rres;
+  // Set by a save's numbering for its picture writer (nothing else reads them): how the picture
+  // is written, its new number (an added picture) and its JBIG2 globals stream's number.
+  uint8_t writekind = 0;
+  bool writejbig2 = false;
+  bool decodedforsave = false;  // numbering decoded it; the writer decodes again and lets go
+  int32_t writeobj = 0, globalsobj = 0;
 };
 
 }  // namespace vellumor

@@ -45,14 +45,6 @@ std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.
 
 }  // namespace
 
-std::u16string TDocument::UnsavableContent() {
-  for (uint32_t i = 0; i < bilder.Count(); ++i)
-    if (bilder[i].toinclude)
-      return u"A picture was added in this session. Saving added pictures is not available yet: the file was not "
-             u"saved.";
-  return {};
-}
-
 int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   TOptionsReset reset(*this);
   saveerror.clear();
@@ -64,7 +56,6 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
     return 0;
   };
   if (!fi || flen <= 0 || pages.Count() == 0) return fail(MessageText(5) + fn.u16string());
-  if (std::u16string why = UnsavableContent(); !why.empty()) return fail(why);
 
   // 1. The backup of the file about to be replaced.
   std::error_code ec;
@@ -141,7 +132,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   WritePages(w);
   if (w.aborted) {
     w.out.Abort();
-    return fail({});
+    return fail(w.abortmessage);
   }
   if (!rootsetted || !w.written.count(rootobj)) {
     w.out.Abort();
@@ -207,12 +198,6 @@ void TDocument::WriteTrailer(TPdfWriter& w) {
   w.WritePDFLine("startxref");
   w.WritePDFLine(std::to_string(w.xrefpos));
   w.WritePDFLine("%%EOF");
-}
-
-void TDocument::NumberPictures(TPdfWriter& w) {
-  // Pictures the program recompresses or adds belong to the picture writer; until it comes,
-  // every picture is a kept object (UnsavableContent refuses added ones).
-  (void)w;
 }
 
 void TDocument::CollectKeptResources(TPdfWriter& w) {

@@ -191,6 +191,7 @@ void TDocument::MarkObjectsNotToCopy(TPdfWriter& w, std::unordered_set<int32_t>&
     if (!page.changed && page.contentrefs)
       for (uint32_t c = 0; c < page.contentrefs->Count(); ++c) candidates.erase((*page.contentrefs)[c].obj);
   }
+  MarkChangedPicturesNotToCopy(donotcopy);
   for (int32_t n : candidates) donotcopy.insert(n);
   if (candidates.empty()) return;
 

@@ -67,6 +67,7 @@ class TPdfWriter {
   // The number the Pages node is written under (the catalog's, unless that one is taken).
   int32_t pagesnodeobj = 0, pagesnodegen = 0;
   bool aborted = false;
+  std::u16string abortmessage;  // why a writer stopped the save (empty for Escape)
   std::string line;
   // Numbers of the document-level objects this save writes anew.
   TDocumentObjectsPlan docplan;

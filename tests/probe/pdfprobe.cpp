@@ -5,6 +5,14 @@
 // pages deleted) as OUT_DIR/<stem>-edit.pdf; the JSON line gains "save" (and "edit") with the
 // result, milliseconds and the size written. With --attach FILE (window) the file is first
 // added through the embedded-file list's "Add file...".
+// Before that save: --compress N=jpeg|jpx|jbig2 gives
+// the picture of object N that compression (repeatable); --remove-invalid-pictures removes the
+// pictures that cannot be shown ("removed_pictures"); --shrink k=v,... shrinks the pictures
+// ("shrink": result, milliseconds) with bw=jbig2|ccitt, palette=truecolor|flate,
+// truecolor=jpx|jpeg, jpx=N, jpeg=N, rate=N, limit=0|1, max=N (the dialog's defaults otherwise).
+// pdfprobe --save OUT_DIR --image-pdf --dpi N [--pages A-B] [--invert] [--pdfa] FILE...: the pages
+// painted at N dpi into OUT_DIR/<stem>-images.pdf, one JPEG picture each (quality 85); the JSON
+// line gains "image_pdf" with the file, success, milliseconds and the message of a failure.
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
 // line, to the first painting of the page view that shows the opened document.
 // pdfprobe [--password P] --combine OUT IN...: the file combiner writes OUT from the inputs; one
@@ -51,6 +59,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -222,6 +232,13 @@ struct Probe {
   };
   Saved saved, edited;
   std::string pageop;  // --pageop: the steps' outcome (ProbePageOps.h)
+  int removedpictures = -1;  // --remove-invalid-pictures
+  std::string imagepdf;      // --image-pdf: the file written
+  bool imagepdfok = false;
+  double imagepdfms = 0;
+  std::string imagepdfmessage;
+  int shrinkresult = -1;     // --shrink
+  double shrinkms = 0;
 
   std::string Json() const {
     std::string s = "{\"file\":" + JsonString(file);
@@ -302,6 +319,12 @@ struct Probe {
     if (saved.result >= 0) s += ",\"save\":" + savedJson(saved);
     if (edited.result >= 0) s += ",\"edit\":" + savedJson(edited);
     if (!pageop.empty()) s += ",\"pageop\":" + pageop;
+    if (!imagepdf.empty())
+      s += ",\"image_pdf\":{\"file\":" + JsonString(imagepdf) + ",\"ok\":" + (imagepdfok ? "true" : "false") +
+           ",\"ms\":" + JsonNumber(imagepdfms) + ",\"message\":" + JsonString(imagepdfmessage) + "}";
+    if (removedpictures >= 0) s += ",\"removed_pictures\":" + std::to_string(removedpictures);
+    if (shrinkresult >= 0)
+      s += ",\"shrink\":{\"result\":" + std::to_string(shrinkresult) + ",\"ms\":" + JsonNumber(shrinkms) + "}";
     if (icons >= 0) s += ",\"icons\":{\"count\":" + std::to_string(icons) + ",\"ms\":" + JsonNumber(iconsms) + "}";
     if (!printed.empty())
       s += ",\"print\":{\"file\":" + JsonString(printed) + ",\"ok\":" + (printok ? "true" : "false") +
@@ -459,6 +482,50 @@ void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::
 
 // Saves the document as it is, then (with edit) with a line added to page 1 and the last of two
 // or more pages deleted.
+// What --compress, --shrink and --remove-invalid-pictures ask before the save.
+struct PictureChanges {
+  std::vector<std::pair<int32_t, int32_t>> compress;  // object, compressmode
+  std::optional<vellumor::TDocument::TShrinkRequest> shrink;
+  bool removeinvalid = false;
+};
+
+// "k=v,k=v" into a shrink request; false on an unknown key or value.
+bool ParseShrink(const std::string& text, vellumor::TDocument::TShrinkRequest& r) {
+  std::istringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos) return false;
+    const std::string k = item.substr(0, eq), v = item.substr(eq + 1);
+    const int n = std::atoi(v.c_str());
+    if (k == "bw" && (v == "jbig2" || v == "ccitt")) r.bwlist = v == "ccitt";
+    else if (k == "palette" && (v == "truecolor" || v == "flate")) r.palettepics = v == "flate";
+    else if (k == "truecolor" && (v == "jpx" || v == "jpeg")) r.truecolorpics = v == "jpeg";
+    else if (k == "jpx") r.jpeg2000 = n;
+    else if (k == "jpeg") r.jpeg = n;
+    else if (k == "rate") r.reducerate = n;
+    else if (k == "limit") r.limit = n != 0;
+    else if (k == "max") r.maxpixels = n;
+    else return false;
+  }
+  return true;
+}
+
+void ApplyPictureChanges(vellumor::TDocument& doc, const PictureChanges& c, Probe& p) {
+  for (const auto& [obj, mode] : c.compress)
+    for (uint32_t i = 0; i < doc.bilder.Count(); ++i)
+      if (doc.bilder[i].obj == obj && !doc.bilder[i].isform) {
+        doc.bilder[i].compressmode = mode;
+        doc.bilder[i].changed = true;
+      }
+  if (c.removeinvalid) p.removedpictures = doc.RemoveInvalidPictures();
+  if (c.shrink) {
+    const auto start = std::chrono::steady_clock::now();
+    p.shrinkresult = doc.ShrinkPictures(*c.shrink);
+    p.shrinkms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+}
+
 void SaveDocument(vellumor::TDocument& doc, const fs::path& dir, const fs::path& file, bool edit, Probe& p) {
   auto save = [&](const fs::path& out, Probe::Saved& into) {
     into.file = out.string();
@@ -627,6 +694,8 @@ int main(int argc, char** argv) {
   QString attach;  // --attach FILE: added to the embedded files before the save
   bool readannotations = true;  // --no-annotation-read: "Read in form fields and annotations" off
   std::string pageops;  // --pageop OPS: page commands before the save (ProbePageOps.h)
+  PictureChanges picturechanges;
+  bool imagepdf = false, imageinvert = false, imagepdfa = false;
   std::vector<fs::path> files;
   fs::path combineout;   // --combine OUT: the inputs follow
   bool outline = false;  // --outline
@@ -686,6 +755,35 @@ int main(int argc, char** argv) {
     }
     if (arg == "--pageop" && i + 1 < argc) {
       pageops = argv[++i];
+      continue;
+    }
+    if (arg == "--compress" && i + 1 < argc) {
+      const std::string v = argv[++i];
+      const size_t eq = v.find('=');
+      const std::string mode = eq == std::string::npos ? "" : v.substr(eq + 1);
+      const int m = mode == "jpeg" ? 1 : mode == "jpx" ? 2 : mode == "jbig2" ? 3 : 0;
+      if (m == 0) {
+        std::fprintf(stderr, "--compress N=jpeg|jpx|jbig2\n");
+        return 2;
+      }
+      picturechanges.compress.emplace_back(std::atoi(v.c_str()), m);
+      continue;
+    }
+    if (arg == "--shrink" && i + 1 < argc) {
+      vellumor::TDocument::TShrinkRequest r;
+      if (!ParseShrink(argv[++i], r)) {
+        std::fprintf(stderr, "--shrink bw=jbig2|ccitt,palette=truecolor|flate,truecolor=jpx|jpeg,jpx=N,jpeg=N,rate=N,limit=0|1,max=N\n");
+        return 2;
+      }
+      picturechanges.shrink = r;
+      continue;
+    }
+    if (arg == "--image-pdf" || arg == "--invert" || arg == "--pdfa") {
+      (arg == "--image-pdf" ? imagepdf : arg == "--invert" ? imageinvert : imagepdfa) = true;
+      continue;
+    }
+    if (arg == "--remove-invalid-pictures") {
+      picturechanges.removeinvalid = true;
       continue;
     }
     if (arg == "--edit") {
@@ -763,16 +861,21 @@ int main(int argc, char** argv) {
     fs::create_directories(printdir, ec);
     vellumor::gdi::SetScreenLogPixels(96);
   }
-  if (!render.dir.empty()) {
+  if (imagepdf && (savedir.empty() || render.dpi <= 0)) {
+    std::fprintf(stderr, "--image-pdf needs --save OUT_DIR and --dpi N\n");
+    return 2;
+  }
+  if (!render.dir.empty() || imagepdf) {
     std::error_code ec;
-    fs::create_directories(render.dir, ec);
+    if (!render.dir.empty()) fs::create_directories(render.dir, ec);
     // Zoom N / 96 x 100 gives N dots per inch only with the screen at 96.
     vellumor::gdi::SetScreenLogPixels(96);
   }
 
   // Options that show the document (painting, printing, page icons, the embedded-file list's
   // save command) need the main window; the rest reads the document without one.
-  const bool window = !render.dir.empty() || !printdir.empty() || icons || !detach.empty() || !attach.isEmpty();
+  const bool window =
+      !render.dir.empty() || !printdir.empty() || icons || !detach.empty() || !attach.isEmpty() || imagepdf;
   if (!window) {
     testsupport::LoadFontconfigOutsideLeakCheck();
     TProbeDocument doc;
@@ -786,10 +889,12 @@ int main(int argc, char** argv) {
       const vellumor::TLimitCountScope limitscope(&limitcounts);
       std::vector<std::string> lines;
       Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures, annotations);
-      if (!savedir.empty() && p.ok && !pageops.empty())
+      if (!savedir.empty() && p.ok && !pageops.empty()) {
         p.pageop = probe::pageops::Run(doc, pageops, savedir, f, argv[0], JsonString);
-      else if (!savedir.empty() && p.ok)
+      } else if (!savedir.empty() && p.ok) {
+        ApplyPictureChanges(doc, picturechanges, p);
         SaveDocument(doc, savedir, f, edit, p);
+      }
       PrintProbe(limitcounts.AddTo(p.Json()), lines);
     }
     return 0;
@@ -830,6 +935,18 @@ int main(int argc, char** argv) {
     std::vector<std::string> lines;
     Probe p = ProbeFile(form, messages, f, objects ? &lines : nullptr, pictures, annotations);
     if (!render.dir.empty() && p.ok) RenderPages(form, render, f, p);
+    if (imagepdf && p.ok) {
+      NoToolChosen(form);
+      const fs::path out = savedir / (f.stem().string() + "-images.pdf");
+      vellumor::SetJPEGQual(85);
+      const auto start = std::chrono::steady_clock::now();
+      const std::u16string failure =
+          form.WritePagesAsPictures(out, render.dpi, render.first, render.last, imageinvert, imagepdfa);
+      p.imagepdfms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      p.imagepdf = out.string();
+      p.imagepdfok = failure.empty();
+      p.imagepdfmessage = QString::fromStdU16String(failure).toStdString();
+    }
     // --detach: each listed embedded file saved by the list's "Save file..." as 1.bin, 2.bin ...
     if (!detach.empty() && p.ok) {
       form.EmbeddedForm->Fill(&form.EmbeddedFiles);

@@ -1,0 +1,19 @@
+// Pieces of "Save PDF file and convert content into images" that need no window.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pixtrel3/Pixtrel3.h"
+
+namespace vellumor {
+
+// Complements every colour byte of a 24-bit picture; the bytes that pad a row are left alone.
+void InvertOutputBitmap(dib& di);
+
+// The pages a range asks for, cut to 1 .. count; first > last when none is left.
+struct TImagePdfRange {
+  int32_t first = 1, last = 0;
+};
+TImagePdfRange ClampedPageRange(int32_t from, int32_t to, int32_t count);
+
+}  // namespace vellumor
