@@ -108,10 +108,11 @@ void ReadBorderStyle(TPdfFile& f, TComment& c, const std::vector<std::string>& t
   c.lw = 1;
   const std::vector<std::string> d = DictTokens(f, t);
   for (size_t i = 0; i + 1 < d.size(); ++i) {
+    // A value is never read as the next key: "/S /S" is the solid style.
     if (d[i] == "/W") {
-      Number(d[i + 1], c.lw);
+      Number(d[++i], c.lw);
     } else if (d[i] == "/S") {
-      c.style = WidenBytes(d[i + 1]);
+      c.style = WidenBytes(d[++i]);
     } else if (d[i] == "/D" && d[i + 1] == "[") {
       c.dcount = 0;
       for (size_t j = i + 2; j < d.size() && d[j] != "]"; ++j) {

@@ -99,7 +99,9 @@ void TDocument::WriteWidgetAnnotation(TPdfWriter& w, TComment& c) {
   if (IsCheckOrRadio(btn)) {
     const std::string state = !c.ischecked ? "/Off" : c.checkedstate.empty() ? "/Yes" : Bytes(c.checkedstate);
     w.WritePDFLine("/AS " + state);
-    w.WritePDFLine("/V " + state);
+    // The value is the field's: a widget below a field without a name of its own is no field,
+    // and a /V there would hide the field's value from other readers.
+    if (!c.parentsetted || c.captionsetted) w.WritePDFLine("/V " + state);
   } else {
     WriteKept(w, c.appearstate);
     WriteFieldValue(w, c, (c.ffflags & 0x1000) != 0);

@@ -9,7 +9,7 @@ parent-cycle         a widget whose /Parent chain leads back to itself
 contents-reference   a note whose /Contents is an indirect string
 squiggly             a squiggly underline (its /QuadPoints are required)
 ink-two-strokes      an ink annotation with two strokes
-square-without-c     a square without /C (a reader must not give it a black border)
+square-without-c     a square without /C (a reader must not give it a black border), solid /BS
 file-attachment      a file attachment with its own /AP and /FS
 redact               a redaction annotation
 stamp-own-ap         a standard stamp with an appearance of its own
@@ -106,7 +106,7 @@ def ink_two_strokes():
 
 def square_without_c():
     return form(["/Annots [4 0 R]"], [
-        "<< /Type /Annot /Subtype /Square /Rect [50 50 150 150] /IC [0 1 0] /BS << /W 3 >> >>",
+        "<< /Type /Annot /Subtype /Square /Rect [50 50 150 150] /IC [0 1 0] /BS << /W 3 /S /S >> >>",
     ])
 
 

@@ -52,7 +52,8 @@ def qpdf_json(path: pathlib.Path, password: str):
     if r.returncode not in (0, 3) or not r.stdout:
         return None
     try:
-        return json.loads(r.stdout)
+        # Names holding bytes that are not UTF-8 come out as they are.
+        return json.loads(r.stdout.decode("utf-8", "replace"))
     except json.JSONDecodeError:
         return None
 
@@ -235,7 +236,9 @@ def plain(value, objects, pages, depth=0):
 
 
 def close(a, b, tolerance):
-    if isinstance(a, list) and isinstance(b, list):
+    if isinstance(a, dict) and isinstance(b, dict):
+        return a.keys() == b.keys() and all(close(a[k], b[k], tolerance) for k in a)
+    if isinstance(a, (list, tuple)) and isinstance(b, (list, tuple)):
         return len(a) == len(b) and all(close(x, y, tolerance) for x, y in zip(a, b))
     if isinstance(a, (int, float)) and isinstance(b, (int, float)) and not isinstance(a, bool):
         return abs(a - b) <= tolerance
@@ -259,12 +262,17 @@ def annotation_values(d, objects, pages):
         "rect": rect,
         "F": flags if isinstance(flags, int) else 0,
         "C": numbers(color, objects) if isinstance(color, list) else None,
-        "Contents": text_of(resolve(objects, d.get("/Contents"))) if "/Contents" in d else None,
+        "Contents": line_breaks(text_of(resolve(objects, d.get("/Contents")))) if "/Contents" in d else None,
         "T": text_of(resolve(objects, d.get("/T"))) if "/T" in d else None,
         "points": points,
         "action": plain(d.get("/A"), objects, pages),
         "destination": plain(d.get("/Dest"), objects, pages),
     }
+
+
+def line_breaks(text):
+    """A text with every line break (CR LF, CR, LF) as LF: the writer keeps lines, not their bytes."""
+    return re.sub(r"\r\n?", "\n", text) if isinstance(text, str) else text
 
 
 def duplicate_names(fields):
@@ -279,7 +287,7 @@ def field_values(f):
         "fullname": f["fullname"],
         "fieldtype": f["fieldtype"] or "",
         "fieldflags": f["fieldflags"],
-        "value": text_of(f["value"]),
+        "value": line_breaks(text_of(f["value"])),
         "ischeckbox": f["ischeckbox"],
         "isradiobutton": f["isradiobutton"],
         "choices": f["choices"],
@@ -310,6 +318,8 @@ def compare_saved(name, src, out, failures, deviations):
     src_objects, out_objects = src["qpdf"][1], out["qpdf"][1]
     src_pages, out_pages = page_refs(src), page_refs(out)
     want, got = expected_annotations(src), expected_annotations(out)
+    if not want:
+        return 0, 0  # qpdf finds no pages in the source: nothing to hold the output against
     if len(want) != len(got):
         failures.append(f"{name}: pages {len(got)} != source {len(want)}")
         return 0, 0

@@ -378,7 +378,11 @@ TEST(SaveAnnotations, FieldTreesMadeInTheProgram) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "choice"), 2) << json;
   EXPECT_EQ(std::count(names.begin(), names.end(), "pair"), 2) << json;
   EXPECT_NE(json.find("\"isradiobutton\": true"), std::string::npos);
-  EXPECT_NE(json.find("\"value\": \"/Two\""), std::string::npos) << json;
+  // Both buttons read the group's value: a widget without a name carries no /V of its own.
+  int twos = 0;
+  for (size_t at = json.find("\"value\": \"/Two\""); at != std::string::npos; at = json.find("\"value\": \"/Two\"", at + 1))
+    ++twos;
+  EXPECT_EQ(twos, 2) << json;
   EXPECT_NE(json.find("\"value\": \"u:both\""), std::string::npos) << json;
   // /Fields lists each top field once: the read one, the group and the new parent.
   const std::regex fields(R"(\r/Fields \[([^\]]*)\])");
