@@ -90,6 +90,7 @@ void TDocument::ReadDocInfo() {
     if (t.size() < 2) continue;
     // A value given by reference is the first token of that object.
     std::string value = t[1];
+    if (value == "<>") value = "()";  // an empty hex string is an empty text
     int32_t obj = 0, gen = 0;
     if (t.size() == 4 && t[3] == "R" && ParseInteger(t[1], obj) && ParseInteger(t[2], gen)) {
       value.clear();

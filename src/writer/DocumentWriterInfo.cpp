@@ -86,12 +86,17 @@ void TDocument::WriteXMPMetadata(TPdfWriter& w) {
 void TDocument::WriteInfoDictionary(TPdfWriter& w) {
   const TDocumentObjectsPlan& plan = w.docplan;
   if (!plan.writeinfo || w.aborted) return;
+  const std::string created = PdfDateString(DateOf(infocreated));
+  const std::string changed = PdfDateString(DateOf(infochanged));
   w.StartObject(plan.infoobj, plan.infogen);
   w.WritePDFLine("<<");
-  // Entries the tab does not show (/Trapped, keys of other programs) as read.
+  // Entries the tab does not show (/Trapped, keys of other programs) as read, and a date the
+  // document could not read, rather than none.
   for (uint32_t k = 0; infodir && k < infodir->Count(); ++k) {
     const std::vector<std::string>& t = (*infodir)[k].tokens;
-    if (t.size() < 2 || IsManagedKey(t[0])) continue;
+    if (t.size() < 2) continue;
+    const bool unread = (t[0] == "/CreationDate" && created.empty()) || (t[0] == "/ModDate" && changed.empty());
+    if (IsManagedKey(t[0]) && !unread) continue;
     std::string entry;
     for (const std::string& tok : t) {
       if (!entry.empty()) entry += ' ';
@@ -101,8 +106,6 @@ void TDocument::WriteInfoDictionary(TPdfWriter& w) {
   }
   for (size_t i = 0; i < 6; ++i)
     w.WritePDFLine(std::string(kInfoKeys[i]) + " " + TextStringLiteral(infotexts[i].value_or(u"")));
-  const std::string created = PdfDateString(DateOf(infocreated));
-  const std::string changed = PdfDateString(DateOf(infochanged));
   if (!created.empty()) w.WritePDFLine("/CreationDate (" + created + ")");
   if (!changed.empty()) w.WritePDFLine("/ModDate (" + changed + ")");
   w.WritePDFLine(">>");

@@ -119,10 +119,13 @@ def attachments_of(path, password, folder):
     return files
 
 
-def outline_of(path, password):
-    """mutool show outline without the open/closed mark: items are written without /Count."""
+def outline_of(path, password, source=False):
+    """mutool show outline without the open/closed mark: items are written without /Count. A
+    source MuPDF reads only with warnings (a damaged table) is no yardstick: None."""
     r = run(["mutool", "show"] + (["-p", password] if password else []) + [str(path), "outline"])
-    return None if r is None or r.returncode != 0 else re.sub(r"(?m)^[-+|]", "", r.stdout)
+    if r is None or r.returncode != 0 or (source and re.search(r"warning|error", r.stderr)):
+        return None
+    return re.sub(r"(?m)^[-+|]", "", r.stdout)
 
 
 def dests_of(path, password):
@@ -232,6 +235,7 @@ def check_file(args, index, path):
     source_check = qpdf_check(path, password)
     source_refs = references(path, password)
     source_encrypted = run(["qpdf", "--is-encrypted", str(path)]).returncode == 0
+    attachments_only = False
     if source_encrypted:
         # Only embedded files encrypted (streams and strings in the clear): the save writes them
         # decrypted, after their password, into a plain file.
@@ -239,6 +243,7 @@ def check_file(args, index, path):
         if shown is not None and re.search(r"^stream encryption method: none$", shown.stdout, re.M) and \
                 re.search(r"^string encryption method: none$", shown.stdout, re.M):
             source_encrypted = False
+            attachments_only = True
     # A protected output keeps the source's passwords: the password that opened the source
     # opens it.
     for kind in ("save", "edit"):
@@ -297,14 +302,25 @@ def check_file(args, index, path):
             # The document-level objects the save writes anew from what it read.
             info_out, info_src = info_of(out, password), info_of(path, password)
             if info_src is not None:
+                # A text the source lacks is written empty: pdfinfo then shows it without a value.
+                # A date only Poppler could not read is not compared; a string's stray last byte
+                # (an odd UTF-16 length, a zero) shows as U+FFFD or NUL depending on the encoding.
+                def norm(v):
+                    return (v or "").rstrip("\x00\ufffd")
                 for key, value in (info_out or {}).items():
-                    if value != info_src[key]:
+                    if key.endswith("Date") and info_src[key] is None:
+                        continue
+                    if norm(value) != norm(info_src[key]):
                         failures.append(f"{tag}: pdfinfo {key} {value!r}, the source's {info_src[key]!r}")
             files_out = attachments_of(out, password, work / "files-out")
+            # Poppler cannot decrypt embedded files encrypted on their own: their names only.
             files_src = attachments_of(path, password, work / "files-src")
+            if attachments_only and files_src is not None and files_out is not None:
+                files_src = [name for name, _ in files_src]
+                files_out = [name for name, _ in files_out]
             if files_src is not None and files_out != files_src:
                 failures.append(f"{tag}: pdfdetach {files_out}, the source's {files_src}")
-            outline_src = outline_of(path, password)
+            outline_src = outline_of(path, password, source=True)
             if outline_src is not None and outline_of(out, password) != outline_src:
                 failures.append(f"{tag}: mutool show outline differs")
             dests_src = dests_of(path, password)
