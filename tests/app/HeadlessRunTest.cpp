@@ -16,6 +16,7 @@
 #include "MiniPdf.h"
 #include "app/FormStorage.h"
 #include "app/MainForm.h"
+#include "app/Texts.h"
 #include "platform/ModalHook.h"
 #include "support/TestSupport.h"
 
@@ -148,8 +149,8 @@ TEST(HeadlessRun, InformationBoxGoesToStandardErrorAndReturns) {
   ASSERT_TRUE(NoOneToAnswer());
   TMainForm form;
   StderrCapture err;
-  form.SaveActionExecute();  // an information box today: saving comes with the writer
-  EXPECT_TRUE(QString::fromStdString(err.Text()).contains(QStringLiteral("Saving PDF files is not available yet.")));
+  ShowInfoMessage(Text(52));
+  EXPECT_TRUE(QString::fromStdString(err.Text()).contains(Text(52)));
 }
 
 TEST(HeadlessRun, QuestionTakesItsDefaultAnswer) {

@@ -187,7 +187,7 @@ TEST(OpenFile, CloseAsksOnlyForAModifiedDocument) {
   struct Case {
     QMessageBox::StandardButton answer;
     bool closed;
-  } cases[] = {{QMessageBox::No, true}, {QMessageBox::Cancel, false}, {QMessageBox::Yes, false}};
+  } cases[] = {{QMessageBox::No, true}, {QMessageBox::Cancel, false}, {QMessageBox::Yes, true}};
   for (const Case& c : cases) {
     Responder responder;
     responder.answer = c.answer;
@@ -198,7 +198,7 @@ TEST(OpenFile, CloseAsksOnlyForAModifiedDocument) {
     ASSERT_EQ(responder.messages.size(), 1u);
     EXPECT_EQ(responder.messages[0].text, Text(157));
     EXPECT_EQ(responder.messages[0].caption, Text(156));
-    // Yes saves first; without a successful save the document stays open and modified.
+    // Yes saves first and closes once the save wrote the file.
     EXPECT_EQ(form.pages.Count(), c.closed ? 0u : 2u) << c.answer;
     EXPECT_EQ(form.modifieddocument, !c.closed) << c.answer;
   }
