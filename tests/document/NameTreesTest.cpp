@@ -88,8 +88,8 @@ TEST(NameTrees, DestinationTexts) {
   ASSERT_EQ(form.DestNames.Count(), 3u);
   EXPECT_EQ(form.DestNames[0].dest, u"/D\r\n[\r\n3\r\n0\r\nR\r\n/Fit\r\n]\r\n");
   EXPECT_EQ(form.DestNames[0].obj, 5);
-  // A name that refers to the array itself keeps no text; the reference stays for the lookup.
-  EXPECT_TRUE(form.DestNames[1].dest.empty());
+  // A name that refers to the array itself gets the array's text; the reference stays too.
+  EXPECT_EQ(form.DestNames[1].dest, form.DestNames[0].dest);
   EXPECT_EQ(form.DestNames[1].obj, 6);
   EXPECT_EQ(form.DestNames[2].dest, u"/D\r\n[\r\n3\r\n0\r\nR\r\n/XYZ\r\n10\r\n20\r\n0\r\n]\r\n");
   EXPECT_EQ(form.DestNames[2].obj, 0);
