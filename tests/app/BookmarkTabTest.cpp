@@ -206,7 +206,10 @@ TEST(BookmarkTab, TitleEdits) {
     t.form.TreeView1->setCurrentItem(t.form.TreeView1->topLevelItem(1));
     t.form.Rename1->trigger();
     EXPECT_FALSE(t.form.modifieddocument);
-    auto* editor = t.form.TreeView1->viewport()->findChild<QLineEdit*>();
+    // The open editor: a closed one may linger until its deferred deletion.
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : t.form.TreeView1->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
     ASSERT_NE(editor, nullptr);
     editor->setText(c.typed);
     QTest::keyClick(editor, Qt::Key_Return);

@@ -2,6 +2,8 @@
 // the information dictionary in the "Information" tab.
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -95,8 +97,11 @@ TEST(DocInfo, TextsAndDates) {
   EXPECT_EQ(form.Edit4->text(), QString::fromUtf16(u"T\u00EDtulo \u4E2D"));
   EXPECT_EQ(form.Edit5->text(), QStringLiteral("Subject"));
   EXPECT_EQ(form.Edit6->text(), QStringLiteral("one two"));
-  EXPECT_EQ(form.DateTimePicker1->date(), QDate(2023, 4, 5));
-  EXPECT_EQ(form.DateTimePicker2->time(), QTime(6, 15, 30));
+  // The tab shows the moment on the local clock (+02'00' in the file).
+  const QDateTime created =
+      QDateTime(QDate(2023, 4, 5), QTime(6, 15, 30), QTimeZone::fromSecondsAheadOfUtc(7200)).toLocalTime();
+  EXPECT_EQ(form.DateTimePicker1->date(), created.date());
+  EXPECT_EQ(form.DateTimePicker2->time(), created.time());
   // A date without its time changes neither control.
   EXPECT_GE(form.DateTimePicker3->date(), today);
   // The writer's copy keeps every key, also those the tab does not show.

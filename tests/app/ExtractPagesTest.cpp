@@ -35,7 +35,7 @@ std::string FivePages() {
 std::vector<int> PageWidths(const fs::path& pdf) {
   const auto r = testsupport::Run({"pdfinfo", "-f", "1", "-l", "99", pdf.string()});
   std::vector<int> widths;
-  static const std::regex size(R"(Page +\d+ size: (\d+) x)");
+  static const std::regex size(R"(Page +\d+ size: +(\d+)(\.\d+)? x)");
   for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), size); it != std::sregex_iterator(); ++it)
     widths.push_back(std::stoi((*it)[1].str()));
   return widths;

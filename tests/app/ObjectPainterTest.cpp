@@ -9,6 +9,7 @@
 
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
+#include "images/PictureDecoding.h"
 #include "render/BitmapPart.h"
 #include "render/PaintRun.h"
 #include "support/FontFiles.h"
@@ -313,11 +314,13 @@ TEST(ObjectPainter, FormsAndTheirNesting) {
   auto scene = [](Scene& s) {
     TBild* form = s.form.bilder.Add();
     form->isform = true;
-    const std::string content = "1 0 0 rg -5 -5 20 20 re f";  // spills over the box [0 0 10 10]
-    form->formpoi.assign(content.begin(), content.end());
-    form->formlen = static_cast<int32_t>(content.size());
     const float box[4] = {0, 0, 10, 10};
     std::copy(box, box + 4, form->bbox);
+    // Framed with its box as the form reader frames a form's stream.
+    const std::string content = FormContentOpening(*form) + "1 0 0 rg -5 -5 20 20 re f" +  // spills over the box
+                                FormContentClosing(*form);
+    form->formpoi.assign(content.begin(), content.end());
+    form->formlen = static_cast<int32_t>(content.size());
     ttext& o = s.Add(kObjPicture);
     o.bildnr = 0;
     o.matrix0 = TMatrixx{10, 0, 0, 10, 50, 50};

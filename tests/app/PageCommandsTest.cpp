@@ -245,22 +245,19 @@ TEST(PageCommands, RemovalThatDoesNotOpenBringsTheDocumentBack) {
   EXPECT_TRUE(doc.afilename.empty());
 }
 
-// The writer refuses the document (an annotation it cannot write yet): nothing is rebuilt, the
-// annotation stays.
+// The writer refuses the document (here: it holds no file data to copy): nothing is rebuilt.
 TEST(PageCommands, DocumentTheWriterRefusesIsNotRebuilt) {
   Window w;
   ASSERT_TRUE(w.Open(TextPages(2)));
-  TPageRec& page = w.form.pages[0];
-  if (!page.annots) page.annots = std::make_unique<TDynaArray<TComment>>();
-  page.annots->Add();
   const int before = TempFilesLeft();
+  const int32_t length = w.form.flen;
+  w.form.flen = 0;
   EXPECT_FALSE(w.form.AddPagesList({w.Write("other.pdf", TextPages(1, "other"))}));
   w.form.pages[1].deleted = true;
   w.form.DeleteMarkedPagesExecute();
+  w.form.flen = length;
   EXPECT_EQ(w.form.pages.Count(), 2u);
   EXPECT_TRUE(w.form.pages[1].deleted);
-  ASSERT_TRUE(w.form.pages[0].annots);
-  EXPECT_EQ(w.form.pages[0].annots->Count(), 1u);
   EXPECT_FALSE(w.form.modifieddocument);
   EXPECT_EQ(TempFilesLeft(), before);
   EXPECT_EQ(w.responder.messages.size(), 2u);

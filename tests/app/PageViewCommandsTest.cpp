@@ -198,12 +198,14 @@ TEST(PageViewCommands, NavigationZoomAndRotationActions) {
   EXPECT_EQ(v.form.viewrotation, 2);
 }
 
-TEST(PageViewCommands, ZoomToHeightOfAPageWithoutHeightKeepsTheZoom) {
+// A media box without area is read as 612 x 792, so the zoom fits that height.
+TEST(PageViewCommands, ZoomToHeightOfAPageWithoutHeightFitsLetterHeight) {
   View v;
   ASSERT_TRUE(v.Open(1, "/MediaBox [0 0 612 0]"));
   v.form.zoomed->setValue(120);
   v.Trigger("ZoomHeightBtn");
-  EXPECT_DOUBLE_EQ(v.form.zoomed->value(), 120);
+  const double e = std::nearbyint(792 * 96 / 72.0);
+  EXPECT_NEAR(v.form.zoomed->value(), (v.form.ScrollBox1->viewport()->height() * 100.0 - 1000) / e, 0.01);
 }
 
 TEST(PageViewCommands, RulersShowBesideTheView) {

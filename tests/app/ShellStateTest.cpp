@@ -88,8 +88,8 @@ TEST(ShellState, CloseQueryProtectsUnsavedChanges) {
     size_t messages;
   } cases[] = {
       {false, false, QMessageBox::Yes, true, 0},
-      // Yes runs the save command; until the writer exists it saves nothing, so the window stays.
-      {true, false, QMessageBox::Yes, false, 2},
+      // Yes runs the save command; without a document it saves nothing, so the window stays.
+      {true, false, QMessageBox::Yes, false, 1},
       {true, false, QMessageBox::No, true, 1},
       {true, false, QMessageBox::Cancel, false, 1},
       // A running save refuses closing without a word.
