@@ -99,7 +99,7 @@ TEST(DocInfo, TextsAndDates) {
   EXPECT_EQ(form.Edit6->text(), QStringLiteral("one two"));
   // The tab shows the moment on the local clock (+02'00' in the file).
   const QDateTime created =
-      QDateTime(QDate(2023, 4, 5), QTime(6, 15, 30), QTimeZone::fromSecondsAheadOfUtc(7200)).toLocalTime();
+      QDateTime(QDate(2023, 4, 5), QTime(6, 15, 30), QTimeZone(7200)).toLocalTime();
   EXPECT_EQ(form.DateTimePicker1->date(), created.date());
   EXPECT_EQ(form.DateTimePicker2->time(), created.time());
   // A date without its time changes neither control.
