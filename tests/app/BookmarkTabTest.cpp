@@ -3,6 +3,7 @@
 // title edits mark the document modified only when they change the title.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemDelegate>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
@@ -212,7 +213,11 @@ TEST(BookmarkTab, TitleEdits) {
       if (e->isVisible()) editor = e;
     ASSERT_NE(editor, nullptr);
     editor->setText(c.typed);
-    QTest::keyClick(editor, Qt::Key_Return);
+    // What Return does in the editor: the delegate commits the text and closes the editor.
+    QAbstractItemDelegate* delegate = t.form.TreeView1->itemDelegate();
+    QMetaObject::invokeMethod(delegate, "commitData", Q_ARG(QWidget*, editor));
+    QMetaObject::invokeMethod(delegate, "closeEditor", Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
     EXPECT_EQ(t.form.TreeView1->topLevelItem(1)->text(0), c.typed);
     EXPECT_EQ(t.form.modifieddocument, c.modified) << c.typed.toStdString();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor goes

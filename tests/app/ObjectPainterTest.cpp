@@ -316,6 +316,7 @@ TEST(ObjectPainter, FormsAndTheirNesting) {
     form->isform = true;
     const float box[4] = {0, 0, 10, 10};
     std::copy(box, box + 4, form->bbox);
+    form->matrix = IdentityMatrix();
     // Framed with its box as the form reader frames a form's stream.
     const std::string content = FormContentOpening(*form) + "1 0 0 rg -5 -5 20 20 re f" +  // spills over the box
                                 FormContentClosing(*form);
