@@ -2,6 +2,8 @@
 // summer offset only in summer, half hours where the zone has them, TZ respected.
 #include "core/DateTime.h"
 
+#include "support/ScopedZone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,25 +14,7 @@
 namespace vellumor {
 namespace {
 
-// Sets TZ for one scope and puts the old value back.
-class TScopedZone {
- public:
-  explicit TScopedZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TScopedZone() {
-    if (old_)
-      setenv("TZ", old_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using testsupport::TScopedZone;
 
 TEST(DateTexts, OffsetOfTheZoneOnTheDateWritten) {
   struct Case {

@@ -16,6 +16,7 @@
 #include "core/TempFolder.h"
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
+#include "support/ScopedZone.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -26,25 +27,7 @@ using testsupport::WriteBytes;
 
 namespace {
 
-// Sets TZ for one scope and puts the old value back.
-class TZone {
- public:
-  explicit TZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TZone() {
-    if (old_)
-      setenv("TZ", old_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using TZone = testsupport::TScopedZone;
 
 class TCrossDocument : public testsupport::TRecordingDocument {
  public:

@@ -16,6 +16,7 @@
 #include "core/PdfStrings.h"
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
+#include "support/ScopedZone.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -316,26 +317,7 @@ std::string InfoLine(const std::string& info, const std::string& key) {
 }
 
 // The process's time zone for the length of a test.
-class TimeZone {
- public:
-  explicit TimeZone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (saved_)
-      setenv("TZ", saved_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  TimeZone(const TimeZone&) = delete;
-  TimeZone& operator=(const TimeZone&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
+using TimeZone = testsupport::TScopedZone;
 
 bool WellFormedXml(const std::string& xml, const fs::path& dir) {
   const fs::path f = dir / "meta.xml";
