@@ -73,20 +73,30 @@ bool TAtomicOutput::Open(const fs::path& target) {
   return true;
 }
 
-bool TAtomicOutput::Flush() {
+namespace {
+
+// Writes every byte, retrying interrupted and short writes: 0, or the error (ENOSPC when the
+// system writes nothing).
+int WriteFully(int fd, const uint8_t* data, size_t length) {
   size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < length) {
+    const ssize_t n = ::write(fd, data + done, length - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      Fail(errno);
-      return false;
+      return errno;
     }
-    if (n == 0) {
-      Fail(ENOSPC);
-      return false;
-    }
+    if (n == 0) return ENOSPC;
     done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool TAtomicOutput::Flush() {
+  if (const int err = WriteFully(fd_, buffer_.data(), buffer_.size())) {
+    Fail(err);
+    return false;
   }
   buffer_.clear();
   return true;
@@ -98,19 +108,9 @@ bool TAtomicOutput::Write(const void* data, size_t length) {
   if (buffer_.size() + length > kBlockSize) {
     if (!Flush()) return false;
     if (length >= kBlockSize) {
-      size_t done = 0;
-      while (done < length) {
-        const ssize_t n = ::write(fd_, bytes + done, length - done);
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          Fail(errno);
-          return false;
-        }
-        if (n == 0) {
-          Fail(ENOSPC);
-          return false;
-        }
-        done += static_cast<size_t>(n);
+      if (const int err = WriteFully(fd_, bytes, length)) {
+        Fail(err);
+        return false;
       }
       position_ += static_cast<int64_t>(length);
       return true;

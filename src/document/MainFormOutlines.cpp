@@ -196,27 +196,25 @@ void TMainForm::LevelDownClick() {
   SetStateToModified();
 }
 
-void TMainForm::SetActualPageBtnClick() {
-  if (TBookData* book = BookDataOf(TreeView1->currentItem())) {
-    book->gotopage = true;
-    book->pagenr = static_cast<int32_t>(std::lround(PageEd3->value()));
-    book->xp = globalxp;
-    book->yp = globalyp;
-    TreeView1Click();
+namespace {
+
+// The selected bookmark takes the preview's page and point; gotopage says whether it leads there.
+void AssignBookmarkTarget(TMainForm& form, bool gotopage) {
+  if (TBookData* book = BookDataOf(form.TreeView1->currentItem())) {
+    book->gotopage = gotopage;
+    book->pagenr = static_cast<int32_t>(std::lround(form.PageEd3->value()));
+    book->xp = form.globalxp;
+    book->yp = form.globalyp;
+    form.TreeView1Click();
   }
-  SetStateToModified();
+  form.SetStateToModified();
 }
 
-void TMainForm::NotToNoPageBtnClick() {
-  if (TBookData* book = BookDataOf(TreeView1->currentItem())) {
-    book->gotopage = false;
-    book->pagenr = static_cast<int32_t>(std::lround(PageEd3->value()));
-    book->xp = globalxp;
-    book->yp = globalyp;
-    TreeView1Click();
-  }
-  SetStateToModified();
-}
+}  // namespace
+
+void TMainForm::SetActualPageBtnClick() { AssignBookmarkTarget(*this, true); }
+
+void TMainForm::NotToNoPageBtnClick() { AssignBookmarkTarget(*this, false); }
 
 void TMainForm::SetTo00BtnClick() {
   globalxp = 0;
