@@ -61,6 +61,11 @@ using testsupport::RunChild;
 // also times it (the small process's own start is left out).
 ChildRun RunMeasured(const std::vector<std::string>& argv);
 
+// The seconds pdfprobe spent interpreting every page for its report ("interpret_ms" of its JSON
+// line): the application does not do that when it opens a file, so a probe run's time less this
+// is the opening and the command the probe was asked for.
+double ProbeInterpretSeconds(const std::string& out);
+
 // The peak heap heaptrack reports for argv, in MB (its data file kept in dir while it is read);
 // 0 when heaptrack is not there.
 double HeapPeakMB(const std::vector<std::string>& argv, const std::filesystem::path& dir, const std::string& name);

@@ -127,6 +127,13 @@ static int RunAndWritePeak(const char* peakfile, char** command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
 }
 
+double ProbeInterpretSeconds(const std::string& out) {
+  std::smatch m;
+  static const std::regex interpret("\"interpret_ms\":([0-9.]+)");
+  if (!std::regex_search(out, m, interpret)) return 0;
+  return std::stod(m[1]) / 1000;
+}
+
 double HeapPeakMB(const std::vector<std::string>& argv, const std::filesystem::path& dir, const std::string& name) {
   const std::filesystem::path prefix = dir / ("heap-" + name);
   std::vector<std::string> run = {"heaptrack", "-o", prefix.string()};

@@ -1,7 +1,7 @@
 // Saving the 14,040-page file unchanged, side by side with qpdf writing the same file (with its
 // default object streams, and without them). The probe opens the file the way the application
-// does and saves it (--save); its time and peak memory less those of the same probe run without
-// the save give the save's own share. Heap peaks come from heaptrack, for ours and qpdf's alike.
+// does and saves it (--save); its time less the pages it interprets for its report is the opening
+// and the save, and less the same probe run without the save, the save's own share. Heap peaks come from heaptrack, for ours and qpdf's alike.
 //
 // Run: build-rel/bench/vellumor_bench save   (pdfprobe must be built; heaptrack for the heap)
 #include <cstdio>
@@ -33,12 +33,14 @@ static bench::Register save14040("save_14040_pages_vs_qpdf", [] {
   const bench::ChildRun qp = bench::RunMeasured(qpdfplain);
   const bool ok = saved.status == 0 && saved.out.find("\"save\":{") != std::string::npos &&
                   saved.out.find("\"result\":1") != std::string::npos;
-  bench::Report("save 14040 pages: open + save (s)", saved.seconds, "s", ok ? "" : "NOT SAVED");
-  bench::Report("save 14040 pages: open alone (s)", opened.seconds, "s");
+  const double savedtime = saved.seconds - bench::ProbeInterpretSeconds(saved.out);
+  const double openedtime = opened.seconds - bench::ProbeInterpretSeconds(opened.out);
+  bench::Report("save 14040 pages: open + save (s)", savedtime, "s", ok ? "" : "NOT SAVED");
+  bench::Report("save 14040 pages: open alone (s)", openedtime, "s");
   bench::Report("save 14040 pages: qpdf in out (s)", q.seconds, "s");
   bench::Report("save 14040 pages: qpdf --object-streams=disable (s)", qp.seconds, "s");
-  bench::Report("save 14040 pages: time ratio to qpdf", saved.seconds / q.seconds, "x", "goal <= 1");
-  bench::Report("save 14040 pages: time ratio to qpdf plain", saved.seconds / qp.seconds, "x", "goal <= 1");
+  bench::Report("save 14040 pages: time ratio to qpdf", savedtime / q.seconds, "x", "goal <= 1");
+  bench::Report("save 14040 pages: time ratio to qpdf plain", savedtime / qp.seconds, "x", "goal <= 1");
   bench::Report("save 14040 pages: peak RSS open + save (MB)", saved.peak_kb / 1024.0, "MB");
   bench::Report("save 14040 pages: peak RSS open alone (MB)", opened.peak_kb / 1024.0, "MB");
   bench::Report("save 14040 pages: peak RSS qpdf (MB)", q.peak_kb / 1024.0, "MB");
