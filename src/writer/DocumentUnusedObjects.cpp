@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/Filters.h"
 #include "core/Helpers.h"
@@ -340,6 +341,8 @@ class TObjectWalk {
  public:
   TObjectWalk(TDocument& d, std::vector<bool>& reached) : d_(d), reached_(reached) {
     reached_.assign(static_cast<size_t>(std::max(d.aobs, 0)), false);
+    for (uint32_t p = 0; p < d.pages.Count(); ++p)
+      if (d.pages[p].obj > 0) pages_.emplace(d.pages[p].obj, p);
   }
 
   // Marks one object and queues it; a number the file does not hold counts as used and is not
@@ -368,6 +371,10 @@ class TObjectWalk {
       stack_.pop_back();
       ++visited_;
       if (n >= d_.aobs) continue;
+      if (const auto page = pages_.find(n); page != pages_.end()) {
+        ParsePage(d_.pages[page->second]);
+        continue;
+      }
       const TObjEntry& e = d_.objs[static_cast<size_t>(n)];
       if (!e.inuse || e.offset <= 0 || e.offset >= d_.flen) continue;
       const TObjectExtent x = FindObjectExtent(d_.fi, e.offset, d_.flen, {});
@@ -376,10 +383,35 @@ class TObjectWalk {
     return true;
   }
 
+  // A page is written anew from its entries and its annotation records, not from its object:
+  // what the save writes of it is followed, not the /Annots array and contents it replaces.
+  // A deleted page is not written at all.
+  void ParsePage(const TPageRec& page) {
+    if (page.deleted) return;
+    for (uint32_t e = 0; page.resdirs && e < page.resdirs->Count(); ++e) {
+      const auto& t = (*page.resdirs)[e].tokens;
+      if (t.empty()) continue;
+      const std::string& key = t[0];
+      if (key == "/Parent" || key == "/Annots" || key == "/Kids" || (key == "/Contents" && page.changed)) continue;
+      for (size_t k = 0; k + 2 < t.size(); ++k) {
+        int32_t r = 0, g = 0;
+        if (t[k + 2] == "R" && TPdfFile::ParseInteger(t[k], r) && TPdfFile::ParseInteger(t[k + 1], g)) ParseObject(r, g);
+      }
+    }
+    for (uint32_t a = 0; page.annots && a < page.annots->Count(); ++a) {
+      const TComment& c = (*page.annots)[a];
+      if (c.comsetted && c.comobj > 0)
+        ParseObject(c.comobj, c.comgen);
+      else if (c.compossetted && c.compos > 0 && c.compos < d_.flen)
+        ParseRange(c.compos, DictionaryEnd(d_.fi, c.compos, d_.flen));
+    }
+  }
+
  private:
   TDocument& d_;
   std::vector<bool>& reached_;
   std::vector<int32_t> stack_;
+  std::unordered_map<int32_t, uint32_t> pages_;  // page object, its index
   TPacer pacer_;
   size_t visited_ = 0;
 };
@@ -410,25 +442,52 @@ bool MarkReachedObjects(TDocument& d, std::vector<bool>& reached, const TCleanup
       return false;
     }
   }
-  // What the writer writes anew from the pages' entries.
-  for (uint32_t p = 0; p < d.pages.Count(); ++p) {
-    const TPageRec& page = d.pages[p];
-    if (page.deleted || !page.resdirs) continue;
-    for (uint32_t e = 0; e < page.resdirs->Count(); ++e) {
-      const auto& t = (*page.resdirs)[e].tokens;
-      for (size_t k = 0; k + 2 < t.size(); ++k) {
-        int32_t r = 0, g = 0;
-        if (t[k + 2] == "R" && TPdfFile::ParseInteger(t[k], r) && TPdfFile::ParseInteger(t[k + 1], g))
-          walk.ParseObject(r, g);
-      }
-    }
-  }
-  const bool done = walk.Drain(hooks);
-  Status(hooks, {});
-  return done;
+  return true;
 }
 
-int32_t RemoveUnusedObjectsTo(TDocument& d, const fs::path& target, const TCleanupHooks& hooks) {
+namespace {
+
+// Writes the document to target protected with the options given: the plain file into the
+// private temporary folder, then encrypted into the target. 1 when written; the document then
+// carries the target's name, saved.
+int32_t SaveProtected(TDocument& d, const fs::path& target, const TRewriteWriteOptions& options) {
+  fs::path temp;
+  try {
+    temp = UniqueTempFileName("decrpt", ".pdf");
+  } catch (const std::exception&) {
+    d.DocumentError(TDocument::MessageText(5) + target.u16string());
+    return 0;
+  }
+  const int32_t copy = d.notrealsave;
+  d.notrealsave = 1;
+  int32_t result = d.SavePDFNEW(temp);
+  d.notrealsave = copy;
+  if (result == 1) {
+    TRewritePass pass;
+    pass.callbacks.error = [&d](const std::u16string& m) { d.DocumentError(m); };
+    result = 0;
+    if (pass.DecryptPDFFile(temp) == 1) {
+      try {
+        result = pass.WritePDFFile(target, options) == 1 ? 1 : 0;
+      } catch (const std::exception&) {
+        result = 0;
+      }
+    }
+    if (result != 1) d.DocumentError(TDocument::MessageText(5) + target.u16string());
+  }
+  std::error_code ec;
+  fs::remove(temp, ec);
+  if (result == 1) {
+    d.afilename = target;
+    d.SetStateToNotModified();
+  }
+  return result;
+}
+
+// The walk and the save; keep: the protection the document had before a copy of it was read
+// back (the copy itself is plain).
+int32_t RemoveUnreached(TDocument& d, const fs::path& target, const TCleanupHooks& hooks,
+                        const std::optional<TRewriteWriteOptions>& keep) {
   if (d.pages.Count() == 0 || !d.fi) return 0;
   std::vector<bool> reached;
   if (!MarkReachedObjects(d, reached, hooks)) return 0;
@@ -437,21 +496,30 @@ int32_t RemoveUnusedObjectsTo(TDocument& d, const fs::path& target, const TClean
   for (size_t n = 0; n < reached.size(); ++n)
     if (reached[n]) d.parsed.insert(static_cast<int32_t>(n));
   reached = {};
-  // Nothing reached would read as "no filter": the catalog's number stands in.
+  // Nothing reached would read as "no filter": number 0 stands in.
   if (d.parsed.empty()) d.parsed.insert(0);
   const int32_t keptcopy = d.notrealsave;
   d.notrealsave = 0;
-  const int32_t saved = hooks.save ? hooks.save(target) : d.SaveDocumentTo(target, true);
+  const int32_t saved = keep ? SaveProtected(d, target, *keep)
+                             : hooks.save ? hooks.save(target) : d.SaveDocumentTo(target, true);
   d.notrealsave = keptcopy;
   d.parsed.clear();
   if (saved != 1) return 0;
   const int32_t removed = d.removedobjects;
+  // A protected result asks for its password again, as the opening did.
+  d.headlesspasswordsused = 0;
   if (!d.openthePDFnow(target) || d.pages.Count() == 0) {
     d.DocumentError(TDocument::MessageText(5) + target.u16string());
     return 0;
   }
   d.removedobjects = removed;
   return 1;
+}
+
+}  // namespace
+
+int32_t RemoveUnusedObjectsTo(TDocument& d, const fs::path& target, const TCleanupHooks& hooks) {
+  return RemoveUnreached(d, target, hooks, std::nullopt);
 }
 
 int32_t ReduceFileSizeTo(TDocument& d, const fs::path& target, const TCleanupHooks& hooks) {
@@ -475,6 +543,9 @@ int32_t ReduceFileSizeTo(TDocument& d, const fs::path& target, const TCleanupHoo
     }
   } gone{temp};
   const fs::path name = d.afilename;
+  // The copy is plain: a protected document keeps its protection in the file written.
+  std::optional<TRewriteWriteOptions> keep;
+  if (d.EncryptOnSave()) keep = d.EncryptedSaveOptions();
   const int32_t keptcopy = d.notrealsave;
   d.notrealsave = 1;
   d.refnames = std::move(names);
@@ -492,7 +563,7 @@ int32_t ReduceFileSizeTo(TDocument& d, const fs::path& target, const TCleanupHoo
   // The copy stands for the document from here on, under its own name and unsaved.
   d.afilename = name;
   d.SetStateToModified();
-  return RemoveUnusedObjectsTo(d, target, hooks);
+  return RemoveUnreached(d, target, hooks, keep);
 }
 
 std::string PageResourceIdentity(TDocument& d, uint32_t p) {

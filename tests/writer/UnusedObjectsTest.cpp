@@ -216,3 +216,23 @@ TEST(UnusedObjects, StoppedFailedOrPageLosingRunsLeaveEverythingAsItWas) {
     }
   }
 }
+
+TEST(UnusedResources, ProtectedDocumentIsWrittenProtected) {
+  for (const bool reduce : {false, true}) {
+    SCOPED_TRACE(reduce);
+    TRun r;
+    const fs::path plain = r.dir / "plain.pdf", locked = r.dir / "locked.pdf";
+    WriteBytes(plain, OnePage("/Font << /F1 5 0 R /F2 6 0 R >>", "BT /F1 12 Tf (a) Tj ET"));
+    ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "user", "owner", "256", "--", plain.string(), locked.string()}).status,
+              0);
+    r.doc.headlesspasswords = {u"owner"};
+    ASSERT_TRUE(r.doc.openthePDFnow(locked));
+    const fs::path out = r.dir / "out.pdf";
+    ASSERT_EQ(reduce ? ReduceFileSizeTo(r.doc, out) : RemoveUnusedObjectsTo(r.doc, out), 1);
+    EXPECT_EQ(testsupport::Run({"qpdf", "--is-encrypted", out.string()}).status, 0);
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", "--password=owner", out.string()}).status, 0);
+    const std::string fonts = testsupport::Run({"pdffonts", "-opw", "owner", out.string()}).out;
+    EXPECT_NE(fonts.find("Helvetica"), std::string::npos);
+    EXPECT_EQ(fonts.find("Courier") == std::string::npos, reduce);
+  }
+}
