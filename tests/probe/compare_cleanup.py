@@ -5,10 +5,10 @@ file that opens and checks each written file against the source with outside too
 - qpdf --check: no error, and no warning unless the source has warnings of its own;
 - pdfinfo's page count, pdftotext's text and pdfimages -list equal to the source's;
 - pdffonts: the fonts a subset of the source's (a font no page uses goes);
-- no more objects than qpdf keeps when it rewrites the written file (qpdf IN OUT drops what
-  nothing refers to): nothing unreferenced is left (the source's own count is no yardstick, since
-  every save of ours writes a few document-level objects of its own), but for the writer's own
-  default form fonts, which every save writes whether a form names them or not;
+- no object is left that nothing reached from the trailer refers to, as qpdf IN OUT would drop
+  (the source's object count is no yardstick: every save of ours writes a few document-level
+  objects of its own), but for the writer's own default form fonts, which every save writes
+  whether a form names them or not;
 - a protected source comes out protected.
 
 A file the command refuses (its message says why, the source is left as it was) is listed, not
@@ -25,22 +25,24 @@ import sys
 from compare_saves import fonts_of, images_of, page_count, pw, qpdf_check, run, text_of
 from probe_walk import password_of, recorded_objects, take_walk_option
 
-def object_count(path, password):
-    r = run(["qpdf", "--show-xref"] + pw(password) + [str(path)])
-    if r is None or r.returncode not in (0, 3):
-        return None
-    return len(re.findall(r"^\d+/\d+: (?:uncompressed|compressed)", r.stdout, re.M))
-
-
-def writer_default_fonts(path):
-    """The two default form fonts (/Helv, /ZaDb) every save of ours writes, when nothing names
-    them: the writer's own, not left over by the removal."""
+def unreferenced_objects(path):
+    """Object numbers of the file that nothing reached from the trailer names (references read
+    from object bodies, never from stream data), but for the two default form fonts (/Helv, /ZaDb)
+    every save of ours writes whether a form names them or not."""
     data = pathlib.Path(path).read_bytes()
-    count = 0
-    for m in re.finditer(rb"(\d+) 0 obj\s*<<\s*/Type /Font\s*/Subtype /\w+\s*/Name /(?:Helv|ZaDb)\b", data):
-        if not re.search(rb"(?<![\d])" + m.group(1) + rb"\s+0\s+R\b", data):
-            count += 1
-    return count
+    bodies = {}
+    for m in re.finditer(rb"(?:^|[\r\n])(\d+) 0 obj\b(.*?)endobj", data, re.S):
+        bodies[int(m.group(1))] = m.group(2).split(b"stream", 1)[0]
+    start = data.rfind(b"trailer")
+    todo = [int(x) for x in re.findall(rb"(\d+) 0 R", data[start:])] if start >= 0 else []
+    seen = set()
+    while todo:
+        n = todo.pop()
+        if n in seen or n not in bodies:
+            continue
+        seen.add(n)
+        todo += [int(x) for x in re.findall(rb"(\d+) 0 R", bodies[n])]
+    return sorted(n for n in set(bodies) - seen if not re.search(rb"/Name /(?:Helv|ZaDb)\b", bodies[n]))
 
 
 def check_file(args, path):
@@ -79,13 +81,9 @@ def check_file(args, path):
     a, b = fonts_of(path, password), fonts_of(written, password)
     if a is not None and (b is None or not set(b) <= set(a)):
         fails.append(f"{path}: fonts not a subset of the source's")
-    kept = pathlib.Path(args.outdir) / "qpdf" / (path.stem + ".pdf")
-    kept.parent.mkdir(parents=True, exist_ok=True)
-    q = run(["qpdf"] + pw(password) + [str(written), str(kept)])
-    if q is not None and q.returncode in (0, 3):
-        ours, theirs = object_count(written, password), object_count(kept, password)
-        if ours is not None and theirs is not None and ours > theirs + writer_default_fonts(written):
-            fails.append(f"{path}: {ours} objects, qpdf keeps {theirs}")
+    left = unreferenced_objects(written)
+    if left:
+        fails.append(f"{path}: objects nothing refers to: {left[:10]}")
     return fails, []
 
 
