@@ -17,6 +17,7 @@
 #include "app/MainForm.h"
 #include "app/SettingsDialogs.h"
 #include "platform/ModalHook.h"
+#include "writer/CleanupCommands.h"
 #include "render/PaintBox.h"
 
 namespace vellumor {
@@ -957,6 +958,7 @@ void TMainForm::BindCommands() {
   BindPageListCommands(bound);
   BindPageCommands(bound);
   BindSaveCommands(bound);
+  BindCleanupCommands(*this, bound);
   BindPictureCommands(bound);
   for (QAction* action : std::as_const(actionsbyname))
     if (!bound.contains(action->objectName())) action->setEnabled(false);

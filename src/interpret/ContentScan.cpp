@@ -24,6 +24,23 @@ void ForEachContentToken(TPdfFile& scratch, const uint8_t* content, int32_t len,
   }
 }
 
+void ForEachContentName(TPdfFile& scratch, const uint8_t* content, int32_t len,
+                        const std::function<void(std::string_view name)>& each, const TInlineColorSpaces& spaces) {
+  if (!content || len <= 0) return;
+  TBufferSwap swap(scratch, content, len);
+  while (scratch.fpos < scratch.flen) {
+    const std::string_view t = scratch.ReadContentToken();
+    if (t.empty()) continue;
+    if (t[0] == '/') each(t);
+    if (t != "BI") continue;
+    // An inline image's colour space may be a resource of the page.
+    TInlineImageDict d;
+    const bool passed = PassInlineImage(scratch, d, spaces);
+    if (!d.colorspacename.empty()) each(d.colorspacename);
+    if (!passed) break;
+  }
+}
+
 int32_t UnmatchedSaves(TPdfFile& scratch, const uint8_t* content, int32_t len, const TInlineColorSpaces& spaces) {
   int32_t open = 0;
   ForEachContentToken(scratch, content, len, [&](std::string_view t, int32_t, bool isoperator) {

@@ -34,8 +34,7 @@ void TDocument::ActivateRessourcenForSaveing(const uint8_t* buf, int32_t len, co
   for (uint32_t i = 0; i < ress.Count(); ++i)
     if (NarrowName(ress[i].newname, narrow)) byname[narrow].push_back(i);
   TPdfFile scratch;
-  ForEachContentToken(scratch, buf, len, [&](std::string_view t, int32_t, bool isoperator) {
-    if (isoperator || t[0] != '/') return;
+  ForEachContentName(scratch, buf, len, [&](std::string_view t) {
     auto it = byname.find(std::string(t));
     if (it == byname.end()) return;
     for (uint32_t i : it->second) ress[i].used = true;

@@ -1,5 +1,6 @@
 // "Extract pages...": the selected pages of the page list go into a new file through the writer,
-// which leaves out pages marked deleted; the open document is left as it was.
+// which leaves out pages marked deleted; the open document is left as it was unless the user
+// lets the new file be reduced, which then becomes the document.
 #include <QCheckBox>
 #include <QTreeWidget>
 
@@ -11,6 +12,7 @@
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "platform/ModalHook.h"
+#include "writer/CleanupCommands.h"
 
 namespace vellumor {
 
@@ -49,7 +51,8 @@ void TMainForm::ExtractPagesBtnClick() {
   if (ShowPDFCheck) ShowPDFCheck->setChecked(false);
   const bool saving = insavedocument;
   insavedocument = true;
-  if (SaveWithChoices(target, true) == 1) SaveWasSuccessful = true;
+  const bool written = SaveWithChoices(target, true) == 1;
+  if (written) SaveWasSuccessful = true;
   insavedocument = saving;
   if (ShowPDFCheck) ShowPDFCheck->setChecked(show);
 
@@ -59,6 +62,7 @@ void TMainForm::ExtractPagesBtnClick() {
     SetStateToModified();
   else
     SetStateToNotModified();
+  if (written) ReduceExtractedFile(*this, target);
 }
 
 }  // namespace vellumor

@@ -63,6 +63,7 @@ TEST(ExtractPages, SelectedPagesGoToTheNewFileAndTheDocumentStaysAsItWas) {
     TMainForm form;
     form.ShowPDFCheck->setChecked(true);
     form.CreateBackupCopyCheck->setChecked(false);
+    form.Act(QStringLiteral("DonotShrinkWhenExtractChecked"))->setChecked(true);
     ASSERT_TRUE(form.openthePDFnow(file));
     ASSERT_EQ(form.ListView1->topLevelItemCount(), 5);
     // A mark the user set earlier, and unsaved changes.
@@ -93,6 +94,57 @@ TEST(ExtractPages, SelectedPagesGoToTheNewFileAndTheDocumentStaysAsItWas) {
     EXPECT_EQ(form.afilename, file);
     EXPECT_TRUE(form.modifieddocument);
     EXPECT_TRUE(form.ShowPDFCheck->isChecked());
+    EXPECT_FALSE(form.insavedocument);
+  }
+}
+
+TEST(ExtractPages, SizeReductionMakesTheReducedExtractTheDocument) {
+  const struct {
+    const char* what;
+    bool always;                         // "Shrink the PDF file automatically when extracting pages"
+    QMessageBox::StandardButton answer;  // to the question
+    size_t messages;                     // the question and the count, as shown
+    bool reduced;
+  } cases[] = {
+      {"answered No", false, QMessageBox::No, 1, false},
+      {"answered Yes", false, QMessageBox::Yes, 2, true},
+      {"always, without question or count", true, QMessageBox::No, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::Responder responder;
+    responder.answer = c.answer;
+    testsupport::TempDir dir;
+    const fs::path file = dir / "doc.pdf", part = dir / "part.pdf";
+    // Three pages sharing resources with a font no page uses.
+    minipdf::Document d;
+    d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /Resources << /Font << /F1 7 0 R /F2 8 0 R >> >> >>");
+    for (int k = 1; k <= 3; ++k)
+      d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(100 * k) + " 300] /Contents 6 0 R >>");
+    d.Add(minipdf::Stream("", "BT /F1 12 Tf 10 10 Td (a) Tj ET"));
+    d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    testsupport::WriteBytes(file, d.Build());
+    TMainForm form;
+    form.ShowPDFCheck->setChecked(false);
+    form.CreateBackupCopyCheck->setChecked(false);
+    form.AlwaysShrinkWhenExtract->setChecked(c.always);
+    ASSERT_TRUE(form.openthePDFnow(file));
+    form.ListView1->clearSelection();
+    form.ListView1->topLevelItem(1)->setSelected(true);
+    responder.fileToOpen = QString::fromStdString(part.string());
+    form.Act(QStringLiteral("ExtractPagesBtn"))->trigger();
+
+    EXPECT_EQ(responder.messages.size(), c.messages);
+    ASSERT_EQ(testsupport::Run({"qpdf", "--check", part.string()}).status, 0);
+    EXPECT_EQ(PageWidths(part), std::vector<int>{200});
+    const std::string written = testsupport::ReadText(part);
+    EXPECT_EQ(written.find("/Courier") == std::string::npos, c.reduced);
+    EXPECT_NE(written.find("/Helvetica"), std::string::npos);
+    EXPECT_EQ(form.afilename, c.reduced ? part : file);
+    ASSERT_EQ(form.pages.Count(), c.reduced ? 1u : 3u);
+    for (uint32_t i = 0; i < form.pages.Count(); ++i) EXPECT_FALSE(form.pages[i].deleted);
     EXPECT_FALSE(form.insavedocument);
   }
 }

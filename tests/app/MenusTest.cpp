@@ -210,8 +210,8 @@ TEST(Menus, AnActionInSeveralBarsIsOneCommand) {
     if (qobject_cast<QMenu*>(place)) ++menus;
   EXPECT_EQ(menus, 2);  // Annotations and Text > Highlight
   // A command of a part still to come stands in its place, disabled.
-  QAction* reduce = form.Act(QStringLiteral("FileReducefilesize1"));
-  ASSERT_NE(reduce, nullptr);
-  EXPECT_FALSE(reduce->isEnabled());
-  EXPECT_TRUE(form.FileMenu->actions().contains(reduce));
+  QAction* flip = form.Act(QStringLiteral("FlippagesBtn"));
+  ASSERT_NE(flip, nullptr);
+  EXPECT_FALSE(flip->isEnabled());
+  EXPECT_TRUE(form.FileMenu->actions().contains(flip));
 }

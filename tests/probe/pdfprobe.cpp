@@ -13,6 +13,8 @@
 // pdfprobe --save OUT_DIR --image-pdf --dpi N [--pages A-B] [--invert] [--pdfa] FILE...: the pages
 // painted at N dpi into OUT_DIR/<stem>-images.pdf, one JPEG picture each (quality 85); the JSON
 // line gains "image_pdf" with the file, success, milliseconds and the message of a failure.
+// pdfprobe --save OUT_DIR --reduce|--remove-unused|--rewrite-lengths FILE...: the clean-up command run on each file,
+// written as OUT_DIR/<stem>-<kind>.pdf; the JSON line gains "cleanup" (ProbeCleanup.h).
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
 // line, to the first painting of the page view that shows the opened document.
 // pdfprobe [--password P] --combine OUT IN...: the file combiner writes OUT from the inputs; one
@@ -76,6 +78,7 @@
 #include "platform/gdi/GdiFonts.h"
 #include "render/DibImage.h"
 #include "ProbeAnnotations.h"
+#include "ProbeCleanup.h"
 #include "ProbeObjects.h"
 #include "support/FontconfigInit.h"
 #include "ProbePictures.h"
@@ -232,6 +235,7 @@ struct Probe {
   };
   Saved saved, edited;
   std::string pageop;  // --pageop: the steps' outcome (ProbePageOps.h)
+  std::string cleanup;  // --reduce and the other clean-up commands (ProbeCleanup.h)
   int removedpictures = -1;  // --remove-invalid-pictures
   std::string imagepdf;      // --image-pdf: the file written
   bool imagepdfok = false;
@@ -319,6 +323,7 @@ struct Probe {
     if (saved.result >= 0) s += ",\"save\":" + savedJson(saved);
     if (edited.result >= 0) s += ",\"edit\":" + savedJson(edited);
     if (!pageop.empty()) s += ",\"pageop\":" + pageop;
+    if (!cleanup.empty()) s += ",\"cleanup\":" + cleanup;
     if (!imagepdf.empty())
       s += ",\"image_pdf\":{\"file\":" + JsonString(imagepdf) + ",\"ok\":" + (imagepdfok ? "true" : "false") +
            ",\"ms\":" + JsonNumber(imagepdfms) + ",\"message\":" + JsonString(imagepdfmessage) + "}";
@@ -597,7 +602,11 @@ class TProbeDocument : public vellumor::TDocument {
   int messages = 0;
   bool readannotations = true;  // "Read in form fields and annotations"
   bool ReadFormFieldsOption() const override { return readannotations; }
-  void DocumentError(const std::u16string&) override { ++messages; }
+  std::u16string lastmessage;
+  void DocumentError(const std::u16string& text) override {
+    ++messages;
+    lastmessage = text;
+  }
   // The folders the window looks for its colour profile in.
   std::vector<fs::path> ColorProfileFolders() const override {
     std::error_code ec;
@@ -694,6 +703,7 @@ int main(int argc, char** argv) {
   QString attach;  // --attach FILE: added to the embedded files before the save
   bool readannotations = true;  // --no-annotation-read: "Read in form fields and annotations" off
   std::string pageops;  // --pageop OPS: page commands before the save (ProbePageOps.h)
+  std::string cleanupkind;  // --reduce, --remove-unused (ProbeCleanup.h)
   PictureChanges picturechanges;
   bool imagepdf = false, imageinvert = false, imagepdfa = false;
   std::vector<fs::path> files;
@@ -784,6 +794,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--remove-invalid-pictures") {
       picturechanges.removeinvalid = true;
+      continue;
+    }
+    if (!probe::cleanup::KindOfOption(arg).empty()) {
+      cleanupkind = probe::cleanup::KindOfOption(arg);
       continue;
     }
     if (arg == "--edit") {
@@ -891,6 +905,9 @@ int main(int argc, char** argv) {
       Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures, annotations);
       if (!savedir.empty() && p.ok && !pageops.empty()) {
         p.pageop = probe::pageops::Run(doc, pageops, savedir, f, argv[0], JsonString);
+      } else if (!savedir.empty() && p.ok && !cleanupkind.empty()) {
+        doc.lastmessage.clear();
+        p.cleanup = probe::cleanup::Run(doc, cleanupkind, savedir, f, doc.lastmessage, JsonString);
       } else if (!savedir.empty() && p.ok) {
         ApplyPictureChanges(doc, picturechanges, p);
         SaveDocument(doc, savedir, f, edit, p);

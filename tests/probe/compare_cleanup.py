@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Runs "Remove unused ressources and objects..." (pdfprobe --save OUT --reduce) on every corpus
+file that opens and checks each written file against the source with outside tools:
+
+- qpdf --check: no error, and no warning unless the source has warnings of its own;
+- pdfinfo's page count, pdftotext's text and pdfimages -list equal to the source's;
+- pdffonts: the fonts a subset of the source's (a font no page uses goes);
+- no object is left that nothing reached from the trailer refers to, as qpdf IN OUT would drop
+  (the source's object count is no yardstick: every save of ours writes a few document-level
+  objects of its own), but for the writer's own default form fonts, which every save writes
+  whether a form names them or not;
+- a protected source comes out protected.
+
+A file the command refuses (its message says why, the source is left as it was) is listed, not
+failed. usage: compare_cleanup.py PDFPROBE FOLDER OUTDIR [--jobs N] [--walk FILE]
+Prints one line per failed check and "N passed, N failed"; exits 1 when any check failed."""
+import argparse
+import concurrent.futures
+import json
+import pathlib
+import re
+import shutil
+import sys
+
+from compare_saves import fonts_of, images_of, page_count, pw, qpdf_check, run, text_of
+from probe_walk import password_of, recorded_objects, take_walk_option
+
+def unreferenced_objects(path):
+    """Object numbers of the file that nothing reached from the trailer names (references read
+    from object bodies, never from stream data), but for the two default form fonts (/Helv, /ZaDb)
+    every save of ours writes whether a form names them or not."""
+    data = pathlib.Path(path).read_bytes()
+    bodies = {}
+    for m in re.finditer(rb"(?:^|[\r\n])(\d+) 0 obj\b(.*?)endobj", data, re.S):
+        bodies[int(m.group(1))] = m.group(2).split(b"stream", 1)[0]
+    start = data.rfind(b"trailer")
+    todo = [int(x) for x in re.findall(rb"(\d+) 0 R", data[start:])] if start >= 0 else []
+    seen = set()
+    while todo:
+        n = todo.pop()
+        if n in seen or n not in bodies:
+            continue
+        seen.add(n)
+        todo += [int(x) for x in re.findall(rb"(\d+) 0 R", bodies[n])]
+    return sorted(n for n in set(bodies) - seen if not re.search(rb"/Name /(?:Helv|ZaDb)\b", bodies[n]))
+
+
+def check_file(args, path):
+    password = password_of(path)
+    out = pathlib.Path(args.outdir) / path.parent.name
+    out.mkdir(parents=True, exist_ok=True)
+    argv = [args.probe, "--save", str(out), "--reduce"] + (["--password", password] if password else []) + [str(path)]
+    r = run(argv)
+    if r is None:
+        return [f"{path}: the probe hung"], []
+    line = next((l for l in r.stdout.splitlines() if l.startswith("{")), None)
+    if r.returncode != 0 or line is None:
+        return [f"{path}: the probe failed ({r.returncode})"], []
+    probe = json.loads(line)
+    if not probe.get("ok") or "cleanup" not in probe:
+        return [], []  # does not open: nothing to reduce
+    result = probe["cleanup"]
+    if result["result"] != 1:
+        return [], [f"{path}: refused: {result['message']}"]
+    written = pathlib.Path(result["file"])
+    fails = []
+    source_rc = qpdf_check(path, password)
+    rc = qpdf_check(written, password)
+    # No worse than the source: a damaged stream copied as it was keeps qpdf's complaint.
+    if rc != 0 and (source_rc == 0 or source_rc is None or rc > source_rc):
+        fails.append(f"{path}: qpdf --check {rc} (source {source_rc})")
+    encrypted = run(["qpdf", "--is-encrypted", str(path)])
+    if encrypted is not None and encrypted.returncode == 0:
+        if run(["qpdf", "--is-encrypted", str(written)]).returncode != 0:
+            fails.append(f"{path}: written without protection")
+    checks = [("pages", page_count), ("text", text_of), ("images", images_of)]
+    for name, get in checks:
+        a, b = get(path, password), get(written, password)
+        if a is not None and a != b:
+            fails.append(f"{path}: {name} differ")
+    a, b = fonts_of(path, password), fonts_of(written, password)
+    if a is not None and (b is None or not set(b) <= set(a)):
+        fails.append(f"{path}: fonts not a subset of the source's")
+    left = unreferenced_objects(written)
+    if left:
+        fails.append(f"{path}: objects nothing refers to: {left[:10]}")
+    return fails, []
+
+
+def main():
+    args_list = sys.argv[1:]
+    walk = take_walk_option(args_list)
+    p = argparse.ArgumentParser()
+    p.add_argument("probe")
+    p.add_argument("folder")
+    p.add_argument("outdir")
+    p.add_argument("--jobs", type=int, default=1)
+    args = p.parse_args(args_list)
+    shutil.rmtree(args.outdir, ignore_errors=True)
+    files = sorted(pathlib.Path(args.folder).rglob("*.pdf"))
+    if walk:
+        # Files the walk saw fail to open are not run again.
+        files = [f for f in files if recorded_objects(walk, f) not in ("hang",) and
+                 (recorded_objects(walk, f) is None or (recorded_objects(walk, f)[0] or {}).get("ok", True))]
+    passed = failed = 0
+    refused = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for fails, notes in pool.map(lambda f: check_file(args, f), files):
+            refused += notes
+            if fails:
+                failed += 1
+                for f in fails:
+                    print(f)
+            else:
+                passed += 1
+    for note in refused:
+        print(note)
+    print(f"{passed} passed, {failed} failed, {len(refused)} refused")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,238 @@
+// Removing unused resources and objects without a window: which resource names count as used,
+// the object walk (cycles, long chains, what it must not lose), and that a stopped or failed run
+// leaves the document and the files as they were. Every file written passes qpdf --check.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/MiniPdf.h"
+#include "document/Document.h"
+#include "support/DocumentTestSupport.h"
+#include "support/TestSupport.h"
+#include "writer/UnusedObjects.h"
+
+using namespace vellumor;
+namespace fs = std::filesystem;
+using testsupport::ReadText;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+namespace {
+
+class TCleanupDocument : public testsupport::TRecordingDocument {
+ public:
+  int stopafter = -1;  // polls answered "go on" before Escape; -1 never
+  int polls = 0;
+  int modified = 0;
+  bool AbortRequested() override { return stopafter >= 0 && polls++ >= stopafter; }
+  void SetStateToModified() override { ++modified; }
+};
+
+int QpdfCheck(const fs::path& file) { return testsupport::Run({"qpdf", "--check", file.string()}).status; }
+
+// Objects the resource cases draw from, numbered from 5: fonts, an image, a graphics state, a
+// form without resources of its own, an optional-content group, a tiling pattern, a Type3 font
+// with its glyph, an annotation with its appearance, an indexed colour space.
+const std::vector<std::string>& SharedObjects() {
+  static const std::vector<std::string> objects = {
+      /* 5 */ "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      /* 6 */ "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+      /* 7 */ minipdf::Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "\x80"),
+      /* 8 */ "<< /Type /ExtGState /CA 0.5 >>",
+      /* 9 */ minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "BT /F2 9 Tf (x) Tj ET"),
+      /* 10 */ "<< /Type /OCG /Name (Layer) >>",
+      /* 11 */ minipdf::Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 5 5] /XStep 5 /YStep 5", "0 0 5 5 re f"),
+      /* 12 */ "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs << /a 13 0 R >> "
+               "/Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1] >>",
+      /* 13 */ minipdf::Stream("", "1 0 0 0 1 1 d1 /GS1 gs 0 0 1 1 re f"),
+      /* 14 */ "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /AP << /N 15 0 R >> >>",
+      /* 15 */ minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "/GS1 gs 0 0 10 10 re f"),
+      /* 16 */ "[/Indexed /DeviceRGB 1 <FF000000FF00>]",
+  };
+  return objects;
+}
+
+// One page with the resources and content given: objects 1 catalog, 2 page tree, 3 page,
+// 4 content, then the shared objects.
+std::string OnePage(const std::string& resources, const std::string& content, const std::string& pageextra = "") {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << " + resources + " >> /Contents 4 0 R " +
+        pageextra + " >>");
+  d.Add(minipdf::Stream("", content));
+  for (const std::string& o : SharedObjects()) d.Add(o);
+  return d.Build();
+}
+
+struct TRun {
+  TempDir dir;
+  TCleanupDocument doc;
+  fs::path source, out;
+  bool Open(const std::string& bytes) {
+    source = dir / "in.pdf";
+    out = dir / "out.pdf";
+    WriteBytes(source, bytes);
+    return doc.openthePDFnow(source) && doc.pages.Count() > 0;
+  }
+};
+
+}  // namespace
+
+TEST(UnusedResources, NamesThePagesAndWhatDrawsWithTheirResourcesUseAreKept) {
+  const struct {
+    const char* what;
+    std::string resources, content, pageextra;
+    bool undecoded;  // the page's content could not be read
+    std::vector<std::string> kept, dropped;
+  } cases[] = {
+      {"font listed only", "/Font << /F1 5 0 R /F2 6 0 R >> /XObject << /Im0 7 0 R >> /ExtGState << /GS1 8 0 R >>",
+       "BT /F1 12 Tf (a) Tj ET /Im0 Do /GS1 gs", "", false, {"/Helvetica", "/Width 1", "/CA 0.5"}, {"/Courier"}},
+      {"marked-content properties", "/Font << /F2 6 0 R >> /Properties << /MC0 10 0 R >>",
+       "/OC /MC0 BDC 0 0 m EMC", "", false, {"/Type /OCG"}, {"/Courier"}},
+      {"form drawing with the page's resources", "/Font << /F2 6 0 R >> /XObject << /Fm0 9 0 R >>", "/Fm0 Do", "", false,
+       {"/Courier", "/BBox [0 0 10 10]"}, {}},
+      {"inline image data holding a name", "/Font << /F1 5 0 R /F2 6 0 R >>",
+       "BI /W 4 /H 1 /BPC 8 /CS /G ID /F2 EI BT /F1 12 Tf (a) Tj ET", "", false, {"/Helvetica"}, {"/Courier"}},
+      {"EI followed by a letter does not end the data", "/Font << /F1 5 0 R /F2 6 0 R >>",
+       "BI /W 9 /H 1 /BPC 8 /CS /G /F /Fl ID EIx /F2 q EI BT /F1 12 Tf (a) Tj ET", "", false, {"/Helvetica"},
+       {"/Courier"}},
+      {"inline image colour space", "/ColorSpace << /CS0 16 0 R >> /Font << /F2 6 0 R >>",
+       "q 10 0 0 10 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /CS0 ID \x01 EI Q", "", false, {"<FF000000FF00>"}, {"/Courier"}},
+      {"pattern colour", "/Pattern << /P0 11 0 R >> /Font << /F2 6 0 R >>", "/Pattern cs /P0 scn 0 0 5 5 re f", "",
+       false, {"/XStep 5"}, {"/Courier"}},
+      {"Type3 glyph drawing with the page's resources", "/Font << /T3 12 0 R >> /ExtGState << /GS1 8 0 R >>",
+       "BT /T3 1 Tf (a) Tj ET", "", false, {"/CA 0.5", "/Type3"}, {}},
+      {"appearance drawing with the page's resources", "/ExtGState << /GS1 8 0 R >>", "0 0 m", "/Annots [14 0 R]",
+       false, {"/CA 0.5"}, {}},
+      {"page whose content could not be read", "/Font << /F1 5 0 R /F2 6 0 R >>", "BT /F1 12 Tf (a) Tj ET", "", true,
+       {"/Helvetica", "/Courier"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRun r;
+    ASSERT_TRUE(r.Open(OnePage(c.resources, c.content, c.pageextra)));
+    if (c.undecoded) {
+      r.doc.pages[0].contentdecoded = false;
+      r.doc.pages[0].contentlen = 0;
+    }
+    ASSERT_EQ(ReduceFileSizeTo(r.doc, r.out), 1) << r.doc.errors.size();
+    ASSERT_EQ(QpdfCheck(r.out), 0);
+    const std::string written = ReadText(r.out);
+    for (const std::string& k : c.kept) EXPECT_NE(written.find(k), std::string::npos) << "lost " << k;
+    for (const std::string& k : c.dropped) EXPECT_EQ(written.find(k), std::string::npos) << "kept " << k;
+    // The document is the written file, saved.
+    EXPECT_EQ(r.doc.afilename, r.out);
+    EXPECT_EQ(r.doc.pages.Count(), 1u);
+    EXPECT_TRUE(r.doc.refnames.empty());
+    EXPECT_TRUE(r.doc.parsed.empty());
+  }
+}
+
+TEST(UnusedObjects, WalkKeepsWhatTheTrailerReachesOnceAndDropsTheRest) {
+  TRun r;
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R /Extra 4 0 R /List 6 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  d.Add("<< /Next 5 0 R /Marker (first) >>");   // 4 and 5 refer to each other
+  d.Add("<< /Next 4 0 R /Marker (second) >>");
+  d.Add("[7 0 R << /In 8 0 R >>]");             // references inside an array body
+  d.Add("(seventh)");
+  d.Add("(eighth)");
+  d.Add("<< /Orphan (one) >>");                   // 9 and 10: nothing names them
+  d.Add(minipdf::Stream("", "(9 0 R in stream data is no reference)"));
+  d.Add("<< /Producer (kept info) >>");
+  d.trailer = "/Info 11 0 R";
+  ASSERT_TRUE(r.Open(d.Build()));
+  ASSERT_EQ(RemoveUnusedObjectsTo(r.doc, r.out), 1);
+  ASSERT_EQ(QpdfCheck(r.out), 0);
+  EXPECT_EQ(r.doc.removedobjects, 2);
+  const std::string written = ReadText(r.out);
+  for (const char* k : {"(first)", "(second)", "(seventh)", "(eighth)"}) EXPECT_NE(written.find(k), std::string::npos) << k;
+  EXPECT_EQ(written.find("/Orphan"), std::string::npos);
+  EXPECT_EQ(written.find("is no reference"), std::string::npos);
+  EXPECT_NE(testsupport::Run({"pdfinfo", r.out.string()}).out.find("kept info"), std::string::npos);
+}
+
+TEST(UnusedObjects, HundredThousandItemChainIsWalkedWithoutRecursion) {
+  TRun r;
+  minipdf::Document d;
+  constexpr int kChain = 100000;
+  d.Add("<< /Type /Catalog /Pages 2 0 R /Chain 4 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  for (int i = 0; i < kChain; ++i)
+    d.Add(i + 1 < kChain ? "<< /Next " + std::to_string(5 + i) + " 0 R >>" : std::string("<< /Last true >>"));
+  d.Add("<< /Orphan true >>");
+  ASSERT_TRUE(r.Open(d.Build()));
+  ASSERT_EQ(RemoveUnusedObjectsTo(r.doc, r.out), 1);
+  EXPECT_EQ(r.doc.removedobjects, 1);
+  ASSERT_EQ(QpdfCheck(r.out), 0);
+  const std::string written = ReadText(r.out);
+  EXPECT_NE(written.find("/Last true"), std::string::npos);
+  EXPECT_EQ(written.find("/Orphan"), std::string::npos);
+}
+
+TEST(UnusedObjects, StoppedFailedOrPageLosingRunsLeaveEverythingAsItWas) {
+  const std::string file = OnePage("/Font << /F1 5 0 R /F2 6 0 R >>", "BT /F1 12 Tf (a) Tj ET");
+  enum Way { kEscape, kUnwritableTarget, kTrailerReachesNoPage };
+  for (const bool reduce : {false, true}) {
+    for (const Way way : {kEscape, kUnwritableTarget, kTrailerReachesNoPage}) {
+      SCOPED_TRACE(std::to_string(reduce) + "/" + std::to_string(way));
+      // The reduction's own copy is read back with a trailer of its own.
+      if (reduce && way == kTrailerReachesNoPage) continue;
+      TRun r;
+      ASSERT_TRUE(r.Open(file));
+      fs::path target = r.out;
+      if (way == kEscape) r.doc.stopafter = 0;
+      if (way == kUnwritableTarget) target = r.dir / "missing" / "out.pdf";
+      if (way == kTrailerReachesNoPage) {
+        // As after a repair whose trailer names nothing: the walk would reach no page.
+        r.doc.trailerpos = 0;
+        r.doc.rootsetted = false;
+        r.doc.infosetted = false;
+      }
+      // The page's content, edited and not saved yet.
+      testsupport::SetPageContent(r.doc.pages[0], "BT /F1 12 Tf (edited) Tj ET");
+      r.doc.pages[0].changed = true;
+      const int32_t result = reduce ? ReduceFileSizeTo(r.doc, target) : RemoveUnusedObjectsTo(r.doc, target);
+      EXPECT_EQ(result, 0);
+      EXPECT_FALSE(fs::exists(target));
+      EXPECT_EQ(r.doc.afilename, r.source);
+      ASSERT_EQ(r.doc.pages.Count(), 1u);
+      EXPECT_NE(testsupport::PageContent(r.doc.pages[0]).find("(edited)"), std::string::npos);
+      EXPECT_EQ(way == kEscape, r.doc.errors.empty());
+      EXPECT_TRUE(r.doc.refnames.empty());
+      EXPECT_TRUE(r.doc.parsed.empty());
+      // Once the reduced copy stands for the document, it is unsaved.
+      EXPECT_EQ(r.doc.modified > 0, reduce && way != kEscape);
+      // Nothing but the temporary copy was ever written.
+      size_t files = 0;
+      for (const auto& e : fs::recursive_directory_iterator(r.dir.path())) files += e.is_regular_file();
+      EXPECT_EQ(files, 1u);
+    }
+  }
+}
+
+TEST(UnusedResources, ProtectedDocumentIsWrittenProtected) {
+  for (const bool reduce : {false, true}) {
+    SCOPED_TRACE(reduce);
+    TRun r;
+    const fs::path plain = r.dir / "plain.pdf", locked = r.dir / "locked.pdf";
+    WriteBytes(plain, OnePage("/Font << /F1 5 0 R /F2 6 0 R >>", "BT /F1 12 Tf (a) Tj ET"));
+    ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "user", "owner", "256", "--", plain.string(), locked.string()}).status,
+              0);
+    r.doc.headlesspasswords = {u"owner"};
+    ASSERT_TRUE(r.doc.openthePDFnow(locked));
+    const fs::path out = r.dir / "out.pdf";
+    ASSERT_EQ(reduce ? ReduceFileSizeTo(r.doc, out) : RemoveUnusedObjectsTo(r.doc, out), 1);
+    EXPECT_EQ(testsupport::Run({"qpdf", "--is-encrypted", out.string()}).status, 0);
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", "--password=owner", out.string()}).status, 0);
+    const std::string fonts = testsupport::Run({"pdffonts", "-opw", "owner", out.string()}).out;
+    EXPECT_NE(fonts.find("Helvetica"), std::string::npos);
+    EXPECT_EQ(fonts.find("Courier") == std::string::npos, reduce);
+  }
+}
