@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "annotations/FormDataCommands.h"
 #include "app/MainForm.h"
 #include "app/SettingsDialogs.h"
 #include "platform/ModalHook.h"
@@ -957,6 +958,7 @@ void TMainForm::BindCommands() {
   BindPageListCommands(bound);
   BindPageCommands(bound);
   BindSaveCommands(bound);
+  BindFormDataCommands(*this, bound);
   BindPictureCommands(bound);
   for (QAction* action : std::as_const(actionsbyname))
     if (!bound.contains(action->objectName())) action->setEnabled(false);
