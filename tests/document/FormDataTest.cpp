@@ -254,6 +254,41 @@ TEST(FormCsvFile, RoundTripThroughSavedFilesGivesTheSameBytesAndValues) {
   EXPECT_EQ(QpdfFields(dir / "again.pdf"), filled);
 }
 
+TEST(FormCsvFile, CorpusFormFilledSavedAndRoundTripped) {
+  const fs::path source = fs::path(VELLUMOR_CORPUS) / "py-pdf/012-libreoffice-form_libreoffice-form.pdf";
+  if (!fs::exists(source)) GTEST_SKIP() << source << " missing";
+  testsupport::TempDir dir;
+  // Three text fields, a radio group of two, a combo box, two check boxes, a text field.
+  WriteBytes(dir / "fill.csv", "\"Smith\";\"Zo\xEB\";\"1990\";\"OFF\";\"ON\";\"German\";\"ON\";\"OFF\";\"a\\r\\nb\"\r\n");
+  {
+    formfiles::TFormDocument doc;
+    ASSERT_TRUE(doc.openthePDFnow(source));
+    ASSERT_TRUE(ImportCSVFile(doc, dir / "fill.csv"));
+    ASSERT_EQ(doc.SavePDFNEW(dir / "filled.pdf"), 1);
+  }
+  ExpectSound(dir / "filled.pdf");
+  const std::vector<std::string> filled = QpdfFields(dir / "filled.pdf");
+  ASSERT_EQ(filled.size(), 9u);
+  EXPECT_EQ(filled[0], "Last Name=\"u:Smith\" as \"\"");
+  EXPECT_EQ(filled[3].substr(0, 7), "female=");
+  EXPECT_NE(filled[3].find(" as \"/Off\""), std::string::npos) << filled[3];
+  EXPECT_EQ(filled[4].find(" as \"/Off\""), std::string::npos) << filled[4];
+  EXPECT_EQ(filled[6], "gdpr=\"/Yes\" as \"/Yes\"");
+  EXPECT_EQ(filled[7], "other=\"/Off\" as \"/Off\"");
+
+  formfiles::TFormDocument saved;
+  ASSERT_TRUE(saved.openthePDFnow(dir / "filled.pdf"));
+  ASSERT_TRUE(ExportCSVFile(saved, dir / "a.csv"));
+  formfiles::TFormDocument blank;
+  ASSERT_TRUE(blank.openthePDFnow(source));
+  ASSERT_TRUE(ImportCSVFile(blank, dir / "a.csv"));
+  ASSERT_TRUE(ExportCSVFile(blank, dir / "b.csv"));
+  EXPECT_EQ(Bytes(dir / "a.csv"), Bytes(dir / "b.csv"));
+  ASSERT_EQ(blank.SavePDFNEW(dir / "again.pdf"), 1);
+  ExpectSound(dir / "again.pdf");
+  EXPECT_EQ(QpdfFields(dir / "again.pdf"), filled);
+}
+
 TEST(FormCsvFile, HostileFilesFillWhatTheyCanAndSaveSoundFiles) {
   const std::string cases[] = {
       std::string("\"a\0b\";\"ON\0\";\"\0\"", 15),
