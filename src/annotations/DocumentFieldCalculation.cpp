@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "annotations/FieldCalculation.h"
+#include "annotations/FieldIndexScope.h"
 #include "core/Helpers.h"
 #include "core/PdfStrings.h"
 #include "document/Document.h"
@@ -108,6 +109,7 @@ std::u16string InterPretScriptWith(TDocument& form, const std::u16string& s, TFi
 }  // namespace
 
 std::u16string InterPretScript(TDocument& form, const std::u16string& s) {
+  const TFieldIndexScope index(form);
   TComment* const savedcom = form.acom;
   TFieldNames names;
   CollectFieldNames(form, names);
@@ -117,6 +119,7 @@ std::u16string InterPretScript(TDocument& form, const std::u16string& s) {
 }
 
 std::u16string GetTextOfField(TDocument& form, const std::u16string& s) {
+  const TFieldIndexScope index(form);
   TFieldNames names;
   CollectFieldNames(form, names);
   const auto it = names.first.find(s);
@@ -145,6 +148,7 @@ void CalculateFormFields(TDocument& form, bool calculateon, bool& needtocalcform
   std::sort(due.begin(), due.end());
 
   if (!due.empty()) {
+    const TFieldIndexScope index(form);
     TComment* const savedcom = form.acom;
     TFieldNames names;
     CollectFieldNames(form, names);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "annotations/FieldIndexScope.h"
 #include "annotations/FormCsv.h"
 #include "core/AtomicOutput.h"
 #include "core/CodePage1252.h"
@@ -141,6 +142,7 @@ std::optional<std::string> ReadFormCsvFirstLine(const std::filesystem::path& fil
 
 bool ExportCSVFile(TDocument& form, const std::filesystem::path& fname) {
   std::vector<std::u16string> values;
+  const TFieldIndexScope index(form);
   TComment* const savedcom = form.acom;
   for (uint32_t p = 0; p < form.pages.Count(); ++p) {
     TDynaArray<TComment>* list = form.pages[p].annots.get();
@@ -204,6 +206,7 @@ bool ImportCSVFile(TDocument& form, const std::filesystem::path& fname) {
   form.apage = savedpage;
 
   TComment* const savedcom = form.acom;
+  const TFieldIndexScope index(form);
   for (size_t k = 0; k < targets.size(); ++k) {
     TDynaArray<TComment>& list = *form.pages[targets[k].first].annots;
     TComment& c = list[targets[k].second];
