@@ -61,6 +61,31 @@ void ExpectSound(const fs::path& file) {
   EXPECT_EQ(check.status, 0) << check.out;
 }
 
+// Fills the blank form from fill.csv in dir and saves it as filled.pdf (sound to qpdf).
+void FillAndSave(const fs::path& blank, const fs::path& dir) {
+  formfiles::TFormDocument doc;
+  ASSERT_TRUE(doc.openthePDFnow(blank));
+  ASSERT_TRUE(ImportCSVFile(doc, dir / "fill.csv"));
+  ASSERT_EQ(doc.SavePDFNEW(dir / "filled.pdf"), 1);
+  ExpectSound(dir / "filled.pdf");
+}
+
+// The filled form's export, imported into the blank form and exported again, gives the same
+// bytes; the blank form so filled saves the same values.
+void ExpectRoundTrip(const fs::path& blank, const fs::path& dir) {
+  formfiles::TFormDocument saved;
+  ASSERT_TRUE(saved.openthePDFnow(dir / "filled.pdf"));
+  ASSERT_TRUE(ExportCSVFile(saved, dir / "a.csv"));
+  formfiles::TFormDocument again;
+  ASSERT_TRUE(again.openthePDFnow(blank));
+  ASSERT_TRUE(ImportCSVFile(again, dir / "a.csv"));
+  ASSERT_TRUE(ExportCSVFile(again, dir / "b.csv"));
+  EXPECT_EQ(Bytes(dir / "a.csv"), Bytes(dir / "b.csv"));
+  ASSERT_EQ(again.SavePDFNEW(dir / "again.pdf"), 1);
+  ExpectSound(dir / "again.pdf");
+  EXPECT_EQ(QpdfFields(dir / "again.pdf"), QpdfFields(dir / "filled.pdf"));
+}
+
 }  // namespace
 
 TEST(FormCsvLine, ValuesEncodeAndDecodeBackExactly) {
@@ -223,14 +248,7 @@ TEST(FormCsvFile, RoundTripThroughSavedFilesGivesTheSameBytesAndValues) {
   WriteBytes(dir / "fill.csv",
              "\"Zo\xEB \"\"Z\"\" \\\\ \xE9t\xE9\";\"ON\";\"OFF\";\"y\";\"two words\";\"two words\";\"ON\";\"l1\\r\\nl2\"\r\n");
 
-  // The filled form, saved.
-  {
-    formfiles::TFormDocument doc;
-    ASSERT_TRUE(doc.openthePDFnow(dir / "blank.pdf"));
-    ASSERT_TRUE(ImportCSVFile(doc, dir / "fill.csv"));
-    ASSERT_EQ(doc.SavePDFNEW(dir / "filled.pdf"), 1);
-  }
-  ExpectSound(dir / "filled.pdf");
+  FillAndSave(dir / "blank.pdf", dir.path());
   const std::vector<std::string> filled = QpdfFields(dir / "filled.pdf");
   // qpdf marks text values with "u:"; a multi-line value is saved with CR line ends.
   const std::vector<std::string> expected = {
@@ -240,18 +258,7 @@ TEST(FormCsvFile, RoundTripThroughSavedFilesGivesTheSameBytesAndValues) {
       "pick=\"/B\" as \"/B\"",         "notes=\"u:l1\\rl2\" as \"\""};
   EXPECT_EQ(filled, expected);
 
-  // Its export, imported into the blank form and exported again: the same bytes.
-  formfiles::TFormDocument saved;
-  ASSERT_TRUE(saved.openthePDFnow(dir / "filled.pdf"));
-  ASSERT_TRUE(ExportCSVFile(saved, dir / "a.csv"));
-  formfiles::TFormDocument blank;
-  ASSERT_TRUE(blank.openthePDFnow(dir / "blank.pdf"));
-  ASSERT_TRUE(ImportCSVFile(blank, dir / "a.csv"));
-  ASSERT_TRUE(ExportCSVFile(blank, dir / "b.csv"));
-  EXPECT_EQ(Bytes(dir / "a.csv"), Bytes(dir / "b.csv"));
-  ASSERT_EQ(blank.SavePDFNEW(dir / "again.pdf"), 1);
-  ExpectSound(dir / "again.pdf");
-  EXPECT_EQ(QpdfFields(dir / "again.pdf"), filled);
+  ExpectRoundTrip(dir / "blank.pdf", dir.path());
 }
 
 TEST(FormCsvFile, CorpusFormFilledSavedAndRoundTripped) {
@@ -260,13 +267,7 @@ TEST(FormCsvFile, CorpusFormFilledSavedAndRoundTripped) {
   testsupport::TempDir dir;
   // Three text fields, a radio group of two, a combo box, two check boxes, a text field.
   WriteBytes(dir / "fill.csv", "\"Smith\";\"Zo\xEB\";\"1990\";\"OFF\";\"ON\";\"German\";\"ON\";\"OFF\";\"a\\r\\nb\"\r\n");
-  {
-    formfiles::TFormDocument doc;
-    ASSERT_TRUE(doc.openthePDFnow(source));
-    ASSERT_TRUE(ImportCSVFile(doc, dir / "fill.csv"));
-    ASSERT_EQ(doc.SavePDFNEW(dir / "filled.pdf"), 1);
-  }
-  ExpectSound(dir / "filled.pdf");
+  FillAndSave(source, dir.path());
   const std::vector<std::string> filled = QpdfFields(dir / "filled.pdf");
   ASSERT_EQ(filled.size(), 9u);
   EXPECT_EQ(filled[0], "Last Name=\"u:Smith\" as \"\"");
@@ -276,17 +277,7 @@ TEST(FormCsvFile, CorpusFormFilledSavedAndRoundTripped) {
   EXPECT_EQ(filled[6], "gdpr=\"/Yes\" as \"/Yes\"");
   EXPECT_EQ(filled[7], "other=\"/Off\" as \"/Off\"");
 
-  formfiles::TFormDocument saved;
-  ASSERT_TRUE(saved.openthePDFnow(dir / "filled.pdf"));
-  ASSERT_TRUE(ExportCSVFile(saved, dir / "a.csv"));
-  formfiles::TFormDocument blank;
-  ASSERT_TRUE(blank.openthePDFnow(source));
-  ASSERT_TRUE(ImportCSVFile(blank, dir / "a.csv"));
-  ASSERT_TRUE(ExportCSVFile(blank, dir / "b.csv"));
-  EXPECT_EQ(Bytes(dir / "a.csv"), Bytes(dir / "b.csv"));
-  ASSERT_EQ(blank.SavePDFNEW(dir / "again.pdf"), 1);
-  ExpectSound(dir / "again.pdf");
-  EXPECT_EQ(QpdfFields(dir / "again.pdf"), filled);
+  ExpectRoundTrip(source, dir.path());
 }
 
 TEST(FormCsvFile, HostileFilesFillWhatTheyCanAndSaveSoundFiles) {
