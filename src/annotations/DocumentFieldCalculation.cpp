@@ -2,6 +2,7 @@
 // over the fields in calculation order.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -52,7 +53,7 @@ bool ValueAsNumber(const std::u16string& value, double& v) {
     ascii += static_cast<char>(c);
   }
   if (!TryStrToFloat(CommaToPoint(ascii), v)) return false;
-  return std::isfinite(v);
+  return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max();
 }
 
 void CollectFieldNames(TDocument& form, TFieldNames& names) {
@@ -85,15 +86,24 @@ std::u16string InterPretScriptWith(TDocument& form, const std::u16string& s, TFi
     if (ValueAsNumber(form.GetCommentText(false), v)) operands.push_back(v);
   }
 
-  // Every step rounds to a 32-bit float: 0.1 + 0.2 gives 0.300000011920929.
+  // Every step rounds to a 32-bit float: 0.1 + 0.2 gives 0.300000011920929. A step past the
+  // largest float is no number a field could show.
+  bool overflow = false;
+  auto step = [&overflow](double v) {
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max())) {
+      overflow = true;
+      return 0.0f;
+    }
+    return static_cast<float>(v);
+  };
   std::optional<float> result;
   if (operation == u"SUM" || operation == u"PRD") {
     float r = operation == u"SUM" ? 0.0f : 1.0f;
-    for (double v : operands) r = static_cast<float>(operation == u"SUM" ? r + v : r * v);
+    for (double v : operands) r = step(operation == u"SUM" ? double{r} + v : double{r} * v);
     result = r;
   } else if (operation == u"AVG") {
     float sum = 0;
-    for (double v : operands) sum = static_cast<float>(sum + v);
+    for (double v : operands) sum = step(double{sum} + v);
     if (!operands.empty()) result = static_cast<float>(sum / static_cast<float>(operands.size()));
   } else if (operation == u"MIN" || operation == u"MAX") {
     for (double v : operands) {
@@ -101,8 +111,7 @@ std::u16string InterPretScriptWith(TDocument& form, const std::u16string& s, TFi
       if (!result || (operation == u"MIN" ? *result > f : f > *result)) result = f;
     }
   }
-  // An overflow is no number a field could show.
-  if (!result || !std::isfinite(*result)) return {};
+  if (!result || overflow) return {};
   return Utf8ToUtf16(FloatToPlainText(*result));
 }
 

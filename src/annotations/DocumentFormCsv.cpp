@@ -2,7 +2,6 @@
 // back by position. A field with two widgets, or a radio group of three buttons, takes two or
 // three places. Check boxes and radio buttons are "ON" or "OFF".
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 
 #include "annotations/FieldIndexScope.h"
@@ -198,8 +197,9 @@ bool ImportCSVFile(TDocument& form, const std::filesystem::path& fname) {
   }
   // The page list's current element and cursor as they were (inside a First/WhileNext loop the
   // cursor stands one past the element).
-  if (savedpage && form.pages.Count() > 0 && savedpage >= form.pages.Data() && savedpage < form.pages.Data() + form.pages.Count()) {
-    const auto index = static_cast<uint32_t>(savedpage - form.pages.Data());
+  const TPageRec* const first = form.pages.Data();
+  if (savedpage && form.pages.Count() > 0 && savedpage >= first && savedpage < first + form.pages.Count()) {
+    const auto index = static_cast<uint32_t>(savedpage - first);
     form.pages.GetObject(index);
     if (savedcursor == static_cast<int32_t>(index) + 1) form.pages.WhileNext();
   }
@@ -212,9 +212,8 @@ bool ImportCSVFile(TDocument& form, const std::filesystem::path& fname) {
     TComment& c = list[targets[k].second];
     form.acom = &c;
     if (IsCheckOrRadio(form.GetBtnType(list))) {
-      std::u16string v = values[k];
-      std::transform(v.begin(), v.end(), v.begin(), [](char16_t ch) { return ch >= u'a' && ch <= u'z' ? char16_t(ch - 32) : ch; });
-      const bool on = v == u"ON";
+      const std::u16string& v = values[k];
+      const bool on = v.size() == 2 && (v[0] == u'O' || v[0] == u'o') && (v[1] == u'N' || v[1] == u'n');
       // Two buttons of one group on at once would both be saved as chosen.
       if (on) {
         form.UncheckOptionssiblings(list);

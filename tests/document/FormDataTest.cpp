@@ -361,6 +361,14 @@ TEST(FieldCalculation, ThirtyTwoBitSumsOrderAndFieldsLeftAlone) {
   a.caption = u"p", b.caption = u"q", a.text = u"0.1", b.text = u"0.2";
   CalculateFormFields(o.form, true, needtocalc);
   EXPECT_EQ(GetTextOfField(o.form, u"r"), u"0.300000011920929");
+  // A sum past the largest float is no number a field could show; an operand no float can hold
+  // is skipped.
+  a.text = u"3e38", b.text = u"3e38";
+  CalculateFormFields(o.form, true, needtocalc);
+  EXPECT_EQ(GetTextOfField(o.form, u"r"), u"");
+  a.text = u"1e39", b.text = u"2";
+  CalculateFormFields(o.form, true, needtocalc);
+  EXPECT_EQ(GetTextOfField(o.form, u"r"), u"2");
 
   // A script that is no simple calculation is not run.
   Opened other;
