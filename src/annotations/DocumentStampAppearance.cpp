@@ -12,6 +12,7 @@
 #include <string>
 
 #include "annotations/CommentKeys.h"
+#include "annotations/StampAppearance.h"
 #include "document/Document.h"
 #include "platform/gdi/GdiFonts.h"
 
@@ -155,22 +156,17 @@ void TDocument::GlyphOutlineWriter(const std::u16string& text, const std::u16str
   gdi::DeleteObject(font);
 }
 
-void TDocument::GetStampAppearance() {
-  if (!acom || acom->name < 7) return;
-  TComment& c = *acom;
-  TPageRec* const savedpage = apage;
-  TAppearanceEntry* const savedapp = aapp;
-  TComment* const savedcom = acom;
-
+std::string StampAppearanceContent(const TComment& c, int32_t& W) {
   // The word: the message's text after its first colon (" draft"), or all of it.
-  std::u16string w = MessageText(24 + c.name);
+  std::u16string w = TDocument::MessageText(24 + c.name);
   const size_t colon = w.find(u':');
   if (colon != std::u16string::npos) w.erase(0, colon + 1);
 
+  // A measuring pass gives the frame's width before the word is traced into it.
   int32_t w0 = 0;
   std::string scratch;
-  GlyphOutlineWriter(w, u"Arial Black", scratch, w0);
-  const int32_t W = w0 + 300;
+  TDocument::GlyphOutlineWriter(w, u"Arial Black", scratch, w0);
+  W = w0 + 300;
 
   std::string content = Num((c.color & 0xFF) / 255.0) + " " + Num(((c.color >> 8) & 0xFF) / 255.0) + " " +
                         Num(((c.color >> 16) & 0xFF) / 255.0) + " RG";
@@ -178,7 +174,44 @@ void TDocument::GetStampAppearance() {
              std::to_string(W + 100) + " 1150 m " + std::to_string(W + 150) + " 100 l S " + std::to_string(W + 150) +
              " 100 m 100 50 l S\r";
   w0 = 0;
-  GlyphOutlineWriter(w, u"Arial Black", content, w0);
+  TDocument::GlyphOutlineWriter(w, u"Arial Black", content, w0);
+  return content;
+}
+
+bool StampNeedsTrace(const TComment& c) {
+  if (c.kind != 3 || c.name < 7 || c.name > 20) return false;
+  if (c.appear.empty() || c.comchanged) return true;
+  // The painter replaces the file's picture of a changed stamp by a built one (an entry that
+  // no object of the file holds) and clears the changed mark.
+  for (uint32_t k = 0; c.apps && k < c.apps->Count(); ++k)
+    if ((*c.apps)[k].srcobj == 0 && !(*c.apps)[k].pending) return true;
+  return false;
+}
+
+void WriteStampAppearance(TPdfWriter& w, const TComment& c) {
+  if (c.appobj == 0 || c.name < 7) return;
+  int32_t W = 0;
+  const std::string content = StampAppearanceContent(c, W);
+  w.StartObject(c.appobj, 0);
+  w.WritePDFLine("<< /Length " + std::to_string(content.size()) +
+                 " /Type /XObject /Subtype /Form /BBox [ 0 0 " + std::to_string(W + 200) +
+                 " 1200 ] /FormType 1 /Matrix [ 1 0 0 1 0 0 ] /Name /FRM >>");
+  w.WritePDFLineLF("stream");
+  w.WritePDFText(content);
+  w.WritePDFLineLF("");
+  w.WritePDFLine("endstream");
+  w.WritePDFLine("endobj");
+}
+
+void TDocument::GetStampAppearance() {
+  if (!acom || acom->name < 7) return;
+  TComment& c = *acom;
+  TPageRec* const savedpage = apage;
+  TAppearanceEntry* const savedapp = aapp;
+  TComment* const savedcom = acom;
+
+  int32_t W = 0;
+  const std::string content = StampAppearanceContent(c, W);
 
   if (c.apps)
     c.apps->Clear();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "annotations/FormDataCommands.h"
 #include "app/MainForm.h"
 #include "app/SettingsDialogs.h"
 #include "platform/ModalHook.h"
@@ -959,6 +960,7 @@ void TMainForm::BindCommands() {
   BindPageCommands(bound);
   BindSaveCommands(bound);
   BindCleanupCommands(*this, bound);
+  BindFormDataCommands(*this, bound);
   BindPictureCommands(bound);
   for (QAction* action : std::as_const(actionsbyname))
     if (!bound.contains(action->objectName())) action->setEnabled(false);

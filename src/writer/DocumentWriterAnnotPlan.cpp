@@ -11,6 +11,7 @@
 // field tree is climbed in steps, never by walking all records per record.
 #include <algorithm>
 
+#include "annotations/StampAppearance.h"
 #include "core/Helpers.h"
 #include "core/Limits.h"
 #include "document/Document.h"
@@ -180,6 +181,15 @@ void TDocument::CountNewAnnotations(TPdfWriter& w) {
       if (!isnew(c)) continue;
       c.comobj = ++w.lastobjnr;
       c.comgen = 0;
+    }
+  }
+  // The traced picture of a standard stamp, written right after the stamp.
+  for (uint32_t p = 0; p < pages.Count(); ++p) {
+    TDynaArray<TComment>* list = pages[p].annots.get();
+    for (uint32_t a = 0; list && a < list->Count(); ++a) {
+      TComment& c = (*list)[a];
+      const bool traced = !pages[p].deleted && AnnotWriteOf(w, c) == TAnnotWrite::rewritten && StampNeedsTrace(c);
+      c.appobj = traced ? ++w.lastobjnr : 0;
     }
   }
 

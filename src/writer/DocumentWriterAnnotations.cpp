@@ -7,6 +7,7 @@
 // link, the border of a square, an icon name outside the table, the source's /C or its absence),
 // the entry is written as read: a save must not change what other readers show.
 #include "annotations/CommentKeys.h"
+#include "annotations/StampAppearance.h"
 #include "core/Helpers.h"
 #include "core/PdfStrings.h"
 #include "core/TimeZone.h"
@@ -245,6 +246,7 @@ void TDocument::WriteAnnotTail(TPdfWriter& w, TComment& c) {
   WriteKept(w, c.dirrest);
   w.WritePDFLine(">>");
   w.WritePDFLine("endobj");
+  WriteStampAppearance(w, c);
 }
 
 void TDocument::WriteFreeTextAnnotation(TPdfWriter& w, TComment& c) {

@@ -83,6 +83,7 @@
 #include "support/FontconfigInit.h"
 #include "ProbePictures.h"
 #include "ProbePageOps.h"
+#include "ProbeFormCsv.h"
 
 namespace fs = std::filesystem;
 
@@ -708,9 +709,11 @@ int main(int argc, char** argv) {
   bool imagepdf = false, imageinvert = false, imagepdfa = false;
   std::vector<fs::path> files;
   fs::path combineout;   // --combine OUT: the inputs follow
+  probe::formcsv::Options formcsv;  // --csv-import, --csv-export (ProbeFormCsv.h)
   bool outline = false;  // --outline
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (probe::formcsv::Parse(arg, i, argc, argv, formcsv)) continue;
     if (arg == "--combine" && i + 1 < argc) {
       combineout = argv[++i];
       continue;
@@ -903,6 +906,7 @@ int main(int argc, char** argv) {
       const vellumor::TLimitCountScope limitscope(&limitcounts);
       std::vector<std::string> lines;
       Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures, annotations);
+      const std::string csv = p.ok ? probe::formcsv::Run(doc, formcsv, f) : std::string();
       if (!savedir.empty() && p.ok && !pageops.empty()) {
         p.pageop = probe::pageops::Run(doc, pageops, savedir, f, argv[0], JsonString);
       } else if (!savedir.empty() && p.ok && !cleanupkind.empty()) {
@@ -912,7 +916,7 @@ int main(int argc, char** argv) {
         ApplyPictureChanges(doc, picturechanges, p);
         SaveDocument(doc, savedir, f, edit, p);
       }
-      PrintProbe(limitcounts.AddTo(p.Json()), lines);
+      PrintProbe(probe::formcsv::AddTo(limitcounts.AddTo(p.Json()), csv), lines);
     }
     return 0;
   }
