@@ -178,6 +178,7 @@ class TMainForm : public QMainWindow, public TDocument {
 #include "writer/MainFormWriter.inc"
 #include "pages/MainFormBookmarks.inc"
 #include "pages/MainFormPageCommands.inc"
+#include "app/MainFormVerbs.inc"
 };
 
 // The one main window of the process (nullptr before it exists and after it is gone).

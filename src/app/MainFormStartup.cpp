@@ -301,6 +301,8 @@ void TMainForm::FormShow() {
   // 1. Set first: the splash timer lets events in, and a second show must do nothing.
   firstshow = true;
   const QStringList args = programarguments.isEmpty() ? QCoreApplication::arguments() : programarguments;
+  // A batch run answers nothing from its start: messages go to standard error.
+  if (IsBatchCommandLine(args)) SetBatchMode(true);
   // 2., 3.
   LinieEd->setValue(1);
   LoadOptions();
@@ -344,12 +346,16 @@ void TMainForm::FormShow() {
   themaincap = windowTitle();
   SetStateToNotModified();
   ListLastOpenedFiles();
-  // 20. The command line: a PDF file as the first argument is opened. Names on the command line
-  // are the user's, relative to the folder the program was started in. The batch verbs come with
-  // the writer.
-  const bool csvFollows = args.size() >= 3 && QFileInfo(args[2]).suffix().toUpper() == QStringLiteral("CSV");
-  if (args.size() >= 2 && QFileInfo(args[1]).suffix().toUpper() == QStringLiteral("PDF") && !csvFollows)
+  // 20. The command line: a batch verb runs and ends the program with its status (the close
+  // handler does not run, so no options are written); otherwise a PDF file as the first argument
+  // is opened. Names on the command line are the user's, relative to the folder the program was
+  // started in.
+  if (const std::optional<int> status = RunBatchVerb(args)) {
+    // The loop starts after the first show; the exit waits for it.
+    QMetaObject::invokeMethod(qApp, [code = *status] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+  } else if (args.size() >= 2 && QFileInfo(args[1]).suffix().toUpper() == QStringLiteral("PDF")) {
     openthePDFnow(CommandLineFile(args[1]).toStdString());
+  }
   // 21., 22. The character-set boxes matter for the Japanese interface only.
   AddTextForm->CharSetBox->setCurrentIndex(0);
   AddTextForm->FillModeCombo->setCurrentIndex(0);

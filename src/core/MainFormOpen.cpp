@@ -95,6 +95,8 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
 }
 
 std::optional<std::u16string> TMainForm::AskForPassword(bool wrongBefore) {
+  // A batch run has no one to ask: the passwords it was given, as a run without a window.
+  if (BatchMode()) return TDocument::AskForPassword(wrongBefore);
   if (wrongBefore) ShowErrorMessage(Text(80));
   EnterPassForm->PassEd->clear();
   const int answer = ShowModal(EnterPassForm);

@@ -1,5 +1,5 @@
-// Pictures read back from files of a folder: every picture of the document replaced by the BMP
-// file named after its place in the picture list, as the command that writes them names them.
+// Pictures written to and read back from files of a folder: each BMP file is named after its
+// picture's place in the picture list.
 #include <QDialog>
 #include <QDir>
 #include <QString>
@@ -10,29 +10,55 @@
 #include "platform/widgets/BrowseEdit.h"
 #include "app/Texts.h"
 #include "core/Helpers.h"
+#include "platform/pixtrel3/Pixtrel3.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
 
 namespace vellumor {
 
+namespace {
+
+std::filesystem::path PictureFileIn(const std::filesystem::path& folder, uint32_t index) {
+  return folder / ("out" + PadToFourDigits(std::to_string(index + 1)) + ".bmp");
+}
+
+}  // namespace
+
+bool TMainForm::DecodePictureOnDemand(uint32_t index) {
+  TBild& b = bilder[index];
+  if (!b.di.poi) {
+    TBild* current = abild;
+    TDirsScope scope(*this);
+    bilder.GetObject(index);
+    try {
+      LoadOnePicture();
+    } catch (const std::exception&) {
+    }
+    abild = current;
+  }
+  return b.di.poi != nullptr;
+}
+
+TMainForm::TPictureFilesResult TMainForm::SaveAllPicturesin(const std::filesystem::path& outfolder) {
+  TPictureFilesResult result;
+  for (uint32_t i = 0; i < bilder.Count(); ++i) {
+    if (bilder[i].isform || !DecodePictureOnDemand(i)) continue;
+    if (SaveDib(bilder[i].di, PictureFileIn(outfolder, i), kDibSaveBmp) == 1)
+      ++result.done;
+    else
+      ++result.failed;
+  }
+  return result;
+}
+
 void TMainForm::LoadAllPicturesin(const std::filesystem::path& outfolder) {
   for (uint32_t i = 0; i < bilder.Count(); ++i) {
     TBild& b = bilder[i];
     if (b.isform) continue;
-    // A picture not decoded yet is decoded first; one that still has no pixels keeps its file
-    // unread, so the record never takes a picture for something it could not show.
-    if (!b.di.poi) {
-      TBild* current = abild;
-      TDirsScope scope(*this);
-      bilder.GetObject(i);
-      try {
-        LoadOnePicture();
-      } catch (const std::exception&) {
-      }
-      abild = current;
-    }
-    if (!b.di.poi) continue;
-    const std::filesystem::path file = outfolder / ("out" + PadToFourDigits(std::to_string(i + 1)) + ".bmp");
+    // A picture that cannot be decoded keeps its file unread, so the record never takes a
+    // picture for something it could not show.
+    if (!DecodePictureOnDemand(i)) continue;
+    const std::filesystem::path file = PictureFileIn(outfolder, i);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) continue;
     dib picture = OpenDib(file, kDibOpenBmp);

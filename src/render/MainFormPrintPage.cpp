@@ -157,9 +157,9 @@ bool TMainForm::PrintPagesToPdf(const std::filesystem::path& file, int32_t from,
   return ok;
 }
 
-void TMainForm::FilePrint1Click() {
+bool TMainForm::FilePrint1Click() {
   const auto count = static_cast<int32_t>(pages.Count());
-  if (count == 0) return;
+  if (count == 0) return false;
   QPrinter& printer = ThePrinter();
   printer.setFromTo(1, count);
   if (!autoprintmode) {
@@ -168,7 +168,7 @@ void TMainForm::FilePrint1Click() {
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setMinMax(1, count);
     dialog.setFromTo(1, count);
-    if (ShowModal(&dialog) != QDialog::Accepted) return;
+    if (ShowModal(&dialog) != QDialog::Accepted) return false;
   }
   int32_t from = printer.fromPage(), to = printer.toPage();
   // "All pages" leaves no range: the whole document.
@@ -176,7 +176,7 @@ void TMainForm::FilePrint1Click() {
     from = 1;
     to = count;
   }
-  PrintPageRange(printer, from, to, false);
+  return PrintPageRange(printer, from, to, false);
 }
 
 void TMainForm::UpdateCopyCommands() {

@@ -114,7 +114,7 @@ int32_t TMainForm::SaveWithChoices(const std::filesystem::path& fn, bool backupt
 
 void TMainForm::AfterSuccessfulSave() {
   SaveWasSuccessful = true;
-  if (ShowPDFCheck && ShowPDFCheck->isChecked())
+  if (!donotopeninadobenow && ShowPDFCheck && ShowPDFCheck->isChecked())
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(afilename.string())));
 }
 

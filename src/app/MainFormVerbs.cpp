@@ -1,0 +1,242 @@
+// The batch verbs of the command line: each opens one file, does one job, saves or prints the
+// result and ends the program with a status. A verb checks every step it takes (opening, the
+// command, the save): a failure goes to standard error, ends the run with a non-zero status and
+// leaves the input as it was. Nobody answers a batch run, so it never waits for a window.
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/MainForm.h"
+#include "app/PageValueDialogs.h"
+#include "core/StandardSecurity.h"
+#include "platform/ModalHook.h"
+#include "platform/widgets/RxSpinEdit.h"
+
+namespace vellumor {
+
+namespace {
+
+constexpr int kVerbDone = 0;
+constexpr int kVerbFailed = 1;
+constexpr int kVerbUsage = 2;
+
+struct TVerbForm {
+  const char* word;
+  int leastArguments;  // arguments after the program, the verb word included
+  const char* usage;
+};
+
+constexpr TVerbForm kVerbs[] = {
+    {"ROTATE", 2, "ROTATE file.pdf"},
+    {"PDFA1", 3, "PDFA1 file.pdf output.pdf"},
+    {"JAVASCRIPT", 3, "JAVASCRIPT file.pdf script.js"},
+    {"WRITEALLPICS", 3, "WRITEALLPICS file.pdf folder"},
+    {"READALLPICS", 3, "READALLPICS file.pdf folder"},
+    {"SHRINK", 3, "SHRINK file.pdf output.pdf [size 1-1000] [resolution 1-100]"},
+    {"PRINT", 2, "PRINT file.pdf"},
+    {"PRINTTO", 2, "PRINTTO file.pdf [printer]"},
+    {"DECRYPT", 2, "DECRYPT file.pdf"},
+};
+
+// Verb words compare with only the letters a to z upper-cased, whatever the locale.
+QString AsciiUpper(const QString& text) {
+  QString out = text;
+  for (QChar& c : out)
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
+  return out;
+}
+
+bool HasExtension(const QString& name, const char* upper) {
+  return AsciiUpper(QFileInfo(name).suffix()) == QLatin1String(upper);
+}
+
+const TVerbForm* VerbOf(const QStringList& args) {
+  if (args.size() < 2) return nullptr;
+  const QString word = AsciiUpper(args[1]);
+  for (const TVerbForm& verb : kVerbs)
+    if (word == QLatin1String(verb.word)) return &verb;
+  return nullptr;
+}
+
+bool CsvForm(const QStringList& args) {
+  return args.size() >= 3 && HasExtension(args[1], "PDF") && HasExtension(args[2], "CSV");
+}
+
+bool ReplaceForm(const QStringList& args) {
+  return args.size() >= 6 && args[2] == QStringLiteral("Replace") && args[4] == QStringLiteral("With");
+}
+
+void VerbError(const QString& text) { ShowErrorMessage(QStringLiteral("vellumor: ") + text); }
+
+void PrintUsage() {
+  QString text = QStringLiteral("usage: vellumor VERB file.pdf ...\n");
+  for (const TVerbForm& verb : kVerbs) text += QStringLiteral("  vellumor ") + QLatin1String(verb.usage) + QLatin1Char('\n');
+  text += QStringLiteral("A protected file's password is read from the environment variable VELLUMOR_PASSWORD.\n");
+  std::fputs(text.toLocal8Bit().constData(), stderr);
+}
+
+}  // namespace
+
+bool TMainForm::IsBatchCommandLine(const QStringList& args) {
+  return VerbOf(args) != nullptr || CsvForm(args) || (args.size() >= 2 && HasExtension(args[1], "PDF") && ReplaceForm(args));
+}
+
+std::optional<int> TMainForm::RunBatchVerb(const QStringList& args) {
+  if (!IsBatchCommandLine(args)) return std::nullopt;
+  const auto n = static_cast<int>(args.size()) - 1;
+  // Commands of later versions: the verb says so rather than saving an unchanged file.
+  if (CsvForm(args)) {
+    VerbError(QStringLiteral("filling form fields from a CSV file is not available in this version."));
+    return kVerbFailed;
+  }
+  const TVerbForm* verb = VerbOf(args);
+  if (!verb) {
+    VerbError(QStringLiteral("replacing text from the command line is not available in this version."));
+    return kVerbFailed;
+  }
+  const QString word = QLatin1String(verb->word);
+  if (n < verb->leastArguments || !HasExtension(args[2], "PDF")) {
+    // With a screen the program starts as usual; without one a window would wait for ever.
+    if (!NoOneToAnswer()) return std::nullopt;
+    PrintUsage();
+    return kVerbUsage;
+  }
+  if (word == QStringLiteral("JAVASCRIPT")) {
+    VerbError(QStringLiteral("adding document scripts is not available in this version."));
+    return kVerbFailed;
+  }
+  if (word == QStringLiteral("PDFA1")) {
+    VerbError(QStringLiteral("saving as PDF/A-1b is not available in this version."));
+    return kVerbFailed;
+  }
+
+  if (!OpenForVerb(args[2])) return kVerbFailed;
+  const QString input = QString::fromStdString(afilename.string());
+
+  if (word == QStringLiteral("WRITEALLPICS")) {
+    const QString folder = args[3];
+    if (!QDir().mkpath(folder)) {
+      VerbError(QStringLiteral("cannot make the folder ") + folder);
+      return kVerbFailed;
+    }
+    const TPictureFilesResult written = SaveAllPicturesin(std::filesystem::path(folder.toStdU16String()));
+    if (written.failed > 0) {
+      VerbError(QString::number(written.failed) + QStringLiteral(" pictures could not be written into ") + folder);
+      return kVerbFailed;
+    }
+    return kVerbDone;
+  }
+  if (word == QStringLiteral("PRINT") || word == QStringLiteral("PRINTTO")) {
+    const QString device = word == QStringLiteral("PRINTTO") && n >= 3 ? args[3] : QString();
+    return PrintForVerb(device) ? kVerbDone : kVerbFailed;
+  }
+
+  // Every other verb writes the document again.
+  if (!OwnerPasswordKnown()) {
+    VerbError(input + QStringLiteral(" is protected: its owner password is needed to write it (VELLUMOR_PASSWORD)."));
+    return kVerbFailed;
+  }
+  if (word == QStringLiteral("ROTATE")) {
+    ListView1->selectAll();
+    RotPagesRightBtnClick();
+    RotPagesRightBtnClick();
+  } else if (word == QStringLiteral("READALLPICS")) {
+    const QString folder = args[3];
+    if (!QFileInfo(folder).isDir()) {
+      VerbError(QStringLiteral("no folder ") + folder);
+      return kVerbFailed;
+    }
+    LoadAllPicturesin(std::filesystem::path(folder.toStdU16String()));
+  } else if (word == QStringLiteral("SHRINK")) {
+    // A size or resolution that is no number leaves the window's value as it was.
+    bool ok = false;
+    if (n >= 4)
+      if (const int size = args[4].toInt(&ok); ok) ShrinkPDFForm->Jpeg2000ED->SetValue(size);
+    if (n >= 5)
+      if (const int resolution = args[5].toInt(&ok); ok) ShrinkPDFForm->ReduceResEd->SetValue(resolution);
+    inparamshrink = true;
+    ShrinkPDFExecute();
+    inparamshrink = false;
+    afilename = std::filesystem::path(args[3].toStdU16String());
+  } else if (word == QStringLiteral("DECRYPT")) {
+    NoEncryptCheck->setChecked(true);
+    EncryptCheck->setChecked(false);
+    if (SavePDFNEW(afilename) != 1) {
+      VerbError(QStringLiteral("could not write ") + input);
+      return kVerbFailed;
+    }
+    return kVerbDone;
+  }
+  return SaveForVerb() ? kVerbDone : kVerbFailed;
+}
+
+bool TMainForm::OpenForVerb(const QString& name) {
+  const QString file = CommandLineFile(name);
+  if (!QFileInfo(file).isFile()) {
+    VerbError(QStringLiteral("no file ") + file);
+    return false;
+  }
+  // The password comes from the environment, never from an argument that process lists show,
+  // and is taken out of it so that no program started later inherits it.
+  batchpassword.clear();
+  headlesspasswords.clear();
+  headlesspasswordsused = 0;
+  if (const char* password = std::getenv("VELLUMOR_PASSWORD")) {
+    batchpassword = QString::fromLocal8Bit(password).toStdU16String();
+    headlesspasswords.push_back(batchpassword);
+    qunsetenv("VELLUMOR_PASSWORD");
+  }
+  openthePDFnow(std::filesystem::path(file.toStdU16String()));
+  headlesspasswords.clear();
+  if (pages.Count() == 0 || afilename.empty()) {
+    VerbError(QStringLiteral("could not open ") + file);
+    return false;
+  }
+  return true;
+}
+
+bool TMainForm::OwnerPasswordKnown() const {
+  if (!rewritepass.securityValues().encrypted || openedwithowner) return true;
+  // An empty owner password opens as the user's, and a file that needs no password to read
+  // never asked for the one given.
+  const security::TEncryptionParams& params = rewritepass.encryptionParams();
+  for (const std::u16string& password : {std::u16string(), batchpassword}) {
+    const security::TAuthResult auth =
+        security::Authenticate(params, security::PasswordBytesForRevision(password, params.R));
+    if (auth.status == security::TParamsStatus::Ok && auth.accepted == security::TPasswordKind::Owner) return true;
+  }
+  return false;
+}
+
+bool TMainForm::SaveForVerb() {
+  SaveWasSuccessful = false;
+  donotopeninadobenow = true;
+  SaveActionExecute();
+  donotopeninadobenow = false;
+  if (!SaveWasSuccessful) VerbError(QStringLiteral("could not write ") + QString::fromStdString(afilename.string()));
+  return SaveWasSuccessful;
+}
+
+bool TMainForm::PrintForVerb(const QString& device) {
+  // Only the device name chooses the printer; a driver or port given after it is the
+  // platform's business.
+  const QPrinterInfo info = device.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(device);
+  if (info.isNull()) {
+    VerbError(device.isEmpty() ? QStringLiteral("there is no default printer.")
+                               : QStringLiteral("there is no printer named ") + device);
+    return false;
+  }
+  ThePrinter().setPrinterName(info.printerName());
+  autoprintmode = true;
+  const bool printed = FilePrint1Click();
+  autoprintmode = false;
+  if (!printed) VerbError(QStringLiteral("printing on ") + info.printerName() + QStringLiteral(" failed."));
+  return printed;
+}
+
+}  // namespace vellumor

@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""Runs the program's batch verbs as a user would, without a display and with a settings folder of
+its own, and checks each run's exit status, standard error and output files with outside tools:
+every verb against a good, a missing, a damaged file, a protected file with and without its owner
+password, and too few arguments. A failed run must leave its input byte for byte as it was, and no
+run may write the options file.
+
+usage: verbs_e2e.py VELLUMOR WORK_FOLDER"""
+import hashlib
+import json
+import re
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "probe"))
+import pdfwrite  # noqa: E402
+
+PROGRAM = os.path.abspath(sys.argv[1])
+WORK = os.path.abspath(sys.argv[2])
+USER, OWNER = "us3r", "0wner"
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+
+
+def sha(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def tool(*args):
+    return subprocess.run(list(args), capture_output=True, text=True, timeout=120)
+
+
+# ---- fixtures ----------------------------------------------------------------------------------
+
+RGB = b"".join(bytes((x * 60, y * 100, 200)) for y in range(3) for x in range(4))
+GRAY = bytes(range(0, 250, 25))  # 5 x 2
+
+
+def make_plain(path):
+    """Two pages, the second turned a quarter; an RGB picture and a form on page 1, a grey picture
+    on page 2."""
+    objects = [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 5 0 R"
+        " /Resources << /XObject << /Im1 7 0 R /Fm1 8 0 R >> /Font << /F1 10 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Rotate 90 /Contents 6 0 R"
+        " /Resources << /XObject << /Im2 9 0 R >> >> >>",
+        pdfwrite.stream("", "q 40 0 0 30 10 10 cm /Im1 Do Q q /Fm1 Do Q BT /F1 12 Tf 60 60 Td (Hello) Tj ET"),
+        pdfwrite.stream("", "q 50 0 0 20 10 10 cm /Im2 Do Q"),
+        pdfwrite.stream("/Type /XObject /Subtype /Image /Width 4 /Height 3 /ColorSpace /DeviceRGB /BitsPerComponent 8", RGB),
+        pdfwrite.stream("/Type /XObject /Subtype /Form /BBox [0 0 200 100]", "0 0 1 rg 120 10 30 30 re f"),
+        pdfwrite.stream("/Type /XObject /Subtype /Image /Width 5 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", GRAY),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ]
+    with open(path, "wb") as f:
+        f.write(pdfwrite.build(objects))
+
+
+def make_fixtures(folder):
+    os.makedirs(folder)
+    plain = os.path.join(folder, "plain.pdf")
+    make_plain(plain)
+    assert tool("qpdf", "--check", plain).returncode == 0
+    # Both passwords (AES-256), and a file anyone may read whose owner password is set (AES 128).
+    subprocess.run(["qpdf", "--encrypt", USER, OWNER, "256", "--", plain, os.path.join(folder, "protected.pdf")], check=True)
+    subprocess.run(["qpdf", "--encrypt", "", OWNER, "128", "--use-aes=y", "--", plain, os.path.join(folder, "readable.pdf")], check=True)
+    with open(os.path.join(folder, "damaged.pdf"), "wb") as f:
+        f.write(b"%PDF-1.4\nthis file lost its objects and its table\n%%EOF\n")
+    return folder
+
+
+# ---- runs --------------------------------------------------------------------------------------
+
+
+class Run:
+    def __init__(self, name, args, password=None, cwd=None):
+        self.folder = os.path.join(WORK, "runs", name)
+        os.makedirs(self.folder)
+        config = os.path.join(self.folder, "config")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "VELLUMOR_PASSWORD")}
+        env.update(QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=config)
+        if password is not None:
+            env["VELLUMOR_PASSWORD"] = password
+        try:
+            p = subprocess.run([PROGRAM] + args, cwd=cwd or self.folder, env=env, capture_output=True, text=True,
+                               timeout=300)
+            self.status, self.stderr = p.returncode, p.stderr
+        except subprocess.TimeoutExpired:
+            self.status, self.stderr = None, "(hung)"
+        self.name = name
+        options = os.path.join(config, "Quorvel", "Vellumor 3", "veloptions.dat")
+        check(not os.path.exists(options), f"{name}: the options file was written")
+        check(self.status is not None, f"{name}: the run did not end")
+
+    def expect(self, status, text=None):
+        check(self.status == status, f"{self.name}: status {self.status}, expected {status}; stderr: {self.stderr[-400:]}")
+        if text:
+            check(text.lower() in self.stderr.lower(), f"{self.name}: stderr lacks {text!r}: {self.stderr[-400:]}")
+
+
+def copy_input(run_name, fixture):
+    """The fixture copied into a folder of the run, so that every run writes over its own copy."""
+    folder = os.path.join(WORK, "inputs", run_name)
+    os.makedirs(folder)
+    target = os.path.join(folder, "in.pdf")
+    shutil.copy(os.path.join(WORK, "fixtures", fixture), target)
+    return target
+
+
+def qpdf_ok(path, password=None):
+    args = ["qpdf", "--check", path] + ([f"--password={password}"] if password else [])
+    r = tool(*args)
+    return r.returncode in (0, 3), r.stdout + r.stderr
+
+
+def page_rotations(path, password=None):
+    args = ["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf", path] + ([f"--password={password}"] if password else [])
+    data = json.loads(tool(*args).stdout)
+    objects = data["qpdf"][1]
+
+    def value(ref):
+        return objects.get("obj:" + ref, {}).get("value", {})
+
+    rotations = []
+    for page in data["pages"]:
+        node, rotate = value(page["object"]), None
+        while rotate is None and node:
+            rotate = node.get("/Rotate")
+            node = value(node["/Parent"]) if "/Parent" in node else None
+        rotations.append(int(rotate or 0) % 360)
+    return rotations
+
+
+def pnm_images(pdf, folder, password=None):
+    """The pictures of a file as pdfimages writes them (PPM or PGM), as (width, height, pixels)."""
+    os.makedirs(folder, exist_ok=True)
+    args = ["pdfimages"] + ([f"-upw", password] if password else []) + [pdf, os.path.join(folder, "img")]
+    subprocess.run(args, check=True, capture_output=True, timeout=120)
+    images = []
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            data = f.read()
+        fields, at = [], 0
+        while len(fields) < 4:
+            while data[at:at + 1].isspace():
+                at += 1
+            end = at
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[at:end])
+            at = end
+        images.append((int(fields[1]), int(fields[2]), data[at + 1:]))
+    return images
+
+
+def listed_images(pdf):
+    """(width, height) of every picture pdfimages -list names."""
+    rows = tool("pdfimages", "-list", pdf).stdout.splitlines()[2:]
+    return sorted((int(r.split()[3]), int(r.split()[4])) for r in rows if r.split()[2] == "image")
+
+
+def bmp_size(path):
+    with open(path, "rb") as f:
+        head = f.read(26)
+    return int.from_bytes(head[18:22], "little", signed=True), abs(int.from_bytes(head[22:26], "little", signed=True))
+
+
+def mean_difference(a, b):
+    if len(a[2]) != len(b[2]) or not a[2]:
+        return 255
+    return sum(abs(x - y) for x, y in zip(a[2], b[2])) / len(a[2])
+
+
+# ---- the verb table ----------------------------------------------------------------------------
+
+# The verbs that write their input again.
+SAVING = {"ROTATE", "READALLPICS", "DECRYPT"}
+
+
+def extra_args(verb, run):
+    out = os.path.join(WORK, "runs", run)
+    return {
+        "ROTATE": [],
+        "DECRYPT": [],
+        "PRINT": [],
+        "PRINTTO": ["no-such-printer"],
+        "WRITEALLPICS": [os.path.join(out, "pics")],
+        "READALLPICS": [os.path.join(WORK, "fixtures", "pics")],
+        "SHRINK": [os.path.join(out, "shrunk.pdf"), "abc", "50"],
+        "PDFA1": [os.path.join(out, "pdfa.pdf")],
+        "JAVASCRIPT": [os.path.join(WORK, "fixtures", "script.js")],
+    }[verb]
+
+
+def verb_table():
+    """Every verb against the failures every verb must report the same way."""
+    verbs = ["ROTATE", "DECRYPT", "PRINT", "PRINTTO", "WRITEALLPICS", "READALLPICS", "SHRINK", "PDFA1", "JAVASCRIPT"]
+    for verb in verbs:
+        # Missing file.
+        run = f"{verb}-missing"
+        Run(run, [verb, os.path.join(WORK, "nowhere", "gone.pdf")] + extra_args(verb, run)).expect(
+            1, None if verb in ("PDFA1", "JAVASCRIPT") else "no file")
+        # Damaged file: not opened, left as it was.
+        run = f"{verb}-damaged"
+        src = copy_input(run, "damaged.pdf")
+        before = sha(src)
+        Run(run, [verb, src] + extra_args(verb, run)).expect(1)
+        check(sha(src) == before, f"{run}: the input changed")
+        # Too few arguments without a display: the usage, never a window waiting.
+        Run(f"{verb}-short", [verb.lower()]).expect(2, "usage")
+        # A protected file opened with the user password only.
+        run = f"{verb}-user-password"
+        src = copy_input(run, "protected.pdf")
+        before = sha(src)
+        r = Run(run, [verb, src] + extra_args(verb, run), password=USER)
+        if verb in SAVING or verb == "SHRINK":
+            r.expect(1, "owner password")
+        elif verb == "WRITEALLPICS":
+            r.expect(0)
+        else:
+            r.expect(1)
+        check(sha(src) == before, f"{run}: the input changed")
+        # No password at all: the file cannot even be opened.
+        run = f"{verb}-no-password"
+        src = copy_input(run, "protected.pdf")
+        before = sha(src)
+        Run(run, [verb, src] + extra_args(verb, run)).expect(1)
+        check(sha(src) == before, f"{run}: the input changed")
+    # Forms that need commands of later versions fail and say so.
+    for name, args in [("csv", ["in.pdf", "data.csv"]), ("replace", ["in.pdf", "Replace", "a", "With", "b"])]:
+        src = copy_input(f"later-{name}", "plain.pdf")
+        before = sha(src)
+        Run(f"later-{name}", [src] + args[1:]).expect(1, "not available")
+        check(sha(src) == before, f"later-{name}: the input changed")
+    for verb in ("PDFA1", "JAVASCRIPT"):
+        run = f"{verb}-good"
+        src = copy_input(run, "plain.pdf")
+        before = sha(src)
+        Run(run, [verb, src] + extra_args(verb, run)).expect(1, "not available")
+        check(sha(src) == before, f"{run}: the input changed")
+
+
+def rotate_cases():
+    for case, fixture, password, expected in [
+        ("plain", "plain.pdf", None, [180, 270]),
+        ("owner", "protected.pdf", OWNER, [180, 270]),
+        # Lower-case verb words are the same verb.
+        ("lower", "plain.pdf", None, [180, 270]),
+    ]:
+        run = f"ROTATE-{case}"
+        src = copy_input(run, fixture)
+        verb = "rotate" if case == "lower" else "ROTATE"
+        Run(run, [verb, src], password=password).expect(0)
+        ok, text = qpdf_ok(src, password)
+        check(ok, f"{run}: qpdf --check: {text[-300:]}")
+        check(page_rotations(src, password) == expected, f"{run}: rotations {page_rotations(src, password)}")
+        if password:
+            # Written again with its protection: the user password still opens it, and only that.
+            check(re.search(r"^Encrypted:\s+yes", tool("pdfinfo", "-upw", USER, src).stdout, re.M), f"{run}: lost its protection")
+
+
+def picture_cases():
+    src = copy_input("WRITEALLPICS-good", "plain.pdf")
+    folder = os.path.join(WORK, "fixtures", "pics")
+    Run("WRITEALLPICS-good", ["WRITEALLPICS", src, folder]).expect(0)
+    bmps = sorted(f for f in os.listdir(folder) if f.endswith(".bmp"))
+    check(sorted(bmp_size(os.path.join(folder, f)) for f in bmps) == listed_images(src),
+          f"WRITEALLPICS: files {bmps} do not match pdfimages -list {listed_images(src)}")
+    # The form between the two pictures has no file of its own.
+    check(len(bmps) == 2, f"WRITEALLPICS: {bmps}")
+
+    # A changed BMP file changes that picture only.
+    rgb = next(f for f in bmps if bmp_size(os.path.join(folder, f)) == (4, 3))
+    path = os.path.join(folder, rgb)
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    start = int.from_bytes(data[10:14], "little")
+    data[start:] = bytes(255 - b for b in data[start:])
+    with open(path, "wb") as f:
+        f.write(data)
+    run = "READALLPICS-good"
+    src = copy_input(run, "plain.pdf")
+    Run(run, ["READALLPICS", src, folder]).expect(0)
+    ok, text = qpdf_ok(src)
+    check(ok, f"{run}: qpdf --check: {text[-300:]}")
+    before = pnm_images(os.path.join(WORK, "fixtures", "plain.pdf"), os.path.join(WORK, "runs", run, "before"))
+    after = pnm_images(src, os.path.join(WORK, "runs", run, "after"))
+    check(len(after) == 2 and mean_difference(before[0], after[0]) > 60, f"{run}: the changed picture did not change")
+    check(len(after) == 2 and mean_difference(before[1], after[1]) < 8, f"{run}: the other picture changed")
+
+    # A missing folder is an error, not a silent save.
+    run = "READALLPICS-nofolder"
+    src = copy_input(run, "plain.pdf")
+    before = sha(src)
+    Run(run, ["READALLPICS", src, os.path.join(WORK, "nowhere")]).expect(1, "no folder")
+    check(sha(src) == before, f"{run}: the input changed")
+
+
+def shrink_and_decrypt_cases():
+    run = "SHRINK-good"
+    src = copy_input(run, "plain.pdf")
+    before = sha(src)
+    out = extra_args("SHRINK", run)[0]
+    Run(run, ["SHRINK", src] + extra_args("SHRINK", run)).expect(0)
+    check(sha(src) == before, f"{run}: the input changed")
+    ok, text = qpdf_ok(out) if os.path.exists(out) else (False, "no output")
+    check(ok, f"{run}: qpdf --check: {text[-300:]}")
+    check(re.search(r"^Pages:\s+2$", tool("pdfinfo", out).stdout, re.M), f"{run}: pages lost")
+
+    for case, fixture, password, status in [
+        ("owner", "protected.pdf", OWNER, 0),
+        ("plain", "plain.pdf", None, 0),
+        # Anyone may read it, but only the owner may take its protection away.
+        ("readable-no-owner", "readable.pdf", None, 1),
+        ("readable-owner", "readable.pdf", OWNER, 0),
+    ]:
+        run = f"DECRYPT-{case}"
+        src = copy_input(run, fixture)
+        before = sha(src)
+        r = Run(run, ["DECRYPT", src], password=password)
+        r.expect(status, "owner password" if status else None)
+        if status:
+            check(sha(src) == before, f"{run}: the input changed")
+            continue
+        info = tool("pdfinfo", src).stdout
+        check(re.search(r"^Encrypted:\s+no", info, re.M) and re.search(r"^Pages:\s+2$", info, re.M), f"{run}: pdfinfo: {info}")
+        ok, text = qpdf_ok(src)
+        check(ok, f"{run}: qpdf --check: {text[-300:]}")
+
+
+def print_cases():
+    # An unknown printer fails clearly; the default printer is used when none is named (none on
+    # a machine without a print service: the same clear failure).
+    src = copy_input("PRINTTO-unknown", "plain.pdf")
+    Run("PRINTTO-unknown", ["PRINTTO", src, "no-such-printer", "driver", "port"]).expect(1, "no printer named no-such-printer")
+    has_default = tool("lpstat", "-d").stdout.strip().startswith("system default destination")
+    if not has_default:
+        src = copy_input("PRINTTO-default", "plain.pdf")
+        Run("PRINTTO-default", ["PRINTTO", src]).expect(1, "no default printer")
+        src = copy_input("PRINT-default", "plain.pdf")
+        Run("PRINT-default", ["PRINT", src]).expect(1, "no default printer")
+
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    make_fixtures(os.path.join(WORK, "fixtures"))
+    with open(os.path.join(WORK, "fixtures", "script.js"), "w") as f:
+        f.write("app.alert('hello');\n")
+    picture_cases()  # makes the picture folder READALLPICS reads
+    rotate_cases()
+    shrink_and_decrypt_cases()
+    print_cases()
+    verb_table()
+    if failures:
+        print(f"{len(failures)} failures", file=sys.stderr)
+        return 1
+    print("all verb checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
