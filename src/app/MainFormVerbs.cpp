@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "app/MainForm.h"
+#include "annotations/FormCsv.h"
 #include "app/PageValueDialogs.h"
 #include "core/StandardSecurity.h"
 #include "platform/ModalHook.h"
@@ -73,6 +74,12 @@ bool ReplaceForm(const QStringList& args) {
 
 void VerbError(const QString& text) { ShowErrorMessage(QStringLiteral("vellumor: ") + text); }
 
+// A verb that would write a protected file again without its owner password: the output would
+// lose or weaken the protection.
+void ProtectedError(const QString& input) {
+  VerbError(input + QStringLiteral(" is protected: its owner password is needed to write it (VELLUMOR_PASSWORD)."));
+}
+
 void PrintUsage() {
   QString text = QStringLiteral("usage: vellumor VERB file.pdf ...\n");
   for (const TVerbForm& verb : kVerbs) text += QStringLiteral("  vellumor ") + QLatin1String(verb.usage) + QLatin1Char('\n');
@@ -89,11 +96,20 @@ bool TMainForm::IsBatchCommandLine(const QStringList& args) {
 std::optional<int> TMainForm::RunBatchVerb(const QStringList& args) {
   if (!IsBatchCommandLine(args)) return std::nullopt;
   const auto n = static_cast<int>(args.size()) - 1;
-  // Commands of later versions: the verb says so rather than saving an unchanged file.
   if (CsvForm(args)) {
-    VerbError(QStringLiteral("filling form fields from a CSV file is not available in this version."));
-    return kVerbFailed;
+    if (!OpenForVerb(args[1])) return kVerbFailed;
+    if (!OwnerPasswordKnown()) {
+      ProtectedError(QString::fromStdString(afilename.string()));
+      return kVerbFailed;
+    }
+    const QString csv = CommandLineFile(args[2]);
+    if (!ImportCSVFile(*this, std::filesystem::path(csv.toStdU16String()))) {
+      VerbError(QStringLiteral("could not read ") + csv);
+      return kVerbFailed;
+    }
+    return SaveForVerb() ? kVerbDone : kVerbFailed;
   }
+  // Commands of later versions: the verb says so rather than saving an unchanged file.
   const TVerbForm* verb = VerbOf(args);
   if (!verb) {
     VerbError(QStringLiteral("replacing text from the command line is not available in this version."));
@@ -138,7 +154,7 @@ std::optional<int> TMainForm::RunBatchVerb(const QStringList& args) {
 
   // Every other verb writes the document again.
   if (!OwnerPasswordKnown()) {
-    VerbError(input + QStringLiteral(" is protected: its owner password is needed to write it (VELLUMOR_PASSWORD)."));
+    ProtectedError(input);
     return kVerbFailed;
   }
   if (word == QStringLiteral("ROTATE")) {

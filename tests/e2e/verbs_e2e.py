@@ -65,10 +65,29 @@ def make_plain(path):
         f.write(pdfwrite.build(objects))
 
 
+def make_form(path):
+    """One page with two text fields, "first" and "second", both empty."""
+    objects = [
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R 5 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (first) /Rect [20 120 200 150] /P 3 0 R /DA (/Helv 12 Tf 0 g) >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (second) /Rect [20 60 200 90] /P 3 0 R /DA (/Helv 12 Tf 0 g) >>",
+    ]
+    with open(path, "wb") as f:
+        f.write(pdfwrite.build(objects))
+
+
+def form_values(path):
+    data = json.loads(tool("qpdf", "--json=2", "--json-key=acroform", path).stdout)
+    return {f["fullname"]: f["value"] for f in data["acroform"]["fields"]}
+
+
 def make_fixtures(folder):
     os.makedirs(folder)
     plain = os.path.join(folder, "plain.pdf")
     make_plain(plain)
+    make_form(os.path.join(folder, "form.pdf"))
     assert tool("qpdf", "--check", plain).returncode == 0
     # Both passwords (AES-256), and a file anyone may read whose owner password is set (AES 128).
     subprocess.run(["qpdf", "--encrypt", USER, OWNER, "256", "--", plain, os.path.join(folder, "protected.pdf")], check=True)
@@ -236,7 +255,7 @@ def verb_table():
         Run(run, [verb, src] + extra_args(verb, run)).expect(1)
         check(sha(src) == before, f"{run}: the input changed")
     # Forms that need commands of later versions fail and say so.
-    for name, args in [("csv", ["in.pdf", "data.csv"]), ("replace", ["in.pdf", "Replace", "a", "With", "b"])]:
+    for name, args in [("replace", ["in.pdf", "Replace", "a", "With", "b"])]:
         src = copy_input(f"later-{name}", "plain.pdf")
         before = sha(src)
         Run(f"later-{name}", [src] + args[1:]).expect(1, "not available")
@@ -337,6 +356,24 @@ def shrink_and_decrypt_cases():
         check(ok, f"{run}: qpdf --check: {text[-300:]}")
 
 
+def csv_cases():
+    # "file.pdf data.csv" fills the fields by position and saves over the file.
+    src = copy_input("csv-good", "form.pdf")
+    csv = os.path.join(os.path.dirname(src), "data.csv")
+    with open(csv, "wb") as f:
+        f.write(b'"alpha";"be;ta"\r\n')
+    Run("csv-good", [src, csv]).expect(0)
+    ok, report = qpdf_ok(src)
+    check(ok, f"csv-good: qpdf --check: {report[-300:]}")
+    values = form_values(src)
+    check(values == {"first": "alpha", "second": "be;ta"}, f"csv-good: saved values {values}")
+    # A missing CSV file fails and leaves the document as it was.
+    src = copy_input("csv-missing", "form.pdf")
+    before = sha(src)
+    Run("csv-missing", [src, os.path.join(os.path.dirname(src), "none.csv")]).expect(1, "could not read")
+    check(sha(src) == before, "csv-missing: the input changed")
+
+
 def print_cases():
     # An unknown printer fails clearly; the default printer is used when none is named (none on
     # a machine without a print service: the same clear failure).
@@ -359,6 +396,7 @@ def main():
     rotate_cases()
     shrink_and_decrypt_cases()
     print_cases()
+    csv_cases()
     verb_table()
     if failures:
         print(f"{len(failures)} failures", file=sys.stderr)
