@@ -51,6 +51,7 @@ struct TAppearanceEntry {
   bool hasresources = false;    // respos is valid
   bool haslength = false;       // datalen was given by /Length
   bool pending = false;         // obj/gen name a stream of the source file still to be read
+  bool built = false;           // made or remade in the program: saved as a new stream object
   int32_t respage = 0;          // negative pseudo page its named resources are registered under
   int32_t srcobj = 0;           // object number in the source file, for the writer
   int32_t respos = 0;           // position of the resource dictionary

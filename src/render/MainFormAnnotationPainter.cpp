@@ -16,6 +16,7 @@
 #include <numbers>
 
 #include "annotations/CommentKeys.h"
+#include "annotations/FieldFormat.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "core/Limits.h"
@@ -927,7 +928,7 @@ void TMainForm::PaintFieldValue(TAnnotPaint& s, TComment& c) {
 
   // Text fields: character by character along the field's rotation, wrapped at the far edge.
   std::u16string v = value;
-  if (!field.fscript.empty() && !multiline) v = GetLineFrom(v, 1);  // formatting comes with the scripts
+  if (!field.fscript.empty() && !multiline) v = FormatFFString(GetFirstLine(v), field.fscript);
   const double rho = rotate * std::numbers::pi / 180;
   const QPoint p0 = rotate == 90    ? QPoint(I.left(), I.bottom() + 1)
                     : rotate == 180 ? QPoint(I.right() + 1, I.bottom() + 1)

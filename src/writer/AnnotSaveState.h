@@ -14,6 +14,7 @@
 namespace vellumor {
 
 struct TComment;
+struct TAppearanceEntry;
 
 // How a record reaches the output.
 enum class TAnnotWrite {
@@ -50,6 +51,10 @@ struct TAnnotSaveState {
   std::vector<std::pair<int32_t, int32_t>> pagenums;
   // Complete names of the fields that got a /T in this save.
   std::unordered_set<std::u16string> writtenfieldnames;
+  // Appearance streams the /AP entry just written names under new numbers, written after the
+  // annotation's object; widget says which resource rule settles their fonts.
+  std::vector<TAppearanceEntry*> appstreams;
+  bool appstreamswidget = false;
   // Runs when the save ends, however it ends.
   std::function<void()> atend;
 

@@ -84,6 +84,8 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   w.lastobjnr = highest;
   for (auto& t : w.restexts) t.clear();
   NumberFonts(w);
+  // Field appearances name the form fonts just numbered; what they hold decides what is copied.
+  RenderAppearances(w.docplan.helvob, w.docplan.zapob);
   NumberPictures(w);
   CollectKeptResources(w);
   NumberMetadata(w);

@@ -293,7 +293,7 @@ void TDocument::WriteAcroForm(TPdfWriter& w) {
       if (AnnotWriteOf(w, c) != TAnnotWrite::rewritten) continue;
       calc(c);
       if (!IsFieldWidget(c)) continue;
-      stale = stale || AppearanceOutOfDate(c);
+      stale = stale || (AppearanceOutOfDate(c) && !HasBuiltAppearance(c));
       const TComment* top = &c;
       std::unordered_set<const TComment*> met{top};
       while (top->parentsetted && met.size() < static_cast<size_t>(limits::kMaxFieldParentDepth)) {

@@ -7,6 +7,7 @@
 // link, the border of a square, an icon name outside the table, the source's /C or its absence),
 // the entry is written as read: a save must not change what other readers show.
 #include "annotations/CommentKeys.h"
+#include "annotations/FieldAppearanceText.h"
 #include "annotations/StampAppearance.h"
 #include "core/Helpers.h"
 #include "core/PdfStrings.h"
@@ -159,6 +160,7 @@ void TDocument::WriteAnnotations(TPdfWriter& w) {
         WriteAnnotTail(w, c);
         break;
     }
+    WriteAppearanceStreams(w, c);
   }
   acom = saved;
 }
@@ -349,10 +351,106 @@ void TDocument::WriteOtherAnnotation(TPdfWriter& w, TComment& c) {
 
 bool TDocument::AppearanceOutOfDate(const TComment& c) { return !c.ReadInWasActive || c.comchanged; }
 
+bool TDocument::HasBuiltAppearance(const TComment& c) {
+  for (uint32_t k = 0; c.apps && k < c.apps->Count(); ++k)
+    if ((*c.apps)[k].built) return true;
+  return false;
+}
+
 void TDocument::WriteAppearanceEntry(TPdfWriter& w, const TComment& c, bool withstate) {
-  // The streams the entry names are carried over by the copy of kept objects.
-  WriteKept(w, c.appear);
-  if (withstate && !c.appear.empty()) WriteKept(w, c.appearstate);
+  w.annots.appstreams.clear();
+  w.annots.appstreamswidget = c.kind == 7;
+  if (!HasBuiltAppearance(c)) {
+    // The streams the entry names are carried over by the copy of kept objects.
+    WriteKept(w, c.appear);
+    if (withstate && !c.appear.empty()) WriteKept(w, c.appearstate);
+    return;
+  }
+  // Normal, down and rollover, each a plain reference or a dictionary of states.
+  std::string texts[3] = {"/N << ", "/D << ", "/R << "};
+  bool marks[3] = {false, false, false};
+  for (uint32_t k = 0; k < c.apps->Count(); ++k) {
+    TAppearanceEntry& e = (*c.apps)[k];
+    if (e.built) {
+      e.obj = w.TakeExtraNumber();
+      e.gen = 0;
+      w.annots.appstreams.push_back(&e);
+    } else if (e.obj <= 0) {
+      continue;  // nothing in the file or the program to name
+    }
+    const std::string ref = std::to_string(e.obj) + " " + std::to_string(e.gen) + " R ";
+    auto put = [&](int slot) {
+      static constexpr const char* kKeys[3] = {"/N ", "/D ", "/R "};
+      if (!e.statename.empty())
+        texts[slot] += WideToByteString(e.statename) + " " + ref;
+      else
+        texts[slot] = kKeys[slot] + ref;
+      marks[slot] = true;
+    };
+    switch (e.mode) {
+      case 0: put(0); break;
+      case 1: put(2); break;
+      case 2: put(1); break;
+      case 3:
+        put(0);
+        put(2);
+        put(1);
+        break;
+      default: break;
+    }
+  }
+  std::string entry = "/AP << ";
+  for (int slot = 0; slot < 3; ++slot) {
+    if (texts[slot].size() > 3 && texts[slot][3] == '<') texts[slot] += ">> ";
+    if (marks[slot]) entry += texts[slot];
+  }
+  w.WritePDFLine(entry + ">>");
+  if (withstate) WriteKept(w, c.appearstate);
+}
+
+void TDocument::WriteAppearanceStreams(TPdfWriter& w, const TComment& c) {
+  std::vector<TAppearanceEntry*> streams;
+  streams.swap(w.annots.appstreams);
+  for (TAppearanceEntry* e : streams) {
+    if (w.out.Failed()) break;
+    // A stream without a font dictionary gets the field's: a widget its /Font entry, another
+    // annotation every entry of its /DR. A resources text that is a reference stays as it is.
+    std::string res = WideToByteString(e->resources);
+    std::string trimmed = res;
+    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.pop_back();
+    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.erase(0, 1);
+    const std::string dr = WideToByteString(c.drstring);
+    if (trimmed.empty() || trimmed == "/Resources") {
+      res = dr;
+      for (size_t at = res.find("/DR"); at != std::string::npos; at = res.find("/DR", at + 10)) res.replace(at, 3, "/Resources");
+    } else if (fieldappearance::FindNameToken(res, "/Font", 0) == std::string::npos) {
+      const size_t a = dr.find("<<"), b = dr.rfind(">>");
+      std::string inner = a != std::string::npos && b != std::string::npos && b > a + 2 ? dr.substr(a + 2, b - a - 2) : "";
+      if (w.annots.appstreamswidget) {
+        const size_t font = fieldappearance::FindNameToken(inner, "/Font", 0);
+        size_t open = font == std::string::npos ? std::string::npos : inner.find_first_not_of(" \r\n", font + 5);
+        if (open != std::string::npos && inner.compare(open, 2, "<<") == 0) {
+          const size_t close = inner.find(">>", open);
+          inner = close == std::string::npos ? "" : "/Font " + inner.substr(open, close + 2 - open);
+        } else {
+          inner.clear();
+        }
+      }
+      if (const size_t open = res.find("<<"); open != std::string::npos) res.insert(open + 2, inner);
+      e->resources = fieldappearance::Wide(res);
+    }
+    const auto length = static_cast<int32_t>(e->data.size());
+    w.StartObject(e->obj, e->gen);
+    const TMatrixx& m = e->matrix;
+    w.WritePDFLine("<< /Length " + std::to_string(length) + " /Subtype /Form /BBox [ " + Num(e->bbox[0]) + " " +
+                   Num(e->bbox[1]) + " " + Num(e->bbox[2]) + " " + Num(e->bbox[3]) + " ] /Matrix [ " + Num(m.a) + " " +
+                   Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) + " " + Num(m.f) + " ] " + res + " >>");
+    w.WritePDFLineLF("stream");
+    w.WritePDFText(std::string_view(reinterpret_cast<const char*>(e->data.data()), e->data.size()));
+    w.WritePDFText("\n");
+    w.WritePDFLine("endstream");
+    w.WritePDFLine("endobj");
+  }
 }
 
 }  // namespace vellumor

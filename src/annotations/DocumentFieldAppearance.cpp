@@ -1,0 +1,479 @@
+// Appearance streams of form fields, built before every save: a field without one gets a stream
+// that shows its value, a changed text or choice field gets its value block rebuilt, and each
+// gets the /DA and /DR texts its stream uses. Nothing is written to the file here: the writer
+// writes the entries as they stand. Stream text is Windows-1252 bytes throughout, so a value's
+// escapes and bytes above 127 reach the file exactly as made.
+#include <algorithm>
+#include <cmath>
+
+#include "annotations/FieldAppearanceText.h"
+#include "annotations/FieldFormat.h"
+#include "core/CodePage1252.h"
+#include "core/Helpers.h"
+#include "core/PdfStrings.h"
+#include "document/Document.h"
+#include "fonts/Base14Fonts.h"
+#include "fonts/GlyphTables.h"
+
+namespace vellumor {
+
+namespace fieldappearance {
+
+std::string Num(float v) { return CommaToPoint(FloatToPlainText(v)); }
+
+std::u16string Wide(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+
+std::string Rgb(uint32_t color) {
+  return Num(static_cast<float>(color & 0xFF) / 255.0f) + " " + Num(static_cast<float>((color >> 8) & 0xFF) / 255.0f) +
+         " " + Num(static_cast<float>((color >> 16) & 0xFF) / 255.0f);
+}
+
+size_t FindNameToken(std::string_view text, std::string_view name, size_t from) {
+  auto delimiter = [](char c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0' || c == '(' || c == ')' ||
+           c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' || c == '%';
+  };
+  for (size_t at = text.find(name, from); at != std::string_view::npos; at = text.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if (end == text.size() || delimiter(text[end])) return at;
+  }
+  return std::string_view::npos;
+}
+
+std::u16string FitFontSize(const std::u16string& da, float s, float& inuse) {
+  if (!(s >= 4)) s = std::isnan(s) ? 4 : std::max(s, 4.0f);
+  const size_t auto0 = da.find(u"0 Tf");
+  if (auto0 != std::u16string::npos && (auto0 == 0 || da[auto0 - 1] == u' ')) {
+    inuse = s;
+    const std::string size = Num(s);
+    return da.substr(0, auto0) + std::u16string(size.begin(), size.end()) + u" Tf" + da.substr(auto0 + 4);
+  }
+  // A fixed size: the number before the first "Tf". One that cannot be read, or is no finite
+  // number, leaves the size as it was (the first field's: the automatic size).
+  const size_t tf = da.find(u"Tf");
+  if (tf == std::u16string::npos) return da;
+  size_t end = tf;
+  while (end > 0 && da[end - 1] == u' ') --end;
+  size_t begin = end;
+  while (begin > 0 && da[begin - 1] != u' ') --begin;
+  double v = 0;
+  std::string number;
+  for (size_t i = begin; i < end; ++i) number += da[i] < 128 ? static_cast<char>(da[i]) : '?';
+  if (TryStrToFloat(number, v) && std::isfinite(static_cast<float>(v))) inuse = static_cast<float>(v);
+  return da;
+}
+
+std::u16string RecolourDA(const std::u16string& da, uint32_t color) {
+  std::u16string out;
+  std::u16string window[5];
+  // A collected token that is a colour operator takes its operands out of the window with it.
+  auto push = [&](const std::u16string& token, bool collected) {
+    if (!window[0].empty()) out += u" " + window[0];
+    for (int i = 0; i < 4; ++i) window[i] = std::move(window[i + 1]);
+    window[4] = token;
+    if (!collected) return;
+    const int drop = window[4] == u"g" ? 2 : window[4] == u"rg" ? 4 : window[4] == u"k" ? 5 : 0;
+    for (int i = 4; i > 4 - drop; --i) window[i].clear();
+  };
+  std::u16string token;
+  for (char16_t ch : da) {
+    if (ch != u'(' && ch != u')' && ch != u' ' && ch != u'\r' && ch != u'\n') {
+      token += ch;
+      continue;
+    }
+    if (!token.empty()) push(token, true);
+    token.clear();
+    if (ch == u')') {
+      const std::string rgb = Rgb(color);
+      size_t b = 0;
+      while (b < rgb.size()) {
+        const size_t e = std::min(rgb.find(' ', b), rgb.size());
+        push(std::u16string(rgb.begin() + static_cast<std::ptrdiff_t>(b), rgb.begin() + static_cast<std::ptrdiff_t>(e)), false);
+        b = e + 1;
+      }
+      push(u"rg", false);
+    }
+    if (ch != u' ') push(std::u16string(1, ch), false);
+  }
+  for (int i = 0; i < 5; ++i) push({}, false);
+  return out;
+}
+
+std::vector<std::pair<size_t, size_t>> WrapLines(std::u16string_view text, float width, float size,
+                                                 const std::function<float(char16_t)>& advance) {
+  // The value's own lines, split at CR, LF or CR LF.
+  std::vector<std::pair<size_t, size_t>> pending;
+  for (size_t b = 0;;) {
+    size_t e = b;
+    while (e < text.size() && text[e] != u'\r' && text[e] != u'\n') ++e;
+    pending.emplace_back(b, e);
+    if (e >= text.size()) break;
+    b = e + (text[e] == u'\r' && e + 1 < text.size() && text[e + 1] == u'\n' ? 2 : 1);
+  }
+  std::vector<std::pair<size_t, size_t>> lines;
+  for (auto [b, e] : pending) {
+    // A line too wide is cut at the blank before its last word, then before the word before
+    // that, until it fits or has one character; with no such blank left it loses characters
+    // from its end. What is cut off, blanks trimmed, is the next line. The cut that process ends
+    // at is found directly: only the part up to the first character past the width is measured,
+    // so a long value costs about its length.
+    for (;;) {
+      const size_t len = e - b;
+      float sum = 0;
+      size_t over = width < 0 ? 0 : len + 1;  // the shortest prefix wider than the field
+      for (size_t k = 0; k < len && over > len; ++k) {
+        sum += advance(text[b + k]);
+        if (sum * size / 1000.0f > width) over = k + 1;
+      }
+      if (over > len || len <= 1) {
+        lines.emplace_back(b, e);
+        break;
+      }
+      auto wordstart = [&](size_t j) { return j + 1 < len && text[b + j] == u' ' && text[b + j + 1] != u' '; };
+      size_t cut = std::max<size_t>(1, over > 0 ? over - 1 : 0);
+      bool found = false;
+      for (size_t j = std::min(over, len); j-- > 0;)
+        if (wordstart(j)) {
+          cut = j;
+          found = true;
+          break;
+        }
+      // The walk also stops at a line of one character or none.
+      for (size_t j : {size_t{1}, size_t{0}})
+        if (wordstart(j) && (!found || j > cut)) {
+          cut = j;
+          found = true;
+          break;
+        }
+      lines.emplace_back(b, b + cut);
+      b += cut;
+      while (b < e && text[b] == u' ') ++b;
+      while (e > b && text[e - 1] == u' ') --e;
+    }
+  }
+  return lines;
+}
+
+}  // namespace fieldappearance
+
+using namespace fieldappearance;
+
+namespace {
+
+constexpr int32_t kMultiline = 0x1000;
+constexpr int32_t kCombo = 0x20000;
+
+std::string Bytes(std::u16string_view text) { return ToCp1252(text); }
+
+// A text as a literal string's body: Windows-1252 bytes with the string delimiters escaped.
+std::string Escaped(std::u16string_view text) { return WideToByteString(EscapePdfLiteralAnsi(ToCp1252(text))); }
+
+bool IsListBox(const TComment& field) { return field.formtype == u"/Ch" && !(field.ffflags & kCombo); }
+
+}  // namespace
+
+float TDocument::FieldTextWidth(const TComment& c, std::u16string_view text, float size) {
+  float sum = 0;
+  for (char16_t ch : text) sum += FieldCharWidth(c, ch);
+  return sum * size / 1000.0f;
+}
+
+float TDocument::FieldCharWidth(const TComment& c, char16_t ch) {
+  const uint8_t code = UnicodeToCp1252(ch);
+  const int32_t fontnr = c.setfontforcom ? c.fonttoset : c.fontnrpreset ? c.fontnrpre : -1;
+  if (fontnr >= 0 && static_cast<uint32_t>(fontnr) < fonts.Count()) {
+    const TFontRec& f = fonts[static_cast<uint32_t>(fontnr)];
+    const int32_t slot = code - f.firstchar;
+    if (slot >= 0 && slot < 256 && f.haswidth[static_cast<size_t>(slot)]) return f.widths[static_cast<size_t>(slot)];
+    return f.missingwidth;
+  }
+  if (fontnr >= 0) return 0;  // a font index the list does not hold measures nothing
+  // The built-in Helvetica widths, by the glyph the Windows-1252 byte names: the metric lines
+  // above the printable ASCII range are not in code order.
+  static const std::optional<TBase14Table> helvetica = FindBase14Table(u"/Helvetica");
+  if (!helvetica) return 0;
+  if (code >= 32 && code <= 126) return static_cast<float>(Base14Width(*helvetica, code).value_or(0));
+  if (code < 32) return 0;
+  const std::string name = CharCodeToGlyphName(code, kWinAnsiColumn);
+  return static_cast<float>(Base14WidthOfName(*helvetica, name).value_or(0));
+}
+
+// A flat field has no proportion to keep and keeps its rectangle.
+void fieldappearance::NewAppearanceBox(const TComment& c, float bbox[4]) {
+  const float w = std::fabs(c.x2 - c.x1) * 72, h = std::fabs(c.y2 - c.y1) * 72;
+  bbox[0] = bbox[1] = 0;
+  bbox[2] = w;
+  bbox[3] = h;
+  if (c.oh != 0 && h != 0) {
+    bbox[3] = static_cast<float>(c.oh);
+    bbox[2] = w * static_cast<float>(c.oh) / h;
+  }
+}
+
+std::string TDocument::BorderAndBackground(const TComment& c, const float bbox[4]) {
+  if (!c.bccolorsetted && !c.bgcolorsetted) return {};
+  const char* paint = c.bccolorsetted && c.bgcolorsetted ? " re B " : c.bccolorsetted ? " re S " : " re f ";
+  return " " + Num(c.lw) + " w " + Rgb(c.bccolor) + " RG " + Rgb(c.bgcolor) + " rg " + Num(bbox[0] + c.lw / 2) + " " +
+         Num(bbox[1] + c.lw / 2) + " " + Num(bbox[2] - c.lw) + " " + Num(bbox[3] - c.lw) + paint;
+}
+
+void TDocument::RecordFieldFont(const TComment& c) {
+  if (!c.setfontforcom || c.fonttoset < 0 || static_cast<uint32_t>(c.fonttoset) >= fonts.Count()) return;
+  const TFontRec& f = fonts[static_cast<uint32_t>(c.fonttoset)];
+  const std::string ref =
+      "/FontToUse" + std::to_string(c.fontnrtouse) + " " + std::to_string(f.fontobj) + " " + std::to_string(f.fontgen) + " R";
+  if (globaldr.empty()) {
+    globaldr = Wide("/DR<<" + std::string("/Font<<") + ref + ">>>>");
+    return;
+  }
+  const std::string dr = WideToByteString(globaldr);
+  if (dr.find(ref) != std::string::npos) return;
+  const size_t font = FindNameToken(dr, "/Font", 0);
+  if (font == std::string::npos) {
+    // No font dictionary yet: one is added at the front of the resources.
+    const size_t open = dr.find("<<");
+    if (open == std::string::npos) return;
+    globaldr.insert(open + 2, Wide("/Font<<" + ref + ">>"));
+    return;
+  }
+  // Only a direct font dictionary takes the name; a referenced one is another object.
+  size_t at = font + 5;
+  while (at < dr.size() && (dr[at] == ' ' || dr[at] == '\r' || dr[at] == '\n')) ++at;
+  if (dr.compare(at, 2, "<<") != 0) return;
+  globaldr.insert(at + 2, Wide(ref + " "));
+}
+
+void TDocument::FieldDefaultTexts(TComment& c, const TComment& field, int32_t helvob) {
+  const bool list = IsListBox(field);
+  if (c.setfontforcom && c.fonttoset >= 0 && static_cast<uint32_t>(c.fonttoset) < fonts.Count()) {
+    const TFontRec& f = fonts[static_cast<uint32_t>(c.fonttoset)];
+    const std::string name = "/FontToUse" + std::to_string(c.fontnrtouse);
+    c.drstring = Wide("/DR<</Font<<" + name + " " + std::to_string(f.fontobj) + " " + std::to_string(f.fontgen) + " R>>>>");
+    c.dastring = Wide("/DA(" + name + (list ? " 12 Tf " : " 0 Tf ") + Rgb(c.textcolor) + " rg )");
+  }
+  if (c.dastring.empty()) c.dastring = Wide(std::string(list ? "/DA(/Helv 12 Tf " : "/DA(/Helv 0 Tf ") + Rgb(c.textcolor) + " rg )");
+  if (c.drstring.empty()) c.drstring = Wide("/DR<</Font<</Helv " + std::to_string(helvob) + " 0 R>>>>");
+}
+
+std::string TDocument::FieldValueBlock(TComment& c, const TComment& field, const std::string& t, const float bbox[4],
+                                      bool rebuilt, float& inuse) {
+  const bool across = c.rotate == 90 || c.rotate == 270;
+  const float L = across ? std::fabs(c.x2 - c.x1) * 72 : std::fabs(c.y2 - c.y1) * 72;
+  const float W = across ? (c.y2 - c.y1) * 72 : (c.x2 - c.x1) * 72;
+  const bool list = IsListBox(field);
+  const bool multiline = (field.ffflags & kMultiline) != 0;
+  const float s = list || multiline ? 12.0f : L - 4.5f;
+  c.dastring = FitFontSize(c.dastring, s, inuse);
+  const float M = inuse;
+  std::u16string d = c.dastring.size() > 3 ? c.dastring.substr(3) : u"";
+  if (const size_t open = d.find(u'('); open != std::u16string::npos) d.erase(0, open + 1);
+  if (const size_t close = d.rfind(u')'); close != std::u16string::npos) d.erase(close);
+  const std::string D = Bytes(d);
+  const std::u16string value = GetCommentText(true);
+  const std::string head = "/Tx BMC q " + t;
+  auto offset = [&](float w) { return field.quadding == 1 ? (W - w) / 2 : field.quadding == 2 ? W - w - 2 : 2.0f; };
+
+  if (field.formtype == u"/Ch" && (field.ffflags & kCombo)) {
+    std::string block;
+    for (uint32_t i = 0; field.opts && i < field.opts->Count(); ++i) {
+      const TOptItem& o = (*field.opts)[i];
+      if (!o.exportvalue.empty() && o.exportvalue == value)
+        block = head + " BT " + D + " 2 " + Num(L - M - 2) + " Td (" + Escaped(o.displaytext) + ") Tj ET Q EMC";
+    }
+    return block;
+  }
+  if (list) {
+    std::string block = head + " 0.199997 0.600006 1 rg 1 " + Num(L - 1.2f * M - 2) + " " + Num(bbox[2] - bbox[0] - 2) +
+                        " " + Num(L - 4) + " re f 0 g BT " + D + " 2 " + Num(L - M - 2) + " Td ";
+    uint32_t first = 0;
+    for (uint32_t i = 0; field.opts && i < field.opts->Count(); ++i) {
+      const TOptItem& o = (*field.opts)[i];
+      if (!o.exportvalue.empty() && o.exportvalue == value) {
+        first = i;
+        break;
+      }
+    }
+    for (uint32_t i = first; field.opts && i < field.opts->Count(); ++i) {
+      block += i == first ? "1 g " : "0 g 0 -" + Num(1.2f * M) + " Td ";
+      block += "(" + Escaped((*field.opts)[i].displaytext) + ") Tj ";
+    }
+    return block + "ET Q EMC";
+  }
+  const float size = std::fabs(M);
+  if (multiline) {
+    std::string block = head + " BT " + D + " 2 " + Num(L - M - 2) + " Td ";
+    const auto lines = WrapLines(value, W, size, [&](char16_t ch) { return FieldCharWidth(c, ch); });
+    float p = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::u16string_view line = std::u16string_view(value).substr(lines[i].first, lines[i].second - lines[i].first);
+      const float x = offset(FieldTextWidth(c, line, size));
+      block += Num(x - p) + (i == 0 ? std::string(" 0 Td ") : " -" + Num(1.2f * M) + " Td ");
+      block += "(" + Escaped(line) + ") Tj ";
+      p = x;
+    }
+    return block + "ET Q EMC";
+  }
+  // A single line shows its value as the format script has it, in new and rebuilt streams alike.
+  (void)rebuilt;
+  std::u16string shown = GetFirstLine(value);
+  if (!field.fscript.empty()) shown = FormatFFString(shown, field.fscript);
+  const float x = offset(FieldTextWidth(c, shown, size));
+  return head + " BT " + D + " " + Num(x) + " " + Num(std::fabs(L / 4)) + " Td (" + Escaped(shown) + ") Tj ET Q EMC";
+}
+
+void TDocument::NewFieldAppearance(TComment& c, const TComment& field, int32_t helvob, float& inuse) {
+  TAppearanceEntry* e = c.apps->Add();
+  if (!e) return;
+  aapp = e;
+  e->objects = std::make_unique<TDynaArray<ttext>>(&atext);
+  e->matrix = IdentityMatrix();
+  NewAppearanceBox(c, e->bbox);
+  const bool hadda = !c.dastring.empty(), haddr = !c.drstring.empty();
+  if (hadda && !haddr && !globaldr.empty()) c.drstring = globaldr;
+  FieldDefaultTexts(c, field, helvob);
+  e->resources = u"/Resources" + (c.drstring.size() > 3 ? c.drstring.substr(3) : u"");
+  std::string t = BorderAndBackground(c, e->bbox);
+  const std::string x1 = Num(e->bbox[2]), y1 = Num(e->bbox[3]);
+  if (c.rotate == 90)
+    t += " 0 1 -1 0 " + x1 + " 0 cm ";
+  else if (c.rotate == 180)
+    t += " -1 0 0 -1 " + x1 + " " + y1 + " cm ";
+  else if (c.rotate == 270)
+    t += " 0 -1 1 0 0 " + y1 + " cm ";
+  const std::string block = FieldValueBlock(c, field, t, e->bbox, false, inuse);
+  e->data.assign(block.begin(), block.end());
+  e->datalen = static_cast<int32_t>(e->data.size());
+  e->decoded = true;
+  e->pending = false;
+  e->built = true;
+  e->mode = 3;
+}
+
+void TDocument::RebuildFieldAppearances(TComment& c, const TComment& field, int32_t helvob, float& inuse) {
+  if (c.setfontforcom && c.fonttoset >= 0 && static_cast<uint32_t>(c.fonttoset) < fonts.Count()) {
+    c.dastring.clear();
+    c.drstring.clear();
+    FieldDefaultTexts(c, field, helvob);
+  }
+  for (uint32_t k = 0; k < c.apps->Count(); ++k) {
+    TAppearanceEntry& e = (*c.apps)[k];
+    aapp = &e;
+    // A stream that could not be decoded stays the source's stream: rebuilding it would write it
+    // empty.
+    if (e.pending && !e.decoded) continue;
+    if (c.dastring.empty() && !globalda.empty()) c.dastring = globalda;
+    if (c.drstring.empty() && !globaldr.empty()) c.drstring = globaldr;
+    if (c.dastring.empty())
+      FieldDefaultTexts(c, field, helvob);
+    else if (!c.setfontforcom)
+      c.dastring = RecolourDA(c.dastring, c.textcolor);
+    if (c.drstring.empty()) FieldDefaultTexts(c, field, helvob);
+    std::u16string trimmed = e.resources;
+    while (!trimmed.empty() && trimmed.back() <= u' ') trimmed.pop_back();
+    while (!trimmed.empty() && trimmed.front() <= u' ') trimmed.erase(0, 1);
+    if (trimmed.empty() || trimmed == u"/Resources") {
+      std::u16string r = c.drstring;
+      for (size_t at = r.find(u"/DR"); at != std::u16string::npos; at = r.find(u"/DR", at + 10)) r.replace(at, 3, u"/Resources");
+      e.resources = r;
+    } else {
+      const std::string res = WideToByteString(e.resources);
+      const size_t font = FindNameToken(res, "/Font", 0);
+      if (font != std::string::npos) {
+        if (c.setfontforcom && c.fonttoset >= 0 && static_cast<uint32_t>(c.fonttoset) < fonts.Count()) {
+          const TFontRec& f = fonts[static_cast<uint32_t>(c.fonttoset)];
+          const std::string ref = "/FontToUse" + std::to_string(c.fontnrtouse) + " " + std::to_string(f.fontobj) + " " +
+                                  std::to_string(f.fontgen) + " R";
+          size_t at = font + 5;
+          while (at < res.size() && res[at] <= ' ') ++at;
+          // Only into a direct font dictionary; a referenced one is kept as the file has it.
+          if (res.find(ref) == std::string::npos && res.compare(at, 2, "<<") == 0) e.resources.insert(at + 2, Wide(ref + " "));
+        }
+      } else if (const size_t open = res.find("<<"); open != std::string::npos) {
+        const std::u16string& dr = c.drstring;
+        const size_t a = dr.find(u"<<"), b = dr.rfind(u">>");
+        if (a != std::u16string::npos && b != std::u16string::npos && b > a + 2)
+          e.resources.insert(open + 2, dr.substr(a + 2, b - a - 2));
+      }
+    }
+    const float w = std::fabs(c.x2 - c.x1) * 72, h = std::fabs(c.y2 - c.y1) * 72;
+    e.matrix = IdentityMatrix();
+    e.bbox[0] = e.bbox[1] = 0;
+    e.bbox[2] = w;
+    e.bbox[3] = h;
+    if (c.rotate == 270) {
+      e.matrix = TMatrixx{0, -1, 1, 0, 0, h};
+      std::swap(e.bbox[2], e.bbox[3]);
+    } else if (c.rotate == 90) {
+      e.matrix = TMatrixx{0, 1, -1, 0, w, 0};
+      std::swap(e.bbox[2], e.bbox[3]);
+    } else if (c.rotate == 180) {
+      e.matrix = TMatrixx{-1, 0, 0, -1, w, h};
+    }
+    const std::string t = BorderAndBackground(c, e.bbox);
+    const std::string block = FieldValueBlock(c, field, t, e.bbox, true, inuse);
+    std::string stream(e.data.begin(), e.data.end());
+    const size_t begin = stream.find("/Tx BMC");
+    const size_t end = begin == std::string::npos ? std::string::npos : stream.find("EMC", begin + 7);
+    if (end != std::string::npos)
+      stream.replace(begin, end + 3 - begin, block);
+    else
+      stream += " " + block;
+    e.data.assign(stream.begin(), stream.end());
+    e.datalen = static_cast<int32_t>(e.data.size());
+    e.decoded = true;
+    e.built = true;
+  }
+}
+
+void TDocument::RenderAppearances(int32_t helvob, int32_t zapob) {
+  TPageRec* const savedpage = apage;
+  TComment* const savedcom = acom;
+  // The size in use before any /DA named one: a first field whose size cannot be read takes
+  // its automatic size.
+  float inuse = std::nanf("");
+  for (uint32_t p = 0; p < pages.Count(); ++p) {
+    apage = &pages[p];
+    if (!apage->annots) continue;
+    TDynaArray<TComment>& list = *apage->annots;
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+      apage = &pages[p];
+      TComment& c = list[i];
+      acom = &c;
+      if (!c.apps) CreateCommentLists(c, CommentBindings());
+      if (c.setfontforcom) RecordFieldFont(c);
+      const int32_t btn = GetBtnType(list);
+      acom = &c;
+      const bool hasapps = c.apps->Count() > 0;
+      if ((hasapps && btn != 2) || c.kind != 7) {
+        // An annotation that is no field keeps its streams: they draw what it is, not a value.
+        if (c.comchanged && c.kind == 7 && btn == 0) {
+          TComment& field = GetFieldTypeRecord();
+          acom = &c;
+          if (std::isnan(inuse)) inuse = FirstFieldSize(c, field);
+          RebuildFieldAppearances(c, field, helvob, inuse);
+        }
+      } else if (btn == 2) {
+        PushButtonAppearance(c, helvob);
+      } else if (btn == 1 || btn == 3 || btn == 4) {
+        CheckAppearance(c, btn, zapob);
+      } else {
+        TComment& field = GetFieldTypeRecord();
+        acom = &c;
+        if (std::isnan(inuse)) inuse = FirstFieldSize(c, field);
+        NewFieldAppearance(c, field, helvob, inuse);
+      }
+      acom = &c;
+    }
+  }
+  apage = savedpage;
+  acom = savedcom;
+}
+
+float TDocument::FirstFieldSize(const TComment& c, const TComment& field) {
+  const bool across = c.rotate == 90 || c.rotate == 270;
+  const float L = across ? std::fabs(c.x2 - c.x1) * 72 : std::fabs(c.y2 - c.y1) * 72;
+  const float s = IsListBox(field) || (field.ffflags & kMultiline) ? 12.0f : L - 4.5f;
+  return std::isfinite(s) ? std::max(s, 4.0f) : 12.0f;
+}
+
+}  // namespace vellumor

@@ -1,0 +1,47 @@
+// Pieces of the stream text of form-field appearances that the text, choice and button branches
+// share, and the parts of them that need no document (tested on their own).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vellumor {
+
+struct TComment;
+
+namespace fieldappearance {
+
+// A 32-bit float as stream text: up to 15 significant digits, a point, no exponent.
+std::string Num(float v);
+// A colour (red in the low byte) as three numbers 0..1.
+std::string Rgb(uint32_t color);
+std::u16string Wide(std::string_view s);
+
+// Where the name token `name` (a whole token, not the start of a longer name) stands in a
+// dictionary text, from `from` on; npos when nowhere.
+size_t FindNameToken(std::string_view text, std::string_view name, size_t from);
+
+// A /DA text with an automatic size ("0 Tf") given the size s (at least 4); `inuse` becomes the
+// size the text then names. A fixed size is kept and read into `inuse`; one that cannot be read
+// leaves `inuse` as it was.
+std::u16string FitFontSize(const std::u16string& da, float s, float& inuse);
+
+// A /DA text with its colour operators replaced by `color` as "r g b rg" before its ")".
+std::u16string RecolourDA(const std::u16string& da, uint32_t color);
+
+// The lines of a multi-line value as ranges of `text`: its own lines, each wrapped to `width` at
+// font size `size` (advance: a character's width in 1/1000 of the size).
+std::vector<std::pair<size_t, size_t>> WrapLines(std::u16string_view text, float width, float size,
+                                                 const std::function<float(char16_t)>& advance);
+
+// The box of a new appearance: 0 0 w h in points, or with the height /OH and the width kept in
+// proportion.
+void NewAppearanceBox(const TComment& c, float bbox[4]);
+
+}  // namespace fieldappearance
+
+}  // namespace vellumor

@@ -1,0 +1,304 @@
+// Field appearances built before a save: golden stream text for text fields, check boxes and
+// push buttons, the /DA helpers and the wrapping of multi-line values, and saved files checked
+// with qpdf and read back by MuPDF's text extraction (which draws the appearance streams).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "annotations/FieldAppearanceText.h"
+#include "app/MiniPdf.h"
+#include "core/Random.h"
+#include "document/Document.h"
+#include "support/DocumentTestSupport.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+namespace fs = std::filesystem;
+using testsupport::ReadText;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+namespace {
+
+class TFormDocument : public testsupport::TRecordingDocument {
+ public:
+  bool cross = false;
+  bool CheckBoxCrossOption() const override { return cross; }
+};
+
+// One page 300 by 200 units, with `annots` as its /Annots and `more` as objects 5 on.
+minipdf::Document OnePage(const std::string& annots = "", const std::vector<std::string>& more = {},
+                          const std::string& catalogextra = "") {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R " + catalogextra + " >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << >> " +
+        (annots.empty() ? std::string() : "/Annots " + annots) + " >>");
+  d.Add(minipdf::Stream("", ""));
+  for (const std::string& o : more) d.Add(o);
+  return d;
+}
+
+struct Form {
+  TempDir dir;
+  TFormDocument doc;
+
+  bool Open(const minipdf::Document& d) {
+    WriteBytes(dir / "in.pdf", d.Build());
+    return doc.openthePDFnow(dir / "in.pdf");
+  }
+  // A widget made in the program, w by h points, its top left 1 inch from the page's.
+  TComment& Field(const std::u16string& type, int32_t ff, float w, float h) {
+    doc.apage = &doc.pages[0];
+    TComment& c = *doc.pages[0].annots->Add();
+    CreateCommentLists(c, doc.CommentBindings());
+    c.kind = 7;
+    c.flex = doc.getnewflex();
+    c.formtype = type;
+    c.ffflags = ff;
+    c.caption = u"f" + std::u16string(1, static_cast<char16_t>(u'0' + doc.pages[0].annots->Count()));
+    c.captionsetted = true;
+    // At the page top, so the height in inches comes back to whole points.
+    c.x1 = 1;
+    c.y1 = 0;
+    c.x2 = 1 + w / 72;
+    c.y2 = h / 72;
+    c.flags = 4;
+    c.comchanged = true;
+    return c;
+  }
+  static std::string Stream(const TComment& c, uint32_t k = 0) {
+    const TAppearanceEntry& e = (*c.apps)[k];
+    return std::string(e.data.begin(), e.data.end());
+  }
+  std::string Save() {
+    if (doc.SavePDFNEW(dir / "out.pdf") != 1) return {};
+    return ReadText(dir / "out.pdf");
+  }
+  fs::path Out() const { return dir / "out.pdf"; }
+};
+
+void ExpectSound(const fs::path& file) {
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", file.string()}).status, 0) << "qpdf --check " << file;
+}
+
+// What MuPDF reads off the page, appearance streams included.
+std::string MuPdfText(const fs::path& file) {
+  return testsupport::Run({"mutool", "draw", "-q", "-F", "txt", "-o", "-", file.string()}).out;
+}
+
+TEST(FieldAppearanceText, GoldenStreamsOfNewAppearances) {
+  Form f;
+  ASSERT_TRUE(f.Open(OnePage()));
+  TComment& hello = f.Field(u"/Tx", 0, 144, 12);
+  hello.text = u"Hello";
+  hello.textsetted = true;
+  TComment& centred = f.Field(u"/Tx", 0, 144, 12);
+  centred.text = u"Hello";
+  centred.textsetted = true;
+  centred.quadding = 1;
+  TComment& check = f.Field(u"/Btn", 0, 20, 20);
+  TComment& button = f.Field(u"/Btn", 0x10000, 72, 20);
+  button.ca = u"OK";
+  TComment& typed = f.Field(u"/Btn", 0x10000, 72, 20);
+  typed.ca = u"a(b\\";
+  TComment& small = f.Field(u"/Tx", 0, 100, 8);
+  small.text = u"x";
+  TComment& fixed = f.Field(u"/Tx", 0, 100, 20);
+  fixed.text = u"x";
+  fixed.dastring = u"/DA(/Helv 10 Tf 0 g)";
+  TComment& rotated = f.Field(u"/Tx", 0, 40, 100);
+  rotated.rotate = 90;
+  f.doc.RenderAppearances(5, 6);
+
+  EXPECT_EQ(Form::Stream(hello), "/Tx BMC q  BT /Helv 7.5 Tf 0 0 0 rg  2 3 Td (Hello) Tj ET Q EMC");
+  EXPECT_EQ(hello.dastring, u"/DA(/Helv 7.5 Tf 0 0 0 rg )");
+  EXPECT_EQ(hello.drstring, u"/DR<</Font<</Helv 5 0 R>>>>");
+  EXPECT_EQ((*hello.apps)[0].resources, u"/Resources<</Font<</Helv 5 0 R>>>>");
+  EXPECT_EQ((*hello.apps)[0].mode, 3);
+  // Hello in Helvetica: 722 + 556 + 222 + 222 + 556 thousandths.
+  EXPECT_FLOAT_EQ(f.doc.FieldTextWidth(centred, u"Hello", 7.5f), 2278 * 7.5f / 1000);
+  EXPECT_EQ(Form::Stream(centred), "/Tx BMC q  BT /Helv 7.5 Tf 0 0 0 rg  " +
+                                       fieldappearance::Num((144 - 2278 * 7.5f / 1000) / 2) + " 3 Td (Hello) Tj ET Q EMC");
+  EXPECT_EQ(Form::Stream(check), "q BT /ZaDb 16 Tf 0 0 0 rg 4 4 Td (4) Tj ET Q");
+  EXPECT_EQ((*check.apps)[0].statename, u"/Yes");
+  EXPECT_EQ((*check.apps)[0].resources, u"/Resources << /Font << /ZaDb 6 0 R >> /ProcSet[/PDF/Text]>>");
+  const float ok = (72 - f.doc.FieldTextWidth(button, u"OK", 8)) / 2;
+  EXPECT_EQ(Form::Stream(button), "q  BT /Helv 8 Tf 0 0 0 rg " + fieldappearance::Num(ok) + " 6 Td (OK) Tj ET Q");
+  // A typed caption cannot end the string early.
+  EXPECT_NE(Form::Stream(typed).find("(a\\(b\\\\) Tj"), std::string::npos) << Form::Stream(typed);
+  // 8 - 4.5 is raised to 4; a fixed size is kept and places the text.
+  EXPECT_NE(Form::Stream(small).find("/Helv 4 Tf"), std::string::npos) << Form::Stream(small);
+  EXPECT_NE(Form::Stream(fixed).find("/Helv 10 Tf"), std::string::npos) << Form::Stream(fixed);
+  EXPECT_NE(Form::Stream(rotated).find(" 0 1 -1 0 40 0 cm "), std::string::npos) << Form::Stream(rotated);
+}
+
+TEST(FieldAppearanceText, FontSizeAndColourOfTheDefaultAppearance) {
+  float inuse = 0;
+  EXPECT_EQ(fieldappearance::FitFontSize(u"/DA(/Helv 0 Tf 0 g)", 7.5f, inuse), u"/DA(/Helv 7.5 Tf 0 g)");
+  EXPECT_EQ(inuse, 7.5f);
+  EXPECT_EQ(fieldappearance::FitFontSize(u"/DA(/Helv 0 Tf 0 g)", 1, inuse), u"/DA(/Helv 4 Tf 0 g)");
+  EXPECT_EQ(inuse, 4);
+  EXPECT_EQ(fieldappearance::FitFontSize(u"/DA(/Helv 10 Tf 0 g)", 7.5f, inuse), u"/DA(/Helv 10 Tf 0 g)");
+  EXPECT_EQ(inuse, 10);
+  // A size that cannot be read, or is not finite, leaves the size in use.
+  for (const char16_t* da : {u"/DA(/Helv x Tf 0 g)", u"/DA(/Helv 1e99 Tf 0 g)", u"/DA(/Helv Tf)"}) {
+    inuse = 9;
+    fieldappearance::FitFontSize(da, 7.5f, inuse);
+    EXPECT_EQ(inuse, 9);
+  }
+  EXPECT_EQ(fieldappearance::RecolourDA(u"/DA (/Helv 0 Tf 0 g) ", 0x0000FF), u" /DA ( /Helv 0 Tf 1 0 0 rg )");
+  EXPECT_EQ(fieldappearance::RecolourDA(u"/DA(/Helv 0 Tf 0 0 1 rg)", 0x00FF00), u" /DA ( /Helv 0 Tf 0 1 0 rg )");
+  EXPECT_EQ(fieldappearance::RecolourDA(u"/DA(/F1 9 Tf 0 0 0 1 k)", 0), u" /DA ( /F1 9 Tf 0 0 0 rg )");
+}
+
+TEST(FieldAppearanceText, WrapsAtBlanksThenBetweenCharacters) {
+  // Every character 500 thousandths wide: at size 10, 5 units each.
+  auto each = [](char16_t) { return 500.0f; };
+  auto lines = [&](std::u16string_view text, float width) {
+    std::vector<std::u16string> out;
+    for (auto [b, e] : fieldappearance::WrapLines(text, width, 10, each)) out.emplace_back(text.substr(b, e - b));
+    return out;
+  };
+  using L = std::vector<std::u16string>;
+  EXPECT_EQ(lines(u"abcd efgh ijkl", 50), (L{u"abcd efgh", u"ijkl"}));
+  EXPECT_EQ(lines(u"abcd efgh ijkl", 24), (L{u"abcd", u"efgh", u"ijkl"}));
+  EXPECT_EQ(lines(u"abcdefghijklmnopqrst", 50), (L{u"abcdefghij", u"klmnopqrst"}));
+  EXPECT_EQ(lines(u"one\r\ntwo\rthree\nfour", 500), (L{u"one", u"two", u"three", u"four"}));
+  EXPECT_EQ(lines(u"ab   cd", 12), (L{u"ab", u"cd"}));
+  EXPECT_EQ(lines(u"ab   cd", 22), (L{u"ab  ", u"cd"}));
+  EXPECT_EQ(lines(u"x", -5), (L{u"x"}));
+  // A long value wraps in one pass over it: a million characters in lines of ten.
+  const std::u16string big(1000000, u'a');
+  EXPECT_EQ(fieldappearance::WrapLines(big, 50, 10, each).size(), 100000u);
+}
+
+TEST(FieldAppearanceText, RadioStateNamesAreUniqueInTheGroup) {
+  Form f;
+  ASSERT_TRUE(f.Open(OnePage()));
+  SeedRandom(7);
+  TComment& group = f.Field(u"/Btn", 0x8000, 0, 0);
+  group.kind = 0;
+  const int32_t groupflex = group.flex;
+  std::vector<TComment*> kids;
+  for (int i = 0; i < 40; ++i) {
+    TComment& kid = f.Field(u"", 0, 20, 20);
+    kid.captionsetted = false;
+    kid.parentsetted = kid.parentflex = true;
+    kid.linkflex = groupflex;
+    TKidRef* k = (*f.doc.pages[0].annots)[0].ckids->Add();
+    k->flex = kid.flex;
+    k->byflex = true;
+  }
+  for (uint32_t i = 1; i < f.doc.pages[0].annots->Count(); ++i) kids.push_back(&(*f.doc.pages[0].annots)[i]);
+  f.doc.RenderAppearances(5, 6);
+  std::set<std::u16string> names;
+  for (TComment* k : kids) {
+    ASSERT_EQ(k->apps->Count(), 1u);
+    EXPECT_EQ((*k->apps)[0].statename, k->checkedstate);
+    EXPECT_EQ(Form::Stream(*k), "q BT /ZaDb 16 Tf 0 0 0 rg 4 4 Td (l) Tj ET Q");
+    names.insert(k->checkedstate);
+  }
+  EXPECT_EQ(names.size(), kids.size());
+}
+
+TEST(FieldAppearanceSave, NewAppearancesReachOtherReaders) {
+  Form f;
+  ASSERT_TRUE(f.Open(OnePage()));
+  TComment& price = f.Field(u"/Tx", 0, 144, 20);
+  price.text = u"1234.5";
+  price.textsetted = true;
+  price.fscript = u"AFNumber_Format(2, 0, 0, 0, \"$\", true);";
+  TComment& note = f.Field(u"/Tx", 0x1000, 100, 60);
+  note.y1 += 0.5f;
+  note.y2 += 0.5f;
+  price.y1 += 1.5f;
+  price.y2 += 1.5f;
+  note.text = u"caf\u00e9 (one) two\rthree";
+  note.textsetted = true;
+  TComment& check = f.Field(u"/Btn", 0, 16, 16);
+  check.x1 += 3;
+  check.x2 += 3;
+  check.ischecked = true;
+  const std::string out = f.Save();
+  ASSERT_FALSE(out.empty());
+  ExpectSound(f.Out());
+  EXPECT_EQ(out.find("/NeedAppearances"), std::string::npos);
+  const std::string text = MuPdfText(f.Out());
+  EXPECT_NE(text.find("$1,234.50"), std::string::npos) << text;
+  EXPECT_NE(text.find("caf\xc3\xa9 (one) two"), std::string::npos) << text;
+  EXPECT_NE(text.find("three"), std::string::npos) << text;
+  const std::string json = testsupport::Run({"qpdf", "--json", "--json-key=acroform", f.Out().string()}).out;
+  EXPECT_NE(json.find("\"appearancestate\": \"/Yes\""), std::string::npos) << json;
+  // A second save writes the same appearances again, without doubling the value block.
+  const std::string again = f.Save();
+  ExpectSound(f.Out());
+  EXPECT_NE(MuPdfText(f.Out()).find("$1,234.50"), std::string::npos);
+}
+
+// A text field read with a value block in its stream, a second stream whose filter cannot be
+// decoded, and an ink annotation with a stream of its own.
+minipdf::Document ReadForm() {
+  return OnePage("[5 0 R 8 0 R]",
+                 {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (old) /Rect [20 150 164 170] "
+                  "/DA (/Helv 0 Tf 0 g) /AP << /N 6 0 R /D 7 0 R >> >>",
+                  minipdf::Stream("/Subtype /Form /BBox [0 0 144 20] /Resources << /Font << /Helv 10 0 R >> >>",
+                                  "0.9 g 0 0 144 20 re f /Tx BMC q BT /Helv 12 Tf 2 5 Td (old) Tj ET Q EMC"),
+                  minipdf::Stream("/Subtype /Form /BBox [0 0 144 20] /Filter /NoSuchFilter", "xyz"),
+                  "<< /Type /Annot /Subtype /Ink /Rect [20 20 120 120] /InkList [[30 30 110 110]] /AP << /N 9 0 R >> >>",
+                  minipdf::Stream("/Subtype /Form /BBox [20 20 120 120]", "1 0 0 RG 30 30 m 110 110 l S"),
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                 "/AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >>");
+}
+
+TEST(FieldAppearanceSave, ChangedFieldRebuildsItsValueAndKeepsTheRest) {
+  Form f;
+  ASSERT_TRUE(f.Open(ReadForm()));
+  TDynaArray<TComment>& list = *f.doc.pages[0].annots;
+  ASSERT_EQ(list.Count(), 2u);
+  TComment& field = list[0];
+  TComment& ink = list[1];
+  field.text = u"new (value)";
+  field.comchanged = true;
+  ink.comchanged = true;
+  ink.x1 += 0.5f;
+  ink.x2 += 0.5f;
+  const std::string out = f.Save();
+  ASSERT_FALSE(out.empty());
+  ExpectSound(f.Out());
+  const std::string text = MuPdfText(f.Out());
+  EXPECT_NE(text.find("new (value)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("old"), std::string::npos) << text;
+  // The background outside the value block stays; the block is replaced, not appended.
+  const TAppearanceEntry& normal = (*field.apps)[0];
+  const std::string stream(normal.data.begin(), normal.data.end());
+  EXPECT_EQ(stream.rfind("0.9 g 0 0 144 20 re f /Tx BMC q", 0), 0u) << stream;
+  EXPECT_EQ(stream.find("/Tx BMC", 10), stream.find("/Tx BMC"));
+  // The stream that could not be decoded is still the source's, not an empty one.
+  const std::string widget = testsupport::Run({"qpdf", "--show-object=5", f.Out().string()}).out;
+  EXPECT_NE(widget.find("/D 7 0 R"), std::string::npos) << widget;
+  const std::string down = testsupport::Run({"qpdf", "--show-object=7", "--raw-stream-data", f.Out().string()}).out;
+  EXPECT_EQ(down, "xyz");
+  // The ink drawing keeps its own stream.
+  const std::string inkobj = testsupport::Run({"qpdf", "--show-object=8", f.Out().string()}).out;
+  EXPECT_NE(inkobj.find("/N 9 0 R"), std::string::npos) << inkobj;
+  EXPECT_EQ(testsupport::Run({"qpdf", "--show-object=9", "--filtered-stream-data", f.Out().string()}).out,
+            "1 0 0 RG 30 30 m 110 110 l S");
+}
+
+TEST(FieldAppearanceSave, UnchangedFieldsKeepTheirStreams) {
+  Form f;
+  ASSERT_TRUE(f.Open(ReadForm()));
+  const std::string out = f.Save();
+  ASSERT_FALSE(out.empty());
+  ExpectSound(f.Out());
+  const std::string widget = testsupport::Run({"qpdf", "--show-object=5", f.Out().string()}).out;
+  EXPECT_NE(widget.find("/N 6 0 R"), std::string::npos) << widget;
+  EXPECT_NE(MuPdfText(f.Out()).find("old"), std::string::npos);
+}
+
+}  // namespace
