@@ -80,7 +80,8 @@ def make_form(path):
 
 def form_values(path):
     data = json.loads(tool("qpdf", "--json=2", "--json-key=acroform", path).stdout)
-    return {f["fullname"]: f["value"] for f in data["acroform"]["fields"]}
+    # JSON version 2 marks text strings with "u:".
+    return {f["fullname"]: re.sub(r"^u:", "", f["value"]) for f in data["acroform"]["fields"]}
 
 
 def make_fixtures(folder):
