@@ -17,8 +17,6 @@
 
 namespace vellumor {
 
-namespace {
-
 QTreeWidget* MakeReportList(QWidget* parent) {
   auto* list = new QTreeWidget(parent);
   list->setObjectName(QStringLiteral("ListView1"));
@@ -29,6 +27,8 @@ QTreeWidget* MakeReportList(QWidget* parent) {
   list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("State")});
   return list;
 }
+
+namespace {
 
 QString StateText(bool deleted) { return Text(deleted ? 51 : 30); }
 
@@ -214,19 +214,6 @@ bool TEmbeddedForm::AddFile(const QString& path) {
   rowentry.push_back(entries->Count() - 1);
   if (access.modified) access.modified();
   return true;
-}
-
-TJavaScriptForm::TJavaScriptForm(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("JavaScriptForm"));
-  setWindowTitle(QStringLiteral("JavaScript"));
-  resize(520, 300);
-  auto* layout = new QVBoxLayout(this);
-  ListView1 = MakeReportList(this);
-  layout->addWidget(ListView1);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("BitBtn1"));
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  layout->addWidget(ok, 0, Qt::AlignRight);
 }
 
 }  // namespace vellumor

@@ -78,11 +78,70 @@ class TEmbeddedForm : public QDialog {
   std::vector<uint32_t> rowentry;  // entry index of each row
 };
 
-// "JavaScript...": the document-level scripts, listed like the embedded files.
+class TJavaNameForm;
+class TMessageForm;
+class TEditJavaForm;
+class TExpirationForm;
+
+// The report list of both windows: "Name", "Size", "State", whole rows, one selected.
+QTreeWidget* MakeReportList(QWidget* parent);
+
+// "JavaScript...": the document-level scripts. They are listed, saved, marked deleted or not,
+// added from files or written anew, and edited as text; never run. Every change marks the
+// document modified through `modified`.
 class TJavaScriptForm : public QDialog {
  public:
   explicit TJavaScriptForm(QWidget* parent = nullptr);
-  QTreeWidget* ListView1 = nullptr;
+
+  QTreeWidget* ListView1 = nullptr;  // "Name", "Size", "State"
+  QPushButton* BitBtn1 = nullptr;    // "Back..."
+  QPushButton* BitBtn2 = nullptr;    // "Save file..."
+  QPushButton* BitBtn3 = nullptr;    // "Delete JavaScript"
+  QPushButton* BitBtn4 = nullptr;    // "Add JavaScript file..."
+  QPushButton* BitBtn5 = nullptr;    // "Undelete JavaScript"
+  QPushButton* BitBtn6 = nullptr;    // "Add new JavaScript..."
+  QPushButton* BitBtn7 = nullptr;    // "Edit JavaScript..."
+  QPushButton* BitBtn8 = nullptr;    // "Display message when opening the pdf file..."
+  QPushButton* BitBtn9 = nullptr;    // "Set expiration date for the pdf file..."
+  TJavaNameForm* JavaNameForm = nullptr;
+  TMessageForm* MessageForm = nullptr;
+  TEditJavaForm* EditJavaForm = nullptr;
+  TExpirationForm* ExpirationForm = nullptr;
+  QFileDialog* SaveDialog1();
+  QFileDialog* OpenDialog1();
+
+  // Shows the scripts of list; the buttons act on it.
+  void Fill(TDynaArray<TNamedStream>* list);
+  std::function<void()> modified;
+
+  void BitBtn2Click();
+  void BitBtn3Click();
+  void BitBtn4Click();
+  void BitBtn5Click();
+  void BitBtn6Click();
+  void BitBtn7Click();
+  void BitBtn8Click();
+  void BitBtn9Click();
+  void ListView1DblClick() { BitBtn7Click(); }
+  // Adds the script file at path under the name the name dialog confirms.
+  bool AddFile(const QString& path);
+
+ private:
+  TNamedStream* SelectedEntry();
+  void SetDeleted(bool deleted);
+  void Changed();
+  // The name dialog, emptied or preset; empty when it was not confirmed or (after message 188)
+  // the name is empty.
+  QString AskName(const QString& preset);
+  // The message dialog's text; false when it was not confirmed.
+  bool AskMessage(QString& message);
+  // Appends a new entry with its row.
+  void AddEntry(const QString& name, std::vector<uint8_t> bytes);
+
+  QFileDialog* savedialog = nullptr;
+  QFileDialog* opendialog = nullptr;
+  TDynaArray<TNamedStream>* entries = nullptr;
+  std::vector<uint32_t> rowentry;  // entry index of each row
 };
 
 }  // namespace vellumor

@@ -12,7 +12,8 @@ void TMainForm::EmbeddedActionExecute() {
 }
 
 void TMainForm::JavaScriptActionExecute() {
-  FillNamedStreamRows(JavaScriptForm->ListView1, java);
+  JavaScriptForm->modified = [this] { SetStateToModified(); };
+  JavaScriptForm->Fill(&java);
   ShowModal(JavaScriptForm);
 }
 

@@ -73,6 +73,9 @@ void TMainForm::BindPageCommands(QSet<QString>& bound) {
   bind("RotPagesRightBtn", [this] { RotPagesRightBtnClick(); });
   bind("PageRotate1", [this] { PageRotate1Click(); });
   bind("RemovePageRotation", [this] { RemovePageRotationExecute(); });
+  bind("SplitPDFBtn", [this] { SplitPDFBtnClick(); });
+  bind("SplitDoublePagesBtn", [this] { SplitDoublePagesBtnExecute(); });
+  bind("AlternateMixAction", [this] { AlternateMixActionExecute(); });
 }
 
 // ---- the rebuild's frame

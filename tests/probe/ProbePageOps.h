@@ -7,6 +7,9 @@
 //   unrotate           removes every page's /Rotate by turning its content
 //   append:FILE        appends the pages of FILE
 //   insert-empty:2x3   inserts three empty pages before page 2 (x1 without the count)
+//   split:PATH         writes every page as PATH with its number before the extension
+//   double             splits every page into its left and right halves
+//   mix:FILE           alternates the pages of FILE with the document's
 // The JSON line gains "pageop": whether every step worked, the first failure, the page count, the
 // written file and the milliseconds of the steps.
 #pragma once
@@ -137,6 +140,27 @@ inline std::string RunStep(vellumor::TDocument& doc, const std::string& step, co
     const auto total = static_cast<int32_t>(doc.pages.Count());
     doc.MovePageBlock(total - n, n, at - 1);
     return "";
+  }
+  // ---- splitting and mixing
+  if (verb == "split") {
+    // Every page as a part file: PATH with the page number before its extension.
+    if (arg.empty()) return "bad split";
+    for (int k = 1; k <= count; ++k) {
+      std::vector<bool> keep(static_cast<size_t>(count), false);
+      keep[static_cast<size_t>(k - 1)] = true;
+      if (doc.WritePagePart(vellumor::TDocument::SplitPartName(arg, k), keep) !=
+          vellumor::TDocument::TPartWrite::written)
+        return "part " + std::to_string(k) + " not written";
+    }
+    return "";
+  }
+  if (verb == "double") {
+    const R r = doc.SplitDoublePages();
+    return r == R::done ? "" : RebuildName(r);
+  }
+  if (verb == "mix") {
+    const R r = doc.MixPagesWith(fs::path(arg));
+    return r == R::done ? "" : RebuildName(r);
   }
   return "unknown step " + verb;
 }
