@@ -122,10 +122,6 @@ std::optional<int> TMainForm::RunBatchVerb(const QStringList& args) {
     PrintUsage();
     return kVerbUsage;
   }
-  if (word == QStringLiteral("JAVASCRIPT")) {
-    VerbError(QStringLiteral("adding document scripts is not available in this version."));
-    return kVerbFailed;
-  }
   if (word == QStringLiteral("PDFA1")) {
     VerbError(QStringLiteral("saving as PDF/A-1b is not available in this version."));
     return kVerbFailed;
@@ -161,6 +157,11 @@ std::optional<int> TMainForm::RunBatchVerb(const QStringList& args) {
     ListView1->selectAll();
     RotPagesRightBtnClick();
     RotPagesRightBtnClick();
+  } else if (word == QStringLiteral("JAVASCRIPT")) {
+    if (!AddJavaScript(std::filesystem::path(args[3].toStdU16String()))) {
+      VerbError(QStringLiteral("could not add the script ") + args[3]);
+      return kVerbFailed;
+    }
   } else if (word == QStringLiteral("READALLPICS")) {
     const QString folder = args[3];
     if (!QFileInfo(folder).isDir()) {

@@ -203,7 +203,7 @@ def mean_difference(a, b):
 # ---- the verb table ----------------------------------------------------------------------------
 
 # The verbs that write their input again.
-SAVING = {"ROTATE", "READALLPICS", "DECRYPT"}
+SAVING = {"ROTATE", "READALLPICS", "DECRYPT", "JAVASCRIPT"}
 
 
 def extra_args(verb, run):
@@ -228,7 +228,7 @@ def verb_table():
         # Missing file.
         run = f"{verb}-missing"
         Run(run, [verb, os.path.join(WORK, "nowhere", "gone.pdf")] + extra_args(verb, run)).expect(
-            1, None if verb in ("PDFA1", "JAVASCRIPT") else "no file")
+            1, None if verb == "PDFA1" else "no file")
         # Damaged file: not opened, left as it was.
         run = f"{verb}-damaged"
         src = copy_input(run, "damaged.pdf")
@@ -261,12 +261,25 @@ def verb_table():
         before = sha(src)
         Run(f"later-{name}", [src] + args[1:]).expect(1, "not available")
         check(sha(src) == before, f"later-{name}: the input changed")
-    for verb in ("PDFA1", "JAVASCRIPT"):
-        run = f"{verb}-good"
-        src = copy_input(run, "plain.pdf")
-        before = sha(src)
-        Run(run, [verb, src] + extra_args(verb, run)).expect(1, "not available")
-        check(sha(src) == before, f"{run}: the input changed")
+    run = "PDFA1-good"
+    src = copy_input(run, "plain.pdf")
+    before = sha(src)
+    Run(run, ["PDFA1", src] + extra_args("PDFA1", run)).expect(1, "not available")
+    check(sha(src) == before, f"{run}: the input changed")
+
+
+def javascript_cases():
+    # The script file becomes a document script of the saved file; a missing one fails.
+    src = copy_input("JAVASCRIPT-good", "plain.pdf")
+    Run("JAVASCRIPT-good", ["JAVASCRIPT", src, os.path.join(WORK, "fixtures", "script.js")]).expect(0)
+    ok, report = qpdf_ok(src)
+    check(ok, f"JAVASCRIPT-good: qpdf --check: {report[-300:]}")
+    scripts = tool("pdfinfo", "-js", src).stdout
+    check("app.alert('hello');" in scripts, f"JAVASCRIPT-good: pdfinfo -js shows {scripts[-300:]!r}")
+    src = copy_input("JAVASCRIPT-no-script", "plain.pdf")
+    before = sha(src)
+    Run("JAVASCRIPT-no-script", ["JAVASCRIPT", src, os.path.join(WORK, "fixtures", "none.js")]).expect(1, "script")
+    check(sha(src) == before, "JAVASCRIPT-no-script: the input changed")
 
 
 def rotate_cases():
@@ -398,6 +411,7 @@ def main():
     shrink_and_decrypt_cases()
     print_cases()
     csv_cases()
+    javascript_cases()
     verb_table()
     if failures:
         print(f"{len(failures)} failures", file=sys.stderr)
