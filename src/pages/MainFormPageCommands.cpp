@@ -73,6 +73,7 @@ void TMainForm::BindPageCommands(QSet<QString>& bound) {
   bind("RotPagesRightBtn", [this] { RotPagesRightBtnClick(); });
   bind("PageRotate1", [this] { PageRotate1Click(); });
   bind("RemovePageRotation", [this] { RemovePageRotationExecute(); });
+  BindPageGeometryCommands(bound);
 }
 
 // ---- the rebuild's frame
