@@ -160,6 +160,10 @@ inline constexpr double kMaxDashes = 100000;
 // and printing of it stop with an error. A4 at 1200 dpi needs 139 million pixels.
 inline constexpr int64_t kMaxSurfacePixels = int64_t{1} << 28;
 
+// Pixels of the picture that finds a page's white margins (one pixel per page unit, fewer for a
+// page larger than this). The crop box is mapped from the picture at any scale.
+inline constexpr int64_t kMaxMarginScanPixels = int64_t{1} << 24;
+
 // Form XObjects painted inside one another. Real files nest a handful; a chain of distinct forms
 // deeper than this is not painted further (a form met again inside itself never is).
 inline constexpr int32_t kMaxPaintedFormDepth = 40;

@@ -76,6 +76,7 @@ void TMainForm::BindPageCommands(QSet<QString>& bound) {
   bind("SplitPDFBtn", [this] { SplitPDFBtnClick(); });
   bind("SplitDoublePagesBtn", [this] { SplitDoublePagesBtnExecute(); });
   bind("AlternateMixAction", [this] { AlternateMixActionExecute(); });
+  BindPageGeometryCommands(bound);
 }
 
 // ---- the rebuild's frame

@@ -1,190 +1,177 @@
-// The arithmetic of page painting: painting state, shown box, the window of a very large page
-// that the view shows, and the cut to the visible rectangle while typing; and the part bitmaps
-// that hold a window of a logical page.
+// Page boxes and content placed by one matrix: crop margins, a margin around every page, scaling
+// and moving content, the white-margin and dark-part bounds, and centring arithmetic. Written
+// files are checked with qpdf and pdfinfo.
 #include <gtest/gtest.h>
 
-#include <QPainter>
+#include <filesystem>
+#include <vector>
 
-#include "platform/gdi/Canvas.h"
-#include "render/BitmapPart.h"
-#include "render/PageGeometry.h"
+#include "app/MiniPdf.h"
+#include "pages/PageContentBounds.h"
+#include "support/DocumentTestSupport.h"
+#include "support/TestSupport.h"
 
 using namespace vellumor;
+namespace fs = std::filesystem;
+using testsupport::TempDir;
 
-TEST(PageGeometry, PaintingStateFollowsViewRotationThenRotate) {
+namespace {
+
+std::string OnePage(const std::string& extra = "", const std::string& mediabox = "0 0 595 842") {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediabox + "] /Resources << /Font << /F1 3 0 R >> >> " +
+        "/Contents 5 0 R " + extra + " >>");
+  d.Add(minipdf::Stream("", "BT /F1 24 Tf 72 700 Td (page 1) Tj ET"));
+  return d.Build();
+}
+
+// A 24-bit bottom-up white picture with dark pixels at the given (x, row) places.
+std::vector<uint8_t> Picture(int w, int h, std::initializer_list<std::pair<int, int>> dark, uint8_t grey = 0) {
+  std::vector<uint8_t> px(static_cast<size_t>(w * h * 3), 255);
+  for (auto [x, y] : dark)
+    for (int k = 0; k < 3; ++k) px[static_cast<size_t>((y * w + x) * 3 + k)] = grey;
+  return px;
+}
+
+}  // namespace
+
+TEST(PageCropMargins, MarginsAgainstTheMediaBoxSize) {
+  TempDir dir;
   struct Case {
-    int start, rotate, state;
-  } cases[] = {
-      {0, 0, 0},  {0, 90, 2}, {0, 180, 3}, {0, 270, 1}, {1, 90, 0},  {1, 180, 2}, {1, 270, 3}, {2, 90, 3},
-      {2, 180, 1}, {2, 270, 0}, {3, 90, 1},  {3, 180, 0}, {3, 270, 2}, {2, 45, 2},  {1, 360, 1}, {7, 90, 2},
+    const char* media;
+    double left, right;
+    bool applied;
   };
-  for (const Case& c : cases) EXPECT_EQ(TurnedState(c.start, c.rotate), c.state) << c.start << " " << c.rotate;
-}
-
-TEST(PageGeometry, ShownBoxIsTheCropBoxCutToTheMediaBoxOnAllSides) {
-  TPageRec page;
-  page.mediabox = TPageBox{0, 0, 600, 800};
-  EXPECT_FLOAT_EQ(ShownBox(page).x2, 600);
-  page.hascropbox = true;
-  page.cropbox = TPageBox{-20, 10, 700, 900};
-  const TPageBox b = ShownBox(page);
-  EXPECT_FLOAT_EQ(b.x1, 0);
-  EXPECT_FLOAT_EQ(b.y1, 10);
-  EXPECT_FLOAT_EQ(b.x2, 600);
-  EXPECT_FLOAT_EQ(b.y2, 800);
-
-  int32_t w = 0, h = 0;
-  PagePixelSize(TPageBox{0, 0, 595.276f, 841.89f}, 96, 100, w, h);
-  EXPECT_EQ(w, 794);
-  EXPECT_EQ(h, 1123);
-  // Halves go to the even neighbour: 1.5 pt at 72 dpi.
-  PagePixelSize(TPageBox{0, 0, 2.5f, 3.5f}, 72, 100, w, h);
-  EXPECT_EQ(w, 2);
-  EXPECT_EQ(h, 4);
-}
-
-// The window covers every pixel of the unturned page that lands inside the view after turning,
-// and is never larger than the view.
-TEST(PageGeometry, PartialSurfaceWindowCoversWhatTheViewShows) {
-  const int32_t w = 3000, h = 4000, vw = 800, vh = 600;
-  struct Place {
-    int32_t px, py;
-  } places[] = {{0, 0}, {-500, -700}, {100, 50}, {-2900, -2900}, {-10, 300}, {700, -5}};
-  for (int state = 0; state < 4; ++state) {
-    for (const Place& p : places) {
-      SCOPED_TRACE(testing::Message() << "state " << state << " at " << p.px << "," << p.py);
-      const TSurfaceWindow win = PartialSurfaceWindow(state, w, h, p.px, p.py, vw, vh);
-      const bool sideways = state == 1 || state == 2;
-      const int32_t tw = sideways ? h : w, th = sideways ? w : h;  // the turned page
-      EXPECT_LE(win.ww, sideways ? vh : vw);
-      EXPECT_LE(win.wh, sideways ? vw : vh);
-      int outside = 0, seen = 0;
-      for (int32_t vy = 0; vy < vh; ++vy)
-        for (int32_t vx = 0; vx < vw; ++vx) {
-          const int64_t tx = vx - p.px, ty = vy - p.py;  // in the turned page
-          if (tx < 0 || ty < 0 || tx >= tw || ty >= th) continue;
-          int64_t ux = tx, uy = ty;
-          switch (state) {
-            case 1: ux = w - 1 - ty, uy = tx; break;  // top edge on the left
-            case 2: ux = ty, uy = h - 1 - tx; break;  // top edge on the right
-            case 3: ux = w - 1 - tx, uy = h - 1 - ty; break;
-            default: break;
-          }
-          ++seen;
-          if (ux < win.sx || ux >= int64_t{win.sx} + win.ww || uy < win.sy || uy >= int64_t{win.sy} + win.wh)
-            ++outside;
-        }
-      EXPECT_EQ(outside, 0) << "of " << seen;
-      // In turned states the window is exactly what is seen.
-      if (state != 0 && seen > 0) {
-        EXPECT_EQ(int64_t{win.ww} * win.wh, seen);
-      }
-    }
-  }
-  // A page scrolled fully out of view gets an empty window, never a negative one.
-  const TSurfaceWindow gone = PartialSurfaceWindow(0, w, h, -5000, 0, vw, vh);
-  EXPECT_EQ(gone.ww, 0);
-}
-
-TEST(PageGeometry, VisibleRectangleCutsTheShownBox) {
-  // 72 dpi at 100 %: one pixel per unit; the page is 600 x 800.
-  const TPageBox shown{0, 0, 600, 800};
-  struct Case {
-    int state;
-    int sx, sy, ex, ey;
-    TPageBox box;
-    int pixfx, pixfy, divx, divy;
-  } cases[] = {
-      // Upright: columns along x, rows down from the top.
-      {0, 100, 200, 299, 249, {100, 550, 300, 600}, 100, 550, -100, -200},
-      // Sides outside the page leave its edges.
-      {0, -50, -50, 99, 49, {0, 750, 100, 800}, 0, 750, 0, 0},
-      // Upside down: columns from the right edge, rows up from the bottom.
-      {3, 0, 0, 99, 49, {500, 0, 600, 50}, 500, 0, -500, -750},
-      // A quarter to the left: columns down from the top edge, rows from the right edge.
-      {1, 0, 0, 49, 99, {500, 750, 600, 800}, 500, 750, -500, 0},
-      // A quarter to the right: columns up from the bottom, rows from the left edge.
-      {2, 0, 0, 49, 99, {0, 0, 100, 50}, 0, 0, 0, -750},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "state " << c.state << " rect " << c.sx << "," << c.sy);
-    const TVisibleCut cut = CutToVisibleRect(shown, c.state, 72, 100, c.sx, c.sy, c.ex, c.ey);
-    EXPECT_FLOAT_EQ(cut.box.x1, c.box.x1);
-    EXPECT_FLOAT_EQ(cut.box.y1, c.box.y1);
-    EXPECT_FLOAT_EQ(cut.box.x2, c.box.x2);
-    EXPECT_FLOAT_EQ(cut.box.y2, c.box.y2);
-    EXPECT_EQ(cut.w, static_cast<int>(c.box.x2 - c.box.x1));
-    EXPECT_EQ(cut.h, static_cast<int>(c.box.y2 - c.box.y1));
-    EXPECT_EQ(cut.pixfx, c.pixfx);
-    EXPECT_EQ(cut.pixfy, c.pixfy);
-    EXPECT_EQ(cut.divx, c.divx);
-    EXPECT_EQ(cut.divy, c.divy);
+  // A media box from 72 is no inch wider: its width counts, not its right edge.
+  for (const Case& c : std::initializer_list<Case>{{"0 0 595 842", 4, 3.3, false},
+                                                   {"0 0 595 842", 4, 3.2, true},
+                                                   {"72 72 667 914", 4, 3.3, false},
+                                                   {"72 72 667 914", 4, 3.2, true}}) {
+    SCOPED_TRACE(std::string(c.media) + " " + std::to_string(c.right));
+    testsupport::WriteBytes(dir / "a.pdf", OnePage("", c.media));
+    testsupport::TRecordingDocument doc;
+    ASSERT_TRUE(doc.openthePDFnow(dir / "a.pdf"));
+    TDocument::TCropMargins m;
+    m.left = c.left;
+    m.right = c.right;
+    EXPECT_EQ(doc.SetCropMargins(1, m), c.applied);
+    EXPECT_EQ(doc.pages[0].hascropbox, c.applied);
   }
 }
 
-TEST(BitmapPart, WindowsMapLogicalToPhysicalPixels) {
-  TBitmapPart b;
-  b.SetPhysicalWidth(20);
-  b.SetPhysicalHeight(10);
-  b.SetLogicalWidth(1000);
-  b.SetLogicalHeight(800);
-  b.SetStartPosX(300);
-  b.SetStartPosY(400);
-  EXPECT_EQ(b.PhysicalWidth(), 20);
-  EXPECT_EQ(b.LogicalWidth(), 1000);
-  b.image.fill(Qt::white);
-  EXPECT_TRUE(b.Canvas().SetPixel(303, 404, gdi::RGB(255, 0, 0)));
-  EXPECT_EQ(b.image.pixel(3, 4), qRgb(255, 0, 0));
-  // Outside the window nothing is written.
-  EXPECT_FALSE(b.Canvas().SetPixel(10, 10, gdi::RGB(255, 0, 0)));
-  // A rectangle in logical coordinates lands shifted by the start position.
-  b.Canvas().FillRect(305, 402, 307, 403, gdi::RGB(0, 0, 255));
-  b.Canvas().ReleasePainter();
-  EXPECT_EQ(b.image.pixel(5, 2), qRgb(0, 0, 255));
-  EXPECT_EQ(b.image.pixel(7, 2), qRgb(255, 255, 255));
-
-  // Writing Width makes it whole again.
-  b.SetWidth(30);
-  EXPECT_EQ(b.StartPosX(), 0);
-  EXPECT_EQ(b.StartPosY(), 0);
-  EXPECT_EQ(b.LogicalWidth(), 30);
-  EXPECT_EQ(b.PhysicalWidth(), 30);
+TEST(PageCropMargins, OneInchEverySideWritesTheCropBox) {
+  if (!testsupport::HaveTool("qpdf") || !testsupport::HaveTool("pdfinfo")) GTEST_SKIP();
+  TempDir dir;
+  const std::string source = OnePage();
+  testsupport::WriteBytes(dir / "a.pdf", source);
+  testsupport::TRecordingDocument doc;
+  ASSERT_TRUE(doc.openthePDFnow(dir / "a.pdf"));
+  ASSERT_TRUE(doc.SetCropMargins(1, TDocument::TCropMargins{1, 1, 1, 1}));
+  const TDocument::TCropMargins back = TDocument::CropMarginsOf(doc.pages[0]);
+  EXPECT_NEAR(back.left, 1, 1e-4);
+  EXPECT_NEAR(back.top, 1, 1e-4);
+  doc.notrealsave = 1;
+  ASSERT_EQ(doc.SavePDFNEW(dir / "out.pdf"), 1);
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", (dir / "out.pdf").string()}).status, 0);
+  const std::string info = testsupport::Run({"pdfinfo", "-box", (dir / "out.pdf").string()}).out;
+  EXPECT_NE(info.find("CropBox:            72.00    72.00   523.00   770.00"), std::string::npos) << info;
+  EXPECT_EQ(testsupport::ReadText(dir / "a.pdf"), source);
 }
 
-// The fourth byte is a marker: drawing composes onto surfaces as onto opaque pixels, and pixels
-// no call touched keep their marker.
-TEST(BitmapPart, FourthByteIsAMarkerNeverAlpha) {
-  TBitmapPart b;
-  b.SetWidth(10);
-  b.SetHeight(10);
-  ASSERT_EQ(b.image.format(), QImage::Format_RGB32);
-  for (int y = 0; y < 10; ++y)
-    for (int x = 0; x < 10; ++x) b.GetScanline(y)[x * 4 + 0] = 255, b.GetScanline(y)[x * 4 + 1] = 255,
-                                 b.GetScanline(y)[x * 4 + 2] = 255, b.GetScanline(y)[x * 4 + 3] = 129;
-  gdi::TGraphics g(b.Canvas());
-  gdi::TGraphicsPath path;
-  path.AddLine(0, 0, 4, 0);
-  path.AddLine(4, 0, 4, 4);
-  path.AddLine(4, 4, 0, 4);
-  path.CloseFigure();
-  g.FillPath(gdi::RGB(255, 0, 0), 128, path);
-  b.Canvas().ReleasePainter();
-  // Half red over white: pink, not red blended by the marker as alpha.
-  const uint8_t* inside = b.GetScanline(2) + 2 * 4;
-  EXPECT_NEAR(inside[2], 255, 1);
-  EXPECT_NEAR(inside[1], 127, 2);
-  EXPECT_NEAR(inside[0], 127, 2);
-  EXPECT_NE(inside[3], 129);
-  const uint8_t* untouched = b.GetScanline(8) + 8 * 4;
-  EXPECT_EQ(untouched[3], 129);
-  EXPECT_EQ(untouched[0], 255);
-  // Another surface drawn onto this one is copied as opaque pixels whatever its fourth bytes.
-  TBitmapPart src;
-  src.SetWidth(2);
-  src.SetHeight(2);
-  src.image.fill(qRgba(0, 0, 255, 0));
-  QPainter* p = b.Canvas().Painter();
-  p->drawImage(QPoint(6, 6), src.image);
-  b.Canvas().ReleasePainter();
-  EXPECT_EQ(b.image.pixel(6, 6) & 0xFFFFFF, 0x0000FFu);
+TEST(PageCropMargins, MarginAroundEveryPageMovesBothCropCorners) {
+  TempDir dir;
+  testsupport::WriteBytes(dir / "a.pdf", OnePage());
+  testsupport::TRecordingDocument doc;
+  ASSERT_TRUE(doc.openthePDFnow(dir / "a.pdf"));
+  const double m = 2 / 25.4 * 72;
+  EXPECT_EQ(doc.AddCropMargin(m, m), 0);
+  const TPageRec& p = doc.pages[0];
+  EXPECT_NEAR(p.mediabox.x2, 595 + 2 * m, 1e-3);
+  EXPECT_NEAR(p.mediabox.y2, 842 + 2 * m, 1e-3);
+  EXPECT_NEAR(p.cropbox.x1, m, 1e-3);
+  EXPECT_NEAR(p.cropbox.x2, 595 + m, 1e-3);
+  EXPECT_NEAR(p.cropbox.y2, 842 + m, 1e-3);
+  EXPECT_EQ(testsupport::PageContent(p).rfind("1 0 0 1 5.66929133858267", 0), 0u);
+}
+
+TEST(PageContentPlacing, ScaleAndMovePrefixes) {
+  TempDir dir;
+  testsupport::WriteBytes(dir / "a.pdf", OnePage());
+  testsupport::TRecordingDocument doc;
+  ASSERT_TRUE(doc.openthePDFnow(dir / "a.pdf"));
+  ASSERT_TRUE(doc.ScalePageContent(1, 0.5));
+  EXPECT_NEAR(doc.pages[0].mediabox.x2, 297.5, 1e-4);
+  EXPECT_NEAR(doc.pages[0].mediabox.y2, 421, 1e-4);
+  EXPECT_EQ(testsupport::PageContent(doc.pages[0]).rfind("0.50000000000000000 0 0 0.50000000000000000 0 0 cm\r\n", 0),
+            0u);
+  ASSERT_TRUE(doc.MovePageContent(1, 10 / 25.4 * 72, -10 / 25.4 * 72));
+  EXPECT_EQ(testsupport::PageContent(doc.pages[0]).rfind("1 0 0 1 28.34645669291338", 0), 0u);
+  EXPECT_NEAR(doc.pages[0].mediabox.x2, 297.5, 1e-4);
+}
+
+// A page whose content is not decoded keeps its boxes: new boxes around unmoved content would
+// show it displaced.
+TEST(PageContentPlacing, UndecodedContentKeepsBoxes) {
+  TempDir dir;
+  testsupport::WriteBytes(dir / "a.pdf", OnePage());
+  testsupport::TRecordingDocument doc;
+  ASSERT_TRUE(doc.openthePDFnow(dir / "a.pdf"));
+  doc.pages[0].contentdecoded = false;
+  doc.errors.clear();
+  EXPECT_FALSE(doc.ScalePageContent(1, 0.5));
+  EXPECT_FALSE(doc.MovePageContent(1, 10, 10));
+  EXPECT_EQ(doc.AddCropMargin(10, 10), 1);
+  EXPECT_EQ(doc.pages[0].mediabox.x2, 595);
+  EXPECT_FALSE(doc.pages[0].hascropbox);
+  ASSERT_EQ(doc.errors.size(), 3u);
+  EXPECT_EQ(doc.errors[0], TDocument::MessageText(53));
+}
+
+TEST(PageCropToPixels, MapsThroughTheVisibleBox) {
+  TempDir dir;
+  // The visible box starts at 72: the picture's pixel 0 is page unit 72.
+  testsupport::WriteBytes(dir / "a.pdf", OnePage("/CropBox [72 72 372 472]"));
+  testsupport::TRecordingDocument doc;
+  ASSERT_TRUE(doc.openthePDFnow(dir / "a.pdf"));
+  ASSERT_TRUE(doc.CropToPixels(1, 300, 400, 28, 127, 28, 227));
+  EXPECT_NEAR(doc.pages[0].cropbox.x1, 100, 1e-3);
+  EXPECT_NEAR(doc.pages[0].cropbox.x2, 200, 1e-3);
+  EXPECT_NEAR(doc.pages[0].cropbox.y1, 100, 1e-3);
+  EXPECT_NEAR(doc.pages[0].cropbox.y2, 300, 1e-3);
+  EXPECT_FALSE(doc.CropToPixels(1, 300, 400, 10, 5, 0, 10));
+}
+
+TEST(PageContentBounds, NonWhiteAndDark) {
+  const auto px = Picture(10, 8, {{2, 1}, {7, 5}}, 254);
+  const auto b = NonWhiteBounds(px.data(), 10, 8, 30);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->minx, 2);
+  EXPECT_EQ(b->maxx, 7);
+  EXPECT_EQ(b->miny, 1);
+  EXPECT_EQ(b->maxy, 5);
+  // Light grey is not dark at a threshold of 50 % (127); nothing dark and no picture give none.
+  EXPECT_FALSE(DarkBounds(px.data(), 10, 8, 30, 127, false));
+  const auto white = Picture(10, 8, {});
+  EXPECT_FALSE(NonWhiteBounds(white.data(), 10, 8, 30));
+  EXPECT_FALSE(DarkBounds(nullptr, 0, 0, 0, 127, false));
+  // A thin column is ignored only when asked; with only thin columns nothing qualifies.
+  const auto thin = Picture(10, 40, {{1, 3}, {5, 3}, {5, 4}, {5, 5}});
+  EXPECT_EQ(DarkBounds(thin.data(), 10, 40, 30, 127, false)->minx, 1);
+  EXPECT_EQ(DarkBounds(thin.data(), 10, 40, 30, 127, true)->minx, 5);
+  const auto onlythin = Picture(10, 40, {{1, 3}});
+  EXPECT_FALSE(DarkBounds(onlythin.data(), 10, 40, 30, 127, true));
+}
+
+TEST(PageCentring, ShiftsUseTheBoxSize) {
+  // A box from 72 that is 451 wide: centring is measured within its width, not up to its edge.
+  const TPageShift s = CentringShift(451, 698, 10, 20, 100, 200);
+  EXPECT_DOUBLE_EQ(s.tx, (451 - 100) / 2.0 - 10);
+  EXPECT_DOUBLE_EQ(s.ty, 20 - (698 - 200) / 2.0);
+  // Dark part in the left half of a picture filling a 200 x 100 page: moved right only.
+  const TViewShift v = ScannedPictureShift(TPixelBounds{0, 49, 0, 99}, 200, 100, 0, 0, 200, 100, 200, 100, true);
+  EXPECT_GT(v.dx, 0);
+  EXPECT_EQ(v.dy, 0);
 }
