@@ -119,8 +119,10 @@ void TMainForm::RemoveWhiteMarginsActionExecute() {
   const int32_t p = PageEdValue();
   if (!NamesPage(*this, p)) return;
   // The picture comes turned by /Rotate and the view's turn; only an upright one maps onto the box.
-  if (TurnedState(viewrotation >= 0 && viewrotation <= 3 ? viewrotation : 0, pages[static_cast<uint32_t>(p - 1)].rotate) != 0)
+  if (TurnedState(viewrotation >= 0 && viewrotation <= 3 ? viewrotation : 0, pages[static_cast<uint32_t>(p - 1)].rotate) != 0) {
+    ShowInfoMessage(QStringLiteral("White margins can be removed only from a page shown upright."));
     return;
+  }
   const int32_t dpi = std::max(1, ViewDpi());
   // One pixel per page unit, fewer for a page too large for the budget: the crop box is mapped
   // from the picture's own size.
