@@ -38,12 +38,7 @@ void ImportCSVExecute(TMainForm& form) {
 }
 
 void BindFormDataCommands(TMainForm& form, QSet<QString>& bound) {
-  auto bind = [&](const char* name, auto handler) {
-    QAction* action = form.Act(QString::fromLatin1(name));
-    if (!action) return;
-    QObject::connect(action, &QAction::triggered, &form, handler);
-    bound.insert(action->objectName());
-  };
+  auto bind = [&](const char* name, const std::function<void()>& handler) { form.BindAction(bound, name, handler); };
   bind("ExportFormAsCSV", [&form] { ExportFormAsCSVExecute(form); });
   bind("ImportCSV", [&form] { ImportCSVExecute(form); });
 }

@@ -901,14 +901,16 @@ void TMainForm::CreateMenus() {
   BindCommands();
 }
 
+void TMainForm::BindAction(QSet<QString>& bound, const char* name, const std::function<void()>& handler) {
+  QAction* action = Act(QString::fromLatin1(name));
+  if (!action) return;
+  connect(action, &QAction::triggered, this, handler);
+  bound.insert(action->objectName());
+}
+
 void TMainForm::BindCommands() {
   QSet<QString> bound;
-  auto bind = [&](const char* name, auto handler) {
-    QAction* action = Act(QString::fromLatin1(name));
-    if (!action) return;
-    connect(action, &QAction::triggered, this, handler);
-    bound.insert(action->objectName());
-  };
+  auto bind = [&](const char* name, const std::function<void()>& handler) { BindAction(bound, name, handler); };
   bind("FileOpen1", [this] { FileOpen1Click(); });
   bind("FileQuit1", [this] { EndeBtnClick(); });
   bind("CloseBtn", [this] { CloseBtnExecute(); });
@@ -945,6 +947,7 @@ void TMainForm::BindCommands() {
   bind("SetDefaultZoomBtn", [this] { ShowModal(DefaultZoomForm); });
   bind("SetJPEGQuality", [this] { ShowModal(SetJPEGQualForm); });
   bind("LoadAllPicturesBtn", [this] { LoadAllPicturesBtnExecute(); });
+  bind("SaveAllPicturesBtn", [this] { SaveAllPicturesBtnExecute(); });
   bind("ShowMemPicBtn", [this] { ShowMemPicBtnExecute(); });
   bind("SetupSubjectLineAction", [this] {
     // The dialog has only OK: the options are written however it was closed.

@@ -138,12 +138,7 @@ void TMainForm::CreatePagesTab(QWidget* tab, QVBoxLayout* layout) {
 }
 
 void TMainForm::BindPageListCommands(QSet<QString>& bound) {
-  auto bind = [&](const char* name, auto handler) {
-    QAction* action = Act(QString::fromLatin1(name));
-    if (!action) return;
-    connect(action, &QAction::triggered, this, handler);
-    bound.insert(action->objectName());
-  };
+  auto bind = [&](const char* name, const std::function<void()>& handler) { BindAction(bound, name, handler); };
   bind("PagesSelectall1", [this] { PagesSelectall1Click(); });
   bind("DelBtn", [this] { DelBtnClick(); });
   bind("ShowBtn", [this] { ShowBtnClick(); });

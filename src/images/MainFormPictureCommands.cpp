@@ -51,12 +51,7 @@ void TMainForm::Action13Execute() {
 }
 
 void TMainForm::BindPictureCommands(QSet<QString>& bound) {
-  auto bind = [&](const char* name, auto handler) {
-    QAction* action = Act(QString::fromLatin1(name));
-    if (!action) return;
-    connect(action, &QAction::triggered, this, handler);
-    bound.insert(action->objectName());
-  };
+  auto bind = [&](const char* name, const std::function<void()>& handler) { BindAction(bound, name, handler); };
   bind("ShrinkPDF", [this] { ShrinkPDFExecute(); });
   bind("Action13", [this] { Action13Execute(); });
   bind("SaveasImagePDFAction", [this] { SaveasImagePDFActionExecute(); });

@@ -77,20 +77,32 @@ void TMainForm::LoadAllPicturesin(const std::filesystem::path& outfolder) {
   }
 }
 
-void TMainForm::LoadAllPicturesBtnExecute() {
-  if (ShowModal(SelectFolderForm) != QDialog::Accepted) return;
+std::optional<std::filesystem::path> TMainForm::AskPictureFolder() {
+  if (ShowModal(SelectFolderForm) != QDialog::Accepted) return std::nullopt;
   const QString folder = SelectFolderForm->DirectoryEdit1->Text();
   if (folder.isEmpty()) {
     ShowErrorMessage(Text(158));
-    return;
+    return std::nullopt;
   }
-  // The folder is made when it is missing, as the command that writes the pictures would.
   QDir().mkpath(folder);
-  LoadAllPicturesin(std::filesystem::path(folder.toStdU16String()));
+  return std::filesystem::path(folder.toStdU16String());
+}
+
+void TMainForm::LoadAllPicturesBtnExecute() {
+  const std::optional<std::filesystem::path> folder = AskPictureFolder();
+  if (!folder) return;
+  LoadAllPicturesin(*folder);
   // The changed pictures show at once: the cached page pictures are out of date.
   DelAllPageBits();
   if (PaintBox1) PaintBox1->update();
   if (PaintBox4) PaintBox4->update();
+}
+
+void TMainForm::SaveAllPicturesBtnExecute() {
+  const std::optional<std::filesystem::path> folder = AskPictureFolder();
+  if (!folder) return;
+  const TPictureFilesResult written = SaveAllPicturesin(*folder);
+  if (written.failed > 0) ShowErrorMessage(QString::fromStdU16String(MessageText(5) + folder->u16string()));
 }
 
 }  // namespace vellumor

@@ -90,6 +90,15 @@ void TDocument::MapPageAnnotations(TPageRec& page, float oldtop, const TPageMap&
   }
 }
 
+// Annotations are placed from the page top, which a new crop box moves; the page is painted anew.
+void TDocument::CropBoxChanged(int32_t apag, float oldtop) {
+  TPageRec& page = pages[static_cast<uint32_t>(apag - 1)];
+  MapPageAnnotations(page, oldtop, TPageMap{});
+  SaveForUndo(apag);
+  page.pixwidth = 0;
+  page.repaintneeded = true;
+}
+
 bool TDocument::SetCropMargins(int32_t apag, const TCropMargins& m) {
   if (apag < 1 || static_cast<uint32_t>(apag) > pages.Count()) return false;
   TPageRec& page = pages[static_cast<uint32_t>(apag - 1)];
@@ -103,10 +112,7 @@ bool TDocument::SetCropMargins(int32_t apag, const TCropMargins& m) {
   page.cropbox.x2 = static_cast<float>(mb.x2 - m.right * 72);
   page.cropbox.y2 = static_cast<float>(mb.y2 - m.top * 72);
   page.hascropbox = true;
-  MapPageAnnotations(page, oldtop, TPageMap{});
-  SaveForUndo(apag);
-  page.pixwidth = 0;
-  page.repaintneeded = true;
+  CropBoxChanged(apag, oldtop);
   return true;
 }
 
@@ -115,10 +121,7 @@ void TDocument::RemoveCropBox(int32_t apag) {
   TPageRec& page = pages[static_cast<uint32_t>(apag - 1)];
   const float oldtop = AnnotationTop(page);
   page.hascropbox = false;
-  MapPageAnnotations(page, oldtop, TPageMap{});
-  SaveForUndo(apag);
-  page.pixwidth = 0;
-  page.repaintneeded = true;
+  CropBoxChanged(apag, oldtop);
 }
 
 bool TDocument::CropToPixels(int32_t apag, int32_t w, int32_t h, int32_t minx, int32_t maxx, int32_t miny,
@@ -135,10 +138,7 @@ bool TDocument::CropToPixels(int32_t apag, int32_t w, int32_t h, int32_t minx, i
   page.cropbox.y1 = static_cast<float>(vb.y1 + vh * miny / h);
   page.cropbox.y2 = static_cast<float>(vb.y1 + vh * (maxy + 1) / h);
   page.hascropbox = true;
-  MapPageAnnotations(page, oldtop, TPageMap{});
-  SaveForUndo(apag);
-  page.pixwidth = 0;
-  page.repaintneeded = true;
+  CropBoxChanged(apag, oldtop);
   return true;
 }
 

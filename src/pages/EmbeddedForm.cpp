@@ -105,24 +105,28 @@ TEmbeddedForm::TEmbeddedForm(QWidget* parent) : QDialog(parent) {
   connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
 }
 
-QFileDialog* TEmbeddedForm::SaveDialog1() {
-  if (!savedialog) {
-    savedialog = new QFileDialog(this);
-    savedialog->setObjectName(QStringLiteral("SaveDialog1"));
-    savedialog->setAcceptMode(QFileDialog::AcceptSave);
-    savedialog->setOption(QFileDialog::DontUseNativeDialog);
+QFileDialog* TEmbeddedForm::SaveDialog1() { return ListSaveDialog(this, savedialog); }
+
+QFileDialog* TEmbeddedForm::OpenDialog1() { return ListOpenDialog(this, opendialog); }
+
+QFileDialog* ListSaveDialog(QWidget* parent, QFileDialog*& dialog) {
+  if (!dialog) {
+    dialog = new QFileDialog(parent);
+    dialog->setObjectName(QStringLiteral("SaveDialog1"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
   }
-  return savedialog;
+  return dialog;
 }
 
-QFileDialog* TEmbeddedForm::OpenDialog1() {
-  if (!opendialog) {
-    opendialog = new QFileDialog(this);
-    opendialog->setObjectName(QStringLiteral("OpenDialog1"));
-    opendialog->setFileMode(QFileDialog::ExistingFile);
-    opendialog->setOption(QFileDialog::DontUseNativeDialog);
+QFileDialog* ListOpenDialog(QWidget* parent, QFileDialog*& dialog) {
+  if (!dialog) {
+    dialog = new QFileDialog(parent);
+    dialog->setObjectName(QStringLiteral("OpenDialog1"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
   }
-  return opendialog;
+  return dialog;
 }
 
 void TEmbeddedForm::Fill(TDynaArray<TNamedStream>* list) {

@@ -86,6 +86,10 @@ class TExpirationForm;
 // The report list of both windows: "Name", "Size", "State", whole rows, one selected.
 QTreeWidget* MakeReportList(QWidget* parent);
 
+// The list windows' "SaveDialog1" and "OpenDialog1", made on first use and kept in `dialog`.
+QFileDialog* ListSaveDialog(QWidget* parent, QFileDialog*& dialog);
+QFileDialog* ListOpenDialog(QWidget* parent, QFileDialog*& dialog);
+
 // "JavaScript...": the document-level scripts. They are listed, saved, marked deleted or not,
 // added from files or written anew, and edited as text; never run. Every change marks the
 // document modified through `modified`.

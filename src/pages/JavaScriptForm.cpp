@@ -177,25 +177,9 @@ TJavaScriptForm::TJavaScriptForm(QWidget* parent) : QDialog(parent) {
   connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
 }
 
-QFileDialog* TJavaScriptForm::SaveDialog1() {
-  if (!savedialog) {
-    savedialog = new QFileDialog(this);
-    savedialog->setObjectName(QStringLiteral("SaveDialog1"));
-    savedialog->setAcceptMode(QFileDialog::AcceptSave);
-    savedialog->setOption(QFileDialog::DontUseNativeDialog);
-  }
-  return savedialog;
-}
+QFileDialog* TJavaScriptForm::SaveDialog1() { return ListSaveDialog(this, savedialog); }
 
-QFileDialog* TJavaScriptForm::OpenDialog1() {
-  if (!opendialog) {
-    opendialog = new QFileDialog(this);
-    opendialog->setObjectName(QStringLiteral("OpenDialog1"));
-    opendialog->setFileMode(QFileDialog::ExistingFile);
-    opendialog->setOption(QFileDialog::DontUseNativeDialog);
-  }
-  return opendialog;
-}
+QFileDialog* TJavaScriptForm::OpenDialog1() { return ListOpenDialog(this, opendialog); }
 
 void TJavaScriptForm::Fill(TDynaArray<TNamedStream>* list) {
   entries = list;

@@ -46,12 +46,7 @@ constexpr int kPagesTab = 2;
 }  // namespace
 
 void TMainForm::BindPageCommands(QSet<QString>& bound) {
-  auto bind = [&](const char* name, auto handler) {
-    QAction* action = Act(QString::fromLatin1(name));
-    if (!action) return;
-    connect(action, &QAction::triggered, this, handler);
-    bound.insert(action->objectName());
-  };
+  auto bind = [&](const char* name, const std::function<void()>& handler) { BindAction(bound, name, handler); };
   bind("AddPagesBtn", [this] { AddPagesBtnClick(); });
   bind("AddPagesOnlyFilesBtn", [this] { AddPagesOnlyFilesBtnExecute(); });
   bind("AddOnlySomePages", [this] { AddOnlySomePagesExecute(); });

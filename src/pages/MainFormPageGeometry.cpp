@@ -42,12 +42,7 @@ double DialogUnits(double v, bool inch) { return inch ? v * 72 : v / 25.4 * 72; 
 }  // namespace
 
 void TMainForm::BindPageGeometryCommands(QSet<QString>& bound) {
-  auto bind = [&](const char* name, auto handler) {
-    QAction* action = Act(QString::fromLatin1(name));
-    if (!action) return;
-    connect(action, &QAction::triggered, this, handler);
-    bound.insert(action->objectName());
-  };
+  auto bind = [&](const char* name, const std::function<void()>& handler) { BindAction(bound, name, handler); };
   bind("EditCropBox", [this] { EditCropBoxExecute(); });
   bind("PageRemovecropbox1", [this] { PageRemovecropbox1Click(); });
   bind("PageChangeSizebtn", [this] { PageChangeSizebtnExecute(); });

@@ -99,12 +99,7 @@ void ReduceExtractedFile(TMainForm& form, const std::filesystem::path& target) {
 }
 
 void BindCleanupCommands(TMainForm& form, QSet<QString>& bound) {
-  auto bind = [&](const char* name, auto handler) {
-    QAction* action = form.Act(QString::fromLatin1(name));
-    if (!action) return;
-    QObject::connect(action, &QAction::triggered, &form, handler);
-    bound.insert(action->objectName());
-  };
+  auto bind = [&](const char* name, const std::function<void()>& handler) { form.BindAction(bound, name, handler); };
   bind("FileReducefilesize1", [&form] { FileReducefilesize1Click(form); });
   bind("AnalysePDFBtn", [&form] { RemoveUnusedObjects(form); });
 }

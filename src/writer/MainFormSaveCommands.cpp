@@ -61,12 +61,7 @@ void AddSaveTabControls(TMainForm& form) {
 }  // namespace
 
 void TMainForm::BindSaveCommands(QSet<QString>& bound) {
-  auto bind = [&](const char* name, auto handler) {
-    QAction* action = Act(QString::fromLatin1(name));
-    if (!action) return;
-    connect(action, &QAction::triggered, this, handler);
-    bound.insert(action->objectName());
-  };
+  auto bind = [&](const char* name, const std::function<void()>& handler) { BindAction(bound, name, handler); };
   bind("SaveAction", [this] { SaveActionExecute(); });
   bind("FileSaveas1", [this] { SaveBtnClick(); });
   bind("ExtractPagesBtn", [this] { ExtractPagesBtnClick(); });

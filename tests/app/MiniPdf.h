@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace minipdf {
@@ -112,6 +113,27 @@ inline Document Pages(int pages, const std::string& catalogextra = "", const std
   d.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
   for (int i = 0; i < pages; ++i) d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediabox + "] >>");
   return d;
+}
+
+// One page per entry; each entry's texts are drawn at their x, y; extra goes into every page.
+inline std::string PlacedTextPages(const std::vector<std::vector<std::tuple<int, int, std::string>>>& texts,
+                                    const std::string& mediabox = "0 0 595 842", const std::string& extra = "") {
+  const auto n = static_cast<int>(texts.size());
+  Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int i = 0; i < n; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+  d.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (int i = 0; i < n; ++i) {
+    std::string content;
+    for (const auto& [x, y, t] : texts[static_cast<size_t>(i)])
+      content += "BT /F1 24 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + t + ") Tj ET\n";
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediabox + "] /Resources << /Font << /F1 3 0 R >> >> " +
+          "/Contents " + std::to_string(5 + 2 * i) + " 0 R " + extra + " >>");
+    d.Add(Stream("", content));
+  }
+  return d.Build();
 }
 
 }  // namespace minipdf

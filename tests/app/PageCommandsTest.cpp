@@ -32,19 +32,9 @@ namespace {
 // One page per text, each reading its text in Helvetica; extra goes into every page dictionary.
 std::string PagesReading(const std::vector<std::string>& texts, const std::string& extra = "",
                          const std::string& mediabox = "0 0 595 842") {
-  const auto n = static_cast<int>(texts.size());
-  minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-  std::string kids;
-  for (int i = 0; i < n; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
-  d.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
-  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  for (int i = 0; i < n; ++i) {
-    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediabox + "] /Resources << /Font << /F1 3 0 R >> >> " +
-          "/Contents " + std::to_string(5 + 2 * i) + " 0 R " + extra + " >>");
-    d.Add(minipdf::Stream("", "BT /F1 24 Tf 72 700 Td (" + texts[static_cast<size_t>(i)] + ") Tj ET"));
-  }
-  return d.Build();
+  std::vector<std::vector<std::tuple<int, int, std::string>>> placed;
+  for (const std::string& t : texts) placed.push_back({{72, 700, t}});
+  return minipdf::PlacedTextPages(placed, mediabox, extra);
 }
 
 // Pages that read "<prefix> k".

@@ -19,31 +19,10 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
-// One page per entry; each entry's texts are drawn at their x, y; extra goes into every page.
-std::string Pages(const std::vector<std::vector<std::tuple<int, int, std::string>>>& texts,
-                  const std::string& mediabox = "0 0 595 842", const std::string& extra = "") {
-  const auto n = static_cast<int>(texts.size());
-  minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-  std::string kids;
-  for (int i = 0; i < n; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
-  d.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
-  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  for (int i = 0; i < n; ++i) {
-    std::string content;
-    for (const auto& [x, y, t] : texts[static_cast<size_t>(i)])
-      content += "BT /F1 24 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + t + ") Tj ET\n";
-    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediabox + "] /Resources << /Font << /F1 3 0 R >> >> " +
-          "/Contents " + std::to_string(5 + 2 * i) + " 0 R " + extra + " >>");
-    d.Add(minipdf::Stream("", content));
-  }
-  return d.Build();
-}
-
 std::string Numbered(int n, const std::string& prefix) {
   std::vector<std::vector<std::tuple<int, int, std::string>>> texts;
   for (int i = 1; i <= n; ++i) texts.push_back({{72, 700, prefix + " " + std::to_string(i)}});
-  return Pages(texts);
+  return minipdf::PlacedTextPages(texts);
 }
 
 Texts PdfTexts(const fs::path& pdf) {
@@ -133,7 +112,8 @@ TEST(PageSplit, DoublePagesGiveTheirLeftAndRightHalves) {
   TShortOpenings doc;
   // A landscape page with a word on each half, and a page turned by 90 degrees whose shown
   // left half is the lower half of its media box.
-  testsupport::WriteBytes(dir / "doc.pdf", Pages({{{100, 300, "left"}, {500, 300, "right"}}}, "0 0 842 595"));
+  testsupport::WriteBytes(dir / "doc.pdf",
+                          minipdf::PlacedTextPages({{{100, 300, "left"}, {500, 300, "right"}}}, "0 0 842 595"));
   ASSERT_TRUE(doc.openthePDFnow(dir / "doc.pdf"));
   doc.pages[0].deleted = true;
   ASSERT_EQ(doc.SplitDoublePages(), R::done);

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -192,4 +193,32 @@ TEST_F(PictureDecoding, PicturesAreReadBackFromTheirFiles) {
   const TBild& kept = form_.bilder[static_cast<uint32_t>(place(9) - 1)];
   EXPECT_EQ(DibWidth(kept.di), 2);
   EXPECT_FALSE(kept.changed);
+}
+
+// "Save all pictures as...": a BMP file per picture of the list, named by its place, in a folder
+// made for it; a picture that cannot be decoded gets no file and the box says the folder failed.
+TEST_F(PictureDecoding, PicturesAreSavedIntoAFolder) {
+  Open(PicturesFile({Image("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB", kRgb2x2),
+                     Image("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /JPXDecode", "none")}));
+  const TempDir dir;
+  const std::filesystem::path folder = dir / "made" / "here";
+  testsupport::Responder responder;
+  vellumor::SetModalResponder([&](const ModalRequest& r) -> int {
+    if (r.kind == ModalRequest::Message) {
+      responder.messages.push_back(r);
+      return QMessageBox::Ok;
+    }
+    return r.dialog == form_.SelectFolderForm ? QDialog::Accepted : QDialog::Rejected;
+  });
+  form_.SelectFolderForm->DirectoryEdit1->SetText(QString::fromStdString(folder.string()));
+  form_.Act(QStringLiteral("SaveAllPicturesBtn"))->trigger();
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  ASSERT_EQ(names.size(), 1u);
+  dib read = OpenDib(folder / names[0], 3);
+  EXPECT_EQ(DibWidth(read), 2);
+  EXPECT_EQ(DibHeight(read), 2);
+  FreeDib(read);
+  ASSERT_EQ(responder.messages.size(), 1u);
+  EXPECT_EQ(responder.messages[0].icon, QMessageBox::Critical);
 }

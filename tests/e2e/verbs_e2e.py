@@ -274,8 +274,11 @@ def javascript_cases():
     Run("JAVASCRIPT-good", ["JAVASCRIPT", src, os.path.join(WORK, "fixtures", "script.js")]).expect(0)
     ok, report = qpdf_ok(src)
     check(ok, f"JAVASCRIPT-good: qpdf --check: {report[-300:]}")
-    scripts = tool("pdfinfo", "-js", src).stdout
-    check("app.alert('hello');" in scripts, f"JAVASCRIPT-good: pdfinfo -js shows {scripts[-300:]!r}")
+    # pdfinfo prints a script as its string holds it: bytes, or UTF-16 behind a byte-order mark.
+    scripts = subprocess.run(["pdfinfo", "-js", src], capture_output=True, timeout=120).stdout
+    needle = "app.alert('hello');"
+    check(needle.encode() in scripts or needle.encode("utf-16-be") in scripts,
+          f"JAVASCRIPT-good: pdfinfo -js shows {scripts[-300:]!r}")
     src = copy_input("JAVASCRIPT-no-script", "plain.pdf")
     before = sha(src)
     Run("JAVASCRIPT-no-script", ["JAVASCRIPT", src, os.path.join(WORK, "fixtures", "none.js")]).expect(1, "script")

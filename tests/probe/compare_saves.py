@@ -69,6 +69,16 @@ def text_of(path, password, first=None, last=None):
     return None if r is None else r.stdout
 
 
+# The form's standard fonts: appearances the save makes for fields without one show in them.
+FORM_FONTS = ("Helvetica Type 1 Custom no no no", "ZapfDingbats Type 1 ZapfDingbats no no no")
+
+
+def without_new_form_fonts(fonts_out, fonts_src):
+    if fonts_out is None or fonts_src is None:
+        return fonts_out
+    return [f for f in fonts_out if f in fonts_src or f not in FORM_FONTS]
+
+
 def fonts_of(path, password):
     r = run(["pdffonts"] + poppler_pw(password) + [str(path)])
     if r is None or r.returncode != 0:
@@ -295,7 +305,8 @@ def check_file(args, index, path):
         if kind == "save":
             if text_of(out, password) != text_of(path, password):
                 failures.append(f"{tag}: pdftotext differs")
-            if fonts_of(out, password) != fonts_of(path, password):
+            fonts_src = fonts_of(path, password)
+            if without_new_form_fonts(fonts_of(out, password), fonts_src) != fonts_src:
                 failures.append(f"{tag}: pdffonts differs")
             if images_of(out, password) != images_of(path, password):
                 failures.append(f"{tag}: pdfimages -list differs")
@@ -330,7 +341,8 @@ def check_file(args, index, path):
             first, last = 2, expect
             if last >= first and text_of(out, password, first, last) != text_of(path, password, first, last):
                 failures.append(f"{tag}: pdftotext of the kept pages differs")
-            fonts_out, fonts_src = fonts_of(out, password), fonts_of(path, password)
+            fonts_src = fonts_of(path, password)
+            fonts_out = without_new_form_fonts(fonts_of(out, password), fonts_src)
             if fonts_out is not None and fonts_src is not None and not set(fonts_out) <= set(fonts_src):
                 failures.append(f"{tag}: pdffonts lists fonts the source has not")
         # Renders: every page of the unchanged save; the pages after the first of the edit.
