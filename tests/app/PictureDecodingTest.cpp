@@ -196,7 +196,7 @@ TEST_F(PictureDecoding, PicturesAreReadBackFromTheirFiles) {
 }
 
 // "Save all pictures as...": a BMP file per picture of the list, named by its place, in a folder
-// made for it; a picture that cannot be decoded gets no file and the box says the folder failed.
+// made for it; a picture that cannot be decoded gets no file.
 TEST_F(PictureDecoding, PicturesAreSavedIntoAFolder) {
   Open(PicturesFile({Image("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB", kRgb2x2),
                      Image("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /JPXDecode", "none")}));
@@ -219,6 +219,5 @@ TEST_F(PictureDecoding, PicturesAreSavedIntoAFolder) {
   EXPECT_EQ(DibWidth(read), 2);
   EXPECT_EQ(DibHeight(read), 2);
   FreeDib(read);
-  ASSERT_EQ(responder.messages.size(), 1u);
-  EXPECT_EQ(responder.messages[0].icon, QMessageBox::Critical);
+  EXPECT_TRUE(responder.messages.empty());
 }
