@@ -134,11 +134,14 @@ void TEmbeddedForm::Fill(TDynaArray<TNamedStream>* list) {
   rowentry = FillNamedStreamRows(ListView1, *list, access);
 }
 
-TNamedStream* TEmbeddedForm::SelectedEntry() {
+TNamedStream* TEmbeddedForm::SelectedEntry() { return SelectedNamedStream(ListView1, rowentry, entries); }
+
+TNamedStream* SelectedNamedStream(QTreeWidget* list, const std::vector<uint32_t>& rowentry,
+                                  TDynaArray<TNamedStream>* entries) {
   if (!entries) return nullptr;
-  QTreeWidgetItem* item = ListView1->currentItem();
+  QTreeWidgetItem* item = list->currentItem();
   if (!item || !item->isSelected()) return nullptr;
-  const int row = ListView1->indexOfTopLevelItem(item);
+  const int row = list->indexOfTopLevelItem(item);
   if (row < 0 || static_cast<size_t>(row) >= rowentry.size() || rowentry[row] >= entries->Count()) return nullptr;
   return &(*entries)[rowentry[row]];
 }

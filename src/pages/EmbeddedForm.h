@@ -85,6 +85,9 @@ class TExpirationForm;
 
 // The report list of both windows: "Name", "Size", "State", whole rows, one selected.
 QTreeWidget* MakeReportList(QWidget* parent);
+// The entry of the list's selected row (rows map to entries through rowentry), or none.
+TNamedStream* SelectedNamedStream(QTreeWidget* list, const std::vector<uint32_t>& rowentry,
+                                  TDynaArray<TNamedStream>* entries);
 
 // The list windows' "SaveDialog1" and "OpenDialog1", made on first use and kept in `dialog`.
 QFileDialog* ListSaveDialog(QWidget* parent, QFileDialog*& dialog);

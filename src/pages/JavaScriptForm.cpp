@@ -186,14 +186,7 @@ void TJavaScriptForm::Fill(TDynaArray<TNamedStream>* list) {
   rowentry = FillNamedStreamRows(ListView1, *list);
 }
 
-TNamedStream* TJavaScriptForm::SelectedEntry() {
-  if (!entries) return nullptr;
-  QTreeWidgetItem* item = ListView1->currentItem();
-  if (!item || !item->isSelected()) return nullptr;
-  const int row = ListView1->indexOfTopLevelItem(item);
-  if (row < 0 || static_cast<size_t>(row) >= rowentry.size() || rowentry[row] >= entries->Count()) return nullptr;
-  return &(*entries)[rowentry[row]];
-}
+TNamedStream* TJavaScriptForm::SelectedEntry() { return SelectedNamedStream(ListView1, rowentry, entries); }
 
 void TJavaScriptForm::Changed() {
   if (modified) modified();

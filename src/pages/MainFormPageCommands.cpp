@@ -480,6 +480,22 @@ void TMainForm::DeletePagesWhichContainsTextStringExecute() {
   DeleteMarkedPagesExecute();
 }
 
+bool TMainForm::PaintPageToConvertDib(int32_t p, float zoom) {
+  QImage scratch(1, 1, QImage::Format_RGB32);
+  gdi::TCanvas canvas(&scratch);
+  for (int pass = 0; pass < 4; ++pass) {
+    bool again = false;
+    FreeDib(theconvertdib);
+    donotpaintthenext = false;
+    isthispagepainted = false;
+    PaintPage(canvas, p, zoom, false, 1.0f, 0, 0, again, PaintBox1, false, true);
+    if (!again) break;
+  }
+  canvas.ReleasePainter();
+  isthispagepainted = false;
+  return theconvertdib.poi != nullptr;
+}
+
 void TMainForm::DelEmptyPagesBtnExecute() {
   for (uint32_t i = 0; i < pages.Count(); ++i) pages[i].deleted = false;
   escapepressed = false;
@@ -487,7 +503,6 @@ void TMainForm::DelEmptyPagesBtnExecute() {
   // 0.72 pixel per page unit: an A4 page is about 428 x 606 pixels.
   const auto zoom = static_cast<float>(5184.0 / dpi);
   const auto count = static_cast<int32_t>(pages.Count());
-  QImage scratch(1, 1, QImage::Format_RGB32);
   for (int32_t i = 1; i <= count; ++i) {
     QCoreApplication::processEvents();
     if (escapepressed) break;
@@ -496,18 +511,7 @@ void TMainForm::DelEmptyPagesBtnExecute() {
       pageed->setValue(i);
     }
     ProgressBar1->setValue(static_cast<int>(int64_t{i} * 100 / count));
-    gdi::TCanvas canvas(&scratch);
-    for (int pass = 0; pass < 4; ++pass) {
-      bool again = false;
-      FreeDib(theconvertdib);
-      donotpaintthenext = false;
-      isthispagepainted = false;
-      PaintPage(canvas, i, zoom, false, 1.0f, 0, 0, again, PaintBox1, false, true);
-      if (!again) break;
-    }
-    canvas.ReleasePainter();
-    isthispagepainted = false;
-    if (theconvertdib.poi && PageLooksEmpty(theconvertdib.poi, DibWidth(theconvertdib), DibHeight(theconvertdib),
+    if (PaintPageToConvertDib(i, zoom) && PageLooksEmpty(theconvertdib.poi, DibWidth(theconvertdib), DibHeight(theconvertdib),
                                             DibRowBytes(theconvertdib)))
       pages[static_cast<uint32_t>(i - 1)].deleted = true;
     FreeDib(theconvertdib);

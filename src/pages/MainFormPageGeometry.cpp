@@ -125,19 +125,7 @@ void TMainForm::RemoveWhiteMarginsActionExecute() {
   const double units = std::max(1.0, static_cast<double>(vb.x2 - vb.x1)) * std::max(1.0, static_cast<double>(vb.y2 - vb.y1));
   const double scale = std::min(1.0, std::sqrt(static_cast<double>(limits::kMaxMarginScanPixels) / units));
   const auto zoom = static_cast<float>(7200.0 / dpi * scale);
-  QImage scratch(1, 1, QImage::Format_RGB32);
-  gdi::TCanvas canvas(&scratch);
-  for (int pass = 0; pass < 4; ++pass) {
-    bool again = false;
-    FreeDib(theconvertdib);
-    donotpaintthenext = false;
-    isthispagepainted = false;
-    PaintPage(canvas, p, zoom, false, 1.0f, 0, 0, again, PaintBox1, false, true);
-    if (!again) break;
-  }
-  canvas.ReleasePainter();
-  isthispagepainted = false;
-  if (!theconvertdib.poi) return;
+  if (!PaintPageToConvertDib(p, zoom)) return;
   const int32_t w = DibWidth(theconvertdib), h = DibHeight(theconvertdib);
   const std::optional<TPixelBounds> b = NonWhiteBounds(theconvertdib.poi, w, h, DibRowBytes(theconvertdib));
   FreeDib(theconvertdib);
