@@ -179,6 +179,10 @@ class TMainForm : public QMainWindow, public TDocument {
 #include "pages/MainFormBookmarks.inc"
 #include "pages/MainFormPageCommands.inc"
 #include "app/MainFormVerbs.inc"
+#include "annotations/MainFormAnnotationWindow.inc"
+#include "annotations/MainFormFieldLayout.inc"
+#include "writer/MainFormSaveVariants.inc"
+#include "objectedit/MainFormObjectEdit.inc"
 };
 
 // The one main window of the process (nullptr before it exists and after it is gone).

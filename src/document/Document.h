@@ -61,6 +61,8 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "objectedit/DocumentObjectEdit.inc"
 #include "pages/DocumentPages.inc"
 #include "pages/DocumentPageCommands.inc"
+#include "annotations/DocumentFieldLayout.inc"
+#include "writer/DocumentSaveVariants.inc"
 };
 
 }  // namespace vellumor
