@@ -178,16 +178,21 @@ inline std::vector<PageObjects> InterpretPages(vellumor::TDocument& form, std::v
   const bool undo = form.donotsaveundointerpret;
   form.donotsaveundointerpret = true;
   double total = 0;
+  // Forms and Type3 fonts are counted from their use lists once: per page they were quadratic.
+  auto page_of = [&result](int32_t page) -> PageObjects* {
+    return page >= 0 && static_cast<size_t>(page) < result.size() ? &result[static_cast<size_t>(page)] : nullptr;
+  };
+  for (uint32_t b = 0; b < form.bilder.Count(); ++b)
+    for (uint32_t u = 0; form.bilder[b].isform && form.bilder[b].picpages && u < form.bilder[b].picpages->Count(); ++u)
+      if (PageObjects* counts = page_of((*form.bilder[b].picpages)[u].page)) ++counts->forms;
+  for (uint32_t f = 0; f < form.fonts.Count(); ++f) {
+    const TFontRec& font = form.fonts[f];
+    if (!font.istype3 || !font.usepages) continue;
+    for (uint32_t u = 0; u < font.usepages->Count(); ++u)
+      if (PageObjects* counts = page_of((*font.usepages)[u])) counts->type3 = true;
+  }
   for (uint32_t p = 0; p < form.pages.Count(); ++p) {
     PageObjects& counts = result[p];
-    for (uint32_t b = 0; b < form.bilder.Count(); ++b)
-      for (uint32_t u = 0; form.bilder[b].isform && form.bilder[b].picpages && u < form.bilder[b].picpages->Count(); ++u)
-        if ((*form.bilder[b].picpages)[u].page == static_cast<int32_t>(p)) ++counts.forms;
-    for (uint32_t f = 0; f < form.fonts.Count(); ++f) {
-      const TFontRec& font = form.fonts[f];
-      if (!font.istype3 || !font.usepages) continue;
-      for (uint32_t u = 0; u < font.usepages->Count(); ++u) counts.type3 |= (*font.usepages)[u] == static_cast<int32_t>(p);
-    }
     if (form.pages[p].annots) counts.annots = static_cast<int>(form.pages[p].annots->Count());
     if (!form.pages[p].contentdecoded) continue;
     const auto start = std::chrono::steady_clock::now();

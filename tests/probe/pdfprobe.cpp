@@ -20,6 +20,9 @@
 // pdfprobe [--password P] --combine OUT IN...: the file combiner writes OUT from the inputs; one
 // JSON line with the result, the pages, objects, outline items, fields, named destinations,
 // attachments and scripts written, each input's state, the milliseconds and the peak memory.
+// pdfprobe --extract OUT PAGES FILE: "Extract pages..." writes the pages PAGES ("2,4-5") of FILE
+// to OUT, with the size reduction declined; the JSON line gains "extract" with the result, the
+// file, the pages written and the milliseconds.
 // pdfprobe [--password P] --outline FILE...: each bookmark of each file with its title, depth, and
 // the page and point it leads to (ParseBookMark), page 0 when it leads to no page.
 // Opens each PDF the way the application does and prints one JSON object per line per file: the
@@ -242,6 +245,7 @@ struct Probe {
   bool imagepdfok = false;
   double imagepdfms = 0;
   std::string imagepdfmessage;
+  std::string extract;       // --extract: the file written, its pages, the milliseconds
   int shrinkresult = -1;     // --shrink
   double shrinkms = 0;
 
@@ -325,6 +329,7 @@ struct Probe {
     if (edited.result >= 0) s += ",\"edit\":" + savedJson(edited);
     if (!pageop.empty()) s += ",\"pageop\":" + pageop;
     if (!cleanup.empty()) s += ",\"cleanup\":" + cleanup;
+    if (!extract.empty()) s += ",\"extract\":" + extract;
     if (!imagepdf.empty())
       s += ",\"image_pdf\":{\"file\":" + JsonString(imagepdf) + ",\"ok\":" + (imagepdfok ? "true" : "false") +
            ",\"ms\":" + JsonNumber(imagepdfms) + ",\"message\":" + JsonString(imagepdfmessage) + "}";
@@ -627,6 +632,29 @@ const char* StateName(vellumor::TCombineInputState state) {
   return "";
 }
 
+// The page list's rows of the pages chosen, selected, and "Extract pages..." answered with out.
+std::string Extract(vellumor::TMainForm& form, const fs::path& out, const std::vector<int>& pages, QString& dialogfile) {
+  form.Act(QStringLiteral("DonotShrinkWhenExtractChecked"))->setChecked(true);
+  form.ListView1->clearSelection();
+  for (int page : pages)
+    if (page <= form.ListView1->topLevelItemCount()) form.ListView1->topLevelItem(page - 1)->setSelected(true);
+  std::error_code ec;
+  fs::remove(out, ec);
+  dialogfile = QString::fromStdString(out.string());
+  const auto start = std::chrono::steady_clock::now();
+  form.Act(QStringLiteral("ExtractPagesBtn"))->trigger();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  dialogfile.clear();
+  const bool written = fs::exists(out, ec);
+  int count = 0;
+  if (written) {
+    TProbeDocument check;
+    if (check.openthePDFnow(out)) count = static_cast<int>(check.pages.Count());
+  }
+  return std::string("{\"ok\":") + (written ? "true" : "false") + ",\"file\":" + JsonString(out.string()) +
+         ",\"pages\":" + std::to_string(count) + ",\"ms\":" + JsonNumber(ms) + "}";
+}
+
 int RunCombine(TProbeDocument& doc, const fs::path& out, const std::vector<fs::path>& inputs) {
   ResetPeakMemory();
   const auto start = std::chrono::steady_clock::now();
@@ -711,11 +739,21 @@ int main(int argc, char** argv) {
   fs::path combineout;   // --combine OUT: the inputs follow
   probe::formcsv::Options formcsv;  // --csv-import, --csv-export (ProbeFormCsv.h)
   bool outline = false;  // --outline
+  fs::path extractout;      // --extract OUT PAGES
+  std::vector<int> extractpages;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (probe::formcsv::Parse(arg, i, argc, argv, formcsv)) continue;
     if (arg == "--combine" && i + 1 < argc) {
       combineout = argv[++i];
+      continue;
+    }
+    if (arg == "--extract" && i + 2 < argc) {
+      extractout = argv[++i];
+      if (!probe::pageops::PageList(argv[++i], extractpages)) {
+        std::fprintf(stderr, "--extract needs OUT and pages such as 2,4-5\n");
+        return 2;
+      }
       continue;
     }
     if (arg == "--outline") {
@@ -892,7 +930,8 @@ int main(int argc, char** argv) {
   // Options that show the document (painting, printing, page icons, the embedded-file list's
   // save command) need the main window; the rest reads the document without one.
   const bool window =
-      !render.dir.empty() || !printdir.empty() || icons || !detach.empty() || !attach.isEmpty() || imagepdf;
+      !render.dir.empty() || !printdir.empty() || icons || !detach.empty() || !attach.isEmpty() || imagepdf ||
+      !extractout.empty();
   if (!window) {
     testsupport::LoadFontconfigOutsideLeakCheck();
     TProbeDocument doc;
@@ -979,6 +1018,7 @@ int main(int argc, char** argv) {
       }
       detachto.clear();
     }
+    if (!extractout.empty() && p.ok) p.extract = Extract(form, extractout, extractpages, detachto);
     if (!attach.isEmpty() && p.ok) {
       form.EmbeddedForm->Fill(&form.EmbeddedFiles);
       form.EmbeddedForm->AddFile(attach);
