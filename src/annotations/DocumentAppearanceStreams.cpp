@@ -111,7 +111,11 @@ void TDocument::ReadAppearanceStreams() {
   // Fonts, forms, graphics states, colour spaces, shadings and patterns of the new names become
   // document records, known on their pseudo page: an appearance paints with the transparency,
   // colours and shadings of page content.
-  for (uint32_t i = 0; i < ressapp.Count(); ++i) {
+  // Names are appended and every earlier one was loaded by an earlier page: start behind them
+  // (a scan from the first name made opening quadratic in the appearances of the document).
+  uint32_t first = ressapp.Count();
+  while (first > 0 && !ressapp[first - 1].loaded) --first;
+  for (uint32_t i = first; i < ressapp.Count(); ++i) {
     if (ressapp[i].loaded) continue;
     ressapp[i].loaded = true;
     const TRessRename r = ressapp[i];

@@ -5,6 +5,7 @@
 // through that field. Iteration is First() followed by a loop on WhileNext().
 //
 // Storage always holds a whole number of growth steps (100 records, 6 for the quick variant);
+// past 16 steps a block grows by half and shrinks only below half use;
 // new records are value-initialised ("zero-filled"). Records may hold owning C++ members; they
 // are constructed and destroyed in place and moved when the block grows or shrinks, so an
 // element address stays valid only until the next call that changes the list.
@@ -195,18 +196,33 @@ class TDynaArrayBase {
       ReportAllocFailure(poi ? 2 : FirstBlockErrorNo, SIZE_MAX);
       return false;
     }
-    uint32_t bytes = BytesFor(n);
-    if (bytes == amemsize) return true;
-    return Relocate(bytes, poi ? 2 : FirstBlockErrorNo);
+    const uint32_t bytes = BytesFor(n);
+    if (bytes <= amemsize) return true;
+    return Relocate(GrownBytes(bytes), poi ? 2 : FirstBlockErrorNo);
   }
 
+  // Past kLinearSteps steps a list grows by half its block at least: growing one step at a time
+  // moved every record once per hundred added, quadratic for lists of tens of thousands.
+  static constexpr uint32_t kLinearSteps = 16;
+  uint32_t GrownBytes(uint32_t bytes) const {
+    const uint64_t step = static_cast<uint64_t>(sizeof(T)) * buffersize;
+    if (amemsize < step * kLinearSteps) return bytes;
+    const uint64_t wanted = (static_cast<uint64_t>(amemsize) * 3 / 2 + step - 1) / step * step;
+    return wanted > bytes && wanted <= UINT32_MAX ? static_cast<uint32_t>(wanted) : bytes;
+  }
+
+  // A large block shrinks only once it is less than half used, so a list that shrinks and grows
+  // around one size is not moved on every step.
   void Shrink() {
     if (count == 0) {
       Release();
       return;
     }
-    uint32_t bytes = BytesFor(count);
-    if (bytes != amemsize) Relocate(bytes, 3);  // on failure the larger block simply stays
+    const uint32_t bytes = BytesFor(count);
+    if (bytes == amemsize) return;
+    const uint64_t step = static_cast<uint64_t>(sizeof(T)) * buffersize;
+    if (amemsize > step * kLinearSteps && static_cast<uint64_t>(bytes) * 2 > amemsize) return;
+    Relocate(bytes, 3);  // on failure the larger block simply stays
   }
 
   T** outeraobj = nullptr;

@@ -125,6 +125,36 @@ TEST(DynaArray, InsertShiftsLaterRecordsAndRejectsBadIndexes) {
   EXPECT_EQ(Ids(list), (std::vector<int32_t>{8, 0, 9, 1, 2, 5}));
 }
 
+// Long lists: a block that moved once per hundred records made reading tens of thousands of
+// annotations or resource names quadratic; shrinking keeps a reserve so a list hovering around
+// one size is not moved on every step.
+TEST(DynaArray, LongListsGrowByHalfAndShrinkBelowHalfUse) {
+  TDynaArray<Rec> list;
+  int moves = 0;
+  const Rec* data = nullptr;
+  for (int i = 0; i < 100000; ++i) {
+    list.Add()->id = i;
+    if (list.Data() != data) ++moves, data = list.Data();
+  }
+  EXPECT_LT(moves, 40);
+  for (uint32_t i = 0; i < list.Count(); i += 9973) EXPECT_EQ(list[i].id, static_cast<int32_t>(i));
+  EXPECT_EQ(list.MemSize() % (100 * sizeof(Rec)), 0u);
+
+  const uint32_t block = list.MemSize();
+  const uint32_t half = block / sizeof(Rec) / 2;
+  list.Truncate(half + 100);
+  EXPECT_EQ(list.MemSize(), block);
+  for (int i = 0; i < 50; ++i) {  // around one size: no move
+    list.Add();
+    list.Delete(static_cast<int32_t>(list.Count()) - 1);
+  }
+  EXPECT_EQ(list.Data(), data);
+  list.Truncate(half / 2);
+  EXPECT_LT(list.MemSize(), block);
+  EXPECT_EQ(list.MemSize(), (half / 2 + 99) / 100 * 100 * sizeof(Rec));
+  EXPECT_EQ(Ids(list).back(), static_cast<int32_t>(half / 2 - 1));
+}
+
 TEST(DynaArray, InsertAcrossStepBoundaryKeepsOrder) {
   TDynaArrayQuick<Rec> list;
   Fill(list, 6);
