@@ -21,6 +21,7 @@ static bench::Register keyword117("keyword_highlight_117_pages_vs_pdftotext_bbox
   const fs::path alt = "/work/shared/corpus/py-pdf/009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
   const fs::path pdf = fs::exists(file) ? file : alt;
   if (!fs::exists(pdf)) return uint64_t{0};
+  bench::EnsureApplication();
   vellumor::SetModalResponder([](const vellumor::ModalRequest& r) -> int {
     if (auto* f = dynamic_cast<vellumor::THilightContentForm*>(r.dialog)) {
       f->Edit[0]->setText(QStringLiteral("die"));

@@ -25,6 +25,24 @@ void MoveRecordTo(TComment& c, float left, float top) {
   c.y2 += c.y1 - c.oy1;
 }
 
+// The smallest edge of the selected records; 1000000 when none is selected.
+float SmallestSelected(const TDynaArray<TComment>& list, float TCommentValues::*edge) {
+  float m = 1000000;
+  for (uint32_t i = 0; i < list.Count(); ++i)
+    if (list[i].selected) m = std::min(m, list[i].*edge);
+  return m;
+}
+
+// Moves every selected record so that its edge lies at m; the far edge keeps the size.
+void AlignEdges(TDynaArray<TComment>& list, float TCommentValues::*edge, float TCommentValues::*far, float m) {
+  for (uint32_t i = 0; i < list.Count(); ++i) {
+    TComment& c = list[i];
+    if (!c.selected) continue;
+    c.*far -= c.*edge - m;
+    c.*edge = m;
+  }
+}
+
 }  // namespace
 
 TDynaArray<TComment>* TDocument::FieldLayoutList(int32_t pagenr) {
@@ -50,36 +68,20 @@ void TDocument::EndRecordChange(int32_t pagenr) {
 
 bool TDocument::AlignSelectedFieldsLeft(int32_t pagenr) {
   TDynaArray<TComment>* list = FieldLayoutList(pagenr);
-  if (!list) return false;
-  float m = 1000000;
-  for (uint32_t i = 0; i < list->Count(); ++i)
-    if ((*list)[i].selected) m = std::min(m, (*list)[i].x1);
+  const float m = list ? SmallestSelected(*list, &TCommentValues::x1) : 1000000;
   if (m == 1000000) return false;
   BeginRecordChange(pagenr);
-  for (uint32_t i = 0; i < list->Count(); ++i) {
-    TComment& c = (*list)[i];
-    if (!c.selected) continue;
-    c.x2 -= c.x1 - m;
-    c.x1 = m;
-  }
+  AlignEdges(*list, &TCommentValues::x1, &TCommentValues::x2, m);
   EndRecordChange(pagenr);
   return true;
 }
 
 bool TDocument::AlignSelectedFieldsTop(int32_t pagenr) {
   TDynaArray<TComment>* list = FieldLayoutList(pagenr);
-  if (!list) return false;
-  float m = 1000000;
-  for (uint32_t i = 0; i < list->Count(); ++i)
-    if ((*list)[i].selected) m = std::min(m, (*list)[i].y1);
+  const float m = list ? SmallestSelected(*list, &TCommentValues::y1) : 1000000;
   if (m == 1000000) return false;
   BeginRecordChange(pagenr);
-  for (uint32_t i = 0; i < list->Count(); ++i) {
-    TComment& c = (*list)[i];
-    if (!c.selected) continue;
-    c.y2 -= c.y1 - m;
-    c.y1 = m;
-  }
+  AlignEdges(*list, &TCommentValues::y1, &TCommentValues::y2, m);
   EndRecordChange(pagenr);
   return true;
 }
