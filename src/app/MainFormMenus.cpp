@@ -964,6 +964,7 @@ void TMainForm::BindCommands() {
   BindSaveCommands(bound);
   BindCleanupCommands(*this, bound);
   BindFormDataCommands(*this, bound);
+  BindFieldLayoutCommands(bound);
   BindPictureCommands(bound);
   for (QAction* action : std::as_const(actionsbyname))
     if (!bound.contains(action->objectName())) action->setEnabled(false);

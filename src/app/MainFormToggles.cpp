@@ -92,7 +92,6 @@ constexpr TToggle kToggles[] = {
     {"ShowtoolMenuCheck", true, kToolMenu},
     {"ShowSplash", true, kOnlyMark},
     {"HintToDivideFormXobjects", true, kOnlyMark},
-    {"streifenbilder", false, kRedrawAll},
 };
 
 // Radio group of the selection filters, in the order of their numbers in the options file.

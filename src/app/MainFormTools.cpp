@@ -126,6 +126,7 @@ constexpr TTool kTools[] = {
     {"AnnotationsFormsAddcheckbox1", kKommentar, kNone},
     {"AnnotationsFormsFreehighlight1", kKommentar, kClearFirst},
     {"RectFreeHiLight", kKommentar, kClearFirst},
+    {"MarkerHilightAction", kKommentar, kClearFirst},
     {"AnnotationsFormsRectangle1", kKommentar, kClearFirst},
     {"AnnotationsFormsEllipse1", kKommentar, kClearFirst},
     {"AnnotationsFormsLine1", kKommentar, kClearFirst},

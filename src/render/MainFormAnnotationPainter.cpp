@@ -15,6 +15,7 @@
 #include <limits>
 #include <numbers>
 
+#include "annotations/AnnotationIcons.h"
 #include "annotations/CommentKeys.h"
 #include "annotations/FieldFormat.h"
 #include "app/MainForm.h"
@@ -305,23 +306,7 @@ void TMainForm::HighLightRectColor(gdi::TCanvas& canvas, const TScreenRect& r, u
 }
 
 void TMainForm::DrawIcon(gdi::TCanvas& canvas, const TScreenRect& r, int32_t name) {
-  // A note sheet: lines of text on the filled rectangle, a key or a question mark for those icons.
-  QPainter* p = Begin(canvas, true);
-  if (!p) return;
-  const QRectF box(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  p->setPen(QPen(Qt::black, 1));
-  if (name == 5 || name == 6) {
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setBold(true);
-    f.setPixelSize(std::max(1, static_cast<int>(box.height() * 0.8)));
-    p->setFont(f);
-    p->drawText(box, Qt::AlignCenter, name == 5 ? QStringLiteral("K") : QStringLiteral("?"));
-    return;
-  }
-  const double step = box.height() / 5;
-  for (int k = 1; k <= 3; ++k)
-    p->drawLine(QPointF(box.left() + box.width() / 5, box.top() + step * k + step / 2),
-                QPointF(box.right() - box.width() / 5, box.top() + step * k + step / 2));
+  DrawAnnotationIcon(canvas, r, name);
 }
 
 void TMainForm::PaintOwnAnnotation(TAnnotPaint& s, TComment& c) {
@@ -639,22 +624,15 @@ void TMainForm::ShowAnnotationStatus(const TComment& c) {
 }
 
 void TMainForm::DrawBlinkLine(gdi::TCanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  // End handles only.
-  canvas.SetPen(gdi::RGB(0, 0, 0), 1);
-  canvas.SetBrushColor(gdi::RGB(0, 0, 0));
-  canvas.Rectangle(x1 - 3, y1 - 3, x1 + 3, y1 + 3);
-  canvas.Rectangle(x2 - 3, y2 - 3, x2 + 3, y2 + 3);
-  canvas.SetBrushClear();
+  DrawLineHandles(canvas, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2),
+                  false);
 }
 
 void TMainForm::DrawBlinkInk(TAnnotPaint& s, const TComment& c) {
-  s.canvas.SetPen(gdi::RGB(0, 0, 0), 1);
-  s.canvas.SetBrushColor(gdi::RGB(0, 0, 0));
-  for (uint32_t k = 0; c.ink && k < c.ink->Count(); ++k) {
-    const int32_t x = s.X(c.x1 + (*c.ink)[k].x), y = s.Y(c.y1 + (*c.ink)[k].y);
-    s.canvas.Rectangle(x - 2, y - 2, x + 2, y + 2);
-  }
-  s.canvas.SetBrushClear();
+  std::vector<QPoint> points;
+  for (uint32_t k = 0; c.ink && k < c.ink->Count(); ++k)
+    points.emplace_back(s.X(c.x1 + (*c.ink)[k].x), s.Y(c.y1 + (*c.ink)[k].y));
+  DrawPointChain(s.canvas, points, c.kind == 12);
 }
 
 void TMainForm::PaintLineAnnotation(TAnnotPaint& s, TComment& c) {
