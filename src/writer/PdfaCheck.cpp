@@ -4,6 +4,7 @@
 #include "writer/PdfaCheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <set>
 #include <string_view>
@@ -52,6 +53,32 @@ double NumberOf(const TValue* v, double fallback) {
   if (!v->text.empty() && v->text[0] == '+') ++b;
   std::from_chars(b, v->text.data() + v->text.size(), d);
   return d;
+}
+
+// PDF/A-1 takes the limits of 32-bit readers: integers within 2^31, reals within 32767.
+bool NumberInRange(std::string_view s) {
+  double d = 0;
+  const char* b = s.data();
+  if (!s.empty() && s[0] == '+') ++b;
+  if (std::from_chars(b, s.data() + s.size(), d).ec != std::errc()) return true;
+  const bool real = s.find('.') != std::string_view::npos;
+  return real ? (d <= 32767.0 && d >= -32767.0) : (d <= 2147483647.0 && d >= -2147483648.0);
+}
+
+bool WellFormedHex(std::string_view s) {
+  size_t digits = 0;
+  for (size_t i = 1; i + 1 < s.size(); ++i) {
+    const char c = s[i];
+    if (TPdfLexer::IsWhite(static_cast<uint8_t>(c))) continue;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    ++digits;
+  }
+  return digits % 2 == 0;
+}
+
+bool StandardIntent(const TValue& v) {
+  return v.IsName("/Perceptual") || v.IsName("/RelativeColorimetric") || v.IsName("/AbsoluteColorimetric") ||
+         v.IsName("/Saturation");
 }
 
 class TReader {
@@ -109,24 +136,37 @@ class TReader {
     const auto it = objects.find(v->ref);
     return it == objects.end() ? nullptr : &it->second;
   }
-  // The stream's data decoded, when it is unfiltered or Flate alone; false otherwise.
+  // The stream's data decoded through Flate, ASCIIHex and ASCII85 filters; false when another
+  // filter (or a predictor) stands in the way.
   bool Decoded(const TObject& o, std::vector<uint8_t>& out) const {
     if (!o.stream) return false;
     const TValue* f = Resolve(o.value.Get("/Filter"));
-    if (f && f->kind == TValue::kArray && f->items.size() == 1) f = &f->items[0];
-    if (f && f->kind == TValue::kArray && f->items.empty()) f = nullptr;
-    const uint8_t* data = d_ + o.datastart;
-    if (!f) {
-      out.assign(data, data + o.datalength);
-      return true;
+    std::vector<const TValue*> filters;
+    if (f && f->kind == TValue::kArray) {
+      for (const TValue& item : f->items) filters.push_back(&item);
+    } else if (f) {
+      filters.push_back(f);
     }
-    if (!f->IsName("/FlateDecode")) return false;
-    FlateDecode(data, o.datalength, out, kMaxScannedContent);
+    if (o.value.Get("/DecodeParms") && !filters.empty()) return false;
+    const uint8_t* data = d_ + o.datastart;
+    out.assign(data, data + o.datalength);
+    for (const TValue* filter : filters) {
+      if (filter->IsName("/FlateDecode") || filter->IsName("/Fl")) {
+        FlateDecode(out, kMaxScannedContent);
+      } else if (filter->IsName("/ASCIIHexDecode") || filter->IsName("/AHx")) {
+        AsciiHEXdecode(out);
+      } else if (filter->IsName("/ASCII85Decode") || filter->IsName("/A85")) {
+        Ascii85decode(out, kMaxScannedContent);
+      } else {
+        return false;
+      }
+    }
     return true;
   }
 
   std::unordered_map<int32_t, TObject> objects;
   TValue trailer;
+  std::set<std::string> lexical;  // breaches of the syntax limits met while reading
 
  private:
   void ReadObject(TPdfLexer& lex, int32_t nr) {
@@ -203,6 +243,7 @@ class TReader {
     }
     switch (t.kind) {
       case TPdfLexToken::kNumber:
+        if (!NumberInRange(s)) lexical.insert("a number beyond the limits of PDF/A");
         if (i + 1 < toks.size() && toks[i].kind == TPdfLexToken::kNumber && toks[i + 1].kind == TPdfLexToken::kKeyword &&
             lex.Text(toks[i + 1]) == "R") {
           v.kind = TValue::kRef;
@@ -214,11 +255,14 @@ class TReader {
         v.text = s;
         return v;
       case TPdfLexToken::kName:
+        if (s.size() > 128) lexical.insert("a name longer than 127 bytes");
         v.kind = TValue::kName;
         v.text = s;
         return v;
       case TPdfLexToken::kString:
       case TPdfLexToken::kHexString:
+        if (s.size() > 65537) lexical.insert("a string longer than 65535 bytes");
+        if (t.kind == TPdfLexToken::kHexString && !WellFormedHex(s)) lexical.insert("a malformed hexadecimal string");
         v.kind = TValue::kString;
         return v;
       case TPdfLexToken::kKeyword:
@@ -235,6 +279,7 @@ class TReader {
           v.items.push_back(Parse(lex, toks, i, depth + 1));
         }
         ++i;
+        if (v.items.size() > 8191) lexical.insert("an array of more than 8191 elements");
         return v;
       case TPdfLexToken::kDictOpen:
         v.kind = TValue::kDict;
@@ -248,6 +293,7 @@ class TReader {
           v.entries.emplace_back(std::move(key), std::move(item));
         }
         ++i;
+        if (v.entries.size() > 4095) lexical.insert("a dictionary of more than 4095 entries");
         return v;
       default:
         return v;
@@ -265,6 +311,7 @@ class TChecker {
   std::vector<std::string> Run() {
     CheckHeader();
     r_.ReadAll();
+    for (const std::string& f : r_.lexical) Add(f);
     const TValue& t = r_.trailer;
     if (t.Get("/Encrypt")) Add("the file is encrypted");
     if (!t.Get("/ID")) Add("the trailer has no file identifier");
@@ -371,8 +418,11 @@ class TChecker {
     if (o.value.kind != TValue::kDict) return false;
     const TValue* sub = o.value.Get("/Subtype");
     if (sub && sub->IsName("/Form")) return true;
+    const TValue* pattern = o.value.Get("/PatternType");
+    if (pattern && NumberOf(pattern, 0) == 1) return true;
     if (contents_.empty() && !contentsdone_) {
       contentsdone_ = true;
+      for (const auto& [n, obj] : r_.objects) CollectGlyphProcs(obj.value, 0);
       for (const auto& [n, obj] : r_.objects) {
         const TValue* type = obj.value.Get("/Type");
         if (!type || !type->IsName("/Page")) continue;
@@ -386,10 +436,24 @@ class TChecker {
     return contents_.count(nr) > 0;
   }
 
+  // Type3 glyph descriptions are content streams too.
+  void CollectGlyphProcs(const TValue& v, int depth) {
+    if (depth > kMaxValueDepth) return;
+    for (const auto& [k, value] : v.entries) {
+      if (k == "/CharProcs")
+        if (const TValue* procs = r_.Resolve(&value); procs && procs->kind == TValue::kDict)
+          for (const auto& e : procs->entries)
+            if (e.second.kind == TValue::kRef) contents_.insert(e.second.ref);
+      CollectGlyphProcs(value, depth + 1);
+    }
+    for (const TValue& item : v.items) CollectGlyphProcs(item, depth + 1);
+  }
+
   void ColourSpaceName(std::string_view key, std::string_view name) {
     if (key == "/Alternate") return;  // an ICC profile's fallback is no use of the device space
-    if (components_ == 3 && (name == "/DeviceCMYK")) Add("DeviceCMYK colours under an RGB output intent");
-    if (components_ == 4 && (name == "/DeviceRGB")) Add("DeviceRGB colours under a CMYK output intent");
+    if (components_ <= 0) return;
+    if (components_ != 4 && name == "/DeviceCMYK") Add("DeviceCMYK colours under an output intent that is not CMYK");
+    if (components_ != 3 && name == "/DeviceRGB") Add("DeviceRGB colours under an output intent that is not RGB");
   }
 
   void Filter(const TValue& v) {
@@ -402,6 +466,9 @@ class TChecker {
     if (depth > kMaxValueDepth) return;
     if (v.kind == TValue::kName) ColourSpaceName(key, v.text);
     for (const TValue& item : v.items) Walk(item, key, depth + 1);
+    if (v.kind == TValue::kArray && v.items.size() >= 2 && v.items[0].IsName("/DeviceN") &&
+        v.items[1].kind == TValue::kArray && v.items[1].items.size() > 8)
+      Add("a DeviceN colour space of more than 8 colourants");
     if (v.kind != TValue::kDict) return;
     for (const auto& [k, value] : v.entries) {
       if (k == "/SMask" && !value.IsName("/None")) Add("a soft mask");
@@ -428,6 +495,8 @@ class TChecker {
       if (k == "/Alternates") Add("alternate pictures");
       if (k == "/OPI") Add("OPI comments");
       if (k == "/Filter") Filter(value);
+      if ((k == "/RI" || k == "/Intent") && value.kind == TValue::kName && !StandardIntent(value))
+        Add("a rendering intent other than the standard four");
       Walk(value, k, depth + 1);
     }
     CheckDictKind(v);
@@ -445,9 +514,21 @@ class TChecker {
       const TValue* name = v.Get("/BaseFont");
       Add("font " + (name->kind == TValue::kName ? name->text.substr(1) : std::string("?")) + " not embedded");
     }
+    if (type && type->IsName("/FontDescriptor") && v.Get("/FontFile") && IsSubsetName(v.Get("/FontName")) &&
+        !v.Get("/CharSet"))
+      Add("a Type1 font subset without /CharSet");
+    if (sub && (sub->IsName("/CIDFontType0") || sub->IsName("/CIDFontType2")))
+      if (const TValue* desc = r_.Resolve(v.Get("/FontDescriptor"));
+          desc && desc->kind == TValue::kDict && IsSubsetName(desc->Get("/FontName")) && !desc->Get("/CIDSet"))
+        Add("a CID font subset without /CIDSet");
     if (sub && (sub->IsName("/PS") || (v.Get("/Subtype2") && v.Get("/Subtype2")->IsName("/PS"))))
       Add("a PostScript XObject");
     if (sub && sub->kind == TValue::kName && v.Get("/Rect") && (!type || type->IsName("/Annot"))) CheckAnnotation(v, sub->text);
+  }
+
+  static bool IsSubsetName(const TValue* name) {
+    return name && name->kind == TValue::kName && name->text.size() > 8 && name->text[7] == '+' &&
+           std::all_of(name->text.begin() + 1, name->text.begin() + 7, [](char c) { return c >= 'A' && c <= 'Z'; });
   }
 
   void CheckAnnotation(const TValue& v, const std::string& subtype) {
@@ -464,19 +545,29 @@ class TChecker {
   }
 
   void ScanContent(const TObject& o) {
-    if (components_ != 3 && components_ != 4) return;
     std::vector<uint8_t> data;
     if (!r_.Decoded(o, data) || data.empty()) return;
     const auto n = static_cast<int32_t>(std::min<size_t>(data.size(), INT32_MAX));
     TPdfLexer lex(data.data(), 0, n);
     TPdfLexToken back;
+    int depth = 0;  // of q ... Q
     for (;;) {
       const TPdfLexToken t = lex.Next();
       if (t.kind == TPdfLexToken::kEnd) break;
       const std::string_view s = lex.Text(t);
+      const std::string_view before = back.kind == TPdfLexToken::kEnd ? std::string_view() : lex.Text(back);
       if (t.kind == TPdfLexToken::kKeyword) {
-        if (components_ == 3 && (s == "k" || s == "K")) Add("DeviceCMYK colours under an RGB output intent");
-        if (components_ == 4 && (s == "rg" || s == "RG")) Add("DeviceRGB colours under a CMYK output intent");
+        if (s == "k" || s == "K") ColourSpaceName({}, "/DeviceCMYK");
+        if (s == "rg" || s == "RG") ColourSpaceName({}, "/DeviceRGB");
+        if (s == "q" && ++depth > 28) Add("graphics states nested deeper than 28");
+        if (s == "Q" && depth > 0) --depth;
+        if (s == "ri" && back.kind == TPdfLexToken::kName) {
+          TValue intent;
+          intent.kind = TValue::kName;
+          intent.text = before;
+          if (!StandardIntent(intent)) Add("a rendering intent other than the standard four");
+        }
+        if (s == "true" && (before == "/I" || before == "/Interpolate")) Add("picture interpolation");
         if (s == "ID") {
           // Inline picture data runs to "EI" after white space.
           int32_t p = lex.Position();
@@ -485,11 +576,20 @@ class TChecker {
             ++p;
           lex.Seek(std::min(n, p + 3));
         }
+      } else if (t.kind == TPdfLexToken::kNumber) {
+        if (!NumberInRange(s)) Add("a number beyond the limits of PDF/A");
       } else if (t.kind == TPdfLexToken::kName) {
-        const bool inlinespace = back.kind == TPdfLexToken::kName && (lex.Text(back) == "/CS" || lex.Text(back) == "/ColorSpace");
+        const bool inlinespace = before == "/CS" || before == "/ColorSpace";
         if (s == "/DeviceCMYK" || (inlinespace && s == "/CMYK")) ColourSpaceName({}, "/DeviceCMYK");
         if (s == "/DeviceRGB" || (inlinespace && s == "/RGB")) ColourSpaceName({}, "/DeviceRGB");
         if (inlinespace && (s == "/LZW" || s == "/LZWDecode")) Add("LZW compression");
+        if ((before == "/F" || before == "/Filter") && (s == "/LZW" || s == "/LZWDecode")) Add("LZW compression");
+        if (before == "/Intent") {
+          TValue intent;
+          intent.kind = TValue::kName;
+          intent.text = s;
+          if (!StandardIntent(intent)) Add("a rendering intent other than the standard four");
+        }
       }
       back = t;
     }

@@ -155,7 +155,16 @@ TEST(PdfaSave, WhatTheSaveCannotMendLeavesTheFileWithoutTheClaimAndIsListed) {
       {"transparency group", with([](TSource& s) { s.pageextra = "/Group << /S /Transparency /CS /DeviceRGB >>"; }),
        "a transparency group"},
       {"CMYK colour under the sRGB intent", with([](TSource& s) { s.content = "0 0 0 1 k 0 0 10 10 re f"; }),
-       "DeviceCMYK colours under an RGB output intent"},
+       "DeviceCMYK colours under an output intent that is not CMYK"},
+      {"graphics states nested too deep",
+       with([](TSource& s) {
+         std::string open, close;
+         for (int i = 0; i < 29; ++i) open += "q ", close += "Q ";
+         s.content = open + "0 0 1 1 re f " + close;
+       }),
+       "graphics states nested deeper than 28"},
+      {"number beyond the limits", with([](TSource& s) { s.content = "BT 60000.5 Tz ET 0 0 1 1 re f"; }),
+       "a number beyond the limits of PDF/A"},
       {"optional content", with([](TSource& s) {
          s.catalogextra = "/OCProperties << /OCGs [5 0 R] /D << /ON [5 0 R] >> >>";
          s.extra = {"<< /Type /OCG /Name (Layer) >>"};
@@ -259,4 +268,24 @@ TEST(CmykPicturesSave, PicturesAreWrittenInCmykAndTheQualitiesComeBack) {
   EXPECT_EQ(pixtrel3::Settings().jpeg2000Rate.load(), 777);
   SetJPEGQual(85);
   SetJPEG2000Qual(1000);
+}
+
+TEST(PdfaCheck, DamagedOrHostileFilesAreReadWithoutHarmAndNeverPass) {
+  const std::string deep(200000, '[');
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"header only", "%PDF-1.4\n"},
+      {"arrays nested far too deep", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n" + deep + "\nendobj\n"},
+      {"stream without end", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Length 99999 >>\nstream\nabc"},
+      {"reference cycle", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n2 0 R\nendobj\n2 0 obj\n1 0 R\nendobj\n"
+                          "trailer\n<< /Root 1 0 R /ID [<00><00>] >>\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto found = FindPdfaBreaches(std::span(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()));
+    EXPECT_FALSE(found.empty());
+  }
 }
