@@ -402,7 +402,8 @@ class TChecker {
           Add("the output intent's ICC profile cannot be read");
           continue;
         }
-        if (icc[8] >= 4) Add("the output intent's ICC profile is of version 4 or later");
+        // PDF/A-1 takes ICC profiles of version 2 (ICC.1:1998-09).
+        if (icc[8] >= 3) Add("the output intent's ICC profile is of version 3 or later");
         const std::string_view cls(reinterpret_cast<const char*>(icc.data()) + 12, 4);
         if (cls != "prtr" && cls != "mntr") Add("the output intent's ICC profile is no output or display profile");
         const std::string_view space(reinterpret_cast<const char*>(icc.data()) + 16, 4);
