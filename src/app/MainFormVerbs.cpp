@@ -122,11 +122,6 @@ std::optional<int> TMainForm::RunBatchVerb(const QStringList& args) {
     PrintUsage();
     return kVerbUsage;
   }
-  if (word == QStringLiteral("PDFA1")) {
-    VerbError(QStringLiteral("saving as PDF/A-1b is not available in this version."));
-    return kVerbFailed;
-  }
-
   if (!OpenForVerb(args[2])) return kVerbFailed;
   const QString input = QString::fromStdString(afilename.string());
 
@@ -153,6 +148,7 @@ std::optional<int> TMainForm::RunBatchVerb(const QStringList& args) {
     ProtectedError(input);
     return kVerbFailed;
   }
+  if (word == QStringLiteral("PDFA1")) return SavePdfAForVerb(args[3]) ? kVerbDone : kVerbFailed;
   if (word == QStringLiteral("ROTATE")) {
     ListView1->selectAll();
     RotPagesRightBtnClick();

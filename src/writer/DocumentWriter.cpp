@@ -95,6 +95,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   NumberOutlineRoot(w);
   NumberSharedContents(w);
   w.extraobjnr = w.lastobjnr;
+  NumberOutputIntent(w);
   // The Pages node keeps the catalog's number unless another kept object has it.
   w.pagesnodeobj = pagesobj;
   w.pagesnodegen = pagesgen;
@@ -123,6 +124,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   WriteFonts(w);
   WriteImages(w);
   WriteXMPMetadata(w);
+  WriteOutputIntent(w);
   WriteAcroForm(w);
   WriteNamesDictionary(w);
   WriteEmbeddedFiles(w);

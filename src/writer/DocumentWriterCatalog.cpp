@@ -92,6 +92,7 @@ void TDocument::CollectCatalogEntryPatches(TPdfWriter& w) {
       w.patches.push_back(disable);
     }
   }
+  text += OutputIntentCatalogEntry();
   if (text.empty() || Namesinsertpos <= 0 || Namesinsertpos >= flen) return;
   TPatch insert;
   insert.pos = Namesinsertpos;

@@ -469,8 +469,18 @@ void TDocument::CopyKeptObjects(TPdfWriter& w, const std::unordered_set<int32_t>
       }
     }
     appendto(dictend);
+    // PDF/A and the length repair want "stream" and "endstream" each on a line of their own,
+    // so the data is exactly /Length bytes between the two ends of line.
+    const bool exactstream = x.stream && (createpdfa || RewriteStreamLength);
+    if (exactstream) {
+      while (!pending.empty() && (pending.back() == '\r' || pending.back() == '\n')) pending.pop_back();
+      pending += '\n';
+    }
     w.out.Write(pending);
-    if (x.stream) {
+    if (exactstream) {
+      w.out.Write(fi + x.datastart, static_cast<size_t>(x.datalength));
+      w.out.Write("\nendstream\rendobj");
+    } else if (x.stream) {
       w.out.Write(fi + x.datastart, static_cast<size_t>(x.datalength));
       if (x.endstream) {
         const int32_t after = x.datastart + x.datalength;

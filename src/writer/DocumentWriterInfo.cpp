@@ -69,7 +69,7 @@ void TDocument::WriteXMPMetadata(TPdfWriter& w) {
     for (size_t i = 0; i < 6; ++i) *texts[i] = infotexts[i].value_or(u"");
     v.createdate = XmpDateString(DateOf(infocreated));
     v.modifydate = XmpDateString(DateOf(infochanged));
-    v.pdfa = createpdfa;
+    v.pdfa = createpdfa && !pdfawithoutclaim;
     const std::string packet = BuildXmpPacket(v);
     w.objpos = w.out.Position();
     w.StartObject(plan.metadataobj, plan.metadatagen);

@@ -217,8 +217,14 @@ void TDocument::WriteNamesDictionary(TPdfWriter& w) {
   w.objpos = w.out.Position();
   w.StartObject(plan.namesobj, plan.namesgen);
   w.WritePDFLine("<<");
-  w.WritePDFLine("/EmbeddedFiles " + std::to_string(plan.embtree) + " 0 R ");
-  w.WritePDFLine("/JavaScript " + std::to_string(plan.javatree) + " 0 R ");
+  // PDF/A forbids the /EmbeddedFiles key itself: a PDF/A save names only trees that hold entries.
+  auto holdsentries = [](const auto& list) {
+    for (uint32_t i = 0; i < list.Count(); ++i)
+      if (!list[i].deleted) return true;
+    return false;
+  };
+  if (!createpdfa || holdsentries(EmbeddedFiles)) w.WritePDFLine("/EmbeddedFiles " + std::to_string(plan.embtree) + " 0 R ");
+  if (!createpdfa || holdsentries(java)) w.WritePDFLine("/JavaScript " + std::to_string(plan.javatree) + " 0 R ");
   // The dictionary's other entries (named destinations, templates ...) as read.
   if (IsWholeValueText(namesdircont)) w.WritePDFLine(namesdircont);
   w.WritePDFLine(">>");

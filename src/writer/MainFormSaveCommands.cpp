@@ -65,6 +65,7 @@ void TMainForm::BindSaveCommands(QSet<QString>& bound) {
   bind("SaveAction", [this] { SaveActionExecute(); });
   bind("FileSaveas1", [this] { SaveBtnClick(); });
   bind("ExtractPagesBtn", [this] { ExtractPagesBtnClick(); });
+  BindSaveVariantCommands(bound);
 
   // Printing through another program and e-mail get a written copy; the document keeps its
   // name and modified mark.

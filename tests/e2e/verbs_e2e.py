@@ -261,11 +261,34 @@ def verb_table():
         before = sha(src)
         Run(f"later-{name}", [src] + args[1:]).expect(1, "not available")
         check(sha(src) == before, f"later-{name}: the input changed")
-    run = "PDFA1-good"
-    src = copy_input(run, "plain.pdf")
-    before = sha(src)
-    Run(run, ["PDFA1", src] + extra_args("PDFA1", run)).expect(1, "not available")
-    check(sha(src) == before, f"{run}: the input changed")
+    pdfa_cases()
+
+
+def pdfa_cases():
+    # A page of shapes is written as PDF/A-1b; plain.pdf's Helvetica has no program to embed, so
+    # its copy is written without the claim and the verb fails saying so. The input stays.
+    shapes = os.path.join(WORK, "fixtures", "shapes.pdf")
+    with open(shapes, "wb") as f:
+        f.write(pdfwrite.build([
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+            pdfwrite.stream("", "1 0 0 rg 10 10 80 40 re f 0.5 g 100 10 80 40 re f"),
+        ]))
+    for case, fixture, status, text, claimed in [("good", "shapes.pdf", 0, None, True),
+                                                 ("unembedded-font", "plain.pdf", 1, "without the PDF/A-1b identification", False)]:
+        run = f"PDFA1-{case}"
+        src = copy_input(run, fixture)
+        before = sha(src)
+        out = extra_args("PDFA1", run)[0]
+        Run(run, ["PDFA1", src, out]).expect(status, text)
+        check(sha(src) == before, f"{run}: the input changed")
+        ok, report = qpdf_ok(out)
+        check(ok, f"{run}: qpdf --check: {report[-300:]}")
+        with open(out, "rb") as f:
+            check(f.read(8) == b"%PDF-1.4", f"{run}: the header is not %PDF-1.4")
+        meta = subprocess.run(["pdfinfo", "-meta", out], capture_output=True, timeout=120).stdout
+        check((b"pdfaid:part" in meta) == claimed, f"{run}: pdfaid {'missing' if claimed else 'claimed'}")
 
 
 def javascript_cases():

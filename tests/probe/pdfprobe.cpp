@@ -13,8 +13,9 @@
 // pdfprobe --save OUT_DIR --image-pdf --dpi N [--pages A-B] [--invert] [--pdfa] FILE...: the pages
 // painted at N dpi into OUT_DIR/<stem>-images.pdf, one JPEG picture each (quality 85); the JSON
 // line gains "image_pdf" with the file, success, milliseconds and the message of a failure.
-// pdfprobe --save OUT_DIR --reduce|--remove-unused|--rewrite-lengths FILE...: the clean-up command run on each file,
-// written as OUT_DIR/<stem>-<kind>.pdf; the JSON line gains "cleanup" (ProbeCleanup.h).
+// pdfprobe --save OUT_DIR --reduce|--remove-unused|--rewrite-lengths|--pdfa|--cmyk-pictures FILE...: the
+// clean-up command or save variant run on each file, written as OUT_DIR/<stem>-<kind>.pdf; the
+// JSON line gains "cleanup" (ProbeCleanup.h).
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
 // line, to the first painting of the page view that shows the opened document.
 // pdfprobe [--password P] --combine OUT IN...: the file combiner writes OUT from the inputs; one
@@ -831,6 +832,8 @@ int main(int argc, char** argv) {
     }
     if (arg == "--image-pdf" || arg == "--invert" || arg == "--pdfa") {
       (arg == "--image-pdf" ? imagepdf : arg == "--invert" ? imageinvert : imagepdfa) = true;
+      // Without --image-pdf, --pdfa is the PDF/A save of the document.
+      if (arg == "--pdfa") cleanupkind = "pdfa";
       continue;
     }
     if (arg == "--remove-invalid-pictures") {
