@@ -965,6 +965,7 @@ void TMainForm::BindCommands() {
   BindCleanupCommands(*this, bound);
   BindFormDataCommands(*this, bound);
   BindPictureCommands(bound);
+  BindObjectEditCommands(bound);
   for (QAction* action : std::as_const(actionsbyname))
     if (!bound.contains(action->objectName())) action->setEnabled(false);
 }
