@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "document/Document.h"
-#include "interpret/ObjectMerge.h"
+#include "objectedit/PageObjectsHold.h"
 #include "writer/UnusedObjects.h"
 
 namespace vellumor {
@@ -16,15 +16,10 @@ bool TDocument::RemoveObjectsOfKind(bool text, const std::function<bool(int32_t)
     const int32_t pagenr = static_cast<int32_t>(i) + 1;
     if (nextpage && !nextpage(pagenr)) return false;
     if (!pages[i].contentdecoded) continue;
-    // Objects exist only for interpreted pages: a page the list does not hold is interpreted
-    // for the deletion and released after it.
-    bool held = pages[i].interpreted;
-    for (uint32_t k = 0; k < texte.Count() && !held; ++k) held = texte[k].page == pagenr;
-    if (!held) {
-      const bool undo = donotsaveundointerpret;
-      donotsaveundointerpret = true;
-      InterpretPageAgain(static_cast<int32_t>(i));
-      donotsaveundointerpret = undo;
+    const bool held = PageObjectsHeld(*this, i);
+    if (!held && !InterpretPageForCommand(*this, i)) {
+      GiveBackPageObjects(*this, i);
+      continue;
     }
     bool any = false;
     for (uint32_t k = 0; k < texte.Count(); ++k) {
@@ -41,13 +36,7 @@ bool TDocument::RemoveObjectsOfKind(bool text, const std::function<bool(int32_t)
       globalrrepage = pagenr;
       DelSelectedObjects();
     }
-    if (!held) {
-      ttext* current = nullptr;
-      TDynaArray<ttext> none{&current};
-      std::vector<int32_t> unused;
-      MergeRunObjects(texte, none, pagenr, false, unused);
-      pages[i].interpreted = false;
-    }
+    if (!held) GiveBackPageObjects(*this, i);
     KeepResponsive();
   }
   return true;

@@ -8,8 +8,8 @@
 #include "core/Helpers.h"
 #include "document/Document.h"
 #include "images/DepthPromotion.h"
-#include "interpret/ObjectMerge.h"
 #include "objectedit/ContentOperators.h"
+#include "objectedit/PageObjectsHold.h"
 
 namespace vellumor {
 
@@ -67,20 +67,8 @@ bool TDocument::DeInterPretPage(int32_t apag) {
   // Content that was never decoded has no objects to stand for it: it stays as it is.
   if (!pages[static_cast<uint32_t>(apag)].contentdecoded) return false;
   const int32_t pagenr = apag + 1;
-  bool held = false;
-  for (uint32_t i = 0; i < texte.Count() && !held; ++i) held = texte[i].page == pagenr;
-  if (!held || !pages[static_cast<uint32_t>(apag)].interpreted) {
-    const bool breaking = BreakingNow;
-    BreakingNow = false;
-    const bool undo = donotsaveundointerpret;
-    donotsaveundointerpret = true;
-    InterpretPageAgain(apag);
-    donotsaveundointerpret = undo;
-    // A run that broke off holds only part of the page.
-    const bool broke = BreakingNow;
-    BreakingNow = breaking;
-    if (broke) return false;
-  }
+  if (!PageObjectsHeld(*this, static_cast<uint32_t>(apag)) && !InterpretPageForCommand(*this, static_cast<uint32_t>(apag)))
+    return false;
   TPageRec& page = *pages.GetObject(static_cast<uint32_t>(apag));
   const std::vector<uint8_t>& old = page.content.Bytes();
 
@@ -93,7 +81,19 @@ bool TDocument::DeInterPretPage(int32_t apag) {
   auto gsline = [&](const ttext& o) {
     if (!o.gstatename.empty()) line(Narrow(o.gstatename) + " gs");
   };
-  auto colorpair = [&](const ttext& o) { return getColorCommand(o.col2, false) + kEol + getColorCommand(o.col1, true) + kEol; };
+  // A coloured pattern is named again (its space is the page's, which paths are written in);
+  // other colours go through the colour operator text.
+  auto colorof = [&](uint32_t col, int32_t pat, bool gross) {
+    if (pat > 0 && static_cast<uint32_t>(pat) <= patterns.Count()) {
+      const TPatternRec& p = patterns[static_cast<uint32_t>(pat - 1)];
+      if (p.painttype != 2 && !p.name.empty() && (p.page == apag || p.page == -1))
+        return std::string(gross ? "/Pattern CS " : "/Pattern cs ") + Narrow(p.name) + (gross ? " SCN" : " scn");
+    }
+    return getColorCommand(col, gross);
+  };
+  auto colorpair = [&](const ttext& o) {
+    return colorof(o.col2, o.pat0, false) + kEol + colorof(o.col1, o.pat1, true) + kEol;
+  };
   if (tocalrgb) line("/calrgb45643 CS /calrgb45643 cs");
 
   for (uint32_t i = 0; i < texte.Count(); ++i) {
@@ -237,8 +237,7 @@ int32_t TDocument::RegenerateAllPages(const std::function<bool(int32_t)>& nextpa
   for (uint32_t i = 0; i < count; ++i) {
     const int32_t pagenr = static_cast<int32_t>(i) + 1;
     if (nextpage && !nextpage(pagenr)) break;
-    bool held = pages[i].interpreted;
-    for (uint32_t k = 0; k < texte.Count() && !held; ++k) held = texte[k].page == pagenr;
+    const bool held = PageObjectsHeld(*this, i);
     if (DeInterPretPage(static_cast<int32_t>(i))) {
       InterpretPageAgain(static_cast<int32_t>(i));
       pages[i].repaintneeded = true;
@@ -247,13 +246,7 @@ int32_t TDocument::RegenerateAllPages(const std::function<bool(int32_t)>& nextpa
       RepaintView();
     }
     // A page interpreted only for this gives its objects back: the run holds one page's.
-    if (!held) {
-      ttext* current = nullptr;
-      TDynaArray<ttext> none{&current};
-      std::vector<int32_t> unused;
-      MergeRunObjects(texte, none, pagenr, false, unused);
-      pages[i].interpreted = false;
-    }
+    if (!held) GiveBackPageObjects(*this, i);
     KeepResponsive();
   }
   return done;

@@ -141,7 +141,8 @@ std::string OnePage(const std::string& content, const std::string& resources, co
 }
 
 const std::string kResources =
-    "/Font << /F1 5 0 R >> /XObject << /Im0 6 0 R >> /ExtGState << /GS1 7 0 R >> /Shading << /Sh0 8 0 R >>";
+    "/Font << /F1 5 0 R >> /XObject << /Im0 6 0 R >> /ExtGState << /GS1 7 0 R >> /Shading << /Sh0 8 0 R >> "
+    "/Pattern << /P0 9 0 R >>";
 const std::vector<std::string> kObjects = {
     /* 5 */ "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
     /* 6 */ minipdf::Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
@@ -149,6 +150,8 @@ const std::vector<std::string> kObjects = {
     /* 7 */ "<< /Type /ExtGState /ca 0.5 >>",
     /* 8 */ "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << /FunctionType 2 /Domain [0 1] "
             "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
+    /* 9 */ minipdf::Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+                            "/Resources << >>", "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f"),
 };
 
 // Each page shows what one kind of object must keep when it is written anew.
@@ -168,6 +171,7 @@ TEST(RegeneratePage, SavedPagesRenderAsTheSource) {
        "q 20 20 60 60 re W n 1 0 0 rg 0 0 200 200 re f Q 0 0 1 rg 120 120 40 40 re f"},
       {"a picture and a shading inside a clip, a graphics state",
        "q /GS1 gs 80 0 0 80 10 10 cm /Im0 Do Q q 100 100 80 80 re W n /Sh0 sh Q"},
+      {"a path filled with a tiling pattern", "/Pattern cs /P0 scn 20 20 160 100 re f"},
       {"an inline image", std::string("q 50 0 0 50 60 60 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x00\xFF\xFF\x00 EI Q", 60)},
   };
   for (const auto& c : cases) {
