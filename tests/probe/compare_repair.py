@@ -3,7 +3,7 @@
 objects) on every corpus file that opens, and checks each written file against its source:
 
 - qpdf --check: no error, and no warning unless the source has warnings of its own;
-- pdfinfo's page count and pdftotext's words equal to the source's;
+- pdfinfo's page count no lower than the source's, and every character of pdftotext's text kept;
 - Poppler renders of source and output equal by rendercompare's rule on at least 95 % of all
   pages compared; the pages that differ are listed, not failed one by one.
 
@@ -12,6 +12,7 @@ usage: compare_repair.py PDFPROBE RENDERCOMPARE FOLDER OUTDIR [--dpi N] [--jobs 
 Prints one line per failed check and per differing page, then the figures; exits 1 when a check
 failed or fewer than 95 % of the pages render equal."""
 import argparse
+import collections
 import concurrent.futures
 import json
 import pathlib
@@ -24,8 +25,15 @@ from probe_walk import password_of, recorded_objects, take_walk_option
 GOAL = 0.95
 
 
-def words(text):
-    return None if text is None else sorted(text.split())
+def lost_characters(source, written):
+    """The characters of the source's text the written file's text lacks, white space left out:
+    each run is a block of its own now, so pdftotext may break words and lines elsewhere, and a
+    page only we could read gives more text, never less."""
+    if source is None:
+        return ""
+    have = collections.Counter("".join((written or "").split()))
+    lost = collections.Counter("".join(source.split())) - have
+    return "".join(sorted(lost.elements()))
 
 
 def check_file(args, index, path):
@@ -53,12 +61,13 @@ def check_file(args, index, path):
     rc = qpdf_check(written, password)
     if rc != 0 and (source_rc == 0 or source_rc is None or rc > source_rc):
         fails.append(f"{path}: qpdf --check {rc} (source {source_rc})")
-    pages = page_count(path, password)
-    if pages is not None and pages != page_count(written, password):
-        fails.append(f"{path}: pages differ")
-    a, b = words(text_of(path, password)), words(text_of(written, password))
-    if a is not None and a != b:
-        fails.append(f"{path}: pdftotext words differ")
+    # A source whose pages Poppler cannot all find may come out with more: never fewer.
+    pages, out_pages = page_count(path, password), page_count(written, password)
+    if pages is not None and (out_pages is None or out_pages < pages):
+        fails.append(f"{path}: pages {out_pages}, the source {pages}")
+    lost = lost_characters(text_of(path, password), text_of(written, password))
+    if lost:
+        fails.append(f"{path}: pdftotext lost {len(lost)} characters: {lost[:40]!r}")
     differing = []
     compared = 0
     src = renders(path, password, work / "src", args.dpi)
