@@ -966,6 +966,7 @@ void TMainForm::BindCommands() {
   BindFormDataCommands(*this, bound);
   BindFieldLayoutCommands(bound);
   BindPictureCommands(bound);
+  BindObjectEditCommands(bound);
   for (QAction* action : std::as_const(actionsbyname))
     if (!bound.contains(action->objectName())) action->setEnabled(false);
 }

@@ -16,6 +16,8 @@
 // pdfprobe --save OUT_DIR --reduce|--remove-unused|--rewrite-lengths|--pdfa|--cmyk-pictures FILE...: the
 // clean-up command or save variant run on each file, written as OUT_DIR/<stem>-<kind>.pdf; the
 // JSON line gains "cleanup" (ProbeCleanup.h).
+// pdfprobe --save OUT_DIR --repair|--clean text|pictures|duplicates FILE...: the page regeneration
+// or a document clean-up command, saved likewise (ProbeRepair.h).
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
 // line, to the first painting of the page view that shows the opened document.
 // pdfprobe [--password P] --combine OUT IN...: the file combiner writes OUT from the inputs; one
@@ -83,6 +85,7 @@
 #include "render/DibImage.h"
 #include "ProbeAnnotations.h"
 #include "ProbeCleanup.h"
+#include "ProbeRepair.h"
 #include "ProbeObjects.h"
 #include "support/FontconfigInit.h"
 #include "ProbePictures.h"
@@ -734,6 +737,7 @@ int main(int argc, char** argv) {
   bool readannotations = true;  // --no-annotation-read: "Read in form fields and annotations" off
   std::string pageops;  // --pageop OPS: page commands before the save (ProbePageOps.h)
   std::string cleanupkind;  // --reduce, --remove-unused (ProbeCleanup.h)
+  std::string repairkind;   // --repair, --clean KIND (ProbeRepair.h)
   PictureChanges picturechanges;
   bool imagepdf = false, imageinvert = false, imagepdfa = false;
   std::vector<fs::path> files;
@@ -838,6 +842,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--remove-invalid-pictures") {
       picturechanges.removeinvalid = true;
+      continue;
+    }
+    if (arg == "--repair" || (arg == "--clean" && i + 1 < argc && probe::repair::IsCleanKind(argv[i + 1]))) {
+      repairkind = arg == "--repair" ? "repair" : argv[++i];
       continue;
     }
     if (!probe::cleanup::KindOfOption(arg).empty()) {
@@ -951,6 +959,9 @@ int main(int argc, char** argv) {
       const std::string csv = p.ok ? probe::formcsv::Run(doc, formcsv, f) : std::string();
       if (!savedir.empty() && p.ok && !pageops.empty()) {
         p.pageop = probe::pageops::Run(doc, pageops, savedir, f, argv[0], JsonString);
+      } else if (!savedir.empty() && p.ok && !repairkind.empty()) {
+        doc.lastmessage.clear();
+        p.cleanup = probe::repair::Run(doc, repairkind, savedir, f, doc.lastmessage, JsonString);
       } else if (!savedir.empty() && p.ok && !cleanupkind.empty()) {
         doc.lastmessage.clear();
         p.cleanup = probe::cleanup::Run(doc, cleanupkind, savedir, f, doc.lastmessage, JsonString);

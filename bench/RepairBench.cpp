@@ -1,0 +1,52 @@
+// "Repair opened file" and the save after it on GeoTopo, side by side with mutool clean -s
+// (which also writes every content stream anew). The probe opens the file the way the
+// application does, regenerates every page and saves (--repair); its time less the pages it
+// interprets for its report is the opening, the repair and the save. The heap peak of that run
+// against the probe's plain run shows what the repair holds beyond the open document: one
+// page's objects at a time.
+//
+// Run: build-rel/bench/vellumor_bench repair   (pdfprobe must be built; heaptrack for the heap)
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+static bench::Register repairgeotopo("repair_geotopo_vs_mutool_clean", [] {
+  const fs::path file = bench::CorpusFolder() / "py-pdf" / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
+  if (!fs::exists(file)) return uint64_t{0};
+  const fs::path probe = bench::ProbePath();
+  if (probe.empty()) return uint64_t{0};
+  const fs::path dir = fs::temp_directory_path() / "vellumor-repairbench";
+  fs::create_directories(dir);
+  const std::vector<std::string> ours = {probe.string(), "--save", dir.string(), "--repair", file.string()};
+  const std::vector<std::string> openonly = {probe.string(), file.string()};
+  const std::vector<std::string> mutool = {"mutool", "clean", "-s", file.string(), (dir / "mutool.pdf").string()};
+  std::vector<double> oursrounds, mutoolrounds;
+  bench::ChildRun repaired;
+  bool ok = true;
+  for (int round = 0; round < 3; ++round) {
+    repaired = bench::RunMeasured(ours);
+    ok = ok && repaired.status == 0 && repaired.out.find("\"kind\":\"repair\",\"result\":1") != std::string::npos;
+    oursrounds.push_back(repaired.seconds - bench::ProbeInterpretSeconds(repaired.out));
+    mutoolrounds.push_back(bench::RunMeasured(mutool).seconds);
+  }
+  const double t = bench::MedianOf(oursrounds), m = bench::MedianOf(mutoolrounds);
+  bench::Report("repair GeoTopo: open + repair + save (s)", t, "s", ok ? "" : "NOT WRITTEN");
+  bench::Report("repair GeoTopo: mutool clean -s (s)", m, "s");
+  bench::Report("repair GeoTopo: time ratio to mutool", t / m, "x", "goal <= 1");
+  bench::Report("repair GeoTopo: peak RSS ours (MB)", repaired.peak_kb / 1024.0, "MB");
+  const double heapours = bench::HeapPeakMB(ours, dir, "repair");
+  const double heapopen = bench::HeapPeakMB(openonly, dir, "open");
+  if (heapours > 0 && heapopen > 0) {
+    bench::Report("repair GeoTopo: heap peak repair + save (MB)", heapours, "MB");
+    bench::Report("repair GeoTopo: heap peak open alone (MB)", heapopen, "MB");
+  }
+  return static_cast<uint64_t>(fs::file_size(file));
+});
+
+}  // namespace

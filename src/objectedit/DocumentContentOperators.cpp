@@ -1,0 +1,156 @@
+// Operator text of regenerated content: numbers, colours and the string operands of text runs.
+#include <iconv.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/Helpers.h"
+#include "fonts/EncodingCMap.h"
+#include "fonts/FontRec.h"
+#include "objectedit/ContentOperators.h"
+
+namespace vellumor {
+
+std::string TransformNumberText(double value) {
+  if (!std::isfinite(value) || value == 0) return "0.00000000000000000";
+  // Places after the point that keep 17 significant digits; the rest are written as zeros.
+  const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value)))) + 1;
+  const int places = std::clamp(17 - magnitude, 0, 17);
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", places, value);
+  std::string text(buf);
+  if (places == 0) text += '.';
+  text.append(static_cast<size_t>(17 - places), '0');
+  return text;
+}
+
+std::string ColorOperatorText(uint32_t color, bool gross, const TColorModes& modes, TRGBTOCMYK rgbtocmyk) {
+  const uint8_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
+  auto part = [](double v) { return FloatToPlainText(static_cast<float>(v)); };
+  auto rgb = [&](const char* stroke, const char* fill) {
+    return part(r / 255.0) + " " + part(g / 255.0) + " " + part(b / 255.0) + " " + (gross ? stroke : fill);
+  };
+  auto gray = [&](double v) { return part(v) + (gross ? " G" : " g"); };
+  uint8_t c = 0, m = 0, y = 0, k = 0;
+  if (modes.tocalrgb) return rgb("SC", "sc");
+  if (modes.toblack || modes.toyellow || modes.tomagenta || modes.tocyan || modes.usecmyk) rgbtocmyk(r, g, b, c, m, y, k);
+  if (modes.toblack) return gray((255 - k) / 255.0);
+  if (modes.toyellow) return gray((255 - y) / 255.0);
+  if (modes.tomagenta) return gray((255 - m) / 255.0);
+  if (modes.tocyan) return gray((255 - c) / 255.0);
+  const int32_t grey = (30 * r + 59 * g + 11 * b) / 100;
+  if (modes.toblackwhite) return gray(grey > modes.toblackwhitetreshold ? 1 : 0);
+  if (modes.tograyscale) return gray(grey / 255.0);
+  if (modes.usecmyk)
+    return part(c / 255.0) + " " + part(m / 255.0) + " " + part(y / 255.0) + " " + part(k / 255.0) +
+           (gross ? " K" : " k");
+  return rgb("RG", "rg");
+}
+
+TCodeForm CodeFormOf(const TFontRec& font) {
+  if (font.codepage > 0) return TCodeForm::codepage;
+  // As the interpreter splits hex strings: four digits a code for two-byte encodings and CID
+  // fonts, unless an embedded CMap says the codes are single bytes.
+  const bool onebytecmap = font.hascmapstream && font.singlebytecmap;
+  const bool embedded = font.embedded || font.hasprogramlen;
+  const bool identity = font.hasdescendant && font.hascidsysinfo && !font.codesareglyphs;
+  if (!onebytecmap && ((font.hasdescendant && embedded) || font.cmapencoded || identity || font.encodingcmap))
+    return TCodeForm::hex4;
+  return TCodeForm::literal;
+}
+
+namespace {
+
+std::string CodePageBytes(std::u16string_view text, int32_t codepage) {
+  std::string out;
+  const std::string name = "CP" + std::to_string(codepage);
+  iconv_t cd = iconv_open(name.c_str(), "UTF-16LE");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text.size(), '?');
+  for (char16_t unit : text) {
+    // One unit at a time: a character the code page lacks becomes "?" alone.
+    char in[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    char buf[8];
+    char* inp = in;
+    char* outp = buf;
+    size_t inleft = 2, outleft = sizeof buf;
+    if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1)) {
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      out += '?';
+    } else {
+      out.append(buf, static_cast<size_t>(outp - buf));
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+void AppendHex(std::string& out, uint32_t value, int digits) {
+  static const char* hex = "0123456789ABCDEF";
+  for (int d = digits - 1; d >= 0; --d) out += hex[(value >> (4 * d)) & 0xF];
+}
+
+void AppendLiteralCode(std::string& out, char16_t code) {
+  if (code == 0xFFFF) {
+    out += "\\000";
+    return;
+  }
+  const uint8_t c = static_cast<uint8_t>(code & 0xFF);
+  switch (c) {
+    case '\\': out += "\\\\"; return;
+    case '(': out += "\\("; return;
+    case ')': out += "\\)"; return;
+    case 10: out += "\\n"; return;
+    case 13: out += "\\r"; return;
+    case 9: out += "\\t"; return;
+    case 8: out += "\\b"; return;
+    case 12: out += "\\f"; return;
+    default: break;
+  }
+  if (c >= 32) {
+    out += static_cast<char>(c);
+  } else {
+    out += '\\';
+    out += static_cast<char>('0' + c / 64);
+    out += static_cast<char>('0' + (c / 8) % 8);
+    out += static_cast<char>('0' + c % 8);
+  }
+}
+
+}  // namespace
+
+std::string TextArrayElements(std::u16string_view codes, const std::vector<float>& adjust, TCodeForm form,
+                              const TFontRec* font) {
+  std::string out;
+  if (form == TCodeForm::codepage) {
+    out += '<';
+    for (char ch : CodePageBytes(codes, font ? font->codepage : 0)) AppendHex(out, static_cast<uint8_t>(ch), 2);
+    out += '>';
+    return out;
+  }
+  const bool hex = form == TCodeForm::hex4;
+  const TEncodingCMap* cmap = font && font->hasdescendant ? font->encodingcmap.get() : nullptr;
+  const char open = hex ? '<' : '(', close = hex ? '>' : ')';
+  out += open;
+  bool closed = false;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (closed) out += open, closed = false;
+    const char16_t code = codes[i];
+    if (hex) {
+      const uint32_t value = code == 0xFFFF ? 0 : code;
+      AppendHex(out, value, cmap && value < 0x100 && cmap->IsSingleByte(value) ? 2 : 4);
+    } else {
+      AppendLiteralCode(out, code);
+    }
+    const float a = i < adjust.size() ? adjust[i] : 0;
+    if (a != 0) {
+      out += close;
+      out += FloatToPlainText(a);
+      closed = true;
+    }
+  }
+  if (!closed) out += close;
+  return out;
+}
+
+}  // namespace vellumor

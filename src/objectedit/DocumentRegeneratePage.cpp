@@ -1,0 +1,255 @@
+// Regenerating a page's content from its object list: every object becomes a block of operators
+// that stands by itself, so a content the viewer could follow only in part comes back clean.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/Helpers.h"
+#include "document/Document.h"
+#include "images/DepthPromotion.h"
+#include "objectedit/ContentOperators.h"
+#include "objectedit/PageObjectsHold.h"
+
+namespace vellumor {
+
+namespace {
+
+constexpr const char* kEol = "\r\n";
+
+std::string Plain(double v) { return FloatToPlainText(static_cast<float>(v)); }
+
+std::string MatrixText(const TMatrixx& m) {
+  return Plain(m.a) + " " + Plain(m.b) + " " + Plain(m.c) + " " + Plain(m.d) + " " + Plain(m.e) + " " + Plain(m.f);
+}
+
+std::string Narrow(const std::u16string& s) { return WideToByteString(s); }
+
+bool IsWhite(uint8_t c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0; }
+
+// The operand in front of the operator at pos (the shading name of "sh"); empty when there is none.
+std::string OperandBefore(const std::vector<uint8_t>& content, int32_t pos) {
+  int64_t end = std::min<int64_t>(pos, static_cast<int64_t>(content.size()));
+  while (end > 0 && IsWhite(content[static_cast<size_t>(end - 1)])) --end;
+  int64_t start = end;
+  while (start > 0 && !IsWhite(content[static_cast<size_t>(start - 1)]) && content[static_cast<size_t>(start - 1)] != '/')
+    --start;
+  if (start > 0 && content[static_cast<size_t>(start - 1)] == '/') --start;
+  if (start >= end || content[static_cast<size_t>(start)] != '/') return {};
+  return std::string(content.begin() + start, content.begin() + end);
+}
+
+// The painting operator of a path, without the clip operator that came before it.
+std::string PaintOperator(const std::u16string& textcommand) {
+  const std::string text = Narrow(textcommand);
+  const size_t blank = text.find_last_of(' ');
+  return blank == std::string::npos ? text : text.substr(blank + 1);
+}
+
+}  // namespace
+
+std::string TDocument::getColorCommand(uint32_t color, bool gross) const {
+  TColorModes modes;
+  modes.tocalrgb = tocalrgb;
+  modes.toblack = toblack;
+  modes.toyellow = toyellow;
+  modes.tomagenta = tomagenta;
+  modes.tocyan = tocyan;
+  modes.toblackwhite = toblackwhite;
+  modes.tograyscale = tograyscale;
+  modes.usecmyk = usecmykcolors;
+  modes.toblackwhitetreshold = toblackwhitetreshold;
+  return ColorOperatorText(color, gross, modes, RGBTOCMYK);
+}
+
+bool TDocument::DeInterPretPage(int32_t apag) {
+  if (apag < 0 || static_cast<uint32_t>(apag) >= pages.Count() || interpretingnow) return false;
+  // Content that was never decoded has no objects to stand for it: it stays as it is.
+  if (!pages[static_cast<uint32_t>(apag)].contentdecoded) return false;
+  const int32_t pagenr = apag + 1;
+  if (!PageObjectsHeld(*this, static_cast<uint32_t>(apag)) && !InterpretPageForCommand(*this, static_cast<uint32_t>(apag)))
+    return false;
+  TPageRec& page = *pages.GetObject(static_cast<uint32_t>(apag));
+  const std::vector<uint8_t>& old = page.content.Bytes();
+
+  std::string out;
+  out.reserve(10000);
+  auto line = [&out](const std::string& text) {
+    out += text;
+    out += kEol;
+  };
+  auto gsline = [&](const ttext& o) {
+    if (!o.gstatename.empty()) line(Narrow(o.gstatename) + " gs");
+  };
+  // A coloured pattern is named again (its space is the page's, which paths are written in);
+  // other colours go through the colour operator text.
+  auto colorof = [&](uint32_t col, int32_t pat, bool gross) {
+    if (pat > 0 && static_cast<uint32_t>(pat) <= patterns.Count()) {
+      const TPatternRec& p = patterns[static_cast<uint32_t>(pat - 1)];
+      if (p.painttype != 2 && !p.name.empty() && (p.page == apag || p.page == -1))
+        return std::string(gross ? "/Pattern CS " : "/Pattern cs ") + Narrow(p.name) + (gross ? " SCN" : " scn");
+    }
+    return getColorCommand(col, gross);
+  };
+  auto colorpair = [&](const ttext& o) {
+    return colorof(o.col2, o.pat0, false) + kEol + colorof(o.col1, o.pat1, true) + kEol;
+  };
+  if (tocalrgb) line("/calrgb45643 CS /calrgb45643 cs");
+
+  for (uint32_t i = 0; i < texte.Count(); ++i) {
+    ttext& o = texte[i];
+    if (o.page != pagenr) continue;
+    switch (o.objtyp) {
+      case kObjText: {
+        if (o.fontnr < 0 || static_cast<uint32_t>(o.fontnr) >= fonts.Count() || !o.textobj || o.textobj->ntext.empty())
+          break;
+        const TFontRec& font = fonts[static_cast<uint32_t>(o.fontnr)];
+        std::u16string name = font.resname;
+        // A font read from the file may go by another name on this page.
+        if (font.dicttext.empty() && font.usepages && font.resnames)
+          for (uint32_t u = 0; u < font.usepages->Count() && u < font.resnames->Count(); ++u)
+            if ((*font.usepages)[u] == apag) {
+              name = (*font.resnames)[u];
+              break;
+            }
+        if (name.empty()) break;
+        TTextObj& run = *o.textobj;
+        if (maketextvisible) run.rendermode = 0;
+        const double off = run.startx;
+        const TMatrixx& t = o.matrix0;
+        const double e = t.e + off * t.a, f = t.f + off * t.b;
+        // A negative size turns the glyphs over: it is written as it was read.
+        const float size = o.fsizeisnegativ ? -o.fsizeTf : o.fsizeTf;
+        std::string block = "q" + std::string(kEol);
+        if (!o.gstatename.empty()) block += Narrow(o.gstatename) + " gs" + kEol;
+        block += MatrixText(o.matrix1) + " cm" + kEol + "BT" + kEol;
+        block += TransformNumberText(t.a) + " " + TransformNumberText(t.b) + " " + TransformNumberText(t.c) + " " +
+                 TransformNumberText(t.d) + " " + TransformNumberText(e) + " " + TransformNumberText(f) + " Tm" + kEol;
+        block += colorpair(o);
+        block += Plain(run.wordspace) + " Tw" + kEol + Plain(run.hscale) + " Tz" + kEol + Plain(run.charspace) + " Tc" +
+                 kEol + std::to_string(run.rendermode) + " Tr" + kEol + Plain(run.rise) + " Ts" + kEol;
+        block += Narrow(name) + " " + Plain(size) + " Tf" + kEol;
+        const TCodeForm form = CodeFormOf(font);
+        block += "[" + TextArrayElements(run.ntext, form == TCodeForm::codepage ? std::vector<float>() : o.gwids, form, &font) +
+                 "]TJ" + kEol + "ET Q" + kEol;
+        out += block;
+        break;
+      }
+      case kObjPicture: {
+        if (o.bildnr == -1 || o.bildnr == -2) {
+          if (!o.bilddi || !o.bilddi->poi) break;
+          dib copy = *o.bilddi;
+          if (DibBitCount(copy) != 24) DepthUpTo(copy, 24);
+          if (!copy.poi || DibBitCount(copy) != 24) break;
+          const int32_t w = DibWidth(copy), h = DibHeight(copy);
+          line(" q");
+          line(MatrixText(o.matrix0) + " cm");
+          out += "BI /CS /RGB /W " + std::to_string(w) + " /H " + std::to_string(h) + " /BPC 8 ID ";
+          out.reserve(out.size() + static_cast<size_t>(w) * static_cast<size_t>(h) * 3 + 16);
+          // Rows are held bottom-up with blue first.
+          for (int32_t y = h - 1; y >= 0; --y) {
+            const uint8_t* row = DibRow(copy, y);
+            for (int32_t x = 0; x < w; ++x) {
+              out += static_cast<char>(row[3 * x + 2]);
+              out += static_cast<char>(row[3 * x + 1]);
+              out += static_cast<char>(row[3 * x]);
+            }
+          }
+          out += "\n\rEI\n\r";
+          line(" Q");
+          break;
+        }
+        if (o.textcommand.empty()) break;
+        line(" q");
+        gsline(o);
+        const uint32_t c = o.col2;
+        line(Plain((c & 0xFF) / 255.0) + " " + Plain(((c >> 8) & 0xFF) / 255.0) + " " + Plain(((c >> 16) & 0xFF) / 255.0) +
+             " rg");
+        line(MatrixText(o.matrix0) + " cm");
+        line(Narrow(o.textcommand) + " Do Q");
+        break;
+      }
+      case kObjPath: {
+        if (o.saveclippath) {
+          out += "q ";
+          break;
+        }
+        if (o.restoreclippath) {
+          out += "Q ";
+          break;
+        }
+        if (!o.path) break;
+        const std::string paint = PaintOperator(o.textcommand);
+        // A clip stays in force until the Q that ends its q, as it did in the old content; a
+        // path that only clips writes its outline and "W n".
+        const std::string clip = o.setclip == 2 ? "W* " : o.setclip == 1 ? "W " : "";
+        if (paint == "n" && clip.empty()) break;
+        if (o.issh) {
+          const std::string shading = OperandBefore(old, o.streampos);
+          if (shading.empty()) break;
+          gsline(o);
+          line(" q");
+          line(MatrixText(o.matrix0) + " cm");
+          line(shading + " sh Q");
+          line("");
+          break;
+        }
+        out += colorpair(o);
+        gsline(o);
+        bool firstmove = true;
+        for (uint32_t s = 0; s < o.path->Count(); ++s) {
+          const TPathPoint& p = (*o.path)[s];
+          if (p.closep) {
+            line("h");
+          } else if (p.drawn) {
+            line(Plain(std::fabs(p.slw)) + " w");
+            line(Plain(p.cx1) + " " + Plain(p.cy1) + " " + Plain(p.cx2) + " " + Plain(p.cy2) + " " + Plain(p.x2) + " " +
+                 Plain(p.y2) + " c");
+          } else {
+            if (firstmove) {
+              firstmove = false;
+              line(std::to_string(p.cap) + " J");
+              line(std::to_string(p.join) + " j");
+              if (!p.dash.empty()) {
+                std::string dash = "[";
+                for (float d : p.dash) dash += Plain(d) + " ";
+                line(dash + "]" + std::to_string(p.dashphase) + " d");
+              }
+            }
+            line(Plain(p.x2) + " " + Plain(p.y2) + " m");
+          }
+        }
+        line(clip + paint);
+        break;
+      }
+      default: break;
+    }
+  }
+  page.content = std::vector<uint8_t>(out.begin(), out.end());
+  page.contentlen = static_cast<int32_t>(out.size());
+  page.changed = true;
+  return true;
+}
+
+int32_t TDocument::RegenerateAllPages(const std::function<bool(int32_t)>& nextpage) {
+  const uint32_t count = pages.Count();
+  int32_t done = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t pagenr = static_cast<int32_t>(i) + 1;
+    if (nextpage && !nextpage(pagenr)) break;
+    const bool held = PageObjectsHeld(*this, i);
+    if (DeInterPretPage(static_cast<int32_t>(i))) {
+      InterpretPageAgain(static_cast<int32_t>(i));
+      pages[i].repaintneeded = true;
+      ++done;
+      SetStateToModified();
+      RepaintView();
+    }
+    // A page interpreted only for this gives its objects back: the run holds one page's.
+    if (!held) GiveBackPageObjects(*this, i);
+    KeepResponsive();
+  }
+  return done;
+}
+
+}  // namespace vellumor

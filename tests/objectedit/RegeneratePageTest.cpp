@@ -1,0 +1,267 @@
+// Regenerating page content from the object list: the operator texts it is made of, pages that
+// must render as before once saved (Poppler renders compared), content that must be kept, and
+// the repair loop's stop between pages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/MiniPdf.h"
+#include "document/Document.h"
+#include "fonts/FontRec.h"
+#include "objectedit/ContentOperators.h"
+#include "support/DocumentTestSupport.h"
+#include "support/PagePdfs.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+namespace fs = std::filesystem;
+using testsupport::PageContent;
+using testsupport::TempDir;
+
+namespace {
+
+TEST(ContentOperators, TransformNumbers) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {1, "1.00000000000000000"},
+      {12.5, "12.50000000000000000"},
+      {static_cast<float>(0.1), "0.10000000149011612"},
+      {-2.25, "-2.25000000000000000"},
+      {0, "0.00000000000000000"},
+      {612, "612.00000000000000000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TransformNumberText(c.value), c.text) << c.value;
+}
+
+TEST(ContentOperators, ColourModesFirstSetWins) {
+  TColorModes none, cal, cmyk, bw, grey, calandcmyk, yellow;
+  cal.tocalrgb = true;
+  cmyk.usecmyk = true;
+  bw.toblackwhite = true;
+  bw.toblackwhitetreshold = 76;  // the grey of pure red: (30 x 255) div 100
+  grey.tograyscale = true;
+  calandcmyk.tocalrgb = calandcmyk.usecmyk = true;
+  yellow.toyellow = yellow.usecmyk = true;
+  const struct {
+    uint32_t color;
+    bool gross;
+    TColorModes modes;
+    const char* text;
+  } cases[] = {
+      {0x000000, false, none, "0 0 0 rg"},
+      {0xFFFFFF, true, none, "1 1 1 RG"},
+      {0x000033, false, none, "0.200000002980232 0 0 rg"},
+      {0x000080, true, none, "0.501960813999176 0 0 RG"},
+      {0x0000FF, false, cal, "1 0 0 sc"},
+      {0x0000FF, false, calandcmyk, "1 0 0 sc"},
+      {0x0000FF, true, cmyk, "0 1 1 0 K"},
+      {0x000000, false, cmyk, "0 0 0 1 k"},
+      {0x0000FF, false, bw, "0 g"},  // equal to the threshold: black
+      {0x0000FE, false, bw, "0 g"},
+      {0x00FF00, true, bw, "1 G"},
+      {0xFFFFFF, false, grey, "1 g"},
+      {0x0000FF, false, yellow, "0 g"},  // red holds full yellow: the separation beats CMYK
+  };
+  for (const auto& c : cases) EXPECT_EQ(ColorOperatorText(c.color, c.gross, c.modes, RgbToCmykPlain), c.text) << c.text;
+}
+
+TEST(ContentOperators, TextArrays) {
+  TFontRec simple;
+  const struct {
+    std::u16string codes;
+    std::vector<float> adjust;
+    TCodeForm form;
+    const char* text;
+  } cases[] = {
+      {u"HelloWorld", {0, 0, 0, 0, -250}, TCodeForm::literal, "(Hello)-250(World)"},
+      {u"AB", {0, -120}, TCodeForm::literal, "(AB)-120"},
+      {u"a(b)\\", {}, TCodeForm::literal, "(a\\(b\\)\\\\)"},
+      {std::u16string(u"\xFFFF") + u"\x01\n\t", {}, TCodeForm::literal, "(\\000\\001\\n\\t)"},
+      {u"\x41\x42", {-120}, TCodeForm::hex4, "<0041>-120<0042>"},
+      {u"\xFFFF", {}, TCodeForm::hex4, "<0000>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextArrayElements(c.codes, c.adjust, c.form, &simple), c.text) << c.text;
+}
+
+// Renders page 1 of a file with Poppler as grey levels.
+std::vector<uint8_t> Render(const fs::path& pdf, const fs::path& stem) {
+  const auto r = testsupport::Run({"pdftoppm", "-r", "36", "-gray", "-singlefile", "-f", "1", "-l", "1", pdf.string(),
+                                   stem.string()});
+  EXPECT_EQ(r.status, 0) << r.out;
+  return testsupport::ReadBytes(fs::path(stem.string() + ".pgm"));
+}
+
+// The share of pixels whose grey differs by more than a rounding's worth.
+double DifferentShare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 1;
+  size_t differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ += std::abs(a[i] - b[i]) > 40;
+  return static_cast<double>(differ) / static_cast<double>(a.size());
+}
+
+struct TRepairDoc : testsupport::TRecordingDocument {
+  int modified = 0;
+  void SetStateToModified() override { ++modified; }
+};
+
+struct TOpened {
+  TempDir dir;
+  TRepairDoc doc;
+  fs::path source;
+  bool Open(const std::string& bytes, bool clean = true) {
+    source = testsupport::WriteCheckedPdf(dir, "in.pdf", bytes, clean);
+    return doc.openthePDFnow(source) && doc.pages.Count() > 0;
+  }
+  // Saved after the regeneration: qpdf finds no fault, and Poppler renders page 1 as the source.
+  void ExpectSavedRendersAsSource(const std::string& what) {
+    const fs::path out = dir / "out.pdf";
+    doc.notrealsave = 1;
+    ASSERT_EQ(doc.SaveDocumentTo(out, false), 1) << what;
+    doc.notrealsave = 0;
+    const auto check = testsupport::Run({"qpdf", "--check", out.string()});
+    EXPECT_EQ(check.status, 0) << what << check.out;
+    EXPECT_LT(DifferentShare(Render(source, dir / "a"), Render(out, dir / "b")), 0.003)
+        << what << "\n" << PageContent(doc.pages[0]);
+  }
+};
+
+std::string OnePage(const std::string& content, const std::string& resources, const std::vector<std::string>& extra = {}) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << " + resources + " >> /Contents 4 0 R >>");
+  d.Add(minipdf::Stream("", content));
+  for (const std::string& o : extra) d.Add(o);
+  return d.Build();
+}
+
+const std::string kResources =
+    "/Font << /F1 5 0 R >> /XObject << /Im0 6 0 R >> /ExtGState << /GS1 7 0 R >> /Shading << /Sh0 8 0 R >> "
+    "/Pattern << /P0 9 0 R >>";
+const std::vector<std::string> kObjects = {
+    /* 5 */ "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    /* 6 */ minipdf::Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                            std::string("\x00\xFF\xFF\x00", 4)),
+    /* 7 */ "<< /Type /ExtGState /ca 0.5 >>",
+    /* 8 */ "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << /FunctionType 2 /Domain [0 1] "
+            "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
+    /* 9 */ minipdf::Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+                            "/Resources << >>", "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f"),
+};
+
+// Each page shows what one kind of object must keep when it is written anew.
+TEST(RegeneratePage, SavedPagesRenderAsTheSource) {
+  const struct {
+    const char* what;
+    std::string content;
+  } cases[] = {
+      {"text with positioning, spacing and adjustments",
+       "BT /F1 18 Tf 20 150 Td 2 Tc 120 Tz (Hello) Tj 0 -30 Td [(Wor) -400 (ld)] TJ ET"},
+      {"text under a matrix, turned, with a negative size",
+       "q 1 0 0 1 30 30 cm BT /F1 -16 Tf 0.8 0.6 -0.6 0.8 40 60 Tm (Turned) Tj ET Q"},
+      {"coloured paths: stroke, fill, even-odd, curves, dashes",
+       "q 1 0 0 RG 4 w [6 3] 0 d 1 J 20 20 m 180 40 l S Q 0 0 1 rg 40 60 100 50 re f "
+       "0 1 0 rg 30 120 m 100 190 170 190 170 120 c 30 150 l h f*"},
+      {"a clip that scopes a fill to its save",
+       "q 20 20 60 60 re W n 1 0 0 rg 0 0 200 200 re f Q 0 0 1 rg 120 120 40 40 re f"},
+      {"a picture and a shading inside a clip, a graphics state",
+       "q /GS1 gs 80 0 0 80 10 10 cm /Im0 Do Q q 100 100 80 80 re W n /Sh0 sh Q"},
+      {"a path filled with a tiling pattern", "/Pattern cs /P0 scn 20 20 160 100 re f"},
+      {"an inline image", std::string("q 50 0 0 50 60 60 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x00\xFF\xFF\x00 EI Q", 60)},
+  };
+  for (const auto& c : cases) {
+    TOpened o;
+    ASSERT_TRUE(o.Open(OnePage(c.content, kResources, kObjects))) << c.what;
+    ASSERT_TRUE(o.doc.DeInterPretPage(0)) << c.what;
+    EXPECT_TRUE(o.doc.pages[0].changed);
+    o.doc.InterpretPageAgain(0);
+    o.ExpectSavedRendersAsSource(c.what);
+  }
+}
+
+TEST(RegeneratePage, WritesEachObjectAsABlockOfItsOwn) {
+  TOpened o;
+  ASSERT_TRUE(o.Open(OnePage("q 2 0 0 2 0 0 cm BT /F1 10 Tf 5 6 Td [(AB) -120] TJ ET Q 10 10 m 20 20 l 0 0 10 10 re W n",
+                             kResources, kObjects)));
+  ASSERT_TRUE(o.doc.DeInterPretPage(0));
+  const std::string content = PageContent(o.doc.pages[0]);
+  EXPECT_NE(content.find("q q\r\n2 0 0 2 0 0 cm\r\nBT\r\n1.00000000000000000 0.00000000000000000 "
+                         "0.00000000000000000 1.00000000000000000 5.00000000000000000 6.00000000000000000 Tm\r\n"),
+            std::string::npos)
+      << content;
+  EXPECT_NE(content.find("/F1 10 Tf\r\n[(AB)-120]TJ\r\nET Q\r\nQ "), std::string::npos) << content;
+  // The path that only clips keeps its outline and its clip; the line and move before it are
+  // one path with it.
+  EXPECT_NE(content.find("0 0 m\r\n"), std::string::npos) << content;
+  EXPECT_NE(content.find("W n\r\n"), std::string::npos) << content;
+}
+
+TEST(RegeneratePage, HiddenTextMadeVisibleOnlyWhenAsked) {
+  TOpened o;
+  ASSERT_TRUE(o.Open(OnePage("BT /F1 12 Tf 3 Tr 10 10 Td (x) Tj ET", kResources, kObjects)));
+  ASSERT_TRUE(o.doc.DeInterPretPage(0));
+  EXPECT_NE(PageContent(o.doc.pages[0]).find("3 Tr"), std::string::npos);
+  o.doc.InterpretPageAgain(0);
+  o.doc.maketextvisible = true;
+  ASSERT_TRUE(o.doc.DeInterPretPage(0));
+  EXPECT_NE(PageContent(o.doc.pages[0]).find("0 Tr"), std::string::npos);
+}
+
+// Content the loader could not decode has no objects to stand for it: it stays, unchanged.
+TEST(RegeneratePage, UndecodedContentIsKept) {
+  TOpened o;
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+  // qpdf cannot decode it either.
+  d.Add(minipdf::Stream("/Filter /JBIG2Decode", "0 0 m 10 10 l S"));
+  ASSERT_TRUE(o.Open(d.Build(), false));
+  TPageRec& page = o.doc.pages[0];
+  ASSERT_FALSE(page.contentdecoded);
+  const std::string before = PageContent(page);
+  EXPECT_FALSE(o.doc.DeInterPretPage(0));
+  EXPECT_FALSE(o.doc.DeInterPretPage(1));
+  EXPECT_FALSE(o.doc.DeInterPretPage(-1));
+  EXPECT_EQ(PageContent(page), before);
+  EXPECT_FALSE(page.changed);
+  EXPECT_EQ(o.doc.RegenerateAllPages(nullptr), 0);
+}
+
+// Escape during page 3 of 10: pages 1 to 3 are regenerated, 4 to 10 keep their content, and the
+// run leaves no page's objects behind that the list did not hold before.
+TEST(RegeneratePage, StopBetweenPagesLeavesTheRestUntouched) {
+  std::vector<std::string> contents;
+  for (int i = 0; i < 10; ++i) contents.push_back("13 0 R");
+  std::vector<std::string> objects = testsupport::PagesWith(contents);
+  objects.push_back(minipdf::Stream("", "0 0 1 rg 10 10 50 50 re f"));
+  TOpened o;
+  ASSERT_TRUE(o.Open(minipdf::Build(objects)));
+  ASSERT_EQ(o.doc.pages.Count(), 10u);
+  const std::string before = PageContent(o.doc.pages[0]);
+  bool escape = false;
+  std::vector<int32_t> asked;
+  const int32_t done = o.doc.RegenerateAllPages([&](int32_t page) {
+    if (escape) return false;
+    asked.push_back(page);
+    if (page == 3) escape = true;  // pressed while page 3 is in work
+    return true;
+  });
+  EXPECT_EQ(done, 3);
+  EXPECT_EQ(asked, (std::vector<int32_t>{1, 2, 3}));
+  for (uint32_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(o.doc.pages[i].changed, i < 3) << i;
+    if (i >= 3) EXPECT_EQ(PageContent(o.doc.pages[i]), before) << i;
+    else EXPECT_NE(PageContent(o.doc.pages[i]).find("10 10 m\r\n"), std::string::npos) << i;
+  }
+  EXPECT_NE(PageContent(o.doc.pages[0]), before);
+  EXPECT_EQ(o.doc.texte.Count(), 0u);
+  EXPECT_EQ(o.doc.modified, 3);
+}
+
+}  // namespace
