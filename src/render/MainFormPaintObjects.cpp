@@ -27,6 +27,7 @@
 #include "render/BitmapPart.h"
 #include "render/DibImage.h"
 #include "render/PaintRun.h"
+#include "render/PictureReduction.h"
 
 namespace vellumor {
 
@@ -351,6 +352,8 @@ void TPaintRun::PaintPicture(ttext& o, TBild* pic) {
     form.MaskBlt2(canvas, X, Y, W1, H1, o.col2, d, !o.inverted, !printit, bit);
   } else if (o.inverted) {
     canvas.StretchDraw(X, Y, W1, H1, DibImage(d), gdi::Rop::SRCINVERT);
+  } else if (WorthReducingBilevel(d, std::abs(W1), std::abs(H1))) {
+    canvas.StretchDraw(X, Y, W1, H1, ReduceBilevel(d, std::abs(W1), std::abs(H1)));
   } else {
     canvas.StretchDraw(X, Y, W1, H1, DibImage(d));
   }
