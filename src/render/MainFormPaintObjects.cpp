@@ -27,6 +27,7 @@
 #include "render/BitmapPart.h"
 #include "render/DibImage.h"
 #include "render/PaintRun.h"
+#include "render/PathRegion.h"
 #include "render/PictureReduction.h"
 
 namespace vellumor {
@@ -108,7 +109,8 @@ void TPaintRun::AddMarkToGlobalSelection(const TTextMarkInt& m) {
 }
 
 void TPaintRun::AddPathToTextClip() {
-  const QRegion region = canvas.PathToRegion();
+  // Glyph outlines are clipped to as they are filled, by pixel centres (their paths wind).
+  const QRegion region = PathRegionAtPixelCentres(canvas.Path(), Qt::WindingFill);
   if (region.isEmpty()) return;
   form.TEXTCLIPrgn = form.TEXTCLIPrgn ? form.TEXTCLIPrgn->united(region) : region;
 }
