@@ -27,6 +27,8 @@
 #include "render/BitmapPart.h"
 #include "render/DibImage.h"
 #include "render/PaintRun.h"
+#include "render/PathRegion.h"
+#include "render/PictureReduction.h"
 
 namespace vellumor {
 
@@ -107,7 +109,8 @@ void TPaintRun::AddMarkToGlobalSelection(const TTextMarkInt& m) {
 }
 
 void TPaintRun::AddPathToTextClip() {
-  const QRegion region = canvas.PathToRegion();
+  // Glyph outlines are clipped to as they are filled, by pixel centres (their paths wind).
+  const QRegion region = PathRegionAtPixelCentres(canvas.Path(), Qt::WindingFill);
   if (region.isEmpty()) return;
   form.TEXTCLIPrgn = form.TEXTCLIPrgn ? form.TEXTCLIPrgn->united(region) : region;
 }
@@ -351,6 +354,8 @@ void TPaintRun::PaintPicture(ttext& o, TBild* pic) {
     form.MaskBlt2(canvas, X, Y, W1, H1, o.col2, d, !o.inverted, !printit, bit);
   } else if (o.inverted) {
     canvas.StretchDraw(X, Y, W1, H1, DibImage(d), gdi::Rop::SRCINVERT);
+  } else if (WorthReducingBilevel(d, std::abs(W1), std::abs(H1))) {
+    canvas.StretchDraw(X, Y, W1, H1, ReduceBilevel(d, std::abs(W1), std::abs(H1)));
   } else {
     canvas.StretchDraw(X, Y, W1, H1, DibImage(d));
   }

@@ -25,6 +25,7 @@
 #include "render/DibImage.h"
 #include "render/PaintRun.h"
 #include "render/PatternGeometry.h"
+#include "render/PictureReduction.h"
 
 namespace vellumor {
 
@@ -279,7 +280,18 @@ void TPaintRun::PaintMaskPicture(int32_t index, const TMatrixx& m, TBitmapPart& 
   const QTransform inverse = world.inverted();
   const QPointF p0 = inverse.map(QPointF(0, 0)), p1 = inverse.map(QPointF(1, 1));
   const double dx = std::fabs(p1.x() - p0.x()), dy = std::fabs(p1.y() - p0.y());
-  const QImage img = DibImage(pic->di);
+  // The picture's size on the device: the lengths of its unit square's sides.
+  const double devw = std::hypot(world.m11(), world.m12()), devh = std::hypot(world.m21(), world.m22());
+  QImage img;
+  if (WorthReducingBilevel(pic->di, devw, devh)) {
+    const int32_t rw = static_cast<int32_t>(std::ceil(devw)), rh = static_cast<int32_t>(std::ceil(devh));
+    if (reducedmaskindex != index || reducedmask.width() != rw || reducedmask.height() != rh) {
+      reducedmask = ReduceBilevel(pic->di, rw, rh);
+      reducedmaskindex = reducedmask.isNull() ? -1 : index;
+    }
+    img = reducedmask;
+  }
+  if (img.isNull()) img = DibImage(pic->di);
   g.DrawImage(img, QRectF(0, 1 + dy, 1 + dx, -(1 + dy)), QRectF(img.rect()), nullptr);
   g.ResetTransform();
   tc.ReleasePainter();

@@ -46,6 +46,10 @@ struct TPaintRun {
   // pixels of `bit`.
   bool knockout = false;
   QImage backdrop{};
+  // A one-bit mask picture reduced to its size on the device, kept for the run's further uses
+  // of that picture at that size (a mask drawn many times is reduced once).
+  int32_t reducedmaskindex = -1;
+  QImage reducedmask{};
 
   // Device pixel of a page point on the canvas, rounded (the GDI calls' coordinates).
   int32_t DevX(double x) const { return Round((x - opfx) * f) - pixfx; }
