@@ -38,6 +38,7 @@
 #include "app/MissingForm.h"
 #include "app/OpenPDFForm.h"
 #include "app/SelectFontForm.h"
+#include "annotations/AnnotationWindow.h"
 #include "app/SettingsDialogs.h"
 #include "app/ShellForms.h"
 #include "app/Texts.h"
@@ -284,6 +285,7 @@ void TMainForm::CreateForms() {
   connect(AddPagesForm->Splitter2, &QSplitter::splitterMoved, this,
           [this] { panelsizes[5] = AddPagesForm->PrefListBox->height(); });
   CreateValueDialogs();
+  CreateAnnotationWindow(*this);
 }
 
 void TMainForm::WindowMade(QWidget* window) {
