@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +22,7 @@ namespace vellumor {
 class TColorComboBox;
 class TMainForm;
 class TRxSpinEdit;
+struct TComment;
 
 // "Edit list entries": one row per option, the display string in the first column and the text
 // value in the second, both edited in place.
@@ -123,6 +125,10 @@ class TAnnotationForm : public QDialog {
   // The two ways a handler commits: at once with an undo level, or through Timer1.
   void CommitNow();
   void CommitLater(bool repaint);
+  // A handler that writes the shown record (when it is found) and commits at once or later.
+  using TWrite = std::function<void(TMainForm&, TComment&)>;
+  void EditNow(const TWrite& write);
+  void EditLater(const TWrite& write);
 };
 
 // The one property window (nullptr until it is made at start-up).

@@ -52,6 +52,24 @@ void TAnnotationForm::CommitLater(bool repaint) {
   f.SetStateToModified();
 }
 
+void TAnnotationForm::EditNow(const TWrite& write) {
+  TMainForm* f = Main();
+  if (!f || dontchangenow) return;
+  if (Locate()) {
+    write(*f, *f->acom);
+    CommitNow();
+  }
+  f->SetStateToModified();
+}
+
+void TAnnotationForm::EditLater(const TWrite& write) {
+  TMainForm* f = Main();
+  if (!f || dontchangenow) return;
+  const bool located = Locate();
+  if (located) write(*f, *f->acom);
+  CommitLater(located);
+}
+
 namespace {
 
 // A text or choice field whose look is built from these values: its widgets need new appearances.
@@ -87,126 +105,91 @@ void TAnnotationForm::FontSizeEdChange() {
 }
 
 void TAnnotationForm::IconBoxChange() {
-  if (!Main() || dontchangenow) return;
-  const bool located = Locate();
-  if (located) Main()->acom->name = IconBox->currentIndex();
-  CommitLater(located);
+  EditLater([this](TMainForm&, TComment& c) { c.name = IconBox->currentIndex(); });
 }
 
 void TAnnotationForm::FontColorBoxChange() {
-  if (!Main() || dontchangenow) return;
-  const bool located = Locate();
-  if (located) {
-    Main()->acom->textcolor = QColorRecord(FontColorBox->Selected());
-    MarkFieldChanged(*Main());
-  }
-  CommitLater(located);
+  EditLater([this](TMainForm& f, TComment& c) {
+    c.textcolor = QColorRecord(FontColorBox->Selected());
+    MarkFieldChanged(f);
+  });
 }
 
 void TAnnotationForm::CommentColorBoxChange() {
-  TMainForm* f = Main();
-  if (!f || dontchangenow) return;
-  const bool located = Locate();
-  if (located) {
-    TComment& c = *f->acom;
+  EditLater([this](TMainForm& f, TComment& c) {
     const uint32_t color = QColorRecord(CommentColorBox->Selected());
     c.color = color;
     c.colorpresent = c.kind == 2 || color != 0xFFFFFF;
     switch (c.kind) {
-      case 4: f->defaultcommentcolor4 = color; break;
-      case 5: f->defaultcommentcolor5 = color; break;
-      case 6: f->defaultcommentcolor6 = color; break;
+      case 4: f.defaultcommentcolor4 = color; break;
+      case 5: f.defaultcommentcolor5 = color; break;
+      case 6: f.defaultcommentcolor6 = color; break;
       case 7:
         c.bccolorsetted = true;
         c.bccolor = color;
-        MarkFieldChanged(*f);
+        MarkFieldChanged(f);
         // A border needs a width to show.
         if (LineWidEd->value() == 0) LineWidEd->setValue(1);
         break;
-      default: f->defaultcommentcolor = color; break;
+      default: f.defaultcommentcolor = color; break;
     }
-  }
-  CommitLater(located);
+  });
 }
 
 void TAnnotationForm::CommentIntColorBoxChange() {
-  TMainForm* f = Main();
-  if (!f || dontchangenow) return;
-  if (Locate()) {
-    TComment& c = *f->acom;
+  EditNow([this](TMainForm& f, TComment& c) {
     const uint32_t color = QColorRecord(CommentIntColorBox->Selected());
     if (c.kind == 7) {
       c.bgcolor = color;
       c.bgcolorsetted = true;
-      MarkFieldChanged(*f);
+      MarkFieldChanged(f);
     } else {
       c.icolor = color;
       c.icolorpresent = true;
     }
-    CommitNow();
-  }
-  f->SetStateToModified();
+  });
 }
 
 void TAnnotationForm::DontFillBtnClick() {
-  TMainForm* f = Main();
-  if (!f || dontchangenow) return;
-  if (Locate()) {
-    TComment& c = *f->acom;
+  EditNow([](TMainForm& f, TComment& c) {
     if (c.kind == 2)
       c.colorpresent = false;
     else
       c.icolorpresent = false;
     if (c.kind == 7) {
       c.bgcolorsetted = false;
-      MarkFieldChanged(*f);
+      MarkFieldChanged(f);
     }
-    CommitNow();
-  }
-  f->SetStateToModified();
+  });
 }
 
 void TAnnotationForm::LineWidEdChange() {
-  TMainForm* f = Main();
-  if (!f || dontchangenow) return;
-  if (Locate()) {
-    TComment& c = *f->acom;
+  EditNow([this](TMainForm& f, TComment& c) {
     const auto width = static_cast<float>(LineWidEd->value());
     if (c.kind == 7) {
       c.bspresent = width > 0;
       c.bccolorsetted = width > 0;
-      MarkFieldChanged(*f);
+      MarkFieldChanged(f);
     }
     c.lw = width;
-    CommitNow();
-  }
-  f->SetStateToModified();
+  });
 }
 
 void TAnnotationForm::AlignBoxChange() {
-  TMainForm* f = Main();
-  if (!f || dontchangenow) return;
-  if (Locate()) {
-    f->acom->quadding = AlignBox->currentIndex();
-    f->acom->comchanged = true;
-    CommitNow();
-  }
-  f->SetStateToModified();
+  EditNow([this](TMainForm&, TComment& c) {
+    c.quadding = AlignBox->currentIndex();
+    c.comchanged = true;
+  });
 }
 
 void TAnnotationForm::MultilineCheckClick() {
-  TMainForm* f = Main();
-  if (!f || dontchangenow) return;
-  if (Locate()) {
-    TComment& c = *f->acom;
+  EditNow([this](TMainForm& f, TComment& c) {
     if (MultilineCheck->isChecked())
       c.ffflags |= 0x1000;
     else
       c.ffflags &= ~0x1000;
-    MarkFieldChanged(*f);
-    CommitNow();
-  }
-  f->SetStateToModified();
+    MarkFieldChanged(f);
+  });
 }
 
 void TAnnotationForm::ComFontBtnClick() {
@@ -291,28 +274,23 @@ void TAnnotationForm::EditListBtnClick() {
 }
 
 void TAnnotationForm::OpenUpCheckClick() {
-  TMainForm* f = Main();
-  if (!f || dontchangenow) return;
-  if (Locate()) {
-    TComment& c = *f->acom;
-    TDynaArray<TComment>& coms = *f->apage->annots;
+  EditNow([this](TMainForm& f, TComment& c) {
+    TDynaArray<TComment>& coms = *f.apage->annots;
     const auto index = static_cast<uint32_t>(coms.CurrentIndex());
     const bool open = OpenUpCheck->isChecked();
     c.openit = open;
     if (c.kind == 17 && !open) {
       c.selected = false;
-      f->apage->selcomment = 0;
-      commentchanged(*f);
+      f.apage->selcomment = 0;
+      commentchanged(f);
     } else if (c.kind != 17 && c.kind != 7) {
       if (!c.popupsetted)
-        CreatePopupFor(*f, index);
-      else if (f->FindPopup())
-        coms[static_cast<uint32_t>(f->anr)].openit = open;
+        CreatePopupFor(f, index);
+      else if (f.FindPopup())
+        coms[static_cast<uint32_t>(f.anr)].openit = open;
       coms.GetObject(index);
     }
-    CommitNow();
-  }
-  f->SetStateToModified();
+  });
 }
 
 void TAnnotationForm::DelComBtnClick() {

@@ -4,6 +4,8 @@
 // back by qpdf.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -423,6 +425,13 @@ TEST(AnnotationWindow, TabWalksTheFieldsSkippingParents) {
   EXPECT_EQ(t.Rec(kCheck).ischecked, checked);
   EXPECT_EQ(t.Rec(kRadioA).ischecked, false) << "Tab toggles nothing";
 
+  // Tab in the window walks on too; the memo never receives it.
+  t.Select(kText);
+  QTest::keyClick(t.w.KommentarMemo, Qt::Key_Tab);
+  EXPECT_EQ(t.form.pages[0].selcomment, t.At(kText) + 2);
+  EXPECT_EQ(t.Rec(kText).text, u"Ann");
+  EXPECT_FALSE(t.form.Timer1->isActive()) << "no tab was typed";
+
   // From the last widget the parent is skipped and the walk wraps to the first record.
   coms.GetObject(0);
   t.form.SelectComment(count - 2, -1000000, -1000000, Qt::NoModifier, true);
@@ -665,4 +674,18 @@ TEST(AnnotationWindow, ChangedFieldsAreSavedAndReadByQpdf) {
     EXPECT_NE(coms[i].kind, 17) << i;
     EXPECT_NE(coms[i].text, u"note") << i;
   }
+}
+
+TEST(AnnotationWindow, DocumentLinksOpenOnlyWebAndMailAddresses) {
+  struct Case {
+    const char* address;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"https://example.org/a", true}, {"http://example.org", true},   {"mailto:someone@example.org", true},
+      {"MAILTO:someone@example.org", true}, {"mailto:", false},         {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},   {"/usr/bin/xterm", false},       {"https://", false},
+      {"smb://server/share", false},   {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsDocumentLinkAddress(QString::fromLatin1(c.address)), c.opens) << c.address;
 }
