@@ -27,6 +27,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "annotations/AnnotationWindow.h"
 #include "app/AddTextForm.h"
 #include "app/ColorShape.h"
 #include "app/EnterPassForm.h"
@@ -38,7 +39,6 @@
 #include "app/MissingForm.h"
 #include "app/OpenPDFForm.h"
 #include "app/SelectFontForm.h"
-#include "annotations/AnnotationWindow.h"
 #include "app/SettingsDialogs.h"
 #include "app/ShellForms.h"
 #include "app/Texts.h"
