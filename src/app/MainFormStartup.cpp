@@ -27,6 +27,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "annotations/AnnotationWindow.h"
 #include "app/AddTextForm.h"
 #include "app/ColorShape.h"
 #include "app/EnterPassForm.h"
@@ -284,6 +285,7 @@ void TMainForm::CreateForms() {
   connect(AddPagesForm->Splitter2, &QSplitter::splitterMoved, this,
           [this] { panelsizes[5] = AddPagesForm->PrefListBox->height(); });
   CreateValueDialogs();
+  CreateAnnotationWindow(*this);
 }
 
 void TMainForm::WindowMade(QWidget* window) {

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 
+#include "annotations/AnnotationForm.h"
 #include "app/ColorShape.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
@@ -323,12 +324,35 @@ void TMainForm::BindToolCommands(QSet<QString>& bound) {
 
 bool TMainForm::DeHighlightAll() {
   bool cleared = false;
+  const int32_t current = PageEdValue();
   for (uint32_t i = 0; i < pages.Count(); ++i) {
-    if (pages[i].selcomment != 0) {
-      pages[i].selcomment = 0;
+    TPageRec& page = pages[i];
+    const bool other = static_cast<int32_t>(i) + 1 != current;
+    if (page.selcomment != 0) {
+      page.selcomment = 0;
+      page.repaintneeded = true;
       cleared = true;
     }
+    if (AnnotationForm) AnnotationForm->hide();
+    for (uint32_t k = page.annots ? page.annots->Count() : 0; k-- > 0;) {
+      TComment& c = (*page.annots)[k];
+      if (!c.selected) continue;
+      c.selected = false;
+      cleared = true;
+      if (other) page.repaintneeded = true;
+    }
   }
+  for (uint32_t i = 0; i < texte.Count(); ++i) {
+    ttext& o = texte[i];
+    o.highlighted = false;
+    if (!o.selected) continue;
+    o.selected = false;
+    cleared = true;
+    if (o.page != current && o.page >= 1 && static_cast<uint32_t>(o.page) <= pages.Count())
+      pages[static_cast<uint32_t>(o.page - 1)].repaintneeded = true;
+  }
+  // The text caret goes with the selection.
+  if (ScrollBox1 && ScrollBox1->hasFocus()) DestroyCaret();
   return cleared;
 }
 

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "annotations/AnnotationForm.h"
+#include "annotations/AnnotationWindow.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "core/Filters.h"
@@ -64,8 +65,9 @@ void TMainForm::ReStoreFromUndo() {
 
     page.selcomment = 0;
     acom = nullptr;
+    // Shown again as it was: no button toggles, the field order stays.
     if (s >= 1 && static_cast<uint32_t>(s) <= page.annots->Count())
-      SelectFieldnr(s - 1, false);
+      ReselectField(*this, s - 1);
     else if (AnnotationForm)
       AnnotationForm->setVisible(false);
   }

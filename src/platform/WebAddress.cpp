@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "platform/ModalHook.h"
+
 namespace vellumor {
 
 namespace {
@@ -17,14 +19,46 @@ QUrl ParseWebAddress(const QString& address) {
   return url;
 }
 
+std::function<bool(const QUrl&)>& Opener() {
+  static std::function<bool(const QUrl&)> opener;
+  return opener;
+}
+
+bool Open(const QUrl& url) { return Opener() ? Opener()(url) : QDesktopServices::openUrl(url); }
+
+QUrl ParseDocumentLink(const QString& address) {
+  if (const QUrl web = ParseWebAddress(address); !web.isEmpty()) return web;
+  QUrl url(address, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme().toLower() != u"mailto" || url.path().trimmed().isEmpty()) return {};
+  return url;
+}
+
 }  // namespace
+
+void SetWebAddressOpener(std::function<bool(const QUrl&)> opener) { Opener() = std::move(opener); }
 
 bool IsOpenableWebAddress(const QString& address) { return !ParseWebAddress(address).isEmpty(); }
 
 bool OpenWebAddress(const std::u16string& address) {
   const QUrl url = ParseWebAddress(QString::fromStdU16String(address));
   if (url.isEmpty()) return false;
-  return QDesktopServices::openUrl(url);
+  return Open(url);
+}
+
+bool IsDocumentLinkAddress(const QString& address) { return !ParseDocumentLink(address).isEmpty(); }
+
+bool OpenDocumentLink(const std::u16string& address) {
+  const QString text = QString::fromStdU16String(address);
+  const QUrl url = ParseDocumentLink(text);
+  if (url.isEmpty()) {
+    ShowInfoMessage(QStringLiteral("Only web and e-mail addresses are opened. This link is not followed:\n") + text);
+    return false;
+  }
+  if (ShowMessage(QStringLiteral("Open this address?\n") + text, QStringLiteral("Follow link"),
+                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                  QMessageBox::No) != QMessageBox::Yes)
+    return false;
+  return Open(url);
 }
 
 }  // namespace vellumor

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "annotations/AnnotationForm.h"
 #include "app/MainForm.h"
 #include "app/SettingsDialogs.h"
 #include "core/Translation.h"
@@ -206,16 +207,21 @@ bool TMainForm::keyeditKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         VertScrollbar->setValue(VertScrollbar->value() + 120);
       }
       return true;
-    case Qt::Key_Tab: {
-      // The next annotation of the page becomes the selected one.
-      const int32_t p = PageEdValue();
-      if (p < 1 || static_cast<uint32_t>(p) > pages.Count()) return true;
-      TPageRec& page = pages[static_cast<uint32_t>(p - 1)];
-      const int32_t count = page.annots ? static_cast<int32_t>(page.annots->Count()) : 0;
-      if (count == 0) return true;
-      page.selcomment = page.selcomment >= count ? 1 : page.selcomment + 1;
-      page.repaintneeded = true;
-      if (PaintBox1) PaintBox1->update();
+    case Qt::Key_Tab:
+      // The next field of the page becomes the selected one.
+      if (AnnotationForm) AnnotationForm->TabisPressed();
+      return true;
+    case Qt::Key_Delete: {
+      // Deletes the selected annotations of the property window's page; without one the key is
+      // left to the other commands.
+      if (!AnnotationForm) return false;
+      const int32_t p = AnnotationForm->lastatvicecommentpage;
+      if (p < 1 || static_cast<uint32_t>(p) > pages.Count() || !pages[static_cast<uint32_t>(p - 1)].annots) return false;
+      const TDynaArray<TComment>& coms = *pages[static_cast<uint32_t>(p - 1)].annots;
+      bool any = false;
+      for (uint32_t i = 0; i < coms.Count() && !any; ++i) any = coms[i].selected;
+      if (!any) return false;
+      AnnotationForm->DelComBtnClick();
       return true;
     }
     case Qt::Key_C:
