@@ -151,8 +151,6 @@ TAnnotationForm::TAnnotationForm(QWidget* parent) : QDialog(parent) {
   AnnotListBox = Named(new QListWidget(this), "AnnotListBox");
   EditListBtn = Named(new QPushButton(QStringLiteral("Edit list..."), this), "EditListBtn");
   DuplicateBtn = Named(new QPushButton(QStringLiteral("Duplicate selected fields"), this), "DuplicateBtn");
-  // The duplicate command is not part of this program yet.
-  DuplicateBtn->setEnabled(false);
   KommentarMemo = Named(new QPlainTextEdit(this), "KommentarMemo");
   KommentarMemo->setToolTip(QStringLiteral("Filled"));
   KommentarMemo->setEnabled(false);
@@ -200,6 +198,7 @@ TAnnotationForm::TAnnotationForm(QWidget* parent) : QDialog(parent) {
   connect(OpenUpCheck, &QCheckBox::toggled, this, [this] { OpenUpCheckClick(); });
   connect(FollowLink, &QPushButton::clicked, this, [this] { FollowLinkClick(); });
   connect(DelComBtn, &QPushButton::clicked, this, [this] { DelComBtnClick(); });
+  connect(DuplicateBtn, &QPushButton::clicked, this, [this] { DuplicateBtnClick(); });
 
   // Key preview: every control's keys pass the window first.
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);

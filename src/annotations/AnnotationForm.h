@@ -111,6 +111,8 @@ class TAnnotationForm : public QDialog {
   void FollowLinkClick();
   // Deletes every selected record of the shown page, with pop-ups and emptied parents.
   void DelComBtnClick();
+  // Copies the selected fields of the shown page once.
+  void DuplicateBtnClick();
   // Selects the next record of the shown page that has no kids.
   void TabisPressed();
 

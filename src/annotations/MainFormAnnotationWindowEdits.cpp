@@ -293,6 +293,10 @@ void TAnnotationForm::OpenUpCheckClick() {
   });
 }
 
+void TAnnotationForm::DuplicateBtnClick() {
+  if (TMainForm* main = Main()) main->AnnotationsFormsDuplicateselectedfields1Click();
+}
+
 void TAnnotationForm::DelComBtnClick() {
   TMainForm* f = Main();
   if (!f || dontchangenow) return;

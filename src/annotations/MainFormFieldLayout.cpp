@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <cmath>
 
+#include "annotations/AnnotationForm.h"
 #include "app/MainForm.h"
 #include "app/ObjectValueDialogs.h"
 #include "app/ProgramOptions.h"
@@ -15,8 +16,9 @@
 namespace vellumor {
 
 int32_t TMainForm::FieldLayoutPage() {
-  // The annotation window shows a record of the page in the page number box.
-  return PageEdValue();
+  // The page of the record the annotation window showed last; before any, the current page.
+  const int32_t shown = AnnotationForm ? AnnotationForm->lastatvicecommentpage : 0;
+  return shown >= 1 && static_cast<uint32_t>(shown) <= pages.Count() ? shown : PageEdValue();
 }
 
 void TMainForm::AnnotationsFormsAlignallselectedfieldstotheleft1Click() {
