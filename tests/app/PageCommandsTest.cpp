@@ -6,6 +6,9 @@
 #include <QCheckBox>
 #include <QToolButton>
 #include <QDoubleSpinBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -545,6 +548,52 @@ TEST(PageTurnQpdf, RemovedRotationLooksAsBefore) {
     size_t differ = 0;
     for (size_t i = 0; i < a.size(); ++i) differ += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i]))) > 64 ? 1 : 0;
     EXPECT_LT(differ, a.size() / 100);
+  }
+}
+
+namespace {
+
+// The /Rect of the file's first annotation of a subtype, measured from its page's media box
+// corner (qpdf's flattened boxes need not start at 0 0), as qpdf reads it.
+std::vector<double> AnnotRectFromCorner(const fs::path& pdf, const char* subtype) {
+  const std::string json = testsupport::Run({"qpdf", "--json=2", "--json-key=qpdf", pdf.string()}).out;
+  const QJsonArray parts = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object().value("qpdf").toArray();
+  const QJsonObject objects = parts.size() > 1 ? parts[1].toObject() : QJsonObject();
+  QJsonArray rect, media;
+  for (auto it = objects.begin(); it != objects.end(); ++it) {
+    const QJsonObject v = it.value().toObject().value("value").toObject();
+    if (v.value("/Subtype").toString() == QString::fromLatin1(subtype)) rect = v.value("/Rect").toArray();
+    if (v.value("/Type").toString() == QStringLiteral("/Page")) media = v.value("/MediaBox").toArray();
+  }
+  if (rect.size() != 4 || media.size() != 4) return {};
+  std::vector<double> r;
+  for (int i = 0; i < 4; ++i) r.push_back(rect[i].toDouble() - media[i % 2].toDouble());
+  return r;
+}
+
+}  // namespace
+
+// Removing /Rotate puts an annotation's rectangle where qpdf --flatten-rotation puts it.
+TEST(PageTurnQpdf, AnnotationsFollowTheRemovedRotation) {
+  if (!testsupport::HaveTool("qpdf")) GTEST_SKIP();
+  for (int rotate : {90, 180, 270}) {
+    SCOPED_TRACE(rotate);
+    TempDir dir;
+    const fs::path in = dir / "in.pdf";
+    testsupport::WriteBytes(in, TextPages(1, "page", "/Rotate " + std::to_string(rotate) +
+                                                         " /Annots [<< /Type /Annot /Subtype /Square /Rect [100 100 200 150] >>]"));
+    testsupport::TRecordingDocument doc;
+    ASSERT_TRUE(doc.openthePDFnow(in));
+    EXPECT_EQ(doc.RemoveLogicalRotation(), 0);
+    const fs::path ours = dir / "ours.pdf", theirs = dir / "theirs.pdf";
+    doc.notrealsave = 1;
+    ASSERT_EQ(doc.SavePDFNEW(ours), 1);
+    ASSERT_EQ(testsupport::Run({"qpdf", "--check", ours.string()}).status, 0);
+    ASSERT_EQ(testsupport::Run({"qpdf", in.string(), "--flatten-rotation", theirs.string()}).status, 0);
+    const std::vector<double> a = AnnotRectFromCorner(ours, "/Square"), b = AnnotRectFromCorner(theirs, "/Square");
+    ASSERT_EQ(a.size(), 4u);
+    ASSERT_EQ(b.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[static_cast<size_t>(i)], b[static_cast<size_t>(i)], 0.01) << i;
   }
 }
 
