@@ -643,3 +643,46 @@ TEST(PageCommandsQpdf, ProbeStepsMatchQpdf) {
   EXPECT_EQ(PageRotations(ours), PageRotations(theirs));
   EXPECT_EQ(testsupport::ReadText(in), source);
 }
+
+// The probe's geometry steps: the boxes pdfinfo reads, the text still on its page.
+TEST(PageCommandsQpdf, ProbeGeometrySteps) {
+  if (!testsupport::HaveTool("qpdf") || !testsupport::HaveTool("pdfinfo")) GTEST_SKIP();
+  TempDir dir;
+  const fs::path in = dir / "in.pdf";
+  testsupport::WriteBytes(in, TextPages(3));
+  struct Case {
+    const char* ops;
+    std::vector<double> media, crop;  // of page 1
+  };
+  const Case cases[] = {
+      {"crop:1:0.5,0.5,2,0", {0, 0, 595, 842}, {36, 0, 451, 806}},
+      {"scale:1:0.5", {0, 0, 297.5, 421}, {0, 0, 297.5, 421}},
+      {"shift:1:10,-20", {0, 0, 595, 842}, {0, 0, 595, 842}},
+      {"margin:10,20", {0, 0, 615, 882}, {10, 20, 605, 862}},
+  };
+  // A box of page 1 as pdfinfo -box prints it.
+  auto box = [](const std::string& info, const std::string& name) {
+    std::vector<double> v(4, -1);
+    const size_t at = info.find(name + ":");
+    if (at != std::string::npos)
+      std::sscanf(info.c_str() + at + name.size() + 1, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
+    return v;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ops);
+    const fs::path outdir = dir / "out";
+    const auto probe = testsupport::Run({(fs::path(VELLUMOR_BINARY_DIR) / "tests" / "pdfprobe").string(), "--pageop",
+                                         c.ops, "--save", outdir.string(), in.string()});
+    ASSERT_NE(probe.out.find("\"pageop\":{\"ok\":true"), std::string::npos) << probe.out;
+    const fs::path ours = outdir / "in-pageop.pdf";
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", ours.string()}).status, 0);
+    const std::string info = testsupport::Run({"pdfinfo", "-box", ours.string()}).out;
+    EXPECT_EQ(box(info, "MediaBox"), c.media) << info;
+    EXPECT_EQ(box(info, "CropBox"), c.crop) << info;
+    EXPECT_EQ(PageTexts(ours), Texts({"page 1", "page 2", "page 3"}));
+  }
+  // Bad numbers stop the steps with a reason.
+  const auto bad = testsupport::Run({(fs::path(VELLUMOR_BINARY_DIR) / "tests" / "pdfprobe").string(), "--pageop",
+                                     "scale:1:x", "--save", (dir / "bad").string(), in.string()});
+  EXPECT_NE(bad.out.find("\"failure\":\"scale:1:x: bad scale\""), std::string::npos) << bad.out;
+}

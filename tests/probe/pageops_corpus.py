@@ -12,7 +12,9 @@ password and that is small enough (see MAX_PAGES, MAX_BYTES), the probe runs pag
 
 and per result: the page count, the text of every page (pdftotext), each page's boxes and
 rotation (pdfinfo -box; after the removed rotation only the page size, as the content's origin
-may differ) equal; qpdf --check of ours no worse than of the input; the input untouched.
+may differ) equal; qpdf --check of ours no worse than of the input; the input untouched. The text
+is compared only for inputs qpdf --check finds clean, the removed rotation only where qpdf
+flattened every page, the boxes not for the files of KNOWN_BOXES.
 
 usage: pageops_corpus.py PDFPROBE EMPTY_DAT CORPUS [--jobs N] [names...]"""
 import argparse
@@ -29,6 +31,10 @@ import time
 TIMEOUT_S = 300
 MAX_PAGES = 12
 MAX_BYTES = 400_000
+# Files whose boxes are no standard for ours: the reason.
+KNOWN_BOXES = {
+    "issue-449.pdf": "no /MediaBox anywhere: the program takes A4, Poppler and qpdf US letter",
+}
 
 
 def run(argv, **kw):
@@ -60,10 +66,12 @@ def page_texts(path):
     return texts[:-1] if texts and texts[-1] == "" else texts
 
 
-def boxes(path, size_only=False):
-    """Per page the lines of pdfinfo -box (size, rotation, the five boxes), rounded to 0.1."""
-    n = pages_of(path)
-    out = text_of(["pdfinfo", "-box", "-f", 1, "-l", max(n, 1), path]) or ""
+def pages_and_boxes(path, size_only=False):
+    """The page count and per page the lines of pdfinfo -box (size, rotation, the five boxes),
+    rounded to 0.1, from one run of pdfinfo."""
+    out = text_of(["pdfinfo", "-box", "-f", 1, "-l", 100000, path]) or ""
+    m = re.search(r"^Pages:\s+(\d+)", out, re.M)
+    n = int(m.group(1)) if m else -1
     per = {}
     for line in out.splitlines():
         m = re.match(r"^Page\s+(\d+)\s+(\w+):\s+(.*)$", line)
@@ -80,7 +88,7 @@ def boxes(path, size_only=False):
         else:
             value = " ".join("%.1f" % float(v) for v in value.split())
         per.setdefault(int(m.group(1)), []).append((m.group(2), value))
-    return [per.get(k, []) for k in range(1, n + 1)]
+    return n, [per.get(k, []) for k in range(1, n + 1)]
 
 
 def severity(path):
@@ -88,24 +96,24 @@ def severity(path):
     return {0: 0, 3: 1, 2: 2}.get(r.returncode, 3) if r is not None else 3
 
 
-def compare(name, ours, ref, size_only=False):
+def compare(name, ours, ref, size_only=False, text=True):
     """Problems of our file against qpdf's."""
     if not ours.exists():
         return ["%s: not written" % name]
     problems = []
-    n, want = pages_of(ours), pages_of(ref)
+    (n, a), (want, b) = pages_and_boxes(ours, size_only), pages_and_boxes(ref, size_only)
     if n != want:
         return ["%s: %d pages, qpdf %d" % (name, n, want)]
-    a, b = page_texts(ours), page_texts(ref)
-    if a != b:
-        differ = [k + 1 for k in range(max(len(a or []), len(b or []))) if (a or [])[k:k + 1] != (b or [])[k:k + 1]]
-        problems.append("%s: text differs on pages %s" % (name, differ[:8]))
-    a, b = boxes(ours, size_only), boxes(ref, size_only)
     if a != b:
         differ = [k + 1 for k in range(len(a)) if k >= len(b) or a[k] != b[k]]
         first = differ[0] - 1 if differ else 0
         problems.append("%s: boxes differ on pages %s (%s, qpdf %s)" % (name, differ[:8], a[first:first + 1],
                                                                      b[first:first + 1]))
+    if text:
+        a, b = page_texts(ours), page_texts(ref)
+        if a != b:
+            differ = [k + 1 for k in range(max(len(a or []), len(b or []))) if (a or [])[k:k + 1] != (b or [])[k:k + 1]]
+            problems.append("%s: text differs on pages %s" % (name, differ[:8]))
     return problems
 
 
@@ -133,6 +141,11 @@ def check_file(args, pdf):
         return None
     digest = hashlib.sha256(pdf.read_bytes()).hexdigest()
     problems = []
+    own = severity(pdf)
+    # On an input qpdf finds damaged, the oracles' text is no standard: Poppler may read our
+    # repaired copy where it cannot read qpdf's.
+    text = own == 0
+    boxes = pdf.name not in KNOWN_BOXES
     with tempfile.TemporaryDirectory() as tmp:
         t = pathlib.Path(tmp)
         ok = lambda r: r is not None and r.returncode in (0, 3)
@@ -141,12 +154,17 @@ def check_file(args, pdf):
             if not ok(run(ref_argv)):
                 return None
             out, failure = probe(args, ops, src, t / name)
-            if failure:
+            # A page whose content is not decoded keeps its /Rotate, by design.
+            if failure and not failure.endswith("unrotate: not decoded"):
                 problems.append("%s: %s" % (name, failure))
+            if failure:
                 return None
-            if severity(out) > severity(src):
+            if severity(out) > own:
                 problems.append("%s: qpdf --check finds more than in the input" % name)
-            problems.extend(compare(name, out, ref, size_only))
+            if boxes:
+                problems.extend(compare(name, out, ref, size_only, text))
+            elif text:
+                problems.extend(p for p in compare(name, out, ref, size_only, text) if "boxes differ" not in p)
             return out
 
         odd = ",".join(str(k) for k in range(1, n + 1, 2))
@@ -161,7 +179,10 @@ def check_file(args, pdf):
         turns = "rotate:%s:+90" % odd + (";rotate:%s:-90" % even if even else "")
         rotate_ref = ["qpdf", "--rotate=+90:1-z:odd"] + (["--rotate=-90:1-z:even"] if n > 1 else [])
         turned = step("rotate", turns, rotate_ref + [pdf, t / "rotate.pdf"], t / "rotate.pdf")
-        if turned is not None:
+        # qpdf leaves some pages turned (with annotations it cannot move): no standard then.
+        flattened = ok(run(["qpdf", "--flatten-rotation", t / "rotate.pdf", t / "unrotate.pdf"]))
+        if turned is not None and flattened and all(
+                ("rot", "0") in page for page in pages_and_boxes(t / "unrotate.pdf", True)[1]):
             step("unrotate", "unrotate", ["qpdf", "--flatten-rotation", t / "rotate.pdf", t / "unrotate.pdf"],
                  t / "unrotate.pdf", src=turned, size_only=True)
         # Split: our parts name the page before the extension, qpdf's after a dash.
@@ -175,7 +196,8 @@ def check_file(args, pdf):
                 if len(refs) != n:
                     problems.append("split: qpdf wrote %d parts" % len(refs))
                 for k, ref in enumerate(refs, 1):
-                    problems.extend(compare("split part %d" % k, t / "parts" / ("ours%d.pdf" % k), ref))
+                    found = compare("split part %d" % k, t / "parts" / ("ours%d.pdf" % k), ref, text=text)
+                    problems.extend(p for p in found if boxes or "boxes differ" not in p)
     if hashlib.sha256(pdf.read_bytes()).hexdigest() != digest:
         problems.append("the input changed")
     return (str(pdf.relative_to(args.corpus)), problems)
