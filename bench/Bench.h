@@ -94,6 +94,9 @@ std::filesystem::path TextPagePbm();
 std::filesystem::path CorpusFolder();
 // build/tests/pdfprobe beside this build's bench folder; empty, with a message, when it is not built.
 std::filesystem::path ProbePath();
+// The start-up benchmark's 1,000-page letter file (text and a rectangle per page, ten page-tree
+// nodes), made once in the temporary folder.
+std::filesystem::path ThousandPageFile();
 // The 14,040-page classic file of the open and save benchmarks (made once per temporary folder
 // from a corpus file with qpdf); empty, with a message, when it cannot be made.
 std::filesystem::path PagesFile14040();

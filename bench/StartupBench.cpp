@@ -29,7 +29,9 @@ namespace {
 constexpr int kPages = 1000;
 constexpr int kPerNode = 100;
 
-fs::path ThousandPageFile() {
+}  // namespace
+
+fs::path bench::ThousandPageFile() {
   const fs::path dir = fs::temp_directory_path() / "vellumor-startupbench";
   const fs::path file = dir / "pages1000.pdf";
   if (fs::exists(file)) return file;
@@ -67,6 +69,8 @@ fs::path ThousandPageFile() {
   return file;
 }
 
+namespace {
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -79,7 +83,7 @@ double JsonNumber(const std::string& json, const std::string& key) {
 
 // Medians of alternating runs, so a busy moment hits both alike.
 static bench::Register startup("startup_1000_pages_vs_pdftoppm", [] {
-  const fs::path file = ThousandPageFile();
+  const fs::path file = bench::ThousandPageFile();
   const fs::path probe = bench::ProbePath();
   if (probe.empty()) return uint64_t{0};
   const fs::path out = fs::temp_directory_path() / "vellumor-startupbench" / "first";

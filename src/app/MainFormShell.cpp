@@ -44,6 +44,7 @@
 #include "core/Translation.h"
 #include "app/Texts.h"
 #include "core/TempFolder.h"
+#include "pages/PageSmallCommands.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
 #include "render/ScrollBox.h"
@@ -235,6 +236,7 @@ void TMainForm::CreateCentre() {
   PageControl2->addTab(saveTab, QStringLiteral("Save PDF file"));
   ShowPageModeOfFile();
   PageControl2->setCurrentIndex(1);
+  connect(PageControl2, &QTabWidget::currentChanged, this, [this](int index) { PageControl2Change(*this, index); });
   centreLayout->addWidget(PageControl2, 1);
   setCentralWidget(centre);
 

@@ -162,8 +162,13 @@ TDocument::TRebuild TDocument::RemoveMarkedPages() {
   const uint32_t expected = UnmarkedPages(pages);
   if (expected == 0) return TRebuild::nopages;
   TTempFile whole, result;
+  // The page open actions are left out of the result only: the copy to fall back on is the
+  // document as it was (the writer's option holds for one save).
+  const bool noopenactions = removeopenaction;
+  removeopenaction = false;
   // The whole document first: it comes back from there if the result does not open.
   if (!TakeTempFile(*this, whole) || !WriteWholeCopy(whole.path())) return TRebuild::notwritten;
+  removeopenaction = noopenactions;
   if (!TakeTempFile(*this, result) || !WriteCopy(result.path())) return TRebuild::notwritten;
   const TRebuild r = OpenRebuilt(result.path(), whole.path(), expected, pages.Count(), keptname);
   if (r == TRebuild::lost) whole.Keep();
@@ -317,6 +322,7 @@ bool TDocument::PageRotatePhysical(int32_t apag, float degrees, bool dointerpret
       bx = std::max(bx, std::abs(c * x - s * y));
       by = std::max(by, std::abs(c * y + s * x));
     }
+  const float oldtop = AnnotationTop(page);
   page.mediabox = TPageBox{};
   page.mediabox.x2 = static_cast<float>(2 * bx);
   page.mediabox.y2 = static_cast<float>(2 * by);
@@ -332,6 +338,16 @@ bool TDocument::PageRotatePhysical(int32_t apag, float degrees, bool dointerpret
   page.contentlen = static_cast<int32_t>(bytes.size());
   page.changed = true;
   page.repaintneeded = true;
+  // The annotations turn with the content: the prefix's three matrices as one map.
+  const double tx = -w / 2 - box.x1, ty = -h / 2 - box.y1;
+  TPageMap m;
+  m.a = c;
+  m.b = s;
+  m.c = -s;
+  m.d = c;
+  m.e = c * tx - s * ty + bx;
+  m.f = s * tx + c * ty + by;
+  MapPageAnnotations(page, oldtop, m);
   if (dointerpret) {
     page.interpreted = false;
     InterpretPageAgain(apag - 1);

@@ -30,6 +30,8 @@
 #include "platform/widgets/RxSpinEdit.h"
 #include "render/BitmapPart.h"
 #include "pages/EmptyPages.h"
+#include "pages/PageSmallCommands.h"
+#include "pages/PageSplitLevels.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/pixtrel3/Pixtrel3.h"
 #include "render/PaintBox.h"
@@ -69,9 +71,14 @@ void TMainForm::BindPageCommands(QSet<QString>& bound) {
   bind("PageRotate1", [this] { PageRotate1Click(); });
   bind("RemovePageRotation", [this] { RemovePageRotationExecute(); });
   bind("SplitPDFBtn", [this] { SplitPDFBtnClick(); });
+  bind("SplitFavBtn", [this] {
+    SplitFavBtnExecute(*this, [this] { return AskSaveAsName(); });
+    ShowPageMarks();
+  });
   bind("SplitDoublePagesBtn", [this] { SplitDoublePagesBtnExecute(); });
   bind("AlternateMixAction", [this] { AlternateMixActionExecute(); });
   BindPageGeometryCommands(bound);
+  BindPageSmallCommands(*this, bound, [this](TRebuild r, bool wasmodified) { return FinishRebuild(r, wasmodified); });
 }
 
 // ---- the rebuild's frame

@@ -36,6 +36,26 @@ void PrepareMoveForm(TMoveForm& form, bool inch, double start) {
   form.MoveYEd->setValue(start);
 }
 
+// Bounds in a picture turned to painting state (1 a quarter left, 2 a quarter right, 3 half a
+// turn) of w x h pixels, as bounds in the upright picture; uw, uh get the upright size.
+TPixelBounds UprightBounds(const TPixelBounds& b, int32_t state, int32_t w, int32_t h, int32_t& uw, int32_t& uh) {
+  const bool quarter = state == 1 || state == 2;
+  uw = quarter ? h : w;
+  uh = quarter ? w : h;
+  TPixelBounds u = b;
+  switch (state) {
+    case 1:  // upright left edge at the bottom, its bottom on the right
+      u = {b.miny, b.maxy, uh - 1 - b.maxx, uh - 1 - b.minx};
+      break;
+    case 2:  // upright bottom on the left, its left edge at the top
+      u = {uw - 1 - b.maxy, uw - 1 - b.miny, b.minx, b.maxx};
+      break;
+    case 3: u = {w - 1 - b.maxx, w - 1 - b.minx, h - 1 - b.maxy, h - 1 - b.miny}; break;
+    default: break;
+  }
+  return u;
+}
+
 // A length of the dialogs in page units.
 double DialogUnits(double v, bool inch) { return inch ? v * 72 : v / 25.4 * 72; }
 
@@ -113,11 +133,10 @@ void TMainForm::AddCropMarginActionExecute() {
 void TMainForm::RemoveWhiteMarginsActionExecute() {
   const int32_t p = PageEdValue();
   if (!NamesPage(*this, p)) return;
-  // The picture comes turned by /Rotate and the view's turn; only an upright one maps onto the box.
-  if (TurnedState(viewrotation >= 0 && viewrotation <= 3 ? viewrotation : 0, pages[static_cast<uint32_t>(p - 1)].rotate) != 0) {
-    ShowInfoMessage(QStringLiteral("White margins can be removed only from a page shown upright."));
-    return;
-  }
+  // The picture comes turned by /Rotate and the view's turn; its bounds are turned back onto the
+  // upright page before they become the crop box.
+  const int32_t state =
+      TurnedState(viewrotation >= 0 && viewrotation <= 3 ? viewrotation : 0, pages[static_cast<uint32_t>(p - 1)].rotate);
   const int32_t dpi = std::max(1, ViewDpi());
   // One pixel per page unit, fewer for a page too large for the budget: the crop box is mapped
   // from the picture's own size.
@@ -129,8 +148,11 @@ void TMainForm::RemoveWhiteMarginsActionExecute() {
   const int32_t w = DibWidth(theconvertdib), h = DibHeight(theconvertdib);
   const std::optional<TPixelBounds> b = NonWhiteBounds(theconvertdib.poi, w, h, DibRowBytes(theconvertdib));
   FreeDib(theconvertdib);
-  if (!b || b->maxy <= b->miny) return;
-  if (!CropToPixels(p, w, h, b->minx, b->maxx, b->miny, b->maxy)) return;
+  if (!b) return;
+  int32_t uw = w, uh = h;
+  const TPixelBounds u = UprightBounds(*b, state, w, h, uw, uh);
+  if (u.maxy <= u.miny) return;
+  if (!CropToPixels(p, uw, uh, u.minx, u.maxx, u.miny, u.maxy)) return;
   RepaintAfterTurn();
   SetStateToModified();
 }

@@ -6,6 +6,9 @@
 #include <QCheckBox>
 #include <QToolButton>
 #include <QDoubleSpinBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -550,6 +553,52 @@ TEST(PageTurnQpdf, RemovedRotationLooksAsBefore) {
 
 namespace {
 
+// The /Rect of the file's first annotation of a subtype, measured from its page's media box
+// corner (qpdf's flattened boxes need not start at 0 0), as qpdf reads it.
+std::vector<double> AnnotRectFromCorner(const fs::path& pdf, const char* subtype) {
+  const std::string json = testsupport::Run({"qpdf", "--json=2", "--json-key=qpdf", pdf.string()}).out;
+  const QJsonArray parts = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object().value("qpdf").toArray();
+  const QJsonObject objects = parts.size() > 1 ? parts[1].toObject() : QJsonObject();
+  QJsonArray rect, media;
+  for (auto it = objects.begin(); it != objects.end(); ++it) {
+    const QJsonObject v = it.value().toObject().value("value").toObject();
+    if (v.value("/Subtype").toString() == QString::fromLatin1(subtype)) rect = v.value("/Rect").toArray();
+    if (v.value("/Type").toString() == QStringLiteral("/Page")) media = v.value("/MediaBox").toArray();
+  }
+  if (rect.size() != 4 || media.size() != 4) return {};
+  std::vector<double> r;
+  for (int i = 0; i < 4; ++i) r.push_back(rect[i].toDouble() - media[i % 2].toDouble());
+  return r;
+}
+
+}  // namespace
+
+// Removing /Rotate puts an annotation's rectangle where qpdf --flatten-rotation puts it.
+TEST(PageTurnQpdf, AnnotationsFollowTheRemovedRotation) {
+  if (!testsupport::HaveTool("qpdf")) GTEST_SKIP();
+  for (int rotate : {90, 180, 270}) {
+    SCOPED_TRACE(rotate);
+    TempDir dir;
+    const fs::path in = dir / "in.pdf";
+    testsupport::WriteBytes(in, TextPages(1, "page", "/Rotate " + std::to_string(rotate) +
+                                                         " /Annots [<< /Type /Annot /Subtype /Square /Rect [100 100 200 150] >>]"));
+    testsupport::TRecordingDocument doc;
+    ASSERT_TRUE(doc.openthePDFnow(in));
+    EXPECT_EQ(doc.RemoveLogicalRotation(), 0);
+    const fs::path ours = dir / "ours.pdf", theirs = dir / "theirs.pdf";
+    doc.notrealsave = 1;
+    ASSERT_EQ(doc.SavePDFNEW(ours), 1);
+    ASSERT_EQ(testsupport::Run({"qpdf", "--check", ours.string()}).status, 0);
+    ASSERT_EQ(testsupport::Run({"qpdf", in.string(), "--flatten-rotation", theirs.string()}).status, 0);
+    const std::vector<double> a = AnnotRectFromCorner(ours, "/Square"), b = AnnotRectFromCorner(theirs, "/Square");
+    ASSERT_EQ(a.size(), 4u);
+    ASSERT_EQ(b.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[static_cast<size_t>(i)], b[static_cast<size_t>(i)], 0.01) << i;
+  }
+}
+
+namespace {
+
 // /Rotate of each page as pdfinfo reads it.
 std::vector<int> PageRotations(const fs::path& pdf) {
   const int n = testsupport::PdfinfoPages(pdf);
@@ -593,4 +642,47 @@ TEST(PageCommandsQpdf, ProbeStepsMatchQpdf) {
   EXPECT_EQ(PageTexts(ours), PageTexts(theirs));
   EXPECT_EQ(PageRotations(ours), PageRotations(theirs));
   EXPECT_EQ(testsupport::ReadText(in), source);
+}
+
+// The probe's geometry steps: the boxes pdfinfo reads, the text still on its page.
+TEST(PageCommandsQpdf, ProbeGeometrySteps) {
+  if (!testsupport::HaveTool("qpdf") || !testsupport::HaveTool("pdfinfo")) GTEST_SKIP();
+  TempDir dir;
+  const fs::path in = dir / "in.pdf";
+  testsupport::WriteBytes(in, TextPages(3));
+  struct Case {
+    const char* ops;
+    std::vector<double> media, crop;  // of page 1
+  };
+  const Case cases[] = {
+      {"crop:1:0.5,0.5,2,0", {0, 0, 595, 842}, {36, 0, 451, 806}},
+      {"scale:1:0.5", {0, 0, 297.5, 421}, {0, 0, 297.5, 421}},
+      {"shift:1:10,-20", {0, 0, 595, 842}, {0, 0, 595, 842}},
+      {"margin:10,20", {0, 0, 615, 882}, {10, 20, 605, 862}},
+  };
+  // A box of page 1 as pdfinfo -box prints it.
+  auto box = [](const std::string& info, const std::string& name) {
+    std::vector<double> v(4, -1);
+    const size_t at = info.find(name + ":");
+    if (at != std::string::npos)
+      std::sscanf(info.c_str() + at + name.size() + 1, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
+    return v;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ops);
+    const fs::path outdir = dir / "out";
+    const auto probe = testsupport::Run({(fs::path(VELLUMOR_BINARY_DIR) / "tests" / "pdfprobe").string(), "--pageop",
+                                         c.ops, "--save", outdir.string(), in.string()});
+    ASSERT_NE(probe.out.find("\"pageop\":{\"ok\":true"), std::string::npos) << probe.out;
+    const fs::path ours = outdir / "in-pageop.pdf";
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", ours.string()}).status, 0);
+    const std::string info = testsupport::Run({"pdfinfo", "-box", ours.string()}).out;
+    EXPECT_EQ(box(info, "MediaBox"), c.media) << info;
+    EXPECT_EQ(box(info, "CropBox"), c.crop) << info;
+    EXPECT_EQ(PageTexts(ours), Texts({"page 1", "page 2", "page 3"}));
+  }
+  // Bad numbers stop the steps with a reason.
+  const auto bad = testsupport::Run({(fs::path(VELLUMOR_BINARY_DIR) / "tests" / "pdfprobe").string(), "--pageop",
+                                     "scale:1:x", "--save", (dir / "bad").string(), in.string()});
+  EXPECT_NE(bad.out.find("\"failure\":\"scale:1:x: bad scale\""), std::string::npos) << bad.out;
 }

@@ -5,6 +5,10 @@
 //   rotate:1-2:+90     turns /Rotate in steps of 90 (+90 right, -90 left)
 //   turn:1:45          turns the content of page 1 by 45 degrees counter-clockwise
 //   unrotate           removes every page's /Rotate by turning its content
+//   crop:1-2:L,T,R,B   crop box by margins in inches from the media box's edges
+//   margin:MX,MY       a margin of MX, MY page units around every page
+//   scale:1:0.5        scales the content and boxes of page 1 by 0.5
+//   shift:1:DX,DY      moves the content of page 1 by DX, DY page units
 //   append:FILE        appends the pages of FILE
 //   insert-empty:2x3   inserts three empty pages before page 2 (x1 without the count)
 //   split:PATH         writes every page as PATH with its number before the extension
@@ -122,6 +126,50 @@ inline std::string RunStep(vellumor::TDocument& doc, const std::string& step, co
     for (int p : list)
       if (!doc.PageRotatePhysical(p, degrees, false)) return "not decoded";
     return "";
+  }
+  // ---- page geometry
+  if (verb == "crop" || verb == "scale" || verb == "shift") {
+    const std::vector<std::string> parts = Split(arg, ':');
+    std::vector<int> list;
+    if (parts.size() != 2 || !PageList(parts[0], list)) return "bad " + verb;
+    std::vector<double> v;
+    try {
+      for (const std::string& n : Split(parts[1], ',')) v.push_back(std::stod(n));
+    } catch (const std::exception&) {
+      return "bad " + verb;
+    }
+    const size_t want = verb == "crop" ? 4 : verb == "scale" ? 1 : 2;
+    if (v.size() != want) return "bad " + verb;
+    for (int p : list) {
+      if (p > count) continue;
+      bool done = false;
+      if (verb == "crop") {
+        vellumor::TDocument::TCropMargins m;
+        m.left = v[0];
+        m.top = v[1];
+        m.right = v[2];
+        m.bottom = v[3];
+        done = doc.SetCropMargins(p, m);
+      } else if (verb == "scale") {
+        done = doc.ScalePageContent(p, v[0]);
+      } else {
+        done = doc.MovePageContent(p, v[0], v[1]);
+      }
+      if (!done) return "page " + std::to_string(p) + " unchanged";
+    }
+    return "";
+  }
+  if (verb == "margin") {
+    const std::vector<std::string> parts = Split(arg, ',');
+    if (parts.size() != 2) return "bad margin";
+    double mx = 0, my = 0;
+    try {
+      mx = std::stod(parts[0]);
+      my = std::stod(parts[1]);
+    } catch (const std::exception&) {
+      return "bad margin";
+    }
+    return doc.AddCropMargin(mx, my) == 0 ? "" : "not decoded";
   }
   if (verb == "unrotate") return doc.RemoveLogicalRotation() == 0 ? "" : "not decoded";
   if (verb == "append") {
