@@ -56,7 +56,7 @@ bool SegmentsIntersectInt(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
   const int64_t den = (int64_t{a} - c) * (int64_t{h} - f) - (int64_t{b} - d) * (int64_t{g} - e);
   if (den == 0) return false;
   const int64_t tn = (int64_t{a} - e) * (int64_t{h} - f) - (int64_t{b} - f) * (int64_t{g} - e);
-  const int64_t un = (int64_t{a} - e) * (int64_t{b} - d) - (int64_t{b} - f) * (int64_t{a} - c);
+  const int64_t un = (int64_t{a} - e) * (int64_t{d} - b) + (int64_t{b} - f) * (int64_t{a} - c);
   const double t = static_cast<double>(tn) / static_cast<double>(den);
   const double u = static_cast<double>(un) / static_cast<double>(den);
   return t >= 0 && t <= 1 && u >= 0 && u <= 1;

@@ -283,10 +283,12 @@ struct PageView {
     }
     return -1;
   }
+  // The selected objects but the clip save and restore markers, which a press takes along.
   std::vector<int> Selected() const {
     std::vector<int> out;
     for (uint32_t i = 0; i < form.texte.Count(); ++i)
-      if (form.texte[i].selected) out.push_back(static_cast<int>(i));
+      if (form.texte[i].selected && !form.texte[i].saveclippath && !form.texte[i].restoreclippath)
+        out.push_back(static_cast<int>(i));
     return out;
   }
   TComment& Annot(int i) { return (*form.pages[0].annots)[static_cast<uint32_t>(i)]; }
@@ -342,6 +344,9 @@ TEST(PointerPress, PathsByFillOutlineAndBox) {
   for (const Case& c : cases) {
     v.form.Act(QStringLiteral("OptionsSelectvectorobjectsonborderlines1"))->setChecked(c.borderonly);
     v.form.inzeigerselect = false;
+    // Each press on its own: a press on a selected object would move the selection instead.
+    for (uint32_t i = 0; i < v.form.texte.Count(); ++i) v.form.texte[i].selected = false;
+    v.form.globalselected = false;
     v.Press(v.Pixel(c.x, c.y));
     EXPECT_EQ(v.Selected(), c.selects < 0 ? std::vector<int>{} : std::vector<int>{c.selects}) << c.x << "," << c.y;
     EXPECT_EQ(v.form.inzeigerselect, c.selects < 0) << c.x << "," << c.y;
@@ -707,6 +712,7 @@ TEST(PointerPress, TwoClickCropAndPageCopy) {
   v.Press(v.Pixel(250, 200));
   EXPECT_FALSE(f.pages[1].hascropbox);
   const QImage copied = QGuiApplication::clipboard()->image();
+  ASSERT_FALSE(copied.isNull());
   EXPECT_NEAR(copied.width(), 150 * v.S(), 2);
   EXPECT_NEAR(copied.height(), 100 * v.S(), 2);
 

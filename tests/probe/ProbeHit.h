@@ -91,7 +91,11 @@ inline int Run(const std::string& spec, double zoom, bool onlytext, const std::v
       if (object >= 0) {
         const vellumor::ttext& o = form.texte[static_cast<uint32_t>(object)];
         kind = KindName(o.objtyp);
-        if (o.objtyp == vellumor::kObjText && o.textobj) text = QString::fromStdU16String(o.textobj->text).toStdString();
+        if (o.objtyp == vellumor::kObjText && o.textobj) {
+          // The run's codes read through its font, as a copy of the text would give them.
+          form.atext = &form.texte[static_cast<uint32_t>(object)];
+          text = QString::fromStdU16String(form.MakeUpStr2tt2W(o.textobj->ntext)).toStdString();
+        }
       }
       if (!hits.empty()) hits += ",";
       hits += "{\"page\":" + std::to_string(pt.page) + ",\"x\":" + std::to_string(pt.x) + ",\"y\":" +
