@@ -696,10 +696,18 @@ TEST(PointerPress, TwoClickCropAndPageCopy) {
   v.Press(v.Pixel(200, 200));
   for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(f.pages[i].hascropbox, i % 2 == 0) << i;
   // A crop without width changes nothing.
+  // The page strip changed: later presses go to the handler at points of the page shown.
+  TMainForm::TPressContext pc;
+  auto press = [&](int x, int y) {
+    const TPageRec& shown = f.pages[static_cast<uint32_t>(std::lround(f.pageed->value()) - 1)];
+    ASSERT_TRUE(f.MapPress(pc, shown.paintposx + x, shown.paintposy + y));
+    f.DispatchLeftClickTool(pc);
+  };
   const TPageBox kept = f.pages[0].cropbox;
   f.PageCrop1Click(0);
-  v.Press(v.Pixel(50, 10));
-  v.Press(v.Pixel(50, 200));
+  press(50, 10);
+  press(50, 200);
+  EXPECT_FALSE(f.inpagecrop);
   EXPECT_EQ(f.pages[0].cropbox.x1, kept.x1);
   EXPECT_EQ(f.pages[0].cropbox.y2, kept.y2);
   // The page copy puts the part on the clipboard and leaves the crop box as it was.
@@ -708,13 +716,16 @@ TEST(PointerPress, TwoClickCropAndPageCopy) {
   v.Repaint();
   QGuiApplication::clipboard()->clear();
   f.CopyasBitmapBtnExecute();
-  v.Press(v.Pixel(100, 100));
-  v.Press(v.Pixel(250, 200));
+  // Two presses on page 2, 200 x 134 pixels apart.
+  press(133, 900);
+  EXPECT_TRUE(f.inpagecopystart);
+  press(333, 766);
+  EXPECT_FALSE(f.inpagecopy);
   EXPECT_FALSE(f.pages[1].hascropbox);
   const QImage copied = QGuiApplication::clipboard()->image();
   ASSERT_FALSE(copied.isNull());
-  EXPECT_NEAR(copied.width(), 150 * v.S(), 2);
-  EXPECT_NEAR(copied.height(), 100 * v.S(), 2);
+  EXPECT_NEAR(copied.width(), 200, 2);
+  EXPECT_NEAR(copied.height(), 134, 2);
 
   // The saved crop stands in the file.
   const std::filesystem::path out = v.dir / "cropped.pdf";
