@@ -967,8 +967,19 @@ void TMainForm::BindCommands() {
   BindFieldLayoutCommands(bound);
   BindPictureCommands(bound);
   BindObjectEditCommands(bound);
+  // The page view's two-click page tools and selection commands.
+  bind("PageCrop1", [this] { PageCrop1Click(0); });
+  bind("CropAllpagesAction", [this] { PageCrop1Click(1); });
+  bind("CropOddBtn", [this] { PageCrop1Click(2); });
+  bind("CropEvenBtn", [this] { PageCrop1Click(3); });
+  bind("CopyasBitmapBtn", [this] { CopyasBitmapBtnExecute(); });
+  bind("SelectFillColorBtn", [this] { SelectFillColorBtnExecute(); });
+  // A command without its work stays disabled; enabling by selection leaves it so.
   for (QAction* action : std::as_const(actionsbyname))
-    if (!bound.contains(action->objectName())) action->setEnabled(false);
+    if (!bound.contains(action->objectName())) {
+      action->setEnabled(false);
+      action->setProperty("unbound", true);
+    }
 }
 
 }  // namespace vellumor

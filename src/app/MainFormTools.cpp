@@ -61,6 +61,7 @@ struct TTool {
 
 constexpr TTool kTools[] = {
     {"Zeiger1Btn", kZeiger, kRepaintAlways},
+    {"Selection1", kZeiger, kRepaintAlways},
     {"LupeBtn", kNoFlag, kRepaintAlways},
     {"HandBtn", kNoFlag, kRepaintAlways},
     // Text tools.

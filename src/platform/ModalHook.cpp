@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <cstdio>
 
 namespace vellumor {
@@ -44,6 +45,21 @@ int ShowModal(QDialog* dialog) {
     return QDialog::Rejected;
   }
   return dialog->exec();
+}
+
+void PopupMenu(QMenu* menu, const QPoint& at) {
+  if (!menu) return;
+  if (g_responder) {
+    ModalRequest request;
+    request.kind = ModalRequest::Menu;
+    request.menu = menu;
+    request.at = at;
+    request.caption = menu->objectName();
+    g_responder(request);
+    return;
+  }
+  if (NoOneToAnswer()) return;
+  menu->popup(at);
 }
 
 QMessageBox::StandardButton ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,

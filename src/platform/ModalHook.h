@@ -4,18 +4,22 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPoint>
 #include <QString>
 #include <functional>
 
 class QDialog;
+class QMenu;
 class QWidget;
 
 namespace vellumor {
 
 struct ModalRequest {
-  enum Kind { Dialog, Message };
+  enum Kind { Dialog, Message, Menu };
   Kind kind = Message;
   QDialog* dialog = nullptr;  // for Dialog: the dialog about to be shown
+  QMenu* menu = nullptr;      // for Menu: the pop-up menu about to open, at `at` (screen)
+  QPoint at;
   QString text;
   QString caption;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -38,6 +42,9 @@ bool NoOneToAnswer();
 
 // Shows a dialog modally; the responder may set its controls and return the result.
 int ShowModal(QDialog* dialog);
+
+// Opens a pop-up menu at a screen point without waiting for it; a responder only records it.
+void PopupMenu(QMenu* menu, const QPoint& at);
 
 // A message box of the application. The default answer is defaultButton, or the first of
 // Ok, Yes, No, Cancel among buttons.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/MainForm.h"
+#include "interaction/HitTests.h"
 #include "render/AnnotationGeometry.h"
 
 namespace vellumor {
@@ -21,28 +22,10 @@ QPainterPath Quad(const TTextMarkInt& m) {
   return path;
 }
 
-// Strictly inside the triangle a, b, c (barycentric test). The dot products are 64-bit: in 32 bits
-// they overflow for coordinates past 46,341 pixels, which a zoomed page reaches.
-bool PointInTriangle(int64_t px, int64_t py, int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
-  const int64_t acx = cx - ax, acy = cy - ay, abx = bx - ax, aby = by - ay, apx = px - ax, apy = py - ay;
-  const double cc = static_cast<double>(acx * acx + acy * acy), cb = static_cast<double>(acx * abx + acy * aby),
-               cp = static_cast<double>(acx * apx + acy * apy), bb = static_cast<double>(abx * abx + aby * aby),
-               bp = static_cast<double>(abx * apx + aby * apy);
-  const double den = cc * bb - cb * cb;
-  if (den == 0) return false;
-  const double u = (bb * cp - cb * bp) / den, w = (cc * bp - cb * cp) / den;
-  return u > 0 && w > 0 && u + w < 1;
-}
-
 }  // namespace
 
-bool TMainForm::clickontextmark(int32_t x, int32_t y, const TTextMarkInt& m) {
-  const int32_t left = std::min({m.x1, m.x2, m.x3, m.x4}), right = std::max({m.x1, m.x2, m.x3, m.x4});
-  const int32_t top = std::min({m.y1, m.y2, m.y3, m.y4}), bottom = std::max({m.y1, m.y2, m.y3, m.y4});
-  if (x < left || x > right || y < top || y > bottom) return false;
-  return PointInTriangle(x, y, m.x3, m.y3, m.x2, m.y2, m.x4, m.y4) ||
-         PointInTriangle(x, y, m.x4, m.y4, m.x1, m.y1, m.x3, m.y3);
-}
+// Bounds and the diagonal between the two triangles count as inside.
+bool TMainForm::clickontextmark(int32_t x, int32_t y, const TTextMarkInt& m) { return PointInTextMark(x, y, m); }
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "render/PaintBox.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "app/MainForm.h"
@@ -8,6 +9,24 @@ namespace vellumor {
 
 TPaintBox::TPaintBox(TMainForm* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
   setAutoFillBackground(false);
+  setMouseTracking(true);  // the cursor follows handles without a button held
+}
+
+void TPaintBox::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  owner_->PaintBox1MouseDown(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+void TPaintBox::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  owner_->PaintBox1MouseMove(event->modifiers(), p.x(), p.y());
+}
+
+// Qt's double click stands in for the second press: the double-click handler first, then the
+// press it belongs to.
+void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  owner_->PaintBox1DblClick();
+  mousePressEvent(event);
 }
 
 namespace {

@@ -159,12 +159,18 @@ TEST(TextMarkHitTest, EdgesDegenerateAndFarQuadrilaterals) {
     int x, y;
     bool inside;
   };
-  for (const Case c : {Case{50, 5, true}, Case{75, 15, true}, Case{50, 10, false} /* on the diagonal */,
-                       Case{0, 10, false}, Case{100, 10, false}, Case{50, 0, false}, Case{50, 20, false},
-                       Case{101, 10, false}})
+  // Bounds and the diagonal between the two triangles are inside.
+  for (const Case c : {Case{50, 5, true}, Case{75, 15, true}, Case{50, 10, true} /* on the diagonal */,
+                       Case{0, 10, true}, Case{100, 10, true}, Case{50, 0, true}, Case{50, 20, true},
+                       Case{101, 10, false}, Case{50, 21, false}, Case{-1, 0, false}})
     EXPECT_EQ(TMainForm::clickontextmark(c.x, c.y, box), c.inside) << c.x << "," << c.y;
-  // All corners on one line: no point is inside.
-  EXPECT_FALSE(TMainForm::clickontextmark(50, 10, TTextMarkInt{100, 10, 0, 10, 100, 10, 0, 10}));
+  // All corners on one line: the line itself, and nothing beside it.
+  EXPECT_TRUE(TMainForm::clickontextmark(50, 10, TTextMarkInt{100, 10, 0, 10, 100, 10, 0, 10}));
+  EXPECT_FALSE(TMainForm::clickontextmark(50, 11, TTextMarkInt{100, 10, 0, 10, 100, 10, 0, 10}));
+  // A slanted run: a point just outside a slanted edge misses.
+  const TTextMarkInt slant{110, 20, 10, 0, 100, 0, 20, 20};
+  EXPECT_FALSE(TMainForm::clickontextmark(11, 18, slant));
+  EXPECT_TRUE(TMainForm::clickontextmark(15, 10, slant));
   // A run 100,000 pixels long at a high zoom: its dot products pass 2^31 and still hit.
   const TTextMarkInt far{100000, 200, 0, 0, 100000, 0, 0, 200};
   EXPECT_TRUE(TMainForm::clickontextmark(50000, 50, far));

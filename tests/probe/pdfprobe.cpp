@@ -1,4 +1,4 @@
-// pdfprobe [--password P] [--detach DIR] [--objects] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
+// pdfprobe [--password P] [--hit POINTS [--zoom Z] [--only-text]] [--detach DIR] [--objects] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
 // pdfprobe --save OUT_DIR [--edit] [--no-annotation-read] FILE...: after reading (annotations and
 // fields not read with --no-annotation-read), each file is saved unchanged as
 // OUT_DIR/<stem>.pdf and, with --edit, edited (a line added to page 1, the last of two or more
@@ -91,6 +91,7 @@
 #include "ProbePictures.h"
 #include "ProbePageOps.h"
 #include "ProbeFormCsv.h"
+#include "ProbeHit.h"
 
 namespace fs = std::filesystem;
 
@@ -743,12 +744,27 @@ int main(int argc, char** argv) {
   std::vector<fs::path> files;
   fs::path combineout;   // --combine OUT: the inputs follow
   probe::formcsv::Options formcsv;  // --csv-import, --csv-export (ProbeFormCsv.h)
+  std::string hitspec;  // --hit POINTS [--zoom Z] [--only-text] (ProbeHit.h)
+  double hitzoom = 100;
+  bool hitonlytext = false;
   bool outline = false;  // --outline
   fs::path extractout;      // --extract OUT PAGES
   std::vector<int> extractpages;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (probe::formcsv::Parse(arg, i, argc, argv, formcsv)) continue;
+    if (arg == "--hit" && i + 1 < argc) {
+      hitspec = argv[++i];
+      continue;
+    }
+    if (arg == "--zoom" && i + 1 < argc) {
+      hitzoom = std::atof(argv[++i]);
+      continue;
+    }
+    if (arg == "--only-text") {
+      hitonlytext = true;
+      continue;
+    }
     if (arg == "--combine" && i + 1 < argc) {
       combineout = argv[++i];
       continue;
@@ -911,6 +927,11 @@ int main(int argc, char** argv) {
       PrintOutline(doc, f);
     }
     return 0;
+  }
+  if (!hitspec.empty()) {
+    int qargc = 1;
+    QApplication app(qargc, argv);
+    return probe::hit::Run(hitspec, hitzoom, hitonlytext, files, JsonString);
   }
   if (!startup.empty()) {
     int qargc = 1;

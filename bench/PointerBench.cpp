@@ -1,0 +1,99 @@
+// Presses on the page view: a page of 1,000 objects (text runs and filled squares, the first one
+// at the bottom of the drawing order) and 200 annotations, shown at 100 % in a 1000 x 800 window.
+// Each figure is one press through the page view's handler plus the repaint it asks for: a press
+// on the bottom object (every object above it is tested first), a miss on empty page area, and a
+// right click (which opens its menu through the modal hook). Goal: at most 16 ms each, one frame.
+//
+// Run: build-rel/bench/vellumor_bench pointer
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+#include "app/MainForm.h"
+#include "app/MiniPdf.h"
+#include "platform/ModalHook.h"
+#include "render/PaintBox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string CrowdedPage() {
+  std::string content;
+  // The bottom object: a large square under everything at the page's lower left.
+  content += "0.9 0.9 0.2 rg 20 20 60 60 re f\n";
+  for (int i = 1; i < 1000; ++i) {
+    const int x = 100 + (i % 20) * 24, y = 120 + (i / 20) * 13;
+    if (i % 2)
+      content += "BT /F1 8 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (w" + std::to_string(i) + ") Tj ET\n";
+    else
+      content += "0.2 0.4 0.8 rg " + std::to_string(x) + " " + std::to_string(y) + " 10 6 re f\n";
+  }
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  std::string annots;
+  for (int i = 0; i < 200; ++i) annots += std::to_string(5 + i) + " 0 R ";
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [" + annots +
+        "] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
+  d.Add(minipdf::Stream("", content));
+  for (int i = 0; i < 200; ++i) {
+    const int x = 100 + (i % 20) * 24, y = 700 + (i / 20) * 8;
+    d.Add("<< /Type /Annot /Subtype /Square /Rect [" + std::to_string(x) + " " + std::to_string(y) + " " +
+          std::to_string(x + 20) + " " + std::to_string(y + 6) + "] /C [1 0 0] >>");
+  }
+  return d.Build();
+}
+
+static bench::Register pointer("pointer_press_1000_objects_200_annotations", [] {
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "crowded.pdf";
+  {
+    FILE* f = std::fopen(file.c_str(), "wb");
+    const std::string bytes = CrowdedPage();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  bench::EnsureApplication();
+  vellumor::TMainForm form;
+  form.resize(1000, 800);
+  form.show();
+  form.PageControl2->setCurrentIndex(1);
+  if (!bench::OpenInWindow(form, file)) return uint64_t{0};
+  vellumor::SetModalResponder([](const vellumor::ModalRequest&) { return 0; });
+  form.PaintBox1->repaint();
+  QApplication::processEvents();
+  const vellumor::TPageRec& page = form.pages[0];
+  const double s = form.ViewDpi() / 72.0;
+  auto at = [&](double x, double y) {
+    return QPoint(page.paintposx + static_cast<int>(x * s), page.paintposy + page.pixheight - static_cast<int>(y * s));
+  };
+  struct Press {
+    const char* what;
+    QPoint where;
+    Qt::MouseButton button;
+  };
+  const Press presses[] = {{"press on the bottom object", at(30, 30), Qt::LeftButton},
+                           {"press on empty page area", at(580, 60), Qt::LeftButton},
+                           {"right click on empty page area", at(580, 60), Qt::RightButton}};
+  for (const Press& p : presses) {
+    std::vector<double> times;
+    for (int round = 0; round < 15; ++round) {
+      form.inzeigerselect = form.incanmoveselectedobjects = form.inmoveselectedobjects = false;
+      for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = false;
+      times.push_back(bench::BestSeconds(1, [&] {
+                        form.PaintBox1MouseDown(p.button, Qt::NoModifier, p.where.x(), p.where.y());
+                        form.PaintBox1->repaint();
+                      }) * 1000);
+    }
+    bench::Report(std::string(p.what) + " (ms, median, repaint included)", bench::MedianOf(times), "ms", "goal <= 16");
+  }
+  vellumor::SetModalResponder({});
+  return uint64_t{1};
+});
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The press on the page view: from the window point to page pixels of the current page, the
+// text-flow limit lines, the focus, and the routing to the context menus or the left-click
+// tools. Tools whose press routines do not exist yet stay disabled, so no row here stands in
+// for them.
+#include <QAction>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <cmath>
+
+#include "app/ColorShape.h"
+#include "app/MainForm.h"
+#include "interaction/HitTests.h"
+#include "interaction/PressContext.h"
+#include "render/BitmapPart.h"
+#include "render/PaintBox.h"
+
+namespace vellumor {
+
+namespace {
+bool IsChecked(const QAction* a) { return a && a->isChecked(); }
+}  // namespace
+
+bool TMainForm::MapPress(TPressContext& pc, int32_t x, int32_t y) {
+  pc.wx = x;
+  pc.wy = y;
+  if (!pageed) return false;
+  const double nr = std::nearbyint(pageed->value());
+  if (nr < 1 || nr > static_cast<double>(pages.Count())) return false;
+  pc.page = static_cast<int32_t>(nr);
+  apage = &pages[static_cast<uint32_t>(pc.page - 1)];
+  pc.W = apage->pixwidth;
+  pc.H = apage->pixheight;
+  pc.u = x - apage->paintposx;
+  pc.v = y - apage->paintposy;
+  UnturnPoint(PaintingState(*apage), pc.u, pc.v, pc.W, pc.H, pc.X, pc.Y);
+  pc.dpi = ViewDpi();
+  pc.zoom = zoomed ? zoomed->value() : 100.0;
+  return true;
+}
+
+void TMainForm::PaintBox1DblClick() { wasadoubleclick = true; }
+
+void TMainForm::PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x, int32_t y) {
+  if (inmoveselectedobjectsSpecial) {
+    inmoveselectedobjectsSpecial = false;
+    return;
+  }
+  TPressContext pc;
+  pc.button = button;
+  pc.shift = shift;
+  pc.doubleclick = wasadoubleclick;
+  wasadoubleclick = false;
+  if (!MapPress(pc, x, y)) return;
+
+  // The limit lines of the caret page: the two-pixel double lines the painter draws. Limits in
+  // double, saturated: a line parked at +-1e10 lies far outside instead of wrapping round.
+  auto R = [&](float v) { return SatRound(static_cast<double>(v) * pc.zoom / 100.0 * pc.dpi / 72.0); };
+  // Qt gives the scroll box the focus on any click into it: the lines count only when the last
+  // paint drew them, which it does while the view has the focus.
+  auto focused = [&] { return lastpaintwashilight && ScrollBox1 && ScrollBox1->hasFocus(); };
+  if (pc.page == cursorpage) {
+    if (focused() && R(maxflowx) <= pc.X && pc.X <= R(maxflowx) + 2) {
+      inmovemaxflow = true;
+      return;
+    }
+    if (focused() && R(maxflowy) <= pc.Y && pc.Y <= R(maxflowy) + 2) {
+      inmovemaxflowy = true;
+      return;
+    }
+    if (focused() && R(maxflowx2) - 2 <= pc.X && pc.X <= R(maxflowx2)) {
+      inmovemaxflow2 = true;
+      return;
+    }
+    if (focused() && R(maxflowy2) <= pc.Y && pc.Y <= R(maxflowy2) + 2) {
+      inmovemaxflowy2 = true;
+      return;
+    }
+  }
+
+  if (!nexttimenokeyeditsetfocus) {
+    if (keyedit) keyedit->setFocus();
+    // The limit lines show only while the view has the focus: paint them away.
+    if (lastpaintwashilight) PaintPageNr(cursorpage - 1);
+  }
+  nexttimenokeyeditsetfocus = false;
+
+  const bool zoomtool = IsChecked(Act(QStringLiteral("LupeBtn"))) ||
+                        (NewPicBtnchecked && IsChecked(Act(QStringLiteral("Bildzoomen1")))) ||
+                        (Textblock1checked && IsChecked(Act(QStringLiteral("Textblockzoomen1"))));
+  if (button == Qt::RightButton && !zoomtool && !NOEDITMode)
+    ShowContextMenuAtClick(pc);
+  else if (button == Qt::LeftButton || zoomtool)
+    DispatchLeftClickTool(pc);
+}
+
+void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
+  auto checked = [&](const char* name) { return IsChecked(Act(QString::fromLatin1(name))); };
+  auto startpoints = [&](bool& flag) {
+    brushcords.clear();
+    brushcords.emplace_back(pc.X, pc.Y);
+    flag = true;
+  };
+  if (inpolyline || inpolygon || inrevisioncloud) {
+    brushcords.emplace_back(pc.X, pc.Y);
+    return;
+  }
+  if (KommentarBtnchecked) {
+    if (checked("PolyLineAction")) return startpoints(inpolyline);
+    if (checked("PolygonAction")) return startpoints(inpolygon);
+    if (checked("Revisioncloud")) return startpoints(inrevisioncloud);
+    if (checked("MarkerHilightAction")) return startpoints(inmarker);
+    if (checked("AnnotationsFormsPencil1")) return startpoints(inpencil);
+    bool* start = checked("AnnotationsFormsRectangle1") ? &inrectstart
+                  : checked("AnnotationsFormsEllipse1") ? &inellstart
+                  : checked("ArrowAction")              ? &inarrowstart
+                  : checked("AnnotationsFormsLine1")    ? &inlinestart
+                                                        : nullptr;
+    if (start) {
+      linestartx = pc.X;
+      linestarty = pc.Y;
+      *start = true;
+      return;
+    }
+    if (checked("AnnotationsFormsFreehighlight1") || checked("RectFreeHiLight")) {
+      freehighlightstartx = pc.X;
+      freehighlightstarty = pc.Y;
+      infreehighlightstart = true;
+      return;
+    }
+  }
+  if (inpagecrop || inpagefinerot || inpagecopy) return PageToolPress(pc);
+  if (TextAddBtnchecked && (checked("Hervorheben1") || checked("Durchstreichen1") || checked("Unterstreichen1"))) {
+    textmarking = true;
+    textmarkingsx = textmarkingsx2 = pc.X;
+    textmarkingsy = textmarkingsy2 = pc.Y;
+    return;
+  }
+  if (GrafikBtnchecked && checked("PipetteBtn")) {
+    // The pipette reads the view's back buffer, not the screen.
+    if (Shape1 && paintbit && paintbit->image.valid(pc.wx, pc.wy))
+      Shape1->SetBrushColor(QColor(paintbit->image.pixel(pc.wx, pc.wy)));
+    return;
+  }
+  if (ZeigerBtnchecked && (IsChecked(Zeiger1Btn) || checked("Selection1")) && !pc.doubleclick)
+    return PointerToolPress(pc);
+  if (checked("HandBtn")) {
+    ziehen = true;
+    ziehvert = VertScrollbar ? VertScrollbar->value() : 0;
+    ziehhorz = HorzScrollBar ? HorzScrollBar->value() : 0;
+    ziehx = pc.wx;
+    ziehy = pc.wy;
+    return;
+  }
+  if (checked("LupeBtn")) DoLupe(pc.wx, pc.wy, pc.button, false, pc.shift);
+}
+
+void TMainForm::PaintBox1MouseMove(Qt::KeyboardModifiers, int32_t x, int32_t y) {
+  const bool dragging = inmoveselectedobjects || inzeigerselect || indragLinePoint || draging != 0 || ziehen ||
+                        inmovemaxflow || inmovemaxflow2 || inmovemaxflowy || inmovemaxflowy2;
+  if (!dragging && VertScrollbar && pageed) ChangePageWithClick(y);
+  TPressContext pc;
+  if (!MapPress(pc, x, y)) return;
+  // The cursor follows the handle under the pointer; the grab offsets belong to a drag.
+  const int32_t keep[2] = {ausx, ausy};
+  const float keepf[4] = {opointx, opointy, opointx2, opointy2};
+  setdragmod(pc.X, pc.Y);
+  ausx = keep[0], ausy = keep[1];
+  opointx = keepf[0], opointy = keepf[1], opointx2 = keepf[2], opointy2 = keepf[3];
+  if (inmoveselectedrotate)
+    setdragmod3(pc.X, pc.Y);
+  else
+    setdragmod2(pc.X, pc.Y);
+}
+
+}  // namespace vellumor
