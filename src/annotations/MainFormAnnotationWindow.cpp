@@ -199,6 +199,7 @@ void commentchanged(TMainForm& form) {
     form.nosaveundo = false;
   }
   form.SetStateToModified();
+  form.PruefeObObjekteAusgewaehlt();
 }
 
 void FillAnnotationWindow(TMainForm& form, bool fromfieldtree) {

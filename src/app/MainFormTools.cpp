@@ -354,6 +354,7 @@ bool TMainForm::DeHighlightAll() {
   }
   // The text caret goes with the selection.
   if (ScrollBox1 && ScrollBox1->hasFocus()) DestroyCaret();
+  PruefeObObjekteAusgewaehlt();
   return cleared;
 }
 

@@ -4,8 +4,10 @@
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QMenu>
+#include <functional>
 
 #include "app/ColorShape.h"
+#include "annotations/AnnotationForm.h"
 #include "app/MainForm.h"
 #include "interaction/HitTests.h"
 #include "interaction/PressContext.h"
@@ -27,8 +29,8 @@ struct TMenuDef {
 };
 
 constexpr TMenuDef kMenus[] = {
-    {"KommentarMenu", R"(| D&uplicate selected fields
-| Create multiple duplicates...
+    {"KommentarMenu", R"(Duplicateselectedfields1 | D&uplicate selected fields
+Createmultipleduplicates1 | Create multiple duplicates...
 -
 BringFormFieldToTheTop | Bring to the top
 BringFormFieldToTheBack | Bring to the back
@@ -158,6 +160,20 @@ void TMainForm::PopupPageViewMenu(QMenu* menu, int32_t x, int32_t y) {
 
 namespace {
 
+// The annotation menu's items that have no action of the window.
+std::function<void()> MenuOwnCommand(TMainForm& form, const QString& name) {
+  if (name == QLatin1String("Duplicateselectedfields1")) return [&form] { form.Duplicateselectedfields1Click(); };
+  if (name == QLatin1String("Createmultipleduplicates1")) return [&form] { form.Createmultipleduplicates1Click(); };
+  if (name == QLatin1String("BringFormFieldToTheTop")) return [&form] { form.BringFormFieldToTheTopExecute(); };
+  if (name == QLatin1String("BringFormFieldToTheBack")) return [&form] { form.BringFormFieldToTheBackExecute(); };
+  // "Delete" deletes the selected records of the annotation window's page, as its button does.
+  if (name == QLatin1String("DeleteKommentarAction"))
+    return [] {
+      if (AnnotationForm) AnnotationForm->DelComBtnClick();
+    };
+  return {};
+}
+
 QMenu* BuildMenu(TMainForm& form, const TMenuDef& def) {
   auto* root = new QMenu(&form);
   root->setObjectName(QString::fromLatin1(def.name));
@@ -177,7 +193,9 @@ QMenu* BuildMenu(TMainForm& form, const TMenuDef& def) {
       if (!action) {
         action = new QAction(caption, root);
         if (!name.isEmpty()) action->setObjectName(name);
-        action->setEnabled(false);
+        const std::function<void()> command = MenuOwnCommand(form, name);
+        action->setEnabled(static_cast<bool>(command));
+        if (command) QObject::connect(action, &QAction::triggered, root, command);
       }
       menu->addAction(action);
     }

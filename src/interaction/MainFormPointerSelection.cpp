@@ -2,9 +2,16 @@
 // annotations and fields, vertices of selected paths, the frame's border band, the selected
 // objects, and last the object under the pointer, whose selection it toggles.
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QDoubleSpinBox>
 #include <cmath>
 
+#include "annotations/AnnotationForm.h"
+#include "annotations/AnnotationWindow.h"
+#include "app/ColorComboBox.h"
 #include "app/ColorShape.h"
 #include "app/MainForm.h"
 #include "interaction/HitTests.h"
@@ -221,8 +228,25 @@ void TMainForm::SelectObjectAtClick(TPressContext& pc) {
     HitAnnotationAtClick(pc, false);
   }
   if (pc.found) return;
-  // No annotation under the press: the selected one lets go.
+  // No annotation under the press: pending edits go into the shown one, which lets go, and the
+  // window is emptied.
+  Timer1Timer(*this);
+  if (AnnotationForm) AnnotationForm->dontchangenow = true;
   if (pages.Count() > 0 && apage) apage->selcomment = 0;
+  if (TAnnotationForm* w = AnnotationForm) {
+    w->KommentarMemo->setPlainText(QString());
+    w->KommentarMemo->setEnabled(false);
+    w->CaptionEd->setText(QString());
+    w->CaptionEd->setEnabled(false);
+    w->MultilineCheck->setChecked(false);
+    w->CommentColorBox->setEnabled(false);
+    w->OpenUpCheck->setChecked(true);
+    w->OpenUpCheck->setEnabled(false);
+    w->IconBox->setCurrentIndex(0);
+    w->IconBox->setEnabled(false);
+    w->dontchangenow = false;
+  }
+  commentchanged(*this);
 
   pc.hit = false;
   framehandle();
