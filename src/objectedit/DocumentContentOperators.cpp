@@ -2,6 +2,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -17,9 +18,10 @@ std::string TransformNumberText(double value) {
   // Places after the point that keep 17 significant digits; the rest are written as zeros.
   const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value)))) + 1;
   const int places = std::clamp(17 - magnitude, 0, 17);
+  // to_chars: content numbers take a point whatever the locale (printf would write a comma).
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", places, value);
-  std::string text(buf);
+  const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, places);
+  std::string text(buf, written.ptr);
   if (places == 0) text += '.';
   text.append(static_cast<size_t>(17 - places), '0');
   return text;

@@ -66,6 +66,8 @@ bool NumberInRange(std::string_view s) {
 }
 
 bool WellFormedHex(std::string_view s) {
+  // The lexer ends a hexadecimal string at the first character that cannot be in one.
+  if (s.size() < 2 || s.back() != '>') return false;
   size_t digits = 0;
   for (size_t i = 1; i + 1 < s.size(); ++i) {
     const char c = s[i];
@@ -579,6 +581,8 @@ class TChecker {
         }
       } else if (t.kind == TPdfLexToken::kNumber) {
         if (!NumberInRange(s)) Add("a number beyond the limits of PDF/A");
+      } else if (t.kind == TPdfLexToken::kHexString) {
+        if (!WellFormedHex(s)) Add("a malformed hexadecimal string");
       } else if (t.kind == TPdfLexToken::kName) {
         const bool inlinespace = before == "/CS" || before == "/ColorSpace";
         if (s == "/DeviceCMYK" || (inlinespace && s == "/CMYK")) ColourSpaceName({}, "/DeviceCMYK");

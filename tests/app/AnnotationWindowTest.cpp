@@ -202,10 +202,16 @@ TEST(AnnotationWindow, SelectionFillsTheWindowAndMarksTheDocument) {
   // A kid without a name of its own shows its field's.
   t.Select(kRadioA, Qt::NoModifier, true);
   EXPECT_EQ(t.w.CaptionEd->text(), QStringLiteral("pick"));
-  EXPECT_FALSE(t.w.DuplicateBtn->isEnabled()) << "the duplicate command is not here yet";
+  EXPECT_TRUE(t.w.DuplicateBtn->isEnabled());
+  EXPECT_FALSE(t.w.DuplicateBtn->isHidden()) << "a radio button can be duplicated";
 
   t.Select(kPush);
   EXPECT_EQ(t.w.ButtonCaptionEd->text(), QStringLiteral("Push (me)")) << "shown without its escapes";
+
+  t.Select(kRadioA, Qt::NoModifier, true);
+  const uint32_t before = t.form.pages[0].annots->Count();
+  t.w.DuplicateBtn->click();
+  EXPECT_EQ(t.form.pages[0].annots->Count(), before + 1) << "the button runs the duplicate command";
 }
 
 TEST(AnnotationWindow, TypedValueIsCommittedOnceByTheTimerOrTheNextSelection) {

@@ -249,8 +249,13 @@ def check_one(args, src, line):
         meta = run(["pdfinfo", "-meta", str(out)])
         if meta and b"pdfaid" in meta.stdout:
             fails.append("pdfaid present in a file written without the claim")
+        # Content kept as the source had it may keep the source's warnings (0 clean, 3 warnings,
+        # 2 errors): never worse than the source.
         check = run(["qpdf", "--check", str(out)])
-        if check is None or check.returncode != 0:
+        source = run(["qpdf", "--check", str(src)])
+        severity = {0: 0, 3: 1, 2: 2}
+        if check is None or (check.returncode != 0 and (
+                source is None or severity.get(check.returncode, 9) > severity.get(source.returncode, 9))):
             fails.append("qpdf --check")
         return "without claim", fails
     return "not written", [] if c.get("message") else ["not written and no message"]
