@@ -41,6 +41,21 @@ void ResizeOffsets(int32_t code, int32_t x, int32_t y, int32_t hx, int32_t hy, i
   ausy = code == 7 || code == 8 ? 0 : y - hy;
 }
 
+// Both handle tests of the selection rectangle start alike: no drag yet; -1 when no pointer tool
+// holds a selection, else the turn the shown page is painted in (that page becomes apage).
+int32_t SelectionHandleState(TMainForm& f) {
+  f.dragmod2 = 0;
+  f.ausx = f.ausy = 0;
+  if (!((IsChecked(f.Zeiger1Btn) || IsChecked(f.Act(QStringLiteral("Selection1")))) && f.globalselected)) return -1;
+  int32_t state = f.viewrotation;
+  const double nr = f.pageed ? std::nearbyint(f.pageed->value()) : 0;
+  if (nr >= 1 && nr <= static_cast<double>(f.pages.Count())) {
+    f.apage = &f.pages[static_cast<uint32_t>(nr) - 1];
+    state = f.PaintingState(*f.apage);
+  }
+  return state;
+}
+
 }  // namespace
 
 void TMainForm::setcursor_(int32_t cur) {
@@ -151,15 +166,8 @@ void TMainForm::setdragmod(int32_t x, int32_t y) {
 }
 
 void TMainForm::setdragmod2(int32_t x, int32_t y) {
-  dragmod2 = 0;
-  ausx = ausy = 0;
-  if (!((IsChecked(Zeiger1Btn) || IsChecked(Act(QStringLiteral("Selection1")))) && globalselected)) return;
-  int32_t state = viewrotation;
-  const double nr = pageed ? std::nearbyint(pageed->value()) : 0;
-  if (nr >= 1 && nr <= static_cast<double>(pages.Count())) {
-    apage = &pages[static_cast<uint32_t>(nr) - 1];
-    state = PaintingState(*apage);
-  }
+  const int32_t state = SelectionHandleState(*this);
+  if (state < 0) return;
   const THandles h(globalrre.left, globalrre.top, globalrre.right, globalrre.bottom);
   for (int32_t code = 1; code <= 8; ++code) {
     if (PointNearHandle(h.x[code - 1], h.y[code - 1], x, y)) {
@@ -172,15 +180,8 @@ void TMainForm::setdragmod2(int32_t x, int32_t y) {
 }
 
 void TMainForm::setdragmod3(int32_t x, int32_t y) {
-  dragmod2 = 0;
-  ausx = ausy = 0;
-  if (!((IsChecked(Zeiger1Btn) || IsChecked(Act(QStringLiteral("Selection1")))) && globalselected)) return;
-  int32_t state = viewrotation;
-  const double nr = pageed ? std::nearbyint(pageed->value()) : 0;
-  if (nr >= 1 && nr <= static_cast<double>(pages.Count())) {
-    apage = &pages[static_cast<uint32_t>(nr) - 1];
-    state = PaintingState(*apage);
-  }
+  const int32_t state = SelectionHandleState(*this);
+  if (state < 0) return;
   const bool sideways = state == 1 || state == 2;
   const int32_t L = globalrre.left, T = globalrre.top, Rt = globalrre.right, B = globalrre.bottom;
   const int32_t mx = L + (Rt - L) / 2, my = T + (B - T) / 2;
