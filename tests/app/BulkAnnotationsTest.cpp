@@ -14,6 +14,7 @@
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
 #include "app/ObjectValueDialogs.h"
+#include "app/RecordCommandSupport.h"
 #include "platform/ModalHook.h"
 #include "support/TestSupport.h"
 
@@ -48,19 +49,8 @@ struct Window {
     return Open(dir / "in.pdf");
   }
   TDynaArray<TComment>& Records(uint32_t page) { return *form.pages[page].annots; }
-  void Run(const char* action) {
-    QAction* a = form.Act(QString::fromLatin1(action));
-    ASSERT_NE(a, nullptr) << action;
-    ASSERT_TRUE(a->isEnabled()) << action;
-    a->trigger();
-  }
-  fs::path Save(const char* name) {
-    const fs::path out = dir / name;
-    EXPECT_EQ(form.SavePDFNEW(out), 1);
-    const auto check = testsupport::Run({"qpdf", "--check", out.string()});
-    EXPECT_EQ(check.status, 0) << check.out;
-    return out;
-  }
+  void Run(const char* action) { recordcommands::RunAction(form, action); }
+  fs::path Save(const char* name) { return recordcommands::SaveChecked(form, dir / name); }
 };
 
 // Two pages with the same look; the second's MediaBox starts at x = 72, its text 72 further right.

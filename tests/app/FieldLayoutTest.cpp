@@ -13,6 +13,7 @@
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
 #include "app/ObjectValueDialogs.h"
+#include "app/RecordCommandSupport.h"
 #include "core/Random.h"
 #include "platform/ModalHook.h"
 #include "platform/widgets/RxSpinEdit.h"
@@ -90,19 +91,8 @@ struct Window {
     for (uint32_t i = 0; i < Records().Count(); ++i) Records()[i].selected = false;
     for (int32_t obj : objects) Object(obj)->selected = true;
   }
-  void Run(const char* action) {
-    QAction* a = form.Act(QString::fromLatin1(action));
-    ASSERT_NE(a, nullptr) << action;
-    ASSERT_TRUE(a->isEnabled()) << action;
-    a->trigger();
-  }
-  fs::path Save(const char* name) {
-    const fs::path out = dir / name;
-    EXPECT_EQ(form.SavePDFNEW(out), 1);
-    const auto check = testsupport::Run({"qpdf", "--check", out.string()});
-    EXPECT_EQ(check.status, 0) << check.out;
-    return out;
-  }
+  void Run(const char* action) { recordcommands::RunAction(form, action); }
+  fs::path Save(const char* name) { return recordcommands::SaveChecked(form, dir / name); }
 };
 
 struct TRect {
