@@ -183,6 +183,8 @@ class TMainForm : public QMainWindow, public TDocument {
 #include "annotations/MainFormFieldLayout.inc"
 #include "writer/MainFormSaveVariants.inc"
 #include "objectedit/MainFormObjectEdit.inc"
+#include "interaction/MainFormPointerRelease.inc"
+#include "interaction/MainFormPointerMove.inc"
 };
 
 // The one main window of the process (nullptr before it exists and after it is gone).

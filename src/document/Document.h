@@ -63,6 +63,8 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "pages/DocumentPageCommands.inc"
 #include "annotations/DocumentFieldLayout.inc"
 #include "writer/DocumentSaveVariants.inc"
+#include "objectedit/DocumentObjectTransform.inc"
+#include "document/DocumentDeferredLoading.inc"
 };
 
 }  // namespace vellumor
