@@ -19,12 +19,14 @@ usage: check_pdfa.py PDFPROBE FOLDER OUTDIR [--sample N] [--jobs N]
 --sample N takes every k-th file of the sorted list so that about N are saved (all without it).
 Prints one line per failed check, the counts, and exits 1 when any check failed."""
 import argparse
-import concurrent.futures
 import json
 import pathlib
 import re
 import subprocess
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "probe"))
+import corpus_runner  # noqa: E402
 
 TIMEOUT = 120
 
@@ -252,7 +254,7 @@ def check_one(args, src, line):
         # Content kept as the source had it may keep the source's warnings (0 clean, 3 warnings,
         # 2 errors): never worse than the source.
         check = run(["qpdf", "--check", str(out)])
-        source = run(["qpdf", "--check", str(src)])
+        source = corpus_runner.run(["qpdf", "--check", str(src)], timeout=TIMEOUT, source=src)
         severity = {0: 0, 3: 1, 2: 2}
         if check is None or (check.returncode != 0 and (
                 source is None or severity.get(check.returncode, 9) > severity.get(source.returncode, 9))):
@@ -281,25 +283,27 @@ def main():
     counts = {}
     reasons = {}
 
-    def one(src):
-        r = run([args.probe, "--save", args.outdir, "--pdfa", str(src)])
+    corpus_runner.sources(args.folder)
+
+    def one(src, r):
         if r is None:
             return src, "hung", ["the probe hung"], None
-        line = next((l for l in r.stdout.decode("utf-8", "replace").splitlines() if l.startswith("{")), None)
+        line = r.stdout if r.stdout.startswith("{") else None
         if r.returncode != 0 or line is None:
             return src, "crashed", [f"the probe failed ({r.returncode}): {r.stderr[-300:]!r}"], None
         kind, fails = check_one(args, src, line)
         return src, kind, fails, json.loads(line).get("cleanup")
 
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for src, kind, fails, c in pool.map(one, files):
-            counts[kind] = counts.get(kind, 0) + 1
-            if kind == "without claim":
-                for f in c.get("findings", []):
-                    reasons[f] = reasons.get(f, 0) + 1
-            for f in fails:
-                failed += 1
-                print(f"{src.name}: {f}")
+    # Several files a probe run (corpus_runner.probe_each): most of these files are small.
+    for src, kind, fails, c in corpus_runner.probe_each([args.probe, "--save", args.outdir, "--pdfa"], files, one,
+                                                        args.jobs, timeout=TIMEOUT):
+        counts[kind] = counts.get(kind, 0) + 1
+        if kind == "without claim":
+            for f in c.get("findings", []):
+                reasons[f] = reasons.get(f, 0) + 1
+        for f in fails:
+            failed += 1
+            print(f"{src.name}: {f}")
     print("saved:", ", ".join(f"{v} {k}" for k, v in sorted(counts.items())), f"of {len(files)}")
     for f, n in sorted(reasons.items(), key=lambda x: -x[1]):
         print(f"  without claim because of {f}: {n}")

@@ -16,28 +16,29 @@ protected file's password comes from its name and goes to the combiner for its a
 
 usage: combine_corpus.py PDFPROBE RENDERCOMPARE CORPUS [--jobs N] [--dpi N]"""
 import argparse
-import concurrent.futures
 import json
 import os
 import pathlib
 import re
-import subprocess
 import sys
 import tempfile
+
+import corpus_runner
 
 TIMEOUT_S = 600
 OUTLINE_SAMPLE = "py-pdf/006-pdflatex-outline_pdflatex-outline.pdf"
 
 
-def run(argv, timeout=TIMEOUT_S, **kw):
-    try:
-        return subprocess.run([str(a) for a in argv], capture_output=True, timeout=timeout, **kw)
-    except subprocess.TimeoutExpired:
-        return None
+def run(argv, timeout=TIMEOUT_S, source=None, text=False, **kw):
+    """The tool's run (bytes out unless text); an answer about a corpus file comes from the walks'
+    cache."""
+    return corpus_runner.run(argv, timeout, text=text, source=source, **kw)
 
 
 def text_of(argv, timeout=TIMEOUT_S):
-    r = run(argv, timeout, text=True, errors="replace")
+    """The tool's text output when it succeeds. The file asked about is the path in argv: the
+    answer about a corpus file (the sample's, asked for every file) comes from the cache."""
+    r = corpus_runner.run(argv, timeout, source=next((a for a in argv[1:] if isinstance(a, pathlib.Path)), None))
     return r.stdout if r is not None and r.returncode == 0 else None
 
 
@@ -124,10 +125,7 @@ def field_names(path):
 
 
 def renders(path, folder, stem, dpi):
-    run(["pdftoppm", "-r", dpi, "-png", path, pathlib.Path(folder) / stem])
-    pages = {}
-    for f in pathlib.Path(folder).glob(stem + "-*.png"):
-        pages[int(f.stem.rsplit("-", 1)[1])] = f
+    _, pages = corpus_runner.pdftoppm(["-r", dpi], path, folder, prefix=stem)
     return [pages[k] for k in sorted(pages)]
 
 
@@ -158,7 +156,7 @@ def check_file(args, pdf):
             return (pdf.name, ["combine failed: %s" % (r.stdout[-400:] + r.stderr[-400:] if r else "timeout")])
         # qpdf --check: 0 clean, 3 warnings, 2 errors. Ours is no worse than the input itself.
         severity = {0: 0, 3: 1, 2: 2}
-        own = run(["qpdf", "--check", pdf])
+        own = run(["qpdf", "--check", pdf], source=pdf)
         check = run(["qpdf", "--check", out])
         if check is None or severity.get(check.returncode, 3) > severity.get(own.returncode if own else 0, 3):
             problems.append("qpdf --check: %s" % (check.stdout.decode("latin-1")[-300:] if check else "timeout"))
@@ -210,16 +208,16 @@ def main():
     ap.add_argument("only", nargs="*")
     args = ap.parse_args()
     pdfs = sorted(p for p in pathlib.Path(args.corpus).rglob("*.pdf") if not args.only or p.name in args.only)
+    corpus_runner.sources(args.corpus)
     compared, failed = 0, 0
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for result in pool.map(lambda p: check_file(args, p), pdfs):
-            if result is None:
-                continue
-            compared += 1
-            name, problems = result
-            if problems:
-                failed += 1
-                print("FAIL %s: %s" % (name, "; ".join(problems)))
+    for result in corpus_runner.walk(lambda p: check_file(args, p), pdfs, args.jobs, corpus_runner.file_size):
+        if result is None:
+            continue
+        compared += 1
+        name, problems = result
+        if problems:
+            failed += 1
+            print("FAIL %s: %s" % (name, "; ".join(problems)))
     print("%d files combined and compared, %d differ" % (compared, failed))
     return 1 if failed or compared == 0 else 0
 

@@ -22,7 +22,6 @@ With --saved, every file is saved by the probe (--save) with "Read in form field
 on and off, and each saved file is checked against its source (compare_saved below):
 
     compare_annotations.py --saved PDFPROBE RENDERCOMPARE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
-import concurrent.futures
 import json
 import pathlib
 import re
@@ -31,6 +30,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import corpus_runner  # noqa: E402
 from probe_walk import password_of, run_probe, take_walk_option  # noqa: E402
 
 TIMEOUT_S = 120
@@ -47,8 +47,10 @@ DEVIATIONS = {
 def qpdf_json(path: pathlib.Path, password: str):
     """qpdf's pages, objects and form fields, or None when qpdf cannot read the file."""
     pw = [f"--password={password}"] if password else []
-    r = subprocess.run(["qpdf", *pw, "--json", "--json-key=pages", "--json-key=qpdf", "--json-key=acroform",
-                        str(path)], capture_output=True, timeout=TIMEOUT_S)
+    r = corpus_runner.run(["qpdf", *pw, "--json", "--json-key=pages", "--json-key=qpdf", "--json-key=acroform",
+                           str(path)], timeout=TIMEOUT_S, text=False, source=path)
+    if r is None:
+        raise subprocess.TimeoutExpired("qpdf", TIMEOUT_S)
     if r.returncode not in (0, 3) or not r.stdout:
         return None
     try:
@@ -204,12 +206,8 @@ def compare_fields(name, records, fields, failures):
 SAVED_DEVIATIONS = {}
 
 
-def run_tool(argv, timeout=TIMEOUT_S, text=True):
-    try:
-        return subprocess.run(argv, capture_output=True, timeout=timeout, text=text,
-                              errors="replace" if text else None)
-    except subprocess.TimeoutExpired:
-        return None
+def run_tool(argv, timeout=TIMEOUT_S, text=True, source=None):
+    return corpus_runner.run(argv, timeout=timeout, text=text, source=source)
 
 
 def page_refs(data):
@@ -455,7 +453,7 @@ def check_saved(args, index, path, reading):
         password = ""
     pw = [f"--password={password}"] if password else []
     # 1. qpdf --check: errors and warnings only where the source has them too.
-    src_check = run_tool(["qpdf", "--check"] + pw + [str(path)])
+    src_check = run_tool(["qpdf", "--check"] + pw + [str(path)], source=path)
     out_check = run_tool(["qpdf", "--check"] + pw + [str(out)])
     if out_check is None or qpdf_severity(out_check.returncode) > qpdf_severity(src_check.returncode if src_check else 2):
         failures.append(f"{tag}: qpdf --check exit {out_check.returncode if out_check else 'hang'}")
@@ -486,11 +484,10 @@ def check_saved(args, index, path, reading):
         for p in pages[:args.maxpages]:
             shots = []
             for which, f in (("src", path), ("out", out)):
-                prefix = work / f"{which}-{p}"
-                rr = run_tool(["pdftoppm", "-q", "-r", "72", "-png", "-f", str(p), "-l", str(p)]
-                              + (["-upw", password] if password else []) + [str(f), str(prefix)])
-                found = sorted(work.glob(f"{which}-{p}-*.png"))
-                shots.append(found[0] if rr is not None and found else None)
+                status, found = corpus_runner.pdftoppm(["-r", "72", "-f", p, "-l", p] +
+                                                       (["-upw", password] if password else []), f, work,
+                                                       prefix=f"{which}-{p}")
+                shots.append(found.get(p) if status is not None else None)
             if None not in shots:
                 pairs.append((p, shots[1], shots[0]))
         if pairs:
@@ -518,9 +515,9 @@ def main_saved(argv) -> int:
     args = ap.parse_args(argv)
     files = sorted(p for p in pathlib.Path(args.folder).rglob("*") if p.is_file() and p.suffix.lower() == ".pdf"
                    and (not args.files or p.name in args.files))
+    corpus_runner.sources(args.folder)
     tasks = [(i, f, reading) for i, f in enumerate(files) for reading in (True, False)]
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(lambda t: check_saved(args, *t), tasks))
+    results = corpus_runner.walk(lambda t: check_saved(args, *t), tasks, args.jobs, corpus_runner.file_size)
     failures, deviations = [], []
     annotations = fields = saved = 0
     for (i, f, reading), (fl, dv, a, n) in zip(tasks, results):
@@ -547,6 +544,7 @@ def main() -> int:
     args = sys.argv[1:]
     walk = take_walk_option(args)
     probe, folder = args[0], pathlib.Path(args[1])
+    corpus_runner.sources(folder)
     only = args[2:]
     files = sorted(p for p in folder.rglob("*") if p.is_file() and p.suffix.lower() == ".pdf"
                    and (not only or p.name in only))

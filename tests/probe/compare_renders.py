@@ -36,7 +36,7 @@ def run(cmd, timeout=600):
 def pages_of(folder, prefix):
     found = {}
     for name in os.listdir(folder):
-        m = re.fullmatch(re.escape(prefix) + r"-0*(\d+)\.png", name)
+        m = re.fullmatch(re.escape(prefix) + r"-0*(\d+)\.(?:png|ppm)", name)
         if m:
             found[int(m.group(1))] = os.path.join(folder, name)
     return found
@@ -98,8 +98,9 @@ def walk_file(args, pdf, render, printed):
     with tempfile.TemporaryDirectory(prefix="vel-render-") as tmp:
         ours_dir, print_dir = os.path.join(tmp, "ours"), os.path.join(tmp, "printed")
         # Poppler's render and the probe's runs side by side; rendering and printing are separate
-        # probe runs so that they run at once.
-        runs = [["pdftoppm", "-cropbox", "-hide-annotations", "-r", dpi, "-png"] + popw + [pdf, os.path.join(tmp, "pop")]]
+        # probe runs so that they run at once. Poppler's pages are read once: uncompressed (PPM),
+        # as encoding PNG costs it about as much as the render.
+        runs = [["pdftoppm", "-cropbox", "-hide-annotations", "-r", dpi] + popw + [pdf, os.path.join(tmp, "pop")]]
         if render:
             runs.append([args.pdfprobe] + probepw + ["--render", ours_dir, "--dpi", dpi, pdf])
         if printed:
@@ -123,7 +124,7 @@ def walk_file(args, pdf, render, printed):
         # them.
         poppler = dict(source)
         if annotated:
-            shown = run(["pdftoppm", "-cropbox", "-r", dpi, "-png"] + popw + [pdf, os.path.join(tmp, "popa")])
+            shown = run(["pdftoppm", "-cropbox", "-r", dpi] + popw + [pdf, os.path.join(tmp, "popa")])
             if shown is not None and shown.returncode == 0:
                 withannots = pages_of(tmp, "popa")
                 for page in annotated:
@@ -139,7 +140,7 @@ def walk_file(args, pdf, render, printed):
             prints = {}
             printfile = info.get("print", {}).get("file", "")
             if printfile and os.path.exists(printfile):
-                r = run(["pdftoppm", "-r", dpi, "-png", printfile, os.path.join(tmp, "prn")])
+                r = run(["pdftoppm", "-r", dpi, printfile, os.path.join(tmp, "prn")])
                 if r is not None and r.returncode == 0:
                     prints = pages_of(tmp, "prn")
             for page in sorted(source):

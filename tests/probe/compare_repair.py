@@ -13,13 +13,13 @@ Prints one line per failed check and per differing page, then the figures; exits
 failed or fewer than 95 % of the pages render equal."""
 import argparse
 import collections
-import concurrent.futures
 import json
 import pathlib
 import shutil
 import sys
 
-from compare_saves import compare_renders, page_count, qpdf_check, renders, run, text_of
+import corpus_runner
+from compare_saves import compare_renders, page_count, qpdf_check, renders, text_of
 from probe_walk import password_of, recorded_objects, take_walk_option
 
 GOAL = 0.95
@@ -43,17 +43,23 @@ def lost_characters(source, written):
     return "".join(sorted(lost.elements()))
 
 
-def check_file(args, index, path):
-    """(failures, pages compared, pages differing as text lines, milliseconds)"""
+def probe_argv(args, path):
+    """The probe's repair of path, into a folder of each probe run (several files a run)."""
+    password = password_of(path)
+    return [args.probe, "--save", str(pathlib.Path(args.outdir) / "repaired-{run}"), "--repair"] + \
+        (["--password", password] if password else [])
+
+
+def check_file(args, index, path, r):
+    """(failures, pages compared, pages differing as text lines, milliseconds); r is the probe's
+    run (corpus_runner.probe_each)."""
     password = password_of(path)
     work = pathlib.Path(args.outdir) / str(index)
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
-    argv = [args.probe, "--save", str(work), "--repair"] + (["--password", password] if password else []) + [str(path)]
-    r = run(argv)
     if r is None:
         return [f"{path}: the probe hung"], 0, [], 0
-    line = next((l for l in r.stdout.splitlines() if l.startswith("{")), None)
+    line = r.stdout if r.stdout.startswith("{") else None
     if r.returncode != 0 or line is None:
         return [f"{path}: the probe failed ({r.returncode})"], 0, [], 0
     probe = json.loads(line)
@@ -93,6 +99,7 @@ def check_file(args, index, path):
                 differing.append(f"{path}: page {a_png.stem.split('-')[-1]} renders differently")
     if not fails and not differing:
         shutil.rmtree(work, ignore_errors=True)
+        written.unlink(missing_ok=True)
     if fails and path.name in KNOWN:
         fails = [f"known fault ({KNOWN[path.name]}): {f}" for f in fails]
     return fails, compared, differing, float(result.get("ms", 0))
@@ -110,6 +117,7 @@ def main():
     p.add_argument("--jobs", type=int, default=1)
     args = p.parse_args(args_list)
     shutil.rmtree(args.outdir, ignore_errors=True)
+    corpus_runner.sources(args.folder)
     files = sorted(pathlib.Path(args.folder).rglob("*.pdf"))
     if walk:
         files = [f for f in files if recorded_objects(walk, f) not in ("hang",) and
@@ -117,18 +125,19 @@ def main():
     failed = compared = 0
     differing = []
     ms = 0.0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for fails, n, diff, t in pool.map(lambda ip: check_file(args, *ip), enumerate(files)):
-            compared += n
-            differing += diff
-            ms += t
-            if fails and fails[0].startswith("known fault"):
-                for f in fails:
-                    print(f)
-            elif fails:
-                failed += 1
-                for f in fails:
-                    print(f)
+    index = {str(f): i for i, f in enumerate(files)}
+    for fails, n, diff, t in corpus_runner.probe_each(lambda f: probe_argv(args, f), files,
+                                                      lambda f, r: check_file(args, index[str(f)], f, r), args.jobs):
+        compared += n
+        differing += diff
+        ms += t
+        if fails and fails[0].startswith("known fault"):
+            for f in fails:
+                print(f)
+        elif fails:
+            failed += 1
+            for f in fails:
+                print(f)
     for d in differing:
         print(d)
     equal = compared - len(differing)

@@ -18,7 +18,6 @@ usage: compare_saves.py PDFPROBE RENDERCOMPARE FOLDER OUTDIR [--jobs N] [--dpi N
 With --walk (probe_walk's record), files the walk saw fail to open are not run again.
 Prints one line per failed check and "N passed, N failed"; exits 1 when any check failed."""
 import argparse
-import concurrent.futures
 import datetime
 import os
 import json
@@ -28,16 +27,9 @@ import shutil
 import subprocess
 import sys
 
+import corpus_runner
+from corpus_runner import TIMEOUT_S, run
 from probe_walk import password_of, recorded_objects, take_walk_option
-
-TIMEOUT_S = 300
-
-
-def run(argv, timeout=TIMEOUT_S, text=True):
-    try:
-        return subprocess.run(argv, capture_output=True, timeout=timeout, text=text, errors="replace" if text else None)
-    except subprocess.TimeoutExpired:
-        return None
 
 
 def pw(password):
@@ -49,12 +41,12 @@ def poppler_pw(password):
 
 
 def qpdf_check(path, password):
-    r = run(["qpdf", "--check"] + pw(password) + [str(path)])
+    r = run(["qpdf", "--check"] + pw(password) + [str(path)], source=path)
     return None if r is None else r.returncode
 
 
 def page_count(path, password):
-    r = run(["pdfinfo"] + poppler_pw(password) + [str(path)])
+    r = run(["pdfinfo"] + poppler_pw(password) + [str(path)], source=path)
     if r is None or r.returncode != 0:
         return None
     m = re.search(r"^Pages:\s+(\d+)", r.stdout, re.M)
@@ -65,7 +57,7 @@ def text_of(path, password, first=None, last=None):
     argv = ["pdftotext", "-q"] + poppler_pw(password)
     if first:
         argv += ["-f", str(first), "-l", str(last)]
-    r = run(argv + [str(path), "-"])
+    r = run(argv + [str(path), "-"], source=path)
     return None if r is None else r.stdout
 
 
@@ -80,7 +72,7 @@ def without_new_form_fonts(fonts_out, fonts_src):
 
 
 def fonts_of(path, password):
-    r = run(["pdffonts"] + poppler_pw(password) + [str(path)])
+    r = run(["pdffonts"] + poppler_pw(password) + [str(path)], source=path)
     if r is None or r.returncode != 0:
         return None
     rows = r.stdout.splitlines()[2:]
@@ -93,7 +85,7 @@ INFO_TEXTS = ("Title", "Subject", "Keywords", "Author", "Creator", "Producer")
 
 def info_of(path, password):
     """pdfinfo's texts, and its dates as UTC moments (a date without a zone read as UTC)."""
-    r = run(["pdfinfo", "-isodates"] + poppler_pw(password) + [str(path)])
+    r = run(["pdfinfo", "-isodates"] + poppler_pw(password) + [str(path)], source=path)
     if r is None or r.returncode != 0:
         return None
     values = {}
@@ -132,19 +124,19 @@ def attachments_of(path, password, folder):
 def outline_of(path, password, source=False):
     """mutool show outline without the open/closed mark: items are written without /Count. A
     source MuPDF reads only with warnings (a damaged table) is no yardstick: None."""
-    r = run(["mutool", "show"] + (["-p", password] if password else []) + [str(path), "outline"])
+    r = run(["mutool", "show"] + (["-p", password] if password else []) + [str(path), "outline"], source=path)
     if r is None or r.returncode != 0 or (source and re.search(r"warning|error", r.stderr)):
         return None
     return re.sub(r"(?m)^[-+|]", "", r.stdout)
 
 
 def dests_of(path, password):
-    r = run(["pdfinfo", "-dests"] + poppler_pw(password) + [str(path)])
+    r = run(["pdfinfo", "-dests"] + poppler_pw(password) + [str(path)], source=path)
     return None if r is None or r.returncode != 0 else r.stdout
 
 
 def images_of(path, password):
-    r = run(["pdfimages", "-list"] + poppler_pw(password) + [str(path)])
+    r = run(["pdfimages", "-list"] + poppler_pw(password) + [str(path)], source=path)
     if r is None or r.returncode != 0:
         return None
     rows = []
@@ -158,7 +150,7 @@ def images_of(path, password):
 
 def page_sizes(path, password, last):
     """{page: (width, height)} in points as Poppler gives them."""
-    r = run(["pdfinfo", "-f", "1", "-l", str(last)] + poppler_pw(password) + [str(path)])
+    r = run(["pdfinfo", "-f", "1", "-l", str(last)] + poppler_pw(password) + [str(path)], source=path)
     sizes = {}
     if r is not None:
         for m in re.finditer(r"^Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+)", r.stdout, re.M):
@@ -168,7 +160,7 @@ def page_sizes(path, password, last):
 
 def references(path, password):
     """(present object numbers, set of referenced numbers) from qpdf --json."""
-    r = run(["qpdf", "--json=2", "--json-key=qpdf"] + pw(password) + [str(path)])
+    r = run(["qpdf", "--json=2", "--json-key=qpdf"] + pw(password) + [str(path)], source=path)
     if r is None or not r.stdout:
         return None
     try:
@@ -200,16 +192,16 @@ def references(path, password):
 
 
 def renders(path, password, folder, dpi, first=None, last=None):
-    folder.mkdir(parents=True, exist_ok=True)
-    argv = ["pdftoppm", "-q", "-r", str(dpi), "-png"] + poppler_pw(password)
-    if first:
-        argv += ["-f", str(first), "-l", str(last)]
-    r = run(argv + [str(path), str(folder / "p")])
-    if r is None:
+    """{page: file} of Poppler's render of the pages first to last (all without first); None on a
+    hang. A source file is rendered whole once for every walk and pass (corpus_runner's cache)."""
+    options = ["-r", dpi] + poppler_pw(password)
+    if first and not corpus_runner._is_source(path):
+        options += ["-f", first, "-l", last]
+    status, pages = corpus_runner.pdftoppm(options, path, folder)
+    if status is None:
         return None
-    pages = {}
-    for f in folder.glob("p-*.png"):
-        pages[int(f.stem.split("-")[-1])] = f
+    if first:
+        pages = {p: f for p, f in pages.items() if first <= p <= last}
     return pages
 
 
@@ -221,20 +213,29 @@ def compare_renders(rendercompare, pairs):
     return [line.split()[0] == "0" for line in r.stdout.splitlines()]
 
 
-def check_file(args, index, path):
+def walk_says_unopened(args, path):
+    """True when the walk recorded that the file does not open: it is not saved then."""
+    recorded = recorded_objects(args.walk, path) if args.walk and not password_of(path) else None
+    return recorded not in (None, "hang") and (recorded[0] is None or not recorded[0].get("ok"))
+
+
+def probe_argv(args, path):
+    """The probe's save and edit of path, into a folder of each probe run (several files a run)."""
     password = password_of(path)
-    recorded = recorded_objects(args.walk, path) if args.walk and not password else None
-    if recorded not in (None, "hang") and (recorded[0] is None or not recorded[0].get("ok")):
-        return [], 0
+    return [args.probe, "--save", str(pathlib.Path(args.outdir) / "saved-{run}"), "--edit"] + \
+        (["--password", password] if password else [])
+
+
+def check_file(args, index, path, r):
+    """The checks of path's save and edit; r is the probe's run (corpus_runner.probe_each)."""
+    password = password_of(path)
     work = pathlib.Path(args.outdir) / str(index)
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     failures = []
-    argv = [args.probe, "--save", str(work), "--edit"] + (["--password", password] if password else []) + [str(path)]
-    r = run(argv, timeout=TIMEOUT_S * 2)
     if r is None:
         return [f"{path.name}: the probe hung"], 0
-    line = next((l for l in r.stdout.splitlines() if l.startswith("{")), None)
+    line = r.stdout if r.stdout.startswith("{") else None
     if r.returncode != 0 or line is None:
         return [f"{path.name}: the probe failed ({r.returncode}): {r.stderr[-400:]}"], 0
     probe = json.loads(line)
@@ -244,12 +245,12 @@ def check_file(args, index, path):
     source_pages = page_count(path, password)
     source_check = qpdf_check(path, password)
     source_refs = references(path, password)
-    source_encrypted = run(["qpdf", "--is-encrypted", str(path)]).returncode == 0
+    source_encrypted = run(["qpdf", "--is-encrypted", str(path)], source=path).returncode == 0
     attachments_only = False
     if source_encrypted:
         # Only embedded files encrypted (streams and strings in the clear): the save writes them
         # decrypted, after their password, into a plain file.
-        shown = run(["qpdf", "--show-encryption"] + pw(password) + [str(path)])
+        shown = run(["qpdf", "--show-encryption"] + pw(password) + [str(path)], source=path)
         if shown is not None and re.search(r"^stream encryption method: none$", shown.stdout, re.M) and \
                 re.search(r"^string encryption method: none$", shown.stdout, re.M):
             source_encrypted = False
@@ -370,6 +371,10 @@ def check_file(args, index, path):
                         failures.append(f"{tag}: page {a.stem.split('-')[-1]} renders differently")
     if not failures:
         shutil.rmtree(work, ignore_errors=True)
+        for kind in ("save", "edit"):
+            written = (probe.get(kind) or {}).get("file")
+            if written:
+                pathlib.Path(written).unlink(missing_ok=True)
     return failures, checks
 
 
@@ -387,12 +392,18 @@ def main():
     walk = take_walk_option(argv)
     args = ap.parse_args(argv)
     args.walk = walk
+    corpus_runner.sources(args.folder)
     files = sorted(p for p in pathlib.Path(args.folder).rglob("*") if p.is_file() and p.suffix.lower() == ".pdf")
     if not files:
         print(f"no PDF files under {args.folder}")
         return 1
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(lambda a: check_file(args, *a), enumerate(files)))
+    shutil.rmtree(args.outdir, ignore_errors=True)
+    index = {str(f): i for i, f in enumerate(files)}
+    todo = [f for f in files if not walk_says_unopened(args, f)]
+    checked = dict(zip(map(str, todo), corpus_runner.probe_each(
+        lambda f: probe_argv(args, f), todo, lambda f, r: check_file(args, index[str(f)], f, r), args.jobs,
+        timeout=TIMEOUT_S * 2)))
+    results = [checked.get(str(f), ([], 0)) for f in files]
     failed = passed = 0
     for failures, checks in results:
         for f in failures:

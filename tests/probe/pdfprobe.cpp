@@ -58,6 +58,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -446,6 +447,14 @@ Probe ProbeFile(vellumor::TDocument& form, int& messages, const fs::path& path, 
   return p;
 }
 
+// A render file is read once, by the comparison: Qt's PNG quality 80 is zlib's fastest level,
+// which writes in about half the time of the default for files a few times larger.
+bool WriteRenderPng(const QImage& image, const fs::path& out) {
+  QImageWriter writer(QString::fromStdString(out.string()), "PNG");
+  writer.setQuality(80);
+  return writer.write(image.convertToFormat(QImage::Format_RGB888));
+}
+
 // Paints the chosen pages into pictures and writes them as PNG files.
 // Pictures and prints show the pages as exported with no tool chosen: no field borders of the
 // tools, whether or not the file was rendered before it was printed.
@@ -489,7 +498,7 @@ void RenderPages(vellumor::TMainForm& form, const RenderOptions& opt, const fs::
     r.annots = rec.annots ? static_cast<int>(rec.annots->Count()) : 0;
     const fs::path out = opt.dir / (file.stem().string() + "-" + std::to_string(page) + ".png");
     r.ok = !r.toolarge && r.width > 0 && r.height > 0 &&
-           (!opt.write || image.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(out.string()), "PNG"));
+           (!opt.write || WriteRenderPng(image, out));
     p.rendered.push_back(r);
     // A document of many pages keeps only the objects of the pages in hand.
     if (page % 10 == 0) form.deinterpretall();

@@ -1,0 +1,217 @@
+"""What the corpus walks share: running a tool with a hang limit, walking files with a pool of
+workers (largest first, so no long file is left running alone at the end), and the answers of
+the oracle tools about source files kept once for every walk.
+
+Several walks ask qpdf and Poppler the same questions about the same source file (the saves, the
+repair and the saved annotations each check the source with qpdf --check, read its text and
+render its pages). With VELLUMOR_ORACLE_CACHE naming a folder (ctest sets one in the build
+folder), the answer of a tool about a file under a folder given to `sources()` is kept there,
+keyed by the file's path, size and modification time, the tool's own file and the arguments, and
+read back by later questions. Files the walks write are never under a source folder, so their
+answers are always fresh."""
+import concurrent.futures
+import hashlib
+import json
+import locale
+import os
+import pathlib
+import pickle
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+
+TIMEOUT_S = 300
+_SOURCES = []  # resolved folders whose files do not change during a run
+_MARK = "\0SOURCE\0"  # stands for the source file in a cache key, so its place in argv counts
+
+
+def sources(*folders):
+    """Declares folders whose files are inputs the walks only read."""
+    for f in folders:
+        _SOURCES.append(pathlib.Path(f).resolve())
+
+
+def _cache_dir():
+    d = os.environ.get("VELLUMOR_ORACLE_CACHE")
+    return pathlib.Path(d) if d else None
+
+
+def _is_source(path):
+    p = pathlib.Path(path).resolve()
+    return any(p == s or s in p.parents for s in _SOURCES)
+
+
+def _key(argv, source):
+    """The cache entry of argv about source, or None when the answer is not to be kept."""
+    folder = _cache_dir()
+    if folder is None or source is None or not _is_source(source):
+        return None
+    st = os.stat(source)
+    tool = shutil.which(str(argv[0])) or str(argv[0])
+    try:
+        tst = os.stat(tool)
+        tool_id = (tool, tst.st_size, tst.st_mtime_ns)
+    except OSError:
+        tool_id = (tool,)
+    resolved = str(pathlib.Path(source).resolve())
+    args = [_MARK if str(a) == str(source) else str(a) for a in argv[1:]]
+    text = json.dumps([resolved, st.st_size, st.st_mtime_ns, tool_id, args])
+    return folder / hashlib.sha1(text.encode()).hexdigest()
+
+
+def _decoded(data):
+    # As subprocess.run(text=True) gives it: the locale's encoding, universal newlines.
+    text = data.decode(locale.getpreferredencoding(False), "replace")
+    return text.replace("\r\n", "\n").replace("\r", "\n")
+
+
+def run(argv, timeout=TIMEOUT_S, text=True, source=None, **kw):
+    """subprocess.run(argv) with its output captured; None when it hangs. With source (the file
+    argv asks about), the answer about a source file is kept and read back (see above)."""
+    argv = [str(a) for a in argv]
+    if isinstance(kw.get("input"), str) and not any(k in kw for k in ("encoding", "errors")):
+        kw["input"] = kw["input"].encode(locale.getpreferredencoding(False))
+    key = _key(argv, source) if not kw else None
+    if key is not None and key.exists():
+        with open(key, "rb") as f:
+            status, out, err = pickle.load(f)
+    else:
+        try:
+            r = subprocess.run(argv, capture_output=True, timeout=timeout, **kw)
+        except subprocess.TimeoutExpired:
+            return None
+        if "text" in kw or "encoding" in kw or "errors" in kw or "universal_newlines" in kw:
+            return r
+        status, out, err = r.returncode, r.stdout, r.stderr
+        if key is not None:
+            _store_file(key, pickle.dumps((status, out, err)))
+    if text:
+        out, err = _decoded(out), _decoded(err)
+    return subprocess.CompletedProcess(argv, status, out, err)
+
+
+def _store_file(key, data):
+    key.parent.mkdir(parents=True, exist_ok=True)
+    fd, part = tempfile.mkstemp(dir=key.parent, prefix=".part-")
+    with os.fdopen(fd, "wb") as f:
+        f.write(data)
+    os.replace(part, key)
+
+
+def poppler_pages(folder, prefix="p"):
+    """{page: file} of the pages pdftoppm wrote as folder/prefix-N.ext."""
+    found = {}
+    pattern = re.compile(re.escape(prefix) + r"-0*(\d+)\.(?:png|ppm|pgm|pbm)")
+    for name in os.listdir(folder) if os.path.isdir(folder) else []:
+        m = pattern.fullmatch(name)
+        if m:
+            found[int(m.group(1))] = pathlib.Path(folder) / name
+    return found
+
+
+def pdftoppm(options, path, folder, prefix="p", timeout=TIMEOUT_S, keep=True):
+    """Renders path with `pdftoppm -q OPTIONS PATH folder/prefix`: (status or None on a hang,
+    {page: file}). Pages are written without compression (PPM: each is read once, and encoding
+    PNG costs Poppler as much as the render), but a source file's renders are kept in the cache
+    as PNG, unless keep is false (one use only), and the files returned are there."""
+    options = [str(o) for o in options if o not in ("-png", "-q")]
+    key = _key(["pdftoppm"] + options + ["-png", str(path)], path) if keep else None
+    if key is None:
+        pathlib.Path(folder).mkdir(parents=True, exist_ok=True)
+        r = run(["pdftoppm", "-q"] + options + [path, pathlib.Path(folder) / prefix], timeout=timeout, text=False)
+        return (None if r is None else r.returncode), poppler_pages(folder, prefix)
+    done = key.with_suffix(".d")
+    if not done.is_dir():
+        key.parent.mkdir(parents=True, exist_ok=True)
+        part = pathlib.Path(tempfile.mkdtemp(dir=key.parent, prefix=".part-"))
+        r = run(["pdftoppm", "-q"] + options + ["-png", path, part / "p"], timeout=timeout, text=False)
+        if r is None:
+            shutil.rmtree(part, ignore_errors=True)
+            return None, {}
+        (part / "status").write_text(str(r.returncode))
+        try:
+            os.rename(part, done)
+        except OSError:
+            shutil.rmtree(part, ignore_errors=True)  # another walk kept the same renders first
+    return int((done / "status").read_text()), poppler_pages(done)
+
+
+def walk(check, items, jobs, size=None):
+    """[check(item)] in the order of items, jobs at a time; with size (item -> number), the
+    largest items start first."""
+    order = sorted(range(len(items)), key=lambda i: -size(items[i])) if size else range(len(items))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        futures = {i: pool.submit(check, items[i]) for i in order}
+        return [futures[i].result() for i in range(len(items))]
+
+
+def file_size(item):
+    """The size of a path, or of the first path in a tuple: `walk`'s size for files."""
+    path = next((x for x in item if isinstance(x, (str, os.PathLike))), None) if isinstance(item, tuple) else item
+    try:
+        return os.path.getsize(path)
+    except (OSError, TypeError):
+        return 0
+
+
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
+
+
+def probe_each(argv, files, check, jobs, batch=8, timeout=TIMEOUT_S):
+    """[check(file, run)] for every file, run being the probe's result for that file as if it had
+    run alone as `argv + [file]` (returncode, the file's JSON line, standard error), or None when
+    it hung. argv may be a function of the file (files with the same argv share runs); "{run}" in
+    its items becomes a number of its own for each probe process (an output folder a run).
+
+    The probe takes several files a run and prints one line for each: starting it costs more
+    than many a small file (Qt and the sanitizers set up, the leak check at the end), so files go
+    in batches of `batch`, jobs batches at a time, largest files first. A batch that does not end
+    cleanly (a crash, a hang, a sanitizer's report, a leak) is run again one file a process, so
+    every failure is the file's own and keeps its own standard error."""
+    files = list(files)
+    argv_of = argv if callable(argv) else (lambda f: argv)
+    groups = {}
+    for f in sorted(files, key=lambda f: -file_size(f)):
+        groups.setdefault(tuple(str(a) for a in argv_of(f)), []).append(f)
+    batches = [(list(a), fs[i:i + batch]) for a, fs in groups.items() for i in range(0, len(fs), max(1, batch))]
+    batches.sort(key=lambda b: -file_size(b[1][0]))
+    numbers = iter(range(1 << 30))
+    lock = threading.Lock()
+
+    def start(args, group, limit):
+        with lock:
+            n = next(numbers)
+        return run([a.replace("{run}", str(n)) for a in args] + [str(f) for f in group], timeout=limit)
+
+    def alone(args, f):
+        r = start(args, [f], timeout)
+        if r is None:
+            return None
+        line = next((l for l in r.stdout.splitlines() if l.startswith("{")), "")
+        return subprocess.CompletedProcess(r.args, r.returncode, line, r.stderr)
+
+    def together(work):
+        args, group = work
+        r = start(args, group, timeout * len(group)) if len(group) > 1 else None
+        lines = {}
+        if r is not None and r.returncode == 0 and not any(m in r.stderr for m in SANITIZER_MARKS):
+            for l in r.stdout.splitlines():
+                if l.startswith("{"):
+                    try:
+                        name = json.loads(l).get("file")
+                    except ValueError:
+                        continue
+                    lines.setdefault(name, l)
+        if all(str(f) in lines for f in group):
+            runs = [subprocess.CompletedProcess(r.args, 0, lines[str(f)], "") for f in group]
+        else:
+            runs = [alone(args, f) for f in group]
+        return [check(f, x) for f, x in zip(group, runs)]
+
+    done = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        for (_, group), results in zip(batches, pool.map(together, batches)):
+            done.update(zip(map(str, group), results))
+    return [done[str(f)] for f in files]
