@@ -424,19 +424,25 @@ def qpdf_severity(status):
     return {0: 0, 3: 1, 2: 2}.get(status, 2)
 
 
-def check_saved(args, index, path, reading):
-    """The four checks of one file saved with reading on or off: failures, deviations, counts."""
+def saving_argv(args, path, reading):
+    """The probe's save of path with reading on or off, into a folder of each probe run."""
+    password = password_of(path)
+    folder = pathlib.Path(args.outdir) / f"saved-{'on' if reading else 'off'}-{{run}}"
+    return [args.probe, "--save", str(folder)] + ([] if reading else ["--no-annotation-read"]) + \
+        (["--password", password] if password else [])
+
+
+def check_saved(args, index, path, reading, r):
+    """The four checks of one file saved with reading on or off: failures, deviations, counts.
+    r is the probe's run (corpus_runner.probe_each)."""
     password = password_of(path)
     tag = f"{path.name} (reading {'on' if reading else 'off'})"
     work = pathlib.Path(args.outdir) / f"{index}-{'on' if reading else 'off'}"
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
-    argv = [args.probe, "--save", str(work)] + ([] if reading else ["--no-annotation-read"])
-    argv += (["--password", password] if password else []) + [str(path)]
-    r = run_tool(argv, timeout=TIMEOUT_S * 2)
     if r is None:
         return [f"{tag}: the probe hung"], [], 0, 0
-    line = next((l for l in r.stdout.splitlines() if l.startswith("{")), None)
+    line = r.stdout if r.stdout.startswith("{") else None
     if r.returncode != 0 or line is None:
         return [f"{tag}: the probe failed ({r.returncode}): {r.stderr[-400:]}"], [], 0, 0
     probe = json.loads(line)
@@ -499,6 +505,7 @@ def check_saved(args, index, path, reading):
                     failures.append(f"{tag}: page {p} renders differently")
     if not failures:
         shutil.rmtree(work, ignore_errors=True)
+        out.unlink(missing_ok=True)
     return failures, deviations, annotations, fields
 
 
@@ -516,8 +523,16 @@ def main_saved(argv) -> int:
     files = sorted(p for p in pathlib.Path(args.folder).rglob("*") if p.is_file() and p.suffix.lower() == ".pdf"
                    and (not args.files or p.name in args.files))
     corpus_runner.sources(args.folder)
+    shutil.rmtree(args.outdir, ignore_errors=True)
+    index = {str(f): i for i, f in enumerate(files)}
+    checked = {}
+    for reading in (True, False):
+        results = corpus_runner.probe_each(lambda f: saving_argv(args, f, reading), files,
+                                           lambda f, r: check_saved(args, index[str(f)], f, reading, r), args.jobs,
+                                           timeout=TIMEOUT_S * 2)
+        checked.update(((str(f), reading), x) for f, x in zip(files, results))
     tasks = [(i, f, reading) for i, f in enumerate(files) for reading in (True, False)]
-    results = corpus_runner.walk(lambda t: check_saved(args, *t), tasks, args.jobs, corpus_runner.file_size)
+    results = [checked[(str(f), reading)] for _, f, reading in tasks]
     failures, deviations = [], []
     annotations = fields = saved = 0
     for (i, f, reading), (fl, dv, a, n) in zip(tasks, results):

@@ -15,13 +15,14 @@ missing pictures) and exits 1 when the share of equal pages is below --min-share
 With --walk the rows come from a walk recorded by render_walk.py (which renders and prints every
 file in one probe run, for this pass and compare_prints.py) instead of a walk of its own."""
 import argparse
-import concurrent.futures
 import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
+
+import corpus_runner
 
 COMPARE_TIMEOUT_S = 120  # one pair; a batch of n pairs gets n times this
 
@@ -85,34 +86,24 @@ def probe_line(probe):
     return info
 
 
-def walk_file(args, pdf, render, printed):
-    """One file through the probe (--render and/or --print) and the comparisons:
-    {"render": rows, "print": rows} for the kinds asked for, None when Poppler cannot render it.
-    Both kinds compare with the same Poppler render of the source (crop box; annotations shown
+def walk_file(args, pdf, render, printed, probes, ours_dir):
+    """One file's comparisons: {"render": rows, "print": rows} for the kinds asked for, None when
+    Poppler cannot render it. probes are the file's probe runs (--render into ours_dir, --print);
+    both kinds compare with the same Poppler render of the source (crop box; annotations shown
     only on pages that have them)."""
     kind, password = password_of(pdf)
     popw = (["-opw" if kind == "O" else "-upw", password] if password else [])
-    probepw = (["--password", password] if password else [])
     mupw = (["-p", password] if password else [])
     dpi = str(args.dpi)
     with tempfile.TemporaryDirectory(prefix="vel-render-") as tmp:
-        ours_dir, print_dir = os.path.join(tmp, "ours"), os.path.join(tmp, "printed")
-        # Poppler's render and the probe's runs side by side; rendering and printing are separate
-        # probe runs so that they run at once. Poppler's pages are read once: uncompressed (PPM),
-        # as encoding PNG costs it about as much as the render.
-        runs = [["pdftoppm", "-cropbox", "-hide-annotations", "-r", dpi] + popw + [pdf, os.path.join(tmp, "pop")]]
-        if render:
-            runs.append([args.pdfprobe] + probepw + ["--render", ours_dir, "--dpi", dpi, pdf])
-        if printed:
-            runs.append([args.pdfprobe] + probepw + ["--print", print_dir, "--dpi", dpi, pdf])
-        with concurrent.futures.ThreadPoolExecutor(max_workers=len(runs)) as pool:
-            done = list(pool.map(run, runs))
-        pop = done[0]
+        # Poppler's pages are read once: uncompressed (PPM), as encoding PNG costs it about as
+        # much as the render.
+        pop = run(["pdftoppm", "-cropbox", "-hide-annotations", "-r", dpi] + popw + [pdf, os.path.join(tmp, "pop")])
         source = pages_of(tmp, "pop")
         if pop is None or pop.returncode != 0 or not source:
             return None  # Poppler does not render it: not counted
         info = {}
-        for probe in done[1:]:
+        for probe in probes:
             info.update(probe_line(probe))
         stem = os.path.splitext(os.path.basename(pdf))[0]
         pairs = []  # (ours, reference) for rendercompare, in the order of `wanted`
@@ -199,11 +190,28 @@ def pdfs_under(folder):
 
 def walk(args, pdfs, render, printed):
     """walk_file over every file, args.jobs at a time: [(pdf, result)] in the order of pdfs. The
-    largest files start first, so no long file is left running alone at the end."""
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = {pdf: pool.submit(walk_file, args, pdf, render, printed)
-                   for pdf in sorted(pdfs, key=os.path.getsize, reverse=True)}
-        return [(pdf, futures[pdf].result()) for pdf in pdfs]
+    probe renders and prints several files a run (corpus_runner.probe_each); rendering and
+    printing stay separate runs, so a print never follows a render of the same file in one
+    process. The largest files start first, so no long file is left running alone at the end."""
+    dpi = str(args.dpi)
+
+    def probe_argv(option, folder):
+        def argv(pdf):
+            password = password_of(pdf)[1]
+            return [args.pdfprobe] + (["--password", password] if password else []) + [option, folder, "--dpi", dpi]
+        return argv
+
+    with tempfile.TemporaryDirectory(prefix="vel-walk-") as top:
+        ours_dir, print_dir = os.path.join(top, "ours"), os.path.join(top, "printed")
+        passes = ([("--render", ours_dir)] if render else []) + ([("--print", print_dir)] if printed else [])
+        probes = {pdf: [] for pdf in pdfs}
+        for option, folder in passes:
+            for pdf, r in zip(pdfs, corpus_runner.probe_each(probe_argv(option, folder), pdfs, lambda f, r: r,
+                                                             args.jobs)):
+                probes[pdf].append(r)
+        results = corpus_runner.walk(lambda pdf: walk_file(args, pdf, render, printed, probes[pdf], ours_dir), pdfs,
+                                     args.jobs, os.path.getsize)
+        return list(zip(pdfs, results))
 
 
 def read_walk(path, folder, dpi, kind):

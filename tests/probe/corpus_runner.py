@@ -207,6 +207,12 @@ def probe_each(argv, files, check, jobs, batch=8, timeout=TIMEOUT_S):
         if all(str(f) in lines for f in group):
             runs = [subprocess.CompletedProcess(r.args, 0, lines[str(f)], "") for f in group]
         else:
+            # A fault that only several files in one process show is still a fault of the
+            # program (a user opens many files in a session): named, though each file's own run
+            # decides.
+            if len(group) > 1:
+                print("NOTE: a probe run of %d files did not end cleanly (%s); each file ran alone" %
+                      (len(group), "a hang" if r is None else "exit %d" % r.returncode), flush=True)
             runs = [alone(args, f) for f in group]
         return [check(f, x) for f, x in zip(group, runs)]
 
