@@ -288,7 +288,7 @@ def main():
     def one(src, r):
         if r is None:
             return src, "hung", ["the probe hung"], None
-        line = r.stdout if r.stdout.startswith("{") else None
+        line = next((l for l in r.stdout.splitlines() if l.startswith("{")), None)
         if r.returncode != 0 or line is None:
             return src, "crashed", [f"the probe failed ({r.returncode}): {r.stderr[-300:]!r}"], None
         kind, fails = check_one(args, src, line)

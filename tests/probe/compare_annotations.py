@@ -442,7 +442,7 @@ def check_saved(args, index, path, reading, r):
     work.mkdir(parents=True)
     if r is None:
         return [f"{tag}: the probe hung"], [], 0, 0
-    line = r.stdout if r.stdout.startswith("{") else None
+    line = next((l for l in r.stdout.splitlines() if l.startswith("{")), None)
     if r.returncode != 0 or line is None:
         return [f"{tag}: the probe failed ({r.returncode}): {r.stderr[-400:]}"], [], 0, 0
     probe = json.loads(line)

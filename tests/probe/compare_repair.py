@@ -59,7 +59,7 @@ def check_file(args, index, path, r):
     work.mkdir(parents=True)
     if r is None:
         return [f"{path}: the probe hung"], 0, [], 0
-    line = r.stdout if r.stdout.startswith("{") else None
+    line = next((l for l in r.stdout.splitlines() if l.startswith("{")), None)
     if r.returncode != 0 or line is None:
         return [f"{path}: the probe failed ({r.returncode})"], 0, [], 0
     probe = json.loads(line)

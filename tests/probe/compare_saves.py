@@ -235,7 +235,7 @@ def check_file(args, index, path, r):
     failures = []
     if r is None:
         return [f"{path.name}: the probe hung"], 0
-    line = r.stdout if r.stdout.startswith("{") else None
+    line = next((l for l in r.stdout.splitlines() if l.startswith("{")), None)
     if r.returncode != 0 or line is None:
         return [f"{path.name}: the probe failed ({r.returncode}): {r.stderr[-400:]}"], 0
     probe = json.loads(line)

@@ -161,8 +161,8 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime e
 
 def probe_each(argv, files, check, jobs, batch=8, timeout=TIMEOUT_S):
     """[check(file, run)] for every file, run being the probe's result for that file as if it had
-    run alone as `argv + [file]` (returncode, the file's JSON line, standard error), or None when
-    it hung. argv may be a function of the file (files with the same argv share runs); "{run}" in
+    run alone as `argv + [file]` (returncode, its output: the file's JSON line first, standard
+    error), or None when it hung. argv may be a function of the file (files with the same argv share runs); "{run}" in
     its items becomes a number of its own for each probe process (an output folder a run).
 
     The probe takes several files a run and prints one line for each: starting it costs more
@@ -185,27 +185,27 @@ def probe_each(argv, files, check, jobs, batch=8, timeout=TIMEOUT_S):
             n = next(numbers)
         return run([a.replace("{run}", str(n)) for a in args] + [str(f) for f in group], timeout=limit)
 
-    def alone(args, f):
-        r = start(args, [f], timeout)
-        if r is None:
-            return None
-        line = next((l for l in r.stdout.splitlines() if l.startswith("{")), "")
-        return subprocess.CompletedProcess(r.args, r.returncode, line, r.stderr)
-
     def together(work):
         args, group = work
         r = start(args, group, timeout * len(group)) if len(group) > 1 else None
-        lines = {}
+        # A file's output: its line ({"file": ...} in the order given) and the lines after it.
+        out, names = {}, iter([str(f) for f in group])
+        name = None
         if r is not None and r.returncode == 0 and not any(m in r.stderr for m in SANITIZER_MARKS):
-            for l in r.stdout.splitlines():
-                if l.startswith("{"):
+            for l in r.stdout.splitlines(keepends=True):
+                if l.startswith('{"file":'):
                     try:
-                        name = json.loads(l).get("file")
+                        named = json.loads(l).get("file")
                     except ValueError:
-                        continue
-                    lines.setdefault(name, l)
-        if all(str(f) in lines for f in group):
-            runs = [subprocess.CompletedProcess(r.args, 0, lines[str(f)], "") for f in group]
+                        named = None
+                    if named is not None:
+                        name = next(names, None)
+                        if named != name:
+                            break
+                if name is not None:
+                    out[name] = out.get(name, "") + l
+        if all(str(f) in out for f in group):
+            runs = [subprocess.CompletedProcess(r.args, 0, out[str(f)], "") for f in group]
         else:
             # A fault that only several files in one process show is still a fault of the
             # program (a user opens many files in a session): named, though each file's own run
@@ -213,7 +213,7 @@ def probe_each(argv, files, check, jobs, batch=8, timeout=TIMEOUT_S):
             if len(group) > 1:
                 print("NOTE: a probe run of %d files did not end cleanly (%s); each file ran alone" %
                       (len(group), "a hang" if r is None else "exit %d" % r.returncode), flush=True)
-            runs = [alone(args, f) for f in group]
+            runs = [start(args, [f], timeout) for f in group]
         return [check(f, x) for f, x in zip(group, runs)]
 
     done = {}

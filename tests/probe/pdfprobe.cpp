@@ -975,11 +975,12 @@ int main(int argc, char** argv) {
       !extractout.empty();
   if (!window) {
     testsupport::LoadFontconfigOutsideLeakCheck();
-    TProbeDocument doc;
-    doc.ownjbig2first = ownjbig2;
-    doc.readannotations = readannotations;
     for (const auto& f : files) {
-      doc.headlesspasswords.clear();
+      // A document of its own for each file: what one file leaves in a document (the document
+      // information texts of a file that has none, for one) must not show in the next one's line.
+      TProbeDocument doc;
+      doc.ownjbig2first = ownjbig2;
+      doc.readannotations = readannotations;
       if (!password.empty()) doc.headlesspasswords.push_back(QString::fromStdString(password).toStdU16String());
       doc.headlesspasswordsused = 0;
       vellumor::TLimitCounts limitcounts;

@@ -11,13 +11,14 @@ Usage: probe_walk.py PDFPROBE FOLDER OUTPUT [--jobs N]
 The passes call `run_probe(walk, argv, path, password)`: the recorded run when the walk holds it,
 otherwise a live run of argv. `recorded_objects(walk, path)` gives the file line and object lines
 of the run without a password."""
-import concurrent.futures
 import json
 import os
 import pathlib
 import re
 import subprocess
 import sys
+
+import corpus_runner
 
 TIMEOUT_S = 120  # a hang; sanitizer builds under a loaded test run are slow
 STDERR_TAIL = 20000  # enough for a sanitizer report's summary
@@ -34,12 +35,10 @@ def key(path, password: str) -> str:
     return f"{pathlib.Path(path).resolve()}\0{password}"
 
 
-def record(probe: str, path: pathlib.Path, password: str) -> dict:
-    argv = [probe, "--objects", "--annotations"] + (["--password", password] if password else []) + [str(path)]
+def record(path: pathlib.Path, password: str, r) -> dict:
+    """The walk's entry of the probe's run r of path (corpus_runner.probe_each; None: it hung)."""
     entry = {"file": str(path.resolve()), "password": password}
-    try:
-        r = subprocess.run(argv, capture_output=True, timeout=TIMEOUT_S, text=True, errors="replace")
-    except subprocess.TimeoutExpired:
+    if r is None:
         entry["timeout"] = True
         return entry
     # The file's line comes first; the object lines after it are what --objects added.
@@ -113,14 +112,15 @@ def main() -> int:
     if not files:
         print(f"no PDF files under {folder}")
         return 1
-    work = []
-    for f in files:
-        password = password_of(f)
-        work.append((f, password))
-        if password:
-            work.append((f, ""))
-    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        entries = list(pool.map(lambda w: record(probe, *w), work))
+    # Several files a probe run; a protected file runs again without its password, in a second
+    # pass (a file appears once in a pass).
+    def argv(password):
+        return [probe, "--objects", "--annotations"] + (["--password", password] if password else [])
+
+    entries = corpus_runner.probe_each(lambda f: argv(password_of(f)), files,
+                                       lambda f, r: record(f, password_of(f), r), jobs, timeout=TIMEOUT_S)
+    protected = [f for f in files if password_of(f)]
+    entries += corpus_runner.probe_each(argv(""), protected, lambda f, r: record(f, "", r), jobs, timeout=TIMEOUT_S)
     partial = output.with_name(output.name + ".part")
     with open(partial, "w", encoding="utf-8") as out:
         for e in entries:
