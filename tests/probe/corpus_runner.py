@@ -203,9 +203,9 @@ def probe_each(argv, files, check, jobs, batch=8, timeout=TIMEOUT_S):
                         if named != name:
                             break
                 if name is not None:
-                    out[name] = out.get(name, "") + l
+                    out.setdefault(name, []).append(l)
         if all(str(f) in out for f in group):
-            runs = [subprocess.CompletedProcess(r.args, 0, out[str(f)], "") for f in group]
+            runs = [subprocess.CompletedProcess(r.args, 0, "".join(out[str(f)]), "") for f in group]
         else:
             # A fault that only several files in one process show is still a fault of the
             # program (a user opens many files in a session): named, though each file's own run

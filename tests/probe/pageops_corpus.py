@@ -18,15 +18,15 @@ flattened every page, the boxes not for the files of KNOWN_BOXES.
 
 usage: pageops_corpus.py PDFPROBE EMPTY_DAT CORPUS [--jobs N] [names...]"""
 import argparse
-import concurrent.futures
 import hashlib
 import os
 import pathlib
 import re
-import subprocess
 import sys
 import tempfile
 import time
+
+import corpus_runner
 
 TIMEOUT_S = 300
 MAX_PAGES = 12
@@ -37,15 +37,15 @@ KNOWN_BOXES = {
 }
 
 
-def run(argv, **kw):
-    try:
-        return subprocess.run([str(a) for a in argv], capture_output=True, timeout=TIMEOUT_S, **kw)
-    except subprocess.TimeoutExpired:
-        return None
+def run(argv, text=False, **kw):
+    return corpus_runner.run(argv, TIMEOUT_S, text=text, **kw)
 
 
 def text_of(argv):
-    r = run(argv, text=True, errors="replace")
+    """The tool's text output when it succeeds; an answer about a corpus file (the path in argv)
+    comes from the walks' cache."""
+    source = next((a for a in argv[1:] if isinstance(a, pathlib.Path)), None)
+    r = corpus_runner.run(argv, TIMEOUT_S, source=source)
     return r.stdout if r is not None and r.returncode == 0 else None
 
 
@@ -92,7 +92,7 @@ def pages_and_boxes(path, size_only=False):
 
 
 def severity(path):
-    r = run(["qpdf", "--check", path])
+    r = run(["qpdf", "--check", path], source=path)
     return {0: 0, 3: 1, 2: 2}.get(r.returncode, 3) if r is not None else 3
 
 
@@ -122,7 +122,12 @@ def probe(args, ops, src, outdir):
     outdir.mkdir(exist_ok=True)
     r = run([args.probe, "--pageop", ops, "--save", outdir, src], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
             text=True, errors="replace")
-    out = outdir / (pathlib.Path(src).stem + "-pageop.pdf")
+    return probe_result(r, outdir, src)
+
+
+def probe_result(r, outdir, src):
+    """The saved file and the failure of a probe run r of the steps on src."""
+    out = pathlib.Path(outdir) / (pathlib.Path(src).stem + "-pageop.pdf")
     if r is None:
         return out, "timeout"
     m = re.search(r'"pageop":\{"ok":(true|false),"failure":"((?:[^"\\]|\\.)*)"', r.stdout)
@@ -131,15 +136,49 @@ def probe(args, ops, src, outdir):
     return out, "" if m.group(1) == "true" else m.group(2) or "not saved"
 
 
-def check_file(args, pdf):
-    """(name, [problems]) for one file; None when it is left out."""
+def pages_if_taken(pdf):
+    """The page count of a file the pass takes; None for a file it leaves out."""
     if pdf.stat().st_size > MAX_BYTES or "Encrypted:      yes" in pdfinfo(pdf):
         return None
     n = pages_of(pdf)
     q = text_of(["qpdf", "--show-npages", pdf])
     if n < 1 or n > MAX_PAGES or not q or q.strip() != str(n) or severity(pdf) > 1:
         return None
-    digest = hashlib.sha256(pdf.read_bytes()).hexdigest()
+    return n
+
+
+def rotation_ops(n):
+    odd = ",".join(str(k) for k in range(1, n + 1, 2))
+    even = ",".join(str(k) for k in range(2, n + 1, 2))
+    return "rotate:%s:+90" % odd + (";rotate:%s:-90" % even if even else "")
+
+
+def steps_ahead(args, taken, folder):
+    """{(step, file): (saved file, failure)} of the steps whose commands do not name the file
+    (reorder, append, rotate, and unrotate of our turned file), run for every file taken with
+    several files a probe process (corpus_runner.probe_each) before the files are checked."""
+    done = {}
+
+    def each(name, ops_of, files, source_of=lambda f: f):
+        outdir = pathlib.Path(folder) / name
+        outdir.mkdir(parents=True, exist_ok=True)
+        sources = {str(source_of(f)): f for f in files}
+        results = corpus_runner.probe_each(
+            lambda src: [args.probe, "--pageop", ops_of(sources[str(src)]), "--save", outdir],
+            list(map(source_of, files)), lambda src, r: probe_result(r, outdir, src), args.jobs)
+        done.update(((name, str(f)), result) for f, result in zip(files, results))
+
+    each("reorder", lambda f: "move:2>1;delete:3", [f for f, n in taken.items() if n >= 3])
+    each("append", lambda f: "append:%s" % args.empty, list(taken))
+    each("rotate", lambda f: rotation_ops(taken[f]), list(taken))
+    turned = [f for f in taken if not done[("rotate", str(f))][1]]
+    each("unrotate", lambda f: "unrotate", turned, lambda f: done[("rotate", str(f))][0])
+    return done
+
+
+def check_file(args, pdf, n, digest, ahead):
+    """(name, [problems]) for one file taken (n pages, its bytes' digest before any step); ahead
+    holds the results of the steps run before (steps_ahead)."""
     problems = []
     own = severity(pdf)
     # On an input qpdf finds damaged, the oracles' text is no standard: Poppler may read our
@@ -153,7 +192,7 @@ def check_file(args, pdf):
         def step(name, ops, ref_argv, ref, src=pdf, size_only=False):
             if not ok(run(ref_argv)):
                 return None
-            out, failure = probe(args, ops, src, t / name)
+            out, failure = ahead.get((name, str(pdf))) or probe(args, ops, src, t / name)
             # A page whose content is not decoded keeps its /Rotate, by design.
             if failure and not failure.endswith("unrotate: not decoded"):
                 problems.append("%s: %s" % (name, failure))
@@ -167,8 +206,6 @@ def check_file(args, pdf):
                 problems.extend(p for p in compare(name, out, ref, size_only, text) if "boxes differ" not in p)
             return out
 
-        odd = ",".join(str(k) for k in range(1, n + 1, 2))
-        even = ",".join(str(k) for k in range(2, n + 1, 2))
         if n >= 3:
             step("reorder", "move:2>1;delete:3", ["qpdf", pdf, "--pages", pdf, "2,1" + (",4-z" if n > 3 else ""), "--",
                                                    t / "reorder.pdf"], t / "reorder.pdf")
@@ -176,7 +213,7 @@ def check_file(args, pdf):
              t / "append.pdf")
         step("mix", "mix:%s" % pdf, ["qpdf", "--collate", "--empty", "--pages", pdf, pdf, "--", t / "mix.pdf"],
              t / "mix.pdf")
-        turns = "rotate:%s:+90" % odd + (";rotate:%s:-90" % even if even else "")
+        turns = rotation_ops(n)
         rotate_ref = ["qpdf", "--rotate=+90:1-z:odd"] + (["--rotate=-90:1-z:even"] if n > 1 else [])
         turned = step("rotate", turns, rotate_ref + [pdf, t / "rotate.pdf"], t / "rotate.pdf")
         # qpdf leaves some pages turned (with annotations it cannot move): no standard then.
@@ -213,16 +250,20 @@ def main():
     args = ap.parse_args()
     start = time.monotonic()
     pdfs = sorted(p for p in pathlib.Path(args.corpus).rglob("*.pdf") if not args.only or p.name in args.only)
+    corpus_runner.sources(args.corpus)
+    counts = corpus_runner.walk(pages_if_taken, pdfs, args.jobs)
+    taken = {p: n for p, n in zip(pdfs, counts) if n is not None}
+    digests = {p: hashlib.sha256(p.read_bytes()).hexdigest() for p in taken}
     compared, failed = 0, 0
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for result in pool.map(lambda p: check_file(args, p), pdfs):
-            if result is None:
-                continue
-            compared += 1
-            name, problems = result
-            if problems:
-                failed += 1
-                print("FAIL %s: %s" % (name, "; ".join(problems)))
+    with tempfile.TemporaryDirectory() as folder:
+        ahead = steps_ahead(args, taken, folder)
+        results = corpus_runner.walk(lambda p: check_file(args, p, taken[p], digests[p], ahead), list(taken), args.jobs,
+                                     corpus_runner.file_size)
+    for name, problems in results:
+        compared += 1
+        if problems:
+            failed += 1
+            print("FAIL %s: %s" % (name, "; ".join(problems)))
     print("%d files compared, %d differ, %.0f s" % (compared, failed, time.monotonic() - start))
     return 1 if failed or compared == 0 else 0
 
