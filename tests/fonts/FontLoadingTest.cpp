@@ -49,7 +49,7 @@ minipdf::Document FontPage(int fonts) {
 }
 
 // Opens the file; qpdf must find it sound first unless the test damages it on purpose.
-void Open(TDocument& form, const TempDir& dir, const std::string& pdf, bool clean = true) {
+void OpenLoaded(TDocument& form, const TempDir& dir, const std::string& pdf, bool clean = true) {
   const auto file = dir / "fonts.pdf";
   testsupport::WriteBytes(file, pdf);
   if (clean) {
@@ -142,7 +142,7 @@ TEST(FontLoading, DictionaryEntriesNamesAndSimpleEncodings) {
   d.Add("<< /NotAnArray 1 >>");                                                              // 20
   d.Add("/WinAnsiEncoding");                                                                 // 21
   TDocument form;
-  Open(form, dir, d.Build(), false);  // the stray "x" and "#" tokens are on purpose
+  OpenLoaded(form, dir, d.Build(), false);  // the stray "x" and "#" tokens are on purpose
   ASSERT_EQ(FileFontCount(form), 12u);
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
     if (!form.fonts[i].writeonlywhenused) {
@@ -264,7 +264,7 @@ TEST(FontLoading, BaseFontByReference) {
   d.Add("/Helvetica");                                                      // 10
   d.Add("12");                                                              // 11
   TDocument form;
-  Open(form, dir, d.Build());
+  OpenLoaded(form, dir, d.Build());
   ASSERT_EQ(FileFontCount(form), 4u);
 
   const TFontRec& f1 = Font(form, u"/F1");
@@ -304,7 +304,7 @@ TEST(FontLoading, SecondCallChangesNothing) {
   minipdf::Document d = FontPage(1);
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /Widths [278] >>");
   TDocument form;
-  Open(form, dir, d.Build());
+  OpenLoaded(form, dir, d.Build());
   ASSERT_EQ(FileFontCount(form), 1u);
   form.fonts[0].firstchar = 99;
   form.fonts[0].widths[0] = 1;
@@ -334,7 +334,7 @@ TEST(FontLoading, ToUnicodeStreamsThroughTheirFilters) {
   d.Add("[/FlateDecode]");                                                           // 18
   d.Add("<< >>\nstream\n" + kCMap + "\nendstream");                                  // 19
   TDocument form;
-  Open(form, dir, d.Build(), false);
+  OpenLoaded(form, dir, d.Build(), false);
   ASSERT_EQ(FileFontCount(form), 7u);
   EXPECT_EQ(ShowRanges(Font(form, u"/F1")), kCMapRanges);
   EXPECT_EQ(ShowRanges(Font(form, u"/F2")), kCMapRanges);
@@ -357,7 +357,7 @@ TEST(FontLoading, ToUnicodeStopsWhenTheOpeningIsCancelled) {
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /A /ToUnicode 6 0 R >>");
   d.Add(minipdf::Stream("", kCMap));
   TDocument form;
-  Open(form, dir, d.Build());
+  OpenLoaded(form, dir, d.Build());
   ASSERT_EQ(ShowRanges(form.fonts[0]), kCMapRanges);
   form.fonts[0].tounicode->Clear();
   form.fonts[0].loaded = false;
@@ -379,7 +379,7 @@ TEST(FontLoading, EmbeddedEncodingCMapGivesTheCodeWidth) {
   d.Add(minipdf::Stream("/Type /CMap /CMapName /Two /Filter /FlateDecode", minipdf::Deflate(two)));
   d.Add(minipdf::Stream("/Type /CMap /CMapName /Bad /Filter /DCTDecode", two));
   TDocument form;
-  Open(form, dir, d.Build(), false);  // the /DCTDecode stream holds no image, so qpdf warns
+  OpenLoaded(form, dir, d.Build(), false);  // the /DCTDecode stream holds no image, so qpdf warns
   const TFontRec& a = Font(form, u"/F1");
   EXPECT_TRUE(a.hascmapstream && a.singlebytecmap);
   EXPECT_EQ(a.cmaplen, static_cast<int32_t>(one.size()));
@@ -419,7 +419,7 @@ TEST(FontLoading, CIDFontsWidthsOrderingsAndGlyphMaps) {
         " /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 0 >> >>");                // 18
   d.Add(minipdf::Stream("/Filter /JBIG2Decode", "xx"));                                             // 19
   TDocument form;
-  Open(form, dir, d.Build(), false);
+  OpenLoaded(form, dir, d.Build(), false);
   ASSERT_EQ(FileFontCount(form), 5u);
   auto widths = [](const TFontRec& f) {
     std::map<int, int> out;
@@ -504,7 +504,7 @@ TEST(FontLoading, DamagedFontsLoadWhatTheyCan) {
   d.Add("[500 600");                                                                                       // 20: open array
   d.Add("<< /Length -5 >>\nstream\n1 beginbfchar <01> <0041> endbfchar\nendstream");                      // 21
   TDocument form;
-  Open(form, dir, d.Build(), false);
+  OpenLoaded(form, dir, d.Build(), false);
   ASSERT_EQ(FileFontCount(form), 9u);
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
     if (!form.fonts[i].writeonlywhenused) {
