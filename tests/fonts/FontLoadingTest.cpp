@@ -36,7 +36,7 @@ std::string Hex(const std::string& data) {
 
 // Objects 1 to 4: the catalog, the page tree, one page whose fonts /F1 ... /Fn are objects 5 ...,
 // and its content. The caller adds the n fonts next, then any further objects.
-minipdf::Document FontPage(int fonts) {
+minipdf::Document PageOfFonts(int fonts) {
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");
   d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -118,7 +118,7 @@ const std::string kCMapRanges = "(1,1,41) (2,2,D835DC00) (10,10,66) (11,11,66006
 
 TEST(FontLoading, DictionaryEntriesNamesAndSimpleEncodings) {
   TempDir dir;
-  minipdf::Document d = FontPage(12);
+  minipdf::Document d = PageOfFonts(12);
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica-Bold /FirstChar 32 /Widths [500 600 x 700]"
         " /FontBBox [-50 -200 1000 900] >>");                                               // 5  /F1
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>");                      // 6  /F2
@@ -255,7 +255,7 @@ TEST(FontLoading, DictionaryEntriesNamesAndSimpleEncodings) {
 // object or to an object that holds no name gives no name. pdffonts reads the same names.
 TEST(FontLoading, BaseFontByReference) {
   TempDir dir;
-  minipdf::Document d = FontPage(4);
+  minipdf::Document d = PageOfFonts(4);
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont 9 0 R >>");                 // 5 /F1
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont 10 0 R >>");                // 6 /F2
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont 30 0 R >>");                // 7 /F3: no such object
@@ -301,7 +301,7 @@ TEST(FontLoading, BaseFontByReference) {
 
 TEST(FontLoading, SecondCallChangesNothing) {
   TempDir dir;
-  minipdf::Document d = FontPage(1);
+  minipdf::Document d = PageOfFonts(1);
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /Widths [278] >>");
   TDocument form;
   OpenLoaded(form, dir, d.Build());
@@ -316,7 +316,7 @@ TEST(FontLoading, SecondCallChangesNothing) {
 
 TEST(FontLoading, ToUnicodeStreamsThroughTheirFilters) {
   TempDir dir;
-  minipdf::Document d = FontPage(7);
+  minipdf::Document d = PageOfFonts(7);
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /A /ToUnicode 12 0 R >>");  // 5 plain
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /B /ToUnicode 13 0 R >>");  // 6 Flate, /Length by reference
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /C /ToUnicode 15 0 R >>");  // 7 hex then Flate
@@ -353,7 +353,7 @@ TEST(FontLoading, ToUnicodeStreamsThroughTheirFilters) {
 
 TEST(FontLoading, ToUnicodeStopsWhenTheOpeningIsCancelled) {
   TempDir dir;
-  minipdf::Document d = FontPage(1);
+  minipdf::Document d = PageOfFonts(1);
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /A /ToUnicode 6 0 R >>");
   d.Add(minipdf::Stream("", kCMap));
   TDocument form;
@@ -371,7 +371,7 @@ TEST(FontLoading, EmbeddedEncodingCMapGivesTheCodeWidth) {
   TempDir dir;
   const std::string one = "/CMapName /One def 1 begincodespacerange <00> <FF> endcodespacerange endcmap";
   const std::string two = "/CMapName /Two def 1 begincodespacerange <0000> <FFFF> endcodespacerange endcmap";
-  minipdf::Document d = FontPage(3);
+  minipdf::Document d = PageOfFonts(3);
   d.Add("<< /Type /Font /Subtype /Type0 /BaseFont /A /Encoding 8 0 R >>");
   d.Add("<< /Type /Font /Subtype /Type0 /BaseFont /B /Encoding 9 0 R >>");
   d.Add("<< /Type /Font /Subtype /Type0 /BaseFont /C /Encoding 10 0 R >>");
@@ -392,7 +392,7 @@ TEST(FontLoading, EmbeddedEncodingCMapGivesTheCodeWidth) {
 
 TEST(FontLoading, CIDFontsWidthsOrderingsAndGlyphMaps) {
   TempDir dir;
-  minipdf::Document d = FontPage(5);
+  minipdf::Document d = PageOfFonts(5);
   auto type0 = [](const std::string& descendants) {
     return "<< /Type /Font /Subtype /Type0 /BaseFont /AAAAAA+Cid /Encoding /Identity-H /DescendantFonts " +
            descendants + " >>";
@@ -484,7 +484,7 @@ TEST(FontLoading, DamagedFontsLoadWhatTheyCan) {
   longwidths += "]";
   std::string noise;
   for (int i = 0; i < 4000; ++i) noise += static_cast<char>((i * 7919) % 251);
-  minipdf::Document d = FontPage(9);
+  minipdf::Document d = PageOfFonts(9);
   d.Add("<< /Type /Font /Subtype /Type0 /DescendantFonts [14 0 R] >>");                                 // 5
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont / /FirstChar 1e99 /Widths " + longwidths + " >>");  // 6
   d.Add("<< /Type /Font /Subtype /TrueType /ToUnicode 16 0 R /Encoding 99 0 R >>");                      // 7
