@@ -163,7 +163,7 @@ namespace {
 constexpr int32_t kMultiline = 0x1000;
 constexpr int32_t kCombo = 0x20000;
 
-std::string Bytes(std::u16string_view text) { return ToCp1252(text); }
+std::string Utf16Bytes(std::u16string_view text) { return ToCp1252(text); }
 
 // A text as a literal string's body: Windows-1252 bytes with the string delimiters escaped.
 std::string Escaped(std::u16string_view text) { return WideToByteString(EscapePdfLiteralAnsi(ToCp1252(text))); }
@@ -268,7 +268,7 @@ std::string TDocument::FieldValueBlock(TComment& c, const TComment& field, const
   std::u16string d = c.dastring.size() > 3 ? c.dastring.substr(3) : u"";
   if (const size_t open = d.find(u'('); open != std::u16string::npos) d.erase(0, open + 1);
   if (const size_t close = d.rfind(u')'); close != std::u16string::npos) d.erase(close);
-  const std::string D = Bytes(d);
+  const std::string D = Utf16Bytes(d);
   const std::u16string value = GetCommentText(true);
   const std::string head = "/Tx BMC q " + t;
   auto offset = [&](float w) { return field.quadding == 1 ? (W - w) / 2 : field.quadding == 2 ? W - w - 2 : 2.0f; };

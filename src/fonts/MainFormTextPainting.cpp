@@ -19,9 +19,9 @@ namespace vellumor {
 namespace {
 
 // Nearest integer, halves to the even neighbour (the default rounding mode).
-int32_t Rnd(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+int32_t RndText(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 
-constexpr double kDegree = M_PI / 180.0;
+constexpr double kTextDegree = M_PI / 180.0;
 
 // Keeps the run font selected for one call and restores the canvas's font afterwards, also when
 // the way taken throws.
@@ -47,8 +47,8 @@ class RunFontGuard {
     if (codepage == 932) charset = gdi::SHIFTJIS_CHARSET;
     if (codepage == 936) charset = gdi::GB2312_CHARSET;
     if (codepage == 950) charset = gdi::CHINESEBIG5_CHARSET;
-    const int32_t angle = Rnd(run.alpha * 10);
-    font_ = gdi::CreateFontW(Rnd(-run.fsize * s), 0, angle, angle, bold ? gdi::FW_BOLD : gdi::FW_NORMAL, italic, 0, 0,
+    const int32_t angle = RndText(run.alpha * 10);
+    font_ = gdi::CreateFontW(RndText(-run.fsize * s), 0, angle, angle, bold ? gdi::FW_BOLD : gdi::FW_NORMAL, italic, 0, 0,
                              charset, gdi::OUT_TT_ONLY_PRECIS, gdi::CLIP_DEFAULT_PRECIS, gdi::PROOF_QUALITY,
                              font && (font->flags & 2) ? gdi::FF_ROMAN : 0, face);
     if (font_) gdi::SelectObject(&canvas_, font_);
@@ -117,8 +117,8 @@ void TMainForm::RenderBordersTextMark(TTextMarkInt& mark, const TMatrixx& m, flo
   auto place = [&](float u, float v, int32_t& x, int32_t& y) {
     const float px = u * m.a + v * m.c + xp;
     const float py = u * m.b + v * m.d + yp;
-    x = Rnd((px - apagefx) * zoom1);
-    y = height - Rnd((py - apagefy) * zoom1);
+    x = RndText((px - apagefx) * zoom1);
+    y = height - RndText((py - apagefy) * zoom1);
   };
   place(tx + wid, 0, mark.x1, mark.y1);
   place(tx, hei, mark.x2, mark.y2);
@@ -249,11 +249,11 @@ void TMainForm::OutTextWindows(const TTextTarget& t, const TTextRunView& run, gd
   gdi::TCanvas& canvas = *t.canvas;
   canvas.SetTextColor(t.textcol);
   const double s = t.dpi1 / 72.0 * t.thezoom / 100.0;
-  const int32_t ox = t.pixfx + Rnd(t.apagefx * s);
-  const int32_t oy = t.pixfy + Rnd(t.apagefy * s);
-  auto col = [&](double x) { return Rnd(x * s) - ox; };
-  auto row = [&](double y) { return oy + t.height - Rnd(y * s); };
-  const double sn = std::sin(run.alpha * kDegree), cs = std::cos(run.alpha * kDegree);
+  const int32_t ox = t.pixfx + RndText(t.apagefx * s);
+  const int32_t oy = t.pixfy + RndText(t.apagefy * s);
+  auto col = [&](double x) { return RndText(x * s) - ox; };
+  auto row = [&](double y) { return oy + t.height - RndText(y * s); };
+  const double sn = std::sin(run.alpha * kTextDegree), cs = std::cos(run.alpha * kTextDegree);
   const bool invisible = !run.forforms && run.rendermode == 3 && !showinvisibletext;
   const bool cmapencoded = afont && afont->cmapencoded;
   const std::u16string_view str = cmapencoded ? run.ntext : run.text;
@@ -279,7 +279,7 @@ void TMainForm::OutTextWindows(const TTextTarget& t, const TTextRunView& run, gd
   } else {
     if (!invisible && runfont)
       canvas.TextOutW(col(t.xpp - run.hoch * sn), row(t.ypp - run.hoch + run.hoch * cs), str);
-    const int32_t size = std::abs(Rnd(run.fsize * s));
+    const int32_t size = std::abs(RndText(run.fsize * s));
     if (!run.text.empty() && size != 0 && runfont) {
       const int32_t width = canvas.TextWidth(str);
       if (width >= 0) total = static_cast<float>(width) / size * run.fsizeTf;  // ems to text space

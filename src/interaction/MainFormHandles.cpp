@@ -15,7 +15,7 @@ namespace {
 
 constexpr int32_t crArrow = -2, crCross = -3, crIBeam = -4, crSizeNS = -7, crSizeWE = -9;
 
-bool IsChecked(const QAction* a) { return a && a->isChecked(); }
+bool HandleChecked(const QAction* a) { return a && a->isChecked(); }
 
 // The cursor of handle code 1..9 in a view state: quarter turns swap the diagonals and the
 // vertical and horizontal edges.
@@ -46,7 +46,7 @@ void ResizeOffsets(int32_t code, int32_t x, int32_t y, int32_t hx, int32_t hy, i
 int32_t SelectionHandleState(TMainForm& f) {
   f.dragmod2 = 0;
   f.ausx = f.ausy = 0;
-  if (!((IsChecked(f.Zeiger1Btn) || IsChecked(f.Act(QStringLiteral("Selection1")))) && f.globalselected)) return -1;
+  if (!((HandleChecked(f.Zeiger1Btn) || HandleChecked(f.Act(QStringLiteral("Selection1")))) && f.globalselected)) return -1;
   int32_t state = f.viewrotation;
   const double nr = f.pageed ? std::nearbyint(f.pageed->value()) : 0;
   if (nr >= 1 && nr <= static_cast<double>(f.pages.Count())) {
@@ -76,9 +76,9 @@ void TMainForm::setdragmod(int32_t x, int32_t y) {
   dragmod = 0;
   ausx = ausy = 0;
   ischeckedpointer = TCheckedRef{};
-  const bool selection = IsChecked(Act(QStringLiteral("Selection1")));
-  if (!(ZeigerBtnchecked && (IsChecked(Zeiger1Btn) || selection))) {
-    auto checked = [&](const char* name) { return IsChecked(Act(QString::fromLatin1(name))); };
+  const bool selection = HandleChecked(Act(QStringLiteral("Selection1")));
+  if (!(ZeigerBtnchecked && (HandleChecked(Zeiger1Btn) || selection))) {
+    auto checked = [&](const char* name) { return HandleChecked(Act(QString::fromLatin1(name))); };
     int32_t cur = 12;
     if (checked("LupeBtn"))
       cur = 11;

@@ -19,7 +19,7 @@
 namespace vellumor {
 
 namespace {
-bool IsChecked(const QAction* a) { return a && a->isChecked(); }
+bool PressChecked(const QAction* a) { return a && a->isChecked(); }
 }  // namespace
 
 bool TMainForm::MapPress(TPressContext& pc, int32_t x, int32_t y) {
@@ -86,9 +86,9 @@ void TMainForm::PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
   }
   nexttimenokeyeditsetfocus = false;
 
-  const bool zoomtool = IsChecked(Act(QStringLiteral("LupeBtn"))) ||
-                        (NewPicBtnchecked && IsChecked(Act(QStringLiteral("Bildzoomen1")))) ||
-                        (Textblock1checked && IsChecked(Act(QStringLiteral("Textblockzoomen1"))));
+  const bool zoomtool = PressChecked(Act(QStringLiteral("LupeBtn"))) ||
+                        (NewPicBtnchecked && PressChecked(Act(QStringLiteral("Bildzoomen1")))) ||
+                        (Textblock1checked && PressChecked(Act(QStringLiteral("Textblockzoomen1"))));
   if (button == Qt::RightButton && !zoomtool && !NOEDITMode)
     ShowContextMenuAtClick(pc);
   else if (button == Qt::LeftButton || zoomtool)
@@ -96,7 +96,7 @@ void TMainForm::PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
 }
 
 void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
-  auto checked = [&](const char* name) { return IsChecked(Act(QString::fromLatin1(name))); };
+  auto checked = [&](const char* name) { return PressChecked(Act(QString::fromLatin1(name))); };
   auto startpoints = [&](bool& flag) {
     brushcords.clear();
     brushcords.emplace_back(pc.X, pc.Y);
@@ -143,7 +143,7 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
       Shape1->SetBrushColor(QColor(paintbit->image.pixel(pc.wx, pc.wy)));
     return;
   }
-  if (ZeigerBtnchecked && (IsChecked(Zeiger1Btn) || checked("Selection1")) && !pc.doubleclick)
+  if (ZeigerBtnchecked && (PressChecked(Zeiger1Btn) || checked("Selection1")) && !pc.doubleclick)
     return PointerToolPress(pc);
   if (checked("HandBtn")) {
     ziehen = true;

@@ -22,7 +22,7 @@ namespace vellumor {
 
 namespace {
 
-bool IsChecked(const QAction* a) { return a && a->isChecked(); }
+bool SelectionChecked(const QAction* a) { return a && a->isChecked(); }
 
 constexpr uint32_t kText = 1, kPaths = 2, kPictures = 4, kAnnots = 8;
 
@@ -43,7 +43,7 @@ float PenWidth(const TComment& c, double s, float grace) {
 }  // namespace
 
 uint32_t TMainForm::SelectionFilterKinds() const {
-  auto checked = [&](const char* name) { return IsChecked(Act(QString::fromLatin1(name))); };
+  auto checked = [&](const char* name) { return SelectionChecked(Act(QString::fromLatin1(name))); };
   if (checked("SelectTextCheck")) return kText;
   if (checked("SelectGraphicsCheck")) return kPaths;
   if (checked("SelectPicturesCheck")) return kPictures;
@@ -56,7 +56,7 @@ uint32_t TMainForm::SelectionFilterKinds() const {
 
 void TMainForm::PointerToolPress(TPressContext& pc) {
   setdragmod(pc.X, pc.Y);
-  if (dragmod > 0 && !IsChecked(Act(QStringLiteral("Selection1"))))
+  if (dragmod > 0 && !SelectionChecked(Act(QStringLiteral("Selection1"))))
     PressAnnotationHandle(pc);
   else
     SelectObjectAtClick(pc);
@@ -67,7 +67,7 @@ void TMainForm::PressAnnotationHandle(TPressContext& pc) {
   TDynaArray<TComment>& coms = *apage->annots;
   const int32_t sel = apage->selcomment;
   const bool selok = sel >= 1 && static_cast<uint32_t>(sel) <= coms.Count();
-  const bool fixedfield = IsChecked(Act(QStringLiteral("FixFormFieldPosition"))) && selok &&
+  const bool fixedfield = SelectionChecked(Act(QStringLiteral("FixFormFieldPosition"))) && selok &&
                           coms[static_cast<uint32_t>(sel - 1)].kind == 7;
   if (!fixedfield) draging = 1;
   for (uint32_t i = coms.Count(); i-- > 0;) {
@@ -120,7 +120,7 @@ int32_t TMainForm::HitSelectedObject(const TPressContext& pc) {
 }
 
 void TMainForm::HitPathVertex(TPressContext& pc, bool forMenu) {
-  if (!IsChecked(ShowVertexesCheck) || !apage) return;
+  if (!SelectionChecked(ShowVertexesCheck) || !apage) return;
   const double s = pc.s();
   const float M = apage->pagebox.x1, Mb = apage->pagebox.y1;
   for (uint32_t i = texte.Count(); i-- > 0;) {
@@ -154,7 +154,7 @@ void TMainForm::HitPathVertex(TPressContext& pc, bool forMenu) {
 void TMainForm::HitAnnotationAtClick(TPressContext& pc, bool forMenu) {
   if (!apage || !apage->annots) return;
   if (!forMenu) {
-    if (!(SelectionFilterKinds() & kAnnots) || pc.hit || IsChecked(Act(QStringLiteral("Selection1")))) return;
+    if (!(SelectionFilterKinds() & kAnnots) || pc.hit || SelectionChecked(Act(QStringLiteral("Selection1")))) return;
   }
   TDynaArray<TComment>& coms = *apage->annots;
   const double f = pc.f(), s = pc.s();
@@ -276,7 +276,7 @@ int32_t TMainForm::ObjectUnderPress(const TPressContext& pc, bool forMenu) {
   const double s = pc.s();
   const float M = apage ? apage->pagebox.x1 : 0, Mb = apage ? apage->pagebox.y1 : 0;
   const float cx = static_cast<float>(pc.X / s), cy = static_cast<float>((pc.H - pc.Y - 1) / s);
-  const bool borderonly = IsChecked(Act(QStringLiteral("OptionsSelectvectorobjectsonborderlines1")));
+  const bool borderonly = SelectionChecked(Act(QStringLiteral("OptionsSelectvectorobjectsonborderlines1")));
   for (uint32_t i = texte.Count(); i-- > 0;) {
     ttext& o = texte[i];
     if (o.page != pc.page) continue;
@@ -327,7 +327,7 @@ int32_t TMainForm::ObjectUnderPress(const TPressContext& pc, bool forMenu) {
 void TMainForm::SelectObjectUnderPointer(TPressContext& pc) {
   pc.hit = false;
   pc.repaint = false;
-  if (!IsChecked(Act(QStringLiteral("Selection1")))) {
+  if (!SelectionChecked(Act(QStringLiteral("Selection1")))) {
     if (!(KeyState() & (Qt::ShiftModifier | Qt::ControlModifier))) {
       pc.repaint = DeHighlightAll();
       for (uint32_t i = 0; i < texte.Count(); ++i) {

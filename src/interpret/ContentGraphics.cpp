@@ -24,7 +24,7 @@ uint8_t ComponentByte(double v) {
 }
 
 uint32_t Grey(uint8_t v) { return v * 0x010101u; }
-uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) { return r | (g << 8) | (static_cast<uint32_t>(b) << 16); }
+uint32_t RgbBytes(uint8_t r, uint8_t g, uint8_t b) { return r | (g << 8) | (static_cast<uint32_t>(b) << 16); }
 
 std::u16string Widen(std::string_view s) {
   std::u16string w;
@@ -94,7 +94,7 @@ void TContentInterpreter::SetDeviceSpace(bool strokeside) {
 uint32_t TContentInterpreter::CmykColor(double c, double m, double y, double k) const {
   uint8_t r = 0, g = 0, b = 0;
   options_.cmyktorgb(ComponentByte(c), ComponentByte(m), ComponentByte(y), ComponentByte(k), r, g, b);
-  return Rgb(r, g, b);
+  return RgbBytes(r, g, b);
 }
 
 uint32_t TContentInterpreter::LabColor(double L, double a, double b, uint32_t otherwise) const {
@@ -108,7 +108,7 @@ void TContentInterpreter::RgbColorOperator() {
     const uint8_t r = ComponentByte(Number(3, 33));
     const uint8_t g = ComponentByte(Number(2, 34));
     const uint8_t b = ComponentByte(Number(1, 35));
-    SetColor(strokeside, Rgb(r, g, b));
+    SetColor(strokeside, RgbBytes(r, g, b));
     SetDeviceSpace(strokeside);
   } catch (const std::runtime_error& e) {
     OperandError(e, 3, 1);
@@ -195,7 +195,7 @@ void TContentInterpreter::SetColorOperator() {
     } else if (m == 3 && cs->islabinsep) {
       SetColor(strokeside, LabColor(out[0], out[1], out[2], strokeside ? col1_ : col2_));
     } else if (m == 3) {
-      SetColor(strokeside, Rgb(ComponentByte(out[0]), ComponentByte(out[1]), ComponentByte(out[2])));
+      SetColor(strokeside, RgbBytes(ComponentByte(out[0]), ComponentByte(out[1]), ComponentByte(out[2])));
     } else if (m == 4) {
       SetColor(strokeside, CmykColor(out[0], out[1], out[2], out[3]));
     }
@@ -216,7 +216,7 @@ void TContentInterpreter::SetColorOperator() {
   if (lab)
     SetColor(strokeside, LabColor(c1, c2, c3, strokeside ? col1_ : col2_));
   else
-    SetColor(strokeside, Rgb(ComponentByte(c1), ComponentByte(c2), ComponentByte(c3)));
+    SetColor(strokeside, RgbBytes(ComponentByte(c1), ComponentByte(c2), ComponentByte(c3)));
   double c, m, y, k;
   if (!read(4, 97, c) || !read(3, 98, m) || !read(2, 99, y) || !read(1, 100, k)) return;
   SetColor(strokeside, CmykColor(c, m, y, k));
@@ -252,7 +252,7 @@ void TContentInterpreter::PatternColour(int32_t components, uint32_t& colour) co
   if (components == 1)
     colour = Grey(ComponentByte(v[0]));
   else if (components == 3)
-    colour = Rgb(ComponentByte(v[0]), ComponentByte(v[1]), ComponentByte(v[2]));
+    colour = RgbBytes(ComponentByte(v[0]), ComponentByte(v[1]), ComponentByte(v[2]));
   else
     colour = CmykColor(v[0], v[1], v[2], v[3]);
 }

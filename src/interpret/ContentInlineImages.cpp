@@ -23,7 +23,7 @@ namespace vellumor {
 
 namespace {
 
-std::u16string Widen(std::string_view s) {
+std::u16string WidenInline(std::string_view s) {
   std::u16string w;
   w.reserve(s.size());
   for (char c : s) w.push_back(static_cast<unsigned char>(c));
@@ -148,7 +148,7 @@ void TContentInterpreter::InlineImageOperator() {
   std::string failed;
   const size_t pre = d.filterkind != 0 ? d.filters.size() - 1 : d.filters.size();
   if (!ApplyFilterNames(data, d.filters, pre, &failed)) {
-    if (options_.status) options_.status(TranslatedText(10) + Widen(failed) + u" " + TranslatedText(20));
+    if (options_.status) options_.status(TranslatedText(10) + WidenInline(failed) + u" " + TranslatedText(20));
     return;
   }
   if (d.filterkind == 5) {

@@ -11,7 +11,7 @@ namespace vellumor {
 
 namespace {
 
-std::u16string Widen(std::string_view s) {
+std::u16string WidenPath(std::string_view s) {
   std::u16string w;
   w.reserve(s.size());
   for (char c : s) w.push_back(static_cast<unsigned char>(c));
@@ -242,7 +242,7 @@ void TContentInterpreter::PaintPathOperator() {
   substart_ = 0;
   if (visible_) {
     if (ttext* o = AddObject(kObjPath)) {
-      o->textcommand = clipprefix_.empty() ? Widen(op) : clipprefix_ + u" " + Widen(op);
+      o->textcommand = clipprefix_.empty() ? WidenPath(op) : clipprefix_ + u" " + WidenPath(op);
       o->stroke = op == "s" || op == "S" || op == "B" || op == "b" || op == "B*" || op == "b*";
       o->fill = op == "f*" || op == "B*" || op == "b*"                          ? 2
                 : op == "f" || op == "F" || op == "B" || op == "b" || sh ? 1

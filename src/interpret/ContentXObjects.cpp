@@ -19,7 +19,7 @@ namespace vellumor {
 
 namespace {
 
-std::u16string Widen(std::string_view s) {
+std::u16string WidenXObject(std::string_view s) {
   std::u16string w;
   w.reserve(s.size());
   for (char c : s) w.push_back(static_cast<unsigned char>(c));
@@ -64,7 +64,7 @@ void TContentInterpreter::XObjectOperator() {
   const int32_t nameoffset = OperandOffset(1);
   const int32_t index = options_.resources ? options_.resources->FindPicture(name) : -1;
   const TBild* pic = options_.resources ? options_.resources->Picture(index) : nullptr;
-  if (!pic && Messages()) Message(TranslatedText(169) + u" " + Widen(name));
+  if (!pic && Messages()) Message(TranslatedText(169) + u" " + WidenXObject(name));
   if (!visible_) return;
   if (pic && pic->ocposssetted && pic->ocprops.ocgs && options_.picturevisible && !options_.picturevisible(index))
     return;
@@ -79,7 +79,7 @@ void TContentInterpreter::XObjectOperator() {
   if (pic && pic->isform && SplitForm(index, nameoffset)) return;
   ttext* o = AddPictureObject(p);
   if (!o) return;
-  o->textcommand = Widen(name);
+  o->textcommand = WidenXObject(name);
   o->bildnr = pic ? index : -2;
   if (pic) {
     o->imask = pic->imagemask;

@@ -72,7 +72,7 @@ std::u16string FileText(const std::filesystem::path& p) { return Utf8ToUtf16(p.s
 constexpr size_t kOutputBufferBytes = size_t{1} << 20;
 
 // Objects copied between two looks at the Cancel button.
-constexpr int32_t kObjectsPerPoll = 512;
+constexpr int32_t kCombineObjectsPerPoll = 512;
 
 }  // namespace
 

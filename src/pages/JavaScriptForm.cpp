@@ -43,7 +43,7 @@ QPlainTextEdit* PlainEditor(QWidget* parent, const char* name) {
   return edit;
 }
 
-QString StateText(bool deleted) { return Text(deleted ? 51 : 30); }
+QString ScriptStateText(bool deleted) { return Text(deleted ? 51 : 30); }
 
 std::vector<uint8_t> Bytes(const std::u16string& text) { return ScriptBytes(text); }
 
@@ -211,7 +211,7 @@ void TJavaScriptForm::SetDeleted(bool deleted) {
   if (!entry) return;
   const bool changed = entry->deleted != deleted;
   entry->deleted = deleted;
-  ListView1->currentItem()->setText(2, StateText(deleted));
+  ListView1->currentItem()->setText(2, ScriptStateText(deleted));
   if (changed) Changed();
 }
 
@@ -247,7 +247,7 @@ void TJavaScriptForm::AddEntry(const QString& name, std::vector<uint8_t> bytes) 
   auto* row = new QTreeWidgetItem(ListView1);
   row->setText(0, name);
   row->setText(1, QString::number(entry->datalen));
-  row->setText(2, StateText(false));
+  row->setText(2, ScriptStateText(false));
   rowentry.push_back(entries->Count() - 1);
   Changed();
 }

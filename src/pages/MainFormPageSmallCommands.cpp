@@ -19,7 +19,7 @@ namespace vellumor {
 
 namespace {
 
-constexpr int kPagesTab = 2;
+constexpr int kSmallPagesTab = 2;
 constexpr int kBookmarksTab = 3;
 
 // Selects the rows from first on in steps of step; clears the others first when asked.
@@ -89,7 +89,7 @@ void BindPageSmallCommands(TMainForm& form, QSet<QString>& bound,
   bind("RemovePageActions", [f, finish] { RemovePageActionsExecute(*f, finish); });
   bind("RecreateAppearance", [f] { RecreateAppearanceExecute(*f); });
   bind("DeleteConfigBtn", [f] { DeleteConfigBtnExecute(*f); });
-  bind("PageMoretoolsjumptotabsheetpages1", [f] { f->PageControl2->setCurrentIndex(kPagesTab); });
+  bind("PageMoretoolsjumptotabsheetpages1", [f] { f->PageControl2->setCurrentIndex(kSmallPagesTab); });
 }
 
 }  // namespace vellumor

@@ -30,7 +30,7 @@ namespace vellumor {
 
 namespace {
 
-int32_t R(double x) {
+int32_t RoundPx(double x) {
   if (!std::isfinite(x)) return 0;
   // Device coordinates stay far inside the integer range, whatever a rectangle says.
   return static_cast<int32_t>(std::clamp(std::nearbyint(x), -1e8, 1e8));
@@ -84,8 +84,8 @@ struct TMainForm::TAnnotPaint {
   double F() const { return dpi / 72.0 * zoom / 100.0; }
   double Xd(double x) const { return ((x - shown.x1 / 72.0) * dpi * zoom) / 100.0; }
   double Yd(double y) const { return ((y - commhoch) * dpi * zoom) / 100.0; }
-  int32_t X(double x) const { return R(Xd(x)); }
-  int32_t Y(double y) const { return R(Yd(y)); }
+  int32_t X(double x) const { return RoundPx(Xd(x)); }
+  int32_t Y(double y) const { return RoundPx(Yd(y)); }
   int32_t TX(double x) const { return T(Xd(x)); }
   int32_t TY(double y) const { return T(Yd(y)); }
   TScreenRect Rect(const TComment& c) const { return {X(c.x1), Y(c.y1), X(c.x2), Y(c.y2)}; }
@@ -202,7 +202,7 @@ void TMainForm::PaintSelectionFeedbackSafely(TAnnotPaint& s, TDynaArray<TComment
 QFont TMainForm::AnnotationFont(float thezoom, int32_t dpi) const {
   QFont font(QStringLiteral("Liberation Sans"));
   font.setBold(true);
-  font.setPixelSize(std::max(1, std::abs(R(thezoom * -10.0 / 100 * dpi / 72))));
+  font.setPixelSize(std::max(1, std::abs(RoundPx(thezoom * -10.0 / 100 * dpi / 72))));
   return font;
 }
 
@@ -382,7 +382,7 @@ void TMainForm::BurnHighlight(TAnnotPaint& s, const TTextMark& m, uint32_t color
   cv.ReleasePainter();  // the pixels are written straight into the image, row by row
   const int32_t r = color & 0xFF, g = (color >> 8) & 0xFF, bl = (color >> 16) & 0xFF;
   const QTransform& t = cv.WorldTransform();
-  const int32_t dx = R(t.dx()), dy = R(t.dy());
+  const int32_t dx = RoundPx(t.dx()), dy = RoundPx(t.dy());
   // Only the pixels of the image: the box is cut to it before the loop.
   const int32_t top = std::max(b.top, -dy), bottom = std::min(b.bottom, image->height() - 1 - dy);
   const int32_t left = std::max(b.left, -dx), right = std::min(b.right, image->width() - 1 - dx);
@@ -812,7 +812,7 @@ QFont CellFont(const QString& family, int32_t cell) {
   QFont font(family);
   font.setPixelSize(std::max(1, cell));
   const double h = QFontMetricsF(font).height();
-  if (h > 0) font.setPixelSize(std::max(1, R(cell * cell / h)));
+  if (h > 0) font.setPixelSize(std::max(1, RoundPx(cell * cell / h)));
   return font;
 }
 

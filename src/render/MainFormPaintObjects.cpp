@@ -34,7 +34,7 @@ namespace vellumor {
 
 namespace {
 
-int32_t Rnd(double x) {
+int32_t RndPaint(double x) {
   if (!std::isfinite(x)) return 0;
   return static_cast<int32_t>(std::nearbyint(std::clamp(x, -1e9, 1e9)));
 }
@@ -53,8 +53,8 @@ bool nextrunknockout = false;
 // Makes the missing picture show: a red frame of the object's unit square with both diagonals.
 void PaintMissingPicture(TPaintRun& run, const ttext& o) {
   const TMatrixx& m = o.matrix0;
-  auto X = [&](double x) { return Rnd((x - run.opfx) * run.f) - run.pixfx; };
-  auto Y = [&](double y) { return run.height + run.pixfy - Rnd((y - run.opfy) * run.f); };
+  auto X = [&](double x) { return RndPaint((x - run.opfx) * run.f) - run.pixfx; };
+  auto Y = [&](double y) { return run.height + run.pixfy - RndPaint((y - run.opfy) * run.f); };
   const double px[4] = {m.e, static_cast<double>(m.a) + m.e, static_cast<double>(m.c) + m.e,
                         static_cast<double>(m.a) + m.c + m.e};
   const double py[4] = {m.f, static_cast<double>(m.b) + m.f, static_cast<double>(m.d) + m.f,
@@ -118,7 +118,7 @@ void TPaintRun::AddPathToTextClip() {
 void TPaintRun::PaintEndOfText(ttext& o) {
   canvas.SetPen(gdi::RGB(255, 0, 0), 1);
   canvas.SetBrushClear();
-  if (o.highlighted) canvas.Rectangle(Rnd(o.xp), Rnd(o.yp), Rnd(o.xw), Rnd(o.yh));
+  if (o.highlighted) canvas.Rectangle(RndPaint(o.xp), RndPaint(o.yp), RndPaint(o.xw), RndPaint(o.yh));
   if (!textclippending) return;
   textclippending = false;
   form.SetActualClipPath(canvas);
@@ -221,7 +221,7 @@ void TPaintRun::PaintText(ttext& o) {
     canvas.EndPath();
   };
   const float lw = o.textobj ? o.textobj->lwidth : 0;
-  auto strokepen = [&] { GetCachedPen(Rnd(lw * f), o.col1, 0, 0); };
+  auto strokepen = [&] { GetCachedPen(RndPaint(lw * f), o.col1, 0, 0); };
   auto clippass = [&] {
     canvas.SetPolyFillMode(gdi::WINDING);
     outline();
@@ -333,11 +333,11 @@ void TPaintRun::PaintPicture(ttext& o, TBild* pic) {
   const bool thin = f != 0 && std::abs(h) < minh / f;
   if (thin) h = SignOf(h) * minh / f;
   canvas.SetStretchBltMode(gdi::HALFTONE);
-  const int32_t X = Rnd((x - opfx) * f) - pixfx;
+  const int32_t X = RndPaint((x - opfx) * f) - pixfx;
   // A thin picture takes the pixel row its middle lies in.
   const int32_t Y = thin ? static_cast<int32_t>(std::floor(std::clamp(height + pixfy - (o.yp + o.yh / 2.0 - opfy) * f, -1e9, 1e9)))
-                         : height + pixfy - Rnd((y + o.yh - opfy) * f);
-  const int32_t W = Rnd(w * f), H = Rnd(h * f);
+                         : height + pixfy - RndPaint((y + o.yh - opfy) * f);
+  const int32_t W = RndPaint(w * f), H = RndPaint(h * f);
   const int32_t W1 = W + SignOf(w), H1 = thin ? H : H + SignOf(h);
   if (o.highlighted) {
     canvas.StretchDraw(X, Y, W, H, DibImage(d), gdi::Rop::SRCINVERT);

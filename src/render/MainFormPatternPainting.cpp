@@ -29,9 +29,9 @@ namespace vellumor {
 
 namespace {
 
-std::string Num(float v) { return CommaToPoint(FloatToPlainText(v)); }
+std::string NumPattern(float v) { return CommaToPoint(FloatToPlainText(v)); }
 
-int32_t Rnd(double v) { return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1e9, 1e9))); }
+int32_t RndPattern(double v) { return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1e9, 1e9))); }
 
 // Whether page point (x, y), taken to shading space by toshading, lies outside the shading's
 // /BBox, which clips it (ISO 32000-1, 8.7.4.3); never for a shading without one. Callers give a
@@ -139,29 +139,29 @@ void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcom
   TransformRectVectors(across, m, d);
   const float minx = std::min({c[0], c[2], d[0], d[2]}), maxx = std::max({c[0], c[2], d[0], d[2]});
   const float miny = std::min({c[1], c[3], d[1], d[3]}), maxy = std::max({c[1], c[3], d[1], d[3]});
-  int32_t cellw = std::max(1, Rnd((maxx - minx) * z));
-  int32_t cellh = std::max(1, Rnd((maxy - miny) * z));
-  const int32_t ox = Rnd(minx * z);
-  const int32_t oy = Rnd(miny * z);
+  int32_t cellw = std::max(1, RndPattern((maxx - minx) * z));
+  int32_t cellh = std::max(1, RndPattern((maxy - miny) * z));
+  const int32_t ox = RndPattern(minx * z);
+  const int32_t oy = RndPattern(miny * z);
   float svx = 0, svy = 0;
   TransformVector(p.xstep, p.ystep, m, svx, svy);
-  const int32_t stepx = std::max(1, std::abs(Rnd(svx * z)));
-  const int32_t stepy = std::max(1, std::abs(Rnd(svy * z)));
+  const int32_t stepx = std::max(1, std::abs(RndPattern(svx * z)));
+  const int32_t stepy = std::max(1, std::abs(RndPattern(svy * z)));
   cellw = std::min(cellw, stepx);
   cellh = std::min(cellh, stepy);
   if (static_cast<int64_t>(cellw) * cellh > limits::kMaxPatternCellPixels) return;
 
   // Pattern space through the linear part, then the box's lowest corner to the cell's origin.
-  const std::string header = "q 1 0 0 1 " + Num(static_cast<float>(-ox / z)) + " " + Num(static_cast<float>(-oy / z)) +
-                             " cm\rq " + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " 0 0 cm\r";
+  const std::string header = "q 1 0 0 1 " + NumPattern(static_cast<float>(-ox / z)) + " " + NumPattern(static_cast<float>(-oy / z)) +
+                             " cm\rq " + NumPattern(m.a) + " " + NumPattern(m.b) + " " + NumPattern(m.c) + " " + NumPattern(m.d) + " 0 0 cm\r";
   TBitmapPart cell;
   if (!RenderPatternCell(patnr, header, TMatrixx{m.a, m.b, m.c, m.d, static_cast<float>(-ox / z), static_cast<float>(-oy / z)},
                          cellw, cellh, uncoloured, patcol, layer, cell))
     return;
 
   // The tile origin: the device place of the matrix's translation.
-  const int32_t Ex = Rnd((m.e - opfx) * z - pixfx);
-  const int32_t Ey = Rnd((height - 1) - (m.f - opfy) * z + pixfy);
+  const int32_t Ex = RndPattern((m.e - opfx) * z - pixfx);
+  const int32_t Ey = RndPattern((height - 1) - (m.f - opfy) * z + pixfy);
   for (int32_t i = r.Top; i <= r.Bottom; ++i) {
     uint8_t* px = rows.Row(i) + 4 * r.Left;
     const int32_t cy = PositiveMod(Ey - (i + sy) - oy, stepy);
@@ -266,8 +266,8 @@ void TPaintRun::PaintTurnedTiling(int32_t patnr, const TMatrixx& m, bool uncolou
   const float k = static_cast<float>(scale / f);
   const float x0 = std::min(p.bbox[0], p.bbox[2]), y0 = std::min(p.bbox[1], p.bbox[3]);
   const float bw = std::fabs(p.bbox[2] - p.bbox[0]), bh = std::fabs(p.bbox[3] - p.bbox[1]);
-  const std::string header = "q " + Num(k) + " 0 0 " + Num(k) + " " + Num(-x0 * k) + " " + Num(-y0 * k) + " cm " +
-                             Num(x0) + " " + Num(y0) + " " + Num(bw) + " " + Num(bh) + " re W n\rq\r";
+  const std::string header = "q " + NumPattern(k) + " 0 0 " + NumPattern(k) + " " + NumPattern(-x0 * k) + " " + NumPattern(-y0 * k) + " cm " +
+                             NumPattern(x0) + " " + NumPattern(y0) + " " + NumPattern(bw) + " " + NumPattern(bh) + " re W n\rq\r";
   TBitmapPart cell;
   if (!RenderPatternCell(patnr, header, TMatrixx{k, 0, 0, k, -x0 * k, -y0 * k}, cellw, cellh, uncoloured, patcol, layer,
                          cell))

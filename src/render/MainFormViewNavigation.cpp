@@ -24,7 +24,7 @@ namespace vellumor {
 
 namespace {
 
-int32_t R(double x) { return static_cast<int32_t>(std::clamp(std::nearbyint(x), -2e9, 2e9)); }
+int32_t RoundNav(double x) { return static_cast<int32_t>(std::clamp(std::nearbyint(x), -2e9, 2e9)); }
 
 // Hands the page view's keys to keyeditKeyDown before the edit sees them.
 class TPageViewKeys : public QObject {
@@ -133,10 +133,10 @@ void TMainForm::DoLupe(int32_t originalx, int32_t originaly, Qt::MouseButton but
   if (zoomshowed) {
     inchangezoom = true;
     zoomshowed->SetPosition(static_cast<int>(std::trunc(now)));
-    zoomshowed->Increment = std::max(1, R(now / 10));
+    zoomshowed->Increment = std::max(1, RoundNav(now / 10));
     inchangezoom = false;
   }
-  const int32_t nx = R(x * now / old), ny = R(y * now / old);
+  const int32_t nx = RoundNav(x * now / old), ny = RoundNav(y * now / old);
   DelAllPageBits();
   DeHighlightAll();
   CalcScrollRange();

@@ -41,7 +41,7 @@ class TOptionsReset {
   TDocument& d_;
 };
 
-std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string WidenWriter(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   if (!w.out.Open(fn)) return fail(MessageText(5) + fn.u16string() + u" " + MessageText(56));
   auto outputError = [&] {
     w.out.Abort();
-    return fail(MessageText(5) + fn.u16string() + u" " + Widen(w.out.error()));
+    return fail(MessageText(5) + fn.u16string() + u" " + WidenWriter(w.out.error()));
   };
 
   // 3., 4. Header and binary comment.
@@ -149,7 +149,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   // 11. Trailer.
   WriteTrailer(w);
   if (w.out.Failed()) return outputError();
-  if (!w.out.Commit()) return fail(MessageText(5) + fn.u16string() + u" " + Widen(w.out.error()));
+  if (!w.out.Commit()) return fail(MessageText(5) + fn.u16string() + u" " + WidenWriter(w.out.error()));
 
   // 13.
   if (notrealsave == 0) {

@@ -22,7 +22,7 @@ namespace vellumor {
 
 namespace {
 
-std::string Bytes(const std::u16string& text) { return WideToByteString(text); }
+std::string PlanBytes(const std::u16string& text) { return WideToByteString(text); }
 
 }  // namespace
 
@@ -273,7 +273,7 @@ void TDocument::ForEachAnnotationReference(TPdfWriter& w, const std::function<vo
   auto texts = [&](const TComment& c) {
     for (const std::u16string* t : {&c.dest, &c.border, &c.action, &c.aactions, &c.paction, &c.le, &c.it, &c.appear,
                                     &c.appearstate, &c.dirrest, &c.dirwokids, &c.dastring, &c.drstring, &c.ventry})
-      if (!t->empty()) ForEachTextReference(Bytes(*t), [&](int32_t obj, int32_t) { each(obj); });
+      if (!t->empty()) ForEachTextReference(PlanBytes(*t), [&](int32_t obj, int32_t) { each(obj); });
     if (c.popupsetted && !c.popupflex) each(c.popupobj);
     if (c.parentsetted && !c.parentflex) each(c.parentobj);
     for (uint32_t k = 0; c.ckids && k < c.ckids->Count(); ++k)
@@ -288,7 +288,7 @@ void TDocument::ForEachAnnotationReference(TPdfWriter& w, const std::function<vo
   for (const TComment* c : s.detached) texts(*c);
   if (!s.writeform) return;
   for (const std::u16string* t : {&globaldr, &globalda})
-    ForEachTextReference(Bytes(*t), [&](int32_t obj, int32_t) { each(obj); });
+    ForEachTextReference(PlanBytes(*t), [&](int32_t obj, int32_t) { each(obj); });
   for (const auto& kept : {&s.keptfields, &s.keptco})
     for (const auto& [obj, gen] : *kept) each(obj);
 }

@@ -21,16 +21,16 @@ namespace {
 
 constexpr const char* kMarkupSubtypes[3] = {"/StrikeOut", "/Highlight", "/Underline"};
 
-std::string Bytes(const std::u16string& text) { return WideToByteString(text); }
+std::string AnnotBytes(const std::u16string& text) { return WideToByteString(text); }
 
-void WriteKept(TPdfWriter& w, const std::u16string& text) {
-  if (!text.empty()) w.WritePDFLine(Bytes(text));
+void WriteKeptAnnot(TPdfWriter& w, const std::u16string& text) {
+  if (!text.empty()) w.WritePDFLine(AnnotBytes(text));
 }
 
 std::string Num(float v) { return PlainNumber(v); }
 
 // The entries of the record's source dictionary (all but /V, /T and /Kids), as read.
-std::string SourceOf(const TComment& c) { return Bytes(c.dirwokids); }
+std::string SourceOf(const TComment& c) { return AnnotBytes(c.dirwokids); }
 
 // A read record keeps the file's choice; one made in the program has its colour.
 bool WritesColor(const TComment& c) { return c.colorpresent || !c.ReadInWasActive; }
@@ -44,7 +44,7 @@ void WriteInteriorAndBorderStyle(TPdfWriter& w, const TComment& c) {
   if (!c.bspresent) return;
   std::string& line = w.line;
   line = "/BS<</W " + Num(c.lw) + " ";
-  if (!c.style.empty()) line += "/S " + Bytes(c.style) + " ";
+  if (!c.style.empty()) line += "/S " + AnnotBytes(c.style) + " ";
   if (c.dcount > 0) {
     line += "/D[ ";
     for (int32_t i = 0; i < c.dcount && i < 10; ++i) line += Num(c.d[i]) + " ";
@@ -73,7 +73,7 @@ void WriteLeaderLines(TPdfWriter& w, const TComment& c) {
 void WriteBorderEffect(TPdfWriter& w, const TComment& c) {
   if (c.bes.empty() && c.bei == 0) return;
   std::string line = "/BE<<";
-  if (!c.bes.empty()) line += "/S " + Bytes(c.bes);
+  if (!c.bes.empty()) line += "/S " + AnnotBytes(c.bes);
   if (c.bei != 0) line += "/I " + Num(c.bei);
   w.WritePDFLine(line + ">>");
 }
@@ -226,26 +226,26 @@ void TDocument::WriteAnnotTail(TPdfWriter& w, TComment& c) {
   if (texts && c.textsetted && !(c.kind == 8 && c.text.empty())) {
     const std::u16string body =
         c.kind == 2 ? EncodePdfUtf16OctalStripLF(NormalizeLineBreaks(c.text)) : EncodePdfUtf16OctalW(c.text);
-    w.WritePDFLine("/Contents (" + Bytes(body) + ")");
+    w.WritePDFLine("/Contents (" + AnnotBytes(body) + ")");
   }
-  if (texts && c.captionsetted) w.WritePDFLine("/T (" + Bytes(EncodePdfUtf16OctalW(c.caption)) + ")");
+  if (texts && c.captionsetted) w.WritePDFLine("/T (" + AnnotBytes(EncodePdfUtf16OctalW(c.caption)) + ")");
   // A standard stamp with an appearance built for it names that one; every other record, a stamp
   // with an appearance of its own included, keeps its entry.
   const bool standardstamp = c.kind == 3 && c.appobj != 0;
   if (c.kind != 15 && !standardstamp) {
-    WriteKept(w, c.dastring);
-    WriteKept(w, c.drstring);
+    WriteKeptAnnot(w, c.dastring);
+    WriteKeptAnnot(w, c.drstring);
   }
   if (!standardstamp) WriteAppearanceEntry(w, c, true);
-  WriteKept(w, c.action);
-  WriteKept(w, c.aactions);
+  WriteKeptAnnot(w, c.action);
+  WriteKeptAnnot(w, c.aactions);
   WriteBorderEffect(w, c);
-  if (c.kind != 2 && c.kind != 8) WriteKept(w, c.border);
-  WriteKept(w, c.le);
-  WriteKept(w, c.it);
+  if (c.kind != 2 && c.kind != 8) WriteKeptAnnot(w, c.border);
+  WriteKeptAnnot(w, c.le);
+  WriteKeptAnnot(w, c.it);
   WriteLeaderLines(w, c);
-  WriteKept(w, c.paction);
-  WriteKept(w, c.dirrest);
+  WriteKeptAnnot(w, c.paction);
+  WriteKeptAnnot(w, c.dirrest);
   w.WritePDFLine(">>");
   w.WritePDFLine("endobj");
   WriteStampAppearance(w, c);
@@ -275,11 +275,11 @@ void TDocument::WriteLinkAnnotation(TPdfWriter& w, TComment& c) {
   w.WritePDFLine("/Subtype /Link");
   WriteRectOf(w, c);
   if (WritesColor(c)) WriteColorLine(w, "/C", c.color);
-  WriteKept(w, c.border);
+  WriteKeptAnnot(w, c.border);
   WritePopupLine(w, c);
   BuildLinkDest(w, c);
   WriteInteriorAndBorderStyle(w, c);
-  WriteKept(w, c.dest);
+  WriteKeptAnnot(w, c.dest);
   if (c.quads && c.quads->Count() > 0) WriteQuadPoints(w, c, AnnotationTop(*apage));
 }
 
@@ -289,19 +289,19 @@ void TDocument::WriteMarkupAnnotation(TPdfWriter& w, TComment& c) {
   WriteQuadPoints(w, c, top);
   WriteRectOf(w, c);
   if (WritesColor(c)) WriteColorLine(w, "/C", c.color);
-  if (c.textsetted) w.WritePDFLine("/Contents (" + Bytes(EncodePdfUtf16OctalW(c.text)) + ")");
-  if (c.captionsetted) w.WritePDFLine("/T (" + Bytes(EncodePdfUtf16OctalW(c.caption)) + ")");
+  if (c.textsetted) w.WritePDFLine("/Contents (" + AnnotBytes(EncodePdfUtf16OctalW(c.text)) + ")");
+  if (c.captionsetted) w.WritePDFLine("/T (" + AnnotBytes(EncodePdfUtf16OctalW(c.caption)) + ")");
   WriteInteriorAndBorderStyle(w, c);
   WriteAppearanceEntry(w, c, true);
-  WriteKept(w, c.action);
-  WriteKept(w, c.aactions);
+  WriteKeptAnnot(w, c.action);
+  WriteKeptAnnot(w, c.aactions);
   WriteBorderEffect(w, c);
-  WriteKept(w, c.border);
-  WriteKept(w, c.le);
-  WriteKept(w, c.it);
+  WriteKeptAnnot(w, c.border);
+  WriteKeptAnnot(w, c.le);
+  WriteKeptAnnot(w, c.it);
   WriteLeaderLines(w, c);
-  WriteKept(w, c.paction);
-  WriteKept(w, c.dirrest);
+  WriteKeptAnnot(w, c.paction);
+  WriteKeptAnnot(w, c.dirrest);
   WritePopupLine(w, c);
   w.WritePDFLine(">>");
   w.WritePDFLine("endobj");
@@ -309,7 +309,7 @@ void TDocument::WriteMarkupAnnotation(TPdfWriter& w, TComment& c) {
 
 void TDocument::WriteOtherAnnotation(TPdfWriter& w, TComment& c) {
   const float top = AnnotationTop(*apage);
-  w.WritePDFLine("/Subtype " + (c.subtype.empty() ? std::string("/Text") : Bytes(c.subtype)));
+  w.WritePDFLine("/Subtype " + (c.subtype.empty() ? std::string("/Text") : AnnotBytes(c.subtype)));
   if (c.kind == 9)
     WriteLineEntry(w, (c.lline[0] + c.x1) * 72, top - (c.lline[1] + c.y1) * 72, (c.lline[2] + c.x1) * 72,
                    top - (c.lline[3] + c.y1) * 72);
@@ -362,8 +362,8 @@ void TDocument::WriteAppearanceEntry(TPdfWriter& w, const TComment& c, bool with
   w.annots.appstreamswidget = c.kind == 7;
   if (!HasBuiltAppearance(c)) {
     // The streams the entry names are carried over by the copy of kept objects.
-    WriteKept(w, c.appear);
-    if (withstate && !c.appear.empty()) WriteKept(w, c.appearstate);
+    WriteKeptAnnot(w, c.appear);
+    if (withstate && !c.appear.empty()) WriteKeptAnnot(w, c.appearstate);
     return;
   }
   // Normal, down and rollover, each a plain reference or a dictionary of states.
@@ -405,7 +405,7 @@ void TDocument::WriteAppearanceEntry(TPdfWriter& w, const TComment& c, bool with
     if (marks[slot]) entry += texts[slot];
   }
   w.WritePDFLine(entry + ">>");
-  if (withstate) WriteKept(w, c.appearstate);
+  if (withstate) WriteKeptAnnot(w, c.appearstate);
 }
 
 void TDocument::WriteAppearanceStreams(TPdfWriter& w, const TComment& c) {

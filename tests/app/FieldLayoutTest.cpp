@@ -26,20 +26,20 @@ using testsupport::TempDir;
 namespace {
 
 // Answers dialogs through `dialog` (accepting when it is unset) and records message boxes.
-struct Answers {
+struct LayoutAnswers {
   std::function<int(QDialog*)> dialog;
   std::vector<ModalRequest> messages;
   QMessageBox::StandardButton answer = QMessageBox::Yes;
-  Answers() {
+  LayoutAnswers() {
     SetModalResponder([this](const ModalRequest& r) -> int {
       if (r.kind == ModalRequest::Dialog) return dialog ? dialog(r.dialog) : QDialog::Accepted;
       messages.push_back(r);
       return answer;
     });
   }
-  ~Answers() { SetModalResponder({}); }
-  Answers(const Answers&) = delete;
-  Answers& operator=(const Answers&) = delete;
+  ~LayoutAnswers() { SetModalResponder({}); }
+  LayoutAnswers(const LayoutAnswers&) = delete;
+  LayoutAnswers& operator=(const LayoutAnswers&) = delete;
 };
 
 // One page: text fields "a", "b", "c" (object 4..6), a radio group "grp" (7) with two buttons
@@ -68,7 +68,7 @@ std::string FormFile() {
 }
 
 struct Window {
-  Answers answers;
+  LayoutAnswers answers;
   TempDir dir;
   TMainForm form;
   bool Open(const std::string& bytes = FormFile()) {

@@ -83,7 +83,7 @@ TEST(PageSizeFormTest, ProportionsAndPresets) {
 
 namespace {
 
-std::string PagesPdf(const std::vector<std::string>& boxes, const std::string& content) {
+std::string BoxesPdf(const std::vector<std::string>& boxes, const std::string& content) {
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");
   std::string kids;
@@ -137,7 +137,7 @@ constexpr float kA4w = 210 / 25.39995f * 72, kA4h = 297 / 25.39995f * 72;
 // Cancel changes nothing, the modified mark included; OK with nothing edited changes no page.
 TEST(PageSizeTest, CancelAndUneditedOkChangeNothing) {
   SizeChange t;
-  ASSERT_TRUE(t.Open(PagesPdf({"/MediaBox [0 0 595.3 841.9]", "/MediaBox [3 4 612 792] /CropBox [10 10 500 700]"},
+  ASSERT_TRUE(t.Open(BoxesPdf({"/MediaBox [0 0 595.3 841.9]", "/MediaBox [3 4 612 792] /CropBox [10 10 500 700]"},
                               "0 0 1 rg 0 0 10 10 re f")));
   t.SelectAll();
   t.form.SetStateToNotModified();
@@ -158,7 +158,7 @@ TEST(PageSizeTest, CancelAndUneditedOkChangeNothing) {
 // unrounded. Unchecking the crop box drops it from every page.
 TEST(PageSizeTest, OnlyEditedValuesReachThePages) {
   SizeChange t;
-  ASSERT_TRUE(t.Open(PagesPdf({"/MediaBox [0 0 595.3 841.9] /CropBox [1 1 500 800]", "/MediaBox [3 4 612 792]"},
+  ASSERT_TRUE(t.Open(BoxesPdf({"/MediaBox [0 0 595.3 841.9] /CropBox [1 1 500 800]", "/MediaBox [3 4 612 792]"},
                               "0 0 1 rg 0 0 10 10 re f")));
   t.SelectAll();
   t.answer = [](TPageSizeForm& d) {
@@ -185,7 +185,7 @@ TEST(PageSizeTest, OnlyEditedValuesReachThePages) {
 TEST(PageSizeTest, ProportionalZoomScalesTheContentAndUndoRestoresIt) {
   SizeChange t;
   const std::string content = "0 0 1 rg 0 0 10 10 re f";
-  ASSERT_TRUE(t.Open(PagesPdf({"/MediaBox [0 0 " + std::to_string(kA4w) + " " + std::to_string(kA4h) + "]"}, content)));
+  ASSERT_TRUE(t.Open(BoxesPdf({"/MediaBox [0 0 " + std::to_string(kA4w) + " " + std::to_string(kA4h) + "]"}, content)));
   t.SelectAll();
   const std::string original = testsupport::PageContent(t.form.pages[0]);
   t.answer = [](TPageSizeForm& d) {
@@ -215,7 +215,7 @@ TEST(PageSizeTest, ProportionalZoomScalesTheContentAndUndoRestoresIt) {
 // units the captions read "inch".
 TEST(PageSizeTest, BoxChangeInInchUnitsIsUndone) {
   SizeChange t;
-  ASSERT_TRUE(t.Open(PagesPdf({"/MediaBox [0 0 612 792]"}, "0 0 1 rg 0 0 10 10 re f")));
+  ASSERT_TRUE(t.Open(BoxesPdf({"/MediaBox [0 0 612 792]"}, "0 0 1 rg 0 0 10 10 re f")));
   ASSERT_FALSE(t.form.InchUnits());
   t.form.LanguageEnglish1->setChecked(true);
   ASSERT_TRUE(t.form.InchUnits());

@@ -21,18 +21,18 @@ using testsupport::TempDir;
 
 namespace {
 
-std::string TextPages(int n, const std::string& extra = "") {
+std::string SmallTextPages(int n, const std::string& extra = "") {
   std::vector<std::vector<std::tuple<int, int, std::string>>> placed;
   for (int i = 1; i <= n; ++i) placed.push_back({{72, 700, "page " + std::to_string(i)}});
   return minipdf::PlacedTextPages(placed, "0 0 595 842", extra);
 }
 
-struct Window {
+struct SmallWindow {
   testsupport::Responder responder;
   TempDir dir;
   TMainForm form;
   fs::path file;
-  Window() {
+  SmallWindow() {
     form.ShowPDFCheck->setChecked(false);
     form.CreateBackupCopyCheck->setChecked(false);
   }
@@ -78,8 +78,8 @@ TEST(PageSmallCommands, SelectingOddEvenAndAllPages) {
       {"Action15", {2, 4}},
       {"Action16", {1, 2, 3, 4, 5}},
   };
-  Window w;
-  ASSERT_TRUE(w.Open(TextPages(5)));
+  SmallWindow w;
+  ASSERT_TRUE(w.Open(SmallTextPages(5)));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action);
     w.form.ListView1->clearSelection();
@@ -90,8 +90,8 @@ TEST(PageSmallCommands, SelectingOddEvenAndAllPages) {
 }
 
 TEST(PageSmallCommands, RemovingPageOpenActionsLeavesTheDocumentModified) {
-  Window w;
-  const std::string source = TextPages(3, "/AA << /O << /S /JavaScript /JS (app.alert\\(1\\);) >> >>");
+  SmallWindow w;
+  const std::string source = SmallTextPages(3, "/AA << /O << /S /JavaScript /JS (app.alert\\(1\\);) >> >>");
   ASSERT_TRUE(w.Open(source));
   // The fixture's pages carry the actions through a plain save.
   ASSERT_EQ(Count(w.SavedQdf(), "/AA"), 3u);
@@ -111,8 +111,8 @@ TEST(PageSmallCommands, RemovingPageOpenActionsLeavesTheDocumentModified) {
 }
 
 TEST(PageSmallCommands, RecreatingAppearancesMarksEveryAnnotation) {
-  Window w;
-  ASSERT_TRUE(w.Open(TextPages(
+  SmallWindow w;
+  ASSERT_TRUE(w.Open(SmallTextPages(
       2, "/Annots [<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] >> << /Type /Annot /Subtype /Text "
          "/Rect [300 300 320 320] /Contents (note) >>]")));
   size_t annots = 0;
@@ -143,8 +143,8 @@ TEST(PageSmallCommands, DeletingTheConfiguration) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Window w;
-    ASSERT_TRUE(w.Open(TextPages(1)));
+    SmallWindow w;
+    ASSERT_TRUE(w.Open(SmallTextPages(1)));
     if (c.modified) w.form.SetStateToModified();
     const QString options = w.form.GetProgramDir(true) + QStringLiteral("veloptions.dat");
     w.form.SaveOptions();
@@ -162,14 +162,14 @@ TEST(PageSmallCommands, DeletingTheConfiguration) {
     EXPECT_EQ(QFile::exists(options), !c.gone);
     EXPECT_EQ(w.form.isinclosemode, c.gone);
     // The unsaved document was never written to its file.
-    EXPECT_EQ(testsupport::ReadText(w.file), TextPages(1));
+    EXPECT_EQ(testsupport::ReadText(w.file), SmallTextPages(1));
     QFile::remove(options);
   }
 }
 
 TEST(PageSmallCommands, TabCommands) {
-  Window w;
-  ASSERT_TRUE(w.Open(TextPages(4)));
+  SmallWindow w;
+  ASSERT_TRUE(w.Open(SmallTextPages(4)));
   w.form.PageControl2->setCurrentIndex(1);
   w.form.Act(QStringLiteral("PageMoretoolsjumptotabsheetpages1"))->trigger();
   EXPECT_EQ(w.form.PageControl2->currentIndex(), 2);

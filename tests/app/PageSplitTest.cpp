@@ -15,7 +15,7 @@
 using namespace vellumor;
 namespace fs = std::filesystem;
 using R = TDocument::TRebuild;
-using Texts = std::vector<std::string>;
+using SplitTexts = std::vector<std::string>;
 
 namespace {
 
@@ -25,9 +25,9 @@ std::string Numbered(int n, const std::string& prefix) {
   return minipdf::PlacedTextPages(texts);
 }
 
-Texts PdfTexts(const fs::path& pdf) {
+SplitTexts PdfTexts(const fs::path& pdf) {
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", pdf.string()}).status, 0) << pdf;
-  Texts texts;
+  SplitTexts texts;
   const int n = testsupport::PdfinfoPages(pdf);
   for (int p = 1; p <= n; ++p) {
     std::string t =
@@ -41,7 +41,7 @@ Texts PdfTexts(const fs::path& pdf) {
   return texts;
 }
 
-Texts SavedTexts(TDocument& doc, const fs::path& out) {
+SplitTexts SavedTexts(TDocument& doc, const fs::path& out) {
   doc.notrealsave = 1;
   EXPECT_EQ(doc.SavePDFNEW(out), 1);
   doc.notrealsave = 0;
@@ -85,7 +85,7 @@ TEST(PageSplit, SelectedPagesBecomeFilesLikeQpdfSplitPages) {
 
   ASSERT_EQ(testsupport::Run({"qpdf", "--split-pages", file.string(), (dir / "q-%d.pdf").string()}).status, 0);
   EXPECT_EQ(PdfTexts(dir / "out2.pdf"), PdfTexts(dir / "q-2.pdf"));
-  EXPECT_EQ(PdfTexts(dir / "out5.pdf"), Texts({"page 5"}));
+  EXPECT_EQ(PdfTexts(dir / "out5.pdf"), SplitTexts({"page 5"}));
   for (int k : {1, 3, 4}) EXPECT_FALSE(fs::exists(dir / ("out" + std::to_string(k) + ".pdf")));
   // The document as it was: its pages, its marks, its name; its file untouched.
   EXPECT_EQ(form.pages.Count(), 5u);
@@ -124,7 +124,7 @@ TEST(PageSplit, DoublePagesGiveTheirLeftAndRightHalves) {
   EXPECT_EQ(doc.pages[1].mediabox.x2, 842);
   EXPECT_TRUE(doc.pages[0].deleted && doc.pages[1].deleted);  // marks go with both halves
   for (uint32_t i = 0; i < 2; ++i) doc.pages[i].deleted = false;
-  EXPECT_EQ(SavedTexts(doc, dir / "halves.pdf"), Texts({"left", "right"}));
+  EXPECT_EQ(SavedTexts(doc, dir / "halves.pdf"), SplitTexts({"left", "right"}));
 
   // Turned pages: 90 shows its lower half left, 270 its upper half, 180 its right half.
   struct Case {

@@ -28,11 +28,11 @@ using testsupport::TempDir;
 
 namespace {
 
-struct View {
+struct CommandsView {
   Responder responder;
   TempDir dir;
   TMainForm form;
-  View() {
+  CommandsView() {
     gdi::SetScreenLogPixels(96);
     form.resize(900, 700);
     form.show();
@@ -84,7 +84,7 @@ constexpr const char* kLetter = "/MediaBox [0 0 612 792]";
 }  // namespace
 
 TEST(PageViewScrolling, AScrollStepRendersNothingAndTheWheelScrollsOrZooms) {
-  View v;
+  CommandsView v;
   ASSERT_TRUE(v.Open(5, kLetter));
   const int64_t before = v.form.paintpagecalls;
   const int pos = v.form.VertScrollbar->value();
@@ -105,7 +105,7 @@ TEST(PageViewScrolling, AScrollStepRendersNothingAndTheWheelScrollsOrZooms) {
 }
 
 TEST(PageViewZoom, ZoomAtAPointKeepsThePointAndHonoursTheButton) {
-  View v;
+  CommandsView v;
   ASSERT_TRUE(v.Open(3, kLetter));
   v.form.DoLupe(300, 200, Qt::LeftButton, false, Qt::NoModifier);
   EXPECT_DOUBLE_EQ(v.form.zoomed->value(), 150);
@@ -135,7 +135,7 @@ TEST(PageViewKeys, ArrowsNudgeTheSelectedAnnotationByTheRotateAndMarkTheDocument
                         {"", Qt::Key_Down, Qt::ControlModifier, 0, pixel}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.rotate) + " key " + std::to_string(c.key));
-    View v;
+    CommandsView v;
     ASSERT_TRUE(v.Open(2, std::string(kLetter) + " " + c.rotate,
                        "<< /Type /Annot /Subtype /Square /Rect [72 612 288 648] /C [0 0 1] >>"));
     TComment& a = (*v.form.pages[0].annots)[0];
@@ -153,7 +153,7 @@ TEST(PageViewKeys, ArrowsNudgeTheSelectedAnnotationByTheRotateAndMarkTheDocument
 }
 
 TEST(PageViewKeys, ArrowsAndPagesScrollWithoutASelection) {
-  View v;
+  CommandsView v;
   ASSERT_TRUE(v.Open(3, kLetter));
   v.Key(Qt::Key_Down);
   EXPECT_EQ(v.form.VertScrollbar->value(), 20);
@@ -174,7 +174,7 @@ TEST(PageViewKeys, ArrowsAndPagesScrollWithoutASelection) {
 }
 
 TEST(PageViewCommands, NavigationZoomAndRotationActions) {
-  View v;
+  CommandsView v;
   ASSERT_TRUE(v.Open(4, kLetter));
   v.Trigger("PreviousPageAction");  // on page 1: nothing
   EXPECT_EQ(v.Page(), 1);
@@ -200,7 +200,7 @@ TEST(PageViewCommands, NavigationZoomAndRotationActions) {
 
 // A media box without area is read as 612 x 792, so the zoom fits that height.
 TEST(PageViewCommands, ZoomToHeightOfAPageWithoutHeightFitsLetterHeight) {
-  View v;
+  CommandsView v;
   ASSERT_TRUE(v.Open(1, "/MediaBox [0 0 612 0]"));
   v.form.zoomed->setValue(120);
   v.Trigger("ZoomHeightBtn");
@@ -209,7 +209,7 @@ TEST(PageViewCommands, ZoomToHeightOfAPageWithoutHeightFitsLetterHeight) {
 }
 
 TEST(PageViewCommands, RulersShowBesideTheView) {
-  View v;
+  CommandsView v;
   ASSERT_TRUE(v.Open(1, kLetter));
   v.form.zoomed->setValue(50);  // the whole page in the view
   v.form.Rulers1->setChecked(false);
@@ -274,7 +274,7 @@ TEST(ImageButton, ShowsThePressedPictureOnlyWhileThePointerIsOverIt) {
 }
 
 TEST(PageViewLayout, AClickFindsThePageWhoseStripRangeHoldsIt) {
-  View v;
+  CommandsView v;
   ASSERT_TRUE(v.Open(3, kLetter));
   v.form.VertScrollbar->setValue(0);
   QApplication::processEvents();
@@ -291,7 +291,7 @@ TEST(PageViewLayout, AClickFindsThePageWhoseStripRangeHoldsIt) {
 }
 
 TEST(PageViewKeys, TabSelectsTheNextAnnotationAndFixedFieldsStay) {
-  View v;
+  CommandsView v;
   ASSERT_TRUE(v.Open(1, kLetter, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) /Rect [72 612 288 648] >>"));
   v.Key(Qt::Key_Tab);
   EXPECT_EQ(v.form.pages[0].selcomment, 1);

@@ -37,7 +37,7 @@ std::filesystem::path WriteStampPdf(const TempDir& dir, const std::string& name)
   return p;
 }
 
-struct View {
+struct StampView {
   Responder responder;
   TempDir dir;
   TMainForm form;
@@ -77,7 +77,7 @@ TEST(PageViewStamp, StandardStampsGetAFrameAndTheirWord) {
   } cases[] = {{"Draft", 11}, {"Approved", 7}, {"TopSecret", 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    View v;
+    StampView v;
     ASSERT_TRUE(v.Open(c.name));
     ASSERT_EQ(v.Stamp().name, c.icon);
     v.Render();
@@ -122,7 +122,7 @@ TEST(PageViewStamp, StandardStampsGetAFrameAndTheirWord) {
 }
 
 TEST(PageViewStamp, BuiltOnceRebuiltAfterAChangeAndOnlyForStandardStamps) {
-  View v;
+  StampView v;
   ASSERT_TRUE(v.Open("Final"));
   v.Render();
   TComment& s = v.Stamp();

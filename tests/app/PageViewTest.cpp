@@ -50,11 +50,11 @@ std::filesystem::path WritePdf(const TempDir& dir, const std::string& name, int 
 }
 
 // A shown main window with the page view on top, its layout done.
-struct View {
+struct PlainView {
   Responder responder;
   TempDir dir;
   TMainForm form;
-  View() {
+  PlainView() {
     gdi::SetScreenLogPixels(96);
     form.resize(900, 700);
     form.show();
@@ -96,7 +96,7 @@ std::string ReadFile(const QString& path) {
 }  // namespace
 
 TEST(PageView, PageBoxKeepsWithinThePagesAndShowsNOfN) {
-  View v;
+  PlainView v;
   ASSERT_TRUE(v.Open(5, "/MediaBox [0 0 595 842]"));
   TMainForm& form = v.form;
   EXPECT_EQ(Page(form), 1);
@@ -123,7 +123,7 @@ TEST(PageView, PageBoxKeepsWithinThePagesAndShowsNOfN) {
 }
 
 TEST(PageView, EnterInThePageDisplayJumpsOrRestoresTheText) {
-  View v;
+  PlainView v;
   ASSERT_TRUE(v.Open(5, "/MediaBox [0 0 612 792]"));
   TMainForm& form = v.form;
   struct Case {
@@ -148,7 +148,7 @@ TEST(PageView, EnterInThePageDisplayJumpsOrRestoresTheText) {
 
 // Three A4 pages at 100 %: each takes R(842 x 96 / 72) = 1123 pixels and a gap of 10.
 TEST(PageView, StripOfPagesAndItsScrollRange) {
-  View v;
+  PlainView v;
   ASSERT_TRUE(v.Open(3, "/MediaBox [0 0 595 842]"));
   TMainForm& form = v.form;
   const int height = form.PaintBox1->height();
@@ -190,7 +190,7 @@ TEST(PageView, ZoomToPageWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    View v;
+    PlainView v;
     ASSERT_TRUE(v.Open(2, c.entries));
     TMainForm& form = v.form;
     form.pageed->setValue(2);
@@ -222,7 +222,7 @@ TEST(PageView, LargePagesOpenZoomedToWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mediabox);
-    View v;
+    PlainView v;
     ASSERT_TRUE(v.Open(1, std::string("/MediaBox ") + c.mediabox));
     TMainForm& form = v.form;
     if (!c.zoomsToWidth) {

@@ -19,7 +19,7 @@ using testsupport::TempDir;
 
 namespace {
 
-std::string Sample() { return std::string(VELLUMOR_BINARY_DIR) + "/sample.pdf"; }
+std::string SecuritySample() { return std::string(VELLUMOR_BINARY_DIR) + "/sample.pdf"; }
 
 // Writes the plain file through the rewriting pass as an encrypted save does and returns qpdf's
 // listing of the result's encryption, read with the password.
@@ -60,13 +60,13 @@ TEST(SecurityTabSave, OpenedMethodIsKeptUntilTheUserChooses) {
   };
   TempDir dir;
   const std::string plain = (dir / "plain.pdf").string();
-  ASSERT_EQ(testsupport::Run({"qpdf", Sample(), plain}).status, 0);
+  ASSERT_EQ(testsupport::Run({"qpdf", SecuritySample(), plain}).status, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = (dir / (std::string(c.name) + ".pdf")).string();
     std::vector<std::string> argv = {"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner"};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
-    argv.insert(argv.end(), {"--print=none", "--", Sample(), file});
+    argv.insert(argv.end(), {"--print=none", "--", SecuritySample(), file});
     ASSERT_EQ(testsupport::Run(argv).status, 0);
 
     Responder responder;
@@ -122,7 +122,7 @@ TEST(SecurityTabSave, OpenedMethodIsKeptUntilTheUserChooses) {
 TEST(SecurityTabSave, PermissionBoxesAndPasswordsReachTheFile) {
   TempDir dir;
   const std::string plain = (dir / "plain.pdf").string();
-  ASSERT_EQ(testsupport::Run({"qpdf", Sample(), plain}).status, 0);
+  ASSERT_EQ(testsupport::Run({"qpdf", SecuritySample(), plain}).status, 0);
   struct Case {
     bool boxes[8];
     bool bit128;
@@ -137,7 +137,7 @@ TEST(SecurityTabSave, PermissionBoxesAndPasswordsReachTheFile) {
   };
   Responder responder;
   TMainForm form;
-  ASSERT_TRUE(form.openthePDFnow(Sample()));
+  ASSERT_TRUE(form.openthePDFnow(SecuritySample()));
   EXPECT_FALSE(form.SecurityTabWriteOptions().encrypt);  // "Don't encrypt PDF file" at start
   form.EncryptCheck->setChecked(true);
   form.UPassEd->setText(QStringLiteral("u"));

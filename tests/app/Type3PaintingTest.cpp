@@ -38,7 +38,7 @@ QImage PaintContent(Interpreter& t, const std::string& content, int32_t thepage 
 }
 
 // The colour at page point (x, y) of such an image.
-QRgb At(const QImage& image, int x, int y) { return image.pixel(x, 99 - y); }
+QRgb PixelAt(const QImage& image, int x, int y) { return image.pixel(x, 99 - y); }
 
 }  // namespace
 
@@ -48,17 +48,17 @@ TEST(PaintObjects, PathsFillStrokeAndClipInListOrder) {
                                     "q 0 0 50 50 re W n 0 0 0 rg 0 0 100 100 re f Q "
                                     "1 0 0 rg 60 60 20 20 re f 0 0 1 RG 4 w 10 90 m 90 90 l S "
                                     "0 1 0 rg 10 10 m 40 10 l 25 40 l h 0 0 m 0 0 l f");
-  EXPECT_EQ(At(image, 25, 60), qRgb(255, 255, 255));  // the black fill is clipped to the corner
-  EXPECT_EQ(At(image, 45, 45), qRgb(0, 0, 0));
-  EXPECT_EQ(At(image, 70, 70), qRgb(255, 0, 0));      // Q lifted the clip
-  EXPECT_EQ(At(image, 50, 90), qRgb(0, 0, 255));      // 4 units wide around y = 90
-  EXPECT_EQ(At(image, 50, 94), qRgb(255, 255, 255));
-  EXPECT_EQ(At(image, 25, 20), qRgb(0, 255, 0));      // over the black, inside the clip
+  EXPECT_EQ(PixelAt(image, 25, 60), qRgb(255, 255, 255));  // the black fill is clipped to the corner
+  EXPECT_EQ(PixelAt(image, 45, 45), qRgb(0, 0, 0));
+  EXPECT_EQ(PixelAt(image, 70, 70), qRgb(255, 0, 0));      // Q lifted the clip
+  EXPECT_EQ(PixelAt(image, 50, 90), qRgb(0, 0, 255));      // 4 units wide around y = 90
+  EXPECT_EQ(PixelAt(image, 50, 94), qRgb(255, 255, 255));
+  EXPECT_EQ(PixelAt(image, 25, 20), qRgb(0, 255, 0));      // over the black, inside the clip
   // Edges are antialiased: along the triangle's slanted side over the black, some pixels mix.
   bool mixed = false;
   for (int x = 10; x < 25 && !mixed; ++x)
     for (int y = 10; y < 40 && !mixed; ++y) {
-      const QRgb c = At(image, x, y);
+      const QRgb c = PixelAt(image, x, y);
       mixed = qRed(c) == 0 && qGreen(c) > 0 && qGreen(c) < 255;
     }
   EXPECT_TRUE(mixed);
@@ -67,8 +67,8 @@ TEST(PaintObjects, PathsFillStrokeAndClipInListOrder) {
 TEST(PaintObjects, OnlyTheAskedPagesObjectsAndNoneOfHostileGeometry) {
   Interpreter t;
   const std::string square = "0 0 0 rg 10 10 30 30 re f";
-  EXPECT_EQ(At(PaintContent(t, square, 0), 20, 20), qRgb(0, 0, 0));
-  EXPECT_EQ(At(PaintContent(t, square, 3), 20, 20), qRgb(255, 255, 255));
+  EXPECT_EQ(PixelAt(PaintContent(t, square, 0), 20, 20), qRgb(0, 0, 0));
+  EXPECT_EQ(PixelAt(PaintContent(t, square, 3), 20, 20), qRgb(255, 255, 255));
   // Numbers far out of any page, widths and dashes that would take for ever, and restores
   // without saves paint what they can and end.
   const QImage image = PaintContent(t,

@@ -26,7 +26,7 @@ int32_t At(const std::string& text, const std::string& what, size_t from = 0) {
   return static_cast<int32_t>(p);
 }
 
-std::string Row(int32_t offset, int gen, char type) {
+std::string XRow(int32_t offset, int gen, char type) {
   char row[32];
   std::snprintf(row, sizeof row, "%010d %05d %c \n", offset, gen, type);
   return row;
@@ -65,9 +65,9 @@ TEST(ObjectTable, LookupBeyondTableScansOnce) {
 TEST(ObjectTable, NewestSectionWinsAndTrailerKeysAreKeptFirst) {
   // Newest section first: object 5 free there; the older one lists it in use.
   const std::string text = "5 0 obj (five) endobj\n"
-                           "xref\n0 1\n" + Row(0, 65535, 'f') + "5 1\n" + Row(0, 1, 'f') +
+                           "xref\n0 1\n" + XRow(0, 65535, 'f') + "5 1\n" + XRow(0, 1, 'f') +
                            "trailer\n<< /Root 3 0 R /Info 4 0 R /Prev 200 >>\n"
-                           "xref\n5 2\n" + Row(0, 0, 'n') + Row(77, 0, 'n') +
+                           "xref\n5 2\n" + XRow(0, 0, 'n') + XRow(77, 0, 'n') +
                            "trailer\n<< /Root 7 0 R /Info 8 0 R /Prev 999 /Encrypt << /Filter /Standard >> >>\n";
   TPdfFile f;
   Load(f, text);
@@ -93,8 +93,8 @@ TEST(ObjectTable, NewestSectionWinsAndTrailerKeysAreKeptFirst) {
 }
 
 TEST(ObjectTable, UnexpectedTokenAfterRowsReadsTheRangeAgain) {
-  const std::string text = "xref\n0 2\n" + Row(0, 65535, 'f') + Row(10, 0, 'n') + "junk\n" + Row(0, 65535, 'f') +
-                           Row(99, 0, 'n') + "3 1\n" + Row(30, 0, 'n') + "trailer\n<< /Root 1 0 R >>";
+  const std::string text = "xref\n0 2\n" + XRow(0, 65535, 'f') + XRow(10, 0, 'n') + "junk\n" + XRow(0, 65535, 'f') +
+                           XRow(99, 0, 'n') + "3 1\n" + XRow(30, 0, 'n') + "trailer\n<< /Root 1 0 R >>";
   TPdfFile f;
   Load(f, text);
   ReadSection(f, text);
@@ -105,7 +105,7 @@ TEST(ObjectTable, UnexpectedTokenAfterRowsReadsTheRangeAgain) {
 }
 
 TEST(ObjectTable, SectionWithoutTrailerSetsEr) {
-  const std::string text = "xref\n0 2\n" + Row(0, 65535, 'f') + Row(10, 0, 'n');
+  const std::string text = "xref\n0 2\n" + XRow(0, 65535, 'f') + XRow(10, 0, 'n');
   TPdfFile f;
   Load(f, text);
   ReadSection(f, text);
@@ -115,8 +115,8 @@ TEST(ObjectTable, SectionWithoutTrailerSetsEr) {
 TEST(ObjectTable, SparseNumbersTakeOneRowEachAndCountsAreBoundedByTheFile) {
   // Numbers far beyond a small file's size are legal (sparse numbering); a count no file could
   // hold is cut to the rows its bytes can hold.
-  const std::string text = "xref\n8000000 2\n" + Row(10, 0, 'n') + Row(20, 0, 'n') + "0 2000000000\n" +
-                           Row(0, 65535, 'f') + Row(40, 0, 'n') + "trailer\n<< >>";
+  const std::string text = "xref\n8000000 2\n" + XRow(10, 0, 'n') + XRow(20, 0, 'n') + "0 2000000000\n" +
+                           XRow(0, 65535, 'f') + XRow(40, 0, 'n') + "trailer\n<< >>";
   TPdfFile f;
   Load(f, text);
   ReadSection(f, text);
@@ -128,7 +128,7 @@ TEST(ObjectTable, SparseNumbersTakeOneRowEachAndCountsAreBoundedByTheFile) {
   EXPECT_EQ(f.objs[1].offset, 40);
 
   // Past the largest object number a PDF may use, rows are damage and ignored.
-  const std::string beyond = "xref\n8388607 2\n" + Row(10, 0, 'n') + Row(20, 0, 'n') + "trailer\n<< >>";
+  const std::string beyond = "xref\n8388607 2\n" + XRow(10, 0, 'n') + XRow(20, 0, 'n') + "trailer\n<< >>";
   Load(f, beyond);
   ReadSection(f, beyond);
   EXPECT_EQ(f.aobs, 8388608);
@@ -144,7 +144,7 @@ TEST(ObjectTable, SparseNumbersTakeOneRowEachAndCountsAreBoundedByTheFile) {
 TEST(ObjectTable, ShiftedHeaderMakesTheCheckRepair) {
   const std::string body = "%PDF-1.4\n          1 0 obj\n<< >>\nendobj\n2 0 obj\n(two)\nendobj\n";
   const int32_t one = At(body, "1 0 obj"), two = At(body, "2 0 obj");
-  const std::string text = body + "xref\n0 3\n" + Row(0, 65535, 'f') + Row(one - 10, 0, 'n') + Row(two, 0, 'n') +
+  const std::string text = body + "xref\n0 3\n" + XRow(0, 65535, 'f') + XRow(one - 10, 0, 'n') + XRow(two, 0, 'n') +
                            "trailer\n<< /Root 1 0 R >>\n";
   TPdfFile f;
   Load(f, text);
@@ -158,7 +158,7 @@ TEST(ObjectTable, ShiftedHeaderMakesTheCheckRepair) {
 }
 
 TEST(ObjectTable, CheckDropsARowAtOffsetZero) {
-  const std::string text = "(x) 1 0 obj << >> endobj\nxref\n0 2\n" + Row(0, 65535, 'f') + Row(0, 0, 'n') +
+  const std::string text = "(x) 1 0 obj << >> endobj\nxref\n0 2\n" + XRow(0, 65535, 'f') + XRow(0, 0, 'n') +
                            "trailer << >>";
   TPdfFile f;
   Load(f, text);

@@ -20,7 +20,7 @@ using namespace vellumor;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> ByteVector(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 // A PDF written piece by piece, with the offsets of its objects remembered for the tables.
 struct TPdfMaker {
@@ -340,7 +340,7 @@ TEST(RewriteReader, ClassicChainNewestEntryWinsAndLoopsEnd) {
   m.s += "trailer\n<< /Size 6 /Root 1 0 R /Prev " + std::to_string(first) + " >>\n";
   m.End(second);
   TRewritePass pass;
-  ASSERT_EQ(Decrypt(pass, Bytes(m.s)).result, 1);
+  ASSERT_EQ(Decrypt(pass, ByteVector(m.s)).result, 1);
   EXPECT_NE(Row(pass, 5).data.find("(new)"), std::string::npos);
   EXPECT_TRUE(pass.encrootset);
   EXPECT_EQ(pass.encrootnum, 1);
@@ -355,7 +355,7 @@ TEST(RewriteReader, ClassicChainNewestEntryWinsAndLoopsEnd) {
                      "trailer\n<< /Size 6 /Root 1 0 R /Prev " + std::to_string(second) + " >>");
   for (const std::string& loop : {selfLoop, mutualLoop}) {
     TRewritePass looping;
-    EXPECT_EQ(Decrypt(looping, Bytes(loop)).result, 1);
+    EXPECT_EQ(Decrypt(looping, ByteVector(loop)).result, 1);
     EXPECT_TRUE(Row(looping, 4).inuse);
     EXPECT_NE(Row(looping, 5).data.find("(new)"), std::string::npos);
   }
@@ -383,7 +383,7 @@ TEST(RewriteReader, EndMarkersAndWrongOffsets) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TRewritePass pass;
-    TRunResult r = Decrypt(pass, Bytes(m.s + c.tail));
+    TRunResult r = Decrypt(pass, ByteVector(m.s + c.tail));
     EXPECT_EQ(r.result, c.result);
     if (c.result == 1) {
       EXPECT_NE(Row(pass, 4).data.find("Rewritten"), std::string::npos);
@@ -396,7 +396,7 @@ TEST(RewriteReader, EndMarkersAndWrongOffsets) {
   // Neither "startxref" nor a single object header: nothing to rebuild from.
   {
     TRewritePass pass;
-    TRunResult r = Decrypt(pass, Bytes("%PDF-1.4\nno objects here\n%%EOF\n"));
+    TRunResult r = Decrypt(pass, ByteVector("%PDF-1.4\nno objects here\n%%EOF\n"));
     EXPECT_EQ(r.result, 0);
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0], TranslatedText(26));
@@ -408,7 +408,7 @@ TEST(RewriteReader, EndMarkersAndWrongOffsets) {
   shifted += "3 0 obj\n" + kPage + "\nendobj\n";
   const int64_t lastThree = static_cast<int64_t>(shifted.rfind("3 0 obj"));
   TRewritePass pass;
-  ASSERT_EQ(Decrypt(pass, Bytes(shifted + "startxref\n" + std::to_string(xref + 12) + "\n%%EOF\n")).result, 1);
+  ASSERT_EQ(Decrypt(pass, ByteVector(shifted + "startxref\n" + std::to_string(xref + 12) + "\n%%EOF\n")).result, 1);
   EXPECT_EQ(Row(pass, 3).offset, lastThree);
   EXPECT_EQ(Row(pass, 2).data.rfind("2 0 obj", 0), 0u);
 }
@@ -441,7 +441,7 @@ std::string XrefStreamFile(const std::string& xrefDictExtra, const std::string& 
 
 TEST(RewriteReader, CrossReferenceStreamAndObjectStream) {
   TRewritePass pass;
-  ASSERT_EQ(Decrypt(pass, Bytes(XrefStreamFile("", "", 9))).result, 1);
+  ASSERT_EQ(Decrypt(pass, ByteVector(XrefStreamFile("", "", 9))).result, 1);
   EXPECT_EQ(Row(pass, 5).data, "5 0 obj\r<< /Title (Member five) >>\rendobj\r");
   EXPECT_EQ(Row(pass, 6).data, "6 0 obj\r(member six)\rendobj\r");
   EXPECT_EQ(Row(pass, 5).kind, 1);
@@ -468,7 +468,7 @@ TEST(RewriteReader, IndexRangesAndWidthsOfCrossReferenceStreams) {
   m.Stream(20, "<< /Type /XRef /Size 13 /W [0 2 0] /Index [0 5 10 3] /Length 16 >>", data);
   m.End(at);
   TRewritePass pass;
-  Decrypt(pass, Bytes(m.s));
+  Decrypt(pass, ByteVector(m.s));
   ASSERT_GE(pass.encaobs(), 13);
   EXPECT_TRUE(Row(pass, 4).isset);
   EXPECT_FALSE(Row(pass, 5).isset);
@@ -498,7 +498,7 @@ TEST(RewriteReader, DamagedCrossReferenceStreamsAreErrorsOfThatStream) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TRewritePass pass;
-    Decrypt(pass, Bytes(XrefStreamFile(c.extra, c.rows, c.size)));
+    Decrypt(pass, ByteVector(XrefStreamFile(c.extra, c.rows, c.size)));
     // Numbers up to the largest object number are covered; memory holds the rows read only.
     EXPECT_LE(pass.encaobs(), vellumor::limits::kMaxObjectNumber + 1);
     EXPECT_LE(pass.encobjs.SparseCount(), 8u);
@@ -520,14 +520,14 @@ TEST(RewriteReader, DamagedObjectStreamsLoseOnlyTheirMembers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TRewritePass pass;
-    ASSERT_EQ(Decrypt(pass, Bytes(XrefStreamFile("", "", 9, c.header, c.body))).result, 1);
+    ASSERT_EQ(Decrypt(pass, ByteVector(XrefStreamFile("", "", 9, c.header, c.body))).result, 1);
     EXPECT_TRUE(Row(pass, 6).data.empty() || Row(pass, 6).data.find("obj") != std::string::npos);
   }
   // /N and /First beyond the data: no member, no read outside.
   for (const char* counts : {"/N 2 /First 5000", "/N 2 /First -3", "/N 99999999 /First 4", "/N -2 /First 9"}) {
     SCOPED_TRACE(counts);
     TRewritePass pass;
-    ASSERT_EQ(Decrypt(pass, Bytes(XrefStreamFile("", "", 9, "", "", counts))).result, 1);
+    ASSERT_EQ(Decrypt(pass, ByteVector(XrefStreamFile("", "", 9, "", "", counts))).result, 1);
     EXPECT_TRUE(Row(pass, 1).inuse);
   }
 }
@@ -563,7 +563,7 @@ TEST(RewriteReader, ObjectStreamFiltersByNameAndAbbreviation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.filter);
     TRewritePass pass;
-    ASSERT_EQ(Decrypt(pass, Bytes(XrefStreamFile("", "", 9, c.header, c.body, first + " /Filter " + c.filter))).result,
+    ASSERT_EQ(Decrypt(pass, ByteVector(XrefStreamFile("", "", 9, c.header, c.body, first + " /Filter " + c.filter))).result,
               1);
     if (c.decoded) {
       EXPECT_EQ(Row(pass, 5).data, "5 0 obj\r<< /Title (Member five) >>\rendobj\r");
@@ -594,7 +594,7 @@ TEST(RewriteReader, HybridFileReadsItsCrossReferenceStream) {
   testsupport::WriteBytes(dir / "hybrid.pdf", m.s);
   ASSERT_EQ(QpdfCheck(dir / "hybrid.pdf"), 0);
   TRewritePass pass;
-  ASSERT_EQ(Decrypt(pass, Bytes(m.s)).result, 1);
+  ASSERT_EQ(Decrypt(pass, ByteVector(m.s)).result, 1);
   EXPECT_EQ(Row(pass, 5).kind, 1);
   ASSERT_EQ(pass.WritePDFFile(dir / "out.pdf", {}), 1);
   EXPECT_EQ(QpdfCheck(dir / "out.pdf"), 0);
@@ -613,7 +613,7 @@ TEST(RewriteObjects, StringsAreNormalisedAndUtf16KeepsEveryByte) {
   m.Stream(4, "<< /Length " + std::to_string(kContent.size()) + " >>", kContent);
   m.End(m.Classic(5, "/Root 1 0 R"));
   TRewritePass pass;
-  ASSERT_EQ(Decrypt(pass, Bytes(m.s)).result, 1);
+  ASSERT_EQ(Decrypt(pass, ByteVector(m.s)).result, 1);
   const std::string& d = Row(pass, 1).data;
   EXPECT_NE(d.find("/A (a\\(b\\)c)\n"), std::string::npos) << d;
   EXPECT_NE(d.find("/B (x\\ry)\n"), std::string::npos) << d;
@@ -648,7 +648,7 @@ TEST(RewriteObjects, StreamLengthComesFromResolvedLengthOrEndstream) {
     m.Obj(9, std::to_string(c.data.size()));
     m.End(m.Classic(10, "/Root 1 0 R"));
     TRewritePass pass;
-    ASSERT_EQ(Decrypt(pass, Bytes(m.s)).result, 1);
+    ASSERT_EQ(Decrypt(pass, ByteVector(m.s)).result, 1);
     const TEncObj& row = Row(pass, 4);
     EXPECT_EQ(row.streamlength, c.length);
     ASSERT_GE(row.streamstart, 0);
@@ -723,7 +723,7 @@ TEST(RewriteWriter, PlainLayout) {
   m.Obj(5, "<< /Title (T) >>");
   m.End(m.Classic(6, "/Root 1 0 R /Info 5 0 R"));
   TRewritePass pass;
-  ASSERT_EQ(Decrypt(pass, Bytes(m.s)).result, 1);
+  ASSERT_EQ(Decrypt(pass, ByteVector(m.s)).result, 1);
   testsupport::TempDir dir;
   TRewriteWriteOptions opt;
   opt.pdfVersionIndex = 2;
@@ -926,7 +926,7 @@ TEST(RewriteWriter, EncryptedStreamsGetTheirTrueLength) {
   for (const auto& [header, method] : methods) {
     SCOPED_TRACE(header);
     TRewritePass pass;
-    ASSERT_EQ(Decrypt(pass, Bytes(m.s)).result, 1);
+    ASSERT_EQ(Decrypt(pass, ByteVector(m.s)).result, 1);
     TRewriteWriteOptions opt;
     opt.encrypt = true;
     opt.userPassword = u"u";
@@ -1047,7 +1047,7 @@ TEST(RewriteReader, DirectRootBecomesAnObject) {
   m.Stream(4, "<< /Length " + std::to_string(kContent.size()) + " >>", kContent);
   m.End(m.Classic(5, "/Root << /Type /Catalog /Pages 2 0 R /Lang (de) >>"));
   TRewritePass pass;
-  ASSERT_EQ(Decrypt(pass, Bytes(m.s)).result, 1);
+  ASSERT_EQ(Decrypt(pass, ByteVector(m.s)).result, 1);
   ASSERT_EQ(pass.encrootnum, 5);
   EXPECT_EQ(pass.encrootgen, 0);
   EXPECT_NE(Row(pass, 5).data.find("/Type /Catalog /Pages 2 0 R /Lang (de) >>"), std::string::npos);
@@ -1150,7 +1150,7 @@ TEST(RewriteCorpus, DamagedCopies) {
   std::string cut = objstm.substr(0, data + 7 + (end - data - 7) / 2) + "\nendstream\nendobj\n" + objstm.substr(objstm.rfind("startxref"));
   testsupport::WriteBytes(dir / "cut.pdf", cut);
   TRewritePass pass;
-  Decrypt(pass, Bytes(cut));  // whatever it makes of it, it must not crash or read outside
+  Decrypt(pass, ByteVector(cut));  // whatever it makes of it, it must not crash or read outside
   if (pass.encaobs() > 0 && pass.WritePDFFile(dir / "cut-out.pdf", {}) == 1) {
     EXPECT_NE(QpdfCheck(dir / "cut-out.pdf"), 2);
   }

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Pages whose content shows "label page k"; extra objects follow the pages' content streams.
-minipdf::Document Pages(int n, const std::string& label, const std::string& catalogextra = "") {
+minipdf::Document CombinerPages(int n, const std::string& label, const std::string& catalogextra = "") {
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R " + catalogextra + " >>");
   std::string kids;
@@ -122,9 +122,9 @@ TEST(CombinerText, RenamedDestinationUses) {
 
 TEST(Combiner, TwoInputsAndTheFieldsWritten) {
   testsupport::TempDir dir;
-  minipdf::Document a = Pages(2, "A");
+  minipdf::Document a = CombinerPages(2, "A");
   a.version = "1.4";
-  minipdf::Document b = Pages(1, "B");
+  minipdf::Document b = CombinerPages(1, "B");
   b.version = "1.6";
   const fs::path in1 = Write(dir, "a.pdf", a.Build()), in2 = Write(dir, "b.pdf", b.Build());
   // Dates are written with the offset the zone has at that moment: summer and winter time.
@@ -162,7 +162,7 @@ TEST(Combiner, TwoInputsAndTheFieldsWritten) {
 
 TEST(Combiner, WriteErrorsLeaveNoOutput) {
   testsupport::TempDir dir;
-  const fs::path in = Write(dir, "a.pdf", Pages(1, "A").Build());
+  const fs::path in = Write(dir, "a.pdf", CombinerPages(1, "A").Build());
   {
     Recorder r;
     const TCombineResult result = CombinePdfFiles(dir / "missing" / "out.pdf", {in}, {}, r.host);
@@ -187,8 +187,8 @@ TEST(Combiner, WriteErrorsLeaveNoOutput) {
 // Either way the output is completed with the inputs read before.
 TEST(Combiner, StoppedCombines) {
   testsupport::TempDir dir;
-  const fs::path small = Write(dir, "small.pdf", Pages(2, "S").Build());
-  const fs::path large = Write(dir, "large.pdf", Pages(400, "L").Build());  // over a thousand objects
+  const fs::path small = Write(dir, "small.pdf", CombinerPages(2, "S").Build());
+  const fs::path large = Write(dir, "large.pdf", CombinerPages(400, "L").Build());  // over a thousand objects
   const struct {
     const char* name;
     int stopafter;  // polls answered "go on"
@@ -241,8 +241,8 @@ TEST(Combiner, PlainCopiesAndSkippedInputs) {
 // The document's own file, pages and table are the same after a combine.
 TEST(Combiner, OpenDocumentUntouched) {
   testsupport::TempDir dir;
-  const fs::path a = Write(dir, "a.pdf", Pages(3, "A").Build());
-  const fs::path b = Write(dir, "b.pdf", Pages(1, "B").Build());
+  const fs::path a = Write(dir, "a.pdf", CombinerPages(3, "A").Build());
+  const fs::path b = Write(dir, "b.pdf", CombinerPages(1, "B").Build());
   testsupport::TRecordingDocument doc;
   ASSERT_TRUE(doc.openthePDFnow(a));
   const uint8_t* fi = doc.fi;

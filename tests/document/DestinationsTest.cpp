@@ -32,10 +32,10 @@ std::string Destinations() {
   return d.Build();
 }
 
-struct Opened {
+struct OpenedDests {
   testsupport::TempDir dir;
   testsupport::TRecordingDocument doc;
-  Opened() {
+  OpenedDests() {
     testsupport::WriteBytes(dir / "dests.pdf", Destinations());
     EXPECT_TRUE(doc.openthePDFnow(dir / "dests.pdf"));
   }
@@ -50,7 +50,7 @@ struct Target {
 }  // namespace
 
 TEST(Destinations, ParseDest) {
-  Opened o;
+  OpenedDests o;
   const struct {
     const char16_t* text;
     Target want;
@@ -83,7 +83,7 @@ TEST(Destinations, ParseDest) {
 }
 
 TEST(Destinations, ParseActionAndBookMark) {
-  Opened o;
+  OpenedDests o;
   const struct {
     const char16_t* text;
     bool found;

@@ -88,7 +88,7 @@ std::string SparseFile(int base, TLayout layout) {
   return out;
 }
 
-std::string Write(const TempDir& dir, const std::string& name, const std::string& bytes) {
+std::string WriteBytes(const TempDir& dir, const std::string& name, const std::string& bytes) {
   const std::string path = (dir / name).string();
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
@@ -114,7 +114,7 @@ TEST(OpenEveryFile, SparseObjectNumbersOpenInEveryTableLayout) {
     SCOPED_TRACE(c.name);
     const std::string bytes = SparseFile(c.base, c.layout);
     ASSERT_LT(bytes.size(), 2048u);
-    const std::string path = Write(dir, c.name, bytes);
+    const std::string path = WriteBytes(dir, c.name, bytes);
     ASSERT_EQ(testsupport::Run({"qpdf", "--check", path}).status, 0);
     ASSERT_EQ(PdfinfoPages(path), 1);
     testsupport::TRecordingDocument form;
@@ -152,7 +152,7 @@ TEST(OpenEveryFile, AttachmentFilterWithoutOpenEventAsksAtOpening) {
   ASSERT_NE(at, std::string::npos);
   bytes.replace(at, 10, "/AuthEvenx");
   TempDir dir;
-  const std::string file = Write(dir, "docopen.pdf", bytes);
+  const std::string file = WriteBytes(dir, "docopen.pdf", bytes);
   for (const bool right : {true, false}) {
     testsupport::TRecordingDocument form;
     form.headlesspasswords = {right ? u"attachment" : u"wrong"};

@@ -36,7 +36,7 @@ std::string Hex(const std::string& data) {
 
 // Objects 1 to 4: the catalog, the page tree, one page whose fonts /F1 ... /Fn are objects 5 ...,
 // and its content. The caller adds the n fonts next, then any further objects.
-minipdf::Document FontPage(int fonts) {
+minipdf::Document PageOfFonts(int fonts) {
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");
   d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -49,7 +49,7 @@ minipdf::Document FontPage(int fonts) {
 }
 
 // Opens the file; qpdf must find it sound first unless the test damages it on purpose.
-void Open(TDocument& form, const TempDir& dir, const std::string& pdf, bool clean = true) {
+void OpenLoaded(TDocument& form, const TempDir& dir, const std::string& pdf, bool clean = true) {
   const auto file = dir / "fonts.pdf";
   testsupport::WriteBytes(file, pdf);
   if (clean) {
@@ -118,7 +118,7 @@ const std::string kCMapRanges = "(1,1,41) (2,2,D835DC00) (10,10,66) (11,11,66006
 
 TEST(FontLoading, DictionaryEntriesNamesAndSimpleEncodings) {
   TempDir dir;
-  minipdf::Document d = FontPage(12);
+  minipdf::Document d = PageOfFonts(12);
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica-Bold /FirstChar 32 /Widths [500 600 x 700]"
         " /FontBBox [-50 -200 1000 900] >>");                                               // 5  /F1
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>");                      // 6  /F2
@@ -142,7 +142,7 @@ TEST(FontLoading, DictionaryEntriesNamesAndSimpleEncodings) {
   d.Add("<< /NotAnArray 1 >>");                                                              // 20
   d.Add("/WinAnsiEncoding");                                                                 // 21
   TDocument form;
-  Open(form, dir, d.Build(), false);  // the stray "x" and "#" tokens are on purpose
+  OpenLoaded(form, dir, d.Build(), false);  // the stray "x" and "#" tokens are on purpose
   ASSERT_EQ(FileFontCount(form), 12u);
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
     if (!form.fonts[i].writeonlywhenused) {
@@ -255,7 +255,7 @@ TEST(FontLoading, DictionaryEntriesNamesAndSimpleEncodings) {
 // object or to an object that holds no name gives no name. pdffonts reads the same names.
 TEST(FontLoading, BaseFontByReference) {
   TempDir dir;
-  minipdf::Document d = FontPage(4);
+  minipdf::Document d = PageOfFonts(4);
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont 9 0 R >>");                 // 5 /F1
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont 10 0 R >>");                // 6 /F2
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont 30 0 R >>");                // 7 /F3: no such object
@@ -264,7 +264,7 @@ TEST(FontLoading, BaseFontByReference) {
   d.Add("/Helvetica");                                                      // 10
   d.Add("12");                                                              // 11
   TDocument form;
-  Open(form, dir, d.Build());
+  OpenLoaded(form, dir, d.Build());
   ASSERT_EQ(FileFontCount(form), 4u);
 
   const TFontRec& f1 = Font(form, u"/F1");
@@ -301,10 +301,10 @@ TEST(FontLoading, BaseFontByReference) {
 
 TEST(FontLoading, SecondCallChangesNothing) {
   TempDir dir;
-  minipdf::Document d = FontPage(1);
+  minipdf::Document d = PageOfFonts(1);
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /Widths [278] >>");
   TDocument form;
-  Open(form, dir, d.Build());
+  OpenLoaded(form, dir, d.Build());
   ASSERT_EQ(FileFontCount(form), 1u);
   form.fonts[0].firstchar = 99;
   form.fonts[0].widths[0] = 1;
@@ -316,7 +316,7 @@ TEST(FontLoading, SecondCallChangesNothing) {
 
 TEST(FontLoading, ToUnicodeStreamsThroughTheirFilters) {
   TempDir dir;
-  minipdf::Document d = FontPage(7);
+  minipdf::Document d = PageOfFonts(7);
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /A /ToUnicode 12 0 R >>");  // 5 plain
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /B /ToUnicode 13 0 R >>");  // 6 Flate, /Length by reference
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /C /ToUnicode 15 0 R >>");  // 7 hex then Flate
@@ -334,7 +334,7 @@ TEST(FontLoading, ToUnicodeStreamsThroughTheirFilters) {
   d.Add("[/FlateDecode]");                                                           // 18
   d.Add("<< >>\nstream\n" + kCMap + "\nendstream");                                  // 19
   TDocument form;
-  Open(form, dir, d.Build(), false);
+  OpenLoaded(form, dir, d.Build(), false);
   ASSERT_EQ(FileFontCount(form), 7u);
   EXPECT_EQ(ShowRanges(Font(form, u"/F1")), kCMapRanges);
   EXPECT_EQ(ShowRanges(Font(form, u"/F2")), kCMapRanges);
@@ -353,11 +353,11 @@ TEST(FontLoading, ToUnicodeStreamsThroughTheirFilters) {
 
 TEST(FontLoading, ToUnicodeStopsWhenTheOpeningIsCancelled) {
   TempDir dir;
-  minipdf::Document d = FontPage(1);
+  minipdf::Document d = PageOfFonts(1);
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont /A /ToUnicode 6 0 R >>");
   d.Add(minipdf::Stream("", kCMap));
   TDocument form;
-  Open(form, dir, d.Build());
+  OpenLoaded(form, dir, d.Build());
   ASSERT_EQ(ShowRanges(form.fonts[0]), kCMapRanges);
   form.fonts[0].tounicode->Clear();
   form.fonts[0].loaded = false;
@@ -371,7 +371,7 @@ TEST(FontLoading, EmbeddedEncodingCMapGivesTheCodeWidth) {
   TempDir dir;
   const std::string one = "/CMapName /One def 1 begincodespacerange <00> <FF> endcodespacerange endcmap";
   const std::string two = "/CMapName /Two def 1 begincodespacerange <0000> <FFFF> endcodespacerange endcmap";
-  minipdf::Document d = FontPage(3);
+  minipdf::Document d = PageOfFonts(3);
   d.Add("<< /Type /Font /Subtype /Type0 /BaseFont /A /Encoding 8 0 R >>");
   d.Add("<< /Type /Font /Subtype /Type0 /BaseFont /B /Encoding 9 0 R >>");
   d.Add("<< /Type /Font /Subtype /Type0 /BaseFont /C /Encoding 10 0 R >>");
@@ -379,7 +379,7 @@ TEST(FontLoading, EmbeddedEncodingCMapGivesTheCodeWidth) {
   d.Add(minipdf::Stream("/Type /CMap /CMapName /Two /Filter /FlateDecode", minipdf::Deflate(two)));
   d.Add(minipdf::Stream("/Type /CMap /CMapName /Bad /Filter /DCTDecode", two));
   TDocument form;
-  Open(form, dir, d.Build(), false);  // the /DCTDecode stream holds no image, so qpdf warns
+  OpenLoaded(form, dir, d.Build(), false);  // the /DCTDecode stream holds no image, so qpdf warns
   const TFontRec& a = Font(form, u"/F1");
   EXPECT_TRUE(a.hascmapstream && a.singlebytecmap);
   EXPECT_EQ(a.cmaplen, static_cast<int32_t>(one.size()));
@@ -392,7 +392,7 @@ TEST(FontLoading, EmbeddedEncodingCMapGivesTheCodeWidth) {
 
 TEST(FontLoading, CIDFontsWidthsOrderingsAndGlyphMaps) {
   TempDir dir;
-  minipdf::Document d = FontPage(5);
+  minipdf::Document d = PageOfFonts(5);
   auto type0 = [](const std::string& descendants) {
     return "<< /Type /Font /Subtype /Type0 /BaseFont /AAAAAA+Cid /Encoding /Identity-H /DescendantFonts " +
            descendants + " >>";
@@ -419,7 +419,7 @@ TEST(FontLoading, CIDFontsWidthsOrderingsAndGlyphMaps) {
         " /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 0 >> >>");                // 18
   d.Add(minipdf::Stream("/Filter /JBIG2Decode", "xx"));                                             // 19
   TDocument form;
-  Open(form, dir, d.Build(), false);
+  OpenLoaded(form, dir, d.Build(), false);
   ASSERT_EQ(FileFontCount(form), 5u);
   auto widths = [](const TFontRec& f) {
     std::map<int, int> out;
@@ -484,7 +484,7 @@ TEST(FontLoading, DamagedFontsLoadWhatTheyCan) {
   longwidths += "]";
   std::string noise;
   for (int i = 0; i < 4000; ++i) noise += static_cast<char>((i * 7919) % 251);
-  minipdf::Document d = FontPage(9);
+  minipdf::Document d = PageOfFonts(9);
   d.Add("<< /Type /Font /Subtype /Type0 /DescendantFonts [14 0 R] >>");                                 // 5
   d.Add("<< /Type /Font /Subtype /TrueType /BaseFont / /FirstChar 1e99 /Widths " + longwidths + " >>");  // 6
   d.Add("<< /Type /Font /Subtype /TrueType /ToUnicode 16 0 R /Encoding 99 0 R >>");                      // 7
@@ -504,7 +504,7 @@ TEST(FontLoading, DamagedFontsLoadWhatTheyCan) {
   d.Add("[500 600");                                                                                       // 20: open array
   d.Add("<< /Length -5 >>\nstream\n1 beginbfchar <01> <0041> endbfchar\nendstream");                      // 21
   TDocument form;
-  Open(form, dir, d.Build(), false);
+  OpenLoaded(form, dir, d.Build(), false);
   ASSERT_EQ(FileFontCount(form), 9u);
   for (uint32_t i = 0; i < form.fonts.Count(); ++i)
     if (!form.fonts[i].writeonlywhenused) {

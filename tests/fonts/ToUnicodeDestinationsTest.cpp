@@ -14,11 +14,11 @@ using testsupport::ShowUtf16;
 
 namespace {
 
-std::span<const uint8_t> Bytes(const std::string& s) {
+std::span<const uint8_t> AsBytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-std::string Show(const std::vector<TToUnicodeRange>& ranges) {
+std::string ShowRanges(const std::vector<TToUnicodeRange>& ranges) {
   std::string s;
   char buf[64];
   for (const TToUnicodeRange& r : ranges) {
@@ -33,7 +33,7 @@ std::string Show(const std::vector<TToUnicodeRange>& ranges) {
 TFontRec FontWith(const std::string& cmap) {
   TFontRec font;
   font.tounicode = std::make_unique<TDynaArray<TToUnicodeRange>>();
-  for (TToUnicodeRange& r : ParseToUnicodeCMap(Bytes(cmap))) *font.tounicode->Add() = std::move(r);
+  for (TToUnicodeRange& r : ParseToUnicodeCMap(AsBytes(cmap))) *font.tounicode->Add() = std::move(r);
   return font;
 }
 
@@ -62,7 +62,7 @@ TEST(ToUnicodeDestinations, LongDestinationsAreKeptWhole) {
       {"digits group in fours from the end", "1 beginbfchar <01> <123456789> endbfchar",
        "(1,1,23456789,<0001><2345><6789>) "},
   };
-  for (const Case& c : cases) EXPECT_EQ(Show(ParseToUnicodeCMap(Bytes(c.body))), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(ShowRanges(ParseToUnicodeCMap(AsBytes(c.body))), c.expected) << c.name;
 }
 
 TEST(ToUnicodeDestinations, EveryCharacterOfACodeIsGiven) {

@@ -9,7 +9,7 @@ using vellumor::testsupport::InterpretHarness;
 
 namespace {
 
-const TPathPoint& Seg(const ttext& o, uint32_t i) { return (*o.path)[i]; }
+const TPathPoint& PathSeg(const ttext& o, uint32_t i) { return (*o.path)[i]; }
 
 }  // namespace
 
@@ -21,17 +21,17 @@ TEST(Paths, SegmentsArePlacedWithTheirStyle) {
   ASSERT_EQ(paths.size(), 1u);
   const ttext& o = *paths[0];
   ASSERT_EQ(o.path->Count(), 2u);
-  EXPECT_FALSE(Seg(o, 0).drawn);
-  EXPECT_FLOAT_EQ(Seg(o, 0).x2, 20);
-  EXPECT_FLOAT_EQ(Seg(o, 0).y2, 40);
-  EXPECT_TRUE(Seg(o, 1).drawn);
-  EXPECT_FLOAT_EQ(Seg(o, 1).x1, 20);
-  EXPECT_FLOAT_EQ(Seg(o, 1).x2, 60);
-  EXPECT_FLOAT_EQ(Seg(o, 1).y2, 80);
-  EXPECT_FLOAT_EQ(Seg(o, 1).cx2, 60);
-  EXPECT_FLOAT_EQ(Seg(o, 1).rawx2, 30);
-  EXPECT_FLOAT_EQ(Seg(o, 1).slw, 6);
-  EXPECT_EQ(Seg(o, 1).cap, 1);
+  EXPECT_FALSE(PathSeg(o, 0).drawn);
+  EXPECT_FLOAT_EQ(PathSeg(o, 0).x2, 20);
+  EXPECT_FLOAT_EQ(PathSeg(o, 0).y2, 40);
+  EXPECT_TRUE(PathSeg(o, 1).drawn);
+  EXPECT_FLOAT_EQ(PathSeg(o, 1).x1, 20);
+  EXPECT_FLOAT_EQ(PathSeg(o, 1).x2, 60);
+  EXPECT_FLOAT_EQ(PathSeg(o, 1).y2, 80);
+  EXPECT_FLOAT_EQ(PathSeg(o, 1).cx2, 60);
+  EXPECT_FLOAT_EQ(PathSeg(o, 1).rawx2, 30);
+  EXPECT_FLOAT_EQ(PathSeg(o, 1).slw, 6);
+  EXPECT_EQ(PathSeg(o, 1).cap, 1);
   EXPECT_EQ(o.streampos, static_cast<int32_t>(content.find(" S") + 1));
   EXPECT_EQ(o.streamend, o.streampos + 1);
   EXPECT_EQ(o.streamend2, static_cast<int32_t>(content.find("10 20")));
@@ -79,28 +79,28 @@ TEST(Paths, ClosingAndCurveSegments) {
   InterpretHarness h;
   h.Run("0 0 m 10 0 l 10 10 l f");
   const ttext& f = *h.Paths()[0];
-  EXPECT_TRUE(Seg(f, 3).closep);
-  EXPECT_FLOAT_EQ(Seg(f, 3).x1, 10);
-  EXPECT_FLOAT_EQ(Seg(f, 3).y1, 10);
-  EXPECT_FLOAT_EQ(Seg(f, 3).x2, 0);
-  EXPECT_FLOAT_EQ(Seg(f, 3).y2, 0);
+  EXPECT_TRUE(PathSeg(f, 3).closep);
+  EXPECT_FLOAT_EQ(PathSeg(f, 3).x1, 10);
+  EXPECT_FLOAT_EQ(PathSeg(f, 3).y1, 10);
+  EXPECT_FLOAT_EQ(PathSeg(f, 3).x2, 0);
+  EXPECT_FLOAT_EQ(PathSeg(f, 3).y2, 0);
 
   h.Run("0 0 10 20 re S");
   const ttext& r = *h.Paths()[0];
   ASSERT_EQ(r.path->Count(), 5u);
-  EXPECT_TRUE(Seg(r, 4).closep);
-  EXPECT_FLOAT_EQ(Seg(r, 4).x2, 0);
-  EXPECT_FLOAT_EQ(Seg(r, 4).y2, 0);
-  EXPECT_FLOAT_EQ(Seg(r, 2).y2, 20);
+  EXPECT_TRUE(PathSeg(r, 4).closep);
+  EXPECT_FLOAT_EQ(PathSeg(r, 4).x2, 0);
+  EXPECT_FLOAT_EQ(PathSeg(r, 4).y2, 0);
+  EXPECT_FLOAT_EQ(PathSeg(r, 2).y2, 20);
 
   h.Run("2 J 0 0 m 1 2 3 4 v 5 6 7 8 y S");
   const ttext& c = *h.Paths()[0];
-  EXPECT_TRUE(Seg(c, 1).iscurve);
-  EXPECT_FLOAT_EQ(Seg(c, 1).cx1, 0);  // v: the first control point is the current point
-  EXPECT_FLOAT_EQ(Seg(c, 1).cx2, 1);
-  EXPECT_FLOAT_EQ(Seg(c, 2).cx1, 5);
-  EXPECT_FLOAT_EQ(Seg(c, 2).cx2, 7);  // y: the second control point is the end
-  EXPECT_EQ(Seg(c, 2).cap, 2);
+  EXPECT_TRUE(PathSeg(c, 1).iscurve);
+  EXPECT_FLOAT_EQ(PathSeg(c, 1).cx1, 0);  // v: the first control point is the current point
+  EXPECT_FLOAT_EQ(PathSeg(c, 1).cx2, 1);
+  EXPECT_FLOAT_EQ(PathSeg(c, 2).cx1, 5);
+  EXPECT_FLOAT_EQ(PathSeg(c, 2).cx2, 7);  // y: the second control point is the end
+  EXPECT_EQ(PathSeg(c, 2).cap, 2);
 }
 
 TEST(Paths, DashesAndTheirPhase) {
@@ -118,8 +118,8 @@ TEST(Paths, DashesAndTheirPhase) {
     InterpretHarness h;
     h.Run(std::string(c.dash) + " 0 0 m 1 1 l S");
     const ttext& o = *h.Paths()[0];
-    EXPECT_EQ(Seg(o, 1).dash, c.values) << c.dash;
-    EXPECT_EQ(Seg(o, 1).dashphase, c.phase) << c.dash;
+    EXPECT_EQ(PathSeg(o, 1).dash, c.values) << c.dash;
+    EXPECT_EQ(PathSeg(o, 1).dashphase, c.phase) << c.dash;
   }
 }
 

@@ -109,7 +109,7 @@ struct TRepairDoc : testsupport::TRecordingDocument {
   void SetStateToModified() override { ++modified; }
 };
 
-struct TOpened {
+struct TRegenOpened {
   TempDir dir;
   TRepairDoc doc;
   fs::path source;
@@ -175,7 +175,7 @@ TEST(RegeneratePage, SavedPagesRenderAsTheSource) {
       {"an inline image", std::string("q 50 0 0 50 60 60 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x00\xFF\xFF\x00 EI Q", 60)},
   };
   for (const auto& c : cases) {
-    TOpened o;
+    TRegenOpened o;
     ASSERT_TRUE(o.Open(OnePage(c.content, kResources, kObjects))) << c.what;
     ASSERT_TRUE(o.doc.DeInterPretPage(0)) << c.what;
     EXPECT_TRUE(o.doc.pages[0].changed);
@@ -185,7 +185,7 @@ TEST(RegeneratePage, SavedPagesRenderAsTheSource) {
 }
 
 TEST(RegeneratePage, WritesEachObjectAsABlockOfItsOwn) {
-  TOpened o;
+  TRegenOpened o;
   ASSERT_TRUE(o.Open(OnePage("q 2 0 0 2 0 0 cm BT /F1 10 Tf 5 6 Td [(AB) -120] TJ ET Q 10 10 m 20 20 l 0 0 10 10 re W n",
                              kResources, kObjects)));
   ASSERT_TRUE(o.doc.DeInterPretPage(0));
@@ -202,7 +202,7 @@ TEST(RegeneratePage, WritesEachObjectAsABlockOfItsOwn) {
 }
 
 TEST(RegeneratePage, HiddenTextMadeVisibleOnlyWhenAsked) {
-  TOpened o;
+  TRegenOpened o;
   ASSERT_TRUE(o.Open(OnePage("BT /F1 12 Tf 3 Tr 10 10 Td (x) Tj ET", kResources, kObjects)));
   ASSERT_TRUE(o.doc.DeInterPretPage(0));
   EXPECT_NE(PageContent(o.doc.pages[0]).find("3 Tr"), std::string::npos);
@@ -214,7 +214,7 @@ TEST(RegeneratePage, HiddenTextMadeVisibleOnlyWhenAsked) {
 
 // Content the loader could not decode has no objects to stand for it: it stays, unchanged.
 TEST(RegeneratePage, UndecodedContentIsKept) {
-  TOpened o;
+  TRegenOpened o;
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");
   d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -240,7 +240,7 @@ TEST(RegeneratePage, StopBetweenPagesLeavesTheRestUntouched) {
   for (int i = 0; i < 10; ++i) contents.push_back("13 0 R");
   std::vector<std::string> objects = testsupport::PagesWith(contents);
   objects.push_back(minipdf::Stream("", "0 0 1 rg 10 10 50 50 re f"));
-  TOpened o;
+  TRegenOpened o;
   ASSERT_TRUE(o.Open(minipdf::Build(objects)));
   ASSERT_EQ(o.doc.pages.Count(), 10u);
   const std::string before = PageContent(o.doc.pages[0]);

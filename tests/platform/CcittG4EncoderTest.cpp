@@ -28,7 +28,7 @@ Bytes EncodeRows(const Raster& r) {
 }
 
 // Test rasters: the fixtures, and random ones of widths around byte and code-table edges.
-std::vector<std::pair<std::string, Raster>> Rasters() {
+std::vector<std::pair<std::string, Raster>> G4Rasters() {
   std::vector<std::pair<std::string, Raster>> out;
   for (const char* name : {"text", "noise", "shapes"})
     out.emplace_back(name, faxtest::ReadPbm(testsupport::Fixture(std::string("fax/") + name + ".pbm")));
@@ -43,7 +43,7 @@ std::vector<std::pair<std::string, Raster>> Rasters() {
 }
 
 TEST(CcittG4Encoder, RoundTripsThroughTheGroup4Decoder) {
-  for (const auto& [name, r] : Rasters()) {
+  for (const auto& [name, r] : G4Rasters()) {
     SCOPED_TRACE(name);
     const Bytes coded = EncodeRows(r);
     Bytes rows;
@@ -59,7 +59,7 @@ TEST(CcittG4Encoder, RoundTripsThroughTheGroup4Decoder) {
 
 TEST(CcittG4Encoder, PixelRunsInTheWritersOrderGiveTheSameBytesAsRows) {
   std::mt19937 rng(5);
-  for (const auto& [name, r] : Rasters()) {
+  for (const auto& [name, r] : G4Rasters()) {
     SCOPED_TRACE(name);
     // As the inline-image writer calls it: one run of length 1 per pixel, with the polarity of
     // a picture whose palette entry 0 is light (a set bit is black) and of one where it is dark.
@@ -104,7 +104,7 @@ TEST(CcittG4Encoder, PixelRunsInTheWritersOrderGiveTheSameBytesAsRows) {
 
 TEST(CcittG4EncoderOracle, LibtiffDecodesTheSamePixels) {
   testsupport::TempDir dir;
-  for (const auto& [name, r] : Rasters()) {
+  for (const auto& [name, r] : G4Rasters()) {
     SCOPED_TRACE(name);
     const Bytes coded = EncodeRows(r);
     const Bytes rows = testsupport::LibtiffDecodeG4(coded, r.width, r.height, dir / "g4.tif");
@@ -116,7 +116,7 @@ TEST(CcittG4EncoderOracle, LibtiffDecodesTheSamePixels) {
 TEST(CcittG4EncoderOracle, GhostscriptDecodesTheSamePixels) {
   if (!testsupport::HaveTool("gs")) GTEST_SKIP() << "gs missing";
   testsupport::TempDir dir;
-  for (const auto& [name, r] : Rasters()) {
+  for (const auto& [name, r] : G4Rasters()) {
     SCOPED_TRACE(name);
     const Bytes coded = EncodeRows(r);
     testsupport::WriteBytes(dir / "in", std::string(coded.begin(), coded.end()));

@@ -38,7 +38,7 @@ class TObjectsDocument : public testsupport::TRecordingDocument {
   }
 };
 
-struct Saved {
+struct SavedObjects {
   TempDir dir;
   TObjectsDocument doc;
   fs::path source, out;
@@ -129,7 +129,7 @@ TEST(NameTrees, AttachmentsKeptDeletedAndAdded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Saved s;
+    SavedObjects s;
     ASSERT_TRUE(s.OpenFile(with));
     ASSERT_EQ(s.doc.EmbeddedFiles.Count(), 2u);
     if (c.deletefirst) s.doc.EmbeddedFiles[0].deleted = true;
@@ -173,7 +173,7 @@ TEST(NameTrees, AttachmentsKeptDeletedAndAdded) {
 TEST(NameTrees, KeysAreSortedAndEntriesWrittenInTheTreeStay) {
   // The source tree is unsorted and holds a file specification written in it.
   const std::string data = "direct data";
-  Saved s;
+  SavedObjects s;
   ASSERT_TRUE(s.Open(OnePage("/Names 4 0 R", {"<< /EmbeddedFiles 5 0 R >>",
                                               "<< /Names [(zeta) 7 0 R (alpha) << /Type /Filespec /F (alpha.txt) "
                                               "/EF << /F 6 0 R >> >>] >>",
@@ -205,7 +205,7 @@ TEST(NameTrees, KeysAreSortedAndEntriesWrittenInTheTreeStay) {
 
 TEST(NameTrees, NamesWrittenInTheCatalogGetAnObjectOfTheirOwn) {
   // /Names directly in the catalog, with named destinations and an attachment.
-  Saved s;
+  SavedObjects s;
   ASSERT_TRUE(s.Open(OnePage("/Names << /Dests 4 0 R /EmbeddedFiles 5 0 R >>",
                              {"<< /Names [(chapter) [3 0 R /XYZ 0 700 null]] >>", "<< /Names [(f.txt) 6 0 R] >>",
                               "<< /Type /Filespec /F (f.txt) /EF << /F 7 0 R >> >>",
@@ -224,7 +224,7 @@ TEST(NameTrees, NamesWrittenInTheCatalogGetAnObjectOfTheirOwn) {
 
 TEST(NameTrees, ScriptsKeptAsReadAndAdded) {
   // A script written as a string, one in a stream, one in a stream whose filter no reader knows.
-  Saved s;
+  SavedObjects s;
   ASSERT_TRUE(s.Open(OnePage(
       "/Names 4 0 R",
       {"<< /JavaScript 5 0 R >>", "<< /Names [(a) 6 0 R (b) 7 0 R (c) 9 0 R] >>",
@@ -265,7 +265,7 @@ TEST(NameTrees, AttachmentsEncryptedOnTheirOwn) {
 
   {
     SCOPED_TRACE("password given");
-    Saved s;
+    SavedObjects s;
     s.doc.headlesspasswords = {u"attachment"};
     ASSERT_TRUE(s.OpenFile(source));
     ASSERT_TRUE(s.Save()) << testsupport::ShowUtf16(s.doc.saveerror);
@@ -274,7 +274,7 @@ TEST(NameTrees, AttachmentsEncryptedOnTheirOwn) {
   {
     // Only the attachments were encrypted: the document's own save writes them decrypted.
     SCOPED_TRACE("password given, the document's own save");
-    Saved s;
+    SavedObjects s;
     s.doc.headlesspasswords = {u"attachment", u"attachment"};
     ASSERT_TRUE(s.OpenFile(source));
     s.out = s.dir / "out.pdf";
@@ -284,7 +284,7 @@ TEST(NameTrees, AttachmentsEncryptedOnTheirOwn) {
   }
   {
     SCOPED_TRACE("no password: headless, the save is refused");
-    Saved s;
+    SavedObjects s;
     ASSERT_TRUE(s.OpenFile(source));
     if (s.doc.EmbeddedFiles.Count() == 0 || !s.doc.EmbeddedFiles[0].locked) GTEST_SKIP() << "opened unlocked";
     EXPECT_FALSE(s.Save());
@@ -294,7 +294,7 @@ TEST(NameTrees, AttachmentsEncryptedOnTheirOwn) {
   }
   {
     SCOPED_TRACE("no password: saved without them");
-    Saved s;
+    SavedObjects s;
     s.doc.savewithout = true;
     ASSERT_TRUE(s.OpenFile(source));
     ASSERT_TRUE(s.Save());
@@ -345,7 +345,7 @@ TEST(DocumentInformation, TextsReachInfoAndXmp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Saved s;
+    SavedObjects s;
     std::vector<std::string> extra;
     std::string trailer;
     if (!c.info.empty()) {
@@ -388,7 +388,7 @@ TEST(DocumentInformation, DatesCarryTheOffsetInForceOnTheirDate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " month " + std::to_string(c.month));
     TimeZone zone(c.zone);
-    Saved s;
+    SavedObjects s;
     ASSERT_TRUE(s.Open(OnePage("", {"<< /Producer (p) >>"}, "/Info 4 0 R")));
     s.doc.infocreated = {true, true, 2024, c.month, 15, 10, 20, 30};
     s.doc.infochanged = s.doc.infocreated;
@@ -405,7 +405,7 @@ TEST(DocumentInformation, DatesCarryTheOffsetInForceOnTheirDate) {
 TEST(DocumentInformation, ADateReadKeepsItsMoment) {
   // 09:00 UTC is 10:00 in Berlin in January: the tab shows 10:00, the save writes 10:00+01'00'.
   TimeZone zone("Europe/Berlin");
-  Saved s;
+  SavedObjects s;
   ASSERT_TRUE(s.Open(OnePage("", {"<< /CreationDate (D:20240115090000Z) /ModDate (D:20240715233000-04'00') >>"},
                              "/Info 4 0 R")));
   EXPECT_EQ(s.doc.infocreated.hour, 10);
@@ -481,7 +481,7 @@ TEST(Outline, TreeLevelsAndTargets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Saved s;
+    SavedObjects s;
     ASSERT_TRUE(s.Open(minipdf::Pages(3, "", "0 0 595 842").Build()));
     s.doc.tree = c.tree;
     for (int p : c.deleted) s.doc.pages[static_cast<uint32_t>(p)].deleted = true;
@@ -493,7 +493,7 @@ TEST(Outline, TreeLevelsAndTargets) {
 }
 
 TEST(Outline, TargetPointMeasuredFromTheTopOfTheBox) {
-  Saved s;
+  SavedObjects s;
   ASSERT_TRUE(s.Open(minipdf::Pages(1, "", "0 0 595 842").Build()));
   TBookmarkItem b = Mark(u"Point", -1, 1, 100);
   b.data.xp = 72;
@@ -512,7 +512,7 @@ TEST(Outline, KeptDestinationsAndNamedDestinations) {
   d.Add("<< /Title (Action) /Parent 5 0 R /Prev 7 0 R /Next 9 0 R /A << /S /GoTo /D [4 0 R /XYZ 0 0 0] >> >>");
   d.Add("<< /Title (Named) /Parent 5 0 R /Prev 8 0 R /Dest /intro >>");
   d.Add("<< /intro [3 0 R /XYZ 0 800 null] >>");
-  Saved s;
+  SavedObjects s;
   ASSERT_TRUE(s.Open(d.Build()));
   const std::string dests = Tool({"pdfinfo", "-dests", s.source.string()});
   s.doc.pages[1].deleted = true;

@@ -35,7 +35,7 @@ class TSaveDocument : public testsupport::TRecordingDocument {
   void SetStateToNotModified() override { ++notmodified; }
 };
 
-struct Saved {
+struct SavedDoc {
   TempDir dir;
   TSaveDocument doc;
   fs::path source;
@@ -53,7 +53,7 @@ struct Saved {
   }
 };
 
-int QpdfCheck(const fs::path& file) { return testsupport::Run({"qpdf", "--check", file.string()}).status; }
+int QpdfCheckFile(const fs::path& file) { return testsupport::Run({"qpdf", "--check", file.string()}).status; }
 
 // The cross-reference entries of a written file: each "n" entry must point at "n g obj".
 void ExpectTableMatchesObjects(const std::string& file) {
@@ -90,7 +90,7 @@ std::string TrailerValue(const std::string& file, const std::string& key) {
   return file.substr(k + key.size() + 1, e - k - key.size() - 1);
 }
 
-minipdf::Document TwoPages() {
+minipdf::Document TwoPlainPages() {
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");
   d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
@@ -106,12 +106,12 @@ minipdf::Document TwoPages() {
 }  // namespace
 
 TEST(SaveQpdf, UnchangedDocumentIsCopiedWithItsNumbers) {
-  Saved s;
-  ASSERT_TRUE(s.Open(TwoPages()));
+  SavedDoc s;
+  ASSERT_TRUE(s.Open(TwoPlainPages()));
   SeedRandom(7);
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty()) << testsupport::ShowUtf16(s.doc.saveerror);
-  EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0);
+  EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0);
   EXPECT_EQ(out.substr(0, 9), "%PDF-1.3\r") << "headless header";
   EXPECT_EQ(out.substr(9, 6), "%\xE2\xE3\xCF\xD3\r");
   ExpectTableMatchesObjects(out);
@@ -144,15 +144,15 @@ TEST(SaveQpdf, HeaderAndPageModeFollowTheChoices) {
       {-1, 6, "/PageMode /UseThumbs", "%PDF-1.3", "/PageMode /UseThumbs"},
   };
   for (const Case& c : cases) {
-    Saved s;
-    minipdf::Document d = TwoPages();
+    SavedDoc s;
+    minipdf::Document d = TwoPlainPages();
     d.objects[0] = "<< /Type /Catalog " + c.catalogextra + " /Pages 2 0 R >>";
     ASSERT_TRUE(s.Open(d));
     s.doc.pdfversionindex = c.version;
     s.doc.pagemodeindex = c.mode;
     const std::string out = s.Save();
     ASSERT_FALSE(out.empty());
-    EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0) << c.header;
+    EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0) << c.header;
     EXPECT_EQ(out.substr(0, c.header.size()), c.header);
     const auto json = testsupport::Run({"qpdf", "--json=2", "--json-key=qpdf", (s.dir / "out.pdf").string()}).out;
     EXPECT_NE(json.find("\"/PageMode\": \"" + c.pagemode.substr(10) + "\""), std::string::npos) << c.pagemode;
@@ -163,16 +163,16 @@ TEST(SaveQpdf, HeaderAndPageModeFollowTheChoices) {
 
 TEST(SaveQpdf, GapsAndSparseNumbersGiveSubsections) {
   // Objects 1..8, a gap, and one object numbered far above the rest.
-  minipdf::Document d = TwoPages();
+  minipdf::Document d = TwoPlainPages();
   d.objects[6] = "<< /Font << /F1 8 0 R >> /Extra 900000 0 R >>";
   std::string file = d.Build();
   // Append object 900000 as an update.
   file = minipdf::Update(file, {{900000, "(far)"}}, 900001);
-  Saved s;
+  SavedDoc s;
   ASSERT_TRUE(s.Open(file));
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0);
+  EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0);
   ExpectTableMatchesObjects(out);
   EXPECT_NE(out.find("\n900000 10\r"), std::string::npos)
       << "the far object, the seven planned document objects and the two /Annots arrays";
@@ -182,35 +182,35 @@ TEST(SaveQpdf, GapsAndSparseNumbersGiveSubsections) {
 }
 
 TEST(SaveQpdf, KeptObjectsAreCopiedThroughTheirOwnEnd) {
-  minipdf::Document d = TwoPages();
+  minipdf::Document d = TwoPlainPages();
   // Stream 9: /Length too short, "endobj" inside the data; object 8: "endobj" in a string.
   d.objects[0] = "<< /Type /Catalog /Pages 2 0 R /Extra 9 0 R >>";
   d.objects[7] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Note (endobj) >>";
   d.Add("<< /Length 4 >>\nstream\nsome data (endobj here) and more\nendstream");
-  Saved s;
+  SavedDoc s;
   ASSERT_TRUE(s.Open(d));
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0) << "the wrong /Length is written true";
+  EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0) << "the wrong /Length is written true";
   EXPECT_NE(out.find("9 0 obj\n<< /Length 32 >>\nstream\nsome data (endobj here) and more\nendstream\nendobj\r"),
             std::string::npos);
   EXPECT_NE(out.find("/Note (endobj) >>\nendobj\r"), std::string::npos);
 }
 
 TEST(SaveQpdf, ChangedPageGetsOneNewStreamWithItsExactLength) {
-  minipdf::Document d = TwoPages();
+  minipdf::Document d = TwoPlainPages();
   // Page 1 shows streams 5 and 9; page 2 also shows 9.
   d.objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [5 0 R 9 0 R] /Resources 7 0 R >>";
   d.objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [6 0 R 9 0 R] /Resources 7 0 R >>";
   d.Add(minipdf::Stream("", "BT /F1 12 Tf 10 50 Td (shared) Tj ET"));
-  Saved s;
+  SavedDoc s;
   ASSERT_TRUE(s.Open(d));
   TPageRec& page = s.doc.pages[0];
   testsupport::SetPageContent(page, "BT /F1 12 Tf 10 10 Td (changed) Tj ET");
   page.changed = true;
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0);
+  EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0);
   ExpectTableMatchesObjects(out);
   const std::string text = testsupport::Run({"pdftotext", (s.dir / "out.pdf").string(), "-"}).out;
   EXPECT_NE(text.find("changed"), std::string::npos);
@@ -227,15 +227,15 @@ TEST(SaveQpdf, ChangedPageGetsOneNewStreamWithItsExactLength) {
 }
 
 TEST(SaveQpdf, SharedFirstStreamGivesTheChangedPageANewNumber) {
-  minipdf::Document d = TwoPages();
+  minipdf::Document d = TwoPlainPages();
   d.objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Resources 7 0 R >>";
-  Saved s;
+  SavedDoc s;
   ASSERT_TRUE(s.Open(d));
   testsupport::SetPageContent(s.doc.pages[1], "BT /F1 12 Tf 10 10 Td (second) Tj ET");
   s.doc.pages[1].changed = true;
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0);
+  EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0);
   const std::string p1 = testsupport::Run({"pdftotext", "-f", "1", "-l", "1", (s.dir / "out.pdf").string(), "-"}).out;
   const std::string p2 = testsupport::Run({"pdftotext", "-f", "2", "-l", "2", (s.dir / "out.pdf").string(), "-"}).out;
   EXPECT_NE(p1.find("one"), std::string::npos);
@@ -245,15 +245,15 @@ TEST(SaveQpdf, SharedFirstStreamGivesTheChangedPageANewNumber) {
 }
 
 TEST(SaveQpdf, ChangedPageWithoutContentGetsANumberOfItsOwn) {
-  minipdf::Document d = TwoPages();
+  minipdf::Document d = TwoPlainPages();
   d.objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 7 0 R >>";
-  Saved s;
+  SavedDoc s;
   ASSERT_TRUE(s.Open(d));
   testsupport::SetPageContent(s.doc.pages[1], "BT /F1 12 Tf 10 10 Td (new) Tj ET");
   s.doc.pages[1].changed = true;
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0);
+  EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0);
   ExpectTableMatchesObjects(out);
   EXPECT_EQ(out.find("\r0 0 obj"), std::string::npos);
   EXPECT_NE(testsupport::Run({"pdftotext", "-f", "2", "-l", "2", (s.dir / "out.pdf").string(), "-"}).out.find("new"),
@@ -261,19 +261,19 @@ TEST(SaveQpdf, ChangedPageWithoutContentGetsANumberOfItsOwn) {
 }
 
 TEST(SaveQpdf, DeletedPageDropsWhatOnlyItUsedAndKeepsWhatOthersName) {
-  minipdf::Document d = TwoPages();
+  minipdf::Document d = TwoPlainPages();
   // The catalog's open action names page 2 directly: the page object stays, referenced, though
   // the tree drops it.
   d.objects[0] = "<< /Type /Catalog /Pages 2 0 R /OpenAction [4 0 R /Fit] >>";
   for (bool named : {false, true}) {
-    Saved s;
+    SavedDoc s;
     minipdf::Document e = d;
     if (!named) e.objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
     ASSERT_TRUE(s.Open(e));
     s.doc.pages[1].deleted = true;
     const std::string out = s.Save();
     ASSERT_FALSE(out.empty());
-    EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0) << named;
+    EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0) << named;
     EXPECT_EQ(testsupport::PdfinfoPages(s.dir / "out.pdf"), 1);
     ExpectTableMatchesObjects(out);
     // Stream 6 was page 2's alone.
@@ -283,17 +283,17 @@ TEST(SaveQpdf, DeletedPageDropsWhatOnlyItUsedAndKeepsWhatOthersName) {
 }
 
 TEST(SaveQpdf, ReadAnnotationsAndTheirAppearancesAreKept) {
-  minipdf::Document d = TwoPages();
+  minipdf::Document d = TwoPlainPages();
   d.objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Resources 7 0 R "
                  "/Annots [9 0 R << /Type /Annot /Subtype /Square /Rect [5 5 20 20] >>] >>";
   d.objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [9 0 R] >> >>";
   d.Add("<< /Type /Annot /Subtype /Widget /FT /Btn /T (b) /Rect [10 10 50 30] /P 3 0 R /AP << /N 10 0 R >> >>");
   d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 40 20]", "0 0 1 rg 0 0 40 20 re f"));
-  Saved s;
+  SavedDoc s;
   ASSERT_TRUE(s.Open(d));
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0);
+  EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0);
   // The widget's appearance stream, as the file had it.
   EXPECT_NE(out.find("10 0 obj\n<< /Type /XObject /Subtype /Form"), std::string::npos);
   // The annotation written inline in /Annots becomes an object of its own, listed after the widget.
@@ -304,13 +304,13 @@ TEST(SaveQpdf, ReadAnnotationsAndTheirAppearancesAreKept) {
 }
 
 TEST(SaveQpdf, NewResourcesReachKeptAndDirectDictionaries) {
-  minipdf::Document d = TwoPages();
+  minipdf::Document d = TwoPlainPages();
   // Page 1: the shared indirect /Resources 7 (with /Font, without /XObject); page 2: direct.
   d.objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R "
                  "/Resources << /Font << /F1 8 0 R >> >> >>";
   d.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream");
   d.Add("<< /Type /OCG /Name (layer) >>");
-  Saved s;
+  SavedDoc s;
   ASSERT_TRUE(s.Open(d));
   TRessRename* r = s.doc.ress.Add();
   r->kind = TRessRename::rkXObject;
@@ -327,7 +327,7 @@ TEST(SaveQpdf, NewResourcesReachKeptAndDirectDictionaries) {
   dup->duplicate = true;
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0);
+  EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0);
   const auto json = testsupport::Run({"qpdf", "--json=2", "--json-key=qpdf", (s.dir / "out.pdf").string()}).out;
   // Once into the shared dictionary (kept object 7), once into page 2's direct one.
   size_t count = 0;
@@ -339,15 +339,15 @@ TEST(SaveQpdf, NewResourcesReachKeptAndDirectDictionaries) {
 }
 
 TEST(SaveQpdf, FontsListedForDeletionTurnIntoBlanks) {
-  minipdf::Document d = TwoPages();
+  minipdf::Document d = TwoPlainPages();
   d.objects[6] = "<< /Font << /F1 8 0 R /F2 9 0 R >> >>";
   d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
-  Saved s;
+  SavedDoc s;
   ASSERT_TRUE(s.Open(d));
   s.doc.todellist.Add()->obj = 9;
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0);
+  EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0);
   EXPECT_EQ(out.find("/F2 9 0 R"), std::string::npos);
   EXPECT_NE(out.find("/F1 8 0 R          "), std::string::npos) << "blanked in place";
   EXPECT_EQ(out.find("\r9 0 obj"), std::string::npos);
@@ -356,13 +356,13 @@ TEST(SaveQpdf, FontsListedForDeletionTurnIntoBlanks) {
 TEST(SaveQpdf, CatalogPagesNamingAnotherObjectGetsTheNodeWritten) {
   // /Pages names the catalog itself as well as the tree it should: the node needs its own number.
   for (const char* catalog : {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Catalog /Pages 1 0 R /Kids [3 0 R] >>"}) {
-    minipdf::Document d = TwoPages();
+    minipdf::Document d = TwoPlainPages();
     d.objects[0] = catalog;
-    Saved s;
+    SavedDoc s;
     if (!s.Open(d)) continue;  // a catalog that is its own tree may not open at all
     const std::string out = s.Save();
     ASSERT_FALSE(out.empty()) << catalog;
-    EXPECT_EQ(QpdfCheck(s.dir / "out.pdf"), 0) << catalog;
+    EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0) << catalog;
     EXPECT_EQ(testsupport::PdfinfoPages(s.dir / "out.pdf"), static_cast<int>(s.doc.pages.Count())) << catalog;
   }
 }
@@ -370,8 +370,8 @@ TEST(SaveQpdf, CatalogPagesNamingAnotherObjectGetsTheNodeWritten) {
 TEST(SaveQpdf, FailuresLeaveEveryFileAsItWas) {
   enum Kind { kReadOnlyFolder, kWriteFails, kEscape };
   for (Kind kind : {kReadOnlyFolder, kWriteFails, kEscape}) {
-    Saved s;
-    ASSERT_TRUE(s.Open(TwoPages()));
+    SavedDoc s;
+    ASSERT_TRUE(s.Open(TwoPlainPages()));
     const fs::path folder = s.dir / "target";
     fs::create_directories(folder);
     const fs::path target = folder / "old.pdf";
@@ -424,8 +424,8 @@ TEST(SaveQpdf, FailuresLeaveEveryFileAsItWas) {
 }
 
 TEST(SaveQpdf, OptionsLastOneSaveAndCopiesKeepTheName) {
-  Saved s;
-  ASSERT_TRUE(s.Open(TwoPages()));
+  SavedDoc s;
+  ASSERT_TRUE(s.Open(TwoPlainPages()));
   s.doc.embedallfonts = s.doc.createpdfa = s.doc.removeopenaction = true;
   s.doc.refnames.insert("/F1");
   s.doc.notrealsave = 1;
@@ -441,8 +441,8 @@ TEST(SaveQpdf, OptionsLastOneSaveAndCopiesKeepTheName) {
 }
 
 TEST(SaveQpdf, AddedContentTheWriterCannotWriteRefusesTheSave) {
-  Saved s;
-  ASSERT_TRUE(s.Open(TwoPages()));
+  SavedDoc s;
+  ASSERT_TRUE(s.Open(TwoPlainPages()));
   // Pictures added in this session have no writer yet.
   s.doc.bilder.Add()->toinclude = true;
   EXPECT_EQ(s.doc.SavePDFNEW(s.dir / "out.pdf"), 0);
@@ -451,14 +451,14 @@ TEST(SaveQpdf, AddedContentTheWriterCannotWriteRefusesTheSave) {
 }
 
 TEST(SaveQpdf, BackupCopyBeforeReplacingAFile) {
-  Saved s;
-  ASSERT_TRUE(s.Open(TwoPages()));
+  SavedDoc s;
+  ASSERT_TRUE(s.Open(TwoPlainPages()));
   const fs::path target = s.dir / "kept.pdf";
   WriteBytes(target, "old bytes");
   s.doc.createbackupcopy = true;
   ASSERT_EQ(s.doc.SavePDFNEW(target), 1);
   EXPECT_EQ(ReadText(s.dir / "__history" / "kept.pdf.~1~"), "old bytes");
-  EXPECT_EQ(QpdfCheck(target), 0);
+  EXPECT_EQ(QpdfCheckFile(target), 0);
 }
 
 TEST(SaveQpdf, ProtectedFileIsSavedNoWeakerThanItCame) {

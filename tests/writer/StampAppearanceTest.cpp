@@ -96,7 +96,7 @@ struct TRender {
   }
 };
 
-TRender Render(const fs::path& file, const fs::path& dir) {
+TRender RenderPages(const fs::path& file, const fs::path& dir) {
   testsupport::Run({"pdftoppm", "-r", "72", "-singlefile", file.string(), (dir / "page").string()});
   const std::string ppm = ReadText(dir / "page.ppm");
   TRender r;
@@ -146,7 +146,7 @@ TEST(StampAppearance, EveryStandardStampIsSavedAsPaintedAndShowsInPoppler) {
                                      << data.substr(0, 120);
   }
 
-  const TRender r = Render(out, s.dir.path());
+  const TRender r = RenderPages(out, s.dir.path());
   ASSERT_EQ(r.w, kPageW);
   ASSERT_EQ(r.h, kPageH);
   int outside = 0;

@@ -56,7 +56,7 @@ const std::vector<std::string>& SharedObjects() {
 
 // One page with the resources and content given: objects 1 catalog, 2 page tree, 3 page,
 // 4 content, then the shared objects.
-std::string OnePage(const std::string& resources, const std::string& content, const std::string& pageextra = "") {
+std::string PageWith(const std::string& resources, const std::string& content, const std::string& pageextra = "") {
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");
   d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -113,7 +113,7 @@ TEST(UnusedResources, NamesThePagesAndWhatDrawsWithTheirResourcesUseAreKept) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TRun r;
-    ASSERT_TRUE(r.Open(OnePage(c.resources, c.content, c.pageextra)));
+    ASSERT_TRUE(r.Open(PageWith(c.resources, c.content, c.pageextra)));
     if (c.undecoded) {
       r.doc.pages[0].contentdecoded = false;
       r.doc.pages[0].contentlen = 0;
@@ -177,7 +177,7 @@ TEST(UnusedObjects, HundredThousandItemChainIsWalkedWithoutRecursion) {
 }
 
 TEST(UnusedObjects, StoppedFailedOrPageLosingRunsLeaveEverythingAsItWas) {
-  const std::string file = OnePage("/Font << /F1 5 0 R /F2 6 0 R >>", "BT /F1 12 Tf (a) Tj ET");
+  const std::string file = PageWith("/Font << /F1 5 0 R /F2 6 0 R >>", "BT /F1 12 Tf (a) Tj ET");
   enum Way { kEscape, kUnwritableTarget, kTrailerReachesNoPage };
   for (const bool reduce : {false, true}) {
     for (const Way way : {kEscape, kUnwritableTarget, kTrailerReachesNoPage}) {
@@ -222,7 +222,7 @@ TEST(UnusedResources, ProtectedDocumentIsWrittenProtected) {
     SCOPED_TRACE(reduce);
     TRun r;
     const fs::path plain = r.dir / "plain.pdf", locked = r.dir / "locked.pdf";
-    WriteBytes(plain, OnePage("/Font << /F1 5 0 R /F2 6 0 R >>", "BT /F1 12 Tf (a) Tj ET"));
+    WriteBytes(plain, PageWith("/Font << /F1 5 0 R /F2 6 0 R >>", "BT /F1 12 Tf (a) Tj ET"));
     ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "user", "owner", "256", "--", plain.string(), locked.string()}).status,
               0);
     r.doc.headlesspasswords = {u"owner"};

@@ -15,20 +15,20 @@ namespace vellumor::pixtrel3 {
 
 namespace {
 
-struct Source {
+struct PngSource {
   const uint8_t* data;
   size_t size;
   size_t pos;
 };
 
-void ReadFn(png_structp png, png_bytep out, png_size_t n) {
-  auto* s = static_cast<Source*>(png_get_io_ptr(png));
+void PngRead(png_structp png, png_bytep out, png_size_t n) {
+  auto* s = static_cast<PngSource*>(png_get_io_ptr(png));
   if (n > s->size - s->pos) png_error(png, "truncated");
   std::memcpy(out, s->data + s->pos, n);
   s->pos += n;
 }
 
-void WriteFn(png_structp png, png_bytep data, png_size_t n) {
+void PngWrite(png_structp png, png_bytep data, png_size_t n) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
   out->insert(out->end(), data, data + n);
 }
@@ -54,7 +54,7 @@ struct Layout {
 
 // First pass: the header only, to size the bitmap before any pixel is read.
 bool ReadLayout(std::span<const uint8_t> data, Layout& l) {
-  Source source{data.data(), data.size(), 0};
+  PngSource source{data.data(), data.size(), 0};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Warn);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -62,7 +62,7 @@ bool ReadLayout(std::span<const uint8_t> data, Layout& l) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  png_set_read_fn(png, &source, ReadFn);
+  png_set_read_fn(png, &source, PngRead);
   png_read_info(png, info);
   png_get_IHDR(png, info, &l.width, &l.height, &l.bitDepth, &l.colorType, &l.interlace, nullptr, nullptr);
   png_colorp plte = nullptr;
@@ -78,7 +78,7 @@ bool ReadLayout(std::span<const uint8_t> data, Layout& l) {
 
 // Second pass: the pixels, into `out` as newdib made it.
 bool ReadPixels(std::span<const uint8_t> data, const Layout& l, const dib& out, png_bytep* rows, uint8_t* unpacked) {
-  Source source{data.data(), data.size(), 0};
+  PngSource source{data.data(), data.size(), 0};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Warn);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -86,7 +86,7 @@ bool ReadPixels(std::span<const uint8_t> data, const Layout& l, const dib& out, 
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  png_set_read_fn(png, &source, ReadFn);
+  png_set_read_fn(png, &source, PngRead);
   png_read_info(png, info);
   if (l.bitDepth == 16) png_set_strip_16(png);
   if (l.colorType & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
@@ -109,7 +109,7 @@ bool ReadPixels(std::span<const uint8_t> data, const Layout& l, const dib& out, 
   return true;
 }
 
-bool Encode(const dib& d, std::vector<uint8_t>& out, int colorType, int bitDepth, png_colorp palette, int entries,
+bool EncodePng(const dib& d, std::vector<uint8_t>& out, int colorType, int bitDepth, png_colorp palette, int entries,
             png_bytep* rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Warn);
   if (!png) return false;
@@ -118,7 +118,7 @@ bool Encode(const dib& d, std::vector<uint8_t>& out, int colorType, int bitDepth
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_set_write_fn(png, &out, WriteFn, FlushFn);
+  png_set_write_fn(png, &out, PngWrite, FlushFn);
   png_set_IHDR(png, info, static_cast<png_uint_32>(DibWidth(d)), static_cast<png_uint_32>(DibHeight(d)), bitDepth,
                colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (palette) png_set_PLTE(png, info, palette, entries);
@@ -198,7 +198,7 @@ bool WritePng(const dib& d, std::vector<uint8_t>& out) {
     }
   }
   out.clear();
-  return Encode(d, out, colorType, bitDepth, entries ? palette : nullptr, entries, rows.data());
+  return EncodePng(d, out, colorType, bitDepth, entries ? palette : nullptr, entries, rows.data());
 }
 
 }  // namespace vellumor::pixtrel3
