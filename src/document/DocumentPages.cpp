@@ -425,10 +425,13 @@ void TDocument::ReadPageDicts(const std::vector<TPageTreeNode>& nodes) {
           ReadPageAnnots(e);
         }
       }
-      // The scope's list is dropped next: its tokens move instead of being copied.
+      // The scope's list is dropped next: its tokens move instead of being copied, and the copy
+      // kept for the writer holds no room the parse left over.
       for (uint32_t i = 0; i < list.Count(); ++i) {
         TDirEntry* copy = page.resdirs->Add();
-        if (copy) copy->tokens = std::move(list[i].tokens);
+        if (!copy) continue;
+        copy->tokens = std::move(list[i].tokens);
+        copy->tokens.shrink_to_fit();
       }
     }
     if (!rootfound) {
