@@ -10,6 +10,7 @@
 // same content streams from thousands of page dictionaries. While the pages are loaded, pages
 // whose /Contents name the same streams share the decoded buffer of the first of them instead of
 // decoding it again; TPageContent gives a page its own copy before its content changes.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -109,8 +110,26 @@ void TDocument::ReadPageAnnots(const TDirEntry& entry) {
     int32_t pos = -1;  // of an inline dictionary; -1 for a reference
   };
   std::vector<TAnnotEntry> entries;
+  // An array written in the dictionary, of references only and closed there, is read from the
+  // entry's tokens, which are the tokens the file gives: a book of thousands of linked pages
+  // read each of them a second time.
+  bool fromtokens = false;
+  if (t.size() >= 2 && t[1] == "[") {
+    const auto first = t.begin() + 2, close = std::find(first, t.end(), "]");
+    fromtokens = close != t.end() &&
+                 std::none_of(first, close, [](const std::string& x) { return x.starts_with("<<"); });
+    for (auto it = first; fromtokens && it != close; ++it) {
+      if (*it != "R") continue;
+      // The two tokens before it within the array, as the reading below pairs them.
+      static const std::string none;
+      TAnnotEntry e;
+      ParseInteger(it - first >= 2 ? *(it - 2) : none, e.obj);
+      ParseInteger(it - first >= 1 ? *(it - 1) : none, e.gen);
+      entries.push_back(e);
+    }
+  }
   std::string back2, back1;
-  for (;;) {
+  while (!fromtokens) {
     const int32_t tokenpos = fpos;
     std::string token = ReadToken();
     if (token.empty()) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "document/Document.h"
@@ -63,6 +64,30 @@ bool ReadRotateValue(TPdfFile& f, const std::vector<std::string>& t, int32_t& r)
   return t.size() >= 2 && TPdfFile::ParseInteger(t[1], r);
 }
 
+// The page dictionaries the tree walk parsed, by object number, for ReadPageDicts to take
+// instead of parsing each a second time: on a file of 14,000 pages the second parse was a
+// seventh of the opening. Set only while LoadPages runs on this thread.
+struct TLeafDict {
+  int32_t gen = 0;
+  int32_t pos = 0;     // where the parse started
+  int32_t endpos = 0;  // and where it left the cursor
+  std::vector<TDirEntry> entries;
+};
+using TLeafDicts = std::unordered_map<int32_t, TLeafDict>;
+thread_local TLeafDicts* leafdicts = nullptr;
+
+class TLeafDictsScope {
+ public:
+  TLeafDictsScope() : saved_(leafdicts) { leafdicts = &own_; }
+  ~TLeafDictsScope() { leafdicts = saved_; }
+  TLeafDictsScope(const TLeafDictsScope&) = delete;
+  TLeafDictsScope& operator=(const TLeafDictsScope&) = delete;
+
+ private:
+  TLeafDicts own_;
+  TLeafDicts* saved_;
+};
+
 }  // namespace
 
 void TDocument::InitPageRec(TPageRec& page) {
@@ -116,6 +141,7 @@ std::vector<TPageTreeNode> TDocument::OrphanPageNodes() {
 
 void TDocument::LoadPages() {
   std::vector<TPageTreeNode> nodes;
+  TLeafDictsScope leafscope;
   pagesrootmissing = !findobjstart(pagesobj, pagesgen);
   if (pagesrootmissing) {
     // The catalog's /Pages names no object (017-unreadable-meta-data.pdf lost its root in an
@@ -161,6 +187,7 @@ void TDocument::LoadPages() {
   ReadPageDicts(nodes);
   nodes.clear();
   nodes.shrink_to_fit();
+  if (leafdicts) leafdicts->clear();
 
   ReadPageResources();
   LoadPageResources();
@@ -200,8 +227,11 @@ void TDocument::LoadPages() {
 
 bool TDocument::ReadPageTree(TPageTreeNode& node, std::vector<TPageTreeNode>& kids) {
   TDirsScope scope(*this);
+  const int32_t start = fpos;
+  const bool erbefore = er;
   ReadDictToDirs();
-  const TDynaArray<TDirEntry>& list = *dirs;
+  const int32_t end = fpos;
+  TDynaArray<TDirEntry>& list = *dirs;
 
   cannotfindrealpageobject = false;
   for (uint32_t i = 0; i < list.Count(); ++i) {
@@ -279,6 +309,17 @@ bool TDocument::ReadPageTree(TPageTreeNode& node, std::vector<TPageTreeNode>& ki
     }
     fpos = saved;
   }
+  // A leaf read without fault keeps its entries for ReadPageDicts (the root has no object
+  // number here and is no leaf).
+  if (leafdicts && !inserted && !cannotfindrealpageobject && node.obj > 0 && (erbefore || !er)) {
+    TLeafDict& d = (*leafdicts)[node.obj];
+    d.gen = node.gen;
+    d.pos = start;
+    d.endpos = end;
+    d.entries.clear();
+    d.entries.reserve(list.Count());
+    for (uint32_t i = 0; i < list.Count(); ++i) d.entries.push_back(std::move(list[i]));
+  }
   return inserted;
 }
 
@@ -341,8 +382,24 @@ void TDocument::ReadPageDicts(const std::vector<TPageTreeNode>& nodes) {
     }
     {
       TDirsScope scope(*this);
-      ReadDictToDirs();
-      const TDynaArray<TDirEntry>& list = *dirs;
+      // The walk's parse of the same object at the same place, else a parse of it now; a page
+      // named twice in the tree finds its entries taken and parses again.
+      auto leaf = leafdicts ? leafdicts->find(page.obj) : TLeafDicts::iterator{};
+      if (leafdicts && leaf != leafdicts->end() && leaf->second.gen == page.gen && leaf->second.pos == fpos) {
+        for (TDirEntry& e : leaf->second.entries) {
+          TDirEntry* d = dirs->Add();
+          if (!d) {
+            er = true;  // as the parse does when the table cannot grow
+            break;
+          }
+          *d = std::move(e);
+        }
+        fpos = leaf->second.endpos;
+        leafdicts->erase(leaf);
+      } else {
+        ReadDictToDirs();
+      }
+      TDynaArray<TDirEntry>& list = *dirs;
       for (uint32_t i = 0; i < list.Count(); ++i) {
         const TDirEntry& e = list[i];
         const auto& t = e.tokens;
@@ -368,9 +425,13 @@ void TDocument::ReadPageDicts(const std::vector<TPageTreeNode>& nodes) {
           ReadPageAnnots(e);
         }
       }
+      // The scope's list is dropped next: its tokens move instead of being copied, and the copy
+      // kept for the writer holds no room the parse left over.
       for (uint32_t i = 0; i < list.Count(); ++i) {
         TDirEntry* copy = page.resdirs->Add();
-        if (copy) copy->tokens = list[i].tokens;
+        if (!copy) continue;
+        copy->tokens = std::move(list[i].tokens);
+        copy->tokens.shrink_to_fit();
       }
     }
     if (!rootfound) {

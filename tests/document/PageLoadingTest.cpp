@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/MiniPdf.h"
@@ -233,6 +234,66 @@ TEST(PageLoading, InheritedResourcesAndCopiedEntries) {
                                                       "/Resources"}));
   EXPECT_EQ((*inherits.resdirs)[0].tokens, (std::vector<std::string>{"/Resources", "5", "0", "R"}));
   EXPECT_EQ(keys(own), (std::vector<std::string>{"/Type", "/Parent", "/Resources", "/Type", "/Count", "/Resources"}));
+}
+
+// The tree walk's parse of a page dictionary is what the page records are read from: a page
+// named twice gets the same records both times (the second from a parse of its own), every
+// entry survives, and the cursor-reading entries (/Annots written inline, a
+// /Contents array) read the same bytes. A leaf whose dictionary runs into "endobj" is read the
+// same way whichever parse it comes from.
+TEST(PageLoading, PagesReadFromTheTreeWalksParse) {
+  const std::string pdf = minipdf::Build({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R 8 0 R] /Count 4 /Rotate 90 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /CropBox [10 10 290 390] /Rotate 180 "
+      "/Contents [5 0 R 6 0 R] /Annots [7 0 R << /Subtype /Link /Rect [1 2 3 4] >>] /Resources << /Font << >> >> >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+      Stream("0 0 m"),
+      Stream("1 1 l S"),
+      "<< /Subtype /Text /Rect [0 0 1 1] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 60] /Contents 6 0 R",  // no ">>"
+  });
+  TDocument form;
+  LoadPagesOf(form, pdf);
+  ASSERT_EQ(PageObjects(form), (std::vector<int32_t>{3, 4, 3, 8}));
+
+  auto entries = [](const TPageRec& p) {
+    std::vector<std::vector<std::string>> out;
+    for (uint32_t i = 0; i < p.resdirs->Count(); ++i) out.push_back((*p.resdirs)[i].tokens);
+    return out;
+  };
+  auto annots = [](const TPageRec& p) {
+    std::vector<std::tuple<int32_t, int32_t, bool>> out;
+    for (uint32_t i = 0; i < p.annots->Count(); ++i)
+      out.emplace_back((*p.annots)[i].comobj, (*p.annots)[i].compos, (*p.annots)[i].compossetted);
+    return out;
+  };
+  const TPageRec& first = form.pages[0];
+  const TPageRec& again = form.pages[2];
+  ExpectBox(first.mediabox, 0, 0, 300, 400, "first");
+  ExpectBox(first.cropbox, 10, 10, 290, 390, "first");
+  EXPECT_EQ(first.rotate, 180);
+  EXPECT_EQ(PageContent(first), "0 0 m\n1 1 l S\n");
+  EXPECT_EQ(annots(first), (std::vector<std::tuple<int32_t, int32_t, bool>>{
+                               {7, 0, false}, {0, static_cast<int32_t>(pdf.find("<< /Subtype /Link")), true}}));
+  ASSERT_EQ(first.resdirs->Count(), 11u);  // eight of the page, then /Type /Count /Rotate of the root
+  EXPECT_EQ((*first.resdirs)[6].tokens.front(), "/Annots");
+  EXPECT_EQ((*first.resdirs)[10].tokens, (std::vector<std::string>{"/Rotate", "90"}));
+
+  EXPECT_EQ(entries(again), entries(first));
+  EXPECT_EQ(annots(again), annots(first));
+  EXPECT_EQ(PageContent(again), PageContent(first));
+  ExpectBox(again.cropbox, 10, 10, 290, 390, "again");
+  EXPECT_EQ(again.rotate, first.rotate);
+  EXPECT_EQ(again.respos, first.respos);
+
+  EXPECT_EQ(form.pages[1].rotate, 90);
+  EXPECT_EQ(PageContent(form.pages[1]), "1 1 l S\n");
+  const TPageRec& cut = form.pages[3];
+  ExpectBox(cut.mediabox, 0, 0, 50, 60, "cut");
+  EXPECT_EQ(PageContent(cut), "1 1 l S\n");
+  ASSERT_GE(cut.resdirs->Count(), 5u);  // after the inherited /Resources entry (none here)
+  EXPECT_EQ((*cut.resdirs)[4].tokens, (std::vector<std::string>{"/Contents", "6", "0", "R"}));
 }
 
 // Trees that are damaged: a missing kid, a /Pages node without kids, a /Kids entry naming an
@@ -597,6 +658,36 @@ TEST(PageContents, AnnotationStubs) {
   EXPECT_TRUE(a[2].date.valid);
   ASSERT_EQ(form.pages[1].annots->Count(), 1u);
   EXPECT_EQ((*form.pages[1].annots)[0].comobj, 5);
+}
+
+// Stubs of every shape of /Annots array pair each "R" with the two tokens before it within the
+// array, whether the array is read from the dictionary's tokens or from the file.
+TEST(PageContents, AnnotationStubsOfOddArrays) {
+  struct Case {
+    const char* name;
+    std::string annots;
+    std::vector<std::pair<int32_t, int32_t>> stubs;  // object and generation; (0, 0) inline
+  } cases[] = {
+      {"references", "[ 5 0 R 6 1 R ]", {{5, 0}, {6, 1}}},
+      {"no spaces", "[5 0 R 6 0 R]", {{5, 0}, {6, 0}}},
+      {"a reference cut short", "[5 R 6 0 R]", {{0, 5}, {6, 0}}},
+      {"a nested array ends the list", "[5 0 R [1 2] 6 0 R]", {{5, 0}}},
+      {"an inline dictionary among references", "[5 0 R << /Subtype /Text /Rect [0 0 1 1] >> 6 0 R]",
+       {{5, 0}, {0, 0}, {6, 0}}},
+  };
+  for (const auto& c : cases) {
+    TDocument form;
+    LoadPagesOf(form, minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /Annots " + c.annots + " >>", "null",
+                                      "<< /Subtype /Text /Rect [0 0 1 1] >>", "<< /Subtype /Text /Rect [0 0 1 1] >>"}));
+    ASSERT_EQ(form.pages.Count(), 1u) << c.name;
+    std::vector<std::pair<int32_t, int32_t>> got;
+    for (uint32_t i = 0; i < form.pages[0].annots->Count(); ++i) {
+      const TComment& a = (*form.pages[0].annots)[i];
+      got.emplace_back(a.comobj, a.comgen);
+    }
+    EXPECT_EQ(got, c.stubs) << c.name;
+  }
 }
 
 // Remembers every percentage reported; later loading stages (the fonts) set it back to 0.
