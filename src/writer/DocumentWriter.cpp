@@ -13,6 +13,7 @@
 #include "core/Random.h"
 #include "core/TempFolder.h"
 #include "document/Document.h"
+#include "writer/FontProgramPlan.h"
 #include "writer/ObjectExtent.h"
 
 namespace vellumor {
@@ -96,6 +97,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   NumberSharedContents(w);
   w.extraobjnr = w.lastobjnr;
   NumberOutputIntent(w);
+  const std::vector<TFontProgramPlan> programs = NumberFontPrograms(*this, w);
   // The Pages node keeps the catalog's number unless another kept object has it.
   w.pagesnodeobj = pagesobj;
   w.pagesnodegen = pagesgen;
@@ -108,6 +110,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   std::unordered_set<int32_t> donotcopy;
   MarkObjectsNotToCopy(w, donotcopy);
   CollectPatchPositions(w);
+  AddFontProgramPatches(*this, w, programs);
   CopyKeptObjects(w, donotcopy);
   SetProStatus(0);
   w.patches.clear();
@@ -131,7 +134,11 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   WriteDocumentScripts(w);
   ResolveAnnotationLinks(w);
   WriteOutlines(w);
-  WriteEmbeddedFontPrograms(w);
+  // The programs the copy named in the descriptors.
+  for (const TFontProgramPlan& p : programs) {
+    if (w.aborted) break;
+    WriteFontProgram(w, fonts[p.font], p.obj);
+  }
   WriteInfoDictionary(w);
   WritePages(w);
   if (w.aborted) {

@@ -167,10 +167,13 @@ void TDocument::WritePages(TPdfWriter& w) {
     if (page.changed) {
       // The whole content in one new stream: under the number planned for a shared stream,
       // else the first stream's, else (a page without content) a number of its own.
+      // A number a page or the Pages node is written under is never the content's (a damaged
+      // file may name a page object as another page's content).
       if (page.sharedcontentobj > 0) {
         contentobj = page.sharedcontentobj;
       } else if (page.contentrefs && page.contentrefs->Count() > 0 && (*page.contentrefs)[0].valid &&
-                 (*page.contentrefs)[0].obj > 0 && !w.written.count((*page.contentrefs)[0].obj)) {
+                 (*page.contentrefs)[0].obj > 0 && !w.written.count((*page.contentrefs)[0].obj) &&
+                 !taken.count((*page.contentrefs)[0].obj)) {
         contentobj = (*page.contentrefs)[0].obj;
         contentgen = (*page.contentrefs)[0].gen;
       } else {
