@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kHeaders[6] = {"%PDF-1.2", "%PDF-1.3", "%PDF-1.4", "%PDF-1.5", "%PDF-1.6", "%PDF-1.7"};
+constexpr const char* kPdfaCalRgbResource =
+    "/calrgb45643 [ /CalRGB << /WhitePoint [0.9505 1.0000 1.0890] /Gamma [1.8000 1.8000 1.8000] /Matrix [ 0.4497 "
+    "0.2446 0.0252 0.3163 0.6720 0.1412 0.1845 0.0833 0.9227 ]>>]";
 constexpr const char* kPageModes[6] = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen", "/UseOC",
                                        "/UseAttachments"};
 
@@ -231,6 +234,12 @@ void TDocument::CollectKeptResources(TPdfWriter& w) {
     std::string& text = w.restexts[r.kind];
     if (!text.empty()) text += ' ';
     text += entry;
+  }
+  // The colour space regenerated PDF/A content selects for its colours.
+  if (createpdfa) {
+    std::string& text = w.restexts[kResColorSpace];
+    if (!text.empty()) text += ' ';
+    text += kPdfaCalRgbResource;
   }
 }
 

@@ -226,6 +226,15 @@ void TDocument::WritePages(TPdfWriter& w) {
       WritePageEntry(w, page, t);
     }
     if (!typewritten) w.WritePDFLine("/Type /Page");
+    // A page without resources of its own or inherited gets the entries every page receives
+    // (the colour space of regenerated PDF/A content).
+    if (!keys.count("/Resources")) {
+      std::string resources;
+      for (int kind = kResColorSpace; kind <= kResProperties; ++kind)
+        if (!w.restexts[kind].empty())
+          resources += std::string(" ") + kResourceKindKey[kind] + " << " + w.restexts[kind] + " >>";
+      if (!resources.empty()) w.WritePDFLine("/Resources <<" + resources + " >>");
+    }
     const int32_t annotsobj = w.TakeExtraNumber();
     if (page.changed)
       w.WritePDFLine("/Contents " + std::to_string(contentobj) + " " + std::to_string(contentgen) + " R");
