@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "document/DictValues.h"
 #include "document/Document.h"
 #include "writer/FontPrograms.h"
 
@@ -16,19 +15,6 @@ namespace {
 std::vector<const TDocument*>& LeftOut() {
   static std::vector<const TDocument*> documents;
   return documents;
-}
-
-// Whether the CIDFont under a Type0 font is a /CIDFontType2 (TrueType outlines).
-bool TrueTypeDescendant(TDocument& d, const TFontRec& font) {
-  if (!font.hasdescendant || font.descendantobj <= 0 || font.descendantgen < 0) return false;
-  const int32_t saved = d.fpos;
-  bool truetype = false;
-  if (d.findobjstart(font.descendantobj, font.descendantgen))
-    ForEachDictEntry(d, d.fpos, [&](const TDirEntry& e) {
-      if (e.tokens.size() >= 2 && e.tokens[0] == "/Subtype") truetype = e.tokens[1] == "/CIDFontType2";
-    });
-  d.fpos = saved;
-  return truetype;
 }
 
 }  // namespace
@@ -58,8 +44,10 @@ std::vector<TFontProgramPlan> NumberFontPrograms(TDocument& d, TPdfWriter& w) {
     if (font.embedded || font.hasfontfile || font.istype3 || font.fonttype == 1 || font.fonttype == 3) continue;
     if (!font.hasdescpos || font.descfirstkeypos <= 0 || font.descfirstkeypos >= d.flen) continue;
     if (!font.program || font.program->empty() || !IsTrueTypeOutlineFont(*font.program)) continue;
-    const bool truetype = font.fonttype == 2 || (font.fonttype == 4 && TrueTypeDescendant(d, font));
-    if (!truetype || !descriptors.insert(font.descfirstkeypos).second) continue;
+    // A CIDFont's codes name glyphs of the font it was made with: in a program found by name
+    // (another build, another glyph order) they would draw other glyphs. A simple TrueType font
+    // is read through its encoding and the program's cmap, which any build of the font fits.
+    if (font.fonttype != 2 || font.hasdescendant || !descriptors.insert(font.descfirstkeypos).second) continue;
     plan.push_back({i, w.TakeExtraNumber()});
   }
   return plan;

@@ -34,8 +34,9 @@ struct TFontProgramPlan {
 
 // The fonts read from the file without a program into which this save embeds the one loaded
 // for them, each with a number of its own above the planned range. Only a TrueType-outline
-// program, and only into the descriptor of a /TrueType font or a /CIDFontType2 descendant: a
-// /FontFile2 anywhere else would not be read. Empty unless createpdfa or embedallfonts is set.
+// program, and only into the descriptor of a simple /TrueType font: a /FontFile2 of a Type1 or
+// Type3 font would not be read, and a CIDFont's glyph numbers belong to the font it was made
+// with. Empty unless createpdfa or embedallfonts is set.
 std::vector<TFontProgramPlan> NumberFontPrograms(TDocument& d, TPdfWriter& w);
 
 // The copy's patches: "/FontFile2 N 0 R" at the first key of each planned descriptor, and, while

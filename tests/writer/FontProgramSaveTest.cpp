@@ -1,5 +1,5 @@
 // Font programs in a save: embedded into the fonts read without one (for "embed all fonts" and
-// PDF/A) only where a reader takes a TrueType program, and cut out of every font by the command
+// PDF/A) only where a program found by name fits, and cut out of every font by the command
 // that removes embedded fonts. pdffonts says what is embedded; qpdf --check judges every file.
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ struct TSaved {
   }
 };
 
-TEST(FontProgramSave, EmbedAllFontsTakesTrueTypeProgramsOnlyWhereReadersLookForThem) {
+TEST(FontProgramSave, EmbedAllFontsTakesTrueTypeProgramsOnlyIntoSimpleTrueTypeFonts) {
   if (!testsupport::HaveTool("pdffonts") || !fs::exists(testsupport::kDejaVuSans)) GTEST_SKIP() << "pdffonts or DejaVu missing";
   const std::string ttf = ReadText(testsupport::kDejaVuSans);
   const std::string otf = fs::exists(testsupport::kNimbusSansOpenType) ? ReadText(testsupport::kNimbusSansOpenType) : "";
@@ -86,8 +86,9 @@ TEST(FontProgramSave, EmbedAllFontsTakesTrueTypeProgramsOnlyWhereReadersLookForT
     const char* embedded;
   } cases[] = {
       {"simple TrueType font", FontPage(kSimpleTrueType, "", "(Hello)"), &ttf, "yes"},
+      // Its glyph numbers are the original font's: another build of it would draw other glyphs.
       {"Type0 font over a CIDFontType2", FontPage(kType0, "", "<002B00480044>",
-                                                  {Descendant("/CIDFontType2")}), &ttf, "yes"},
+                                                  {Descendant("/CIDFontType2")}), &ttf, "no"},
       {"Type0 font over a CIDFontType0 (CFF outlines)", FontPage(kType0, "", "<002B00480044>",
                                                                  {Descendant("/CIDFontType0")}), &ttf, "no"},
       {"Type1 font", FontPage("<< /Type /Font /Subtype /Type1 /BaseFont /DejaVuSans /FontDescriptor 6 0 R >>", "",
