@@ -8,6 +8,7 @@
 #include "core/Helpers.h"
 #include "document/Document.h"
 #include "images/DepthPromotion.h"
+#include "interpret/ContentScan.h"
 #include "objectedit/ContentOperators.h"
 #include "objectedit/PageObjectsHold.h"
 
@@ -37,6 +38,48 @@ std::string OperandBefore(const std::vector<uint8_t>& content, int32_t pos) {
   if (start > 0 && content[static_cast<size_t>(start - 1)] == '/') --start;
   if (start >= end || content[static_cast<size_t>(start)] != '/') return {};
   return std::string(content.begin() + start, content.begin() + end);
+}
+
+// A marked-content sequence of the old content whose properties carry /ActualText: the text a
+// reader takes for what the sequence draws (flags and ligatures drawn as pictures or glyphs
+// without Unicode).
+struct TActualTextSpan {
+  int32_t start = 0, end = 0;  // from the first operand of BDC to EMC
+  std::string open;            // the BDC operator with its operands, as they were
+  bool written = false;
+};
+
+std::vector<TActualTextSpan> ActualTextSpans(TPdfFile& scratch, const std::vector<uint8_t>& content) {
+  std::vector<TActualTextSpan> spans;
+  std::vector<TActualTextSpan> open;
+  int32_t operands = -1;
+  ForEachContentToken(scratch, content.data(), static_cast<int32_t>(content.size()),
+                      [&](std::string_view token, int32_t offset, bool isoperator) {
+                        if (!isoperator) {
+                          if (operands < 0) operands = offset;
+                          return;
+                        }
+                        if ((token == "BDC" || token == "BMC") && operands >= 0) {
+                          const auto from = content.begin() + operands;
+                          open.push_back({operands, 0, std::string(from, content.begin() + offset + 3), false});
+                        } else if (token == "EMC" && !open.empty()) {
+                          TActualTextSpan span = std::move(open.back());
+                          open.pop_back();
+                          span.end = offset;
+                          if (span.open.find("/ActualText") != std::string::npos) spans.push_back(std::move(span));
+                        }
+                        operands = -1;
+                      });
+  return spans;
+}
+
+// The innermost span around pos; -1 when none is.
+int32_t SpanAt(const std::vector<TActualTextSpan>& spans, int32_t pos) {
+  int32_t best = -1;
+  for (size_t i = 0; i < spans.size(); ++i)
+    if (spans[i].start <= pos && pos < spans[i].end && (best < 0 || spans[i].start >= spans[static_cast<size_t>(best)].start))
+      best = static_cast<int32_t>(i);
+  return best;
 }
 
 // The painting operator of a path, without the clip operator that came before it.
@@ -96,9 +139,28 @@ bool TDocument::DeInterPretPage(int32_t apag) {
   };
   if (tocalrgb) line("/calrgb45643 CS /calrgb45643 cs");
 
+  // Text keeps the /ActualText around it: runs of one sequence share one BDC ... EMC, which
+  // closes before a q or Q of a clip (marked content and saved states stay nested) and is not
+  // opened twice (its text would be read twice).
+  std::vector<TActualTextSpan> spans = ActualTextSpans(*this, old);
+  int32_t openspan = -1;
+  auto enter = [&](int32_t span) {
+    if (span == openspan) return;
+    if (openspan >= 0) line("EMC");
+    openspan = -1;
+    if (span < 0 || spans[static_cast<size_t>(span)].written) return;
+    spans[static_cast<size_t>(span)].written = true;
+    line(spans[static_cast<size_t>(span)].open);
+    openspan = span;
+  };
+
   for (uint32_t i = 0; i < texte.Count(); ++i) {
     ttext& o = texte[i];
     if (o.page != pagenr) continue;
+    if (!spans.empty()) {
+      const int32_t span = o.objtyp == kObjPath && (o.saveclippath || o.restoreclippath) ? -1 : SpanAt(spans, o.streampos);
+      if (o.objtyp == kObjText || span != openspan) enter(span);
+    }
     switch (o.objtyp) {
       case kObjText: {
         if (o.fontnr < 0 || static_cast<uint32_t>(o.fontnr) >= fonts.Count() || !o.textobj || o.textobj->ntext.empty())
@@ -225,6 +287,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
       default: break;
     }
   }
+  enter(-1);
   page.content = std::vector<uint8_t>(out.begin(), out.end());
   page.contentlen = static_cast<int32_t>(out.size());
   page.changed = true;

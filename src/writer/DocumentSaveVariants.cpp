@@ -13,6 +13,7 @@
 #include "core/BackupCopies.h"
 #include "core/Helpers.h"
 #include "document/Document.h"
+#include "objectedit/PageObjectsHold.h"
 #include "platform/pixtrel3/DibCodecs.h"
 #include "writer/FontPrograms.h"
 #include "writer/ObjectText.h"
@@ -177,6 +178,21 @@ int32_t TDocument::SaveAsPdfA(const fs::path& fn) {
   TPdfaScope scope(*this, temp);
   const TPageSnapshot snapshot(*this);
   nosaveundo = true;
+  // Every page written anew with its colours in the calibrated RGB space the writer defines
+  // under createpdfa: DeviceCMYK and the other device colours of content are converted, not
+  // reported. The snapshot gives the pages back their own contents afterwards.
+  tocalrgb = true;
+  for (uint32_t p = 0; p < pages.Count(); ++p) {
+    if (AbortRequested()) {
+      tocalrgb = false;
+      return 0;
+    }
+    const bool held = PageObjectsHeld(*this, p);
+    if (!pages[p].deleted) DeInterPretPage(static_cast<int32_t>(p));
+    if (!held) GiveBackPageObjects(*this, p);
+    KeepResponsive();
+  }
+  tocalrgb = false;
 
   // Switches for one save each: SavePDFNEW clears them whatever its outcome.
   auto arm = [this] {

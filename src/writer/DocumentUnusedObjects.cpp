@@ -17,6 +17,7 @@
 #include "document/Document.h"
 #include "interpret/ContentScan.h"
 #include "writer/ObjectExtent.h"
+#include "writer/FontProgramPlan.h"
 #include "writer/UnusedObjects.h"
 
 namespace vellumor {
@@ -522,7 +523,11 @@ int32_t RemoveUnusedObjectsTo(TDocument& d, const fs::path& target, const TClean
   return RemoveUnreached(d, target, hooks, std::nullopt);
 }
 
-int32_t ReduceFileSizeTo(TDocument& d, const fs::path& target, const TCleanupHooks& hooks) {
+namespace {
+
+// The names save into a temporary copy, read back, then the walk; without font programs
+// for the font removal, which the same copy serves.
+int32_t ReduceThroughCopy(TDocument& d, const fs::path& target, const TCleanupHooks& hooks, bool withoutfonts) {
   if (d.pages.Count() == 0 || !d.fi) return 0;
   std::unordered_set<std::string> names;
   if (!CollectPagesResourceNames(d, names, hooks)) return 0;
@@ -549,7 +554,13 @@ int32_t ReduceFileSizeTo(TDocument& d, const fs::path& target, const TCleanupHoo
   const int32_t keptcopy = d.notrealsave;
   d.notrealsave = 1;
   d.refnames = std::move(names);
-  const int32_t saved = d.SavePDFNEW(temp);
+  int32_t saved = 0;
+  if (withoutfonts) {
+    const TFontProgramsLeftOut leftout(d);
+    saved = d.SavePDFNEW(temp);
+  } else {
+    saved = d.SavePDFNEW(temp);
+  }
   d.notrealsave = keptcopy;
   d.refnames.clear();
   if (saved != 1) return 0;
@@ -564,6 +575,16 @@ int32_t ReduceFileSizeTo(TDocument& d, const fs::path& target, const TCleanupHoo
   d.afilename = name;
   d.SetStateToModified();
   return RemoveUnreached(d, target, hooks, keep);
+}
+
+}  // namespace
+
+int32_t ReduceFileSizeTo(TDocument& d, const fs::path& target, const TCleanupHooks& hooks) {
+  return ReduceThroughCopy(d, target, hooks, false);
+}
+
+int32_t RemoveEmbeddedFontsTo(TDocument& d, const fs::path& target, const TCleanupHooks& hooks) {
+  return ReduceThroughCopy(d, target, hooks, true);
 }
 
 std::string PageResourceIdentity(TDocument& d, uint32_t p) {

@@ -13,6 +13,7 @@
 #include "core/Random.h"
 #include "core/TempFolder.h"
 #include "document/Document.h"
+#include "writer/FontProgramPlan.h"
 #include "writer/ObjectExtent.h"
 
 namespace vellumor {
@@ -22,6 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kHeaders[6] = {"%PDF-1.2", "%PDF-1.3", "%PDF-1.4", "%PDF-1.5", "%PDF-1.6", "%PDF-1.7"};
+constexpr const char* kPdfaCalRgbResource =
+    "/calrgb45643 [ /CalRGB << /WhitePoint [0.9505 1.0000 1.0890] /Gamma [1.8000 1.8000 1.8000] /Matrix [ 0.4497 "
+    "0.2446 0.0252 0.3163 0.6720 0.1412 0.1845 0.0833 0.9227 ]>>]";
 constexpr const char* kPageModes[6] = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen", "/UseOC",
                                        "/UseAttachments"};
 
@@ -96,6 +100,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   NumberSharedContents(w);
   w.extraobjnr = w.lastobjnr;
   NumberOutputIntent(w);
+  const std::vector<TFontProgramPlan> programs = NumberFontPrograms(*this, w);
   // The Pages node keeps the catalog's number unless another kept object has it.
   w.pagesnodeobj = pagesobj;
   w.pagesnodegen = pagesgen;
@@ -108,6 +113,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   std::unordered_set<int32_t> donotcopy;
   MarkObjectsNotToCopy(w, donotcopy);
   CollectPatchPositions(w);
+  AddFontProgramPatches(*this, w, programs);
   CopyKeptObjects(w, donotcopy);
   SetProStatus(0);
   w.patches.clear();
@@ -131,7 +137,11 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   WriteDocumentScripts(w);
   ResolveAnnotationLinks(w);
   WriteOutlines(w);
-  WriteEmbeddedFontPrograms(w);
+  // The programs the copy named in the descriptors.
+  for (const TFontProgramPlan& p : programs) {
+    if (w.aborted) break;
+    WriteFontProgram(w, fonts[p.font], p.obj);
+  }
   WriteInfoDictionary(w);
   WritePages(w);
   if (w.aborted) {
@@ -224,6 +234,12 @@ void TDocument::CollectKeptResources(TPdfWriter& w) {
     std::string& text = w.restexts[r.kind];
     if (!text.empty()) text += ' ';
     text += entry;
+  }
+  // The colour space regenerated PDF/A content selects for its colours.
+  if (createpdfa) {
+    std::string& text = w.restexts[kResColorSpace];
+    if (!text.empty()) text += ' ';
+    text += kPdfaCalRgbResource;
   }
 }
 

@@ -458,6 +458,7 @@ void TDocument::CopyKeptObjects(TPdfWriter& w, const std::unordered_set<int32_t>
           break;
         case TPatch::kInsertText:
           pending += w.insertions[patch.pos];
+          cur += patch.skip;
           break;
         case TPatch::kCatalogAcroForm:
           pending += w.acroformentry;

@@ -9,6 +9,7 @@
 
 #include "core/Helpers.h"
 #include "document/Document.h"
+#include "writer/FontProgramPlan.h"
 #include "writer/FontPrograms.h"
 #include "writer/ObjectExtent.h"
 #include "writer/ObjectText.h"
@@ -71,7 +72,7 @@ std::string DictTail(const TFontRec& font, int32_t programobj) {
 }  // namespace
 
 bool TDocument::EmbedsFontProgram(const TFontRec& font) const {
-  if (!font.program || font.program->empty()) return false;
+  if (!font.program || font.program->empty() || FontProgramsLeftOut(*this)) return false;
   if (!IsTrueTypeOutlineFont(*font.program)) return false;
   return font.embedded || ((createpdfa || embedallfonts) && font.fonttype != 1);
 }

@@ -167,10 +167,13 @@ void TDocument::WritePages(TPdfWriter& w) {
     if (page.changed) {
       // The whole content in one new stream: under the number planned for a shared stream,
       // else the first stream's, else (a page without content) a number of its own.
+      // A number a page or the Pages node is written under is never the content's (a damaged
+      // file may name a page object as another page's content).
       if (page.sharedcontentobj > 0) {
         contentobj = page.sharedcontentobj;
       } else if (page.contentrefs && page.contentrefs->Count() > 0 && (*page.contentrefs)[0].valid &&
-                 (*page.contentrefs)[0].obj > 0 && !w.written.count((*page.contentrefs)[0].obj)) {
+                 (*page.contentrefs)[0].obj > 0 && !w.written.count((*page.contentrefs)[0].obj) &&
+                 !taken.count((*page.contentrefs)[0].obj)) {
         contentobj = (*page.contentrefs)[0].obj;
         contentgen = (*page.contentrefs)[0].gen;
       } else {
@@ -223,6 +226,15 @@ void TDocument::WritePages(TPdfWriter& w) {
       WritePageEntry(w, page, t);
     }
     if (!typewritten) w.WritePDFLine("/Type /Page");
+    // A page without resources of its own or inherited gets the entries every page receives
+    // (the colour space of regenerated PDF/A content).
+    if (!keys.count("/Resources")) {
+      std::string resources;
+      for (int kind = kResColorSpace; kind <= kResProperties; ++kind)
+        if (!w.restexts[kind].empty())
+          resources += std::string(" ") + kResourceKindKey[kind] + " << " + w.restexts[kind] + " >>";
+      if (!resources.empty()) w.WritePDFLine("/Resources <<" + resources + " >>");
+    }
     const int32_t annotsobj = w.TakeExtraNumber();
     if (page.changed)
       w.WritePDFLine("/Contents " + std::to_string(contentobj) + " " + std::to_string(contentgen) + " R");

@@ -12,6 +12,7 @@
 #include "app/Texts.h"
 #include "platform/ModalHook.h"
 #include "writer/CleanupCommands.h"
+#include "writer/FontProgramPlan.h"
 #include "writer/UnusedObjects.h"
 
 namespace vellumor {
@@ -59,7 +60,9 @@ TCleanupHooks WindowHooks(TMainForm& form) {
   return hooks;
 }
 
-void RunCleanup(TMainForm& form, bool names, bool donotaskinshrink, bool donotshowstat) {
+enum class TCleanupKind { names, objects, fonts };
+
+void RunCleanup(TMainForm& form, TCleanupKind kind, bool donotaskinshrink, bool donotshowstat) {
   if (form.pages.Count() == 0) return;
   const std::filesystem::path target = CleanupTarget(form, donotaskinshrink);
   if (target.empty()) return;
@@ -67,7 +70,9 @@ void RunCleanup(TMainForm& form, bool names, bool donotaskinshrink, bool donotsh
   const TCleanupHooks hooks = WindowHooks(form);
   const bool saving = form.insavedocument;
   form.insavedocument = true;  // closing the window is refused meanwhile
-  const int32_t done = names ? ReduceFileSizeTo(form, target, hooks) : RemoveUnusedObjectsTo(form, target, hooks);
+  const int32_t done = kind == TCleanupKind::names     ? ReduceFileSizeTo(form, target, hooks)
+                       : kind == TCleanupKind::fonts ? RemoveEmbeddedFontsTo(form, target, hooks)
+                                                     : RemoveUnusedObjectsTo(form, target, hooks);
   form.insavedocument = saving;
   hooks.status({});
   form.RepaintView();
@@ -79,11 +84,11 @@ void RunCleanup(TMainForm& form, bool names, bool donotaskinshrink, bool donotsh
 }  // namespace
 
 void FileReducefilesize1Click(TMainForm& form, bool donotaskinshrink, bool donotshowstat) {
-  RunCleanup(form, true, donotaskinshrink, donotshowstat);
+  RunCleanup(form, TCleanupKind::names, donotaskinshrink, donotshowstat);
 }
 
 void RemoveUnusedObjects(TMainForm& form, bool donotaskinshrink, bool donotshowstat) {
-  RunCleanup(form, false, donotaskinshrink, donotshowstat);
+  RunCleanup(form, TCleanupKind::objects, donotaskinshrink, donotshowstat);
 }
 
 void ReduceExtractedFile(TMainForm& form, const std::filesystem::path& target) {
@@ -102,6 +107,7 @@ void BindCleanupCommands(TMainForm& form, QSet<QString>& bound) {
   auto bind = [&](const char* name, const std::function<void()>& handler) { form.BindAction(bound, name, handler); };
   bind("FileReducefilesize1", [&form] { FileReducefilesize1Click(form); });
   bind("AnalysePDFBtn", [&form] { RemoveUnusedObjects(form); });
+  bind("RemoveAllEmbeddedFontsBtn", [&form] { RunCleanup(form, TCleanupKind::fonts, false, false); });
 }
 
 }  // namespace vellumor

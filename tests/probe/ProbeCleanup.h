@@ -1,4 +1,4 @@
-// pdfprobe --save OUT_DIR --reduce|--remove-unused|--rewrite-lengths|--pdfa|--cmyk-pictures FILE...: the
+// pdfprobe --save OUT_DIR --reduce|--remove-unused|--remove-fonts|--rewrite-lengths|--pdfa|--cmyk-pictures FILE...: the
 // clean-up commands and save variants run on each opened file without a window, writing
 // OUT_DIR/<stem>-<kind>.pdf. The JSON line gains "cleanup": the kind, the result (1 written; for
 // pdfa 2 when written without the PDF/A identification), the objects left out, the
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "document/Document.h"
+#include "writer/FontProgramPlan.h"
 #include "writer/UnusedObjects.h"
 
 namespace probe::cleanup {
@@ -24,6 +25,7 @@ inline std::string KindOfOption(const std::string& arg) {
   if (arg == "--rewrite-lengths") return "rewrite-lengths";
   if (arg == "--pdfa") return "pdfa";
   if (arg == "--cmyk-pictures") return "cmyk-pictures";
+  if (arg == "--remove-fonts") return "remove-fonts";
   return {};
 }
 
@@ -38,6 +40,7 @@ inline std::string Run(vellumor::TDocument& doc, const std::string& kind, const 
   doc.removedobjects = 0;
   if (kind == "reduce") result = vellumor::ReduceFileSizeTo(doc, out);
   if (kind == "remove-unused") result = vellumor::RemoveUnusedObjectsTo(doc, out);
+  if (kind == "remove-fonts") result = vellumor::RemoveEmbeddedFontsTo(doc, out);
   if (kind == "rewrite-lengths") {
     // The stream-length repair: every copied stream with its true /Length, written as a copy.
     doc.RewriteStreamLength = true;

@@ -26,10 +26,7 @@ GOAL = 0.95
 # qpdf --check exits 0 when clean, 3 with warnings only, 2 with errors.
 SEVERITY = {0: 0, 3: 1, 2: 2}
 # Faults found by this walk and not mended yet: printed, not failed (each is named in the issue).
-KNOWN = {
-    "011-google-doc-document_google-doc-document.pdf": "flag emoji characters are lost when the text is written anew",
-    "bad-content.pdf": "the writer refuses the repaired save (two objects given one number)",
-}
+KNOWN = {}
 
 
 def lost_characters(source, written):

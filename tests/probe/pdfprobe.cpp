@@ -13,9 +13,9 @@
 // pdfprobe --save OUT_DIR --image-pdf --dpi N [--pages A-B] [--invert] [--pdfa] FILE...: the pages
 // painted at N dpi into OUT_DIR/<stem>-images.pdf, one JPEG picture each (quality 85); the JSON
 // line gains "image_pdf" with the file, success, milliseconds and the message of a failure.
-// pdfprobe --save OUT_DIR --reduce|--remove-unused|--rewrite-lengths|--pdfa|--cmyk-pictures FILE...: the
-// clean-up command or save variant run on each file, written as OUT_DIR/<stem>-<kind>.pdf; the
-// JSON line gains "cleanup" (ProbeCleanup.h).
+// pdfprobe --save OUT_DIR --reduce|--remove-unused|--remove-fonts|--rewrite-lengths|--pdfa|--cmyk-pictures
+// FILE...: the clean-up command or save variant run on each file, written as
+// OUT_DIR/<stem>-<kind>.pdf; the JSON line gains "cleanup" (ProbeCleanup.h).
 // pdfprobe --save OUT_DIR --repair|--clean text|pictures|duplicates FILE...: the page regeneration
 // or a document clean-up command, saved likewise (ProbeRepair.h).
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command

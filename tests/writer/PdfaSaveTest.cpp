@@ -154,7 +154,12 @@ TEST(PdfaSave, WhatTheSaveCannotMendLeavesTheFileWithoutTheClaimAndIsListed) {
        "a blend mode other than Normal"},
       {"transparency group", with([](TSource& s) { s.pageextra = "/Group << /S /Transparency /CS /DeviceRGB >>"; }),
        "a transparency group"},
-      {"CMYK colour under the sRGB intent", with([](TSource& s) { s.content = "0 0 0 1 k 0 0 10 10 re f"; }),
+      {"CMYK shading under the sRGB intent", with([](TSource& s) {
+         s.resources = "/Shading << /Sh0 5 0 R >>";
+         s.content = "/Sh0 sh";
+         s.extra = {"<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 200 0] /Function << /FunctionType 2 "
+                    "/Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >> >>"};
+       }),
        "DeviceCMYK colours under an output intent that is not CMYK"},
       {"graphics states nested too deep",
        with([](TSource& s) {
@@ -163,7 +168,7 @@ TEST(PdfaSave, WhatTheSaveCannotMendLeavesTheFileWithoutTheClaimAndIsListed) {
          s.content = open + "0 0 1 1 re f " + close;
        }),
        "graphics states nested deeper than 28"},
-      {"number beyond the limits", with([](TSource& s) { s.content = "BT 60000.5 Tz ET 0 0 1 1 re f"; }),
+      {"number beyond the limits", with([](TSource& s) { s.content = "0 0 m 40000.5 10 l S"; }),
        "a number beyond the limits of PDF/A"},
       {"optional content", with([](TSource& s) {
          s.catalogextra = "/OCProperties << /OCGs [5 0 R] /D << /ON [5 0 R] >> >>";
@@ -200,6 +205,51 @@ TEST(PdfaSave, WhatTheSaveCannotMendLeavesTheFileWithoutTheClaimAndIsListed) {
     EXPECT_EQ(ReadText(r.out).substr(0, 8), "%PDF-1.4");
     EXPECT_EQ(QpdfCheck(r.out), 0);
     EXPECT_FALSE(r.doc.pdfawithoutclaim);
+  }
+}
+
+// Device colours of content, CMYK ones too, are written anew in the calibrated RGB space the
+// pages' resources define, so the file keeps its claim; it looks as the source did, the page
+// without resources of its own included, and the document keeps its own contents.
+TEST(PdfaSave, ContentColoursAreConvertedToCalibratedRgbAndClaimed) {
+  if (!testsupport::HaveTool("qpdf") || !testsupport::HaveTool("pdftoppm")) GTEST_SKIP() << "qpdf or pdftoppm missing";
+  const struct {
+    const char* what;
+    bool resources;
+  } cases[] = {{"resources of its own", true}, {"no resources at all", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSource source;
+    source.content = "0 1 1 0 k 20 20 80 80 re f 1 0 0 RG 4 w 10 150 m 190 150 l S 0.5 g 120 20 60 60 re f";
+    std::string bytes = source.Build();
+    if (!c.resources) bytes = minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+                                              minipdf::Stream("", source.content)});
+    TRun r;
+    ASSERT_TRUE(r.Open(bytes));
+    const std::vector<uint8_t> content = r.doc.pages[0].content.Bytes();
+    ASSERT_EQ(r.doc.SaveAsPdfA(r.out), 1) << Findings(r.doc);
+    EXPECT_EQ(QpdfCheck(r.out), 0);
+    EXPECT_TRUE(HasPdfaId(r.out));
+    const std::string page = testsupport::Run({"qpdf", "--show-object=3", r.out.string()}).out;
+    EXPECT_NE(page.find("/calrgb45643 [ /CalRGB"), std::string::npos) << page;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page, m, std::regex(R"(/Contents (\d+) 0 R)"))) << page;
+    const std::string data =
+        testsupport::Run({"qpdf", "--show-object=" + m[1].str(), "--filtered-stream-data", r.out.string()}).out;
+    EXPECT_NE(data.find("/calrgb45643 CS /calrgb45643 cs"), std::string::npos) << data;
+    EXPECT_EQ(data.find(" k\r"), std::string::npos) << data;
+    // Poppler reads both alike: red from the CMYK fill, the grey and the red stroke.
+    const auto render = [&](const fs::path& file, const std::string& stem) {
+      testsupport::Run({"pdftoppm", "-r", "18", "-gray", "-singlefile", file.string(), (r.dir / stem).string()});
+      return ReadText(r.dir / (stem + ".pgm"));
+    };
+    const std::string a = render(r.source, "a"), b = render(r.out, "b");
+    ASSERT_EQ(a.size(), b.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) differ += std::abs(static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i])) > 40;
+    EXPECT_LT(differ, a.size() / 100);
+    EXPECT_EQ(r.doc.pages[0].content.Bytes(), content);
   }
 }
 
