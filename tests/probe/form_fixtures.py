@@ -12,6 +12,7 @@ checks          check boxes, one with its own appearance and one drawn by the pr
 radio-pages     a radio group whose buttons stand on two pages
 push            push buttons with captions, one turned
 formats         number, percent and date format scripts
+comb            comb fields of six cells in every quadding, one value longer than its cells
 
 usage: form_fixtures.py FOLDER   (writes NAME.pdf, made sound by qpdf, and NAME.csv)"""
 import pathlib
@@ -149,6 +150,14 @@ def formats():
     return fields, [], [v for _, _, v in cases]
 
 
+def comb():
+    fields = [(widget("Tx", f"comb{q}", [20, 340 - 40 * q, 200, 364 - 40 * q],
+                      f"/Ff 16777216 /MaxLen 6 /Q {q} /DA (/Helv 12 Tf 0 g) /MK << /BC [0 0 0] >>"), 0)
+              for q in range(3)]
+    fields.append((widget("Tx", "combfull", [20, 220, 200, 244], "/Ff 16777216 /MaxLen 6 /DA (/Helv 0 Tf 0 0 1 rg)"), 0))
+    return fields, [], ["123", "AB", "x", "ABCDEFGH"]
+
+
 FIXTURES = {
     "text-single": text_single,
     "text-multi": text_multi,
@@ -158,6 +167,7 @@ FIXTURES = {
     "radio-pages": radio_pages,
     "push": push,
     "formats": formats,
+    "comb": comb,
 }
 
 
