@@ -171,9 +171,9 @@ std::string Escaped(std::u16string_view text) { return WideToByteString(EscapePd
 
 bool IsListBox(const TComment& field) { return field.formtype == u"/Ch" && !(field.ffflags & kCombo); }
 
-// The number of cells of a comb field: its /MaxLen when the comb flag is set on a plain
-// single-line text field; 0 for any other field.
-int32_t CombCells(const TComment& field) {
+}  // namespace
+
+int32_t fieldappearance::CombCells(const TComment& field) {
   constexpr int32_t kComb = 0x1000000, kNotComb = kMultiline | 0x2000 | 0x100000;  // multi-line, password, file
   if (field.formtype != u"/Tx" || !(field.ffflags & kComb) || (field.ffflags & kNotComb)) return 0;
   const std::string text = KeptEntryValue(WideToByteString(field.dirwokids), "/MaxLen");
@@ -184,8 +184,6 @@ int32_t CombCells(const TComment& field) {
   }
   return cells;
 }
-
-}  // namespace
 
 float TDocument::FieldTextWidth(const TComment& c, std::u16string_view text, float size) {
   float sum = 0;
@@ -332,7 +330,7 @@ std::string TDocument::FieldValueBlock(TComment& c, const TComment& field, const
   (void)rebuilt;
   std::u16string shown = GetFirstLine(value);
   if (!field.fscript.empty()) shown = FormatFFString(shown, field.fscript);
-  if (const int32_t cells = CombCells(field); cells > 0) {
+  if (const int32_t cells = fieldappearance::CombCells(field); cells > 0) {
     // One character centred in each of the equal cells, the filled cells placed by the quadding,
     // as other readers lay comb fields out; characters past the last cell are not shown.
     const float cell = W / static_cast<float>(cells);

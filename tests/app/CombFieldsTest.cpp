@@ -1,8 +1,10 @@
-// Comb fields saved with appearances the program makes: one character centred in each of the
-// /MaxLen cells, placed by the quadding, where Poppler reads them in the flattened page.
+// Comb fields saved with appearances the program makes, and drawn by the program when they have
+// none: one character centred in each of the /MaxLen cells, placed by the quadding, where Poppler
+// reads them in the flattened page and where the painted picture shows them.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QImage>
 
 #include <cmath>
 #include <sstream>
@@ -10,6 +12,8 @@
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
+#include "platform/gdi/GdiFonts.h"
+#include "render/DibImage.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -18,8 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // One comb field of five cells, 100 points wide from x = 100, without an appearance.
-std::string CombForm(int quadding, const std::string& value, const std::string& flags) {
-  minipdf::Document d = minipdf::Pages(1, "/AcroForm << /Fields [4 0 R] /DR << /Font << /Helv 5 0 R >> >> >>");
+std::string CombForm(int quadding, const std::string& value, const std::string& flags, bool need = false) {
+  minipdf::Document d = minipdf::Pages(1, std::string("/AcroForm << /Fields [4 0 R] ") +
+                                              (need ? "/NeedAppearances true " : "") +
+                                              "/DR << /Font << /Helv 5 0 R >> >> >>");
   d.objects[2].insert(d.objects[2].rfind(">>"), " /Annots [4 0 R] ");
   d.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (code) /F 4 /Ff " + flags + " /MaxLen 5 /Q " +
         std::to_string(quadding) + " /V (" + value + ") /DA (/Helv 12 Tf 0 g) /Rect [100 700 200 720] >>");
@@ -81,5 +87,48 @@ TEST(CombFields, SavedAppearanceCentresOneCharacterPerCell) {
     }
     ASSERT_EQ(got.size(), k.centres.size());
     for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], k.centres[i], 1.0) << i;
+  }
+}
+
+// Without an appearance the program draws the field itself: the dark columns of the field's band
+// gather around the cell centres.
+TEST(CombFields, DrawnFieldSpreadsOverTheCells) {
+  struct Case {
+    int quadding;
+    const char* value;
+    std::vector<int> centres;  // pixels at 72 dpi
+  };
+  const Case cases[] = {{0, "111", {110, 130, 150}}, {1, "11", {130, 150}}, {2, "1", {190}}};
+  testsupport::Responder responder;
+  gdi::SetScreenLogPixels(96);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.quadding);
+    testsupport::TempDir dir;
+    testsupport::WriteBytes(dir / "comb.pdf", CombForm(k.quadding, k.value, "16777216", true));
+    TMainForm form;
+    form.ShowPDFCheck->setChecked(false);
+    ASSERT_TRUE(form.openthePDFnow(dir / "comb.pdf"));
+    gdi::TCanvas nowhere;
+    bool again = true;
+    for (int pass = 0; again && pass < 3; ++pass)
+      form.PaintPage(nowhere, 1, 72 / 96.0f * 100, false, 1, 0, 0, again, nullptr, false, true);
+    const QImage page = DibImage(form.theconvertdib).convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(page.width(), 612);
+    // Runs of columns holding a dark pixel inside the field (x 100 to 200, y 792 - 720 to
+    // 792 - 700), clear of the dotted frame the view draws around fields.
+    std::vector<int> got;
+    int start = -1;
+    for (int x = 102; x <= 198; ++x) {
+      bool dark = false;
+      for (int y = 75; x < 198 && y < 89 && !dark; ++y) dark = qGray(page.pixel(x, y)) < 128;
+      if (dark && start < 0) start = x;
+      if (!dark && start >= 0) {
+        got.push_back((start + x - 1) / 2);
+        start = -1;
+      }
+    }
+    ASSERT_EQ(got.size(), k.centres.size());
+    // The view lays the cells over the field's inner box, two pixels in from each side.
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], k.centres[i], 3) << i;
   }
 }
