@@ -5,7 +5,12 @@
 // application does; both run as child processes (wall time, peak resident size), and once more
 // under heaptrack for their heap peaks.
 //
+// Also: a flat form without appearances (/NeedAppearances set) whose save makes every field's
+// appearance, against `qpdf --generate-appearances`; and the form-data CSV export and import of
+// about 10,000 widgets, against `qpdf --json --json-key=acroform` on the same file.
+//
 // Run: build/bench/vellumor_bench form   (pdfprobe must be built: build/tests/pdfprobe)
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +86,61 @@ fs::path FormFile() {
       d.Add("<< /Type /Annot /Subtype /Widget " + rect + " /F 4 /P " + ref(firstpage + q) + " /Parent " +
             ref(firstparent + p) + " " + ap + " >>");
     }
+  }
+  std::ofstream(file, std::ios::binary) << d.Build();
+  return file;
+}
+
+// A flat form of `pages` pages, ten fields a page without any appearance: six single-line text
+// fields (one with a number format), a multi-line one, a combo box, a check box and a radio
+// group of two buttons (eleven widgets).
+fs::path FlatFormFile(int pages) {
+  const fs::path dir = fs::temp_directory_path() / "vellumor-formbench";
+  const fs::path file = dir / ("flat" + std::to_string(pages) + ".pdf");
+  if (fs::exists(file)) return file;
+  fs::create_directories(dir);
+  // Objects: 1 catalog, 2 page tree, 3 font, 4 empty content, then per page the page, its
+  // ten fields and the radio group's two buttons.
+  constexpr int kPerPage = 13;
+  auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
+  auto first = [&](int q) { return 5 + q * kPerPage; };
+  minipdf::Document d;
+  std::string fields, kids;
+  for (int q = 0; q < pages; ++q) {
+    kids += ref(first(q)) + " ";
+    for (int j = 1; j <= 10; ++j) fields += ref(first(q) + j) + " ";
+  }
+  d.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fields +
+        "] /NeedAppearances true /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 3 0 R >> >> >> >>");
+  d.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  d.Add(minipdf::Stream("", ""));
+  for (int q = 0; q < pages; ++q) {
+    const int o = first(q);
+    std::string annots;
+    for (int j = 1; j <= 12; ++j)
+      if (j != 10) annots += ref(o + j) + " ";
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [" + annots + "] >>");
+    const std::string page = " /P " + ref(o) + " /F 4 ";
+    auto rect = [](int j) {
+      return "/Rect [50 " + std::to_string(740 - 60 * j) + " 300 " + std::to_string(760 - 60 * j) + "]";
+    };
+    const std::string name = "/T (f" + std::to_string(q) + "_";
+    for (int j = 1; j <= 6; ++j)
+      d.Add("<< /Type /Annot /Subtype /Widget /FT /Tx " + name + std::to_string(j) + ") " + rect(j) + page +
+            "/DA (/Helv " + std::to_string(8 + j) + " Tf 0 0 1 rg) /Q " + std::to_string(j % 3) + " /V (" +
+            (j == 6 ? std::to_string(q * 1000 + 0.5) : "value " + std::to_string(q) + " " + std::to_string(j)) + ")" +
+            (j == 6 ? " /AA << /F << /S /JavaScript /JS (AFNumber_Format\\(2, 0, 0, 0, \"$\", true\\);) >> >>" : "") +
+            " >>");
+    d.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /Ff 4096 " + name + "7) /Rect [350 500 560 760]" + page +
+          "/DA (/Helv 0 Tf 0 g) /V (first line\\rsecond line of a longer text that wraps in the field) >>");
+    d.Add("<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 " + name + "8) " + rect(7) + page +
+          "/DA (/Helv 10 Tf 0 g) /Opt [(one) (two) (three)] /V (two) >>");
+    d.Add("<< /Type /Annot /Subtype /Widget /FT /Btn " + name + "9) " + rect(8) + page +
+          "/DA (/ZaDb 0 Tf 0 g) /V /Yes /AS /Yes >>");
+    d.Add("<< /FT /Btn /Ff 49152 " + name + "10) /Kids [" + ref(o + 11) + " " + ref(o + 12) + "] >>");
+    d.Add("<< /Type /Annot /Subtype /Widget /Parent " + ref(o + 10) + " /Rect [50 200 70 220]" + page + " >>");
+    d.Add("<< /Type /Annot /Subtype /Widget /Parent " + ref(o + 10) + " /Rect [90 200 110 220]" + page + " >>");
   }
   std::ofstream(file, std::ios::binary) << d.Build();
   return file;
@@ -176,6 +236,68 @@ static bench::Register formsave20000("form_20000_widgets_saved_vs_qpdf", [] {
     bench::Report("form 20000 widgets saved: qpdf heap peak (MB)", theirheap / 1e6, "MB");
     bench::Report("form 20000 widgets saved: heap ratio", ourheap / theirheap, "x", "goal < 1.5");
   }
+  return static_cast<uint64_t>(fs::file_size(file));
+});
+
+// 200 pages of ten fields: 2,000 fields, every appearance made at the save, against qpdf making
+// them for the same file.
+static bench::Register appearances2000("form_2000_fields_appearances_saved_vs_qpdf", [] {
+  const fs::path file = FlatFormFile(200);
+  const fs::path probe = bench::ProbePath();
+  if (probe.empty()) return uint64_t{0};
+  const fs::path dir = file.parent_path() / "appearances";
+  fs::create_directories(dir);
+  const std::vector<std::string> ours = {probe.string(), "--save", dir.string(), file.string()};
+  const std::vector<std::string> theirs = {"qpdf", "--generate-appearances", file.string(), (dir / "qpdf.pdf").string()};
+  double oursbest = 1e30, theirsbest = 1e30;
+  bool ok = true;
+  for (int round = 0; round < 3; ++round) {
+    const bench::ChildRun a = bench::RunMeasured(ours);
+    const bench::ChildRun b = bench::RunMeasured(theirs);
+    ok = ok && a.status == 0 && a.out.find("\"result\":1") != std::string::npos && b.status == 0;
+    oursbest = std::min(oursbest, a.seconds - bench::ProbeInterpretSeconds(a.out));
+    theirsbest = std::min(theirsbest, b.seconds);
+  }
+  bench::Report("form 2000 fields: open + appearances + save (s)", oursbest, "s", ok ? "" : "NOT SAVED");
+  bench::Report("form 2000 fields: qpdf --generate-appearances (s)", theirsbest, "s");
+  bench::Report("form 2000 fields: time ratio", oursbest / theirsbest, "x", "goal <= 1");
+  return static_cast<uint64_t>(fs::file_size(file));
+});
+
+// 910 pages of eleven widgets (10,010): the CSV export, and the import of that line, each with
+// the opening, against qpdf reading the same fields.
+static bench::Register csv10000("form_10000_widgets_csv_vs_qpdf_json", [] {
+  const fs::path file = FlatFormFile(910);
+  const fs::path probe = bench::ProbePath();
+  if (probe.empty()) return uint64_t{0};
+  const fs::path csv = file.parent_path() / "flat910.csv";
+  const std::vector<std::string> exporting = {probe.string(), "--csv-export", csv.string(), file.string()};
+  const std::vector<std::string> importing = {probe.string(), "--csv-import", csv.string(), file.string()};
+  const std::vector<std::string> theirs = {"qpdf", "--json", "--json-key=acroform", file.string()};
+  double exportbest = 1e30, importbest = 1e30, theirsbest = 1e30, exportstep = 1e30, importstep = 1e30;
+  bool ok = true;
+  static const std::regex step(R"(\"(export|import)_ms\":([0-9.]+))");
+  auto stepms = [](const std::string& out) {
+    std::smatch m;
+    return std::regex_search(out, m, step) ? std::stod(m[2]) / 1000 : 0.0;
+  };
+  for (int round = 0; round < 3; ++round) {
+    const bench::ChildRun a = bench::RunMeasured(exporting);
+    const bench::ChildRun b = bench::RunMeasured(importing);
+    const bench::ChildRun c = bench::RunMeasured(theirs);
+    ok = ok && a.out.find("\"export\":true") != std::string::npos && b.out.find("\"import\":true") != std::string::npos;
+    exportbest = std::min(exportbest, a.seconds - bench::ProbeInterpretSeconds(a.out));
+    importbest = std::min(importbest, b.seconds - bench::ProbeInterpretSeconds(b.out));
+    exportstep = std::min(exportstep, stepms(a.out));
+    importstep = std::min(importstep, stepms(b.out));
+    theirsbest = std::min(theirsbest, c.seconds);
+  }
+  bench::Report("form 10010 widgets: open + CSV export (s)", exportbest, "s", ok ? "" : "FAILED");
+  bench::Report("form 10010 widgets: open + CSV import (s)", importbest, "s");
+  bench::Report("form 10010 widgets: CSV export alone (s)", exportstep, "s");
+  bench::Report("form 10010 widgets: CSV import alone (s)", importstep, "s");
+  bench::Report("form 10010 widgets: qpdf --json --json-key=acroform (s)", theirsbest, "s");
+  bench::Report("form 10010 widgets: time ratio (import)", importbest / theirsbest, "x", "goal <= 1");
   return static_cast<uint64_t>(fs::file_size(file));
 });
 

@@ -14,6 +14,7 @@
 #include "document/Document.h"
 #include "fonts/Base14Fonts.h"
 #include "fonts/GlyphTables.h"
+#include "writer/AnnotEntries.h"
 
 namespace vellumor {
 
@@ -172,6 +173,18 @@ bool IsListBox(const TComment& field) { return field.formtype == u"/Ch" && !(fie
 
 }  // namespace
 
+int32_t fieldappearance::CombCells(const TComment& field) {
+  constexpr int32_t kComb = 0x1000000, kNotComb = kMultiline | 0x2000 | 0x100000;  // multi-line, password, file
+  if (field.formtype != u"/Tx" || !(field.ffflags & kComb) || (field.ffflags & kNotComb)) return 0;
+  const std::string text = KeptEntryValue(WideToByteString(field.dirwokids), "/MaxLen");
+  int32_t cells = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9' || cells > 100000) return 0;
+    cells = cells * 10 + (ch - '0');
+  }
+  return cells;
+}
+
 float TDocument::FieldTextWidth(const TComment& c, std::u16string_view text, float size) {
   float sum = 0;
   for (char16_t ch : text) sum += FieldCharWidth(c, ch);
@@ -317,6 +330,22 @@ std::string TDocument::FieldValueBlock(TComment& c, const TComment& field, const
   (void)rebuilt;
   std::u16string shown = GetFirstLine(value);
   if (!field.fscript.empty()) shown = FormatFFString(shown, field.fscript);
+  if (const int32_t cells = fieldappearance::CombCells(field); cells > 0) {
+    // One character centred in each of the equal cells, the filled cells placed by the quadding,
+    // as other readers lay comb fields out; characters past the last cell are not shown.
+    const float cell = W / static_cast<float>(cells);
+    const auto n = static_cast<int32_t>(std::min(shown.size(), static_cast<size_t>(cells)));
+    const int32_t skip = field.quadding == 1 ? (cells - n) / 2 : field.quadding == 2 ? cells - n : 0;
+    std::string block = head + " BT " + D + " ";
+    float p = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const std::u16string_view ch = std::u16string_view(shown).substr(static_cast<size_t>(i), 1);
+      const float x = (static_cast<float>(skip + i) + 0.5f) * cell - FieldTextWidth(c, ch, size) / 2;
+      block += Num(x - p) + " " + (i == 0 ? Num(std::fabs(L / 4)) : std::string("0")) + " Td (" + Escaped(ch) + ") Tj ";
+      p = x;
+    }
+    return block + "ET Q EMC";
+  }
   const float x = offset(FieldTextWidth(c, shown, size));
   return head + " BT " + D + " " + Num(x) + " " + Num(std::fabs(L / 4)) + " Td (" + Escaped(shown) + ") Tj ET Q EMC";
 }

@@ -41,6 +41,9 @@ std::vector<std::pair<size_t, size_t>> WrapLines(std::u16string_view text, float
 // The box of a new appearance: 0 0 w h in points, or with the height /OH and the width kept in
 // proportion.
 void NewAppearanceBox(const TComment& c, float bbox[4]);
+// The number of cells of a comb field: its /MaxLen when the comb flag is set on a plain
+// single-line text field (the record that carries the field type); 0 for any other field.
+int32_t CombCells(const TComment& field);
 
 }  // namespace fieldappearance
 

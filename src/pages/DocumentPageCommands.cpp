@@ -16,12 +16,32 @@
 #include "core/TempFolder.h"
 #include "document/Document.h"
 #include "document/PageUse.h"
+#include "render/PatternGeometry.h"
 
 namespace vellumor {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The appearances of a turned page's annotations turn with their rectangles, as other tools turn
+// them: the rotation joins each stream's /Matrix, and the stream is written anew to carry it. A
+// stream that was never decoded stays as the file holds it.
+void TurnAppearances(TPageRec& page, double c, double s) {
+  if (!page.annots) return;
+  const TMatrixx turn{static_cast<float>(c), static_cast<float>(s), static_cast<float>(-s), static_cast<float>(c), 0, 0};
+  for (uint32_t i = 0; i < page.annots->Count(); ++i) {
+    TComment& com = (*page.annots)[i];
+    for (uint32_t k = 0; com.apps && k < com.apps->Count(); ++k) {
+      TAppearanceEntry& e = (*com.apps)[k];
+      if (!e.decoded && !e.built) continue;
+      e.matrix = ThenMatrix(e.matrix, turn);
+      e.built = true;
+      e.pending = false;
+      if (e.objects) e.objects->Clear();
+    }
+  }
+}
 
 // Removes a temporary file whatever happens to the command; errors of the removal are ignored.
 class TTempFile {
@@ -348,6 +368,7 @@ bool TDocument::PageRotatePhysical(int32_t apag, float degrees, bool dointerpret
   m.e = c * tx - s * ty + bx;
   m.f = s * tx + c * ty + by;
   MapPageAnnotations(page, oldtop, m);
+  TurnAppearances(page, c, s);
   if (dointerpret) {
     page.interpreted = false;
     InterpretPageAgain(apag - 1);

@@ -17,6 +17,7 @@
 
 #include "annotations/AnnotationIcons.h"
 #include "annotations/CommentKeys.h"
+#include "annotations/FieldAppearanceText.h"
 #include "annotations/FieldFormat.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
@@ -949,6 +950,18 @@ void TMainForm::PaintFieldValue(TAnnotPaint& s, TComment& c) {
     p->drawText(QPoint(0, fm.ascent()), QString(QChar(ch)));
     p->restore();
   };
+  if (const int32_t cells = fieldappearance::CombCells(field); cells > 0) {
+    // A comb field: one character centred in each of its cells, as it is saved.
+    const std::u16string line = GetLineFrom(v, 1);
+    const double cell = static_cast<double>(k) / cells;
+    const auto filled = static_cast<int32_t>(std::min(line.size(), static_cast<size_t>(cells)));
+    const int32_t skip = c.quadding == 1 ? (cells - filled) / 2 : c.quadding == 2 ? cells - filled : 0;
+    for (int32_t i = 0; i < filled; ++i) {
+      const double along = (skip + i + 0.5) * cell - width(std::u16string_view(line).substr(static_cast<size_t>(i), 1)) / 2.0;
+      draw(p0 + QPoint(T(along * std::cos(rho)), T(along * (0 - std::sin(rho)))), line[static_cast<size_t>(i)]);
+    }
+    return;
+  }
   align(GetLineFrom(v, 1));
   for (size_t m = 0; m < v.size(); ++m) {
     const char16_t ch = v[m];
