@@ -16,6 +16,7 @@
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
 #include "platform/ModalHook.h"
+#include "interaction/PointerMove.h"
 #include "render/PaintBox.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +94,65 @@ static bench::Register pointer("pointer_press_1000_objects_200_annotations", [] 
     bench::Report(std::string(p.what) + " (ms, median, repaint included)", bench::MedianOf(times), "ms", "goal <= 16");
   }
   vellumor::SetModalResponder({});
+  return uint64_t{1};
+});
+
+// Moves over the same page: the hover over the bottom object (every object above it is tested
+// first, then its highlight drawn on the overlay and shown), over an annotation (its highlight),
+// and over empty page area; beside them a repaint of the page, which a move must not cost. Each
+// figure is one move through the page view's handler plus the paint it asks for. Goal: at most
+// 16 ms and half a repaint each.
+static bench::Register hover("pointer_hover_1000_objects_200_annotations", [] {
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "crowded.pdf";
+  {
+    FILE* f = std::fopen(file.c_str(), "wb");
+    const std::string bytes = CrowdedPage();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  bench::EnsureApplication();
+  vellumor::TMainForm form;
+  form.resize(1000, 800);
+  form.show();
+  form.PageControl2->setCurrentIndex(1);
+  if (!bench::OpenInWindow(form, file)) return uint64_t{0};
+  form.PaintBox1->repaint();
+  QApplication::processEvents();
+  vellumor::TPageRec& page = form.pages[0];
+  const double s = form.ViewDpi() / 72.0;
+  auto at = [&](double x, double y) {
+    return QPoint(page.paintposx + static_cast<int>(x * s), page.paintposy + page.pixheight - static_cast<int>(y * s));
+  };
+  std::vector<double> repaint;
+  for (int round = 0; round < 15; ++round)
+    repaint.push_back(bench::BestSeconds(1, [&] {
+                        page.repaintneeded = true;
+                        form.PaintBox1->repaint();
+                      }) * 1000);
+  const double full = bench::MedianOf(repaint);
+  bench::Report("repaint of the page (ms, median)", full, "ms", "scale");
+  struct Move {
+    const char* what;
+    QPoint where;
+  };
+  const Move moves[] = {{"hover over the bottom object", at(30, 30)},
+                        {"hover over an annotation", at(110, 703)},
+                        {"hover over empty page area", at(580, 60)}};
+  for (const Move& m : moves) {
+    std::vector<double> times;
+    for (int round = 0; round < 50; ++round) {
+      // Alternating with a point beside it: every move changes what lies under the pointer.
+      const QPoint where = round % 2 ? m.where : m.where + QPoint(0, 1);
+      times.push_back(bench::BestSeconds(1, [&] {
+                        form.PaintBox1MouseMove(Qt::NoModifier, where.x(), where.y());
+                        QApplication::processEvents();
+                      }) * 1000);
+    }
+    const double median = bench::MedianOf(times);
+    bench::Report(std::string(m.what) + " (ms, median, paint included)", median, "ms",
+                  "goal <= 16 and <= 0.5 x repaint (" + std::to_string(median / full).substr(0, 4) + " x)");
+  }
   return uint64_t{1};
 });
 

@@ -16,6 +16,7 @@
 
 #include "annotations/FormDataCommands.h"
 #include "app/MainForm.h"
+#include "interaction/PointerMove.h"
 #include "app/SettingsDialogs.h"
 #include "platform/ModalHook.h"
 #include "writer/CleanupCommands.h"
@@ -974,6 +975,7 @@ void TMainForm::BindCommands() {
   bind("CropEvenBtn", [this] { PageCrop1Click(3); });
   bind("CopyasBitmapBtn", [this] { CopyasBitmapBtnExecute(); });
   bind("SelectFillColorBtn", [this] { SelectFillColorBtnExecute(); });
+  BindSelectionCommands(*this, bound);
   // A command without its work stays disabled; enabling by selection leaves it so.
   for (QAction* action : std::as_const(actionsbyname))
     if (!bound.contains(action->objectName())) {

@@ -589,6 +589,15 @@ QCursor DrawnCursor(const std::function<void(QPainter&)>& draw, QPoint hot) {
 
 QCursor TMainForm::CursorNumber(int number) {
   switch (number) {
+    // The platform's standard cursors.
+    case -2: return QCursor(Qt::ArrowCursor);
+    case -3: return QCursor(Qt::CrossCursor);
+    case -4: return QCursor(Qt::IBeamCursor);
+    case -7: return QCursor(Qt::SizeVerCursor);
+    case -9: return QCursor(Qt::SizeHorCursor);
+    case -12: return QCursor(Qt::DragMoveCursor);
+    case -14: return QCursor(Qt::SplitHCursor);
+    case -15: return QCursor(Qt::SplitVCursor);
     case 1: case 4: return QCursor(Qt::SizeFDiagCursor);
     case 2: case 3: return QCursor(Qt::SizeBDiagCursor);
     case 5: case 6: return QCursor(Qt::SizeVerCursor);

@@ -61,15 +61,7 @@ int32_t SelectionHandleState(TMainForm& f) {
 void TMainForm::setcursor_(int32_t cur) {
   if (cur == pageviewcursor) return;
   pageviewcursor = cur;
-  if (!PaintBox1) return;
-  switch (cur) {
-    case crArrow: PaintBox1->setCursor(Qt::ArrowCursor); break;
-    case crCross: PaintBox1->setCursor(Qt::CrossCursor); break;
-    case crIBeam: PaintBox1->setCursor(Qt::IBeamCursor); break;
-    case crSizeNS: PaintBox1->setCursor(Qt::SizeVerCursor); break;
-    case crSizeWE: PaintBox1->setCursor(Qt::SizeHorCursor); break;
-    default: PaintBox1->setCursor(CursorNumber(cur)); break;
-  }
+  if (PaintBox1) PaintBox1->setCursor(CursorNumber(cur));
 }
 
 void TMainForm::setdragmod(int32_t x, int32_t y) {

@@ -40,8 +40,6 @@ bool TMainForm::MapPress(TPressContext& pc, int32_t x, int32_t y) {
   return true;
 }
 
-void TMainForm::PaintBox1DblClick() { wasadoubleclick = true; }
-
 void TMainForm::PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x, int32_t y) {
   if (inmoveselectedobjectsSpecial) {
     inmoveselectedobjectsSpecial = false;
@@ -154,24 +152,6 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
     return;
   }
   if (checked("LupeBtn")) DoLupe(pc.wx, pc.wy, pc.button, false, pc.shift);
-}
-
-void TMainForm::PaintBox1MouseMove(Qt::KeyboardModifiers, int32_t x, int32_t y) {
-  const bool dragging = inmoveselectedobjects || inzeigerselect || indragLinePoint || draging != 0 || ziehen ||
-                        inmovemaxflow || inmovemaxflow2 || inmovemaxflowy || inmovemaxflowy2;
-  if (!dragging && VertScrollbar && pageed) ChangePageWithClick(y);
-  TPressContext pc;
-  if (!MapPress(pc, x, y)) return;
-  // The cursor follows the handle under the pointer; the grab offsets belong to a drag.
-  const int32_t keep[2] = {ausx, ausy};
-  const float keepf[4] = {opointx, opointy, opointx2, opointy2};
-  setdragmod(pc.X, pc.Y);
-  ausx = keep[0], ausy = keep[1];
-  opointx = keepf[0], opointy = keepf[1], opointx2 = keepf[2], opointy2 = keepf[3];
-  if (inmoveselectedrotate)
-    setdragmod3(pc.X, pc.Y);
-  else
-    setdragmod2(pc.X, pc.Y);
 }
 
 }  // namespace vellumor

@@ -1,5 +1,5 @@
-// Commands on the selection: which object commands a selection enables, selecting by the fill
-// colour, and the translucent highlight over an object.
+// Commands on the selection: selecting by the fill colour, and the translucent highlight over an
+// object.
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QTabWidget>
@@ -9,38 +9,15 @@
 #include "app/ColorShape.h"
 #include "app/MainForm.h"
 #include "interaction/HitTests.h"
+#include "interaction/PointerMove.h"
 #include "render/PaintBox.h"
 
 namespace vellumor {
 
-namespace {
-
-// Commands that act on selected objects or the selected annotation.
-constexpr const char* kObjectCommands[] = {
-    "EditCopy1", "EditCut1", "EditDelete1", "CopytoOtherFile", "CopyTextAction", "BringSelectedToTop",
-    "BringSelectedToBack", "RotateAction", "MirrorSelectedAction", "FlipSelected", "SkewSelectedObjects",
-    "PositionAction", "MoveSelectedObjects", "ScaleSelectionAction", "ChangeFontforObjects", "UngroupAction",
-    "EditSelectnothing1", "AlignObjectsLeft", "Alignhorizontalcenters", "AlignObjectsRight", "AlignObjectsTop",
-    "Alignverticalcenters", "AlignObjectsBottom", "MakeSameHeightAction", "MakeSameWidthAction",
-    "MakeSameSizeAction", "EqualverticalSpacesAction", "EqualHorizontalSpacesAction"};
-
-// Red, green and blue each differ by less than 10.
 bool ColorsMatch(uint32_t a, QColor c) {
   return std::abs(static_cast<int>(a & 0xFF) - c.red()) < 10 &&
          std::abs(static_cast<int>((a >> 8) & 0xFF) - c.green()) < 10 &&
          std::abs(static_cast<int>((a >> 16) & 0xFF) - c.blue()) < 10;
-}
-
-}  // namespace
-
-void TMainForm::PruefeObObjekteAusgewaehlt() {
-  bool any = false;
-  const double nr = pageed ? std::nearbyint(pageed->value()) : 0;
-  for (uint32_t i = 0; i < texte.Count() && !any; ++i) any = texte[i].selected && texte[i].page == nr;
-  if (!any && nr >= 1 && nr <= static_cast<double>(pages.Count()))
-    any = pages[static_cast<uint32_t>(nr) - 1].selcomment > 0;
-  for (const char* name : kObjectCommands)
-    if (QAction* a = Act(QString::fromLatin1(name)); a && !a->property("unbound").toBool()) a->setEnabled(any);
 }
 
 void TMainForm::SelectFillColorBtnExecute() {

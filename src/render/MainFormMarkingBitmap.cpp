@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/MainForm.h"
+#include "interaction/PointerMove.h"
 #include "render/PaintBox.h"
 
 namespace vellumor {
@@ -81,7 +82,12 @@ void TMainForm::ReleaseTBit(std::unique_ptr<TBitmapPart>& tbit) {
     cache->SetTransform();
     RePaintUnChangedPage(PaintBoxCanvas(), *tbit, *cache, px, py, apage->paintrotindex);
     PaintBoxCanvas().ReleasePainter();
-    if (PaintBox1) PaintBox1->update();
+    // The back buffer now holds the overlay: the paint shows it as it is (a rendering of the
+    // current page would drop it), and only where the page lies.
+    if (PaintBox1 && intersectionfound) {
+      MoveState(*this).overlayshown = true;
+      PaintBox1->update(OverlayViewRect(*this));
+    }
   }
   tbit.reset();
 }

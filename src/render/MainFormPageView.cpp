@@ -13,8 +13,10 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <utility>
 
 #include "app/MainForm.h"
+#include "interaction/PointerMove.h"
 #include "render/PageGeometry.h"
 #include "render/PaintBox.h"
 
@@ -96,6 +98,18 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
   const int32_t current = PageEdValue();
   CalcScrollRange();
   const int32_t viewwidth = PaintBox1->width(), viewheight = PaintBox1->height();
+  // A hover or drag overlay in the back buffer is shown as it is; anything more to paint than
+  // the overlay's place renders the view.
+  TPointerMoveState& move = MoveState(*this);
+  if (std::exchange(move.overlayshown, false) && paintbit && paintbit->PhysicalWidth() == viewwidth &&
+      paintbit->PhysicalHeight() == viewheight && PageViewPaintRegion().subtracted(OverlayViewRect(*this)).isEmpty()) {
+    ++move.overlaypaints;
+    const QImage& surface = paintbit->image;
+    painter.drawImage(QPoint(0, 0), QImage(surface.constBits(), surface.width(), surface.height(),
+                                           static_cast<qsizetype>(surface.bytesPerLine()), QImage::Format_RGB32));
+    PaintCaret(painter, cursorpage >= 1 && static_cast<uint32_t>(cursorpage) <= pages.Count());
+    return;
+  }
   if (indrawonlyvisible) {
     if (PaintTypedRectOnly(painter)) return;
     // Where the fast path does not apply the caret page is rendered whole.

@@ -2,6 +2,8 @@
 // handles and grip bands, and the translucent quadrilateral of a marked object. Overlays keep no
 // state; the next rendering of the page removes them.
 #include <algorithm>
+#include <array>
+#include <QPainter>
 #include <cmath>
 
 #include "app/MainForm.h"
@@ -178,13 +180,78 @@ void TMainForm::markrec(gdi::TCanvas& canvas, const TScreenRect& rre) {
   for (const auto& p : handles) canvas.Rectangle(p[0] - 3, p[1] - 3, p[0] + 3, p[1] + 3);
 }
 
+namespace {
+
+// The handles of the rotate frame, 16 pixels square: 0 to 3 the corners (top-left, top-right,
+// bottom-left, bottom-right) turn, 4 the left and right middles and 5 the top and bottom middles
+// skew.
+const QImage& RotateHandle(int index) {
+  static const std::array<QImage, 6> images = [] {
+    std::array<QImage, 6> out;
+    for (int i = 0; i < 6; ++i) {
+      QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::transparent);
+      QPainter p(&img);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(QPen(Qt::black, 1.5));
+      if (i < 4) {
+        // A quarter arc round the corner with an arrow head at its end.
+        const bool right = i == 1 || i == 3, bottom = i == 2 || i == 3;
+        const QPointF c(right ? 3 : 13, bottom ? 3 : 13);
+        const QRectF box(c.x() - 10, c.y() - 10, 20, 20);
+        const int start = right ? (bottom ? 180 : 90) : (bottom ? 270 : 0);
+        p.drawArc(box, (start + 90) * 16, 90 * 16);
+        const QPointF tip(right ? 13 : 3, c.y());
+        p.drawLine(tip, tip + QPointF(-2.5, bottom ? 3 : -3));
+        p.drawLine(tip, tip + QPointF(2.5, bottom ? 3 : -3));
+      } else if (i == 4) {
+        p.drawLine(QPointF(8, 2), QPointF(8, 14));
+        p.drawLine(QPointF(8, 2), QPointF(5, 5)), p.drawLine(QPointF(8, 2), QPointF(11, 5));
+        p.drawLine(QPointF(8, 14), QPointF(5, 11)), p.drawLine(QPointF(8, 14), QPointF(11, 11));
+      } else {
+        p.drawLine(QPointF(2, 8), QPointF(14, 8));
+        p.drawLine(QPointF(2, 8), QPointF(5, 5)), p.drawLine(QPointF(2, 8), QPointF(5, 11));
+        p.drawLine(QPointF(14, 8), QPointF(11, 5)), p.drawLine(QPointF(14, 8), QPointF(11, 11));
+      }
+      out[static_cast<size_t>(i)] = img;
+    }
+    return out;
+  }();
+  return images[static_cast<size_t>(std::clamp(index, 0, 5))];
+}
+
+}  // namespace
+
 void TMainForm::markrecrotate(gdi::TCanvas& canvas, const TScreenRect& rre) {
-  // While rotating, the frame alone, dotted.
-  canvas.SetPen(gdi::RGB(0, 0, 0), 1);
-  canvas.SetPenStyle(gdi::PenStyle::Dot);
-  canvas.SetBrushClear();
-  canvas.Rectangle(rre.left, rre.top, rre.right, rre.bottom);
-  canvas.SetPenStyle(gdi::PenStyle::Solid);
+  QPainter* p = canvas.Painter();
+  if (!p) return;
+  p->setTransform(canvas.WorldTransform());
+  // During a drag the frame is inverted against the page, so it shows on black and white alike.
+  if (draging == 1) p->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+  p->setPen(QPen(Qt::black, 1));
+  p->setBrush(Qt::NoBrush);
+  const int32_t L = rre.left, T = rre.top, R = rre.right, B = rre.bottom;
+  p->drawRect(QRect(QPoint(L, T), QPoint(R - 1, B - 1)));
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (needtosetrotx) {
+    needtosetrotx = false;
+    inmoveselectedRotX = globalrre.left + (globalrre.right - globalrre.left) / 2;
+    inmoveselectedRotY = globalrre.top + (globalrre.bottom - globalrre.top) / 2;
+  }
+  const int32_t cx = inmoveselectedRotX, cy = inmoveselectedRotY;
+  // The centre: a dot and a ring round it.
+  p->setBrush(Qt::black);
+  p->drawEllipse(QRect(QPoint(cx - 2, cy - 2), QPoint(cx + 1, cy + 1)));
+  p->setBrush(Qt::NoBrush);
+  p->drawEllipse(QRect(QPoint(cx - 5, cy - 5), QPoint(cx + 4, cy + 4)));
+  if (draging == 0) {
+    const int32_t mx = L + (R - L) / 2 - 8, my = T + (B - T) / 2 - 8;
+    const std::pair<int, QPoint> at[] = {{0, {L - 3, T - 3}},  {1, {R - 13, T - 3}}, {2, {L - 3, B - 13}},
+                                         {3, {R - 13, B - 13}}, {5, {mx, T - 3}},     {5, {mx, B - 13}},
+                                         {4, {L - 3, my}},      {4, {R - 13, my}}};
+    for (const auto& [image, point] : at) p->drawImage(point, RotateHandle(image));
+  }
+  canvas.ReleasePainter();
 }
 
 void TMainForm::GlobalTouch(gdi::TCanvas& canvas, const TScreenRect& rre) {

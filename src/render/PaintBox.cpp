@@ -1,9 +1,11 @@
 #include "render/PaintBox.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "app/MainForm.h"
+#include "interaction/PointerMove.h"
 
 namespace vellumor {
 
@@ -19,6 +21,7 @@ void TPaintBox::mousePressEvent(QMouseEvent* event) {
 
 void TPaintBox::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
+  MoveState(*owner_).buttons = event->buttons();
   owner_->PaintBox1MouseMove(event->modifiers(), p.x(), p.y());
 }
 
@@ -43,7 +46,8 @@ void RepaintPageView(QWidget* view) {
     view->repaint();
 }
 
-void TPaintBox::paintEvent(QPaintEvent*) {
+void TPaintBox::paintEvent(QPaintEvent* event) {
+  SetPageViewPaintRegion(event->region());
   ++viewpaints;
   {
     QPainter painter(this);

@@ -1,4 +1,4 @@
-// pdfprobe [--password P] [--hit POINTS [--zoom Z] [--only-text]] [--detach DIR] [--objects] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
+// pdfprobe [--password P] [--hit POINTS [--zoom Z] [--only-text]] [--selectall] [--detach DIR] [--objects] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
 // pdfprobe --save OUT_DIR [--edit] [--no-annotation-read] FILE...: after reading (annotations and
 // fields not read with --no-annotation-read), each file is saved unchanged as
 // OUT_DIR/<stem>.pdf and, with --edit, edited (a line added to page 1, the last of two or more
@@ -93,6 +93,7 @@
 #include "ProbePageOps.h"
 #include "ProbeFormCsv.h"
 #include "ProbeHit.h"
+#include "ProbeSelection.h"
 
 namespace fs = std::filesystem;
 
@@ -754,6 +755,7 @@ int main(int argc, char** argv) {
   fs::path combineout;   // --combine OUT: the inputs follow
   probe::formcsv::Options formcsv;  // --csv-import, --csv-export (ProbeFormCsv.h)
   std::string hitspec;  // --hit POINTS [--zoom Z] [--only-text] (ProbeHit.h)
+  bool selectall = false;  // --selectall (ProbeSelection.h)
   double hitzoom = 100;
   bool hitonlytext = false;
   bool outline = false;  // --outline
@@ -762,6 +764,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (probe::formcsv::Parse(arg, i, argc, argv, formcsv)) continue;
+    if (arg == "--selectall") {
+      selectall = true;
+      continue;
+    }
     if (arg == "--hit" && i + 1 < argc) {
       hitspec = argv[++i];
       continue;
@@ -936,6 +942,11 @@ int main(int argc, char** argv) {
       PrintOutline(doc, f);
     }
     return 0;
+  }
+  if (selectall) {
+    int qargc = 1;
+    QApplication app(qargc, argv);
+    return probe::selection::Run(files, JsonString);
   }
   if (!hitspec.empty()) {
     int qargc = 1;
