@@ -12,6 +12,7 @@
 #include "app/ColorShape.h"
 #include "app/MainForm.h"
 #include "interaction/HitTests.h"
+#include "interaction/PointerRelease.h"
 #include "interaction/PressContext.h"
 #include "render/BitmapPart.h"
 #include "render/PaintBox.h"
@@ -156,12 +157,13 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
   if (checked("LupeBtn")) DoLupe(pc.wx, pc.wy, pc.button, false, pc.shift);
 }
 
-void TMainForm::PaintBox1MouseMove(Qt::KeyboardModifiers, int32_t x, int32_t y) {
+void TMainForm::PaintBox1MouseMove(Qt::KeyboardModifiers shift, int32_t x, int32_t y) {
   const bool dragging = inmoveselectedobjects || inzeigerselect || indragLinePoint || draging != 0 || ziehen ||
                         inmovemaxflow || inmovemaxflow2 || inmovemaxflowy || inmovemaxflowy2;
   if (!dragging && VertScrollbar && pageed) ChangePageWithClick(y);
   TPressContext pc;
   if (!MapPress(pc, x, y)) return;
+  if (DragGestureMove(*this, shift, x, y)) return;
   // The cursor follows the handle under the pointer; the grab offsets belong to a drag.
   const int32_t keep[2] = {ausx, ausy};
   const float keepf[4] = {opointx, opointy, opointx2, opointy2};

@@ -91,6 +91,7 @@
 #include "ProbePictures.h"
 #include "ProbePageOps.h"
 #include "ProbeFormCsv.h"
+#include "ProbeGesture.h"
 #include "ProbeHit.h"
 
 namespace fs = std::filesystem;
@@ -746,6 +747,7 @@ int main(int argc, char** argv) {
   probe::formcsv::Options formcsv;  // --csv-import, --csv-export (ProbeFormCsv.h)
   std::string hitspec;  // --hit POINTS [--zoom Z] [--only-text] (ProbeHit.h)
   double hitzoom = 100;
+  fs::path gesturescript;  // --gesture SCRIPT [--save OUT_DIR] (ProbeGesture.h)
   bool hitonlytext = false;
   bool outline = false;  // --outline
   fs::path extractout;      // --extract OUT PAGES
@@ -753,6 +755,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (probe::formcsv::Parse(arg, i, argc, argv, formcsv)) continue;
+    if (arg == "--gesture" && i + 1 < argc) {
+      gesturescript = argv[++i];
+      continue;
+    }
     if (arg == "--hit" && i + 1 < argc) {
       hitspec = argv[++i];
       continue;
@@ -927,6 +933,11 @@ int main(int argc, char** argv) {
       PrintOutline(doc, f);
     }
     return 0;
+  }
+  if (!gesturescript.empty()) {
+    int qargc = 1;
+    QApplication app(qargc, argv);
+    return probe::gesture::Run(gesturescript, savedir, files, JsonString);
   }
   if (!hitspec.empty()) {
     int qargc = 1;
