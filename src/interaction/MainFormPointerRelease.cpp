@@ -29,6 +29,40 @@ void CommitSelectionDrag(TMainForm& f, const TPressContext& pc);
 void RubberBandSelect(TMainForm& f, const TPressContext& pc);
 void CommitPathPointDrag(TMainForm& f);
 
+// A picture's frame: the rectangles the painter last placed a form at, else its unit square
+// under its matrix.
+void PictureFrame(TMainForm& f, uint32_t i, double sc, int32_t H) {
+  ttext& o = f.texte[i];
+  const float M = f.apage->pagebox.x1, Mb = f.apage->pagebox.y1;
+  const bool form = o.bildnr >= 0 && static_cast<uint32_t>(o.bildnr) < f.bilder.Count() &&
+                    f.bilder[static_cast<uint32_t>(o.bildnr)].isform;
+  if (form) {
+    const TBild& b = f.bilder[static_cast<uint32_t>(o.bildnr)];
+    for (uint32_t k = 0; b.rres && k < b.rres->Count(); ++k) {
+      const TFormUseRect& r = (*b.rres)[k];
+      if (r.textnr == static_cast<int32_t>(i))
+        o.selectedhhrect = RectToTextmark2(TScreenRect{r.rect[0], r.rect[1], r.rect[2], r.rect[3]});
+    }
+  } else {
+    f.RenderBordersTextMark(o.selectedhhrect, o.matrix0, static_cast<float>(sc), M, Mb, H, 1.0f, 1.0f, 0.0f,
+                            o.matrix0.e, o.matrix0.f);
+  }
+}
+
+// A path's box in page units from the page box's corner, with a margin of 1 on an axis without
+// extent; false for a path that draws nothing.
+bool PathFrameBox(const ttext& o, float M, float Mb, float& minx, float& miny, float& maxx, float& maxy) {
+  if (!PathBox(o.path.get(), M, Mb, minx, miny, maxx, maxy)) return false;
+  if (minx == maxx) minx -= 1, maxx += 1;
+  if (miny == maxy) miny -= 1, maxy += 1;
+  return true;
+}
+
+TTextMarkInt PathFrame(float minx, float miny, float maxx, float maxy, double sc, int32_t H) {
+  return RectToTextmark(
+      TScreenRect{SatRound(minx * sc), H - SatRound(miny * sc), SatRound(maxx * sc), H - SatRound(maxy * sc)});
+}
+
 }  // namespace
 
 void PaintBox1MouseUp(TMainForm& f, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x, int32_t y) {
@@ -225,19 +259,7 @@ void RubberBandSelect(TMainForm& f, const TPressContext& pc) {
       if (caughtmark(o.selectedhhrect)) select(o);
     } else if (o.objtyp == kObjPicture) {
       if (!(kinds & kPictures)) continue;
-      const bool form = o.bildnr >= 0 && static_cast<uint32_t>(o.bildnr) < f.bilder.Count() &&
-                        f.bilder[static_cast<uint32_t>(o.bildnr)].isform;
-      if (form) {
-        const TBild& b = f.bilder[static_cast<uint32_t>(o.bildnr)];
-        for (uint32_t k = 0; b.rres && k < b.rres->Count(); ++k) {
-          const TFormUseRect& r = (*b.rres)[k];
-          if (r.textnr == static_cast<int32_t>(i))
-            o.selectedhhrect = RectToTextmark2(TScreenRect{r.rect[0], r.rect[1], r.rect[2], r.rect[3]});
-        }
-      } else {
-        f.RenderBordersTextMark(o.selectedhhrect, o.matrix0, static_cast<float>(sc), M, Mb, H, 1.0f, 1.0f, 0.0f,
-                              o.matrix0.e, o.matrix0.f);
-      }
+      PictureFrame(f, i, sc, H);
       if (caughtmark(o.selectedhhrect)) select(o);
     } else if (o.objtyp == kObjPath) {
       if (!(kinds & kPaths)) continue;
@@ -248,15 +270,12 @@ void RubberBandSelect(TMainForm& f, const TPressContext& pc) {
       }
       float minx, miny, maxx, maxy;
       // A path that draws nothing has no box: it is never caught.
-      if (!PathBox(o.path.get(), M, Mb, minx, miny, maxx, maxy)) continue;
-      if (minx == maxx) minx -= 1, maxx += 1;
-      if (miny == maxy) miny -= 1, maxy += 1;
+      if (!PathFrameBox(o, M, Mb, minx, miny, maxx, maxy)) continue;
       const bool caught = surround ? RectSelectsRectF(bx1, by1, bx2, by2, minx, miny, maxx, maxy, true)
                                    : RectsOverlapF(bx1, by1, bx2, by2, minx, miny, maxx, maxy);
       if (!caught) continue;
       select(o);
-      o.selectedhhrect = RectToTextmark(
-          TScreenRect{SatRound(minx * sc), H - SatRound(miny * sc), SatRound(maxx * sc), H - SatRound(maxy * sc)});
+      o.selectedhhrect = PathFrame(minx, miny, maxx, maxy, sc, H);
     }
   }
   if (f.PaintBox1) RepaintPageView(f.PaintBox1);
@@ -264,6 +283,28 @@ void RubberBandSelect(TMainForm& f, const TPressContext& pc) {
 }
 
 }  // namespace
+
+void RenderSelectionFrames(TMainForm& f) {
+  const int32_t nr = f.PageEdValue();
+  if (nr < 1 || static_cast<uint32_t>(nr) > f.pages.Count()) return;
+  f.apage = &f.pages[static_cast<uint32_t>(nr - 1)];
+  const double sc = f.ViewDpi() / 72.0 * (f.zoomed ? f.zoomed->value() : 100.0) / 100.0;
+  const int32_t H = f.apage->pixheight;
+  const float M = f.apage->pagebox.x1, Mb = f.apage->pagebox.y1;
+  for (uint32_t i = f.texte.Count(); i-- > 0;) {
+    ttext& o = f.texte[i];
+    if (!o.selected || o.page != nr) continue;
+    if (o.objtyp == kObjText) {
+      // Not known until the painter places the run.
+      o.selectedhhrect = RectToTextmark(TScreenRect{99999999, 99999999, -99999999, -99999999});
+    } else if (o.objtyp == kObjPicture) {
+      PictureFrame(f, i, sc, H);
+    } else if (o.objtyp == kObjPath && ((o.candeleteasvector && !IsClipEntry(o)) || f.CanSelectClipCheckchecked)) {
+      float minx, miny, maxx, maxy;
+      if (PathFrameBox(o, M, Mb, minx, miny, maxx, maxy)) o.selectedhhrect = PathFrame(minx, miny, maxx, maxy, sc, H);
+    }
+  }
+}
 
 void SnapRectToObjects(TMainForm& f, gdi::TCanvas* canvas, TScreenRect& rre) {
   const int32_t nr = f.PageEdValue();
@@ -282,30 +323,22 @@ void SnapRectToObjects(TMainForm& f, gdi::TCanvas* canvas, TScreenRect& rre) {
     auto horizontal = [&](int edge, int32_t v) {
       lines[edge] = rre.left > O.left ? Line{true, O.left, v, rre.right - 10, v} : Line{true, O.right, v, rre.left + 10, v};
     };
-    for (int32_t v : {O.left, O.right})
-      if (std::abs(rre.left + 10 - v) <= 2) {
-        const int32_t d = v - 10 - rre.left;
-        rre.left += d, rre.right += d;
-        vertical(0, v);
+    // Each edge against the two of the run on its axis: the frame's edge lies 10 pixels inside.
+    auto snap = [&](int edge, int32_t inset, int32_t a, int32_t b, bool vert) {
+      for (int32_t v : {a, b}) {
+        const int32_t cur = edge == 0 ? rre.left : edge == 1 ? rre.right : edge == 2 ? rre.top : rre.bottom;
+        if (std::abs(cur + inset - v) > 2) continue;
+        const int32_t d = v - inset - cur;
+        if (vert)
+          rre.left += d, rre.right += d, vertical(edge, v);
+        else
+          rre.top += d, rre.bottom += d, horizontal(edge, v);
       }
-    for (int32_t v : {O.left, O.right})
-      if (std::abs(rre.right - 10 - v) <= 2) {
-        const int32_t d = v + 10 - rre.right;
-        rre.left += d, rre.right += d;
-        vertical(1, v);
-      }
-    for (int32_t v : {O.top, O.bottom})
-      if (std::abs(rre.top + 10 - v) <= 2) {
-        const int32_t d = v - 10 - rre.top;
-        rre.top += d, rre.bottom += d;
-        horizontal(2, v);
-      }
-    for (int32_t v : {O.top, O.bottom})
-      if (std::abs(rre.bottom - 10 - v) <= 2) {
-        const int32_t d = v + 10 - rre.bottom;
-        rre.top += d, rre.bottom += d;
-        horizontal(3, v);
-      }
+    };
+    snap(0, 10, O.left, O.right, true);
+    snap(1, -10, O.left, O.right, true);
+    snap(2, 10, O.top, O.bottom, false);
+    snap(3, -10, O.top, O.bottom, false);
   }
   if (!canvas) return;
   canvas->SetPen(gdi::RGB(255, 0, 0), canvas->PenWidth());

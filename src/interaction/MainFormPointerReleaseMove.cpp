@@ -284,8 +284,13 @@ void PreviewVertexDrag(TMainForm& f, TPressContext& pc) {
         }
         for (int j = 0; j < count; ++j, ++n)
           if (n == o.linenr) *pts[j][0] = nx, *pts[j][1] = ny;
-        // The next segment starts where this one ends.
-        if (k + 1 < o.path->Count()) (*o.path)[k + 1].x1 = p.x2, (*o.path)[k + 1].y1 = p.y2;
+        // A straight segment keeps its control points on its ends; the next one starts here.
+        if (!p.iscurve) p.cx1 = p.x1, p.cy1 = p.y1, p.cx2 = p.x2, p.cy2 = p.y2;
+        if (k + 1 < o.path->Count()) {
+          TPathPoint& next = (*o.path)[k + 1];
+          next.x1 = p.x2, next.y1 = p.y2;
+          if (!next.iscurve) next.cx1 = p.x2, next.cy1 = p.y2;
+        }
         if (!canvas) continue;
         const auto [ex, ey] = pix(p.x2, p.y2);
         if (p.drawn) {

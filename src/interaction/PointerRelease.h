@@ -20,6 +20,9 @@ void PaintBox1MouseUp(TMainForm& f, Qt::MouseButton button, Qt::KeyboardModifier
 // frame, the dragged path point, the tools' outlines, the rubber band, the hand); true when one
 // took the move.
 bool DragGestureMove(TMainForm& f, Qt::KeyboardModifiers shift, int32_t x, int32_t y);
+// New frames (selectedhhrect) for the selected objects of the current page after the page was
+// interpreted again: pictures and paths from their geometry, text runs left for the painter.
+void RenderSelectionFrames(TMainForm& f);
 // Moves rre onto edges of the current page's text runs within 2 pixels (10 inside the frame);
 // draws the snap lines on canvas when one is given.
 void SnapRectToObjects(TMainForm& f, gdi::TCanvas* canvas, TScreenRect& rre);

@@ -679,6 +679,7 @@ TEST(PointerPress, RightClickMenus) {
   EXPECT_EQ(v.menus, std::vector<QString>{QStringLiteral("NoObjPopUp")});
   EXPECT_EQ(v.form.pages[0].selcomment, 0);
   // While a polygon collects points a right click does nothing at all.
+  v.Lift();
   v.form.inpolygon = true;
   v.menus.clear();
   v.Press(v.Pixel(500, 50), Qt::RightButton);

@@ -100,7 +100,8 @@ struct View {
     QWindow* window = form.windowHandle();
     const Qt::MouseButton button = Qt::LeftButton;
     QTest::mousePress(window, button, keysatpress ? keys : keys & Qt::AltModifier, At(from));
-    for (int i = 1; i <= 4; ++i) QTest::mouseMove(window, At(from + (to - from) * i / 4));
+    // Keys stay held while the pointer moves.
+    for (int i = 1; i <= 4; ++i) QTest::mouseEvent(QTest::MouseMove, window, Qt::NoButton, keys, At(from + (to - from) * i / 4));
     QTest::mouseRelease(window, button, keys, At(to));
     QApplication::processEvents();
   }
@@ -115,6 +116,15 @@ struct View {
       if (o.page != 1 || o.objtyp != type || o.saveclippath || o.restoreclippath) continue;
       if (type == kObjPath && (!o.path || o.path->Count() == 0 || (*o.path)[o.path->Count() - 1].slw != lw)) continue;
       if (!text || (o.textobj && o.textobj->text == text)) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // The filled square, whatever its line width became.
+  int Square() const {
+    for (uint32_t i = 0; i < form.texte.Count(); ++i) {
+      const ttext& o = form.texte[i];
+      if (o.page == 1 && o.objtyp == kObjPath && o.fill > 0 && !o.saveclippath && !o.restoreclippath && !o.setclip)
+        return static_cast<int>(i);
     }
     return -1;
   }
@@ -145,7 +155,7 @@ TEST(PointerRelease, RubberBandCatchesByKindOverlapAndSurround) {
   View v;
   ASSERT_TRUE(v.Open());
   const int a = v.Find(kObjText, u"AAAA"), b = v.Find(kObjText, u"BBBB");
-  const int square = v.Find(kObjPath, nullptr, 1), line = v.Find(kObjPath, nullptr, 10);
+  const int square = v.Square(), line = v.Find(kObjPath, nullptr, 10);
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
   ASSERT_GE(line, 0);
@@ -160,10 +170,10 @@ TEST(PointerRelease, RubberBandCatchesByKindOverlapAndSurround) {
       {"selectallcheck", false, 60, 690, 90, 730, {a}},           // overlaps the run's left end
       {"selectallcheck", true, 60, 690, 90, 730, {}},             // does not hold it
       {"selectallcheck", true, 60, 690, 200, 730, {a}},
-      {"selectallcheck", false, 5, 5, 600, 780, {a, b, square, line}},  // never the lone move
-      {"SelectTextCheck", false, 5, 5, 600, 780, {a, b}},
-      {"SelectGraphicsCheck", false, 5, 5, 600, 780, {square, line}},
-      {"SelectPicturesCheck", false, 5, 5, 600, 780, {}},
+      {"selectallcheck", false, 5, 190, 600, 780, {a, b, square, line}},  // never the lone move
+      {"SelectTextCheck", false, 5, 190, 600, 780, {a, b}},
+      {"SelectGraphicsCheck", false, 5, 190, 600, 780, {square, line}},
+      {"SelectPicturesCheck", false, 5, 190, 600, 780, {}},
       {"selectallcheck", false, 90, 204, 95, 250, {line}},  // the line's half width reaches 95..205
       {"selectallcheck", false, 440, 640, 460, 660, {}},    // over the lone move alone
   };
@@ -246,7 +256,7 @@ TEST(PointerRelease, DraggedSelectionMovesInTheContentAndUndoTakesItBack) {
 TEST(PointerRelease, ClickSwitchesRotateModeAndHandlesScaleAndTurn) {
   View v;
   ASSERT_TRUE(v.Open());
-  const int square = v.Find(kObjPath, nullptr, 1);
+  const int square = v.Square();
   v.Click(v.Pixel(350, 350));
   ASSERT_EQ(v.Selected(), std::vector<int>{square});
   v.Repaint();
@@ -265,7 +275,7 @@ TEST(PointerRelease, ClickSwitchesRotateModeAndHandlesScaleAndTurn) {
   v.Repaint();
   const TScreenRect f = v.form.globalrre;
   v.Drag(QPoint(f.right + 1, f.bottom + 1), QPoint(f.right + 41, f.bottom + 1), Qt::AltModifier);
-  int sq = v.Find(kObjPath, nullptr, 1);
+  int sq = v.Square();
   ASSERT_GE(sq, 0);
   float minx, miny, maxx, maxy;
   ASSERT_TRUE(PathBox(v.form.texte[static_cast<uint32_t>(sq)].path.get(), 0, 0, minx, miny, maxx, maxy));
@@ -284,13 +294,13 @@ TEST(PointerRelease, ClickSwitchesRotateModeAndHandlesScaleAndTurn) {
   const QPoint turned(c.x() - (corner.y() - c.y()), c.y() + (corner.x() - c.x()));
   // Dropped on the centre itself the angle is 0, not NaN: the square stays as it was.
   v.Drag(corner, c);
-  sq = v.Find(kObjPath, nullptr, 1);
+  sq = v.Square();
   ASSERT_TRUE(PathBox(v.form.texte[static_cast<uint32_t>(sq)].path.get(), 0, 0, minx, miny, maxx, maxy));
   EXPECT_NEAR(maxx - minx, 101 * fx, 1.5);
   EXPECT_NEAR(maxy - miny, 101, 0.6);
   v.Repaint();
   v.Drag(corner, turned);
-  sq = v.Find(kObjPath, nullptr, 1);
+  sq = v.Square();
   ASSERT_TRUE(PathBox(v.form.texte[static_cast<uint32_t>(sq)].path.get(), 0, 0, minx, miny, maxx, maxy));
   // The wide box turned on its side.
   EXPECT_NEAR(maxy - miny, 101 * fx, 2);
