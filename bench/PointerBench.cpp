@@ -4,6 +4,11 @@
 // on the bottom object (every object above it is tested first), a miss on empty page area, and a
 // right click (which opens its menu through the modal hook). Goal: at most 16 ms each, one frame.
 //
+// The release on the same page: a rubber band over all objects (its release selects them all),
+// one move of a drag of all of them (goal 16 ms each), and the release that moves all 1,000 into
+// the content (new content, interpretation, repaint; goal: at most one `mutool draw -r 96` of the
+// page).
+//
 // Run: build-rel/bench/vellumor_bench pointer
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -17,6 +22,7 @@
 #include "app/MiniPdf.h"
 #include "platform/ModalHook.h"
 #include "interaction/PointerMove.h"
+#include "interaction/PointerRelease.h"
 #include "render/PaintBox.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +56,8 @@ std::string CrowdedPage() {
   return d.Build();
 }
 
-static bench::Register pointer("pointer_press_1000_objects_200_annotations", [] {
+// Opens the crowded page in the window at 100 %, menus answered by the modal hook.
+bool ShowCrowdedPage(vellumor::TMainForm& form) {
   QTemporaryDir dir;
   const fs::path file = fs::path(dir.path().toStdString()) / "crowded.pdf";
   {
@@ -60,14 +67,19 @@ static bench::Register pointer("pointer_press_1000_objects_200_annotations", [] 
     std::fclose(f);
   }
   bench::EnsureApplication();
-  vellumor::TMainForm form;
   form.resize(1000, 800);
   form.show();
   form.PageControl2->setCurrentIndex(1);
-  if (!bench::OpenInWindow(form, file)) return uint64_t{0};
+  if (!bench::OpenInWindow(form, file)) return false;
   vellumor::SetModalResponder([](const vellumor::ModalRequest&) { return 0; });
   form.PaintBox1->repaint();
   QApplication::processEvents();
+  return true;
+}
+
+static bench::Register pointer("pointer_press_1000_objects_200_annotations", [] {
+  vellumor::TMainForm form;
+  if (!ShowCrowdedPage(form)) return uint64_t{0};
   const vellumor::TPageRec& page = form.pages[0];
   const double s = form.ViewDpi() / 72.0;
   auto at = [&](double x, double y) {
@@ -97,28 +109,55 @@ static bench::Register pointer("pointer_press_1000_objects_200_annotations", [] 
   return uint64_t{1};
 });
 
+static bench::Register release("pointer_release_1000_objects", [] {
+  vellumor::TMainForm form;
+  if (!ShowCrowdedPage(form)) return uint64_t{0};
+  const vellumor::TPageRec& page = form.pages[0];
+  const double s = form.ViewDpi() / 72.0;
+  auto at = [&](double x, double y) {
+    return QPoint(page.paintposx + static_cast<int>(x * s), page.paintposy + page.pixheight - static_cast<int>(y * s));
+  };
+  const QPoint from = at(5, 5), to = at(607, 787);
+  std::vector<double> bands, moves, commits;
+  for (int round = 0; round < 7; ++round) {
+    form.inzeigerselect = form.incanmoveselectedobjects = form.inmoveselectedobjects = false;
+    form.PaintBox1MouseDown(Qt::LeftButton, Qt::NoModifier, from.x(), from.y());
+    form.PaintBox1MouseMove(Qt::NoModifier, to.x(), to.y());
+    bands.push_back(bench::BestSeconds(1, [&] {
+                      vellumor::PaintBox1MouseUp(form, Qt::LeftButton, Qt::NoModifier, to.x(), to.y());
+                    }) * 1000);
+    form.PaintBox1->repaint();
+    QApplication::processEvents();
+    // A drag of the whole selection from its frame's border band, 10 pixels at a time.
+    const vellumor::TScreenRect g = form.globalrre;
+    const QPoint grab(page.paintposx + g.left + 3, page.paintposy + (g.top + g.bottom) / 2);
+    form.PaintBox1MouseDown(Qt::LeftButton, Qt::NoModifier, grab.x(), grab.y());
+    for (int step = 1; step <= 3; ++step)
+      moves.push_back(bench::BestSeconds(1, [&] {
+                        form.PaintBox1MouseMove(Qt::NoModifier, grab.x() + 10 * step, grab.y() + 10 * step);
+                      }) * 1000);
+    commits.push_back(bench::BestSeconds(1, [&] {
+                        vellumor::PaintBox1MouseUp(form, Qt::LeftButton, Qt::AltModifier, grab.x() + 30, grab.y() + 30);
+                        form.PaintBox1->repaint();
+                      }) * 1000);
+    form.EditUndogobacktothesavedstate1->trigger();
+  }
+  bench::Report("band release selecting all 1,000 (ms, median)", bench::MedianOf(bands), "ms", "goal <= 16");
+  bench::Report("one move of a drag of all 1,000 (ms, median)", bench::MedianOf(moves), "ms", "goal <= 16");
+  bench::Report("release moving all 1,000 into the content (ms, median, repaint included)", bench::MedianOf(commits),
+                "ms", "goal <= mutool draw -r 96 of the page");
+  vellumor::SetModalResponder({});
+  return uint64_t{1};
+});
+
 // Moves over the same page: the hover over the bottom object (every object above it is tested
 // first, then its highlight drawn on the overlay and shown), over an annotation (its highlight),
 // and over empty page area; beside them a repaint of the page, which a move must not cost. Each
 // figure is one move through the page view's handler plus the paint it asks for. Goal: at most
 // 16 ms and half a repaint each.
 static bench::Register hover("pointer_hover_1000_objects_200_annotations", [] {
-  QTemporaryDir dir;
-  const fs::path file = fs::path(dir.path().toStdString()) / "crowded.pdf";
-  {
-    FILE* f = std::fopen(file.c_str(), "wb");
-    const std::string bytes = CrowdedPage();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  bench::EnsureApplication();
   vellumor::TMainForm form;
-  form.resize(1000, 800);
-  form.show();
-  form.PageControl2->setCurrentIndex(1);
-  if (!bench::OpenInWindow(form, file)) return uint64_t{0};
-  form.PaintBox1->repaint();
-  QApplication::processEvents();
+  if (!ShowCrowdedPage(form)) return uint64_t{0};
   vellumor::TPageRec& page = form.pages[0];
   const double s = form.ViewDpi() / 72.0;
   auto at = [&](double x, double y) {
@@ -153,6 +192,7 @@ static bench::Register hover("pointer_hover_1000_objects_200_annotations", [] {
     bench::Report(std::string(m.what) + " (ms, median, paint included)", median, "ms",
                   "goal <= 16 and <= 0.5 x repaint (" + std::to_string(median / full).substr(0, 4) + " x)");
   }
+  vellumor::SetModalResponder({});
   return uint64_t{1};
 });
 

@@ -11,6 +11,7 @@
 #include "annotations/AnnotationForm.h"
 #include "annotations/AnnotationWindow.h"
 #include "app/MainForm.h"
+#include "interaction/PointerRelease.h"
 #include "render/PaintBox.h"
 
 namespace vellumor {
@@ -135,9 +136,9 @@ void ReselectField(TMainForm& form, int32_t xx) {
 
 void TMainForm::ReselectAfterRun() {
   needtorepainttoreselect = false;
-  ReRenderSelectionHrect();
+  RenderSelectionFrames(*this);
   if (needtorepainttoreselect && PaintBox1) PaintBox1->update();
-  ReRenderSelectionHrect();
+  RenderSelectionFrames(*this);
 }
 
 }  // namespace vellumor

@@ -26,6 +26,7 @@
 #include "core/Translation.h"
 #include "interaction/HitTests.h"
 #include "interaction/PointerMove.h"
+#include "interaction/PointerRelease.h"
 #include "interaction/PressContext.h"
 #include "render/BitmapPart.h"
 #include "render/PaintBox.h"
@@ -141,17 +142,14 @@ void TMainForm::PaintBox1MouseMove(Qt::KeyboardModifiers shift, int32_t x, int32
   ShowPointerPosition(*this, pc);
   AutoScrollAtEdges(*this, x, y);
 
-  // ---- gesture rows of a drag under way: annotation drag start, selection move start, vertex
-  // drag. The release's gesture steps are called here and end the move when they take it.
+  // Gesture rows of a drag under way (point lists, boxes, lines, page tools, the selection move,
+  // the band, text marking, annotation and vertex drags, hand scroll) end the move when they take it.
+  if (DragGestureMove(*this, shift, x, y)) return;
 
   if (GrafikBtnchecked && IsChecked(Act(QStringLiteral("PipetteBtn")))) {
     setcursor_(crCross);
     return ColorReadout(*this, x, y);
   }
-
-  // ---- gesture rows of the tools and drags: point lists, boxes, lines, page tools, the
-  // selection move, the Pointer band, text marking, annotation drag, hand scroll. The release's
-  // gesture steps are called here and end the move when they take it.
 
   HoverSelection(*this, pc);
 }

@@ -12,6 +12,7 @@
 #include "app/ColorShape.h"
 #include "app/MainForm.h"
 #include "interaction/HitTests.h"
+#include "interaction/PointerRelease.h"
 #include "interaction/PressContext.h"
 #include "render/BitmapPart.h"
 #include "render/PaintBox.h"

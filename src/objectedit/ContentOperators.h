@@ -12,6 +12,11 @@
 namespace vellumor {
 
 struct TFontRec;
+class TPathList;
+
+// The segments of a path as operators in page units, line by line (each with its width, the
+// first move with the cap, join and dash), without colours and painting operator.
+std::string PathSegmentsText(const TPathList& path);
 
 // Matrices of regenerated and transformed objects: fixed point with exactly 17 digits after the
 // point, at most 17 of them significant (1 -> "1.00000000000000000").

@@ -91,6 +91,38 @@ std::string PaintOperator(const std::u16string& textcommand) {
 
 }  // namespace
 
+std::string PathSegmentsText(const TPathList& path) {
+  std::string out;
+  auto line = [&out](const std::string& text) {
+    out += text;
+    out += kEol;
+  };
+  bool firstmove = true;
+  for (uint32_t s = 0; s < path.Count(); ++s) {
+    const TPathPoint& p = path[s];
+    if (p.closep) {
+      line("h");
+    } else if (p.drawn) {
+      line(Plain(std::fabs(p.slw)) + " w");
+      line(Plain(p.cx1) + " " + Plain(p.cy1) + " " + Plain(p.cx2) + " " + Plain(p.cy2) + " " + Plain(p.x2) + " " +
+           Plain(p.y2) + " c");
+    } else {
+      if (firstmove) {
+        firstmove = false;
+        line(std::to_string(p.cap) + " J");
+        line(std::to_string(p.join) + " j");
+        if (!p.dash.empty()) {
+          std::string dash = "[";
+          for (float d : p.dash) dash += Plain(d) + " ";
+          line(dash + "]" + std::to_string(p.dashphase) + " d");
+        }
+      }
+      line(Plain(p.x2) + " " + Plain(p.y2) + " m");
+    }
+  }
+  return out;
+}
+
 std::string TDocument::getColorCommand(uint32_t color, bool gross) const {
   TColorModes modes;
   modes.tocalrgb = tocalrgb;
@@ -258,29 +290,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
         }
         out += colorpair(o);
         gsline(o);
-        bool firstmove = true;
-        for (uint32_t s = 0; s < o.path->Count(); ++s) {
-          const TPathPoint& p = (*o.path)[s];
-          if (p.closep) {
-            line("h");
-          } else if (p.drawn) {
-            line(Plain(std::fabs(p.slw)) + " w");
-            line(Plain(p.cx1) + " " + Plain(p.cy1) + " " + Plain(p.cx2) + " " + Plain(p.cy2) + " " + Plain(p.x2) + " " +
-                 Plain(p.y2) + " c");
-          } else {
-            if (firstmove) {
-              firstmove = false;
-              line(std::to_string(p.cap) + " J");
-              line(std::to_string(p.join) + " j");
-              if (!p.dash.empty()) {
-                std::string dash = "[";
-                for (float d : p.dash) dash += Plain(d) + " ";
-                line(dash + "]" + std::to_string(p.dashphase) + " d");
-              }
-            }
-            line(Plain(p.x2) + " " + Plain(p.y2) + " m");
-          }
-        }
+        out += PathSegmentsText(*o.path);
         line(clip + paint);
         break;
       }

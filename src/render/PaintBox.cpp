@@ -6,12 +6,33 @@
 
 #include "app/MainForm.h"
 #include "interaction/PointerMove.h"
+#include "interaction/PointerRelease.h"
 
 namespace vellumor {
+
+namespace {
+// The release goes to the main window's release handler.
+class TReleaseFilter : public QObject {
+ public:
+  TReleaseFilter(TMainForm* owner, QObject* parent) : QObject(parent), owner_(owner) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint p = mouse->position().toPoint();
+      PaintBox1MouseUp(*owner_, mouse->button(), mouse->modifiers(), p.x(), p.y());
+    }
+    return false;
+  }
+
+ private:
+  TMainForm* owner_;
+};
+}  // namespace
 
 TPaintBox::TPaintBox(TMainForm* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
   setAutoFillBackground(false);
   setMouseTracking(true);  // the cursor follows handles without a button held
+  installEventFilter(new TReleaseFilter(owner, this));
 }
 
 void TPaintBox::mousePressEvent(QMouseEvent* event) {

@@ -265,14 +265,26 @@ struct PageView {
     const TPageRec& p = form.pages[0];
     return QPoint(static_cast<int>(std::lround(x * S())), p.pixheight - static_cast<int>(std::lround(y * S())) - 1);
   }
+  // A press alone: what it starts stays for the test to see. The button goes up at the next
+  // press (or the end), so the release finishes the gesture only then.
   void Press(QPoint pagepixel, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers keys = {}) {
     const TPageRec& p = form.pages[static_cast<uint32_t>(std::lround(form.pageed->value()) - 1)];
     const QPoint at = pagepixel + QPoint(p.paintposx, p.paintposy);
     QWindow* window = form.windowHandle();
     const QPoint w = window->mapFromGlobal(form.PaintBox1->mapToGlobal(at));
-    QTest::mouseClick(window, button, keys, w);
+    Lift();
+    QTest::mousePress(window, button, keys, w);
+    down = {button, w};
     QApplication::processEvents();
   }
+  void Lift() {
+    if (down.first == Qt::NoButton) return;
+    QTest::mouseRelease(form.windowHandle(), down.first, {}, down.second);
+    down.first = Qt::NoButton;
+    QApplication::processEvents();
+  }
+  ~PageView() { Lift(); }
+  std::pair<Qt::MouseButton, QPoint> down{Qt::NoButton, QPoint()};
   void Tool(const char* name) { form.ToolCommand(form.Act(QString::fromLatin1(name))); }
   int Find(uint8_t type, const char16_t* text = nullptr) const {
     for (uint32_t i = 0; i < form.texte.Count(); ++i) {
@@ -667,6 +679,7 @@ TEST(PointerPress, RightClickMenus) {
   EXPECT_EQ(v.menus, std::vector<QString>{QStringLiteral("NoObjPopUp")});
   EXPECT_EQ(v.form.pages[0].selcomment, 0);
   // While a polygon collects points a right click does nothing at all.
+  v.Lift();
   v.form.inpolygon = true;
   v.menus.clear();
   v.Press(v.Pixel(500, 50), Qt::RightButton);

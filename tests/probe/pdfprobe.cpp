@@ -92,6 +92,7 @@
 #include "ProbePictures.h"
 #include "ProbePageOps.h"
 #include "ProbeFormCsv.h"
+#include "ProbeGesture.h"
 #include "ProbeHit.h"
 #include "ProbeSelection.h"
 
@@ -757,6 +758,7 @@ int main(int argc, char** argv) {
   std::string hitspec;  // --hit POINTS [--zoom Z] [--only-text] (ProbeHit.h)
   bool selectall = false;  // --selectall (ProbeSelection.h)
   double hitzoom = 100;
+  fs::path gesturescript;  // --gesture SCRIPT [--save OUT_DIR] (ProbeGesture.h)
   bool hitonlytext = false;
   bool outline = false;  // --outline
   fs::path extractout;      // --extract OUT PAGES
@@ -766,6 +768,10 @@ int main(int argc, char** argv) {
     if (probe::formcsv::Parse(arg, i, argc, argv, formcsv)) continue;
     if (arg == "--selectall") {
       selectall = true;
+      continue;
+    }
+    if (arg == "--gesture" && i + 1 < argc) {
+      gesturescript = argv[++i];
       continue;
     }
     if (arg == "--hit" && i + 1 < argc) {
@@ -947,6 +953,11 @@ int main(int argc, char** argv) {
     int qargc = 1;
     QApplication app(qargc, argv);
     return probe::selection::Run(files, JsonString);
+  }
+  if (!gesturescript.empty()) {
+    int qargc = 1;
+    QApplication app(qargc, argv);
+    return probe::gesture::Run(gesturescript, savedir, files, JsonString);
   }
   if (!hitspec.empty()) {
     int qargc = 1;

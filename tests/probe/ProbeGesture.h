@@ -1,0 +1,130 @@
+// pdfprobe --gesture SCRIPT [--save OUT_DIR] FILE...: replays a script of tool choices and
+// mouse events on the page view, through the window system so the keyboard state follows the
+// events' keys, and prints what the page holds afterwards; with --save the document is saved
+// to OUT_DIR under the file's name. Script lines (window pixels of the page view):
+//   tool NAME | check NAME | uncheck NAME     trigger or set an action
+//   zoom Z | page N                            view zoom in percent, page shown
+//   press X Y [right|middle] [shift] [ctrl] [alt]
+//   move X Y
+//   release X Y [right|middle] [shift] [ctrl] [alt]
+// One JSON line per file: the page's object count, the selected ones, the modified mark.
+#pragma once
+
+#include <QAction>
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "platform/ModalHook.h"
+#include "platform/gdi/GdiFonts.h"
+#include "render/PaintBox.h"
+
+namespace probe::gesture {
+
+namespace fs = std::filesystem;
+
+inline std::vector<std::vector<std::string>> ReadScript(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::vector<std::string>> lines;
+  for (std::string line; std::getline(in, line);) {
+    std::stringstream ss(line);
+    std::vector<std::string> words;
+    for (std::string w; ss >> w;) words.push_back(w);
+    if (!words.empty() && words[0][0] != '#') lines.push_back(words);
+  }
+  return lines;
+}
+
+// Replays one script line; false for a line it does not know.
+inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
+  const std::string& verb = w[0];
+  if ((verb == "tool" || verb == "check" || verb == "uncheck") && w.size() == 2) {
+    QAction* a = form.Act(QString::fromStdString(w[1]));
+    if (!a) return false;
+    if (verb == "tool")
+      form.ToolCommand(a);
+    else
+      a->setChecked(verb == "check");
+    return true;
+  }
+  if (verb == "zoom" && w.size() == 2) {
+    form.zoomed->setValue(std::stod(w[1]));
+  } else if (verb == "page" && w.size() == 2) {
+    form.pageed->setValue(std::stoi(w[1]));
+    form.SetScrollposToPage();
+  } else if ((verb == "press" || verb == "move" || verb == "release") && w.size() >= 3) {
+    Qt::MouseButton button = Qt::LeftButton;
+    Qt::KeyboardModifiers keys;
+    for (size_t i = 3; i < w.size(); ++i) {
+      if (w[i] == "right") button = Qt::RightButton;
+      if (w[i] == "middle") button = Qt::MiddleButton;
+      if (w[i] == "shift") keys |= Qt::ShiftModifier;
+      if (w[i] == "ctrl") keys |= Qt::ControlModifier;
+      if (w[i] == "alt") keys |= Qt::AltModifier;
+    }
+    QWindow* window = form.windowHandle();
+    const QPoint at = window->mapFromGlobal(form.PaintBox1->mapToGlobal(QPoint(std::stoi(w[1]), std::stoi(w[2]))));
+    if (verb == "press")
+      QTest::mousePress(window, button, keys, at);
+    else if (verb == "move")
+      QTest::mouseMove(window, at);
+    else
+      QTest::mouseRelease(window, button, keys, at);
+  } else {
+    return false;
+  }
+  form.PaintBox1->repaint();
+  QApplication::processEvents();
+  return true;
+}
+
+inline int Run(const fs::path& script, const fs::path& savedir, const std::vector<fs::path>& files,
+               const std::function<std::string(const std::string&)>& json) {
+  vellumor::gdi::SetScreenLogPixels(96);
+  vellumor::SetBatchMode(true);
+  const auto lines = ReadScript(script);
+  int status = 0;
+  for (const fs::path& f : files) {
+    vellumor::TMainForm form;
+    form.resize(1200, 1000);
+    form.show();
+    const bool ok = form.openthePDFnow(f);
+    std::string bad;
+    if (ok) {
+      form.PaintBox1->repaint();
+      QApplication::processEvents();
+      for (const auto& line : lines)
+        if (!Step(form, line) && bad.empty()) bad = line[0];
+    }
+    const int32_t page = ok ? form.PageEdValue() : 0;
+    int objects = 0, selected = 0;
+    for (uint32_t i = 0; i < form.texte.Count(); ++i) {
+      if (form.texte[i].page != page) continue;
+      ++objects;
+      selected += form.texte[i].selected;
+    }
+    std::string saved;
+    if (ok && !savedir.empty()) {
+      const fs::path out = savedir / f.filename();
+      form.notrealsave = 1;
+      if (form.SaveDocumentTo(out, false) == 1) saved = out.string();
+      form.notrealsave = 0;
+    }
+    if (!ok || !bad.empty()) status = 1;
+    std::printf("{\"file\":%s,\"ok\":%s,\"page\":%d,\"objects\":%d,\"selected\":%d,\"modified\":%s,\"saved\":%s%s}\n",
+                json(f.string()).c_str(), ok ? "true" : "false", page, objects, selected,
+                form.modifieddocument ? "true" : "false", json(saved).c_str(),
+                bad.empty() ? "" : (",\"unknown\":" + json(bad)).c_str());
+    std::fflush(stdout);
+  }
+  return status;
+}
+
+}  // namespace probe::gesture
