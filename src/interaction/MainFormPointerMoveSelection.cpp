@@ -92,7 +92,8 @@ bool SelectAllObjects(TMainForm& form, bool lineonly) {
 
 void EditSelectall1Click(TMainForm& form) {
   if (form.PageControl2 && form.PageControl2->tabText(form.PageControl2->currentIndex()) == QLatin1String("Pages")) {
-    if (form.ListView1) form.ListView1->selectAll();
+    // As the list's own Ctrl+A: the preview does not follow a select-all.
+    if (form.ListView1) form.PagesSelectall1Click();
     return;
   }
   SelectAllObjects(form, false);
