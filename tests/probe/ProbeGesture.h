@@ -110,6 +110,7 @@ inline int Run(const fs::path& script, const fs::path& savedir, const std::vecto
       ++objects;
       selected += form.texte[i].selected;
     }
+    const bool modified = form.modifieddocument;
     std::string saved;
     if (ok && !savedir.empty()) {
       const fs::path out = savedir / f.filename();
@@ -120,7 +121,7 @@ inline int Run(const fs::path& script, const fs::path& savedir, const std::vecto
     if (!ok || !bad.empty()) status = 1;
     std::printf("{\"file\":%s,\"ok\":%s,\"page\":%d,\"objects\":%d,\"selected\":%d,\"modified\":%s,\"saved\":%s%s}\n",
                 json(f.string()).c_str(), ok ? "true" : "false", page, objects, selected,
-                form.modifieddocument ? "true" : "false", json(saved).c_str(),
+                modified ? "true" : "false", json(saved).c_str(),
                 bad.empty() ? "" : (",\"unknown\":" + json(bad)).c_str());
     std::fflush(stdout);
   }
