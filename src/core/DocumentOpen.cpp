@@ -19,6 +19,12 @@
 namespace vellumor {
 
 namespace {
+// The information texts belong to one file: a file without /Info must not show or save them.
+void ForgetDocInfo(TDocument& d) {
+  d.infodir.reset();
+  d.infotexts = {};
+  d.infocreated = d.infochanged = {};
+}
 
 int64_t TickCount() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -44,7 +50,7 @@ void TDocument::PrepareOpening() {
   StartFreeType();
 
   ClearDestNames();
-  infodir.reset();
+  ForgetDocInfo(*this);
   outlineitems.clear();
 
   // The object table, the trailer fields (root, info, encryption), the failed-catalog record and
@@ -216,7 +222,7 @@ bool TDocument::openthePDFnow(const std::filesystem::path& fn) {
   ClearDestNames();
   ClearEmbeddedFiles();
   ClearJava();
-  infodir.reset();
+  ForgetDocInfo(*this);
   afilename.clear();
   SetStateToNotModified();
   return false;

@@ -216,9 +216,24 @@ void TDocument::LoadPagesLoop() {
     for (uint32_t a = 0; a < page.annots->Count(); ++a) {
       TComment& c = *page.annots->GetObject(a);
       c.ischecked = false;
-      if (!c.apps || c.apps->Count() == 0) continue;
+      const bool noappearance = !c.apps || c.apps->Count() == 0;
+      acom = &c;
+      const int32_t buttontype = noappearance ? GetBtnType(*page.annots) : 0;
+      if (noappearance && buttontype != 1 && buttontype != 3 && buttontype != 4) continue;
       const std::u16string value = GetCommentText(false);
       if (value.empty() || value == u"/Off") continue;
+      // A check box or radio button without appearances has no state to match: its /AS says
+      // whether the value is its own (a save would otherwise write it off).
+      if (noappearance) {
+        // The kept entry is "/AS", CR LF, its value, CR LF.
+        const std::u16string& as = c.appearstate;
+        const size_t from = as.find(u"\r\n");
+        const std::u16string state =
+            from == std::u16string::npos ? std::u16string() : as.substr(from + 2, as.find(u"\r\n", from + 2) - from - 2);
+        c.ischecked = state.empty() || state == value;
+        if (c.ischecked && c.checkedstate.empty()) c.checkedstate = value;
+        continue;
+      }
       for (uint32_t k = 0; k < c.apps->Count() && !c.ischecked; ++k) c.ischecked = (*c.apps)[k].statename == value;
     }
     ReadPageContents();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -396,6 +397,42 @@ TEST(SaveAnnotations, CalculationOrderIsSortedAndOnlyFieldsWithAPlace) {
             std::to_string(b.comobj) + " 0 R " + std::to_string(c.comobj) + " 0 R " + std::to_string(a.comobj) + " 0 R ");
   EXPECT_EQ(FullNames(FormJson(s.Out())).size(), 4u);
   (void)none;
+}
+
+// Check boxes and radio buttons read without appearances keep their state: /V with the /AS of
+// each widget says which are on (the save wrote every one of them off).
+TEST(SaveAnnotations, ButtonsWithoutAppearancesKeepTheirState) {
+  Saved s;
+  ASSERT_TRUE(s.Open(TwoPages("/AcroForm << /Fields [6 0 R 7 0 R 10 0 R] /DA (/Helv 0 Tf 0 g) >>",
+                              "/Annots [6 0 R 8 0 R 9 0 R 10 0 R]",
+                              {"<< /Type /Annot /Subtype /Widget /FT /Btn /T (cb) /V /Yes /AS /Yes /Rect [10 10 30 30] >>",
+                               "<< /FT /Btn /Ff 49152 /T (rg) /V /B /Kids [8 0 R 9 0 R] >>",
+                               "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /AS /Off /Rect [50 10 70 30] >>",
+                               "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /AS /B /Rect [90 10 110 30] >>",
+                               "<< /Type /Annot /Subtype /Widget /FT /Btn /T (off) /V /Off /AS /Off /Rect [130 10 150 30] >>"})));
+  ASSERT_FALSE(s.Save().empty());
+  ExpectSound(s.Out());
+  const std::string json = FormJson(s.Out());
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* state;
+  };
+  // qpdf lists each widget with its field's name and value and its own appearance state.
+  const Case cases[] = {{"cb", "/Yes", "/Yes"}, {"rg", "/B", "/Off"}, {"rg", "/B", "/B"}, {"off", "/Off", "/Off"}};
+  size_t at = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.state);
+    const size_t state = json.find(std::string("\"appearancestate\": \"") + c.state + "\"", at);
+    ASSERT_NE(state, std::string::npos) << json;
+    const size_t name = json.find("\"fullname\": \"", state);
+    ASSERT_NE(name, std::string::npos);
+    EXPECT_EQ(json.compare(name + 13, std::strlen(c.name) + 1, std::string(c.name) + "\""), 0) << json.substr(state, 200);
+    const size_t value = json.find("\"value\": \"", name);
+    ASSERT_NE(value, std::string::npos);
+    EXPECT_EQ(json.compare(value + 10, std::strlen(c.value) + 1, std::string(c.value) + "\""), 0) << json.substr(state, 200);
+    at = value;
+  }
 }
 
 TEST(SaveAnnotations, ReadingOffCarriesAnnotationsAndTheFormOver) {

@@ -373,6 +373,24 @@ TEST(DocumentInformation, TextsReachInfoAndXmp) {
   }
 }
 
+// One document object opens one file after another: a file without /Info shows and saves no
+// texts or dates of the file before it.
+TEST(DocumentInformation, NothingCarriesOverToTheNextFile) {
+  SavedObjects s;
+  ASSERT_TRUE(s.Open(OnePage("", {"<< /Title (First) /Author (Someone) /CreationDate (D:20240115090000Z) >>"},
+                             "/Info 4 0 R")));
+  ASSERT_EQ(s.doc.infotexts[3].value_or(u""), u"First");
+  const fs::path second = s.dir / "second.pdf";
+  testsupport::WriteBytes(second, OnePage("", {}, ""));
+  ASSERT_TRUE(s.OpenFile(second));
+  for (const auto& t : s.doc.infotexts) EXPECT_FALSE(t && !t->empty());
+  ASSERT_TRUE(s.Save());
+  const std::string info = Tool({"pdfinfo", s.out.string()});
+  EXPECT_EQ(InfoLine(info, "Title"), "<none>") << info;
+  EXPECT_EQ(InfoLine(info, "Author"), "<none>") << info;
+  EXPECT_EQ(s.Bytes().find("/Info "), std::string::npos);
+}
+
 TEST(DocumentInformation, DatesCarryTheOffsetInForceOnTheirDate) {
   struct Case {
     const char* zone;
