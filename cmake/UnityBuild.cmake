@@ -10,7 +10,7 @@
 # Files of a batch share their file-scope names: keep file-local helpers of one folder apart by
 # name. A file with compile definitions of its own, or marked SKIP_UNITY_BUILD_INCLUSION,
 # compiles alone; files with the same compile options batch together under those options.
-option(VELLUMOR_UNITY "Compile the files of each folder in batches (unity build)" OFF)
+option(VELLUMOR_UNITY "Compile the files of each folder in batches (unity build; on in sanitizer builds)" ${VELLUMOR_SANITIZE})
 set(VELLUMOR_UNITY_BATCH 8 CACHE STRING "Files of one folder compiled together in a unity build")
 
 function(vellumor_unity target)

@@ -10,6 +10,7 @@
 #include "annotations/AnnotationForm.h"
 #include "app/MainForm.h"
 #include "interaction/HitTests.h"
+#include "interaction/PointerCommon.h"
 #include "interaction/PressContext.h"
 #include "platform/ModalHook.h"
 #include "render/BitmapPart.h"
@@ -17,9 +18,10 @@
 
 namespace vellumor {
 
+using namespace pointer;
+
 namespace {
 
-bool IsChecked(const QAction* a) { return a && a->isChecked(); }
 
 // One line per item: "name | caption"; "-" a separator; "> caption" opens a submenu and "<"
 // closes it. An empty name is a command that has no action of its own yet.

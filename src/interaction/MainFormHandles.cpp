@@ -7,13 +7,15 @@
 
 #include "app/MainForm.h"
 #include "interaction/HitTests.h"
+#include "interaction/PointerCommon.h"
 #include "render/PaintBox.h"
 
 namespace vellumor {
 
+using namespace pointer;
+
 namespace {
 
-constexpr int32_t crArrow = -2, crCross = -3, crIBeam = -4, crSizeNS = -7, crSizeWE = -9;
 
 bool HandleChecked(const QAction* a) { return a && a->isChecked(); }
 

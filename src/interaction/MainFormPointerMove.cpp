@@ -25,6 +25,7 @@
 #include "app/Texts.h"
 #include "core/Translation.h"
 #include "interaction/HitTests.h"
+#include "interaction/PointerCommon.h"
 #include "interaction/PointerMove.h"
 #include "interaction/PointerRelease.h"
 #include "interaction/PressContext.h"
@@ -33,16 +34,15 @@
 
 namespace vellumor {
 
+using namespace pointer;
+
 namespace {
 
-bool IsChecked(const QAction* a) { return a && a->isChecked(); }
 
-constexpr int32_t crCross = -3;
 constexpr int32_t crHand = 9;
 
 using TPressContext = TMainForm::TPressContext;
 
-bool IsClipEntry(const ttext& o) { return o.saveclippath || o.restoreclippath; }
 
 // An annotation's pen in page pixels: half its whole-pixel width, plus the grace of the kind.
 float HoverPenWidth(const TComment& c, double s, float grace) {

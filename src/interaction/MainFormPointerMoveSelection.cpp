@@ -12,14 +12,16 @@
 #include "app/ColorShape.h"
 #include "app/MainForm.h"
 #include "interaction/HitTests.h"
+#include "interaction/PointerCommon.h"
 #include "interaction/PointerMove.h"
 #include "render/PaintBox.h"
 
 namespace vellumor {
 
+using namespace pointer;
+
 namespace {
 
-constexpr uint32_t kText = 1, kPaths = 2, kPictures = 4;
 
 // Enabled exactly while page objects of the current page are selected.
 constexpr const char* kObjectCommands[] = {

@@ -9,6 +9,7 @@
 
 #include "app/MainForm.h"
 #include "interaction/HitTests.h"
+#include "interaction/PointerCommon.h"
 #include "interaction/PointerRelease.h"
 #include "interaction/PressContext.h"
 #include "interaction/RubberBand.h"
@@ -18,11 +19,10 @@
 
 namespace vellumor {
 
+using namespace pointer;
+
 namespace {
 
-bool IsChecked(const QAction* a) { return a && a->isChecked(); }
-bool IsClipEntry(const ttext& o) { return o.saveclippath || o.restoreclippath; }
-constexpr uint32_t kText = 1, kPaths = 2, kPictures = 4;
 using TPressContext = TMainForm::TPressContext;
 
 void CommitSelectionDrag(TMainForm& f, const TPressContext& pc);

@@ -11,6 +11,7 @@
 
 #include "app/MainForm.h"
 #include "interaction/HitTests.h"
+#include "interaction/PointerCommon.h"
 #include "interaction/PointerRelease.h"
 #include "interaction/PressContext.h"
 #include "objectedit/MatrixMath.h"
@@ -18,8 +19,9 @@
 
 namespace vellumor {
 
+using namespace pointer;
+
 namespace {
-bool IsChecked(const QAction* a) { return a && a->isChecked(); }
 
 // The angle of the turn from the press vector a to the pointer vector b about the centre, as
 // the selection frame shows it; a zero vector (a press or pointer on the centre) gives 0, not NaN.

@@ -15,16 +15,18 @@
 #include "app/ColorShape.h"
 #include "app/MainForm.h"
 #include "interaction/HitTests.h"
+#include "interaction/PointerCommon.h"
 #include "interaction/PressContext.h"
 #include "render/PaintBox.h"
 
 namespace vellumor {
 
+using namespace pointer;
+
 namespace {
 
 bool SelectionChecked(const QAction* a) { return a && a->isChecked(); }
 
-constexpr uint32_t kText = 1, kPaths = 2, kPictures = 4, kAnnots = 8;
 
 // The border band of the selection frame: 11 pixels inside each edge, bounds included.
 bool InBorderBand(const TScreenRect& r, int32_t x, int32_t y) {
@@ -33,7 +35,6 @@ bool InBorderBand(const TScreenRect& r, int32_t x, int32_t y) {
          (L <= x && x <= R && T <= y && y <= T + 11) || (L <= x && x <= R && B - 11 <= y && y <= B);
 }
 
-bool IsClipEntry(const ttext& o) { return o.saveclippath || o.restoreclippath; }
 
 // Pen width of an annotation in page pixels: half its whole-pixel width plus the grace.
 float PenWidth(const TComment& c, double s, float grace) {

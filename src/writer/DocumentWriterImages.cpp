@@ -35,7 +35,7 @@ constexpr std::string_view kCalRgb =
     "0.3163 0.6720 0.1412 0.1845 0.0833 0.9227]>>]";
 constexpr std::string_view kCalGray = "[ /CalGray<< /WhitePoint [0.9505 1.0000 1.0890] >>]";
 
-std::string Num(int64_t v) { return std::to_string(v); }
+std::string IntText(int64_t v) { return std::to_string(v); }
 
 bool HasPixels(const dib& d) { return d.poi && d.pmi && DibWidth(d) > 0 && DibHeight(d) > 0; }
 
@@ -133,7 +133,7 @@ void TDocument::NumberPictures(TPdfWriter& w) {
   auto addEntry = [&](const std::u16string& name, int32_t obj, int32_t gen) {
     if (!xobjects.empty()) xobjects += ' ';
     for (char16_t c : name) xobjects += static_cast<char>(c & 0xFF);
-    xobjects += " " + Num(obj) + " " + Num(gen) + " R";
+    xobjects += " " + IntText(obj) + " " + IntText(gen) + " R";
   };
   for (uint32_t i = 0; i < bilder.Count(); ++i) {
     TBild& b = bilder[i];
@@ -228,10 +228,10 @@ std::string TDocument::KeptPictureKeys(const TBild& b) const {
   std::string keys;
   if (b.toinclude || b.imagemask) return keys;
   if (b.smasksetted && b.smaskobj > 0)
-    keys += std::string(b.smaskisnormalmask ? " /Mask " : " /SMask ") + Num(b.smaskobj) + " " + Num(b.smaskgen) + " R";
+    keys += std::string(b.smaskisnormalmask ? " /Mask " : " /SMask ") + IntText(b.smaskobj) + " " + IntText(b.smaskgen) + " R";
   if (b.ocposssetted) {
     if (b.ocprops.obj > 0) {
-      keys += " /OC " + Num(b.ocprops.obj) + " " + Num(b.ocprops.gen) + " R";
+      keys += " /OC " + IntText(b.ocprops.obj) + " " + IntText(b.ocprops.gen) + " R";
     } else if (b.ocpos > 0 && b.ocpos < flen) {
       const int32_t end = DictionaryEnd(fi, b.ocpos, flen);
       if (end > b.ocpos) keys += " /OC " + std::string(reinterpret_cast<const char*>(fi) + b.ocpos, static_cast<size_t>(end - b.ocpos));
@@ -249,7 +249,7 @@ void WritePictureObject(TPdfWriter& w, int32_t obj, int32_t gen, int32_t width, 
   w.StartObject(obj, gen);
   w.WritePDFLine("<<");
   w.WritePDFLine("/Type /XObject /Subtype /Image");
-  w.WritePDFLine("/Width " + Num(width) + " /Height " + Num(height) + " /BitsPerComponent " + Num(bpc));
+  w.WritePDFLine("/Width " + IntText(width) + " /Height " + IntText(height) + " /BitsPerComponent " + IntText(bpc));
   w.WritePDFLine(dictline);
   w.WritePDFLine(">>");
   w.WritePDFLineLF("stream");
@@ -289,7 +289,7 @@ void TDocument::WriteImageXObject(TPdfWriter& w, TBild& b, dib& di, int32_t objn
       return;
     }
     WritePictureObject(w, objnr, gen, width, height, 8,
-                       "/Length " + Num(static_cast<int64_t>(data.size())) +
+                       "/Length " + IntText(static_cast<int64_t>(data.size())) +
                            " /ColorSpace /DeviceCMYK /Filter /FlateDecode" + keys,
                        data);
     return;
@@ -300,7 +300,7 @@ void TDocument::WriteImageXObject(TPdfWriter& w, TBild& b, dib& di, int32_t objn
     // An encoder that gives nothing leaves the picture to Flate, under the same number.
     if (EncodePictureFile(source, jpx, data, filter)) {
       WritePictureObject(w, objnr, gen, width, height, 8,
-                         "/Length " + Num(static_cast<int64_t>(data.size())) + " /ColorSpace " + rgb + " /Filter " +
+                         "/Length " + IntText(static_cast<int64_t>(data.size())) + " /ColorSpace " + rgb + " /Filter " +
                              filter + keys,
                          data);
       return;
@@ -311,7 +311,7 @@ void TDocument::WriteImageXObject(TPdfWriter& w, TBild& b, dib& di, int32_t objn
     return;
   }
   WritePictureObject(w, objnr, gen, width, height, 8,
-                     "/Length " + Num(static_cast<int64_t>(data.size())) + " /ColorSpace " + rgb +
+                     "/Length " + IntText(static_cast<int64_t>(data.size())) + " /ColorSpace " + rgb +
                          " /Filter /FlateDecode" + keys,
                      data);
 }
@@ -343,13 +343,13 @@ void TDocument::WriteBilevelImage(TPdfWriter& w, TBild& b, int32_t objnr, int32_
   if (jbig2 && EncodeDibJbig2(coded, data, globals)) {
     const int32_t g = b.globalsobj;
     WritePictureObject(w, objnr, gen, width, height, 1,
-                       "/Length " + Num(static_cast<int64_t>(data.size())) + " " + space +
-                           " /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals " + Num(g) + " 0 R>>" + keys,
+                       "/Length " + IntText(static_cast<int64_t>(data.size())) + " " + space +
+                           " /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals " + IntText(g) + " 0 R>>" + keys,
                        data);
     // The globals follow their picture at once.
     w.StartObject(g, 0);
     w.WritePDFLine("<<");
-    w.WritePDFLine("/Length " + Num(static_cast<int64_t>(globals.size())));
+    w.WritePDFLine("/Length " + IntText(static_cast<int64_t>(globals.size())));
     w.WritePDFLine(">>");
     w.WritePDFLineLF("stream");
     w.out.Write(globals.data(), globals.size());
@@ -360,9 +360,9 @@ void TDocument::WriteBilevelImage(TPdfWriter& w, TBild& b, int32_t objnr, int32_
   }
   if (!jbig2 && EncodeDibCcittG4(coded, data)) {
     WritePictureObject(w, objnr, gen, width, height, 1,
-                       "/Length " + Num(static_cast<int64_t>(data.size())) + " " + space +
-                           " /Filter /CCITTFaxDecode /DecodeParms <</K -1 /Columns " + Num(width) + " /Rows " +
-                           Num(height) + ">>" + keys,
+                       "/Length " + IntText(static_cast<int64_t>(data.size())) + " " + space +
+                           " /Filter /CCITTFaxDecode /DecodeParms <</K -1 /Columns " + IntText(width) + " /Rows " +
+                           IntText(height) + ">>" + keys,
                        data);
     return;
   }
@@ -373,7 +373,7 @@ void TDocument::WriteBilevelImage(TPdfWriter& w, TBild& b, int32_t objnr, int32_
     return;
   }
   WritePictureObject(w, objnr, gen, width, height, 1,
-                     "/Length " + Num(static_cast<int64_t>(data.size())) + " " + space + " /Filter /FlateDecode" + keys,
+                     "/Length " + IntText(static_cast<int64_t>(data.size())) + " " + space + " /Filter /FlateDecode" + keys,
                      data);
 }
 
@@ -392,7 +392,7 @@ void TDocument::WriteIndexedImage(TPdfWriter& w, TBild& b, int32_t objnr, int32_
   }
   const std::string base = createpdfa ? std::string(kCalRgb) : "/DeviceRGB";
   WritePictureObject(w, objnr, gen, DibWidth(di), DibHeight(di), 8,
-                     "/Length " + Num(static_cast<int64_t>(data.size())) + " /ColorSpace [/Indexed " + base + " 255 <" +
+                     "/Length " + IntText(static_cast<int64_t>(data.size())) + " /ColorSpace [/Indexed " + base + " 255 <" +
                          PaletteText(di, PainterInverts(b)) + ">] /Filter /FlateDecode" + KeptPictureKeys(b),
                      data);
 }
@@ -420,9 +420,9 @@ void TDocument::WriteColorKeyedImage(TPdfWriter& w, TBild& b, int32_t objnr, int
     }
     const std::string base = createpdfa ? std::string(kCalRgb) : "/DeviceRGB";
     WritePictureObject(w, objnr, gen, DibWidth(di), DibHeight(di), 8,
-                       "/Length " + Num(static_cast<int64_t>(data.size())) + " /ColorSpace [/Indexed " + base +
-                           " 255 <" + PaletteText(di, invert) + ">] /Filter /FlateDecode /Mask [ " + Num(lo) + " " +
-                           Num(hi) + " ]" + keys,
+                       "/Length " + IntText(static_cast<int64_t>(data.size())) + " /ColorSpace [/Indexed " + base +
+                           " 255 <" + PaletteText(di, invert) + ">] /Filter /FlateDecode /Mask [ " + IntText(lo) + " " +
+                           IntText(hi) + " ]" + keys,
                        data);
     return;
   }
@@ -456,13 +456,13 @@ void TDocument::WriteColorKeyedImage(TPdfWriter& w, TBild& b, int32_t objnr, int
       flip(rgb);
       v = CmykKeyValues(rgb.data(), 6, 8, RGBTOCMYK);
     }
-    for (int32_t x : v) mask += Num(x) + " ";
+    for (int32_t x : v) mask += IntText(x) + " ";
     if (!PackCmyk(source, RGBTOCMYK, packed)) packed.clear();
     dictspace = " /ColorSpace /DeviceCMYK";
   } else {
     auto v = RgbKeyValues(b.transmask, b.transmaskvalues, b.bpp, CMYKTORGB);
     flip(v);
-    for (int32_t x : v) mask += Num(x) + " ";
+    for (int32_t x : v) mask += IntText(x) + " ";
     if (!PackRgb(source, packed)) packed.clear();
     dictspace = " /ColorSpace " + (createpdfa ? std::string(kCalRgb) : std::string("/DeviceRGB"));
   }
@@ -472,7 +472,7 @@ void TDocument::WriteColorKeyedImage(TPdfWriter& w, TBild& b, int32_t objnr, int
     return;
   }
   WritePictureObject(w, objnr, gen, DibWidth(source), DibHeight(source), 8,
-                     "/Length " + Num(static_cast<int64_t>(data.size())) + dictspace + " /Filter /FlateDecode" + mask +
+                     "/Length " + IntText(static_cast<int64_t>(data.size())) + dictspace + " /Filter /FlateDecode" + mask +
                          keys,
                      data);
 }
@@ -516,7 +516,7 @@ void TDocument::WriteSoftMaskImage(TPdfWriter& w, TBild& b, int32_t objnr, int32
     return;
   }
   WritePictureObject(w, objnr, gen, width, height, 8,
-                     "/Length " + Num(static_cast<int64_t>(data.size())) + " /ColorSpace /DeviceGray /Filter /FlateDecode",
+                     "/Length " + IntText(static_cast<int64_t>(data.size())) + " /ColorSpace /DeviceGray /Filter /FlateDecode",
                      data);
 }
 

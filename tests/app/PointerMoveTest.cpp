@@ -34,7 +34,7 @@ namespace {
 
 // A text run, a blue square, a dark red line, a curve, a clip in q/Q, a picture and a form; a
 // square annotation, a closed pop-up, a line annotation and a text note.
-std::string Fixture(const std::string& pageextra = "", int pagecount = 1) {
+std::string MoveFixture(const std::string& pageextra = "", int pagecount = 1) {
   const std::string content =
       "BT /F1 20 Tf 72 700 Td (AAAA) Tj ET\n"
       "0 0 1 rg 300 300 100 100 re f\n"
@@ -68,16 +68,16 @@ std::string Fixture(const std::string& pageextra = "", int pagecount = 1) {
   return d.Build();
 }
 
-struct PageView {
+struct MoveView {
   testsupport::Responder responder;
   TempDir dir;
   TMainForm form;
-  PageView() {
+  MoveView() {
     gdi::SetScreenLogPixels(96);
     form.resize(1000, 1200);
     form.show();
   }
-  ~PageView() { QLocale::setDefault(QLocale::c()); }
+  ~MoveView() { QLocale::setDefault(QLocale::c()); }
   bool Open(const std::string& bytes) {
     const std::filesystem::path file = dir / "move.pdf";
     testsupport::WriteBytes(file, bytes);
@@ -137,8 +137,8 @@ struct PageView {
 // ---------------------------------------------------------------- what every move does
 
 TEST(PointerMove, ReadoutInInchesAndMillimetresWithTheLocalesSeparator) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture()));
+  MoveView v;
+  ASSERT_TRUE(v.Open(MoveFixture()));
   struct Case {
     bool mm;
     QLocale::Language locale;
@@ -165,7 +165,7 @@ TEST(PointerMove, TurnedPagesReadThePointerInUnturnedPixels) {
   const Case cases[] = {{0, 0, 10, 20}, {90, 0, 20, 133 - 10 - 1}, {180, 0, 267 - 10 - 1, 133 - 20 - 1},
                         {270, 0, 267 - 20 - 1, 10}, {0, 1, 267 - 20 - 1, 10}};
   for (const Case& c : cases) {
-    PageView v;
+    MoveView v;
     minipdf::Document d;
     d.Add("<< /Type /Catalog /Pages 2 0 R >>");
     d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -181,8 +181,8 @@ TEST(PointerMove, TurnedPagesReadThePointerInUnturnedPixels) {
 }
 
 TEST(PointerMove, RulerMarksFollowThePointer) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture()));
+  MoveView v;
+  ASSERT_TRUE(v.Open(MoveFixture()));
   v.form.Rulers1->setChecked(true);
   v.form.Rulers1Execute();
   v.MoveTo(QPoint(300, 400));
@@ -196,8 +196,8 @@ TEST(PointerMove, RulerMarksFollowThePointer) {
 }
 
 TEST(PointerMove, MagnifierShowsTheBackBufferAroundThePointerWithARedCross) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture()));
+  MoveView v;
+  ASSERT_TRUE(v.Open(MoveFixture()));
   v.form.ShowMagnifierExecute();
   TMagnifyForm& m = *v.form.MagnifyForm;
   QApplication::processEvents();
@@ -211,8 +211,8 @@ TEST(PointerMove, MagnifierShowsTheBackBufferAroundThePointerWithARedCross) {
 }
 
 TEST(PointerMove, AutoScrollZonesLieAtTheViewsEdgesOnAnyPage) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture("", 4)));
+  MoveView v;
+  ASSERT_TRUE(v.Open(MoveFixture("", 4)));
   QScrollBar* bar = v.form.VertScrollbar;
   // Page 3 in view: page-relative zones would never meet the view's edges down here.
   bar->setValue(2 * 1066);
@@ -239,8 +239,8 @@ TEST(PointerMove, AutoScrollZonesLieAtTheViewsEdgesOnAnyPage) {
 }
 
 TEST(PointerMove, PageNumberFollowsThePointerUnlessAGestureRuns) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture("", 3)));
+  MoveView v;
+  ASSERT_TRUE(v.Open(MoveFixture("", 3)));
   const QPoint second(v.form.PaintBox1->width() / 2, v.Page().paintposy + 1066 + 20);
   v.form.ziehen = true;
   v.MoveTo(second);
@@ -251,8 +251,8 @@ TEST(PointerMove, PageNumberFollowsThePointerUnlessAGestureRuns) {
 }
 
 TEST(PointerMove, ColourPickerReadsTheBackBuffer) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture()));
+  MoveView v;
+  ASSERT_TRUE(v.Open(MoveFixture()));
   v.Tool("PipetteBtn");
   v.Move(v.Pixel(350, 350));
   ASSERT_NE(MoveState(v.form).AColShape, nullptr);
@@ -266,8 +266,8 @@ TEST(PointerMove, ColourPickerReadsTheBackBuffer) {
 // ---------------------------------------------------------------- hover
 
 TEST(PointerHover, AnnotationsTakeTheCursorAndAYellowOverlayInsideOnly) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture()));
+  MoveView v;
+  ASSERT_TRUE(v.Open(MoveFixture()));
   const QImage clean = v.Grab();
   const int64_t overlays = MoveState(v.form).overlaypaints;
   // Inside the square annotation: yellow over its inside, nothing outside it.
@@ -307,8 +307,8 @@ TEST(PointerHover, AnnotationsTakeTheCursorAndAYellowOverlayInsideOnly) {
 }
 
 TEST(PointerHover, HandlesOfTheSelectedAnnotationAndOfTheFrameSetTheirCursors) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture()));
+  MoveView v;
+  ASSERT_TRUE(v.Open(MoveFixture()));
   v.Page().selcomment = 1;  // the square
   const QPoint tl = v.Pixel(100, 550) - QPoint(10, 10);
   struct Case {
@@ -358,8 +358,8 @@ TEST(PointerHover, HandlesOfTheSelectedAnnotationAndOfTheFrameSetTheirCursors) {
 }
 
 TEST(PointerHover, VerticesOfSelectedPathsAndPathHighlights) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture()));
+  MoveView v;
+  ASSERT_TRUE(v.Open(MoveFixture()));
   const int curve = v.Find(kObjPath, 2);
   ASSERT_GE(curve, 0);
   // Paths are highlighted only while vertices show.
@@ -377,7 +377,7 @@ TEST(PointerHover, VerticesOfSelectedPathsAndPathHighlights) {
 }
 
 TEST(PointerHover, CursorNumbersOfThePlatform) {
-  PageView v;
+  MoveView v;
   const std::pair<int, Qt::CursorShape> cases[] = {{-2, Qt::ArrowCursor},   {-3, Qt::CrossCursor},
                                                    {-4, Qt::IBeamCursor},   {-7, Qt::SizeVerCursor},
                                                    {-9, Qt::SizeHorCursor}, {-12, Qt::DragMoveCursor},
@@ -393,8 +393,8 @@ TEST(PointerHover, CursorNumbersOfThePlatform) {
 // ---------------------------------------------------------------- selection commands
 
 TEST(SelectionCommands, SelectAllTakesWhatTheFilterAdmits) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture()));
+  MoveView v;
+  ASSERT_TRUE(v.Open(MoveFixture()));
   struct Case {
     const char* filter;
     std::vector<uint8_t> kinds;
@@ -440,8 +440,8 @@ TEST(SelectionCommands, SelectAllTakesWhatTheFilterAdmits) {
 }
 
 TEST(SelectionCommands, LineColourMatchesWithinTen) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture()));
+  MoveView v;
+  ASSERT_TRUE(v.Open(MoveFixture()));
   struct Case {
     QColor swatch;
     bool takes;
@@ -458,8 +458,8 @@ TEST(SelectionCommands, LineColourMatchesWithinTen) {
 }
 
 TEST(SelectionCommands, InvertSelectionOfAnnotationsAndCommandStates) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture()));
+  MoveView v;
+  ASSERT_TRUE(v.Open(MoveFixture()));
   v.Annot(1).selected = true;
   v.Page().selcomment = 2;
   v.form.Act(QStringLiteral("InvertSelection"))->trigger();
@@ -489,8 +489,8 @@ TEST(SelectionCommands, InvertSelectionOfAnnotationsAndCommandStates) {
 }
 
 TEST(SelectionCommands, SelectionToolIsThePointerGroupsF6) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture()));
+  MoveView v;
+  ASSERT_TRUE(v.Open(MoveFixture()));
   v.Tool("HandBtn");
   QAction* tool = v.form.Act(QStringLiteral("Selection1"));
   EXPECT_EQ(tool->shortcut(), QKeySequence(Qt::Key_F6));
@@ -502,7 +502,7 @@ TEST(SelectionCommands, SelectionToolIsThePointerGroupsF6) {
 // ---------------------------------------------------------------- painting and double click
 
 TEST(SelectionPainting, RotateFrameShowsCentreAndHandlesOnlyWhenNotDragging) {
-  PageView v;
+  MoveView v;
   QImage img(200, 200, QImage::Format_RGB32);
   for (int draging : {0, 1}) {
     img.fill(Qt::white);
@@ -524,8 +524,8 @@ TEST(SelectionPainting, RotateFrameShowsCentreAndHandlesOnlyWhenNotDragging) {
 }
 
 TEST(PointerDoubleClick, TogglesTheSelectedAnnotationsPopUpOnly) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture()));
+  MoveView v;
+  ASSERT_TRUE(v.Open(MoveFixture()));
   ASSERT_NE(AnnotationForm, nullptr);
   struct Case {
     int selcomment;
