@@ -219,7 +219,8 @@ void TDocument::LoadPagesLoop() {
       const bool noappearance = !c.apps || c.apps->Count() == 0;
       acom = &c;
       const int32_t buttontype = noappearance ? GetBtnType(*page.annots) : 0;
-      if (noappearance && buttontype != 1 && buttontype != 3 && buttontype != 4) continue;
+      // Only a widget is a button on the page; a field node without one holds the value alone.
+      if (noappearance && (c.kind != 7 || (buttontype != 1 && buttontype != 3 && buttontype != 4))) continue;
       const std::u16string value = GetCommentText(false);
       if (value.empty() || value == u"/Off") continue;
       // A check box or radio button without appearances has no state to match: its /AS says
