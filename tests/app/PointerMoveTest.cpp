@@ -19,6 +19,7 @@
 #include "app/AppTestSupport.h"
 #include "app/ColorShape.h"
 #include "app/MainForm.h"
+#include "app/PageViewTestSupport.h"
 #include "app/PictureWindows.h"
 #include "interaction/HitTests.h"
 #include "interaction/PointerMove.h"
@@ -68,32 +69,10 @@ std::string MoveFixture(const std::string& pageextra = "", int pagecount = 1) {
   return d.Build();
 }
 
-struct MoveView {
-  testsupport::Responder responder;
-  TempDir dir;
-  TMainForm form;
-  MoveView() {
-    gdi::SetScreenLogPixels(96);
-    form.resize(1000, 1200);
-    form.show();
-  }
+struct MoveView : testsupport::PageViewWindow {
   ~MoveView() { QLocale::setDefault(QLocale::c()); }
-  bool Open(const std::string& bytes) {
-    const std::filesystem::path file = dir / "move.pdf";
-    testsupport::WriteBytes(file, bytes);
-    const testsupport::CommandResult check = testsupport::Run({"qpdf", "--check", file.string()});
-    EXPECT_EQ(check.status, 0) << check.out;
-    const bool opened = form.openthePDFnow(file);
-    form.PageControl2->setCurrentIndex(1);
-    Repaint();
-    return opened;
-  }
-  void Repaint() {
-    form.PaintBox1->repaint();
-    QApplication::processEvents();
-  }
+  bool Open(const std::string& bytes) { return OpenChecked(bytes, "move.pdf"); }
   TPageRec& Page() { return form.pages[static_cast<uint32_t>(std::lround(form.pageed->value()) - 1)]; }
-  double S() const { return 96.0 / 72.0 * form.zoomed->value() / 100.0; }
   // Page pixels of a point in page units, on an upright page.
   QPoint Pixel(double x, double y) {
     return QPoint(static_cast<int>(std::lround(x * S())), Page().pixheight - static_cast<int>(std::lround(y * S())));

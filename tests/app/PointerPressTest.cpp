@@ -19,6 +19,7 @@
 #include "app/AppTestSupport.h"
 #include "app/ColorShape.h"
 #include "app/MainForm.h"
+#include "app/PageViewTestSupport.h"
 #include "interaction/HitTests.h"
 #include "interaction/PressContext.h"
 #include "platform/gdi/GdiFonts.h"
@@ -229,37 +230,16 @@ std::string Fixture(const std::string& pageextra = "/MediaBox [0 0 612 792]", in
   return d.Build();
 }
 
-struct PageView {
-  testsupport::Responder responder;
-  TempDir dir;
-  TMainForm form;
-  std::filesystem::path file;
+struct PageView : testsupport::PageViewWindow {
   std::vector<QString> menus;  // the menus the hook was asked to open
   PageView() {
-    gdi::SetScreenLogPixels(96);
     vellumor::SetModalResponder([this](const ModalRequest& r) -> int {
       if (r.kind == ModalRequest::Menu) menus.push_back(r.caption);
       if (r.kind == ModalRequest::Message) responder.messages.push_back(r);
       return r.kind == ModalRequest::Dialog ? static_cast<int>(QDialog::Rejected) : static_cast<int>(QMessageBox::Ok);
     });
-    form.resize(1000, 1200);
-    form.show();
   }
-  bool Open(const std::string& bytes) {
-    file = dir / "press.pdf";
-    testsupport::WriteBytes(file, bytes);
-    const testsupport::CommandResult check = testsupport::Run({"qpdf", "--check", file.string()});
-    EXPECT_EQ(check.status, 0) << check.out;
-    const bool opened = form.openthePDFnow(file);
-    form.PageControl2->setCurrentIndex(1);
-    Repaint();
-    return opened;
-  }
-  void Repaint() {
-    form.PaintBox1->repaint();
-    QApplication::processEvents();
-  }
-  double S() const { return 96.0 / 72.0 * form.zoomed->value() / 100.0; }
+  bool Open(const std::string& bytes) { return OpenChecked(bytes, "press.pdf"); }
   // Page pixels of a point in page units from the page box's bottom left.
   QPoint Pixel(double x, double y) const {
     const TPageRec& p = form.pages[0];

@@ -14,6 +14,7 @@
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
+#include "app/PageViewTestSupport.h"
 #include "interaction/HitTests.h"
 #include "interaction/RubberBand.h"
 #include "platform/gdi/GdiFonts.h"
@@ -63,28 +64,8 @@ std::string Fixture() {
   return d.Build();
 }
 
-struct View {
-  testsupport::Responder responder;
-  TempDir dir;
-  TMainForm form;
-  View() {
-    gdi::SetScreenLogPixels(96);
-    form.resize(1000, 1200);
-    form.show();
-  }
-  bool Open() {
-    const auto file = dir / "release.pdf";
-    testsupport::WriteBytes(file, Fixture());
-    const bool opened = form.openthePDFnow(file);
-    form.PageControl2->setCurrentIndex(1);
-    Repaint();
-    return opened;
-  }
-  void Repaint() {
-    form.PaintBox1->repaint();
-    QApplication::processEvents();
-  }
-  double S() const { return 96.0 / 72.0 * form.zoomed->value() / 100.0; }
+struct View : testsupport::PageViewWindow {
+  bool Open() { return OpenChecked(Fixture(), "release.pdf"); }
   QPoint Pixel(double x, double y) const {
     return QPoint(static_cast<int>(std::lround(x * S())), form.pages[0].pixheight - static_cast<int>(std::lround(y * S())) - 1);
   }

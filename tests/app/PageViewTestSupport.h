@@ -1,0 +1,47 @@
+// Shared by the pointer tests: a main window at 96 dpi showing a fixture on the Pages tab, with
+// every message box recorded.
+#pragma once
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <filesystem>
+#include <string>
+
+#include "app/AppTestSupport.h"
+#include "app/MainForm.h"
+#include "platform/gdi/GdiFonts.h"
+#include "render/PaintBox.h"
+#include "support/TestSupport.h"
+
+namespace testsupport {
+
+struct PageViewWindow {
+  Responder responder;
+  TempDir dir;
+  vellumor::TMainForm form;
+  std::filesystem::path file;
+  PageViewWindow() {
+    vellumor::gdi::SetScreenLogPixels(96);
+    form.resize(1000, 1200);
+    form.show();
+  }
+  // Writes the bytes under the name, checks them with qpdf, opens them and paints the page.
+  bool OpenChecked(const std::string& bytes, const std::string& name) {
+    file = dir / name;
+    WriteBytes(file, bytes);
+    const CommandResult check = Run({"qpdf", "--check", file.string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    const bool opened = form.openthePDFnow(file);
+    form.PageControl2->setCurrentIndex(1);
+    Repaint();
+    return opened;
+  }
+  void Repaint() {
+    form.PaintBox1->repaint();
+    QApplication::processEvents();
+  }
+  // View pixels of a page unit at the view's zoom.
+  double S() const { return 96.0 / 72.0 * form.zoomed->value() / 100.0; }
+};
+
+}  // namespace testsupport
