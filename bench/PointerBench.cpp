@@ -77,14 +77,17 @@ bool ShowCrowdedPage(vellumor::TMainForm& form) {
   return true;
 }
 
+// View pixels of a point of page 1 in page units from its bottom left.
+QPoint ViewPoint(vellumor::TMainForm& form, double x, double y) {
+  const vellumor::TPageRec& page = form.pages[0];
+  const double s = form.ViewDpi() / 72.0;
+  return QPoint(page.paintposx + static_cast<int>(x * s), page.paintposy + page.pixheight - static_cast<int>(y * s));
+}
+
 static bench::Register pointer("pointer_press_1000_objects_200_annotations", [] {
   vellumor::TMainForm form;
   if (!ShowCrowdedPage(form)) return uint64_t{0};
-  const vellumor::TPageRec& page = form.pages[0];
-  const double s = form.ViewDpi() / 72.0;
-  auto at = [&](double x, double y) {
-    return QPoint(page.paintposx + static_cast<int>(x * s), page.paintposy + page.pixheight - static_cast<int>(y * s));
-  };
+  auto at = [&](double x, double y) { return ViewPoint(form, x, y); };
   struct Press {
     const char* what;
     QPoint where;
@@ -113,10 +116,7 @@ static bench::Register release("pointer_release_1000_objects", [] {
   vellumor::TMainForm form;
   if (!ShowCrowdedPage(form)) return uint64_t{0};
   const vellumor::TPageRec& page = form.pages[0];
-  const double s = form.ViewDpi() / 72.0;
-  auto at = [&](double x, double y) {
-    return QPoint(page.paintposx + static_cast<int>(x * s), page.paintposy + page.pixheight - static_cast<int>(y * s));
-  };
+  auto at = [&](double x, double y) { return ViewPoint(form, x, y); };
   const QPoint from = at(5, 5), to = at(607, 787);
   std::vector<double> bands, moves, commits;
   for (int round = 0; round < 7; ++round) {
@@ -159,10 +159,7 @@ static bench::Register hover("pointer_hover_1000_objects_200_annotations", [] {
   vellumor::TMainForm form;
   if (!ShowCrowdedPage(form)) return uint64_t{0};
   vellumor::TPageRec& page = form.pages[0];
-  const double s = form.ViewDpi() / 72.0;
-  auto at = [&](double x, double y) {
-    return QPoint(page.paintposx + static_cast<int>(x * s), page.paintposy + page.pixheight - static_cast<int>(y * s));
-  };
+  auto at = [&](double x, double y) { return ViewPoint(form, x, y); };
   std::vector<double> repaint;
   for (int round = 0; round < 15; ++round)
     repaint.push_back(bench::BestSeconds(1, [&] {

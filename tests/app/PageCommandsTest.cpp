@@ -522,6 +522,22 @@ TEST(PageTurn, LogicalTurnSteps) {
     EXPECT_EQ(TDocument::TurnedRotate(c.from, c.step), c.to) << c.from << " " << c.step;
 }
 
+namespace {
+
+// Opens in, removes its /Rotate and saves it as ours (checked by qpdf); qpdf flattens the same
+// rotation of in into theirs.
+void SaveUnrotatedBesideQpdf(const fs::path& in, const fs::path& ours, const fs::path& theirs) {
+  testsupport::TRecordingDocument doc;
+  ASSERT_TRUE(doc.openthePDFnow(in));
+  EXPECT_EQ(doc.RemoveLogicalRotation(), 0);
+  doc.notrealsave = 1;
+  ASSERT_EQ(doc.SavePDFNEW(ours), 1);
+  ASSERT_EQ(testsupport::Run({"qpdf", "--check", ours.string()}).status, 0);
+  ASSERT_EQ(testsupport::Run({"qpdf", in.string(), "--flatten-rotation", theirs.string()}).status, 0);
+}
+
+}  // namespace
+
 // Removing /Rotate paints the page as qpdf --flatten-rotation does: same size, same pixels.
 TEST(PageTurnQpdf, RemovedRotationLooksAsBefore) {
   if (!testsupport::HaveTool("pdftoppm") || !testsupport::HaveTool("qpdf")) GTEST_SKIP();
@@ -530,14 +546,8 @@ TEST(PageTurnQpdf, RemovedRotationLooksAsBefore) {
     TempDir dir;
     const fs::path in = dir / "in.pdf";
     testsupport::WriteBytes(in, TextPages(2, "page", "/Rotate " + std::to_string(rotate)));
-    testsupport::TRecordingDocument doc;
-    ASSERT_TRUE(doc.openthePDFnow(in));
-    EXPECT_EQ(doc.RemoveLogicalRotation(), 0);
     const fs::path ours = dir / "ours.pdf", theirs = dir / "theirs.pdf";
-    doc.notrealsave = 1;
-    ASSERT_EQ(doc.SavePDFNEW(ours), 1);
-    ASSERT_EQ(testsupport::Run({"qpdf", "--check", ours.string()}).status, 0);
-    ASSERT_EQ(testsupport::Run({"qpdf", in.string(), "--flatten-rotation", theirs.string()}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(SaveUnrotatedBesideQpdf(in, ours, theirs));
     const std::string info = testsupport::Run({"pdfinfo", "-f", "1", "-l", "2", ours.string()}).out;
     EXPECT_EQ(PageRotations(ours), (std::vector<int>{0, 0})) << info;
     auto render = [&](const fs::path& pdf) {
@@ -582,14 +592,8 @@ TEST(PageTurnQpdf, AnnotationsFollowTheRemovedRotation) {
     const fs::path in = dir / "in.pdf";
     testsupport::WriteBytes(in, TextPages(1, "page", "/Rotate " + std::to_string(rotate) +
                                                          " /Annots [<< /Type /Annot /Subtype /Square /Rect [100 100 200 150] >>]"));
-    testsupport::TRecordingDocument doc;
-    ASSERT_TRUE(doc.openthePDFnow(in));
-    EXPECT_EQ(doc.RemoveLogicalRotation(), 0);
     const fs::path ours = dir / "ours.pdf", theirs = dir / "theirs.pdf";
-    doc.notrealsave = 1;
-    ASSERT_EQ(doc.SavePDFNEW(ours), 1);
-    ASSERT_EQ(testsupport::Run({"qpdf", "--check", ours.string()}).status, 0);
-    ASSERT_EQ(testsupport::Run({"qpdf", in.string(), "--flatten-rotation", theirs.string()}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(SaveUnrotatedBesideQpdf(in, ours, theirs));
     const std::vector<double> a = AnnotRectFromCorner(ours, "/Square"), b = AnnotRectFromCorner(theirs, "/Square");
     ASSERT_EQ(a.size(), 4u);
     ASSERT_EQ(b.size(), 4u);

@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
@@ -42,6 +43,15 @@ struct PageViewWindow {
   }
   // View pixels of a page unit at the view's zoom.
   double S() const { return 96.0 / 72.0 * form.zoomed->value() / 100.0; }
+  void Tool(const char* name) { form.ToolCommand(form.Act(QString::fromLatin1(name))); }
+  // The selected objects but the clip save and restore markers, which a press takes along.
+  std::vector<int> Selected() const {
+    std::vector<int> out;
+    for (uint32_t i = 0; i < form.texte.Count(); ++i)
+      if (form.texte[i].selected && !form.texte[i].saveclippath && !form.texte[i].restoreclippath)
+        out.push_back(static_cast<int>(i));
+    return out;
+  }
 };
 
 }  // namespace testsupport

@@ -90,7 +90,6 @@ struct MoveView : testsupport::PageViewWindow {
   // What the view shows: the back buffer its paints put on the screen (a grab would paint
   // again).
   QImage Grab() { return form.paintbit->image.copy(); }
-  void Tool(const char* name) { form.ToolCommand(form.Act(QString::fromLatin1(name))); }
   void Check(const char* name) { form.Act(QString::fromLatin1(name))->trigger(); }
   int Find(uint8_t type, int n = 0) const {
     for (uint32_t i = 0; i < form.texte.Count(); ++i) {

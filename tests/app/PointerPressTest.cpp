@@ -265,7 +265,6 @@ struct PageView : testsupport::PageViewWindow {
   }
   ~PageView() { Lift(); }
   std::pair<Qt::MouseButton, QPoint> down{Qt::NoButton, QPoint()};
-  void Tool(const char* name) { form.ToolCommand(form.Act(QString::fromLatin1(name))); }
   int Find(uint8_t type, const char16_t* text = nullptr) const {
     for (uint32_t i = 0; i < form.texte.Count(); ++i) {
       const ttext& o = form.texte[i];
@@ -274,14 +273,6 @@ struct PageView : testsupport::PageViewWindow {
       if (!text || (o.textobj && o.textobj->text == text)) return static_cast<int>(i);
     }
     return -1;
-  }
-  // The selected objects but the clip save and restore markers, which a press takes along.
-  std::vector<int> Selected() const {
-    std::vector<int> out;
-    for (uint32_t i = 0; i < form.texte.Count(); ++i)
-      if (form.texte[i].selected && !form.texte[i].saveclippath && !form.texte[i].restoreclippath)
-        out.push_back(static_cast<int>(i));
-    return out;
   }
   TComment& Annot(int i) { return (*form.pages[0].annots)[static_cast<uint32_t>(i)]; }
 };

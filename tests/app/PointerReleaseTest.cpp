@@ -90,7 +90,6 @@ struct View : testsupport::PageViewWindow {
     QTest::mouseClick(form.windowHandle(), button, keys, At(at));
     QApplication::processEvents();
   }
-  void Tool(const char* name) { form.ToolCommand(form.Act(QString::fromLatin1(name))); }
   int Find(uint8_t type, const char16_t* text = nullptr, float lw = -1) const {
     for (uint32_t i = 0; i < form.texte.Count(); ++i) {
       const ttext& o = form.texte[i];
@@ -108,13 +107,6 @@ struct View : testsupport::PageViewWindow {
         return static_cast<int>(i);
     }
     return -1;
-  }
-  std::vector<int> Selected() const {
-    std::vector<int> out;
-    for (uint32_t i = 0; i < form.texte.Count(); ++i)
-      if (form.texte[i].selected && !form.texte[i].saveclippath && !form.texte[i].restoreclippath)
-        out.push_back(static_cast<int>(i));
-    return out;
   }
   void Deselect() {
     for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = false;
