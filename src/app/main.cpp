@@ -1,5 +1,6 @@
 // Vellumor: creates the application and its main window and runs the message loop.
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/MainForm.h"
@@ -8,11 +9,18 @@
 
 int main(int argc, char** argv) {
   vellumor::KeepFreedHeapMemory();
-  // Without a display the program still runs (batch verbs, CI) on Qt's offscreen platform.
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Without a display the batch verbs still run, on Qt's offscreen platform.
+  const bool nodisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM");
+  if (nodisplay) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
   QApplication app(argc, argv);
+  // A window nobody can see would wait for ever: say why instead.
+  if (nodisplay && !vellumor::TMainForm::IsBatchCommandLine(QCoreApplication::arguments())) {
+    std::fputs("vellumor: no display to show the window on (DISPLAY is not set); start it in a desktop "
+               "session or under xvfb-run. The batch verbs run without one.\n",
+               stderr);
+    return 2;
+  }
   QApplication::setApplicationName(QStringLiteral("Vellumor"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vellumor"));
 

@@ -81,13 +81,19 @@ struct ProcessResult {
   QString out, err;
 };
 
-// Runs a program of the build in `folder` on the offscreen platform. The limit only keeps a hang
-// from stalling the suite: a run that would wait on a box never finishes.
-ProcessResult RunIn(const std::filesystem::path& folder, const QString& program, const QStringList& args) {
+// Runs a program of the build in `folder` on the offscreen platform, or as started from a shell
+// without any display. The limit only keeps a hang from stalling the suite: a run that would wait
+// on a box never finishes.
+ProcessResult RunIn(const std::filesystem::path& folder, const QString& program, const QStringList& args,
+                    bool offscreen = true) {
   QProcess p;
   p.setWorkingDirectory(QString::fromStdString(folder.string()));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  if (offscreen) {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  } else {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
+  }
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((folder / "config").string()));
   p.setProcessEnvironment(env);
   p.start(program, args);
@@ -141,6 +147,24 @@ TEST(HeadlessRun, ProbeStartupTakesRelativeNamesAndFailsAtOnceOnAMissingFile) {
   const QString expected = QDir(QString::fromStdString(dir.path().string())).absoluteFilePath(QStringLiteral("missing.pdf"));
   EXPECT_TRUE(missing.err.contains(expected)) << missing.err.toStdString();
   EXPECT_TRUE(missing.out.contains(QStringLiteral("\"painted\":false"))) << missing.out.toStdString();
+}
+
+// Started from a shell without a display, the window could never be seen: the program says so and
+// ends at once, while a batch verb still does its work.
+TEST(HeadlessRun, WithoutADisplayOnlyBatchVerbsRun) {
+  TempDir dir;
+  testsupport::WriteBytes(dir / "report.pdf", OnePage());
+  const QString program = QStringLiteral(VELLUMOR_BINARY_DIR "/vellumor");
+  const ProcessResult window = RunIn(dir.path(), program, {QStringLiteral("report.pdf")}, false);
+  ASSERT_TRUE(window.finished) << "an invisible window waited for ever";
+  EXPECT_EQ(window.status, 2);
+  EXPECT_TRUE(window.err.contains(QStringLiteral("no display"))) << window.err.toStdString();
+
+  const ProcessResult verb =
+      RunIn(dir.path(), program, {QStringLiteral("ROTATE"), QStringLiteral("report.pdf")}, false);
+  ASSERT_TRUE(verb.finished);
+  EXPECT_EQ(verb.status, 0) << verb.err.toStdString();
+  EXPECT_FALSE(verb.err.contains(QStringLiteral("no display"))) << verb.err.toStdString();
 }
 
 // One of each kind of box with nobody to answer: information, question, password. No responder
