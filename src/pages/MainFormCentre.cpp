@@ -30,15 +30,6 @@ double CentreViewZoom(const TMainForm& form) { return form.zoomed ? form.zoomed-
 // View pixels per page unit at the view's zoom.
 double CentrePixelsPerUnit(TMainForm& form) { return form.ViewDpi() / 72.0 * CentreViewZoom(form) / 100.0; }
 
-// Makes page p current and renders it at the view's zoom, which interprets it and gives its size
-// in view pixels; false when nothing was rendered.
-bool CentreRenderPage(TMainForm& form, int32_t p) {
-  if (form.pageed && std::lround(form.pageed->value()) != p) form.pageed->setValue(p);
-  const bool painted = form.PaintPageToConvertDib(p, static_cast<float>(CentreViewZoom(form)));
-  FreeDib(form.theconvertdib);
-  return painted;
-}
-
 // The first picture object of page p whose picture has decoded pixels; -1 without one.
 int64_t CentreFirstPicture(const TMainForm& form, int32_t p) {
   for (uint32_t i = 0; i < form.texte.Count(); ++i) {
@@ -61,6 +52,13 @@ void CentreMoveSelection(TMainForm& form, int32_t p, double tx, double ty) {
 
 }  // namespace
 
+bool RenderPageAtViewZoom(TMainForm& form, int32_t p) {
+  if (form.pageed && std::lround(form.pageed->value()) != p) form.pageed->setValue(p);
+  const bool painted = form.PaintPageToConvertDib(p, static_cast<float>(CentreViewZoom(form)));
+  FreeDib(form.theconvertdib);
+  return painted;
+}
+
 void CenterAllActionExecute(TMainForm& form) {
   if (form.pages.Count() == 0) return;
   form.RemovePageRotationExecute();
@@ -68,12 +66,12 @@ void CenterAllActionExecute(TMainForm& form) {
   form.escapepressed = false;
   const auto count = static_cast<int32_t>(form.pages.Count());
   for (int32_t p = 1; p <= count && !form.escapepressed; ++p) {
-    if (!CentreRenderPage(form, p)) continue;
+    if (!RenderPageAtViewZoom(form, p)) continue;
     if (!SelectAllObjects(form, false)) continue;
     form.inmoveselectedobjects = false;
     // The frame of the selection is gathered while the selected objects are painted.
     form.globalrrepage = p;
-    if (!CentreRenderPage(form, p) || !form.globalselected) continue;
+    if (!RenderPageAtViewZoom(form, p) || !form.globalselected) continue;
     const TScreenRect r = form.globalrre;
     const double s = CentrePixelsPerUnit(form);
     const TPageBox& v = form.pages[static_cast<uint32_t>(p - 1)].pagebox;
@@ -94,7 +92,7 @@ void CenterScannedBtnExecute(TMainForm& form) {
   form.escapepressed = false;
   const auto count = static_cast<int32_t>(form.pages.Count());
   for (int32_t p = 1; p <= count && !form.escapepressed; ++p) {
-    if (!CentreRenderPage(form, p)) continue;
+    if (!RenderPageAtViewZoom(form, p)) continue;
     const int64_t i = CentreFirstPicture(form, p);
     if (i < 0) continue;
     const ttext& o = form.texte[static_cast<uint32_t>(i)];

@@ -1,16 +1,21 @@
 // Commands on the objects of pages: keeping only the selected objects, centring all content of
-// every page, centring the dark part of scanned pictures. Each result is saved and read back by
+// every page, centring the dark part of scanned pictures, objects carried between two running
+// instances through the clipboard, letter paper behind every page. Each result is saved and read back by
 // qpdf, pdftotext, pdfimages and a Poppler render.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <optional>
 
 #include "app/MiniPdf.h"
 #include "app/PageValueDialogs.h"
 #include "app/PageViewTestSupport.h"
+#include "core/TempFolder.h"
 #include "pages/PageObjectCommands.h"
 #include "platform/ModalHook.h"
 #include "platform/widgets/RxSpinEdit.h"
@@ -220,4 +225,191 @@ TEST(CentreScannedPictures, TheDarkPartMovesToTheMiddle) {
     EXPECT_NEAR(box->center().x(), c.centre->x(), 5) << box->left() << " " << box->right();
     EXPECT_NEAR(box->center().y(), c.centre->y(), 5) << box->top() << " " << box->bottom();
   }
+}
+
+namespace {
+
+// The text of each page of a file, blanks and line ends dropped.
+std::vector<std::string> ObjCmdPageTexts(const fs::path& pdf) {
+  std::vector<std::string> texts;
+  const int n = testsupport::PdfinfoPages(pdf);
+  for (int p = 1; p <= n; ++p) {
+    std::string t =
+        testsupport::Run({"pdftotext", "-f", std::to_string(p), "-l", std::to_string(p), pdf.string(), "-"}).out;
+    std::erase_if(t, [](char c) { return c == '\n' || c == '\f' || c == '\r' || c == ' '; });
+    texts.push_back(t);
+  }
+  return texts;
+}
+
+// Pages reading their texts in Helvetica as /F1, each with a grey square of its own colour.
+std::string ObjCmdTextPages(const std::vector<std::string>& texts, int x = 72, int y = 700) {
+  std::vector<std::vector<std::tuple<int, int, std::string>>> placed;
+  for (const std::string& t : texts) placed.push_back({{x, y, t}});
+  return minipdf::PlacedTextPages(placed);
+}
+
+QByteArray ObjCmdClipboardPayload(const TMainForm& form) {
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  return mime && mime->hasFormat(form.CopyPDFFormat) ? mime->data(form.CopyPDFFormat) : QByteArray();
+}
+
+int ObjCmdTempFilesLeft() {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(PrivateTempFolder(), ec)) n += e.is_regular_file() ? 1 : 0;
+  return n;
+}
+
+const std::string kObjCmdSource =
+    "0 g BT /F1 24 Tf 72 700 Td (alpha) Tj ET\nBT /F1 24 Tf 300 700 Td (beta) Tj ET\n"
+    "0 g 100 400 100 100 re f\nq 50 0 0 50 400 100 cm /Im1 Do Q\n";
+
+}  // namespace
+
+TEST(InstanceClipboard, CopiedObjectsArePastedOntoAnotherDocument) {
+  if (!ObjCmdHaveOracles()) GTEST_SKIP();
+  QGuiApplication::clipboard()->clear();
+  testsupport::PageViewWindow source;
+  ASSERT_TRUE(source.OpenChecked(ObjCmdPage("0 0 595 842", kObjCmdSource), "source.pdf"));
+  const std::vector<uint32_t> objects = ObjCmdPaintingObjects(source.form);
+  ASSERT_EQ(objects.size(), 4u);
+  // The word "beta" and the square.
+  source.form.texte[objects[1]].selected = true;
+  source.form.texte[objects[2]].selected = true;
+  const int32_t undolevels = source.form.pages[0].undolevels;
+  const int temps = ObjCmdTempFilesLeft();
+  source.form.Act(QStringLiteral("CopytoOtherFile"))->trigger();
+
+  // The clipboard holds a one-page file of the two objects; the source is as it was.
+  const QByteArray payload = ObjCmdClipboardPayload(source.form);
+  ASSERT_FALSE(payload.isEmpty());
+  const fs::path copied = source.dir / "payload.pdf";
+  testsupport::WriteBytes(copied, payload.toStdString());
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", copied.string()}).status, 0);
+  EXPECT_EQ(ObjCmdPageTexts(copied), std::vector<std::string>{"beta"});
+  EXPECT_FALSE(source.form.modifieddocument);
+  EXPECT_EQ(source.form.pages[0].undolevels, undolevels);
+  EXPECT_EQ(source.form.afilename, source.file);
+  EXPECT_EQ(ObjCmdSaveAndRead(source, "after.pdf").text, "alphabeta");
+  EXPECT_EQ(ObjCmdTempFilesLeft(), temps);
+
+  // Another instance: two pages of its own, whose font is /F1 as well.
+  testsupport::PageViewWindow target;
+  ASSERT_TRUE(target.OpenChecked(ObjCmdTextPages({"one", "two"}, 72, 100), "target.pdf"));
+  target.form.Act(QStringLiteral("PasteFromOtherFile"))->trigger();
+  EXPECT_EQ(target.responder.messages.size(), 0u);
+  ASSERT_EQ(target.form.pages.Count(), 2u);
+  EXPECT_TRUE(target.form.modifieddocument);
+  EXPECT_EQ(target.form.afilename, target.file);
+  // The pasted objects are selected: the word and the square.
+  int selected = 0;
+  for (uint32_t i = 0; i < target.form.texte.Count(); ++i) {
+    const ttext& o = target.form.texte[i];
+    if (o.page == 1 && o.selected && !o.saveclippath && !o.restoreclippath) ++selected;
+  }
+  EXPECT_EQ(selected, 2);
+  const ObjCmdSaved s = ObjCmdSaveAndRead(target, "pasted.pdf");
+  EXPECT_EQ(ObjCmdPageTexts(s.file), (std::vector<std::string>{"betaone", "two"}));
+  EXPECT_EQ(qGray(s.render.pixel(150, 842 - 450)), 0) << "the square on page 1";
+  EXPECT_EQ(s.images, 0);
+  EXPECT_EQ(ObjCmdTempFilesLeft(), temps);
+}
+
+TEST(InstanceClipboard, PastedPicturesAndEmptySelections) {
+  if (!ObjCmdHaveOracles()) GTEST_SKIP();
+  struct Case {
+    const char* name;
+    std::vector<int> select;
+    const char* text;  // of page 1 after the paste
+    int images;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"the picture", {3}, "one", 1},
+                                                   {"nothing", {}, "one", 0}}) {
+    SCOPED_TRACE(c.name);
+    QGuiApplication::clipboard()->clear();
+    testsupport::PageViewWindow source;
+    ASSERT_TRUE(source.OpenChecked(ObjCmdPage("0 0 595 842", kObjCmdSource), "source.pdf"));
+    const std::vector<uint32_t> objects = ObjCmdPaintingObjects(source.form);
+    for (int k : c.select) source.form.texte[objects[static_cast<size_t>(k)]].selected = true;
+    CopytoOtherFileExecute(source.form);
+    ASSERT_FALSE(ObjCmdClipboardPayload(source.form).isEmpty());
+    testsupport::PageViewWindow target;
+    ASSERT_TRUE(target.OpenChecked(ObjCmdTextPages({"one"}, 72, 100), "target.pdf"));
+    PasteFromOtherFileExecute(target.form);
+    ASSERT_EQ(target.form.pages.Count(), 1u);
+    const ObjCmdSaved s = ObjCmdSaveAndRead(target, "pasted.pdf");
+    EXPECT_EQ(s.text, c.text);
+    EXPECT_EQ(s.images, c.images);
+  }
+}
+
+TEST(InstanceClipboard, PayloadsFromOutsideAreChecked) {
+  const std::string onepage = ObjCmdTextPages({"x"});
+  const std::string twopages = ObjCmdTextPages({"x", "y"});
+  struct Case {
+    const char* name;
+    std::string payload;
+    bool looksvalid;
+    bool pasted;  // the document got the object
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"one page", onepage, true, true},
+           {"empty", "", false, false},
+           {"no header", "garbage " + onepage, false, false},
+           {"cut short", onepage.substr(0, onepage.size() / 2), false, false},
+           {"two pages", twopages, true, false},
+           {"header and end only", "%PDF-1.4\n%%EOF\n", true, false}}) {
+    SCOPED_TRACE(c.name);
+    const QByteArray data = QByteArray::fromStdString(c.payload);
+    EXPECT_EQ(SelectionPayloadLooksValid(data), c.looksvalid);
+    testsupport::PageViewWindow target;
+    ASSERT_TRUE(target.OpenChecked(ObjCmdTextPages({"one", "two"}, 72, 100), "target.pdf"));
+    auto* mime = new QMimeData;
+    mime->setData(target.form.CopyPDFFormat, data);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    const int temps = ObjCmdTempFilesLeft();
+    PasteFromOtherFileExecute(target.form);
+    EXPECT_EQ(target.form.pages.Count(), 2u);
+    EXPECT_EQ(target.form.modifieddocument, c.pasted);
+    EXPECT_EQ(target.responder.messages.size(), c.pasted ? 0u : 1u);
+    if (!c.pasted && !target.responder.messages.empty()) {
+      EXPECT_TRUE(target.responder.messages[0].text.startsWith(QStringLiteral("This is not a valid PDF file")));
+    }
+    EXPECT_EQ(ObjCmdTempFilesLeft(), temps);
+    if (c.pasted) {
+      EXPECT_EQ(ObjCmdPageTexts(ObjCmdSaveAndRead(target, "out.pdf").file), (std::vector<std::string>{"xone", "two"}));
+    }
+  }
+  // Data of other programs is not read.
+  testsupport::PageViewWindow target;
+  ASSERT_TRUE(target.OpenChecked(ObjCmdTextPages({"one"}), "target.pdf"));
+  QGuiApplication::clipboard()->setText(QString::fromStdString(onepage));
+  PasteFromOtherFileExecute(target.form);
+  EXPECT_FALSE(target.form.modifieddocument);
+  EXPECT_TRUE(target.responder.messages.empty());
+}
+
+TEST(LetterPaper, PagesOfAFileGoBehindEveryPage) {
+  if (!ObjCmdHaveOracles()) GTEST_SKIP();
+  testsupport::PageViewWindow w;
+  ASSERT_TRUE(w.OpenChecked(ObjCmdTextPages({"p1", "p2", "p3", "p4", "p5"}, 72, 700), "letters.pdf"));
+  // Two letter pages, each with a word low on the page and a filled square.
+  const fs::path letter = w.dir / "letter.pdf";
+  testsupport::WriteBytes(letter, minipdf::PlacedTextPages({{{72, 100, "LetterA"}}, {{72, 100, "LetterB"}}}, "0 0 595 842"));
+  w.responder.fileToOpen = QString::fromStdString(letter.string());
+  w.form.Act(QStringLiteral("AddLetterPaperBtn"))->trigger();
+  EXPECT_TRUE(w.responder.messages.empty());
+  ASSERT_EQ(w.form.pages.Count(), 5u);
+  EXPECT_EQ(w.form.afilename, w.file);
+  EXPECT_TRUE(w.form.modifieddocument);
+  const ObjCmdSaved s = ObjCmdSaveAndRead(w, "out.pdf");
+  EXPECT_EQ(ObjCmdPageTexts(s.file),
+            (std::vector<std::string>{"p1LetterA", "p2LetterB", "p3LetterA", "p4LetterB", "p5LetterA"}));
+  // Cancelling the file dialog changes nothing.
+  w.responder.fileToOpen.clear();
+  w.form.SetStateToNotModified();
+  AddLetterPaperBtnExecute(w.form);
+  EXPECT_FALSE(w.form.modifieddocument);
+  EXPECT_EQ(w.form.pages.Count(), 5u);
 }
