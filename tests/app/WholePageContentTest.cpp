@@ -1,12 +1,14 @@
 // Commands on the objects of pages: keeping only the selected objects, centring all content of
 // every page, centring the dark part of scanned pictures, objects carried between two running
-// instances through the clipboard, letter paper behind every page. Each result is saved and read back by
+// instances through the clipboard, letter paper behind every page, and the reduction of the
+// parts a split by bookmark level wrote. Each result is saved and read back by
 // qpdf, pdftotext, pdfimages and a Poppler render.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -412,4 +414,66 @@ TEST(LetterPaper, PagesOfAFileGoBehindEveryPage) {
   AddLetterPaperBtnExecute(w.form);
   EXPECT_FALSE(w.form.modifieddocument);
   EXPECT_EQ(w.form.pages.Count(), 5u);
+}
+
+namespace {
+
+// Four pages reading "page k", top-level bookmarks on pages 1 and 3, and an object nothing
+// names (its bytes read ORPHANDATA).
+std::string ObjCmdChapters() {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R /Outlines 7 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>");
+  for (int k = 0; k < 4; ++k)
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 12 0 R >> >> /Contents " +
+          std::to_string(8 + k) + " 0 R >>");
+  d.Add("<< /Type /Outlines /First 13 0 R /Last 14 0 R /Count 2 >>");
+  for (int k = 1; k <= 4; ++k)
+    d.Add(minipdf::Stream("", "BT /F1 24 Tf 72 700 Td (page " + std::to_string(k) + ") Tj ET"));
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  d.Add("<< /Title (A) /Parent 7 0 R /Next 14 0 R /Dest [3 0 R /Fit] >>");
+  d.Add("<< /Title (B) /Parent 7 0 R /Prev 13 0 R /Dest [5 0 R /Fit] >>");
+  d.Add(minipdf::Stream("", std::string(2000, 'x') + "ORPHANDATA"));
+  return d.Build();
+}
+
+}  // namespace
+
+TEST(SplitPartsReduction, PartsLoseWhatTheyDoNotUseOnYes) {
+  if (!ObjCmdHaveOracles()) GTEST_SKIP();
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    testsupport::PageViewWindow w;
+    w.form.ShowPDFCheck->setChecked(false);
+    w.form.CreateBackupCopyCheck->setChecked(false);
+    ASSERT_TRUE(w.OpenChecked(ObjCmdChapters(), "book.pdf"));
+    const std::string source = testsupport::ReadText(w.file);
+    int questions = 0;
+    const QString base = QString::fromStdString((w.dir / "part.pdf").string());
+    SetModalResponder([&](const ModalRequest& r) -> int {
+      if (r.kind == ModalRequest::Dialog && r.dialog == w.form.BookLevelForm.get()) return QDialog::Accepted;
+      if (auto* files = qobject_cast<QFileDialog*>(r.dialog)) {
+        files->selectFile(base);
+        return QDialog::Accepted;
+      }
+      if (r.text.startsWith(QStringLiteral("Should the program try to reduce the file size"))) ++questions;
+      return yes ? QMessageBox::Yes : QMessageBox::No;
+    });
+    w.form.BookLevelForm->BookEd->setValue(1);
+    w.form.Act(QStringLiteral("SplitFavBtn"))->trigger();
+    SetModalResponder({});
+    EXPECT_EQ(questions, 1);
+    const std::vector<std::string> texts[] = {{"page1", "page2"}, {"page3", "page4"}};
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k + 1);
+      const fs::path part = w.dir / ("part" + std::to_string(k + 1) + ".pdf");
+      ASSERT_TRUE(fs::exists(part));
+      EXPECT_EQ(testsupport::Run({"qpdf", "--check", part.string()}).status, 0);
+      EXPECT_EQ(ObjCmdPageTexts(part), texts[k]);
+      EXPECT_EQ(testsupport::ReadText(part).find("ORPHANDATA") != std::string::npos, !yes);
+    }
+    EXPECT_EQ(testsupport::ReadText(w.file), source);
+    // On Yes the last part stays open; on No the document does.
+    EXPECT_EQ(w.form.afilename, yes ? w.dir / "part2.pdf" : w.file);
+  }
 }
