@@ -17,6 +17,7 @@
 #include "annotations/FormDataCommands.h"
 #include "app/MainForm.h"
 #include "interaction/PointerMove.h"
+#include "pages/PageObjectCommands.h"
 #include "app/SettingsDialogs.h"
 #include "platform/ModalHook.h"
 #include "writer/CleanupCommands.h"
@@ -964,6 +965,7 @@ void TMainForm::BindCommands() {
   BindPageCommands(bound);
   BindSaveCommands(bound);
   BindCleanupCommands(*this, bound);
+  BindPageObjectCommands(*this, bound);
   BindFormDataCommands(*this, bound);
   BindFieldLayoutCommands(bound);
   BindPictureCommands(bound);

@@ -138,8 +138,9 @@ void SplitFavBtnExecute(TMainForm& form, const std::function<QString()>& askname
   if (form.pages.Count() == 0) return;
   const QString chosen = askname();
   if (chosen.isEmpty()) return;
-  SplitByBookmarkLevel(form, chosen.toStdString(), level);
+  const std::vector<fs::path> parts = SplitByBookmarkLevel(form, chosen.toStdString(), level);
   form.SetStateToModified();
+  ReduceSplitParts(form, parts);
 }
 
 }  // namespace vellumor

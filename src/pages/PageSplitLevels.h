@@ -26,6 +26,11 @@ std::vector<int32_t> BookmarkLevelPages(TMainForm& form, int32_t level);
 std::vector<std::filesystem::path> SplitByBookmarkLevel(TMainForm& form, const std::filesystem::path& base,
                                                         int32_t level);
 
+// Offered after the split: on Yes each part written is opened and its unused objects removed
+// under its own name; the last part that opened stays open as the document. A part that does
+// not open, or that was written encrypted, is not rewritten.
+void ReduceSplitParts(TMainForm& form, const std::vector<std::filesystem::path>& parts);
+
 // The command: the level dialog, then the save dialog (askname; empty when cancelled).
 void SplitFavBtnExecute(TMainForm& form, const std::function<QString()>& askname);
 
