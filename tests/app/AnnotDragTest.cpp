@@ -305,6 +305,57 @@ TEST(AnnotDrag, OneUndoLevelPerDragAndAClickChangesNothing) {
   EXPECT_FLOAT_EQ(v.Annot(static_cast<uint32_t>(sq)).y2, before.y2);
 }
 
+TEST(AnnotDrag, MovesStartPastFivePixelsAndOutlineTheDraggedAnnotation) {
+  DragView v;
+  ASSERT_TRUE(v.Open());
+  v.Tool("Zeiger1Btn");
+  QWindow* window = v.form.windowHandle();
+  auto move = [&](QPoint p) {
+    QTest::mouseEvent(QTest::MouseMove, window, Qt::NoButton, {}, v.At(p));
+    QApplication::processEvents();
+  };
+  // A press inside an annotation that is not selected arms the drag; 5 pixels on both axes do
+  // not start it, 6 on one do.
+  const QPoint in = v.Pixel(150, 650);
+  const int32_t sq = v.Find(10);
+  const float x1 = v.Annot(static_cast<uint32_t>(sq)).x1;
+  v.Press(in);
+  EXPECT_TRUE(v.form.canstartdragcomment);
+  move(in + QPoint(5, 5));
+  EXPECT_TRUE(v.form.canstartdragcomment);
+  EXPECT_EQ(v.form.draging, 0);
+  move(in + QPoint(6, 0));
+  EXPECT_FALSE(v.form.canstartdragcomment);
+  EXPECT_EQ(v.form.draging, 1);
+  EXPECT_EQ(v.form.dragmod, 9);
+  EXPECT_NEAR(v.Annot(static_cast<uint32_t>(sq)).x1, x1 + 6 / 96.f, 1.0 / 96);
+  v.Release(in + QPoint(6, 0));
+  v.Repaint();
+
+  // While a corner is dragged the record follows the pointer and the view shows its frame at
+  // the new place, drawn over the page's picture: the page itself is not rendered again.
+  const QImage clean = v.form.paintbit->image.copy();
+  const TComment& c = v.Annot(static_cast<uint32_t>(sq));
+  // The bottom right corner of the rectangle grown by 10 pixels, where it lies after that move.
+  const QPoint corner(static_cast<int>(std::lround(c.x2 * 96)) + 10, static_cast<int>(std::lround(c.y2 * 96)) + 10);
+  v.Press(corner);
+  ASSERT_EQ(v.form.dragmod, 4);
+  move(corner + QPoint(60, 40));
+  EXPECT_EQ(v.form.draging, 1);
+  const int32_t right = static_cast<int32_t>(std::lround(c.x2 * 96)), bottom = static_cast<int32_t>(std::lround(c.y2 * 96));
+  EXPECT_NEAR(right, corner.x() + 60 - 10 + 1, 2);
+  const QImage shown = v.form.paintbit->image;
+  const TPageRec& page = v.Page();
+  int changed = 0;
+  for (int x = right + 6; x <= right + 14; ++x) {
+    const QPoint p(x + page.paintposx, (static_cast<int32_t>(std::lround(c.y1 * 96)) + bottom) / 2 + page.paintposy);
+    changed += shown.pixel(p) != clean.pixel(p);
+  }
+  EXPECT_GT(changed, 0) << "no frame beside the dragged right edge";
+  v.Release(corner + QPoint(60, 40));
+  EXPECT_EQ(v.form.draging, 0);
+}
+
 TEST(AnnotDrag, EdgeDraggedAcrossAndBackLeavesAnOrderedRectangle) {
   DragView v;
   ASSERT_TRUE(v.Open());
