@@ -278,10 +278,14 @@ TEST(AnnotDrag, HandlesReshapeEachKindAndTheSaveHoldsIt) {
 TEST(AnnotDrag, OneUndoLevelPerDragAndAClickChangesNothing) {
   DragView v;
   ASSERT_TRUE(v.Open());
+  // Nothing is selected in a document just opened: nothing to let go of.
+  QAction* nothing = v.form.Act(QStringLiteral("EditSelectnothing1"));
+  EXPECT_FALSE(nothing->isEnabled());
   v.Tool("Zeiger1Btn");
   const int32_t sq = v.Find(10);
   v.Click(v.Pixel(150, 650));
   ASSERT_TRUE(v.Annot(static_cast<uint32_t>(sq)).selected);
+  EXPECT_TRUE(nothing->isEnabled());
   const TComment& c = v.Annot(static_cast<uint32_t>(sq));
   const TAnnotInchRect before{c.x1, c.y1, c.x2, c.y2};
   // Selecting marks the document modified already; the click on a handle must add nothing.
