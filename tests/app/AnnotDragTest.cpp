@@ -88,13 +88,13 @@ TEST(AnnotDragRect, LineRectangleIsTheBoxOfItsEnds) {
 }
 
 // Page 1 (US letter): a square, a line with an appearance stream, an ink, a polygon, a note
-// with its pop-up, a text field. Page 2 is turned by 90 degrees and holds a square.
+// with its pop-up, a text field, a polyline without height. Page 2 is turned by 90 degrees and holds a square.
 std::string DragFixture() {
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [12 0 R] >> >>");
   d.Add("<< /Type /Pages /Kids [3 0 R 13 0 R] /Count 2 >>");
   d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-        "/Annots [5 0 R 6 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R] >>");
+        "/Annots [5 0 R 6 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R 15 0 R] >>");
   d.Add(minipdf::Stream("", "0 0 0 RG 1 w 20 20 m 40 20 l S\n"));
   d.Add("<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /C [1 0 0] /IC [0 0 1] /BS << /W 2 >> >>");
   d.Add("<< /Type /Annot /Subtype /Line /Rect [300 600 400 700] /L [300 600 400 700] /C [1 0 0] "
@@ -108,15 +108,19 @@ std::string DragFixture() {
         "/DA (/Helv 12 Tf 0 g) >>");
   d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 /Contents 4 0 R /Annots [14 0 R] >>");
   d.Add("<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /C [1 0 0] /IC [0 0 1] >>");
+  d.Add("<< /Type /Annot /Subtype /PolyLine /Rect [100 300 200 300] /Vertices [100 300 200 300] /C [0 0 0] >>");
   return d.Build();
 }
 
-// Annotations of a saved file by /Subtype, in file order, from qpdf --json.
-std::multimap<std::string, QJsonObject> SavedAnnots(const std::filesystem::path& file) {
+// The objects of a saved file as qpdf reads them ("obj:N G R" -> {"value"} or {"stream"}).
+QJsonObject SavedObjects(const std::filesystem::path& file) {
   const testsupport::CommandResult r = testsupport::Run({"qpdf", "--json", "--json-key=qpdf", file.string()});
+  return QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object()["qpdf"].toArray()[1].toObject();
+}
+
+// Annotations of a saved file by /Subtype, from qpdf --json.
+std::multimap<std::string, QJsonObject> SavedAnnots(const QJsonObject& objects) {
   std::multimap<std::string, QJsonObject> out;
-  const QJsonObject objects =
-      QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object()["qpdf"].toArray()[1].toObject();
   for (auto it = objects.begin(); it != objects.end(); ++it) {
     const QJsonObject o = it.value().toObject()["value"].toObject();
     const QString sub = o["/Subtype"].toString();
@@ -223,6 +227,8 @@ TEST(AnnotDrag, HandlesReshapeEachKindAndTheSaveHoldsIt) {
   };
   const QPoint sqcorner = v.Pixel(200, 600) + QPoint(10, 10);  // the grown rectangle's corner
   const QPoint inkright = v.Pixel(200, 450) + QPoint(10, 0);
+  const QPoint fieldright = v.Pixel(450, 215) + QPoint(10 + 60, 30);  // after the field's move
+  const QPoint polyright = v.Pixel(200, 300) + QPoint(10, 0);
   const Case cases[] = {
       {"square: bottom right corner 40 px right, 20 down", 10, v.Pixel(150, 650), sqcorner, sqcorner + QPoint(40, 20)},
       {"line: its end point", 9, v.Pixel(350, 650), v.Pixel(400, 700), v.Pixel(450, 750)},
@@ -230,6 +236,8 @@ TEST(AnnotDrag, HandlesReshapeEachKindAndTheSaveHoldsIt) {
        inkright + QPoint(v.Pixel(200, 0).x() - v.Pixel(100, 0).x(), 0)},
       {"polygon: its third vertex", 12, v.Pixel(350, 400), v.Pixel(350, 500), v.Pixel(350, 560)},
       {"text field: moved from inside", 7, v.Pixel(375, 215), v.Pixel(375, 215), v.Pixel(375, 215) + QPoint(60, 30)},
+      {"text field: then its right edge", 7, v.Pixel(375, 215) + QPoint(60, 30), fieldright, fieldright + QPoint(60, 0)},
+      {"polyline without height: its right edge", 13, v.Pixel(150, 300), polyright, polyright + QPoint(60, 0)},
   };
   for (const Case& c : cases) {
     v.Click(c.select);
@@ -243,7 +251,8 @@ TEST(AnnotDrag, HandlesReshapeEachKindAndTheSaveHoldsIt) {
   // The note, not selected, is dragged at once from inside: its pop-up follows it.
   v.Drag(v.Pixel(110, 210), v.Pixel(110, 210) + QPoint(40, 0));
 
-  const auto saved = SavedAnnots(v.Save());
+  const QJsonObject objects = SavedObjects(v.Save());
+  const auto saved = SavedAnnots(objects);
   const double sx = 40 * kPx + kPx, sy = 20 * kPx + kPx;  // the edge lies a pixel past the pointer
   EXPECT_TRUE(HasRect(saved, "/Square", {100, 600 - sy, 200 + sx, 700}, 1));
   const QJsonObject line = saved.find("/Line")->second;
@@ -260,7 +269,16 @@ TEST(AnnotDrag, HandlesReshapeEachKindAndTheSaveHoldsIt) {
   const QJsonObject polygon = saved.find("/Polygon")->second;
   ExpectNumbers(Numbers(polygon["/Vertices"]), {300, 400, 400, 400, 350, 560}, 1, "polygon");
   ExpectNumbers(Numbers(polygon["/Rect"]), {300, 400, 400, 560}, 1, "polygon /Rect");
-  ExpectNumbers(Numbers(saved.find("/Widget")->second["/Rect"]), {345, 177.5, 495, 207.5}, 1, "field");
+  const QJsonObject field = saved.find("/Widget")->second;
+  ExpectNumbers(Numbers(field["/Rect"]), {345, 177.5, 495 + 60 * kPx + kPx, 207.5}, 1, "field");
+  // Its appearance is made anew for the new size.
+  const QString normal = field["/AP"].toObject()["/N"].toString();
+  const std::vector<double> bbox = Numbers(objects["obj:" + normal].toObject()["stream"].toObject()["dict"].toObject()["/BBox"]);
+  ASSERT_EQ(bbox.size(), 4u) << normal.toStdString();
+  EXPECT_NEAR(bbox[2] - bbox[0], 150 + 60 * kPx + kPx, 1);
+  // No height, so no factor: the points keep their height and only stretch across.
+  ExpectNumbers(Numbers(saved.find("/PolyLine")->second["/Vertices"]), {100, 300, 200 + 60 * kPx + kPx, 300}, 1,
+                "polyline");
   ExpectNumbers(Numbers(saved.find("/Text")->second["/Rect"]), {130, 200, 150, 220}, 1, "note");
   ExpectNumbers(Numbers(saved.find("/Popup")->second["/Rect"]), {160, 150, 280, 220}, 1, "pop-up");
 
@@ -408,7 +426,7 @@ TEST(AnnotDrag, FixedFieldStaysAndTurnedPageMovesByThePage) {
   const TComment& sq = v.Annot(0);
   EXPECT_NEAR(sq.y1 * 72, 792 - 700 - 30 * kPx, 1);
   EXPECT_NEAR(sq.x1 * 72, 100, 1);
-  EXPECT_TRUE(HasRect(SavedAnnots(v.Save()), "/Square", {100, 600 + 30 * kPx, 200, 700 + 30 * kPx}, 1));
+  EXPECT_TRUE(HasRect(SavedAnnots(SavedObjects(v.Save())), "/Square", {100, 600 + 30 * kPx, 200, 700 + 30 * kPx}, 1));
 }
 
 }  // namespace
