@@ -88,6 +88,8 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
 
   afilename = fn;
   SetStateToNotModified();
+  // Nothing is selected yet: the selection's commands start disabled.
+  PruefeObObjekteAusgewaehlt();
   ShowPageModeOfFile();
   StatusPanel0->setText(Text(65) + QStringLiteral(" ") + QString::number(ObjectsInUse()));
   QScrollBar* horizontal = ScrollBox1->horizontalScrollBar();

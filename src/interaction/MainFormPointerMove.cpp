@@ -24,6 +24,7 @@
 #include "app/PictureWindows.h"
 #include "app/Texts.h"
 #include "core/Translation.h"
+#include "interaction/AnnotDrag.h"
 #include "interaction/HitTests.h"
 #include "interaction/PointerCommon.h"
 #include "interaction/PointerMove.h"
@@ -144,6 +145,9 @@ void TMainForm::PaintBox1MouseMove(Qt::KeyboardModifiers shift, int32_t x, int32
 
   // Gesture rows of a drag under way (point lists, boxes, lines, page tools, the selection move,
   // the band, text marking, annotation and vertex drags, hand scroll) end the move when they take it.
+  // An annotation drag comes first: its start is the chain's first row, and while it runs the
+  // press set none of the other gestures' flags.
+  if (AnnotDragMove(*this, pc)) return;
   if (DragGestureMove(*this, shift, x, y)) return;
 
   if (GrafikBtnchecked && IsChecked(Act(QStringLiteral("PipetteBtn")))) {

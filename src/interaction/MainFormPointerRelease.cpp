@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "app/MainForm.h"
+#include "interaction/AnnotDrag.h"
 #include "interaction/HitTests.h"
 #include "interaction/PointerCommon.h"
 #include "interaction/PointerRelease.h"
@@ -138,11 +139,7 @@ void PaintBox1MouseUp(TMainForm& f, Qt::MouseButton button, Qt::KeyboardModifier
     f.texteditmarking = false;
     return;
   }
-  if (f.draging == 1) {
-    // Handle drags of annotations are committed with the annotation tools; nothing moved yet.
-    f.draging = 0;
-    return;
-  }
+  if (f.draging == 1) return CommitAnnotDrag(f, pc);
   f.ziehen = false;
 }
 

@@ -7,6 +7,9 @@
 //   press X Y [right|middle] [shift] [ctrl] [alt]
 //   move X Y
 //   release X Y [right|middle] [shift] [ctrl] [alt]
+//   dragannot N DX DY                          press at the middle of annotation N (0-based in the
+//                                              shown page's list), move by DX, DY page pixels of the
+//                                              unturned page in four steps, release there
 // One JSON line per file: the page's object count, the selected ones, the modified mark.
 #pragma once
 
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "interaction/HitTests.h"
 #include "platform/ModalHook.h"
 #include "platform/gdi/GdiFonts.h"
 #include "render/PaintBox.h"
@@ -42,6 +46,39 @@ inline std::vector<std::vector<std::string>> ReadScript(const fs::path& file) {
   return lines;
 }
 
+// The window point of page pixel (x, y) of the shown page, painted as its turn says.
+inline QPoint WindowPointOfPagePixel(vellumor::TMainForm& form, int32_t x, int32_t y) {
+  const vellumor::TPageRec& page = form.pages[static_cast<uint32_t>(form.PageEdValue() - 1)];
+  const int32_t W = page.pixwidth, H = page.pixheight;
+  QPoint view(x, y);
+  switch (form.PaintingState(page)) {
+    case 1: view = QPoint(y, W - 1 - x); break;
+    case 2: view = QPoint(H - 1 - y, x); break;
+    case 3: view = QPoint(W - 1 - x, H - 1 - y); break;
+    default: break;
+  }
+  return form.windowHandle()->mapFromGlobal(
+      form.PaintBox1->mapToGlobal(view + QPoint(page.paintposx, page.paintposy)));
+}
+
+inline bool DragAnnotation(vellumor::TMainForm& form, uint32_t n, int32_t dx, int32_t dy) {
+  const int32_t nr = form.PageEdValue();
+  if (nr < 1 || static_cast<uint32_t>(nr) > form.pages.Count()) return false;
+  const vellumor::TPageRec& page = form.pages[static_cast<uint32_t>(nr - 1)];
+  if (!page.annots || n >= page.annots->Count()) return false;
+  const double f = form.ViewDpi() * form.zoomed->value() / 100.0;
+  const vellumor::TScreenRect r = vellumor::AnnotationPixelRect((*page.annots)[n], f, page.pagebox.x1);
+  const QPoint from((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  QWindow* window = form.windowHandle();
+  QTest::mousePress(window, Qt::LeftButton, {}, WindowPointOfPagePixel(form, from.x(), from.y()));
+  for (int i = 1; i <= 4; ++i) {
+    const QPoint p = from + QPoint(dx, dy) * i / 4;
+    QTest::mouseEvent(QTest::MouseMove, window, Qt::NoButton, {}, WindowPointOfPagePixel(form, p.x(), p.y()));
+  }
+  QTest::mouseRelease(window, Qt::LeftButton, {}, WindowPointOfPagePixel(form, from.x() + dx, from.y() + dy));
+  return true;
+}
+
 // Replays one script line; false for a line it does not know.
 inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
   const std::string& verb = w[0];
@@ -59,6 +96,8 @@ inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
   } else if (verb == "page" && w.size() == 2) {
     form.pageed->setValue(std::stoi(w[1]));
     form.SetScrollposToPage();
+  } else if (verb == "dragannot" && w.size() == 4) {
+    if (!DragAnnotation(form, static_cast<uint32_t>(std::stoul(w[1])), std::stoi(w[2]), std::stoi(w[3]))) return false;
   } else if ((verb == "press" || verb == "move" || verb == "release") && w.size() >= 3) {
     Qt::MouseButton button = Qt::LeftButton;
     Qt::KeyboardModifiers keys;
