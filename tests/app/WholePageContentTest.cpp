@@ -279,6 +279,8 @@ TEST(InstanceClipboard, CopiedObjectsArePastedOntoAnotherDocument) {
   // The word "beta" and the square.
   source.form.texte[objects[1]].selected = true;
   source.form.texte[objects[2]].selected = true;
+  // As a press leaves it: the selection's commands follow the selection.
+  source.form.PruefeObObjekteAusgewaehlt();
   const int32_t undolevels = source.form.pages[0].undolevels;
   const int temps = ObjCmdTempFilesLeft();
   source.form.Act(QStringLiteral("CopytoOtherFile"))->trigger();
