@@ -152,9 +152,9 @@ static bench::Register release("pointer_release_1000_objects", [] {
 
 // Moves over the same page: the hover over the bottom object (every object above it is tested
 // first, then its highlight drawn on the overlay and shown), over an annotation (its highlight),
-// and over empty page area; beside them a repaint of the page, which a move must not cost. Each
-// figure is one move through the page view's handler plus the paint it asks for. Goal: at most
-// 16 ms and half a repaint each.
+// over empty page area, and the moves of an annotation's drag; beside them a repaint of the
+// page, which a move must not cost. Each figure is one move through the page view's handler plus
+// the paint it asks for. Goal: at most 16 ms and half a repaint each.
 static bench::Register hover("pointer_hover_1000_objects_200_annotations", [] {
   vellumor::TMainForm form;
   if (!ShowCrowdedPage(form)) return uint64_t{0};
@@ -187,6 +187,26 @@ static bench::Register hover("pointer_hover_1000_objects_200_annotations", [] {
     }
     const double median = bench::MedianOf(times);
     bench::Report(std::string(m.what) + " (ms, median, paint included)", median, "ms",
+                  "goal <= 16 and <= 0.5 x repaint (" + std::to_string(median / full).substr(0, 4) + " x)");
+  }
+  {
+    // An annotation dragged by its inside: each move rewrites its rectangle in memory and draws
+    // its frame over the page's picture. Released where it was taken.
+    form.ToolCommand(form.Act(QStringLiteral("Zeiger1Btn")));
+    const QPoint from = at(110, 703);
+    form.PaintBox1MouseDown(Qt::LeftButton, Qt::NoModifier, from.x(), from.y());
+    form.PaintBox1MouseMove(Qt::NoModifier, from.x() + 10, from.y());  // past the start threshold
+    std::vector<double> times;
+    for (int round = 0; round < 50; ++round) {
+      const QPoint where = from + QPoint(12 + round % 7, round % 5);
+      times.push_back(bench::BestSeconds(1, [&] {
+                        form.PaintBox1MouseMove(Qt::NoModifier, where.x(), where.y());
+                        QApplication::processEvents();
+                      }) * 1000);
+    }
+    vellumor::PaintBox1MouseUp(form, Qt::LeftButton, Qt::NoModifier, from.x(), from.y());
+    const double median = bench::MedianOf(times);
+    bench::Report("move of an annotation drag (ms, median, paint included)", median, "ms",
                   "goal <= 16 and <= 0.5 x repaint (" + std::to_string(median / full).substr(0, 4) + " x)");
   }
   vellumor::SetModalResponder({});

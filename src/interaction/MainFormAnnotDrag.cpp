@@ -116,21 +116,13 @@ int32_t DragAnnotRect(int32_t code, const TAnnotInchRect& start, TAnnotInchRect&
 
 void FitRectToLine(TComment& c) {
   float* l = c.lline;
-  const float a = l[0], b = l[1], cc = l[2], d = l[3];
-  if (cc > a) {
-    c.x1 = a + c.ox1;
-    c.x2 = c.x1 + (cc - a);
-  } else {
-    c.x1 = cc + c.ox1;
-    c.x2 = c.x1 + (a - cc);
-  }
-  if (d > b) {
-    c.y1 = b + c.oy1;
-    c.y2 = c.y1 + (d - b);
-  } else {
-    c.y1 = d + c.oy1;
-    c.y2 = c.y1 + (b - d);
-  }
+  // Each axis: from the smaller end, as long as the ends lie apart.
+  auto span = [](float a, float b, float origin, float& lo, float& hi) {
+    lo = std::min(a, b) + origin;
+    hi = lo + std::abs(b - a);
+  };
+  span(l[0], l[2], c.ox1, c.x1, c.x2);
+  span(l[1], l[3], c.oy1, c.y1, c.y2);
   // The ends stay where they were on the page, now relative to the new corner.
   const float sx = c.ox1 - c.x1, sy = c.oy1 - c.y1;
   l[0] += sx, l[2] += sx;

@@ -202,15 +202,7 @@ struct DragView : testsupport::PageViewWindow {
     Release(p);
     Repaint();
   }
-  std::filesystem::path Save() {
-    const auto out = dir / "dragged.pdf";
-    form.notrealsave = 1;
-    EXPECT_EQ(form.SaveDocumentTo(out, false), 1);
-    form.notrealsave = 0;
-    const auto check = testsupport::Run({"qpdf", "--check", out.string()});
-    EXPECT_EQ(check.status, 0) << check.out;
-    return out;
-  }
+  std::filesystem::path Save() { return SaveChecked("dragged.pdf"); }
 };
 
 constexpr double kPx = 0.75;  // one page pixel in units at 96 dpi and 100 %

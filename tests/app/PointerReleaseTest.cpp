@@ -114,14 +114,7 @@ struct View : testsupport::PageViewWindow {
     Repaint();
   }
   // Saved as a copy: qpdf finds no fault.
-  void ExpectSavesClean() {
-    const auto out = dir / "out.pdf";
-    form.notrealsave = 1;
-    ASSERT_EQ(form.SaveDocumentTo(out, false), 1);
-    form.notrealsave = 0;
-    const auto check = testsupport::Run({"qpdf", "--check", out.string()});
-    EXPECT_EQ(check.status, 0) << check.out;
-  }
+  void ExpectSavesClean() { SaveChecked("out.pdf"); }
 };
 
 TEST(PointerRelease, RubberBandCatchesByKindOverlapAndSurround) {
