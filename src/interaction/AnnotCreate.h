@@ -12,6 +12,8 @@
 
 namespace vellumor {
 
+class TColorShape;
+
 // Page pixels of the current zoom to annotation inches: x from the page origin (the view box's
 // left edge counted), y down from the page top.
 struct TInchMap {
@@ -30,6 +32,10 @@ TComment* InitNewAnnotation(TMainForm& f);
 std::u16string AnnotationAuthor(TMainForm& f);
 // Empty value text and the author as caption of acom.
 void SetAnnotationAuthor(TMainForm& f);
+// The line width of new shapes from the tool bar's spin edit, at least 1.
+float NewShapeLineWidth(const TMainForm& f);
+// A colour swatch's colour as a record keeps it; fallback without the swatch.
+uint32_t SwatchColor(const TColorShape* shape, uint32_t fallback);
 // The property window shows acom; its change handlers stay still meanwhile.
 void ShowNewAnnotation(TMainForm& f);
 // Shows the new record, takes the page's one undo level (page from 1) and marks the document

@@ -24,16 +24,6 @@ void RepaintAnnotView(TMainForm& f) {
   if (f.PaintBox1) RepaintPageView(f.PaintBox1);
 }
 
-// The line width of new shapes, at least 1.
-float NewShapeLineWidth(const TMainForm& f) {
-  const double v = f.LinieEd ? f.LinieEd->value() : 1;
-  return static_cast<float>(std::isfinite(v) && v >= 1 ? v : 1);
-}
-
-uint32_t SwatchColor(const TColorShape* shape, uint32_t fallback) {
-  return shape ? QColorRecord(shape->Brush().Color) : fallback;
-}
-
 TTextMark SquareMark(float l, float t, float r, float b) { return TTextMark{l, t, r, t, l, b, r, b}; }
 
 // The one-inch square below and right of the release point that a new highlight starts from.
@@ -55,6 +45,15 @@ void AppendQuads(TComment& c, const std::vector<TTextMark>& quads) {
 }
 
 }  // namespace
+
+float NewShapeLineWidth(const TMainForm& f) {
+  const double v = f.LinieEd ? f.LinieEd->value() : 1;
+  return static_cast<float>(std::isfinite(v) && v >= 1 ? v : 1);
+}
+
+uint32_t SwatchColor(const TColorShape* shape, uint32_t fallback) {
+  return shape ? QColorRecord(shape->Brush().Color) : fallback;
+}
 
 TInchMap InchMapOf(const TPageRec& page, int32_t dpi, double zoom) {
   TInchMap m;
@@ -111,6 +110,8 @@ std::vector<TTextMark> MarkerQuads(const std::vector<QPoint>& stroke, const TInc
   auto square = [&](int32_t x, int32_t y) {
     out.push_back(SquareMark(m.X(x - 4.0), m.Y(y - 4.0), m.X(x + 4.0), m.Y(y + 4.0)));
   };
+  // A lone point is a stroke that did not move.
+  if (stroke.size() == 1) square(stroke[0].x(), stroke[0].y());
   for (size_t i = 0; i + 1 < stroke.size(); ++i) {
     int32_t x0 = stroke[i].x(), y0 = stroke[i].y(), x1 = stroke[i + 1].x(), y1 = stroke[i + 1].y();
     const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);

@@ -85,10 +85,6 @@ std::u16string NewFieldCaption(TMainForm& f, uint32_t n) {
   }
 }
 
-uint32_t ShapeColor(const TColorShape* shape, uint32_t fallback) {
-  return shape ? QColorRecord(shape->Brush().Color) : fallback;
-}
-
 // The tools of the group that make their record from a drag or a point list: a release that
 // none of their gestures started (the press was elsewhere) places nothing.
 bool GestureToolChecked(TMainForm& f) {
@@ -228,10 +224,9 @@ void PlaceAnnotationByClick(TMainForm& f, const TMainForm::TPressContext& pc) {
       (ellipse ? f.inellstart : f.inrectstart) = false;
       c.kind = ellipse ? 11 : 10;
       c.bspresent = true;
-      const double lw = f.LinieEd ? f.LinieEd->value() : 1;
-      c.lw = static_cast<float>(std::isfinite(lw) && lw >= 1 ? lw : 1);
-      c.icolor = ShapeColor(f.Shape2, 0xFFFFFF);
-      c.color = ShapeColor(f.Shape1, 0);
+      c.lw = NewShapeLineWidth(f);
+      c.icolor = SwatchColor(f.Shape2, 0xFFFFFF);
+      c.color = SwatchColor(f.Shape1, 0);
       c.icolorpresent = true;
       c.subtype = ellipse ? u"/Circle" : u"/Square";
       break;

@@ -238,7 +238,7 @@ TEST(AnnotCreate, MarkerFreeHighlightAndMarkupGeometry) {
       {{{50, 50}, {60, 50}}, 11},            // 10 pixels: both ends
       {{{50, 50}, {53, 60}}, 11},            // steep
       {{{50, 50}, {60, 50}, {60, 55}}, 17},  // the shared end twice
-      {{{50, 50}}, 0},
+      {{{50, 50}}, 1},                       // a lone point
   };
   for (const StrokeCase& c : strokes) {
     const std::vector<TTextMark> q = MarkerQuads(c.stroke, m);
