@@ -12,6 +12,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "annotations/LoginName.h"
 #include "app/ColorComboBox.h"
 #include "app/MainForm.h"
 #include "app/ObjectValueDialogs.h"
@@ -20,9 +21,6 @@
 
 namespace vellumor {
 
-namespace {
-
-// The login name of the user, as the author of new annotations.
 std::u16string LoginName() {
   std::string name;
   if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) name = pw->pw_name;
@@ -32,6 +30,8 @@ std::u16string LoginName() {
       .left(255)
       .toStdU16String();
 }
+
+namespace {
 
 std::u16string Upper(std::u16string_view s) {
   std::u16string out(s);

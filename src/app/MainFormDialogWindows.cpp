@@ -191,9 +191,6 @@ void TMainForm::AddAreaCommentClick() {
 // The measuring tool computes the results; until it exists there is nothing to write.
 void TMainForm::CalcMeasure(float, float) {}
 
-// Polyline annotations come with the annotation tools; until then brushcords stays as made.
-void TMainForm::CreatePolyLine(int32_t, bool, const QString&) {}
-
 void TMainForm::ClearMeasure() { measure.clear(); }
 
 void TMainForm::ShowMagnifierExecute() { MagnifyForm->show(); }

@@ -1,6 +1,7 @@
 // The release on the page view: one chain of gesture flags, the first that is set finishes its
 // gesture. Selection drags become one matrix in page units applied to the selected objects, the
-// rubber band selects what it catches, a dragged path point is written back.
+// rubber band selects what it catches, a dragged path point is written back, the annotation
+// tools make their record.
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QScrollBar>
@@ -8,9 +9,11 @@
 #include <numbers>
 
 #include "app/MainForm.h"
+#include "interaction/AnnotCreate.h"
 #include "interaction/AnnotDrag.h"
 #include "interaction/HitTests.h"
 #include "interaction/PointerCommon.h"
+#include "interaction/PointerMove.h"
 #include "interaction/PointerRelease.h"
 #include "interaction/PressContext.h"
 #include "interaction/RubberBand.h"
@@ -29,26 +32,6 @@ using TPressContext = TMainForm::TPressContext;
 void CommitSelectionDrag(TMainForm& f, const TPressContext& pc);
 void RubberBandSelect(TMainForm& f, const TPressContext& pc);
 void CommitPathPointDrag(TMainForm& f);
-
-// A picture's frame: the rectangles the painter last placed a form at, else its unit square
-// under its matrix.
-void PictureFrame(TMainForm& f, uint32_t i, double sc, int32_t H) {
-  ttext& o = f.texte[i];
-  const float M = f.apage->pagebox.x1, Mb = f.apage->pagebox.y1;
-  const bool form = o.bildnr >= 0 && static_cast<uint32_t>(o.bildnr) < f.bilder.Count() &&
-                    f.bilder[static_cast<uint32_t>(o.bildnr)].isform;
-  if (form) {
-    const TBild& b = f.bilder[static_cast<uint32_t>(o.bildnr)];
-    for (uint32_t k = 0; b.rres && k < b.rres->Count(); ++k) {
-      const TFormUseRect& r = (*b.rres)[k];
-      if (r.textnr == static_cast<int32_t>(i))
-        o.selectedhhrect = RectToTextmark2(TScreenRect{r.rect[0], r.rect[1], r.rect[2], r.rect[3]});
-    }
-  } else {
-    f.RenderBordersTextMark(o.selectedhhrect, o.matrix0, static_cast<float>(sc), M, Mb, H, 1.0f, 1.0f, 0.0f,
-                            o.matrix0.e, o.matrix0.f);
-  }
-}
 
 // A path's box in page units from the page box's corner, with a margin of 1 on an axis without
 // extent; false for a path that draws nothing.
@@ -102,45 +85,26 @@ void PaintBox1MouseUp(TMainForm& f, Qt::MouseButton button, Qt::KeyboardModifier
     f.inpolyline = false;
     return f.CreatePolyLine(13, false, QString());
   }
-  // The marker, line, arrow and free highlight annotations are made by the annotation tools'
-  // release, still to come: the gesture ends without one.
-  if (f.inmarker) {
-    f.inmarker = false;
-    f.brushcords.clear();
-    if (f.PaintBox1) RepaintPageView(f.PaintBox1);
-    return;
-  }
+  if (f.inmarker) return MarkerRelease(f, pc);
   if (f.inpencil) {
     f.inpencil = false;
     f.brushcords.emplace_back(pc.X, pc.Y);
     f.setcursor_(-3);
     return f.CreatePolyLine(16, false, QString());
   }
-  if (f.inlinestart || f.inarrowstart) {
-    f.inlinestart = f.inarrowstart = false;
-    if (f.PaintBox1) RepaintPageView(f.PaintBox1);
-    return;
-  }
-  if (f.infreehighlightstart) {
-    f.infreehighlightstart = false;
-    if (f.PaintBox1) RepaintPageView(f.PaintBox1);
-    return;
-  }
+  if (f.inlinestart || f.inarrowstart) return LineArrowRelease(f, pc);
+  if (f.infreehighlightstart) return FreeHighlightRelease(f, pc);
   if (f.inmoveselectedobjects) return CommitSelectionDrag(f, pc);
   if (f.ZeigerBtnchecked && (IsChecked(f.Zeiger1Btn) || checked("Selection1")) && f.inzeigerselect)
     return RubberBandSelect(f, pc);
-  if (f.textmarking) {
-    // Markup annotations from the marked text come with the annotation tools.
-    f.textmarking = false;
-    if (f.PaintBox1) RepaintPageView(f.PaintBox1);
-    return;
-  }
+  if (f.textmarking) return TextMarkupRelease(f, pc);
   if (f.TextAddBtnchecked && checked("TextFreetextedit1")) {
     f.texteditmarking = false;
     return;
   }
   if (f.draging == 1) return CommitAnnotDrag(f, pc);
   f.ziehen = false;
+  PlaceAnnotationByClick(f, pc);
 }
 
 namespace {

@@ -584,6 +584,9 @@ TEST(PointerPress, LeftClickRowsStartTheirGestures) {
   PageView v;
   ASSERT_TRUE(v.Open(Fixture()));
   for (const Case& c : cases) {
+    // The previous press ends under the Pointer: the annotation tools' release would place a record.
+    v.Tool("Zeiger1Btn");
+    v.Lift();
     v.Tool(c.tool);
     v.form.*c.flag = false;
     v.form.brushcords.clear();

@@ -47,7 +47,7 @@ TEST(RubberBandTests, RectanglesInAnyOrder) {
 }
 
 // Two runs, a filled square, a 10-wide line, a lone move that draws nothing, a clip.
-std::string Fixture() {
+std::string ReleaseFixture() {
   const std::string content =
       "BT /F1 20 Tf 72 700 Td (AAAA) Tj ET\n"
       "BT /F1 20 Tf 300 600 Td (BBBB) Tj ET\n"
@@ -65,7 +65,7 @@ std::string Fixture() {
 }
 
 struct View : testsupport::PageViewWindow {
-  bool Open() { return OpenChecked(Fixture(), "release.pdf"); }
+  bool Open() { return OpenChecked(ReleaseFixture(), "release.pdf"); }
   QPoint Pixel(double x, double y) const {
     return QPoint(static_cast<int>(std::lround(x * S())), form.pages[0].pixheight - static_cast<int>(std::lround(y * S())) - 1);
   }
