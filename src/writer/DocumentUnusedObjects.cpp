@@ -266,6 +266,14 @@ bool CollectPagesResourceNames(TDocument& d, std::unordered_set<std::string>& na
     return ok;
   };
 
+  auto scantext = [&](const std::u16string& text) {
+    if (text.empty()) return;
+    std::vector<uint8_t> bytes(text.size());
+    std::transform(text.begin(), text.end(), bytes.begin(), [](char16_t c) { return static_cast<uint8_t>(c & 0xFF); });
+    vellumor::CollectUsedResourceNames(bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)), names);
+  };
+  scantext(d.globalda);
+
   for (uint32_t p = 0; p < d.pages.Count(); ++p) {
     if (pacer.Due()) {
       Status(hooks, pagetext + TDocument::NumberText(p + 1));
@@ -324,6 +332,9 @@ bool CollectPagesResourceNames(TDocument& d, std::unordered_set<std::string>& na
             if (k.key == "/AP") complete = scanvalues(src.ValueDict(k), respos, 0) && complete;
       }
     }
+    // A field draws its value with the font its /DA names, from the form's /DR, which may be the
+    // very dictionary the page's fonts stand in.
+    for (uint32_t a = 0; page.annots && a < page.annots->Count(); ++a) scantext((*page.annots)[a].dastring);
     if (respos >= 0) dictsdone.insert(respos);
 
     // What cannot be read keeps every name its page's resources hold.
@@ -419,7 +430,9 @@ class TObjectWalk {
 
 }  // namespace
 
-bool MarkReachedObjects(TDocument& d, std::vector<bool>& reached, const TCleanupHooks& hooks) {
+namespace {
+
+bool WalkFromTrailer(TDocument& d, std::vector<bool>& reached, const TCleanupHooks& hooks) {
   TObjectWalk walk(d, reached);
   // The trailer, and the catalog and Info the document opened with (a repaired file's trailer
   // may name neither).
@@ -433,7 +446,13 @@ bool MarkReachedObjects(TDocument& d, std::vector<bool>& reached, const TCleanup
   if (d.infosetted) walk.ParseObject(d.infoobj, d.infogen);
   const bool drained = walk.Drain(hooks);
   Status(hooks, {});
-  if (!drained) return false;
+  return drained;
+}
+
+}  // namespace
+
+bool MarkReachedObjects(TDocument& d, std::vector<bool>& reached, const TCleanupHooks& hooks) {
+  if (!WalkFromTrailer(d, reached, hooks)) return false;
   for (uint32_t p = 0; p < d.pages.Count(); ++p) {
     const TPageRec& page = d.pages[p];
     if (page.deleted || page.obj <= 0 || page.obj >= d.aobs || !d.objs[static_cast<size_t>(page.obj)].inuse) continue;
@@ -447,6 +466,86 @@ bool MarkReachedObjects(TDocument& d, std::vector<bool>& reached, const TCleanup
 }
 
 namespace {
+
+// Takes out of the pass's store every object that nothing reached from the trailer names, as
+// the store will be written: what the save itself left behind (appearances it made anew in
+// place of the file's). lengthsdirect: the write gives every stream its /Length as a number, so
+// an object that only gave a stream its length goes too. The number of objects taken out.
+int32_t DropUnreachedRows(TRewritePass& pass, bool lengthsdirect) {
+  const auto count = static_cast<size_t>(std::max(pass.encaobs(), 0));
+  std::vector<bool> reached(count, false);
+  std::vector<size_t> todo;
+  auto reach = [&](int64_t n) {
+    if (n > 0 && static_cast<size_t>(n) < count && !reached[static_cast<size_t>(n)]) {
+      reached[static_cast<size_t>(n)] = true;
+      todo.push_back(static_cast<size_t>(n));
+    }
+  };
+  if (pass.encrootset) reach(pass.encrootnum);
+  if (pass.encinfoset) reach(pass.encinfonum);
+  while (!todo.empty()) {
+    const TEncObj& row = pass.encobjs[todo.back()];
+    todo.pop_back();
+    if (!row.inuse || row.data.empty()) continue;
+    const auto* data = reinterpret_cast<const uint8_t*>(row.data.data());
+    const auto end = static_cast<int32_t>(std::min<size_t>(row.data.size(), INT32_MAX));
+    TPdfLexer lex(data, 0, end);
+    for (int i = 0; i < 3; ++i) lex.Next();  // "n g obj"
+    int depth = 0;
+    TPdfLexToken t1{}, t2{}, t3{};  // the three tokens before the current one
+    for (TPdfLexToken t = lex.Next(); t.kind != TPdfLexToken::kEnd; t = lex.Next()) {
+      if (t.kind == TPdfLexToken::kKeyword && (lex.Text(t) == "stream" || lex.Text(t) == "endobj")) break;
+      if (t.kind == TPdfLexToken::kDictOpen || t.kind == TPdfLexToken::kArrayOpen) ++depth;
+      if (t.kind == TPdfLexToken::kDictClose || t.kind == TPdfLexToken::kArrayClose) --depth;
+      int32_t target = 0;
+      if (t.kind == TPdfLexToken::kKeyword && lex.Text(t) == "R" && t1.kind == TPdfLexToken::kNumber &&
+          t2.kind == TPdfLexToken::kNumber && TPdfFile::ParseInteger(lex.Text(t2), target)) {
+        const bool lengthvalue = lengthsdirect && depth == 1 && row.streamstart >= 0 &&
+                                 t3.kind == TPdfLexToken::kName && lex.Text(t3) == "/Length";
+        if (!lengthvalue) reach(target);
+      }
+      t3 = t2;
+      t2 = t1;
+      t1 = t;
+    }
+  }
+  int32_t dropped = 0;
+  pass.encobjs.ForEachStored([&](size_t n, TEncObj& row) {
+    if (n > 0 && n < count && row.inuse && !row.data.empty() && !reached[n]) {
+      row.inuse = false;
+      ++dropped;
+    }
+  });
+  return dropped;
+}
+
+// Rewrites the saved file without the objects nothing names. The number taken out of those
+// below sourcecount, the document's own (the save's own objects it wrote for nothing are no
+// removal to report); -1 when the file stays as written (nothing to do, or it cannot be read
+// back plainly).
+int32_t DropUnreachedFromFile(TDocument& d, const fs::path& target, int32_t sourcecount) {
+  TRewritePass pass;
+  if (pass.DecryptPDFFile(target) != 1 || !pass.encrootset) return -1;
+  // A protected file is never written back plain.
+  if (pass.securityValues().encrypted || !pass.lockedAttachments().streams.empty()) return -1;
+  std::vector<bool> before;
+  pass.encobjs.ForEachStored([&](size_t n, const TEncObj& row) {
+    if (before.size() <= n) before.resize(n + 1, false);
+    before[n] = row.inuse && !row.data.empty();
+  });
+  if (DropUnreachedRows(pass, false) == 0) return -1;
+  int32_t dropped = 0;
+  pass.encobjs.ForEachStored([&](size_t n, const TEncObj& row) {
+    if (n < before.size() && before[n] && !row.inuse && n < static_cast<size_t>(std::max(sourcecount, 0))) ++dropped;
+  });
+  TRewriteWriteOptions plain;
+  plain.pdfVersionIndex = d.pdfversionindex;
+  try {
+    return pass.WritePDFFile(target, plain) == 1 ? dropped : -1;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
 
 // Writes the document to target protected with the options given: the plain file into the
 // private temporary folder, then encrypted into the target. 1 when written; the document then
@@ -468,6 +567,7 @@ int32_t SaveProtected(TDocument& d, const fs::path& target, const TRewriteWriteO
     pass.callbacks.error = [&d](const std::u16string& m) { d.DocumentError(m); };
     result = 0;
     if (pass.DecryptPDFFile(temp) == 1) {
+      d.removedobjects += DropUnreachedRows(pass, true);
       try {
         result = pass.WritePDFFile(target, options) == 1 ? 1 : 0;
       } catch (const std::exception&) {
@@ -490,6 +590,7 @@ int32_t SaveProtected(TDocument& d, const fs::path& target, const TRewriteWriteO
 int32_t RemoveUnreached(TDocument& d, const fs::path& target, const TCleanupHooks& hooks,
                         const std::optional<TRewriteWriteOptions>& keep) {
   if (d.pages.Count() == 0 || !d.fi) return 0;
+  const int32_t sourcecount = d.aobs;
   std::vector<bool> reached;
   if (!MarkReachedObjects(d, reached, hooks)) return 0;
   d.parsed.clear();
@@ -499,19 +600,47 @@ int32_t RemoveUnreached(TDocument& d, const fs::path& target, const TCleanupHook
   reached = {};
   // Nothing reached would read as "no filter": number 0 stands in.
   if (d.parsed.empty()) d.parsed.insert(0);
+  // A protected document is written protected here too, so that the objects the protection
+  // leaves without a reference go as well.
+  std::optional<TRewriteWriteOptions> protect = keep;
+  if (!protect && !hooks.save && d.EncryptOnSave()) protect = d.EncryptedSaveOptions();
   const int32_t keptcopy = d.notrealsave;
   d.notrealsave = 0;
-  const int32_t saved = keep ? SaveProtected(d, target, *keep)
-                             : hooks.save ? hooks.save(target) : d.SaveDocumentTo(target, true);
+  const int32_t saved = protect ? SaveProtected(d, target, *protect)
+                                : hooks.save ? hooks.save(target) : d.SaveDocumentTo(target, true);
   d.notrealsave = keptcopy;
   d.parsed.clear();
   if (saved != 1) return 0;
-  const int32_t removed = d.removedobjects;
+  int32_t removed = d.removedobjects;
   // A protected result asks for its password again, as the opening did.
   d.headlesspasswordsused = 0;
   if (!d.openthePDFnow(target) || d.pages.Count() == 0) {
     d.DocumentError(TDocument::MessageText(5) + target.u16string());
     return 0;
+  }
+  // What the save itself left without a reference (the file's appearances of fields it drew
+  // anew) goes in a second pass over the written file; the walk of the result finds it cheaply.
+  // Encrypted embedded files kept as they are cannot be read back plainly and stay as written.
+  if (!protect && !d.lockedattachments.KeptOnSave()) {
+    std::vector<bool> again;
+    TCleanupHooks quiet;
+    quiet.stopped = [] { return false; };
+    bool unreached = false;
+    if (WalkFromTrailer(d, again, quiet))
+      d.objs.ForEachStored([&](size_t n, const TObjEntry& e) {
+        unreached = unreached || (n > 0 && n < again.size() && e.inuse && !again[n]);
+      });
+    if (unreached) {
+      const int32_t more = DropUnreachedFromFile(d, target, sourcecount);
+      if (more >= 0) {
+        removed += more;
+        d.headlesspasswordsused = 0;
+        if (!d.openthePDFnow(target) || d.pages.Count() == 0) {
+          d.DocumentError(TDocument::MessageText(5) + target.u16string());
+          return 0;
+        }
+      }
+    }
   }
   d.removedobjects = removed;
   return 1;
