@@ -266,8 +266,11 @@ bool CollectPagesResourceNames(TDocument& d, std::unordered_set<std::string>& na
     return ok;
   };
 
-  auto scantext = [&](const std::u16string& text) {
-    if (text.empty()) return;
+  // A /DA entry as read ("/DA(/F3 11 Tf 0 g)"): the operators inside its string.
+  auto scantext = [&](const std::u16string& entry) {
+    const size_t open = entry.find(u'('), close = entry.rfind(u')');
+    if (open == std::u16string::npos || close == std::u16string::npos || close <= open + 1) return;
+    const std::u16string_view text(entry.data() + open + 1, close - open - 1);
     std::vector<uint8_t> bytes(text.size());
     std::transform(text.begin(), text.end(), bytes.begin(), [](char16_t c) { return static_cast<uint8_t>(c & 0xFF); });
     vellumor::CollectUsedResourceNames(bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)), names);
@@ -430,9 +433,7 @@ class TObjectWalk {
 
 }  // namespace
 
-namespace {
-
-bool WalkFromTrailer(TDocument& d, std::vector<bool>& reached, const TCleanupHooks& hooks) {
+bool MarkReachedObjects(TDocument& d, std::vector<bool>& reached, const TCleanupHooks& hooks) {
   TObjectWalk walk(d, reached);
   // The trailer, and the catalog and Info the document opened with (a repaired file's trailer
   // may name neither).
@@ -446,13 +447,7 @@ bool WalkFromTrailer(TDocument& d, std::vector<bool>& reached, const TCleanupHoo
   if (d.infosetted) walk.ParseObject(d.infoobj, d.infogen);
   const bool drained = walk.Drain(hooks);
   Status(hooks, {});
-  return drained;
-}
-
-}  // namespace
-
-bool MarkReachedObjects(TDocument& d, std::vector<bool>& reached, const TCleanupHooks& hooks) {
-  if (!WalkFromTrailer(d, reached, hooks)) return false;
+  if (!drained) return false;
   for (uint32_t p = 0; p < d.pages.Count(); ++p) {
     const TPageRec& page = d.pages[p];
     if (page.deleted || page.obj <= 0 || page.obj >= d.aobs || !d.objs[static_cast<size_t>(page.obj)].inuse) continue;
@@ -468,10 +463,10 @@ bool MarkReachedObjects(TDocument& d, std::vector<bool>& reached, const TCleanup
 namespace {
 
 // Takes out of the pass's store every object that nothing reached from the trailer names, as
-// the store will be written: what the save itself left behind (appearances it made anew in
-// place of the file's). lengthsdirect: the write gives every stream its /Length as a number, so
-// an object that only gave a stream its length goes too. The number of objects taken out.
-int32_t DropUnreachedRows(TRewritePass& pass, bool lengthsdirect) {
+// the store will be written. lengthsdirect: the write gives every stream its /Length as a
+// number, so an object that only gave a stream its length goes. The number of objects taken
+// out below sourcecount (the save's own objects written for nothing are no removal to report).
+int32_t DropUnreachedRows(TRewritePass& pass, bool lengthsdirect, int32_t sourcecount) {
   const auto count = static_cast<size_t>(std::max(pass.encaobs(), 0));
   std::vector<bool> reached(count, false);
   std::vector<size_t> todo;
@@ -513,38 +508,10 @@ int32_t DropUnreachedRows(TRewritePass& pass, bool lengthsdirect) {
   pass.encobjs.ForEachStored([&](size_t n, TEncObj& row) {
     if (n > 0 && n < count && row.inuse && !row.data.empty() && !reached[n]) {
       row.inuse = false;
-      ++dropped;
+      if (n < static_cast<size_t>(std::max(sourcecount, 0))) ++dropped;
     }
   });
   return dropped;
-}
-
-// Rewrites the saved file without the objects nothing names. The number taken out of those
-// below sourcecount, the document's own (the save's own objects it wrote for nothing are no
-// removal to report); -1 when the file stays as written (nothing to do, or it cannot be read
-// back plainly).
-int32_t DropUnreachedFromFile(TDocument& d, const fs::path& target, int32_t sourcecount) {
-  TRewritePass pass;
-  if (pass.DecryptPDFFile(target) != 1 || !pass.encrootset) return -1;
-  // A protected file is never written back plain.
-  if (pass.securityValues().encrypted || !pass.lockedAttachments().streams.empty()) return -1;
-  std::vector<bool> before;
-  pass.encobjs.ForEachStored([&](size_t n, const TEncObj& row) {
-    if (before.size() <= n) before.resize(n + 1, false);
-    before[n] = row.inuse && !row.data.empty();
-  });
-  if (DropUnreachedRows(pass, false) == 0) return -1;
-  int32_t dropped = 0;
-  pass.encobjs.ForEachStored([&](size_t n, const TEncObj& row) {
-    if (n < before.size() && before[n] && !row.inuse && n < static_cast<size_t>(std::max(sourcecount, 0))) ++dropped;
-  });
-  TRewriteWriteOptions plain;
-  plain.pdfVersionIndex = d.pdfversionindex;
-  try {
-    return pass.WritePDFFile(target, plain) == 1 ? dropped : -1;
-  } catch (const std::exception&) {
-    return -1;
-  }
 }
 
 // Writes the document to target protected with the options given: the plain file into the
@@ -567,7 +534,7 @@ int32_t SaveProtected(TDocument& d, const fs::path& target, const TRewriteWriteO
     pass.callbacks.error = [&d](const std::u16string& m) { d.DocumentError(m); };
     result = 0;
     if (pass.DecryptPDFFile(temp) == 1) {
-      d.removedobjects += DropUnreachedRows(pass, true);
+      d.removedobjects += DropUnreachedRows(pass, true, d.aobs);
       try {
         result = pass.WritePDFFile(target, options) == 1 ? 1 : 0;
       } catch (const std::exception&) {
@@ -590,7 +557,6 @@ int32_t SaveProtected(TDocument& d, const fs::path& target, const TRewriteWriteO
 int32_t RemoveUnreached(TDocument& d, const fs::path& target, const TCleanupHooks& hooks,
                         const std::optional<TRewriteWriteOptions>& keep) {
   if (d.pages.Count() == 0 || !d.fi) return 0;
-  const int32_t sourcecount = d.aobs;
   std::vector<bool> reached;
   if (!MarkReachedObjects(d, reached, hooks)) return 0;
   d.parsed.clear();
@@ -611,36 +577,12 @@ int32_t RemoveUnreached(TDocument& d, const fs::path& target, const TCleanupHook
   d.notrealsave = keptcopy;
   d.parsed.clear();
   if (saved != 1) return 0;
-  int32_t removed = d.removedobjects;
+  const int32_t removed = d.removedobjects;
   // A protected result asks for its password again, as the opening did.
   d.headlesspasswordsused = 0;
   if (!d.openthePDFnow(target) || d.pages.Count() == 0) {
     d.DocumentError(TDocument::MessageText(5) + target.u16string());
     return 0;
-  }
-  // What the save itself left without a reference (the file's appearances of fields it drew
-  // anew) goes in a second pass over the written file; the walk of the result finds it cheaply.
-  // Encrypted embedded files kept as they are cannot be read back plainly and stay as written.
-  if (!protect && !d.lockedattachments.KeptOnSave()) {
-    std::vector<bool> again;
-    TCleanupHooks quiet;
-    quiet.stopped = [] { return false; };
-    bool unreached = false;
-    if (WalkFromTrailer(d, again, quiet))
-      d.objs.ForEachStored([&](size_t n, const TObjEntry& e) {
-        unreached = unreached || (n > 0 && n < again.size() && e.inuse && !again[n]);
-      });
-    if (unreached) {
-      const int32_t more = DropUnreachedFromFile(d, target, sourcecount);
-      if (more >= 0) {
-        removed += more;
-        d.headlesspasswordsused = 0;
-        if (!d.openthePDFnow(target) || d.pages.Count() == 0) {
-          d.DocumentError(TDocument::MessageText(5) + target.u16string());
-          return 0;
-        }
-      }
-    }
   }
   d.removedobjects = removed;
   return 1;

@@ -55,18 +55,18 @@ def unreferenced_objects(path):
     every save of ours writes whether a form names them or not."""
     data = pathlib.Path(path).read_bytes()
     bodies = {}
-    for m in re.finditer(rb"(?:^|[\r\n])(\d+) \d+ obj\b(.*?)endobj", data, re.S):
+    for m in re.finditer(rb"(?:^|[\r\n])(\d+)\s+\d+\s+obj\b(.*?)endobj", data, re.S):
         # Stream data starts after the dictionary's ">>": the word inside damaged bytes is none.
         bodies[int(m.group(1))] = re.split(rb">>\s*stream\b", m.group(2), 1)[0]
     start = data.rfind(b"trailer")
-    todo = [int(x) for x in re.findall(rb"(\d+) \d+ R\b", data[start:])] if start >= 0 else []
+    todo = [int(x) for x in re.findall(rb"(\d+)\s+\d+\s+R\b", data[start:])] if start >= 0 else []
     seen = set()
     while todo:
         n = todo.pop()
         if n in seen or n not in bodies:
             continue
         seen.add(n)
-        todo += [int(x) for x in re.findall(rb"(\d+) \d+ R\b", bodies[n])]
+        todo += [int(x) for x in re.findall(rb"(\d+)\s+\d+\s+R\b", bodies[n])]
     return sorted(n for n in set(bodies) - seen if not re.search(rb"/Name /(?:Helv|ZaDb)\b", bodies[n]))
 
 

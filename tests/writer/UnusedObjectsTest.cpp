@@ -133,6 +133,33 @@ TEST(UnusedResources, NamesThePagesAndWhatDrawsWithTheirResourcesUseAreKept) {
   }
 }
 
+// A field's /DA names its font in the form's /DR; when that is the very dictionary the page's
+// fonts stand in, the name stays though no page content uses it (a viewer that draws the field
+// anew would find no font).
+TEST(UnusedResources, FontOfAFieldsDefaultAppearanceStaysInASharedDictionary) {
+  TRun r;
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /DR << /Font 4 0 R >> /NeedAppearances true >> >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font 4 0 R >> /Contents 7 0 R "
+        "/Annots [5 0 R] >>");
+  d.Add("<< /F1 8 0 R /F2 9 0 R /F3 10 0 R >>");
+  d.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) /DA (/F2 9 Tf 0 g) /Rect [10 10 100 30] "
+        "/P 3 0 R /AP << /N 6 0 R >> >>");
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 90 20] /Resources << /Font << /G2 9 0 R >> >>",
+                        "/Tx BMC BT /G2 9 Tf 2 5 Td (Alice) Tj ET EMC"));
+  d.Add(minipdf::Stream("", "BT /F1 12 Tf 10 100 Td (a) Tj ET"));
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  ASSERT_TRUE(r.Open(d.Build()));
+  ASSERT_EQ(ReduceFileSizeTo(r.doc, r.out), 1);
+  ASSERT_EQ(QpdfCheck(r.out), 0);
+  const std::string written = ReadText(r.out);
+  EXPECT_NE(written.find("/F2 9 0 R"), std::string::npos);
+  EXPECT_EQ(written.find("/Courier"), std::string::npos) << "a font nothing names stays";
+}
+
 TEST(UnusedObjects, WalkKeepsWhatTheTrailerReachesOnceAndDropsTheRest) {
   TRun r;
   minipdf::Document d;
@@ -306,10 +333,10 @@ TEST(UnusedObjectsQpdf, AttachmentsEncryptedOnTheirOwnStayEncryptedInEverySave) 
   }
 }
 
-// What a save leaves without a reference goes too: the objects that held the lengths of a
-// protected file's streams (the protected copy writes them as numbers), and the appearances of
-// form fields the save draws anew. qpdf, which writes only what is reached, keeps every object.
-TEST(UnusedObjectsQpdf, NothingIsLeftThatTheResultDoesNotReach) {
+// What the protected copy leaves without a reference goes too: the objects that held the lengths
+// of a protected file's streams, which it writes as numbers. qpdf, which writes only what is
+// reached, keeps every object.
+TEST(UnusedObjectsQpdf, NothingIsLeftThatAProtectedResultDoesNotReach) {
   if (!testsupport::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   const struct {
     const char* file;
@@ -317,7 +344,6 @@ TEST(UnusedObjectsQpdf, NothingIsLeftThatTheResultDoesNotReach) {
   } cases[] = {
       {"qpdf/enc-R2,V1,U=view,O=master.pdf", "master"},
       {"qpdf/enc-R3,V2.pdf", ""},
-      {"qpdf/issue-149.pdf", ""},  // objects of generation 1
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
