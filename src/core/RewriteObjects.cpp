@@ -154,13 +154,19 @@ void TRewritePass::CopyObject(int32_t number) {
       std::string cryptName;
       bool decryptThis = decryptStreams;
       security::TEncryptionParams streamParams = params_;
+      // A stream that stays encrypted keeps the filter that says so.
+      std::string withfilter;
+      if (attachmentsLocked_) withfilter = out;
       if (TakeCryptFilter(out, cryptName) || (type == "/EmbeddedFile" && !effName_.empty())) {
         if (cryptName.empty()) cryptName = effName_;
         auto it = cryptMethods_.find(cryptName);
         const std::string method = it == cryptMethods_.end() ? "/None" : it->second;
         decryptThis = encencrypted && !fileKey_.empty() && number != encryptObj_ && method != "/None";
         streamParams.streamsUseAes = method == "/AESV2" || method == "/AESV3";
-        if (attachmentsLocked_ && cryptName == effName_ && method != "/None") locked_.streams[number] = row.gen;
+        if (attachmentsLocked_ && cryptName == effName_ && method != "/None") {
+          locked_.streams[number] = row.gen;
+          out = std::move(withfilter);
+        }
       }
       const size_t pos = out.size();
       out.append(reinterpret_cast<const char*>(encfi + dataStart), static_cast<size_t>(length));

@@ -87,7 +87,11 @@ struct TRewriteSecurity {
 struct TLockedAttachments {
   security::TEncryptionParams params;  // streamsUseAes as the /EFF filter's method says
   std::unordered_map<int32_t, int32_t> streams;  // object number -> generation
+  // The encryption dictionary as the file wrote it, when it names no other object: a save copies
+  // the locked streams as they are and writes this again, so they keep their protection.
+  std::string encryptdict;
   bool Locked(int32_t obj) const { return streams.count(obj) != 0; }
+  bool KeptOnSave() const { return !streams.empty() && !encryptdict.empty(); }
 };
 
 // What WritePDFFile writes: the security settings and the header version.

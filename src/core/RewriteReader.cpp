@@ -740,13 +740,31 @@ bool TRewritePass::RunSecurityHandler(const TPasswordProvider& passwords) {
   params_ = {};
   params_.id = std::move(id);
   std::vector<TEncDictEntry> dict;
+  int32_t dictFrom = -1;
   if (encryptObj_ >= 0) {
-    if (SeekEncObject(encryptObj_)) ReadEncDict(dict);
+    if (SeekEncObject(encryptObj_)) {
+      dictFrom = encfpos;
+      ReadEncDict(dict);
+    }
   } else if (encryptDirectPos_ >= 0) {
     SetEncPos(encryptDirectPos_);
+    dictFrom = encfpos;
     ReadEncDict(dict);
   }
   if (encfailed) return false;
+  // The dictionary's bytes, for a document whose embedded files alone stay encrypted; only when
+  // it names no other object, so that it stands on its own in another file.
+  std::string dictText;
+  if (dictFrom >= 0 && encfpos > dictFrom && encfpos <= encflen) {
+    bool direct = true;
+    for (const TEncDictEntry& e : dict)
+      for (const std::string& t : e.tokens) direct = direct && t != "R";
+    if (direct) {
+      dictText.assign(reinterpret_cast<const char*>(encfi + dictFrom), static_cast<size_t>(encfpos - dictFrom));
+      const size_t open = dictText.find("<<");
+      dictText = open == std::string::npos ? std::string() : dictText.substr(open);
+    }
+  }
 
   bool hasLength = false;
   int64_t lengthBits = 0;
@@ -848,6 +866,7 @@ bool TRewritePass::RunSecurityHandler(const TPasswordProvider& passwords) {
                       event != authEvents_.end() && event->second == "/EFOpen";
     if (attachmentsOnly) {
       locked_.params = params_;
+      locked_.encryptdict = std::move(dictText);
       locked_.params.streamsUseAes = method->second == "/AESV2" || method->second == "/AESV3";
     }
   }

@@ -365,6 +365,8 @@ void TDocument::LoadNamedStream(TNamedStream& entry, const security::Bytes* file
   if (entry.filterspresent) {
     for (size_t i = next; i < entry.filters.size(); ++i) {
       const std::string& f = entry.filters[i];
+      // The crypt filter of a locked file: undone above with the key.
+      if (f == "/Crypt") continue;
       if (!DecodeByteFilter(buf, FilterKindOf(f, kByteFilters))) {
         // Not supported: the entry keeps its name and references, but no data.
         AddToStatusMemo(MessageText(10) + WidenBytes(f));

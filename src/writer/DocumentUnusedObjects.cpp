@@ -266,6 +266,17 @@ bool CollectPagesResourceNames(TDocument& d, std::unordered_set<std::string>& na
     return ok;
   };
 
+  // A /DA entry as read ("/DA(/F3 11 Tf 0 g)"): the operators inside its string.
+  auto scantext = [&](const std::u16string& entry) {
+    const size_t open = entry.find(u'('), close = entry.rfind(u')');
+    if (open == std::u16string::npos || close == std::u16string::npos || close <= open + 1) return;
+    const std::u16string_view text(entry.data() + open + 1, close - open - 1);
+    std::vector<uint8_t> bytes(text.size());
+    std::transform(text.begin(), text.end(), bytes.begin(), [](char16_t c) { return static_cast<uint8_t>(c & 0xFF); });
+    vellumor::CollectUsedResourceNames(bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)), names);
+  };
+  scantext(d.globalda);
+
   for (uint32_t p = 0; p < d.pages.Count(); ++p) {
     if (pacer.Due()) {
       Status(hooks, pagetext + TDocument::NumberText(p + 1));
@@ -324,6 +335,9 @@ bool CollectPagesResourceNames(TDocument& d, std::unordered_set<std::string>& na
             if (k.key == "/AP") complete = scanvalues(src.ValueDict(k), respos, 0) && complete;
       }
     }
+    // A field draws its value with the font its /DA names, from the form's /DR, which may be the
+    // very dictionary the page's fonts stand in.
+    for (uint32_t a = 0; page.annots && a < page.annots->Count(); ++a) scantext((*page.annots)[a].dastring);
     if (respos >= 0) dictsdone.insert(respos);
 
     // What cannot be read keeps every name its page's resources hold.
@@ -448,6 +462,58 @@ bool MarkReachedObjects(TDocument& d, std::vector<bool>& reached, const TCleanup
 
 namespace {
 
+// Takes out of the pass's store every object that nothing reached from the trailer names, as
+// the store will be written. lengthsdirect: the write gives every stream its /Length as a
+// number, so an object that only gave a stream its length goes. The number of objects taken
+// out below sourcecount (the save's own objects written for nothing are no removal to report).
+int32_t DropUnreachedRows(TRewritePass& pass, bool lengthsdirect, int32_t sourcecount) {
+  const auto count = static_cast<size_t>(std::max(pass.encaobs(), 0));
+  std::vector<bool> reached(count, false);
+  std::vector<size_t> todo;
+  auto reach = [&](int64_t n) {
+    if (n > 0 && static_cast<size_t>(n) < count && !reached[static_cast<size_t>(n)]) {
+      reached[static_cast<size_t>(n)] = true;
+      todo.push_back(static_cast<size_t>(n));
+    }
+  };
+  if (pass.encrootset) reach(pass.encrootnum);
+  if (pass.encinfoset) reach(pass.encinfonum);
+  while (!todo.empty()) {
+    const TEncObj& row = pass.encobjs[todo.back()];
+    todo.pop_back();
+    if (!row.inuse || row.data.empty()) continue;
+    const auto* data = reinterpret_cast<const uint8_t*>(row.data.data());
+    const auto end = static_cast<int32_t>(std::min<size_t>(row.data.size(), INT32_MAX));
+    TPdfLexer lex(data, 0, end);
+    for (int i = 0; i < 3; ++i) lex.Next();  // "n g obj"
+    int depth = 0;
+    TPdfLexToken t1{}, t2{}, t3{};  // the three tokens before the current one
+    for (TPdfLexToken t = lex.Next(); t.kind != TPdfLexToken::kEnd; t = lex.Next()) {
+      if (t.kind == TPdfLexToken::kKeyword && (lex.Text(t) == "stream" || lex.Text(t) == "endobj")) break;
+      if (t.kind == TPdfLexToken::kDictOpen || t.kind == TPdfLexToken::kArrayOpen) ++depth;
+      if (t.kind == TPdfLexToken::kDictClose || t.kind == TPdfLexToken::kArrayClose) --depth;
+      int32_t target = 0;
+      if (t.kind == TPdfLexToken::kKeyword && lex.Text(t) == "R" && t1.kind == TPdfLexToken::kNumber &&
+          t2.kind == TPdfLexToken::kNumber && TPdfFile::ParseInteger(lex.Text(t2), target)) {
+        const bool lengthvalue = lengthsdirect && depth == 1 && row.streamstart >= 0 &&
+                                 t3.kind == TPdfLexToken::kName && lex.Text(t3) == "/Length";
+        if (!lengthvalue) reach(target);
+      }
+      t3 = t2;
+      t2 = t1;
+      t1 = t;
+    }
+  }
+  int32_t dropped = 0;
+  pass.encobjs.ForEachStored([&](size_t n, TEncObj& row) {
+    if (n > 0 && n < count && row.inuse && !row.data.empty() && !reached[n]) {
+      row.inuse = false;
+      if (n < static_cast<size_t>(std::max(sourcecount, 0))) ++dropped;
+    }
+  });
+  return dropped;
+}
+
 // Writes the document to target protected with the options given: the plain file into the
 // private temporary folder, then encrypted into the target. 1 when written; the document then
 // carries the target's name, saved.
@@ -468,6 +534,7 @@ int32_t SaveProtected(TDocument& d, const fs::path& target, const TRewriteWriteO
     pass.callbacks.error = [&d](const std::u16string& m) { d.DocumentError(m); };
     result = 0;
     if (pass.DecryptPDFFile(temp) == 1) {
+      d.removedobjects += DropUnreachedRows(pass, true, d.aobs);
       try {
         result = pass.WritePDFFile(target, options) == 1 ? 1 : 0;
       } catch (const std::exception&) {
@@ -499,10 +566,14 @@ int32_t RemoveUnreached(TDocument& d, const fs::path& target, const TCleanupHook
   reached = {};
   // Nothing reached would read as "no filter": number 0 stands in.
   if (d.parsed.empty()) d.parsed.insert(0);
+  // A protected document is written protected here too, so that the objects the protection
+  // leaves without a reference go as well.
+  std::optional<TRewriteWriteOptions> protect = keep;
+  if (!protect && !hooks.save && d.EncryptOnSave()) protect = d.EncryptedSaveOptions();
   const int32_t keptcopy = d.notrealsave;
   d.notrealsave = 0;
-  const int32_t saved = keep ? SaveProtected(d, target, *keep)
-                             : hooks.save ? hooks.save(target) : d.SaveDocumentTo(target, true);
+  const int32_t saved = protect ? SaveProtected(d, target, *protect)
+                                : hooks.save ? hooks.save(target) : d.SaveDocumentTo(target, true);
   d.notrealsave = keptcopy;
   d.parsed.clear();
   if (saved != 1) return 0;

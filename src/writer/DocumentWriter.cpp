@@ -47,6 +47,15 @@ class TOptionsReset {
 
 std::u16string WidenWriter(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// Embedded files copied with their encrypted bytes keep the encryption dictionary and the
+// identifier their key was made with.
+bool KeptAttachmentEncryption(const TDocument& d, const TPdfWriter& w) {
+  if (!d.lockedattachments.KeptOnSave()) return false;
+  for (const auto& [obj, gen] : d.lockedattachments.streams)
+    if (w.written.count(obj)) return true;
+  return false;
+}
+
 }  // namespace
 
 int32_t TDocument::SavePDFNEW(const fs::path& fn) {
@@ -148,6 +157,15 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
     w.out.Abort();
     return fail(w.abortmessage);
   }
+  // The encryption dictionary, under the number after all others (the trailer names it).
+  if (KeptAttachmentEncryption(*this, w)) {
+    int32_t n = std::max(w.extraobjnr, w.lastobjnr);
+    for (const TXrefEntry& e : w.xrefentries) n = std::max(n, e.obj);
+    w.extraobjnr = ++n;
+    w.StartObject(n, 0);
+    w.WritePDFLine(lockedattachments.encryptdict);
+    w.WritePDFLine("endobj");
+  }
   if (!rootsetted || !w.written.count(rootobj)) {
     w.out.Abort();
     return fail(MessageText(5) + fn.u16string() + u" (the document catalog could not be written)");
@@ -202,10 +220,18 @@ void TDocument::WriteTrailer(TPdfWriter& w) {
   w.WritePDFLine("/Root " + std::to_string(rootobj) + " " + std::to_string(rootgen) + " R");
   std::string id;
   static const char hex[] = "0123456789ABCDEF";
-  for (int i = 0; i < 17; ++i) {
-    const uint32_t b = RandomBelow(256);
-    id += hex[b >> 4];
-    id += hex[b & 15];
+  if (KeptAttachmentEncryption(*this, w)) {
+    w.WritePDFLine("/Encrypt " + std::to_string(w.extraobjnr) + " 0 R");
+    for (const uint8_t b : lockedattachments.params.id) {
+      id += hex[b >> 4];
+      id += hex[b & 15];
+    }
+  } else {
+    for (int i = 0; i < 17; ++i) {
+      const uint32_t b = RandomBelow(256);
+      id += hex[b >> 4];
+      id += hex[b & 15];
+    }
   }
   w.WritePDFLine("/ID [ <" + id + "><" + id + "> ]");
   w.WritePDFLine(">>");

@@ -26,9 +26,10 @@ void TDocument::MarkDocumentObjectsNotToCopy(const TPdfWriter& w, std::unordered
   if (!plan.newmetadata && plan.metadataobj > 0) donotcopy.insert(plan.metadataobj);
   if (!plan.newnames && plan.namesobj > 0) donotcopy.insert(plan.namesobj);
   if (!plan.newoutline && plan.outlineobj > 0) donotcopy.insert(plan.outlineobj);
-  // Streams that stay encrypted are never copied as if they were data; decrypted ones are
-  // written anew under their numbers.
-  for (const auto& [obj, gen] : lockedattachments.streams) donotcopy.insert(obj);
+  // Streams that stay encrypted are copied only together with their encryption dictionary, never
+  // as if they were data; decrypted ones are written anew under their numbers.
+  if (!lockedattachments.KeptOnSave())
+    for (const auto& [obj, gen] : lockedattachments.streams) donotcopy.insert(obj);
 }
 
 void TDocument::AddDocumentObjectCandidates(const TPdfWriter& w, std::unordered_set<int32_t>& candidates) {

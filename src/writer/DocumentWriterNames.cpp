@@ -125,10 +125,14 @@ void TDocument::NumberNameTrees(TPdfWriter& w) {
   plan.leftout.clear();
   plan.namesend = w.lastobjnr;
 
-  // Embedded files the source encrypted on their own: decrypted now, after one prompt, or left
+  // Embedded files the source encrypted on their own: copied as they are with the encryption
+  // dictionary, so they keep their protection; else decrypted now, after one prompt, or left
   // out when the user saves without them.
+  // A file added since has no encrypted bytes to copy: then all are written decrypted.
+  for (uint32_t i = 0; i < EmbeddedFiles.Count(); ++i)
+    if (EmbeddedFiles[i].added && !EmbeddedFiles[i].deleted) lockedattachments.encryptdict.clear();
   std::vector<TNamedStream*> locked;
-  for (uint32_t i = 0; i < EmbeddedFiles.Count(); ++i) {
+  for (uint32_t i = 0; !lockedattachments.KeptOnSave() && i < EmbeddedFiles.Count(); ++i) {
     TNamedStream& e = EmbeddedFiles[i];
     if (!e.deleted && e.locked && !e.datapresent) locked.push_back(&e);
   }
@@ -138,7 +142,7 @@ void TDocument::NumberNameTrees(TPdfWriter& w) {
       return;
     }
   }
-  for (uint32_t i = 0; i < EmbeddedFiles.Count(); ++i) {
+  for (uint32_t i = 0; !lockedattachments.KeptOnSave() && i < EmbeddedFiles.Count(); ++i) {
     const TNamedStream& e = EmbeddedFiles[i];
     if (e.added || !e.streamknown || !lockedattachments.Locked(e.streamobj) || e.deleted) continue;
     if (e.datapresent)

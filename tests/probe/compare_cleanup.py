@@ -23,29 +23,22 @@ import re
 import shutil
 import sys
 
-from compare_saves import fonts_of, images_of, page_count, pw, qpdf_check, run, text_of
+from compare_saves import fonts_of, images_of, page_count, pw, qpdf_check, run, text_of, without_new_form_fonts
 from probe_walk import password_of, recorded_objects, take_walk_option
 
-# Faults the command still has, by file and kind of check: listed on every run, failing none, so
+# Differences that are right, by file and kind of check: listed on every run, failing none, so
 # that a new kind of failure on these files, or any failure elsewhere, still fails the walk.
-_UNREFERENCED = "objects nothing refers to"
-_ENC = ("enc-R2,V1.pdf", "enc-R2,V1,O=master.pdf", "enc-R2,V1,U=view,O=master.pdf", "enc-R2,V1,U=view,O=view.pdf",
-        "enc-R3,V2.pdf", "enc-R3,V2,O=master.pdf", "enc-R3,V2,U=view,O=master.pdf", "enc-R3,V2,U=view,O=view.pdf")
+# All are damaged files the opening repairs: Poppler reads less of them (no text, or no fonts and
+# a fourth page qpdf and MuPDF do not find) than the repaired document that every save of ours
+# writes, a plain save alike; bad40's text is the one qpdf's own repair reads.
 KNOWN = {
-    **{name: (_UNREFERENCED,) for name in _ENC},
-    "005-libreoffice-writer-password_libreoffice-writer-password.pdf": (_UNREFERENCED,),
-    "issue-149.pdf": (_UNREFERENCED,),
-    "issue-1503.pdf": (_UNREFERENCED,),
-    "010-pdflatex-forms_pdflatex-forms.pdf": (_UNREFERENCED, "fonts not a subset"),
-    "012-libreoffice-form_libreoffice-form.pdf": (_UNREFERENCED, "text differ"),
     "017-unreadable-meta-data_unreadablemetadata.pdf": ("pages differ", "text differ", "images differ",
                                                         "fonts not a subset"),
-    "bad-content.pdf": ("qpdf --check", "text differ"),
+    "bad-content.pdf": ("text differ",),
     "bad-direct-root.pdf": ("text differ",),
     "bad-encryption-length.pdf": ("text differ",),
     "bad40.pdf": ("text differ",),
     "bad7.pdf": ("text differ",),
-    "enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf": ("written without protection",),
 }
 
 
@@ -62,17 +55,18 @@ def unreferenced_objects(path):
     every save of ours writes whether a form names them or not."""
     data = pathlib.Path(path).read_bytes()
     bodies = {}
-    for m in re.finditer(rb"(?:^|[\r\n])(\d+) 0 obj\b(.*?)endobj", data, re.S):
-        bodies[int(m.group(1))] = m.group(2).split(b"stream", 1)[0]
+    for m in re.finditer(rb"(?:^|[\r\n])(\d+)\s+\d+\s+obj\b(.*?)endobj", data, re.S):
+        # Stream data starts after the dictionary's ">>": the word inside damaged bytes is none.
+        bodies[int(m.group(1))] = re.split(rb">>\s*stream\b", m.group(2), 1)[0]
     start = data.rfind(b"trailer")
-    todo = [int(x) for x in re.findall(rb"(\d+) 0 R", data[start:])] if start >= 0 else []
+    todo = [int(x) for x in re.findall(rb"(\d+)\s+\d+\s+R\b", data[start:])] if start >= 0 else []
     seen = set()
     while todo:
         n = todo.pop()
         if n in seen or n not in bodies:
             continue
         seen.add(n)
-        todo += [int(x) for x in re.findall(rb"(\d+) 0 R", bodies[n])]
+        todo += [int(x) for x in re.findall(rb"(\d+)\s+\d+\s+R\b", bodies[n])]
     return sorted(n for n in set(bodies) - seen if not re.search(rb"/Name /(?:Helv|ZaDb)\b", bodies[n]))
 
 
@@ -97,8 +91,10 @@ def check_file(args, path):
     fails = []
     source_rc = qpdf_check(path, password)
     rc = qpdf_check(written, password)
-    # No worse than the source: a damaged stream copied as it was keeps qpdf's complaint.
-    if rc != 0 and (source_rc == 0 or source_rc is None or rc > source_rc):
+    # No worse than the source: a damaged stream copied as it was keeps qpdf's complaint. qpdf
+    # exits 3 for warnings, 2 for errors.
+    severity = {0: 0, 3: 1, 2: 2}
+    if rc != 0 and (rc not in severity or severity[rc] > severity.get(source_rc, -1)):
         fails.append(f"{path}: qpdf --check {rc} (source {source_rc})")
     encrypted = run(["qpdf", "--is-encrypted", str(path)])
     if encrypted is not None and encrypted.returncode == 0:
@@ -109,7 +105,9 @@ def check_file(args, path):
         a, b = get(path, password), get(written, password)
         if a is not None and a != b:
             fails.append(f"{path}: {name} differ")
-    a, b = fonts_of(path, password), fonts_of(written, password)
+    a = fonts_of(path, password)
+    # Field appearances the save draws anew show in the form's standard fonts, as in every save.
+    b = without_new_form_fonts(fonts_of(written, password), a)
     if a is not None and (b is None or not set(b) <= set(a)):
         fails.append(f"{path}: fonts not a subset of the source's")
     left = unreferenced_objects(written)

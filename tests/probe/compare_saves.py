@@ -248,8 +248,8 @@ def check_file(args, index, path, r):
     source_encrypted = run(["qpdf", "--is-encrypted", str(path)], source=path).returncode == 0
     attachments_only = False
     if source_encrypted:
-        # Only embedded files encrypted (streams and strings in the clear): the save writes them
-        # decrypted, after their password, into a plain file.
+        # Only embedded files encrypted (streams and strings in the clear): the save copies them
+        # as they are, with the encryption dictionary.
         shown = run(["qpdf", "--show-encryption"] + pw(password) + [str(path)], source=path)
         if shown is not None and re.search(r"^stream encryption method: none$", shown.stdout, re.M) and \
                 re.search(r"^string encryption method: none$", shown.stdout, re.M):
@@ -278,7 +278,7 @@ def check_file(args, index, path, r):
         severity = {0: 0, 3: 1, 2: 2}
         if status not in severity or severity[status] > severity.get(source_check, 2):
             failures.append(f"{tag}: qpdf --check exit {status} (source {source_check})")
-        if source_encrypted and run(["qpdf", "--is-encrypted", str(out)]).returncode != 0:
+        if (source_encrypted or attachments_only) and run(["qpdf", "--is-encrypted", str(out)]).returncode != 0:
             failures.append(f"{tag}: the source is encrypted, the output is not")
         refs = references(out, password)
         if refs is not None and source_refs is not None:

@@ -263,45 +263,20 @@ TEST(NameTrees, AttachmentsEncryptedOnTheirOwn) {
   const auto expected = Detached(plain, dir.path());
   ASSERT_EQ(expected.size(), 2u);
 
-  {
-    SCOPED_TRACE("password given");
+  // Copied with their encrypted bytes and the encryption dictionary: no password is asked, and
+  // the password gives the same files back.
+  for (const bool documentsave : {false, true}) {
+    SCOPED_TRACE(documentsave ? "the document's own save" : "the writer");
     SavedObjects s;
-    s.doc.headlesspasswords = {u"attachment"};
-    ASSERT_TRUE(s.OpenFile(source));
-    ASSERT_TRUE(s.Save()) << testsupport::ShowUtf16(s.doc.saveerror);
-    EXPECT_EQ(Detached(s.out, s.dir.path()), expected);
-  }
-  {
-    // Only the attachments were encrypted: the document's own save writes them decrypted.
-    SCOPED_TRACE("password given, the document's own save");
-    SavedObjects s;
-    s.doc.headlesspasswords = {u"attachment", u"attachment"};
     ASSERT_TRUE(s.OpenFile(source));
     s.out = s.dir / "out.pdf";
-    ASSERT_EQ(s.doc.SaveDocumentTo(s.out, false), 1) << testsupport::ShowUtf16(s.doc.saveerror);
-    EXPECT_EQ(testsupport::Run({"qpdf", "--check", s.out.string()}).status, 0);
-    EXPECT_EQ(Detached(s.out, s.dir.path()), expected);
-  }
-  {
-    SCOPED_TRACE("no password: headless, the save is refused");
-    SavedObjects s;
-    ASSERT_TRUE(s.OpenFile(source));
-    if (s.doc.EmbeddedFiles.Count() == 0 || !s.doc.EmbeddedFiles[0].locked) GTEST_SKIP() << "opened unlocked";
-    EXPECT_FALSE(s.Save());
-    EXPECT_FALSE(fs::exists(s.out));
-    EXPECT_EQ(s.doc.savewithoutasked, 1);
-    EXPECT_FALSE(s.doc.saveerror.empty()) << "the save says why";
-  }
-  {
-    SCOPED_TRACE("no password: saved without them");
-    SavedObjects s;
-    s.doc.savewithout = true;
-    ASSERT_TRUE(s.OpenFile(source));
-    ASSERT_TRUE(s.Save());
-    EXPECT_TRUE(Detached(s.out, s.dir.path()).empty());
-    // None of the encrypted bytes went into the file as data.
-    const std::string json = QpdfJson(s.out);
-    EXPECT_EQ(json.find("/EmbeddedFile\""), std::string::npos);
+    ASSERT_EQ(documentsave ? s.doc.SaveDocumentTo(s.out, false) : s.doc.SavePDFNEW(s.out), 1)
+        << testsupport::ShowUtf16(s.doc.saveerror);
+    EXPECT_EQ(s.doc.savewithoutasked, 0);
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", "--password=attachment", s.out.string()}).status, 0);
+    const fs::path decrypted = s.dir / "decrypted.pdf";
+    ASSERT_EQ(testsupport::Run({"qpdf", "--password=attachment", "--decrypt", s.out.string(), decrypted.string()}).status, 0);
+    EXPECT_EQ(Detached(decrypted, s.dir.path()), expected);
   }
 }
 

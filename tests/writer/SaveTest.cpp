@@ -502,15 +502,15 @@ TEST(SaveQpdf, ProtectedFileIsSavedNoWeakerThanItCame) {
   }
 }
 
-TEST(SaveQpdf, AttachmentsLockedWithTheirOwnPasswordRefuseTheSave) {
-  // Saving without their encryption would leave their bytes unreadable for good.
+TEST(SaveQpdf, AttachmentsLockedWithTheirOwnPasswordStayLocked) {
+  // Their encrypted bytes are copied with the encryption dictionary: no password is needed.
   const fs::path source = testsupport::Corpus("qpdf/enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf");
   if (!fs::exists(source)) GTEST_SKIP() << "corpus file missing";
   TempDir dir;
   TSaveDocument doc;
   ASSERT_TRUE(doc.openthePDFnow(source));
   ASSERT_FALSE(doc.lockedattachments.streams.empty());
-  EXPECT_EQ(doc.SaveDocumentTo(dir / "out.pdf", false), 0);
-  EXPECT_FALSE(fs::exists(dir / "out.pdf"));
-  EXPECT_FALSE(doc.saveerror.empty());
+  EXPECT_EQ(doc.SaveDocumentTo(dir / "out.pdf", false), 1);
+  EXPECT_EQ(testsupport::Run({"qpdf", "--is-encrypted", (dir / "out.pdf").string()}).status, 0);
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", "--password=attachment", (dir / "out.pdf").string()}).status, 0);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
+#include "writer/FontProgramPlan.h"
 #include "writer/UnusedObjects.h"
 
 using namespace vellumor;
@@ -131,6 +133,33 @@ TEST(UnusedResources, NamesThePagesAndWhatDrawsWithTheirResourcesUseAreKept) {
   }
 }
 
+// A field's /DA names its font in the form's /DR; when that is the very dictionary the page's
+// fonts stand in, the name stays though no page content uses it (a viewer that draws the field
+// anew would find no font).
+TEST(UnusedResources, FontOfAFieldsDefaultAppearanceStaysInASharedDictionary) {
+  TRun r;
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /DR << /Font 4 0 R >> /NeedAppearances true >> >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font 4 0 R >> /Contents 7 0 R "
+        "/Annots [5 0 R] >>");
+  d.Add("<< /F1 8 0 R /F2 9 0 R /F3 10 0 R >>");
+  d.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) /DA (/F2 9 Tf 0 g) /Rect [10 10 100 30] "
+        "/P 3 0 R /AP << /N 6 0 R >> >>");
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 90 20] /Resources << /Font << /G2 9 0 R >> >>",
+                        "/Tx BMC BT /G2 9 Tf 2 5 Td (Alice) Tj ET EMC"));
+  d.Add(minipdf::Stream("", "BT /F1 12 Tf 10 100 Td (a) Tj ET"));
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  ASSERT_TRUE(r.Open(d.Build()));
+  ASSERT_EQ(ReduceFileSizeTo(r.doc, r.out), 1);
+  ASSERT_EQ(QpdfCheck(r.out), 0);
+  const std::string written = ReadText(r.out);
+  EXPECT_NE(written.find("/F2 9 0 R"), std::string::npos);
+  EXPECT_EQ(written.find("/Courier"), std::string::npos) << "a font nothing names stays";
+}
+
 TEST(UnusedObjects, WalkKeepsWhatTheTrailerReachesOnceAndDropsTheRest) {
   TRun r;
   minipdf::Document d;
@@ -234,5 +263,105 @@ TEST(UnusedResources, ProtectedDocumentIsWrittenProtected) {
     const std::string fonts = testsupport::Run({"pdffonts", "-opw", "owner", out.string()}).out;
     EXPECT_NE(fonts.find("Helvetica"), std::string::npos);
     EXPECT_EQ(fonts.find("Courier") == std::string::npos, reduce);
+  }
+}
+
+namespace {
+
+// qpdf's answer about a protected file's security, without the lines that name the password.
+std::string CleanupSecurityOf(const fs::path& file, const std::string& password) {
+  std::string shown = testsupport::Run({"qpdf", "--show-encryption", "--password=" + password, file.string()}).out;
+  std::string kept;
+  for (size_t at = 0; at < shown.size();) {
+    const size_t eol = std::min(shown.find('\n', at), shown.size());
+    const std::string line = shown.substr(at, eol - at);
+    if (line.find("password") == std::string::npos) kept += line + "\n";
+    at = eol + 1;
+  }
+  return kept;
+}
+
+// In-use objects of a file, as qpdf's cross-reference listing gives them.
+int CleanupInUseObjects(const fs::path& file, const std::string& password) {
+  const std::string xref = testsupport::Run({"qpdf", "--show-xref", "--password=" + password, file.string()}).out;
+  int n = 0;
+  for (size_t at = xref.find("uncompressed"); at != std::string::npos; at = xref.find("uncompressed", at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+// A document that encrypts only its embedded files opens without a password; every save of it,
+// the clean-ups among them, copies those files as they are with the encryption dictionary, so
+// the result asks the same password for them and gives the same bytes back.
+TEST(UnusedObjectsQpdf, AttachmentsEncryptedOnTheirOwnStayEncryptedInEverySave) {
+  const fs::path source = testsupport::Corpus("qpdf/enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf");
+  if (!fs::exists(source) || !testsupport::HaveTool("qpdf")) GTEST_SKIP() << "corpus file or qpdf missing";
+  const std::string password = "attachment";
+  const std::string security = CleanupSecurityOf(source, password);
+  ASSERT_NE(security.find("file encryption method: AESv3"), std::string::npos) << security;
+  std::vector<std::string> names;
+  for (const char* name : {"attachment1.txt", "attachment2.png"})
+    names.push_back(testsupport::Run({"qpdf", "--password=" + password, "--show-attachment=" + std::string(name),
+                                      source.string()}).out);
+  const struct {
+    const char* what;
+    std::function<int32_t(TDocument&, const fs::path&)> save;
+  } ways[] = {
+      {"save", [](TDocument& d, const fs::path& f) { return d.SaveDocumentTo(f, false); }},
+      {"remove unused resources", [](TDocument& d, const fs::path& f) { return ReduceFileSizeTo(d, f); }},
+      {"remove unused objects", [](TDocument& d, const fs::path& f) { return RemoveUnusedObjectsTo(d, f); }},
+      {"remove embedded fonts", [](TDocument& d, const fs::path& f) { return RemoveEmbeddedFontsTo(d, f); }},
+      {"CMYK pictures", [](TDocument& d, const fs::path& f) { return d.SaveWithCmykPictures(f); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    TRun r;
+    r.out = r.dir / "out.pdf";
+    ASSERT_TRUE(r.doc.openthePDFnow(source));
+    ASSERT_TRUE(r.doc.lockedattachments.KeptOnSave());
+    // No password is asked: the files are never decrypted.
+    ASSERT_EQ(way.save(r.doc, r.out), 1) << testsupport::ShowUtf16(r.doc.saveerror);
+    EXPECT_EQ(testsupport::Run({"qpdf", "--is-encrypted", r.out.string()}).status, 0);
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", "--password=" + password, r.out.string()}).status, 0);
+    EXPECT_EQ(CleanupSecurityOf(r.out, password), security);
+    EXPECT_EQ(testsupport::Run({"qpdf", "--password=" + password, "--show-attachment=attachment1.txt", r.out.string()}).out,
+              names[0]);
+    EXPECT_EQ(testsupport::Run({"qpdf", "--password=" + password, "--show-attachment=attachment2.png", r.out.string()}).out,
+              names[1]);
+    EXPECT_EQ(testsupport::PdfinfoPages(r.out), testsupport::PdfinfoPages(source));
+  }
+}
+
+// What the protected copy leaves without a reference goes too: the objects that held the lengths
+// of a protected file's streams, which it writes as numbers. qpdf, which writes only what is
+// reached, keeps every object.
+TEST(UnusedObjectsQpdf, NothingIsLeftThatAProtectedResultDoesNotReach) {
+  if (!testsupport::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  const struct {
+    const char* file;
+    const char* password;
+  } cases[] = {
+      {"qpdf/enc-R2,V1,U=view,O=master.pdf", "master"},
+      {"qpdf/enc-R3,V2.pdf", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path source = testsupport::Corpus(c.file);
+    if (!fs::exists(source)) GTEST_SKIP() << "corpus file missing";
+    const std::string password = c.password;
+    for (const bool reduce : {false, true}) {
+      SCOPED_TRACE(reduce);
+      TRun r;
+      r.out = r.dir / "out.pdf";
+      if (!password.empty()) r.doc.headlesspasswords = {std::u16string(password.begin(), password.end())};
+      ASSERT_TRUE(r.doc.openthePDFnow(source));
+      ASSERT_EQ(reduce ? ReduceFileSizeTo(r.doc, r.out) : RemoveUnusedObjectsTo(r.doc, r.out), 1);
+      EXPECT_EQ(testsupport::Run({"qpdf", "--check", "--password=" + password, r.out.string()}).status, 0);
+      const fs::path again = r.dir / "qpdf.pdf";
+      ASSERT_NE(testsupport::Run({"qpdf", "--password=" + password, r.out.string(), again.string()}).status, 2);
+      EXPECT_EQ(CleanupInUseObjects(r.out, password), CleanupInUseObjects(again, password));
+      EXPECT_EQ(testsupport::PdfinfoPages(r.out, password), testsupport::PdfinfoPages(source, password));
+    }
   }
 }
