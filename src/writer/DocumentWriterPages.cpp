@@ -3,6 +3,7 @@
 // changed page, and each page's /Annots array.
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_map>
 
@@ -246,6 +247,17 @@ void TDocument::WritePages(TPdfWriter& w) {
       w.WritePDFLine("/Parent " + std::to_string(w.pagesnodeobj) + " " + std::to_string(w.pagesnodegen) + " R");
     w.WritePDFLine(">>");
     w.WritePDFLine("endobj");
+
+    // The shown box follows the boxes just written: the CropBox inside the MediaBox, as readers
+    // show the page (and as the painter lays it out), else the MediaBox.
+    page.pagebox = page.mediabox;
+    if (page.hascropbox) {
+      page.pagebox = page.cropbox;
+      page.pagebox.x1 = std::max(page.cropbox.x1, page.mediabox.x1);
+      page.pagebox.y1 = std::max(page.cropbox.y1, page.mediabox.y1);
+      page.pagebox.x2 = std::min(page.cropbox.x2, page.mediabox.x2);
+      page.pagebox.y2 = std::min(page.cropbox.y2, page.mediabox.y2);
+    }
 
     // The /Annots array, then the annotations written anew.
     w.StartObject(annotsobj, 0);

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -163,4 +165,40 @@ TEST(SaveCommands, ShowComboTakesTheFilesPageMode) {
   w.form.SaveActionExecute();
   const std::string json = testsupport::Run({"qpdf", "--json=2", "--json-key=qpdf", w.file.string()}).out;
   EXPECT_NE(json.find("\"/PageMode\": \"/FullScreen\""), std::string::npos);
+}
+
+TEST(SaveCommands, EscapeStopsTheSaveAndLeavesFileNameAndMarkAsTheyWere) {
+  for (bool encrypted : {false, true}) {
+    Window w;
+    ASSERT_TRUE(w.Open());
+    w.form.EncryptCheck->setChecked(encrypted);
+    w.form.UPassEd->setText(QStringLiteral("user"));
+    w.form.CreateBackupCopyCheck->setChecked(true);
+    w.form.SetStateToModified();
+    w.form.SaveWasSuccessful = false;
+    const std::string before = ReadText(w.file);
+    // The key waits in the queue as one pressed while the writer runs.
+    QCoreApplication::postEvent(&w.form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    w.form.Act(QStringLiteral("SaveAction"))->trigger();
+    EXPECT_FALSE(w.form.SaveWasSuccessful) << encrypted;
+    EXPECT_TRUE(w.form.modifieddocument) << encrypted;
+    EXPECT_FALSE(w.form.insavedocument);
+    EXPECT_EQ(w.form.afilename, w.file);
+    EXPECT_EQ(ReadText(w.file), before) << encrypted;
+    // Nothing new beside the file but the backup of it, which holds the file as it was.
+    for (const auto& e : fs::directory_iterator(w.dir.path())) {
+      if (e.path() == w.file) continue;
+      ASSERT_EQ(e.path().filename(), "__history") << e.path();
+      for (const auto& b : fs::directory_iterator(e.path())) EXPECT_EQ(ReadText(b.path()), before);
+    }
+    for (const auto& e : fs::directory_iterator(PrivateTempFolder()))
+      EXPECT_NE(e.path().filename().string().rfind("decrpt", 0), 0u) << e.path();
+
+    // An Escape that came before the command (the page view's) does not stop the next save.
+    w.form.escapepressed = true;
+    w.form.SaveActionExecute();
+    EXPECT_TRUE(w.form.SaveWasSuccessful) << encrypted;
+    EXPECT_FALSE(w.form.modifieddocument);
+    EXPECT_EQ(Qpdf({"--check", "--password=user", w.file.string()}), 0);
+  }
 }

@@ -514,3 +514,35 @@ TEST(SaveQpdf, AttachmentsLockedWithTheirOwnPasswordStayLocked) {
   EXPECT_EQ(testsupport::Run({"qpdf", "--is-encrypted", (dir / "out.pdf").string()}).status, 0);
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", "--password=attachment", (dir / "out.pdf").string()}).status, 0);
 }
+
+TEST(SaveQpdf, ShownBoxIsTheWrittenCropBoxInsideTheMediaBox) {
+  struct Case {
+    const char* boxes;
+    TPageBox shown;
+  };
+  const Case cases[] = {
+      {"/MediaBox [0 0 200 300]", {0, 0, 200, 300}},
+      {"/MediaBox [0 0 200 300] /CropBox [10 20 250 400]", {10, 20, 200, 300}},
+      {"/MediaBox [0 0 200 300] /CropBox [-10 -5 150 250]", {0, 0, 150, 250}},
+      {"/MediaBox [50 50 200 300] /CropBox [60 70 180 290]", {60, 70, 180, 290}},
+  };
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (size_t i = 0; i < std::size(cases); ++i) kids += std::to_string(3 + i) + " 0 R ";
+  d.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(std::size(cases)) + " >>");
+  for (const Case& c : cases) d.Add(std::string("<< /Type /Page /Parent 2 0 R ") + c.boxes + " >>");
+  SavedDoc s;
+  ASSERT_TRUE(s.Open(d));
+  ASSERT_EQ(s.doc.pages.Count(), std::size(cases));
+  // Whatever the view last held is replaced.
+  for (uint32_t p = 0; p < s.doc.pages.Count(); ++p) s.doc.pages[p].pagebox = TPageBox{1, 2, 3, 4};
+  ASSERT_FALSE(s.Save().empty()) << testsupport::ShowUtf16(s.doc.saveerror);
+  EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0);
+  for (uint32_t p = 0; p < s.doc.pages.Count(); ++p) {
+    const TPageBox& b = s.doc.pages[p].pagebox;
+    const TPageBox& e = cases[p].shown;
+    EXPECT_EQ(std::vector<float>({b.x1, b.y1, b.x2, b.y2}), std::vector<float>({e.x1, e.y1, e.x2, e.y2}))
+        << cases[p].boxes;
+  }
+}
