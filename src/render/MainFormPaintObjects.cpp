@@ -354,6 +354,9 @@ void TPaintRun::PaintPicture(ttext& o, TBild* pic) {
     form.MaskBlt2(canvas, X, Y, W1, H1, o.col2, d, !o.inverted, !printit, bit);
   } else if (o.inverted) {
     canvas.StretchDraw(X, Y, W1, H1, DibImage(d), gdi::Rop::SRCINVERT);
+  } else if (pic && pic->interpolate && (std::abs(W) > DibWidth(d) || std::abs(H) > DibHeight(d))) {
+    // Sampled between sample centres, the picture ends on its own edges: no extra row or column.
+    DrawSmoothlyEnlarged(canvas, X, Y, W, H, DibImage(d));
   } else if (WorthReducingBilevel(d, std::abs(W1), std::abs(H1))) {
     canvas.StretchDraw(X, Y, W1, H1, ReduceBilevel(d, std::abs(W1), std::abs(H1)));
   } else {
