@@ -396,7 +396,10 @@ void TPaintRun::PaintForm(uint32_t index, uint32_t picnr) {
     pic->texte->Clear();
     form.donotfreeobjects = true;
     int32_t len = static_cast<int32_t>(buf.size());
-    form.InterPretPage(buf, len, thepage, false, false, nullptr, *pic->texte, scratch, false, false, 0, 0);
+    // A form's content starts in the colours current where it is drawn (ISO 32000-1, 8.10.1),
+    // which its own colour operators may change.
+    const uint32_t stroke = texte[index].col1, fill = texte[index].col2;
+    form.InterPretPage(buf, len, thepage, false, false, nullptr, *pic->texte, scratch, false, true, stroke, fill);
     form.donotfreeobjects = false;
   }
   form.nosaveundo = savednosaveundo;
