@@ -223,11 +223,33 @@ void fieldappearance::NewAppearanceBox(const TComment& c, float bbox[4]) {
   }
 }
 
+std::string fieldappearance::TurnText(int32_t rotate, const float bbox[4]) {
+  const std::string x1 = Num(bbox[2]), y1 = Num(bbox[3]);
+  if (rotate == 90) return " 0 1 -1 0 " + x1 + " 0 cm ";
+  if (rotate == 180) return " -1 0 0 -1 " + x1 + " " + y1 + " cm ";
+  if (rotate == 270) return " 0 -1 1 0 0 " + y1 + " cm ";
+  return {};
+}
+
 std::string TDocument::BorderAndBackground(const TComment& c, const float bbox[4]) {
   if (!c.bccolorsetted && !c.bgcolorsetted) return {};
   const char* paint = c.bccolorsetted && c.bgcolorsetted ? " re B " : c.bccolorsetted ? " re S " : " re f ";
-  return " " + Num(c.lw) + " w " + Rgb(c.bccolor) + " RG " + Rgb(c.bgcolor) + " rg " + Num(bbox[0] + c.lw / 2) + " " +
-         Num(bbox[1] + c.lw / 2) + " " + Num(bbox[2] - c.lw) + " " + Num(bbox[3] - c.lw) + paint;
+  return " " + Num(c.lw) + " w" + BorderDash(c) + " " + Rgb(c.bccolor) + " RG " + Rgb(c.bgcolor) + " rg " +
+         Num(bbox[0] + c.lw / 2) + " " + Num(bbox[1] + c.lw / 2) + " " + Num(bbox[2] - c.lw) + " " +
+         Num(bbox[3] - c.lw) + paint;
+}
+
+std::string fieldappearance::BorderDash(const TComment& c) {
+  if (c.style != u"/D" || !c.bccolorsetted) return {};
+  // /BS /D without its own array dashes 3 on, 3 off; a pattern of zeros alone would draw nothing.
+  std::string dash;
+  float sum = 0;
+  for (int32_t i = 0; i < std::min(c.dcount, 10); ++i) {
+    if (!(c.d[i] >= 0)) return " [3] 0 d";
+    dash += (dash.empty() ? "" : " ") + Num(c.d[i]);
+    sum += c.d[i];
+  }
+  return sum > 0 ? " [" + dash + "] 0 d" : " [3] 0 d";
 }
 
 void TDocument::RecordFieldFont(const TComment& c) {
@@ -361,14 +383,7 @@ void TDocument::NewFieldAppearance(TComment& c, const TComment& field, int32_t h
   if (hadda && !haddr && !globaldr.empty()) c.drstring = globaldr;
   FieldDefaultTexts(c, field, helvob);
   e->resources = u"/Resources" + (c.drstring.size() > 3 ? c.drstring.substr(3) : u"");
-  std::string t = BorderAndBackground(c, e->bbox);
-  const std::string x1 = Num(e->bbox[2]), y1 = Num(e->bbox[3]);
-  if (c.rotate == 90)
-    t += " 0 1 -1 0 " + x1 + " 0 cm ";
-  else if (c.rotate == 180)
-    t += " -1 0 0 -1 " + x1 + " " + y1 + " cm ";
-  else if (c.rotate == 270)
-    t += " 0 -1 1 0 0 " + y1 + " cm ";
+  const std::string t = BorderAndBackground(c, e->bbox) + TurnText(c.rotate, e->bbox);
   const std::string block = FieldValueBlock(c, field, t, e->bbox, false, inuse);
   e->data.assign(block.begin(), block.end());
   e->datalen = static_cast<int32_t>(e->data.size());

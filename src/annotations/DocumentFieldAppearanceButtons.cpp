@@ -1,6 +1,7 @@
 // Appearance streams of buttons: a push button shows its caption in /Helv, a check box or radio
 // button one ZapfDingbats glyph for its "on" state. A push button whose streams came from the
 // file keeps them until it is changed here: a generated caption would replace its icon.
+#include <algorithm>
 #include <cmath>
 
 #include "annotations/FieldAppearanceText.h"
@@ -33,6 +34,24 @@ std::string CaptionBody(std::u16string_view ca) {
   return out;
 }
 
+// A radio button's border and background: the circle inside the box, inset by half the border
+// width, drawn with four Bezier quarters.
+std::string RadioBorderAndBackground(const TComment& c, const float bbox[4]) {
+  if (!c.bccolorsetted && !c.bgcolorsetted) return {};
+  const float cx = (bbox[0] + bbox[2]) / 2, cy = (bbox[1] + bbox[3]) / 2;
+  const float r = std::max(0.0f, std::min(bbox[2] - bbox[0], bbox[3] - bbox[1]) / 2 - c.lw / 2);
+  const float k = 0.5523f * r;
+  auto point = [](float x, float y) { return Num(x) + " " + Num(y); };
+  std::string path = " " + point(cx + r, cy) + " m";
+  path += " " + point(cx + r, cy + k) + " " + point(cx + k, cy + r) + " " + point(cx, cy + r) + " c";
+  path += " " + point(cx - k, cy + r) + " " + point(cx - r, cy + k) + " " + point(cx - r, cy) + " c";
+  path += " " + point(cx - r, cy - k) + " " + point(cx - k, cy - r) + " " + point(cx, cy - r) + " c";
+  path += " " + point(cx + k, cy - r) + " " + point(cx + r, cy - k) + " " + point(cx + r, cy) + " c";
+  const char* paint = c.bccolorsetted && c.bgcolorsetted ? " b " : c.bccolorsetted ? " s " : " f ";
+  return " " + Num(c.lw) + " w" + BorderDash(c) + " " + Rgb(c.bccolor) + " RG " + Rgb(c.bgcolor) + " rg" + path +
+         paint;
+}
+
 void ResetEntry(TAppearanceEntry& e) {
   e.matrix = IdentityMatrix();
   e.decoded = true;
@@ -57,10 +76,14 @@ void TDocument::PushButtonAppearance(TComment& c, int32_t helvob) {
   e->resources = u"/Resources << /Font << /Helv " + Wide(std::to_string(helvob)) + u" 0 R >> /ProcSet[/PDF/Text]>>";
   NewAppearanceBox(c, e->bbox);
   const float size = 8;
-  const float x = ((c.x2 - c.x1) * 72 - FieldTextWidth(c, c.ca, size)) / 2;
-  const float y = ((c.y2 - c.y1) * 72 - size) / 2;
-  const std::string stream = "q " + BorderAndBackground(c, e->bbox) + " BT /Helv " + Num(size) + " Tf " + Rgb(c.textcolor) +
-                             " rg " + Num(x) + " " + Num(y) + " Td (" + CaptionBody(c.ca) + ") Tj ET Q";
+  // A turned button (/MK /R) centres its caption along the turned sides, as a text field does.
+  const bool across = c.rotate == 90 || c.rotate == 270;
+  const float along = across ? c.y2 - c.y1 : c.x2 - c.x1, up = across ? c.x2 - c.x1 : c.y2 - c.y1;
+  const float x = (along * 72 - FieldTextWidth(c, c.ca, size)) / 2;
+  const float y = (up * 72 - size) / 2;
+  const std::string stream = "q " + BorderAndBackground(c, e->bbox) + TurnText(c.rotate, e->bbox) + " BT /Helv " +
+                             Num(size) + " Tf " + Rgb(c.textcolor) + " rg " + Num(x) + " " + Num(y) + " Td (" +
+                             CaptionBody(c.ca) + ") Tj ET Q";
   e->data.assign(stream.begin(), stream.end());
   e->datalen = static_cast<int32_t>(e->data.size());
 }
@@ -84,8 +107,9 @@ void TDocument::CheckAppearance(TComment& c, int32_t btn, int32_t zapob) {
   aapp = e;
   e->objects = std::make_unique<TDynaArray<ttext>>(&atext);
   ResetEntry(*e);
-  // The glyph is sized from the rectangle; /OH shapes only the box.
-  const float L = std::fabs(c.y2 - c.y1) * 72;
+  // The glyph is sized from the rectangle (its turned height under /MK /R); /OH shapes only the box.
+  const bool across = c.rotate == 90 || c.rotate == 270;
+  const float L = std::fabs(across ? c.x2 - c.x1 : c.y2 - c.y1) * 72;
   std::u16string name = u"/Yes";
   if (btn != 1 && !c.checkedstate.empty() && c.checkedstate != u"/Off" && !RadioStateTaken(c, c.checkedstate)) {
     // An on state the button already has, and no sibling uses, stays: the group's value names it.
@@ -100,8 +124,12 @@ void TDocument::CheckAppearance(TComment& c, int32_t btn, int32_t zapob) {
   e->resources = u"/Resources << /Font << /ZaDb " + Wide(std::to_string(zapob)) + u" 0 R >> /ProcSet[/PDF/Text]>>";
   NewAppearanceBox(c, e->bbox);
   const char* glyph = btn == 1 ? (CheckBoxCrossOption() ? "5" : "4") : "l";
-  const std::string stream = "q BT /ZaDb " + Num(L - 4) + " Tf " + Rgb(c.textcolor) + " rg " + Num(0.2f * L) + " " +
-                             Num(0.2f * L) + " Td (" + glyph + ") Tj ET Q";
+  // The /MK border and background are drawn under the glyph (a radio button's as a circle), as
+  // on a push button; the glyph keeps its own colour.
+  const std::string frame = btn == 1 ? BorderAndBackground(c, e->bbox) : RadioBorderAndBackground(c, e->bbox);
+  const std::string stream = "q" + frame + TurnText(c.rotate, e->bbox) + " BT /ZaDb " + Num(L - 4) + " Tf " +
+                             Rgb(c.textcolor) + " rg " + Num(0.2f * L) + " " + Num(0.2f * L) + " Td (" + glyph +
+                             ") Tj ET Q";
   e->data.assign(stream.begin(), stream.end());
   e->datalen = static_cast<int32_t>(e->data.size());
 }

@@ -41,6 +41,11 @@ std::vector<std::pair<size_t, size_t>> WrapLines(std::u16string_view text, float
 // The box of a new appearance: 0 0 w h in points, or with the height /OH and the width kept in
 // proportion.
 void NewAppearanceBox(const TComment& c, float bbox[4]);
+// The "cm" text that turns a new appearance's content by /MK /R (90, 180 or 270) inside its
+// unturned box; empty for any other angle.
+std::string TurnText(int32_t rotate, const float bbox[4]);
+// The dash operator of a dashed border (/BS /S /D) with a leading blank; empty otherwise.
+std::string BorderDash(const TComment& c);
 // The number of cells of a comb field: its /MaxLen when the comb flag is set on a plain
 // single-line text field (the record that carries the field type); 0 for any other field.
 int32_t CombCells(const TComment& field);

@@ -178,6 +178,8 @@ void TDocument::ReadInPicInfoDir() {
         std::string v = t[1];
         for (char& c : v) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         b.imagemask = v == "TRUE";
+      } else if (key == "/Interpolate" && t.size() >= 2) {
+        b.interpolate = t[1] == "true";
       } else if (key == "/ColorSpace") {
         b.FarbMODE = 1;
         if (t.size() > 1 && t[1].starts_with("/")) {

@@ -44,6 +44,7 @@ struct TBild {
   bool EncodedByteAlign = false;
   bool separationcolor = false;
   bool imagemask = false;
+  bool interpolate = false;  // /Interpolate true: enlarged smoothly, as the references do
   bool labcolor = false;
   int32_t smask = 0;  // 1-based number of the mask's record
   float bbox[4] = {0, 0, 0, 0};

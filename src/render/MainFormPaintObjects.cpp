@@ -354,6 +354,9 @@ void TPaintRun::PaintPicture(ttext& o, TBild* pic) {
     form.MaskBlt2(canvas, X, Y, W1, H1, o.col2, d, !o.inverted, !printit, bit);
   } else if (o.inverted) {
     canvas.StretchDraw(X, Y, W1, H1, DibImage(d), gdi::Rop::SRCINVERT);
+  } else if (pic && pic->interpolate && (std::abs(W) > DibWidth(d) || std::abs(H) > DibHeight(d))) {
+    // Sampled between sample centres, the picture ends on its own edges: no extra row or column.
+    DrawSmoothlyEnlarged(canvas, X, Y, W, H, DibImage(d));
   } else if (WorthReducingBilevel(d, std::abs(W1), std::abs(H1))) {
     canvas.StretchDraw(X, Y, W1, H1, ReduceBilevel(d, std::abs(W1), std::abs(H1)));
   } else {
@@ -393,7 +396,10 @@ void TPaintRun::PaintForm(uint32_t index, uint32_t picnr) {
     pic->texte->Clear();
     form.donotfreeobjects = true;
     int32_t len = static_cast<int32_t>(buf.size());
-    form.InterPretPage(buf, len, thepage, false, false, nullptr, *pic->texte, scratch, false, false, 0, 0);
+    // A form's content starts in the colours current where it is drawn (ISO 32000-1, 8.10.1),
+    // which its own colour operators may change.
+    const uint32_t stroke = texte[index].col1, fill = texte[index].col2;
+    form.InterPretPage(buf, len, thepage, false, false, nullptr, *pic->texte, scratch, false, true, stroke, fill);
     form.donotfreeobjects = false;
   }
   form.nosaveundo = savednosaveundo;

@@ -1,5 +1,6 @@
 #include "render/PictureReduction.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -63,6 +64,19 @@ QImage ReduceBilevel(const dib& d, int32_t w, int32_t h) {
     }
   }
   return out;
+}
+
+void DrawSmoothlyEnlarged(gdi::TCanvas& canvas, int32_t x, int32_t y, int32_t w, int32_t h, const QImage& image) {
+  if (w == 0 || h == 0 || image.isNull()) return;
+  QPainter* p = canvas.Painter();
+  if (!p) return;
+  QRegion clip;
+  if (canvas.GetClipRgn(clip)) p->setClipRegion(clip);
+  const QTransform place(static_cast<double>(w) / image.width(), 0, 0, static_cast<double>(h) / image.height(), x, y);
+  p->setTransform(place * canvas.WorldTransform());
+  p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p->setCompositionMode(QPainter::CompositionMode_Source);
+  p->drawImage(QPointF(0, 0), image);
 }
 
 }  // namespace vellumor

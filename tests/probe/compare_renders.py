@@ -166,6 +166,10 @@ def walk_file(args, pdf, render, printed, probes, ours_dir):
                     muok, mushare, _ = mu_verdicts[page]
                     if muok:
                         verdict = "mupdf"
+                    elif getattr(args, "references_agree", False) and page in poppler:
+                        # A page the two references paint differently is no verdict on ours.
+                        if not compare_all(args.rendercompare, [(mupdf[page], poppler[page])])[0][0]:
+                            verdict = "references differ"
                 oursize = "%sx%s" % (r.get("width", ""), r.get("height", ""))
                 rows.append((pdf, page, verdict, share, mushare, oursize, refsize, r.get("missing_pictures", 0)))
             result["render"] = rows

@@ -8,9 +8,10 @@ text-single     single-line text fields in every quadding and every /MK /R rotat
 text-multi      multi-line text fields in every quadding, one turned by 90
 text-colours    colours of /DA (grey, RGB, CMYK), /MK background and border, fixed and automatic size
 choice          a combo box and a list box
-checks          check boxes, one with its own appearance and one drawn by the program
+checks          check boxes, one with its own appearance, the others drawn by the program (one
+                turned, with a dashed border)
 radio-pages     a radio group whose buttons stand on two pages
-push            push buttons with captions, one turned
+push            push buttons with captions, turned by every /MK /R, one with a dashed border
 formats         number, percent and date format scripts
 comb            comb fields of six cells in every quadding, one value longer than its cells
 
@@ -110,8 +111,10 @@ def checks():
         (widget("Btn", "cross", [100, 340, 130, 370], "/V /Off /AS /Off /DA (/ZaDb 0 Tf 1 0 0 rg) "
                 "/MK << /BC [0 0 1] /BG [1 1 0.8] /CA (8) >>"), 0),
         (widget("Btn", "left", [140, 340, 160, 360], "/V /Off /AS /Off /DA (/ZaDb 0 Tf 0 g) /MK << /BC [0 0 0] >>"), 0),
+        (widget("Btn", "turned", [180, 330, 220, 370], "/V /Off /AS /Off /DA (/ZaDb 0 Tf 0 g) "
+                "/MK << /BC [1 0 0] /BG [0.9 0.9 1] /R 90 >> /BS << /W 3 /S /D /D [4 2] >>"), 0),
     ]
-    return fields, [box("0 0 1").decode("latin-1"), box("1 1 1").decode("latin-1")], ["ON", "ON", "ON", "OFF"]
+    return fields, [box("0 0 1").decode("latin-1"), box("1 1 1").decode("latin-1")], ["ON", "ON", "ON", "OFF", "ON"]
 
 
 def radio_pages():
@@ -132,8 +135,12 @@ def push():
                 "/MK << /BG [0.75 0.75 0.75] /BC [0 0 0] /CA (Go) >> /BS << /W 2 /S /B >>"), 0),
         (widget("Btn", "turned", [200, 250, 230, 370], "/Ff 65536 /DA (/Helv 0 Tf 0 0 1 rg) "
                 "/MK << /BG [1 1 1] /BC [1 0 0] /CA (Send) /R 90 >>"), 0),
+        (widget("Btn", "down", [20, 250, 150, 280], "/Ff 65536 /DA (/Helv 0 Tf 0 g) "
+                "/MK << /BC [0 0.5 0] /CA (Upside) /R 180 >> /BS << /W 1 /S /D >>"), 0),
+        (widget("Btn", "up", [260, 250, 290, 370], "/Ff 65536 /DA (/Helv 0 Tf 0 g) "
+                "/MK << /BG [0.9 0.9 0.9] /CA (Back) /R 270 >>"), 0),
     ]
-    return fields, [], ["", ""]
+    return fields, [], ["", "", "", ""]
 
 
 def formats():

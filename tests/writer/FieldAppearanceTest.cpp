@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -302,3 +303,104 @@ TEST(FieldAppearanceSave, UnchangedFieldsKeepTheirStreams) {
 }
 
 }  // namespace
+
+// Poppler's render of the saved page at 72 dpi: the colour at a point of the page (y up).
+struct TPageRender {
+  int w = 0, h = 0;
+  std::string rgb;
+  uint32_t At(int x, int y) const {
+    const size_t at = (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+    if (x < 0 || y < 0 || x >= w || y >= h || at + 2 >= rgb.size()) return 0xFFFFFFFF;
+    return static_cast<uint8_t>(rgb[at]) << 16 | static_cast<uint8_t>(rgb[at + 1]) << 8 | static_cast<uint8_t>(rgb[at + 2]);
+  }
+};
+
+TPageRender PopplerRender(const fs::path& file, const fs::path& dir) {
+  testsupport::Run({"pdftoppm", "-r", "72", "-singlefile", file.string(), (dir / "page").string()});
+  const std::string ppm = ReadText(dir / "page.ppm");
+  TPageRender r;
+  int maxval = 0, used = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &r.w, &r.h, &maxval, &used) != 3) return r;
+  r.rgb = ppm.substr(static_cast<size_t>(used) + 1);
+  if (r.rgb.size() < static_cast<size_t>(r.w) * static_cast<size_t>(r.h) * 3) r.w = r.h = 0;
+  return r;
+}
+
+// The direction MuPDF reads for the line of text that holds `word` ("1 0" left to right, "0 -1"
+// downwards), from its structured text of the saved page.
+std::string LineDirection(const fs::path& file, const std::string& word) {
+  const std::string xml = testsupport::Run({"mutool", "draw", "-q", "-F", "stext", "-o", "-", file.string()}).out;
+  std::string dir;
+  for (size_t at = xml.find("<line"); at != std::string::npos; at = xml.find("<line", at + 1)) {
+    const size_t end = xml.find("</line>", at);
+    const std::string line = xml.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::string text;
+    for (size_t c = line.find(" c=\""); c != std::string::npos; c = line.find(" c=\"", c + 1)) text += line[c + 4];
+    if (text.find(word) == std::string::npos) continue;
+    const size_t d = line.find("dir=\"");
+    if (d != std::string::npos) dir = line.substr(d + 5, line.find('"', d + 5) - d - 5);
+  }
+  return dir;
+}
+
+// A push button turned by /MK /R shows its caption turned in other readers; check boxes and radio
+// buttons draw their /MK border and background (a radio button's round) under the glyph.
+TEST(FieldAppearanceSave, ButtonsTurnTheirCaptionAndDrawTheirFrame) {
+  struct TTurn {
+    int32_t rotate;
+    const char* direction;  // of the caption's line as MuPDF reads it
+  };
+  const TTurn turns[] = {{0, "1 0"}, {90, "0 -1"}, {180, "-1 0"}, {270, "0 1"}};
+  for (const TTurn& turn : turns) {
+    SCOPED_TRACE(turn.rotate);
+    Form f;
+    ASSERT_TRUE(f.Open(OnePage()));
+    TComment& button = f.Field(u"/Btn", 0x10000, 40, 100);
+    button.ca = u"Send";
+    button.rotate = turn.rotate;
+    ASSERT_FALSE(f.Save().empty());
+    ExpectSound(f.Out());
+    EXPECT_EQ(LineDirection(f.Out(), "Send"), turn.direction);
+  }
+
+  Form f;
+  ASSERT_TRUE(f.Open(OnePage()));
+  // Both 40 points square, 1 inch from the page's left and top: page points 72..112, 160..200.
+  TComment& check = f.Field(u"/Btn", 0, 40, 40);
+  check.ischecked = true;
+  TComment& radio = f.Field(u"/Btn", 0x8000, 40, 40);
+  radio.x1 += 1;
+  radio.x2 += 1;
+  radio.ischecked = true;
+  for (TComment* c : {&check, &radio}) {
+    c->bccolor = 0x0000FF;  // red
+    c->bccolorsetted = true;
+    c->bgcolor = 0xFFFF00;  // cyan
+    c->bgcolorsetted = true;
+    c->lw = 4;
+  }
+  check.style = u"/S";
+  radio.style = u"/D";
+  ASSERT_FALSE(f.Save().empty());
+  ExpectSound(f.Out());
+  const TPageRender r = PopplerRender(f.Out(), f.dir.path());
+  ASSERT_GT(r.w, 0);
+  // The check box: border all round, background inside (left of the check mark).
+  EXPECT_EQ(r.At(73, 180), 0xFF0000u);
+  EXPECT_EQ(r.At(110, 162), 0xFF0000u);
+  EXPECT_EQ(r.At(79, 194), 0x00FFFFu);
+  // The radio button: round, so its box's corners stay blank; cyan between the dot and the
+  // border; the border dashed, so its ring is red in parts only.
+  const int cx = 164, cy = 180;
+  EXPECT_EQ(r.At(cx - 19, cy - 19), 0xFFFFFFu);
+  EXPECT_EQ(r.At(cx + 18, cy + 18), 0xFFFFFFu);
+  EXPECT_EQ(r.At(cx - 14, cy), 0x00FFFFu);
+  int red = 0, other = 0;
+  for (int a = 0; a < 360; a += 5) {
+    const double t = a * 3.14159265358979 / 180;
+    const uint32_t px = r.At(cx + static_cast<int>(std::lround(18 * std::cos(t))), cy + static_cast<int>(std::lround(18 * std::sin(t))));
+    (px == 0xFF0000u ? red : other) += 1;
+  }
+  EXPECT_GT(red, 10);
+  EXPECT_GT(other, 10) << "a dashed border leaves gaps";
+}
