@@ -94,12 +94,6 @@ std::vector<TKeptEntry> KeptEntries(std::string_view text) {
         stop = r.stop;
       else
         lex.Seek(back);
-    } else if (v.kind == TPdfLexToken::kName) {
-      // A key without a value: the name is the next key.
-      entries.push_back({std::string(lex.Text(key)), static_cast<size_t>(key.start), static_cast<size_t>(key.stop),
-                         static_cast<size_t>(key.stop)});
-      lex.Seek(v.start);
-      continue;
     }
     entries.push_back({std::string(lex.Text(key)), static_cast<size_t>(key.start), static_cast<size_t>(stop),
                        static_cast<size_t>(v.start)});

@@ -19,6 +19,7 @@
 #include "support/DocumentTestSupport.h"
 #include "support/ScopedZone.h"
 #include "support/TestSupport.h"
+#include "writer/AnnotEntries.h"
 
 using namespace vellumor;
 namespace fs = std::filesystem;
@@ -464,4 +465,39 @@ TEST(SaveAnnotations, ReadingOffCarriesAnnotationsAndTheFormOver) {
     EXPECT_EQ(FullNames(json), std::vector<std::string>{"t"});
     EXPECT_NE(json.find("\"value\": \"u:v\""), std::string::npos) << json;
   }
+}
+
+// Entries kept as read are cut and looked up by key; a name is a value like any other, so
+// dropping /FT must take its /Btn along and /Name must give the icon's name.
+TEST(SaveAnnotations, KeptEntriesTakeNamesAsValues) {
+  struct Case {
+    const char* text;
+    std::vector<std::string_view> drop;
+    const char* rest;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/FT/Btn/Ff 49152/T(Radio)", {"/FT"}, "/Ff 49152/T(Radio)"},
+           {"/Type /Annot /Subtype /Text /Name /Key", {"/Subtype", "/Name"}, "/Type /Annot  "},
+           {"/DA (/Helv 0 Tf) /MK << /CA (4) >> /Q 1", {"/MK"}, "/DA (/Helv 0 Tf)  /Q 1"},
+           {"/Parent 12 0 R /H /P", {"/Parent"}, " /H /P"},
+       }) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(KeptEntriesExcept(c.text, c.drop), c.rest);
+  }
+  EXPECT_EQ(KeptEntryValue("/Type/Annot/Name/SBApproved/F 4", "/Name"), "/SBApproved");
+  EXPECT_EQ(KeptEntryValue("/FT /Btn /V /On /AS /On", "/V"), "/On");
+  EXPECT_EQ(KeptEntryValue("/FT /Tx /MaxLen 5", "/MaxLen"), "5");
+}
+
+// A note whose icon the program does not know keeps it through a save.
+TEST(SaveAnnotations, UnknownIconNameIsKept) {
+  Saved s;
+  ASSERT_TRUE(s.Open(TwoPages("", "/Annots [6 0 R]",
+                              {"<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Name /SBApproved /Contents (x) >>"})));
+  const std::string out = s.Save();
+  ASSERT_FALSE(out.empty());
+  ExpectSound(s.Out());
+  ASSERT_EQ(s.doc.pages[0].annots->Count(), 1u);
+  const std::string obj = ObjectText(out, (*s.doc.pages[0].annots)[0].comobj);
+  EXPECT_NE(obj.find("\r/Name /SBApproved\r"), std::string::npos) << obj;
 }
