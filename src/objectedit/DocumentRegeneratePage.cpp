@@ -246,7 +246,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
         const double e = t.e + off * t.a, f = t.f + off * t.b;
         // A negative size turns the glyphs over: it is written as it was read.
         const float size = o.fsizeisnegativ ? -o.fsizeTf : o.fsizeTf;
-        std::string block = "q" + std::string(kEol);
+        std::string block = std::string("q") + kEol;
         if (!o.gstatename.empty()) block += Narrow(o.gstatename) + " gs" + kEol;
         block += MatrixText(o.matrix1) + " cm" + kEol + "BT" + kEol;
         block += TransformNumberText(t.a) + " " + TransformNumberText(t.b) + " " + TransformNumberText(t.c) + " " +
@@ -256,8 +256,10 @@ bool TDocument::DeInterPretPage(int32_t apag) {
                  kEol + std::to_string(run.rendermode) + " Tr" + kEol + Plain(run.rise) + " Ts" + kEol;
         block += Narrow(name) + " " + Plain(size) + " Tf" + kEol;
         const TCodeForm form = CodeFormOf(font);
-        block += "[" + TextArrayElements(run.ntext, form == TCodeForm::codepage ? std::vector<float>() : o.gwids, form, &font) +
-                 "]TJ" + kEol + "ET Q" + kEol;
+        // Appended piece by piece: "[" + a temporary string trips a false -Wrestrict at -O3.
+        block += '[';
+        block += TextArrayElements(run.ntext, form == TCodeForm::codepage ? std::vector<float>() : o.gwids, form, &font);
+        block += std::string("]TJ") + kEol + "ET Q" + kEol;
         out += block;
         break;
       }
