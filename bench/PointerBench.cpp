@@ -203,6 +203,7 @@ static bench::Register hover("pointer_hover_1000_objects_200_annotations", [] {
 double HeapInUse() { return static_cast<double>(mallinfo2().uordblks); }
 
 static bench::Register heap("pointer_heap_1000_presses_10000_moves", [] {
+  bench::EnsureApplication();  // the window needs it before it is made
   vellumor::TMainForm form;
   if (!ShowCrowdedPage(form)) return uint64_t{0};
   auto at = [&](double x, double y) { return ViewPoint(form, x, y); };
