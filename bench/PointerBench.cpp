@@ -9,7 +9,13 @@
 // the content (new content, interpretation, repaint; goal: at most one `mutool draw -r 96` of the
 // page).
 //
+// The heap after many presses and moves: 1,000 presses that select and deselect the bottom object
+// and 10,000 hover moves must leave the heap in use where ten of each left it (heaptrack over the
+// same case shows the peak and what was never freed).
+//
 // Run: build-rel/bench/vellumor_bench pointer
+#include <malloc.h>
+
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QTabWidget>
@@ -209,6 +215,47 @@ static bench::Register hover("pointer_hover_1000_objects_200_annotations", [] {
     bench::Report("move of an annotation drag (ms, median, paint included)", median, "ms",
                   "goal <= 16 and <= 0.5 x repaint (" + std::to_string(median / full).substr(0, 4) + " x)");
   }
+  vellumor::SetModalResponder({});
+  return uint64_t{1};
+});
+
+// The heap in use by the allocator, in bytes.
+double HeapInUse() { return static_cast<double>(mallinfo2().uordblks); }
+
+static bench::Register heap("pointer_heap_1000_presses_10000_moves", [] {
+  bench::EnsureApplication();  // the window needs it before it is made
+  vellumor::TMainForm form;
+  if (!ShowCrowdedPage(form)) return uint64_t{0};
+  auto at = [&](double x, double y) { return ViewPoint(form, x, y); };
+  const QPoint bottom = at(30, 30), empty = at(580, 60), annotation = at(110, 703);
+  auto presses = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      form.inzeigerselect = form.incanmoveselectedobjects = form.inmoveselectedobjects = false;
+      const QPoint where = i % 2 ? empty : bottom;  // select, then deselect
+      form.PaintBox1MouseDown(Qt::LeftButton, Qt::NoModifier, where.x(), where.y());
+      vellumor::PaintBox1MouseUp(form, Qt::LeftButton, Qt::NoModifier, where.x(), where.y());
+      QApplication::processEvents();
+    }
+  };
+  auto moves = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      const QPoint where = (i % 3 == 0 ? bottom : i % 3 == 1 ? annotation : empty) + QPoint(0, i % 2);
+      form.PaintBox1MouseMove(Qt::NoModifier, where.x(), where.y());
+      QApplication::processEvents();
+    }
+  };
+  presses(10);
+  const double afterten = HeapInUse();
+  presses(1000);
+  const double afterthousand = HeapInUse();
+  moves(10);
+  const double aftertenmoves = HeapInUse();
+  moves(10000);
+  const double aftermoves = HeapInUse();
+  bench::Report("heap in use after 10 presses (MB)", afterten / 1e6, "MB");
+  bench::Report("heap growth from 10 to 1,010 select/deselect presses (KB)", (afterthousand - afterten) / 1e3, "KB",
+                "goal: none");
+  bench::Report("heap growth from 10 to 10,010 hover moves (KB)", (aftermoves - aftertenmoves) / 1e3, "KB", "goal: none");
   vellumor::SetModalResponder({});
   return uint64_t{1};
 });

@@ -88,7 +88,7 @@ std::string FixedText(float value, int32_t decimals) {
   std::string intpart, frac;
   const int32_t intdigits = exponent + 1;
   if (intdigits <= 0) {
-    intpart = "0";
+    intpart.assign(1, '0');
     frac.assign(static_cast<size_t>(std::min(-intdigits, decimals)), '0');
     frac += digits;
   } else {
@@ -197,7 +197,10 @@ std::u16string FormatNumber(const std::u16string& value, ScriptCursor& script) {
   std::string text;
   if (const auto v = ReadNumber(value)) text = FixedText(*v, Truncated(*decimals, 0, kMaxDecimals));
   text = ApplySeparatorStyle(std::move(text), Truncated(*style, -1, 4));
-  if (negative >= 2 && !text.empty() && text[0] == '-') text = "(" + text.substr(1) + ")";
+  if (negative >= 2 && !text.empty() && text[0] == '-') {
+    text[0] = '(';  // in place: "(" + a temporary string trips a false -Wrestrict at -O3
+    text += ')';
+  }
   const std::u16string currency = DecodeScriptString(c);
   std::u16string flag = Trim(p);
   for (char16_t& ch : flag)

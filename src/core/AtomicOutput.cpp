@@ -53,7 +53,11 @@ bool TAtomicOutput::Open(const fs::path& target) {
     if (!ec) target_ = real;
   }
   fs::path folder = target_.parent_path();
-  std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+  // Built by appending: "." + a temporary string trips a false -Wrestrict at -O3.
+  std::string hidden(1, '.');
+  hidden += target_.filename().string();
+  hidden += ".XXXXXX";
+  std::string pattern = (folder / hidden).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = ::mkstemp(name.data());

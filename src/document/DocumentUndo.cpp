@@ -15,13 +15,46 @@ namespace vellumor {
 namespace {
 
 // Every interpretation takes a snapshot, painting included, so the fastest level: the content
-// of a page of text shrinks nearly as well, in a fraction of the time.
+// of a page of text shrinks nearly as well, in a fraction of the time. One stream serves every
+// snapshot of the thread: setting a stream up costs more than packing a page (its tables are
+// allocated and cleared each time), and a command that snapshots hundreds of pages paid that
+// for each. A reset stream packs exactly as a new one does.
+class TUndoDeflater {
+ public:
+  TUndoDeflater() { ready_ = deflateInit(&z_, Z_BEST_SPEED) == Z_OK; }
+  ~TUndoDeflater() {
+    if (ready_) deflateEnd(&z_);
+  }
+  TUndoDeflater(const TUndoDeflater&) = delete;
+  TUndoDeflater& operator=(const TUndoDeflater&) = delete;
+
+  // The packed bytes of data[0, n) into out; empty when packing failed.
+  void Pack(const uint8_t* data, uLong n, std::vector<uint8_t>& out) {
+    out.assign(compressBound(n), 0);
+    if (!ready_ || deflateReset(&z_) != Z_OK) {
+      out.clear();
+      return;
+    }
+    z_.next_in = const_cast<Bytef*>(data);
+    z_.avail_in = static_cast<uInt>(n);
+    z_.next_out = out.data();
+    z_.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) {
+      out.clear();
+      return;
+    }
+    out.resize(static_cast<size_t>(z_.total_out));
+  }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+};
+
 void Compress(const std::vector<uint8_t>& content, int32_t length, std::vector<uint8_t>& out) {
   const uLong n = static_cast<uLong>(std::clamp<int64_t>(length, 0, static_cast<int64_t>(content.size())));
-  uLongf size = compressBound(n);
-  out.assign(size, 0);
-  if (compress2(out.data(), &size, content.data(), n, Z_BEST_SPEED) != Z_OK) size = 0;
-  out.resize(size);
+  thread_local TUndoDeflater deflater;
+  deflater.Pack(content.data(), n, out);
   out.shrink_to_fit();  // the room for the worst case is as large as the content itself
 }
 

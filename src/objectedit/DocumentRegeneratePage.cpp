@@ -73,14 +73,45 @@ std::vector<TActualTextSpan> ActualTextSpans(TPdfFile& scratch, const std::vecto
   return spans;
 }
 
-// The innermost span around pos; -1 when none is.
-int32_t SpanAt(const std::vector<TActualTextSpan>& spans, int32_t pos) {
-  int32_t best = -1;
-  for (size_t i = 0; i < spans.size(); ++i)
-    if (spans[i].start <= pos && pos < spans[i].end && (best < 0 || spans[i].start >= spans[static_cast<size_t>(best)].start))
-      best = static_cast<int32_t>(i);
-  return best;
-}
+// The innermost span around a position. Marked content nests, so the spans (ordered by their
+// start) form a tree: the innermost span around pos is the last one starting at or before it, or
+// the nearest of that span's enclosing spans that reaches past pos. A page whose every run has
+// its own sequence asks once per object, so a walk over all spans would be quadratic.
+class TSpanFinder {
+ public:
+  explicit TSpanFinder(const std::vector<TActualTextSpan>& spans) : spans_(spans) {
+    order_.resize(spans.size());
+    for (size_t i = 0; i < spans.size(); ++i) order_[i] = static_cast<int32_t>(i);
+    std::stable_sort(order_.begin(), order_.end(), [&spans](int32_t a, int32_t b) {
+      return spans[static_cast<size_t>(a)].start < spans[static_cast<size_t>(b)].start;
+    });
+    enclosing_.assign(order_.size(), -1);
+    std::vector<size_t> open;
+    for (size_t k = 0; k < order_.size(); ++k) {
+      const TActualTextSpan& span = Placed(k);
+      while (!open.empty() && Placed(open.back()).end <= span.start) open.pop_back();
+      if (!open.empty()) enclosing_[k] = static_cast<int64_t>(open.back());
+      open.push_back(k);
+    }
+  }
+
+  // The index of the innermost span with start <= pos < end; -1 when none is.
+  int32_t At(int32_t pos) const {
+    auto after = std::upper_bound(order_.begin(), order_.end(), pos, [this](int32_t p, int32_t i) {
+      return p < spans_[static_cast<size_t>(i)].start;
+    });
+    int64_t k = static_cast<int64_t>(after - order_.begin()) - 1;
+    while (k >= 0 && !(pos < Placed(static_cast<size_t>(k)).end)) k = enclosing_[static_cast<size_t>(k)];
+    return k < 0 ? -1 : order_[static_cast<size_t>(k)];
+  }
+
+ private:
+  const TActualTextSpan& Placed(size_t k) const { return spans_[static_cast<size_t>(order_[k])]; }
+
+  const std::vector<TActualTextSpan>& spans_;
+  std::vector<int32_t> order_;     // span indices by start
+  std::vector<int64_t> enclosing_;  // per place in order_: the place of the span around it, or -1
+};
 
 // The painting operator of a path, without the clip operator that came before it.
 std::string PaintOperator(const std::u16string& textcommand) {
@@ -175,6 +206,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
   // closes before a q or Q of a clip (marked content and saved states stay nested) and is not
   // opened twice (its text would be read twice).
   std::vector<TActualTextSpan> spans = ActualTextSpans(*this, old);
+  const TSpanFinder spanat(spans);
   int32_t openspan = -1;
   auto enter = [&](int32_t span) {
     if (span == openspan) return;
@@ -190,7 +222,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
     ttext& o = texte[i];
     if (o.page != pagenr) continue;
     if (!spans.empty()) {
-      const int32_t span = o.objtyp == kObjPath && (o.saveclippath || o.restoreclippath) ? -1 : SpanAt(spans, o.streampos);
+      const int32_t span = o.objtyp == kObjPath && (o.saveclippath || o.restoreclippath) ? -1 : spanat.At(o.streampos);
       if (o.objtyp == kObjText || span != openspan) enter(span);
     }
     switch (o.objtyp) {
@@ -214,7 +246,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
         const double e = t.e + off * t.a, f = t.f + off * t.b;
         // A negative size turns the glyphs over: it is written as it was read.
         const float size = o.fsizeisnegativ ? -o.fsizeTf : o.fsizeTf;
-        std::string block = "q" + std::string(kEol);
+        std::string block = std::string("q") + kEol;
         if (!o.gstatename.empty()) block += Narrow(o.gstatename) + " gs" + kEol;
         block += MatrixText(o.matrix1) + " cm" + kEol + "BT" + kEol;
         block += TransformNumberText(t.a) + " " + TransformNumberText(t.b) + " " + TransformNumberText(t.c) + " " +
@@ -224,8 +256,10 @@ bool TDocument::DeInterPretPage(int32_t apag) {
                  kEol + std::to_string(run.rendermode) + " Tr" + kEol + Plain(run.rise) + " Ts" + kEol;
         block += Narrow(name) + " " + Plain(size) + " Tf" + kEol;
         const TCodeForm form = CodeFormOf(font);
-        block += "[" + TextArrayElements(run.ntext, form == TCodeForm::codepage ? std::vector<float>() : o.gwids, form, &font) +
-                 "]TJ" + kEol + "ET Q" + kEol;
+        // Appended piece by piece: "[" + a temporary string trips a false -Wrestrict at -O3.
+        block += '[';
+        block += TextArrayElements(run.ntext, form == TCodeForm::codepage ? std::vector<float>() : o.gwids, form, &font);
+        block += std::string("]TJ") + kEol + "ET Q" + kEol;
         out += block;
         break;
       }
@@ -312,7 +346,13 @@ int32_t TDocument::RegenerateAllPages(const std::function<bool(int32_t)>& nextpa
     if (nextpage && !nextpage(pagenr)) break;
     const bool held = PageObjectsHeld(*this, i);
     if (DeInterPretPage(static_cast<int32_t>(i))) {
-      InterpretPageAgain(static_cast<int32_t>(i));
+      // Objects of a page the list did not hold would be given back at once: interpreting the
+      // new content for them cost more than the regeneration. The undo level that run would
+      // take is taken here; the page is interpreted when it is next shown.
+      if (held)
+        InterpretPageAgain(static_cast<int32_t>(i));
+      else if (!donotsaveundointerpret)
+        SaveForUndo(pagenr);
       pages[i].repaintneeded = true;
       ++done;
       SetStateToModified();

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QMessageBox>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "platform/ModalHook.h"
+
+#include <zlib.h>
 
 using namespace vellumor;
 
@@ -86,6 +89,29 @@ TEST(Undo, EachInterpretationIsALevelAndUndoGoesBackOneAtATime) {
   Undo(form);
   EXPECT_EQ(PageContent(p), "A");
   EXPECT_TRUE(responder.messages.empty());
+}
+
+// Snapshots reuse one packing stream: each must still be packed exactly as a stream of its own
+// packs it (zlib's compress2 at the fastest level), whatever was packed before it.
+TEST(Undo, SnapshotsPackAsAFreshStreamDoes) {
+  std::mt19937 rng(7);
+  std::string noise(300000, ' ');
+  for (char& c : noise) c = static_cast<char>('a' + rng() % 7);
+  const std::string contents[] = {"", "page", noise, "", "0 0 m 10 10 l S\r\n", noise.substr(0, 70000)};
+  TMainForm form;
+  AddPages(form, 1);
+  TPageRec& p = form.pages[0];
+  for (const std::string& content : contents) {
+    SetPageContent(p, content);
+    form.SaveForUndo(1);
+    uLongf size = compressBound(static_cast<uLong>(content.size()));
+    std::vector<uint8_t> expected(size);
+    ASSERT_EQ(compress2(expected.data(), &size, reinterpret_cast<const Bytef*>(content.data()),
+                        static_cast<uLong>(content.size()), Z_BEST_SPEED),
+              Z_OK);
+    expected.resize(size);
+    EXPECT_EQ(p.undodata[static_cast<size_t>(p.undolevels - 1)], expected) << content.size();
+  }
 }
 
 // Twenty-five snapshots keep the newest twenty; Undo works nineteen times, then stops although

@@ -66,6 +66,10 @@ TEST(RegenerateKeeps, ActualTextAroundTheRunsItStoodFor) {
        "/Span << /ActualText (ligature) >> BDC BT /F1 12 Tf 20 100 Td (AB) Tj ET "
        "q 0 0 300 200 re W n BT /F1 12 Tf 80 100 Td (CD) Tj ET Q EMC",
        {"ligature"}, {"AB"}, 1},
+      {"a run inside an outer span after an inner span closed",
+       "/Span << /ActualText (outer) >> BDC /Span << /ActualText (inner) >> BDC BT /F1 12 Tf 20 100 Td (A) Tj ET EMC "
+       "BT /F1 12 Tf 80 100 Td (B) Tj ET EMC BT /F1 12 Tf 20 50 Td (C) Tj ET",
+       {"inner", "outer", "C"}, {"A", "B"}, 2},
       {"a sequence without /ActualText is not written",
        "/P << /MCID 0 >> BDC BT /F1 12 Tf 20 100 Td (Hello) Tj ET EMC", {"Hello"}, {}, 0},
   };

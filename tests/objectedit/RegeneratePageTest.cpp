@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/MiniPdf.h"
+#include "core/Filters.h"
 #include "document/Document.h"
 #include "fonts/FontRec.h"
 #include "objectedit/ContentOperators.h"
@@ -262,6 +263,33 @@ TEST(RegeneratePage, StopBetweenPagesLeavesTheRestUntouched) {
   EXPECT_NE(PageContent(o.doc.pages[0]), before);
   EXPECT_EQ(o.doc.texte.Count(), 0u);
   EXPECT_EQ(o.doc.modified, 3);
+}
+
+// The page the list holds is interpreted again from its new content; a page it does not hold
+// leaves no objects behind. Each takes one undo level, holding the new content, so Undo goes
+// back to the content before the repair.
+TEST(RegeneratePage, HeldAndUnheldPagesTakeOneUndoLevelOfTheNewContent) {
+  std::vector<std::string> objects = testsupport::PagesWith({"5 0 R", "5 0 R"});
+  objects.push_back(minipdf::Stream("", "0 0 1 rg 10 10 50 50 re f"));
+  TRegenOpened o;
+  ASSERT_TRUE(o.Open(minipdf::Build(objects)));
+  ASSERT_EQ(o.doc.pages.Count(), 2u);
+  o.doc.InterpretPageAgain(0);  // page 1 in view
+  const int32_t levels[2] = {o.doc.pages[0].undolevels, o.doc.pages[1].undolevels};
+  ASSERT_EQ(o.doc.RegenerateAllPages(nullptr), 2);
+  uint32_t first = 0, second = 0;
+  for (uint32_t i = 0; i < o.doc.texte.Count(); ++i) (o.doc.texte[i].page == 1 ? first : second)++;
+  EXPECT_GT(first, 0u);
+  EXPECT_EQ(second, 0u);
+  for (uint32_t p = 0; p < 2; ++p) {
+    const TPageRec& page = o.doc.pages[p];
+    ASSERT_EQ(page.undolevels, levels[p] + 1) << p;
+    const std::vector<uint8_t>& packed = page.undodata[static_cast<size_t>(page.undolevels - 1)];
+    std::vector<uint8_t> snapshot;
+    ASSERT_TRUE(InflateBuffer(packed.data(), packed.size(), static_cast<size_t>(page.contentlen) + 64, snapshot)) << p;
+    EXPECT_EQ(std::string(snapshot.begin(), snapshot.end()), PageContent(page)) << p;
+    EXPECT_NE(PageContent(page).find("10 10 m\r\n"), std::string::npos) << p;
+  }
 }
 
 }  // namespace
