@@ -9,7 +9,10 @@ build="$top/build-test"
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMOR_SANITIZE=ON -DVELLUMOR_WERROR=ON >/dev/null
 cmake --build "$build"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# The allocator keeps freed pages instead of handing them back every few seconds: each hand-back
+# flushes every thread's address cache, a fifth of a rendering walk's processor time. Allocation
+# stacks of five frames in reports; leaks are still looked for at every exit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:allocator_release_to_os_interval_ms=-1:malloc_context_size=5:fast_unwind_on_malloc=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 # Every oracle tool is installed above: a test that finds one missing fails instead of skipping.

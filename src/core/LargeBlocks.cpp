@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -23,18 +24,47 @@ namespace {
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+#define VELLUMOR_LARGEBLOCKS_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
+#define VELLUMOR_LARGEBLOCKS_ASAN 1
 #endif
+#endif
+#ifdef VELLUMOR_LARGEBLOCKS_ASAN
+constexpr bool kAddressSanitizer = true;
 #else
 constexpr bool kAddressSanitizer = false;
 #endif
 
 bool FromSystem(std::size_t bytes) { return bytes >= kHugePageBytes; }
+
+// Makes [at, at + bytes) usable for the address sanitizer again. Clearing its markings writes one
+// byte per eight of memory: for the large, mostly untouched blocks (the translation table's is
+// 96 MB) that was a good share of every process's start and exit. Where the markings fill whole
+// pages, those pages go back to the system instead and read as zero (unmarked) when next touched.
+void ClearMarkings(const void* at, std::size_t bytes) {
+#ifdef VELLUMOR_LARGEBLOCKS_ASAN
+  std::size_t scale = 0, offset = 0;
+  __asan_get_shadow_mapping(&scale, &offset);
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t span = page << scale;  // the memory one page of markings describes
+  const auto begin = reinterpret_cast<uintptr_t>(at);
+  const uintptr_t end = begin + bytes;
+  const uintptr_t inner = (begin + span - 1) / span * span;
+  const uintptr_t innerEnd = end / span * span;
+  // A few pages are written as fast as they are given back.
+  if (innerEnd <= inner || innerEnd - inner < 16 * span) {
+    ASAN_UNPOISON_MEMORY_REGION(at, bytes);
+    return;
+  }
+  ASAN_UNPOISON_MEMORY_REGION(at, inner - begin);
+  ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<const void*>(innerEnd), end - innerEnd);
+  if (madvise(reinterpret_cast<void*>((inner >> scale) + offset), (innerEnd - inner) >> scale, MADV_DONTNEED) != 0)
+    ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<const void*>(inner), innerEnd - inner);
+#else
+  ASAN_UNPOISON_MEMORY_REGION(at, bytes);
+#endif
+}
 
 // A whole number of huge pages: the kernel places such mappings on a huge-page boundary. The
 // address sanitizer watches heap blocks only, so there the block gets a poisoned tail of at
@@ -66,7 +96,7 @@ void* AllocateZeroedBlock(std::size_t bytes) noexcept {
 void FreeBlock(void* block, std::size_t bytes) noexcept {
   if (!block) return;
   if (FromSystem(bytes)) {
-    ASAN_UNPOISON_MEMORY_REGION(block, MappedBytes(bytes));
+    ClearMarkings(block, MappedBytes(bytes));
     munmap(block, MappedBytes(bytes));
   }
   else
@@ -99,7 +129,7 @@ void* AllocateRecycledBlock(std::size_t bytes) noexcept {
       void* block = recycled[i].block;
       for (std::size_t k = i; k + 1 < kRecycledBlocks; ++k) recycled[k] = recycled[k + 1];
       recycled[kRecycledBlocks - 1] = TRecycled{};
-      ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+      ClearMarkings(block, bytes);
       return block;
     }
   }
@@ -133,7 +163,7 @@ void RecycleBlock(void* block, std::size_t bytes) noexcept {
   }
   for (const TRecycled& r : dropped) {
     if (!r.block) continue;
-    ASAN_UNPOISON_MEMORY_REGION(r.block, r.mapped);
+    ClearMarkings(r.block, r.mapped);
     munmap(r.block, r.mapped);
   }
 }
@@ -148,7 +178,7 @@ void KeepFreedHeapMemory() noexcept {
 
 void PoisonBytes(const void* at, std::size_t bytes) noexcept { ASAN_POISON_MEMORY_REGION(at, bytes); }
 
-void UnpoisonBytes(const void* at, std::size_t bytes) noexcept { ASAN_UNPOISON_MEMORY_REGION(at, bytes); }
+void UnpoisonBytes(const void* at, std::size_t bytes) noexcept { ClearMarkings(at, bytes); }
 
 bool TByteBlock::Allocate(std::size_t size) {
   clear();

@@ -109,7 +109,7 @@ ProcessResult RunIn(const std::filesystem::path& folder, const QString& program,
   return r;
 }
 
-QString Probe() { return QStringLiteral(VELLUMOR_BINARY_DIR "/tests/pdfprobe"); }
+QString Probe() { return QString::fromStdString(std::string(VELLUMOR_BINARY_DIR) + "/tests/pdfprobe"); }
 
 }  // namespace
 

@@ -10,6 +10,11 @@
 
 #include "core/DynaArray.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VELLUMOR_TEST_ASAN 1
+#endif
+
 namespace vellumor {
 namespace {
 
@@ -109,6 +114,62 @@ TEST(RecycledBlocks, AFreedBlockServesTheNextRequestOfItsSize) {
   ASSERT_NE(again, nullptr);
   fill(again, 12 * kMB, 6);
   RecycleBlock(again, 12 * kMB);
+}
+
+#ifdef VELLUMOR_TEST_ASAN
+bool MarkedForSanitizer(const void* at) { return __asan_address_is_poisoned(at) != 0; }
+bool ClearForSanitizer(const void* at, std::size_t bytes) { return __asan_region_is_poisoned(const_cast<void*>(at), bytes) == nullptr; }
+#endif
+
+// Large ranges are made usable by handing their markings' pages back rather than writing them.
+// Whatever the range's start and length, exactly it becomes usable: the bytes just before and
+// after stay reported, and a block freed and mapped again at the same place carries no stale
+// marks of its last use.
+TEST(ByteBlock, UsableRangesOfLargeBlocksAreExact) {
+#ifndef VELLUMOR_TEST_ASAN
+  GTEST_SKIP() << "needs the address sanitizer";
+#else
+  const std::size_t size = 40 * kMB + 7;
+  struct Case {
+    std::size_t offset, length;
+  } cases[] = {
+      {0, size},                          // the whole block
+      {16, size - 16 - 5},                // inside, an odd length
+      {4096 * 8 + 8, 3 * kMB + 1},        // starting past a page of markings
+      {64, 1000},                         // a small piece, as the arena hands out
+      {5 * kMB + 8, 32 * 4096 * 8 - 8},   // just under whole pages of markings
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    auto* block = static_cast<uint8_t*>(AllocateBlock(size));
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(ClearForSanitizer(block, size));
+    EXPECT_TRUE(MarkedForSanitizer(block + size));  // the tail past the end
+    PoisonBytes(block, size);
+    UnpoisonBytes(block + c.offset, c.length);
+    EXPECT_TRUE(ClearForSanitizer(block + c.offset, c.length));
+    EXPECT_TRUE(c.offset == 0 || MarkedForSanitizer(block + c.offset - 1));
+    EXPECT_TRUE(c.offset + c.length == size || MarkedForSanitizer(block + c.offset + c.length));
+    FreeBlock(block, size);
+    // The system hands the same addresses out again: nothing of the old marks may remain.
+    auto* again = static_cast<uint8_t*>(AllocateBlock(size));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(ClearForSanitizer(again, size));
+    std::memset(again, 1, size);
+    FreeBlock(again, size);
+  }
+  // A recycled block comes back usable over the size asked for, its tail still reported.
+  const std::size_t page = 8 * kMB + 3;
+  void* first = AllocateRecycledBlock(page);
+  ASSERT_NE(first, nullptr);
+  RecycleBlock(first, page);
+  EXPECT_TRUE(MarkedForSanitizer(first));
+  void* reused = AllocateRecycledBlock(page);
+  ASSERT_EQ(reused, first);
+  EXPECT_TRUE(ClearForSanitizer(reused, page));
+  EXPECT_TRUE(MarkedForSanitizer(static_cast<uint8_t*>(reused) + page));
+  RecycleBlock(reused, page);
+#endif
 }
 
 }  // namespace

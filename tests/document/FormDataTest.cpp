@@ -10,6 +10,7 @@
 #include "annotations/FieldCalculation.h"
 #include "annotations/FormCsv.h"
 #include "document/FormFiles.h"
+#include "support/TestSupport.h"
 
 using namespace vellumor;
 namespace fs = std::filesystem;

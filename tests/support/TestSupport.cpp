@@ -17,6 +17,10 @@ namespace fs = std::filesystem;
 
 namespace testsupport {
 
+const char* BinaryDir() { return VELLUMOR_TEST_BINARY_DIR; }
+const char* FixturesDir() { return VELLUMOR_TEST_FIXTURES; }
+const char* CorpusDir() { return VELLUMOR_TEST_CORPUS; }
+
 fs::path Fixture(const std::string& name) { return fs::path(VELLUMOR_FIXTURES) / name; }
 fs::path Corpus(const std::string& name) { return fs::path(VELLUMOR_CORPUS) / name; }
 

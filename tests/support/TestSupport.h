@@ -9,6 +9,13 @@
 
 namespace testsupport {
 
+// The build folder, tests/fixtures and the shared corpus. Only TestSupport.cpp is compiled with
+// these paths, so no other test object holds the path of one clone: the compiler cache hands
+// them to every clone and build folder alike.
+const char* BinaryDir();
+const char* FixturesDir();
+const char* CorpusDir();
+
 std::filesystem::path Fixture(const std::string& name);  // tests/fixtures/<name>
 std::filesystem::path Corpus(const std::string& name);   // ../shared/corpus/<name>
 std::vector<std::filesystem::path> CorpusPdfs();         // every PDF of the shared corpus
@@ -55,3 +62,8 @@ int PdfinfoPages(const std::filesystem::path& pdf, const std::string& password =
 void ApplyLocaleRerunFilter();
 
 }  // namespace testsupport
+
+// The names the tests use for these folders.
+#define VELLUMOR_BINARY_DIR (::testsupport::BinaryDir())
+#define VELLUMOR_FIXTURES (::testsupport::FixturesDir())
+#define VELLUMOR_CORPUS (::testsupport::CorpusDir())
