@@ -154,7 +154,7 @@ TEST(HeadlessRun, ProbeStartupTakesRelativeNamesAndFailsAtOnceOnAMissingFile) {
 TEST(HeadlessRun, WithoutADisplayOnlyBatchVerbsRun) {
   TempDir dir;
   testsupport::WriteBytes(dir / "report.pdf", OnePage());
-  const QString program = QStringLiteral(VELLUMOR_BINARY_DIR "/vellumor");
+  const QString program = QString::fromStdString(std::string(VELLUMOR_BINARY_DIR) + "/vellumor");
   const ProcessResult window = RunIn(dir.path(), program, {QStringLiteral("report.pdf")}, false);
   ASSERT_TRUE(window.finished) << "an invisible window waited for ever";
   EXPECT_EQ(window.status, 2);
