@@ -91,6 +91,7 @@ QPoint ViewPoint(vellumor::TMainForm& form, double x, double y) {
 }
 
 static bench::Register pointer("pointer_press_1000_objects_200_annotations", [] {
+  bench::EnsureApplication();  // before the first widget
   vellumor::TMainForm form;
   if (!ShowCrowdedPage(form)) return uint64_t{0};
   auto at = [&](double x, double y) { return ViewPoint(form, x, y); };
@@ -119,6 +120,7 @@ static bench::Register pointer("pointer_press_1000_objects_200_annotations", [] 
 });
 
 static bench::Register release("pointer_release_1000_objects", [] {
+  bench::EnsureApplication();  // before the first widget
   vellumor::TMainForm form;
   if (!ShowCrowdedPage(form)) return uint64_t{0};
   const vellumor::TPageRec& page = form.pages[0];
@@ -162,6 +164,7 @@ static bench::Register release("pointer_release_1000_objects", [] {
 // page, which a move must not cost. Each figure is one move through the page view's handler plus
 // the paint it asks for. Goal: at most 16 ms and half a repaint each.
 static bench::Register hover("pointer_hover_1000_objects_200_annotations", [] {
+  bench::EnsureApplication();  // before the first widget
   vellumor::TMainForm form;
   if (!ShowCrowdedPage(form)) return uint64_t{0};
   vellumor::TPageRec& page = form.pages[0];
