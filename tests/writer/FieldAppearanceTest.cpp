@@ -15,6 +15,7 @@
 #include "core/Random.h"
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
+#include "support/PopplerPage.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -304,27 +305,6 @@ TEST(FieldAppearanceSave, UnchangedFieldsKeepTheirStreams) {
 
 }  // namespace
 
-// Poppler's render of the saved page at 72 dpi: the colour at a point of the page (y up).
-struct TPageRender {
-  int w = 0, h = 0;
-  std::string rgb;
-  uint32_t At(int x, int y) const {
-    const size_t at = (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
-    if (x < 0 || y < 0 || x >= w || y >= h || at + 2 >= rgb.size()) return 0xFFFFFFFF;
-    return static_cast<uint8_t>(rgb[at]) << 16 | static_cast<uint8_t>(rgb[at + 1]) << 8 | static_cast<uint8_t>(rgb[at + 2]);
-  }
-};
-
-TPageRender PopplerRender(const fs::path& file, const fs::path& dir) {
-  testsupport::Run({"pdftoppm", "-r", "72", "-singlefile", file.string(), (dir / "page").string()});
-  const std::string ppm = ReadText(dir / "page.ppm");
-  TPageRender r;
-  int maxval = 0, used = 0;
-  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &r.w, &r.h, &maxval, &used) != 3) return r;
-  r.rgb = ppm.substr(static_cast<size_t>(used) + 1);
-  if (r.rgb.size() < static_cast<size_t>(r.w) * static_cast<size_t>(r.h) * 3) r.w = r.h = 0;
-  return r;
-}
 
 // The direction MuPDF reads for the line of text that holds `word` ("1 0" left to right, "0 -1"
 // downwards), from its structured text of the saved page.
@@ -383,22 +363,22 @@ TEST(FieldAppearanceSave, ButtonsTurnTheirCaptionAndDrawTheirFrame) {
   radio.style = u"/D";
   ASSERT_FALSE(f.Save().empty());
   ExpectSound(f.Out());
-  const TPageRender r = PopplerRender(f.Out(), f.dir.path());
+  const testsupport::TPopplerPage r = testsupport::PopplerPage(f.Out(), f.dir.path());
   ASSERT_GT(r.w, 0);
   // The check box: border all round, background inside (left of the check mark).
-  EXPECT_EQ(r.At(73, 180), 0xFF0000u);
-  EXPECT_EQ(r.At(110, 162), 0xFF0000u);
-  EXPECT_EQ(r.At(79, 194), 0x00FFFFu);
+  EXPECT_EQ(r.AtPagePoint(73, 180), 0xFF0000u);
+  EXPECT_EQ(r.AtPagePoint(110, 162), 0xFF0000u);
+  EXPECT_EQ(r.AtPagePoint(79, 194), 0x00FFFFu);
   // The radio button: round, so its box's corners stay blank; cyan between the dot and the
   // border; the border dashed, so its ring is red in parts only.
   const int cx = 164, cy = 180;
-  EXPECT_EQ(r.At(cx - 19, cy - 19), 0xFFFFFFu);
-  EXPECT_EQ(r.At(cx + 18, cy + 18), 0xFFFFFFu);
-  EXPECT_EQ(r.At(cx - 14, cy), 0x00FFFFu);
+  EXPECT_EQ(r.AtPagePoint(cx - 19, cy - 19), 0xFFFFFFu);
+  EXPECT_EQ(r.AtPagePoint(cx + 18, cy + 18), 0xFFFFFFu);
+  EXPECT_EQ(r.AtPagePoint(cx - 14, cy), 0x00FFFFu);
   int red = 0, other = 0;
   for (int a = 0; a < 360; a += 5) {
     const double t = a * 3.14159265358979 / 180;
-    const uint32_t px = r.At(cx + static_cast<int>(std::lround(18 * std::cos(t))), cy + static_cast<int>(std::lround(18 * std::sin(t))));
+    const uint32_t px = r.AtPagePoint(cx + static_cast<int>(std::lround(18 * std::cos(t))), cy + static_cast<int>(std::lround(18 * std::sin(t))));
     (px == 0xFF0000u ? red : other) += 1;
   }
   EXPECT_GT(red, 10);

@@ -11,6 +11,7 @@
 #include "app/MiniPdf.h"
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
+#include "support/PopplerPage.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -85,27 +86,8 @@ std::string Show(const fs::path& file, int obj, bool data) {
   return testsupport::Run(args).out;
 }
 
-// Poppler's render at 72 dpi as RGB rows.
-struct TRender {
-  int w = 0, h = 0;
-  std::string rgb;
-  bool Red(int x, int y) const {
-    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
-    return static_cast<uint8_t>(rgb[at]) > 180 && static_cast<uint8_t>(rgb[at + 1]) < 120 &&
-           static_cast<uint8_t>(rgb[at + 2]) < 120;
-  }
-};
-
-TRender RenderPages(const fs::path& file, const fs::path& dir) {
-  testsupport::Run({"pdftoppm", "-r", "72", "-singlefile", file.string(), (dir / "page").string()});
-  const std::string ppm = ReadText(dir / "page.ppm");
-  TRender r;
-  int maxval = 0, used = 0;
-  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &r.w, &r.h, &maxval, &used) != 3) return r;
-  r.rgb = ppm.substr(static_cast<size_t>(used) + 1);
-  if (r.rgb.size() < static_cast<size_t>(r.w) * static_cast<size_t>(r.h) * 3) r.w = r.h = 0;
-  return r;
-}
+// Red in Poppler's render: the colour the cases' stamps are painted in.
+bool IsRed(uint32_t rgb) { return (rgb >> 16 & 255) > 180 && (rgb >> 8 & 255) < 120 && (rgb & 255) < 120; }
 
 }  // namespace
 
@@ -146,7 +128,7 @@ TEST(StampAppearance, EveryStandardStampIsSavedAsPaintedAndShowsInPoppler) {
                                      << data.substr(0, 120);
   }
 
-  const TRender r = RenderPages(out, s.dir.path());
+  const testsupport::TPopplerPage r = testsupport::PopplerPage(out, s.dir.path());
   ASSERT_EQ(r.w, kPageW);
   ASSERT_EQ(r.h, kPageH);
   int outside = 0;
@@ -154,7 +136,7 @@ TEST(StampAppearance, EveryStandardStampIsSavedAsPaintedAndShowsInPoppler) {
   std::vector<int> inside(boxes.size(), 0);
   for (int y = 0; y < r.h; ++y)
     for (int x = 0; x < r.w; ++x) {
-      if (!r.Red(x, y)) continue;
+      if (!IsRed(r.Rgb(x, y))) continue;
       bool in = false;
       for (size_t k = 0; k < boxes.size(); ++k)
         if (x >= boxes[k].x1 - 1 && x <= boxes[k].x2 + 1 && y >= boxes[k].y1 - 1 && y <= boxes[k].y2 + 1) {
