@@ -49,6 +49,10 @@ struct TGStateRec {
   // Keys the dictionary holds: a state applied after another changes only those (/SMask /None
   // sets "no soft mask").
   bool hasbm = false, hassalpha = false, hasalpha = false, smasknone = false;
+  // /LW, /LC, /LJ: line width, cap and join set by the state.
+  bool haslw = false, haslc = false, haslj = false;
+  float lw = 1;
+  uint8_t lc = 0, lj = 0;
   // /Font [font size]: the font dictionary's object and the size (read with the fonts).
   bool hasfont = false;
   int32_t fontobj = 0, fontgen = 0;

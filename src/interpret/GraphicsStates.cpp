@@ -87,6 +87,18 @@ void ReadAnExtGState(TPdfFile& f, TGStateRec& g, const TAddMaskGroup& addgroup) 
           g.smaskpos = e.valuepos;
           g.smasksetted = true;
         }
+      } else if (key == "/LW") {
+        double v = 0;
+        if (TokenNumber(t[1], v) && v >= 0 && v < 3.0e38) {
+          g.lw = static_cast<float>(v);
+          g.haslw = true;
+        }
+      } else if (key == "/LC" || key == "/LJ") {
+        double v = 0;
+        if (TokenNumber(t[1], v) && v >= 0 && v <= 2) {
+          (key == "/LC" ? g.lc : g.lj) = static_cast<uint8_t>(v);
+          (key == "/LC" ? g.haslc : g.haslj) = true;
+        }
       } else if (key == "/AIS") {
         g.ais = t[1] == "true";
       } else if (key == "/TK") {
