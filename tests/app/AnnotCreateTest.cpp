@@ -63,15 +63,7 @@ struct AnnotView : testsupport::PageViewWindow {
   TComment& Last() { return Annots()[Annots().Count() - 1]; }
   // Page pixels to annotation inches at the view's 96 dpi and zoom.
   double In(int pixels) const { return pixels / (96.0 * form.zoomed->value() / 100.0); }
-  std::filesystem::path Save(const char* name) {
-    const auto out = dir / name;
-    form.notrealsave = 1;
-    EXPECT_EQ(form.SaveDocumentTo(out, false), 1);
-    form.notrealsave = 0;
-    const auto check = testsupport::Run({"qpdf", "--check", out.string()});
-    EXPECT_EQ(check.status, 0) << check.out;
-    return out;
-  }
+  std::filesystem::path Save(const char* name) { return testsupport::SaveCheckedCopy(form, dir / name); }
 };
 
 // The dictionaries of a saved file's objects (streams by their dictionary), by object key.

@@ -39,13 +39,7 @@ struct PageViewWindow {
   }
   // Saves a copy under the name beside the fixture and checks it with qpdf; the path written.
   std::filesystem::path SaveChecked(const std::string& name) {
-    const std::filesystem::path out = dir / name;
-    form.notrealsave = 1;
-    EXPECT_EQ(form.SaveDocumentTo(out, false), 1);
-    form.notrealsave = 0;
-    const CommandResult check = Run({"qpdf", "--check", out.string()});
-    EXPECT_EQ(check.status, 0) << check.out;
-    return out;
+    return SaveCheckedCopy(form, dir / name);
   }
   void Repaint() {
     form.PaintBox1->repaint();

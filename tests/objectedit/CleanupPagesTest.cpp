@@ -28,15 +28,7 @@ struct TOpened {
     const fs::path source = testsupport::WriteCheckedPdf(dir, "in.pdf", bytes);
     return doc.openthePDFnow(source) && doc.pages.Count() > 0;
   }
-  fs::path Save() {
-    const fs::path out = dir / "out.pdf";
-    doc.notrealsave = 1;
-    EXPECT_EQ(doc.SaveDocumentTo(out, false), 1);
-    doc.notrealsave = 0;
-    const auto check = testsupport::Run({"qpdf", "--check", out.string()});
-    EXPECT_EQ(check.status, 0) << check.out;
-    return out;
-  }
+  fs::path Save() { return testsupport::SaveCheckedCopy(doc, dir / "out.pdf"); }
 };
 
 // Two pages, each with text, a picture, a filled path inside a clip and a balanced q/Q.

@@ -146,12 +146,7 @@ struct TOpened {
   }
   // The words Poppler finds on the saved page: text and the box's left and top (y downwards).
   std::vector<std::tuple<std::string, double, double>> SavedWords() {
-    const fs::path out = dir / "out.pdf";
-    doc.notrealsave = 1;
-    EXPECT_EQ(doc.SaveDocumentTo(out, false), 1);
-    doc.notrealsave = 0;
-    const auto check = testsupport::Run({"qpdf", "--check", out.string()});
-    EXPECT_EQ(check.status, 0) << check.out;
+    const fs::path out = testsupport::SaveCheckedCopy(doc, dir / "out.pdf");
     const auto r = testsupport::Run({"pdftotext", "-bbox", out.string(), "-"});
     std::vector<std::tuple<std::string, double, double>> words;
     const std::regex word(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)"[^>]*>([^<]*)</word>)re");

@@ -3,15 +3,30 @@
 // it would have shown a user.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "document/Document.h"
 #include "document/PageRec.h"
+#include "support/TestSupport.h"
 
 namespace testsupport {
+
+// Saves the document as a copy under `out` (the document keeps its own file) and checks the copy
+// with qpdf; gives `out`.
+inline std::filesystem::path SaveCheckedCopy(vellumor::TDocument& doc, const std::filesystem::path& out) {
+  doc.notrealsave = 1;
+  EXPECT_EQ(doc.SaveDocumentTo(out, false), 1);
+  doc.notrealsave = 0;
+  const CommandResult check = Run({"qpdf", "--check", out.string()});
+  EXPECT_EQ(check.status, 0) << check.out;
+  return out;
+}
 
 // A page's decoded content as the loader leaves it, and as text.
 inline void SetPageContent(vellumor::TPageRec& p, const std::string& s) {
