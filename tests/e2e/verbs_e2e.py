@@ -5,7 +5,11 @@ every verb against a good, a missing, a damaged file, a protected file with and 
 password, and too few arguments. A failed run must leave its input byte for byte as it was, and no
 run may write the options file.
 
-usage: verbs_e2e.py VELLUMOR WORK_FOLDER"""
+usage: verbs_e2e.py VELLUMOR WORK_FOLDER [--shard K/N]
+
+The runs fall into independent units (a verb's failure rows, the good cases of a kind); --shard
+K/N runs the K-th of N shares of them, so several processes (one CTest each) can share the work.
+Every unit lands in exactly one share."""
 import hashlib
 import json
 import re
@@ -19,6 +23,7 @@ import pdfwrite  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
 WORK = os.path.abspath(sys.argv[2])
+SHARD = sys.argv[sys.argv.index("--shard") + 1] if "--shard" in sys.argv else "1/1"
 USER, OWNER = "us3r", "0wner"
 failures = []
 
@@ -221,47 +226,50 @@ def extra_args(verb, run):
     }[verb]
 
 
-def verb_table():
-    """Every verb against the failures every verb must report the same way."""
-    verbs = ["ROTATE", "DECRYPT", "PRINT", "PRINTTO", "WRITEALLPICS", "READALLPICS", "SHRINK", "PDFA1", "JAVASCRIPT"]
-    for verb in verbs:
-        # Missing file.
-        run = f"{verb}-missing"
-        Run(run, [verb, os.path.join(WORK, "nowhere", "gone.pdf")] + extra_args(verb, run)).expect(
-            1, None if verb == "PDFA1" else "no file")
-        # Damaged file: not opened, left as it was.
-        run = f"{verb}-damaged"
-        src = copy_input(run, "damaged.pdf")
-        before = sha(src)
-        Run(run, [verb, src] + extra_args(verb, run)).expect(1)
-        check(sha(src) == before, f"{run}: the input changed")
-        # Too few arguments without a display: the usage, never a window waiting.
-        Run(f"{verb}-short", [verb.lower()]).expect(2, "usage")
-        # A protected file opened with the user password only.
-        run = f"{verb}-user-password"
-        src = copy_input(run, "protected.pdf")
-        before = sha(src)
-        r = Run(run, [verb, src] + extra_args(verb, run), password=USER)
-        if verb in SAVING or verb == "SHRINK":
-            r.expect(1, "owner password")
-        elif verb == "WRITEALLPICS":
-            r.expect(0)
-        else:
-            r.expect(1)
-        check(sha(src) == before, f"{run}: the input changed")
-        # No password at all: the file cannot even be opened.
-        run = f"{verb}-no-password"
-        src = copy_input(run, "protected.pdf")
-        before = sha(src)
-        Run(run, [verb, src] + extra_args(verb, run)).expect(1)
-        check(sha(src) == before, f"{run}: the input changed")
+VERBS = ["ROTATE", "DECRYPT", "PRINT", "PRINTTO", "WRITEALLPICS", "READALLPICS", "SHRINK", "PDFA1", "JAVASCRIPT"]
+
+
+def verb_rows(verb):
+    """One verb against the failures every verb must report the same way."""
+    # Missing file.
+    run = f"{verb}-missing"
+    Run(run, [verb, os.path.join(WORK, "nowhere", "gone.pdf")] + extra_args(verb, run)).expect(
+        1, None if verb == "PDFA1" else "no file")
+    # Damaged file: not opened, left as it was.
+    run = f"{verb}-damaged"
+    src = copy_input(run, "damaged.pdf")
+    before = sha(src)
+    Run(run, [verb, src] + extra_args(verb, run)).expect(1)
+    check(sha(src) == before, f"{run}: the input changed")
+    # Too few arguments without a display: the usage, never a window waiting.
+    Run(f"{verb}-short", [verb.lower()]).expect(2, "usage")
+    # A protected file opened with the user password only.
+    run = f"{verb}-user-password"
+    src = copy_input(run, "protected.pdf")
+    before = sha(src)
+    r = Run(run, [verb, src] + extra_args(verb, run), password=USER)
+    if verb in SAVING or verb == "SHRINK":
+        r.expect(1, "owner password")
+    elif verb == "WRITEALLPICS":
+        r.expect(0)
+    else:
+        r.expect(1)
+    check(sha(src) == before, f"{run}: the input changed")
+    # No password at all: the file cannot even be opened.
+    run = f"{verb}-no-password"
+    src = copy_input(run, "protected.pdf")
+    before = sha(src)
+    Run(run, [verb, src] + extra_args(verb, run)).expect(1)
+    check(sha(src) == before, f"{run}: the input changed")
+
+
+def later_cases():
     # Forms that need commands of later versions fail and say so.
     for name, args in [("replace", ["in.pdf", "Replace", "a", "With", "b"])]:
         src = copy_input(f"later-{name}", "plain.pdf")
         before = sha(src)
         Run(f"later-{name}", [src] + args[1:]).expect(1, "not available")
         check(sha(src) == before, f"later-{name}: the input changed")
-    pdfa_cases()
 
 
 def pdfa_cases():
@@ -427,18 +435,41 @@ def print_cases():
         Run("PRINT-default", ["PRINT", src]).expect(1, "no default printer")
 
 
+def pictures_unit():
+    picture_cases()  # makes the picture folder READALLPICS reads
+    verb_rows("READALLPICS")
+
+
+# (name, program runs, cases): the independent units, each run in a work folder of its own share.
+UNITS = [("pictures", 9, pictures_unit), ("rotate", 3, rotate_cases), ("shrink-decrypt", 5, shrink_and_decrypt_cases),
+         ("print", 3, print_cases), ("csv", 2, csv_cases), ("javascript", 2, javascript_cases),
+         ("later", 1, later_cases), ("pdfa", 2, pdfa_cases)] + \
+        [(f"verb-{v}", 5, lambda v=v: verb_rows(v)) for v in VERBS if v != "READALLPICS"]
+
+
+def share(k, n):
+    """The units of share k (1-based) of n: the largest first, each to the share with the fewest
+    runs so far."""
+    loads, owner = [0] * n, {}
+    for name, runs, _ in sorted(UNITS, key=lambda u: -u[1]):
+        i = loads.index(min(loads))
+        loads[i] += runs
+        owner[name] = i
+    return [u for u in UNITS if owner[u[0]] == k - 1]
+
+
 def main():
+    k, n = (int(x) for x in SHARD.split("/"))
+    if not 1 <= k <= n:
+        print(f"--shard {SHARD}: K must lie in 1..N", file=sys.stderr)
+        return 2
     shutil.rmtree(WORK, ignore_errors=True)
     make_fixtures(os.path.join(WORK, "fixtures"))
     with open(os.path.join(WORK, "fixtures", "script.js"), "w") as f:
         f.write("app.alert('hello');\n")
-    picture_cases()  # makes the picture folder READALLPICS reads
-    rotate_cases()
-    shrink_and_decrypt_cases()
-    print_cases()
-    csv_cases()
-    javascript_cases()
-    verb_table()
+    for name, _, cases in share(k, n):
+        print(f"-- {name}", flush=True)
+        cases()
     if failures:
         print(f"{len(failures)} failures", file=sys.stderr)
         return 1

@@ -8,7 +8,6 @@ the curve, not by their control points.
 Usage: compare_selection.py PDFPROBE CORPUS_DIR [--walk WALK] [--jobs N]
 
 With --walk the files the probe walk saw hang are left out."""
-import concurrent.futures
 import json
 import math
 import pathlib
@@ -17,6 +16,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
+import corpus_runner  # noqa: E402
 from probe_walk import password_of, recorded_objects, take_walk_option  # noqa: E402
 
 TOLERANCE = 1.5  # points: 2 pixels at 96 dpi
@@ -100,12 +100,10 @@ def holds(frame, box):
             box[2] <= frame[2] + TOLERANCE and box[3] <= frame[3] + TOLERANCE)
 
 
-def check(probe, path):
-    """A list of problems of one file; [] when it passes or is not compared."""
-    try:
-        r = subprocess.run([probe, "--selectall", str(path)], capture_output=True, timeout=TIMEOUT_S, text=True,
-                           errors="replace")
-    except subprocess.TimeoutExpired:
+def check(path, r):
+    """A list of problems of one file, r being the probe's run for it; [] when it passes or is not
+    compared."""
+    if r is None:
         return [f"{path.name}: the probe hung"]
     if r.returncode != 0:
         return [f"{path.name}: the probe ended with {r.returncode}: {r.stderr[-2000:]}"]
@@ -139,9 +137,10 @@ def main():
     files = [p for p in sorted(corpus.rglob("*.pdf")) if not password_of(p)]
     files = [p for p in files if recorded_objects(walk, p) != "hang"]
     problems, known = [], []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        for path, result in zip(files, pool.map(lambda p: check(probe, p), files)):
-            (known if path.name in KNOWN else problems).extend(result)
+    # Several files a probe process: its window is made once for them.
+    for path, result in zip(files, corpus_runner.probe_each([probe, "--selectall"], files, check, jobs,
+                                                            timeout=TIMEOUT_S)):
+        (known if path.name in KNOWN else problems).extend(result)
     for p in known:
         print("known:", p)
     for p in problems:
