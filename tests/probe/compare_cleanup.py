@@ -16,13 +16,13 @@ failed. usage: compare_cleanup.py PDFPROBE FOLDER OUTDIR [--jobs N] [--walk FILE
 Prints one line per failed check and "N passed, N failed"; exits 1 when any check failed that
 KNOWN does not list for its file."""
 import argparse
-import concurrent.futures
 import json
 import pathlib
 import re
 import shutil
 import sys
 
+import corpus_runner
 from compare_saves import fonts_of, images_of, page_count, pw, qpdf_check, run, text_of, without_new_form_fonts
 from probe_walk import password_of, recorded_objects, take_walk_option
 
@@ -70,12 +70,16 @@ def unreferenced_objects(path):
     return sorted(n for n in set(bodies) - seen if not re.search(rb"/Name /(?:Helv|ZaDb)\b", bodies[n]))
 
 
-def check_file(args, path):
+def probe_argv(args, path):
+    """The probe's command for path, but the file: files with the same one share a process."""
     password = password_of(path)
     out = pathlib.Path(args.outdir) / path.parent.name
-    out.mkdir(parents=True, exist_ok=True)
-    argv = [args.probe, "--save", str(out), "--reduce"] + (["--password", password] if password else []) + [str(path)]
-    r = run(argv)
+    return [args.probe, "--save", str(out), "--reduce"] + (["--password", password] if password else [])
+
+
+def check_file(path, r):
+    """The checks of path's reduced copy; r is the probe's run (corpus_runner.probe_each)."""
+    password = password_of(path)
     if r is None:
         return [f"{path}: the probe hung"], []
     line = next((l for l in r.stdout.splitlines() if l.startswith("{")), None)
@@ -131,22 +135,26 @@ def main():
         # Files the walk saw fail to open are not run again.
         files = [f for f in files if recorded_objects(walk, f) not in ("hang",) and
                  (recorded_objects(walk, f) is None or (recorded_objects(walk, f)[0] or {}).get("ok", True))]
+    # The oracles' answers about the sources are the ones the saves' walk asks for: kept once.
+    corpus_runner.sources(args.folder)
+    for f in files:
+        (pathlib.Path(args.outdir) / f.parent.name).mkdir(parents=True, exist_ok=True)
     passed = failed = knownfiles = 0
     refused = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for path, (fails, notes) in zip(files, pool.map(lambda f: check_file(args, f), files)):
-            refused += notes
-            fails, known = split_known(path, fails)
-            for f in known:
-                print(f"known fault: {f}")
-            if fails:
-                failed += 1
-                for f in fails:
-                    print(f)
-            elif known:
-                knownfiles += 1
-            else:
-                passed += 1
+    results = corpus_runner.probe_each(lambda f: probe_argv(args, f), files, check_file, args.jobs)
+    for path, (fails, notes) in zip(files, results):
+        refused += notes
+        fails, known = split_known(path, fails)
+        for f in known:
+            print(f"known fault: {f}")
+        if fails:
+            failed += 1
+            for f in fails:
+                print(f)
+        elif known:
+            knownfiles += 1
+        else:
+            passed += 1
     for note in refused:
         print(note)
     print(f"{passed} passed, {failed} failed, {knownfiles} with known faults only, {len(refused)} refused")
