@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Opens PDF files with pdfprobe (one process per file, in parallel) and compares the picture
+"""Opens PDF files with pdfprobe (several files a process, in parallel) and compares the picture
 records with `pdfimages -list` by object number: every image, stencil, mask and soft mask that
 pdfimages lists must have its record, with the same kind, size, colour space, components, bits per
 component and coding. A mask row carries its picture's object number; its record is the one the
@@ -20,7 +20,6 @@ Only files pdfimages reads (exit status 0) are compared. A protected file's pass
 name (U= user, O= owner).
 
 Usage: compare_pdfimages.py PDFPROBE FILE_OR_FOLDER... [--pixels] [--own-jbig2] [--jobs N]"""
-import concurrent.futures
 import json
 import os
 import pathlib
@@ -28,6 +27,9 @@ import re
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
+import corpus_runner  # noqa: E402
 
 TIMEOUT_S = 120
 
@@ -58,10 +60,11 @@ def parse_list(out: str):
 
 def pixels(png: pathlib.Path, fmt="rgb"):
     """(width, height, bytes) of a picture file as 8-bit samples of fmt (rgb, cmyk)."""
-    status, out, _ = run(["convert", str(png), "-depth", "8", fmt + ":-"])
-    if status != 0:
+    # The size line first, then the samples: one ImageMagick process a picture.
+    status, out, _ = run(["convert", str(png), "-depth", "8", "-print", "%w %h\n", fmt + ":-"])
+    if status != 0 or b"\n" not in out:
         return None
-    status, size, _ = run(["identify", "-format", "%w %h\n", str(png)])
+    size, out = out.split(b"\n", 1)
     w, h = (int(v) for v in size.decode().split()[:2])
     return w, h, out
 
@@ -161,6 +164,8 @@ def compare_pixels(row, record, want_png, got_png, tiff, want=None):
         return ["a picture file cannot be read"]
     if want[:2] != got[:2]:
         return [f"size {got[0]}x{got[1]} != {want[0]}x{want[1]}"]
+    if want[2] == got[2]:
+        return []  # equal samples pass every rule below; the loops are for the others
     if row["bpc"] == 1 and row["cs"] != "gray":
         return compare_partition(want, got)
     limit = tolerance(row, record)
@@ -175,8 +180,18 @@ def compare_pixels(row, record, want_png, got_png, tiff, want=None):
     return []
 
 
-def compare_file(probe, path: pathlib.Path, with_pixels: bool, own_jbig2: bool):
-    """(state, pictures compared, problems); state is 'compared', 'skipped' or 'failed'."""
+def probe_argv(probe, path, with_pixels, own_jbig2, pictures):
+    """The probe's command for path, but the file; "{run}" names a pictures folder a process."""
+    password = password_of(path)
+    argv = [probe] + (["--password", password] if password else [])
+    if with_pixels:
+        argv += ["--pictures", str(pictures / "{run}")]
+    return argv + (["--own-jbig2"] if own_jbig2 else [])
+
+
+def compare_file(path: pathlib.Path, r, with_pixels: bool):
+    """(state, pictures compared, problems); state is 'compared', 'skipped' or 'failed'. r is the
+    probe's run for path (corpus_runner.probe_each)."""
     password = password_of(path)
     pw = ["-upw", password] if password else []
     try:
@@ -188,15 +203,10 @@ def compare_file(probe, path: pathlib.Path, with_pixels: bool, own_jbig2: bool):
     rows = parse_list(out.decode("utf-8", "replace"))
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
-        argv = [probe] + (["--password", password] if password else [])
-        if with_pixels:
-            argv += ["--pictures", str(tmp / "got")]
-        if own_jbig2:
-            argv += ["--own-jbig2"]
-        try:
-            r = subprocess.run(argv + [str(path)], capture_output=True, timeout=TIMEOUT_S, text=True, errors="replace")
-        except subprocess.TimeoutExpired:
+        if r is None:
             return "failed", 0, ["probe hangs"]
+        # The folder the probe process that read this file wrote its pictures into.
+        got_dir = pathlib.Path(r.args[r.args.index("--pictures") + 1]) if "--pictures" in r.args else None
         lines = [l for l in r.stdout.splitlines() if l.startswith("{")]
         if r.returncode != 0 or not lines:
             return "failed", 0, [f"probe failed (status {r.returncode}) {r.stderr[-1500:]}"]
@@ -236,7 +246,7 @@ def compare_file(probe, path: pathlib.Path, with_pixels: bool, own_jbig2: bool):
                     problems.append(f"{label}: {mine} {a} != {b}")
             if with_pixels:
                 stem = path.stem
-                got_png = tmp / "got" / f"{stem}-{record['obj']}.png"
+                got_png = got_dir / f"{stem}-{record['obj']}.png"
                 want_png = tmp / "want" / f"i-{row['num']:03d}.png"
                 tiff = tmp / "tiff" / f"i-{row['num']:03d}.tif"
                 computed = None
@@ -273,8 +283,10 @@ def main() -> int:
         return 1
     counts = {"compared": 0, "skipped": 0, "failed": 0}
     pictures, mismatches, bad_files = 0, 0, 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        results = pool.map(lambda f: compare_file(probe, f, with_pixels, own_jbig2), files)
+    with tempfile.TemporaryDirectory() as decoded:
+        decoded = pathlib.Path(decoded)
+        results = corpus_runner.probe_each(lambda f: probe_argv(probe, f, with_pixels, own_jbig2, decoded), files,
+                                           lambda f, r: compare_file(f, r, with_pixels), jobs, timeout=TIMEOUT_S)
         for f, (state, n, problems) in zip(files, results):
             counts[state] += 1
             pictures += n
