@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <QMouseEvent>
 #include <memory>
 #include <vector>
@@ -29,10 +30,12 @@ bool firstpagestartallowed = false;
 
 const QString kFirstPageStartName = QStringLiteral("FirstPageStart");
 
-bool HeldInputEvent(const QObject* receiver, const QEvent* event) {
+// Input to the main window waits; a message box or question the whole opening shows must be
+// answerable, so input to other windows, and shortcuts while one of them is modal, pass.
+bool HeldInputEvent(const QWindow* mainwindow, const QObject* receiver, const QEvent* event) {
   switch (event->type()) {
     case QEvent::Shortcut:
-      return true;
+      return QApplication::activeModalWidget() == nullptr;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::MouseButtonPress:
@@ -48,7 +51,7 @@ bool HeldInputEvent(const QObject* receiver, const QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
-      return receiver->isWindowType();
+      return receiver->isWindowType() && receiver == mainwindow;
     default:
       return false;
   }
@@ -88,7 +91,7 @@ class TFirstPageStart final : public QObject {
       QueueCompletion();
       return false;
     }
-    if (!HeldInputEvent(receiver, event)) return false;
+    if (!HeldInputEvent(form_.windowHandle(), receiver, event)) return false;
     // A plain move without a button only hovers: a later one replaces it.
     if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton)
       return true;

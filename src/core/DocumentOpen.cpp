@@ -53,9 +53,6 @@ void TDocument::PrepareOpening() {
   ClearDestNames();
   ForgetDocInfo(*this);
   outlineitems.clear();
-  // Appearance resources are numbered on pseudo pages from -1 down, in each file alike: a count
-  // carried over from the previous file gave a second opening other records and another save.
-  apppagenr = -1;
 
   // The object table, the trailer fields (root, info, encryption), the failed-catalog record and
   // the version of the previous file.

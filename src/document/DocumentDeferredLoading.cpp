@@ -34,7 +34,11 @@ bool OpenFirstPageOnly(TDocument& doc, const std::filesystem::path& fn) {
   TFirstPageOpening step{&doc};
   firstpageopening = &step;
   doc.lockedattachments = {};
+  // Appearances take pseudo pages counting down across openings: the whole opening counts on
+  // from where this step started, as it would have without it (page 1's records keep theirs).
+  const int32_t pseudopage = doc.apppagenr;
   const int32_t result = doc.openfilenow(fn);
+  doc.apppagenr = pseudopage;
   firstpageopening = nullptr;
   return result == 0 && !doc.er && !step.spoke && !doc.invalidfilefound && doc.pages.Count() == 1;
 }
