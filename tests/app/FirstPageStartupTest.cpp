@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QWindow>
+#include <memory>
 
 #include "app/AppTestSupport.h"
 #include "app/FirstPageStart.h"
@@ -153,4 +154,31 @@ TEST(FirstPageStartup, MessagesOfADeclinedFileComeOnce) {
   EXPECT_EQ(responder.messages.size(), eagermessages);
   EXPECT_EQ(form.pages.Count(), 0u);
   form.close();
+}
+
+// A window closed before the whole opening reads nothing more and ends its waiting; one destroyed
+// while page 1 is shown leaves nothing behind that still runs.
+TEST(FirstPageStartup, ClosedOrDestroyedBeforeTheWholeOpening) {
+  testsupport::Responder responder;
+  AllowedFirstPageStart allowed(true);
+  const std::filesystem::path file = Corpus(kBook);
+  {
+    TMainForm form(nullptr, CommandLine(file));
+    form.show();
+    ASSERT_TRUE(FirstPageStartPending(form));
+    form.close();
+    ASSERT_TRUE(WaitForWholeFile(form));
+    EXPECT_EQ(form.pages.Count(), 1u);
+  }
+  {
+    auto form = std::make_unique<TMainForm>(nullptr, CommandLine(file));
+    form->show();
+    ASSERT_TRUE(FirstPageStartPending(*form));
+    form.reset();
+    // The queued whole opening and the time-out went with the window.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  EXPECT_TRUE(responder.messages.empty());
 }
