@@ -32,6 +32,7 @@
 #include "app/ColorShape.h"
 #include "app/EnterPassForm.h"
 #include "app/ErrorMessagesForm.h"
+#include "app/FirstPageStart.h"
 #include "app/FontForm.h"
 #include "app/FontListForm.h"
 #include "app/FormStorage.h"
@@ -356,7 +357,7 @@ void TMainForm::FormShow() {
     // The loop starts after the first show; the exit waits for it.
     QMetaObject::invokeMethod(qApp, [code = *status] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
   } else if (args.size() >= 2 && QFileInfo(args[1]).suffix().toUpper() == QStringLiteral("PDF")) {
-    openthePDFnow(CommandLineFile(args[1]).toStdString());
+    OpenStartupFile(*this, CommandLineFile(args[1]).toStdString());
   }
   // 21., 22. The character-set boxes matter for the Japanese interface only.
   AddTextForm->CharSetBox->setCurrentIndex(0);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/FirstPageStart.h"
 #include "app/MainForm.h"
 #include "core/LargeBlocks.h"
 #include "core/TempFolder.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   {
     // The main window makes the program's other windows; its first show reads the options, the
     // "language" argument and the command line.
+    // A file on the command line shows its first page before the rest is read.
+    vellumor::AllowFirstPageStart(true);
     vellumor::TMainForm form;
     form.show();
     result = QApplication::exec();

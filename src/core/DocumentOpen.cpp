@@ -13,6 +13,7 @@
 
 #include "core/Helpers.h"
 #include "core/PdfStrings.h"
+#include "document/DeferredLoading.h"
 #include "document/Document.h"
 #include "document/TokenText.h"
 
@@ -130,9 +131,11 @@ void TDocument::LoadDocument() {
     return;
   }
   ReadCatalog();
-  if (destsetted) ReadDestsNameTree();
-  if (embsetted) ReadEmbeddedFilesNameTree();
-  if (javasetted) ReadJavaScriptNameTree();
+  // Showing page 1 needs none of the name trees or the outline; the whole opening reads them.
+  const bool wholefile = !OpeningFirstPageOnly(*this);
+  if (destsetted && wholefile) ReadDestsNameTree();
+  if (embsetted && wholefile) ReadEmbeddedFilesNameTree();
+  if (javasetted && wholefile) ReadJavaScriptNameTree();
 
   // The destination text of every name that refers to a dictionary with /D.
   for (uint32_t i = 0; i < DestNames.Count(); ++i) {
@@ -193,7 +196,7 @@ void TDocument::LoadDocument() {
   }
 
   ClearDirs();
-  ReadOutlines();
+  if (wholefile) ReadOutlines();
 }
 
 bool TDocument::openthePDFnow(const std::filesystem::path& fn) {

@@ -22,6 +22,7 @@
 #include "app/EnterPassForm.h"
 #include "app/MainForm.h"
 #include "app/OpenPDFForm.h"
+#include "document/DeferredLoading.h"
 #include "app/Texts.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
@@ -133,7 +134,14 @@ void TMainForm::NoDocumentOpened() {
   TreeView1->clear();
 }
 
-void TMainForm::DocumentError(const std::u16string& text) { ShowErrorMessage(QString::fromStdU16String(text)); }
+void TMainForm::DocumentError(const std::u16string& text) {
+  // A first-page opening that wants a message is dropped; the whole opening shows it once.
+  if (OpeningFirstPageOnly(*this)) {
+    FirstPageOpeningSpoke(*this);
+    return;
+  }
+  ShowErrorMessage(QString::fromStdU16String(text));
+}
 
 void TMainForm::SetOpenProgress(int32_t percent) {
   if (OpenPDFForm) OpenPDFForm->ProgressBar2->setValue(percent);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/Translation.h"
+#include "document/DeferredLoading.h"
 #include "document/Document.h"
 #include "document/PageUse.h"
 
@@ -11,7 +12,10 @@ TDocument::TDocument() = default;
 // The faces go with their library; the window's destructor has released them already.
 TDocument::~TDocument() { StopFreeType(); }
 
-void TDocument::DocumentError(const std::u16string& text) {}
+void TDocument::DocumentError(const std::u16string& text) {
+  // The whole opening that follows says it again.
+  FirstPageOpeningSpoke(*this);
+}
 
 std::optional<std::u16string> TDocument::AskForPassword(bool wrongBefore) {
   if (headlesspasswordsused >= headlesspasswords.size()) return std::nullopt;

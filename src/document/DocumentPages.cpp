@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "document/DeferredLoading.h"
 #include "document/Document.h"
 #include "core/Limits.h"
 #include "document/DictValues.h"
@@ -142,12 +143,15 @@ std::vector<TPageTreeNode> TDocument::OrphanPageNodes() {
 void TDocument::LoadPages() {
   std::vector<TPageTreeNode> nodes;
   TLeafDictsScope leafscope;
+  // The window's start-up shows page 1 from the first leaf alone (DeferredLoading.h).
+  const bool firstpage = OpeningFirstPageOnly(*this);
   pagesrootmissing = !findobjstart(pagesobj, pagesgen);
   if (pagesrootmissing) {
     // The catalog's /Pages names no object (017-unreadable-meta-data.pdf lost its root in an
     // update); the page objects still name it as their /Parent, so they are the pages, in the
     // order the file holds them.
     nodes = OrphanPageNodes();
+    if (firstpage && nodes.size() > 1) nodes.resize(1);
   } else {
     // Object numbers of the /Pages nodes read so far, the root first.
     std::unordered_set<int32_t> pagesread{pagesobj};
@@ -174,12 +178,15 @@ void TDocument::LoadPages() {
       if (!findobjstart(node.obj, node.gen)) {
         er = true;  // it stays a page of its own, without content
         nodes.push_back(std::move(node));
+        if (firstpage) break;
         continue;
       }
       node.haskids = ReadPageTree(node, kids);
       node.ispagesnode = cannotfindrealpageobject;
       if (node.haskids || node.ispagesnode) pagesread.insert(node.obj);
+      const bool leaf = !node.haskids && !node.ispagesnode;
       nodes.push_back(std::move(node));
+      if (leaf && firstpage) break;
       pushKids();
     }
   }

@@ -53,7 +53,9 @@ bool TMainForm::SplitThisForm(const TBild& form) {
         splitquestionqueued = true;
         QTimer::singleShot(0, this, [this] {
           splitquestionqueued = false;
-          if (!firsthint) return;
+          // An opening under way (a start-up's whole opening after page 1) asks at its own first
+          // painting.
+          if (!firsthint || inopenfile) return;
           AskSplitQuestion();
           firsthint = false;
           if (DivideThisTime || (DivideFormsCheck && DivideFormsCheck->isChecked())) {

@@ -19,7 +19,8 @@
 // pdfprobe --save OUT_DIR --repair|--clean text|pictures|duplicates FILE...: the page regeneration
 // or a document clean-up command, saved likewise (ProbeRepair.h).
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
-// line, to the first painting of the page view that shows the opened document.
+// line, to the first painting of the page view that shows the opened document (and from the
+// process's start), the peak memory then, and the milliseconds until the whole file is open.
 // pdfprobe [--password P] --combine OUT IN...: the file combiner writes OUT from the inputs; one
 // JSON line with the result, the pages, objects, outline items, fields, named destinations,
 // attachments and scripts written, each input's state, the milliseconds and the peak memory.
@@ -54,6 +55,8 @@
 // the JSON line gains "print" with the file, success, milliseconds and each page's annotation count. With --icons, "Read in all
 // page icons" runs on the file and "icons" gives their count and milliseconds.
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -68,12 +71,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/EnterPassForm.h"
+#include "app/FirstPageStart.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "document/Document.h"
@@ -579,7 +584,7 @@ void SaveDocument(vellumor::TDocument& doc, const fs::path& dir, const fs::path&
   save(dir / (file.stem().string() + "-edit.pdf"), p.edited);
 }
 
-// Sees the page view's paint events once a document is open.
+// Sees the page view's paint events once a document is open (not the opening's own events).
 class TFirstPaint : public QObject {
  public:
   explicit TFirstPaint(vellumor::TMainForm& form) : form_(form) {}
@@ -587,7 +592,7 @@ class TFirstPaint : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && form_.pages.Count() > 0) painted = true;
+    if (event->type() == QEvent::Paint && form_.pages.Count() > 0 && !form_.inopenfile) painted = true;
     return false;
   }
 
@@ -595,9 +600,39 @@ class TFirstPaint : public QObject {
   vellumor::TMainForm& form_;
 };
 
+// Milliseconds since this process was started (the kernel's start time, in clock ticks since
+// boot): the whole process, its libraries' loading included, as a tool run from a shell is timed.
+double ProcessMilliseconds() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  // Fields 3 to 21 come before the start time (22).
+  for (int i = 3; i <= 21 && fields >> field; ++i) {
+  }
+  unsigned long long ticks = 0;
+  if (!(fields >> ticks)) return -1;
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return (now.tv_sec + now.tv_nsec / 1e9 - static_cast<double>(ticks) / sysconf(_SC_CLK_TCK)) * 1000;
+}
+
+// The peak resident size so far (VmHWM), in kB.
+long PeakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
 int RunStartup(const std::string& file, char* program) {
   QElapsedTimer clock;
   clock.start();
+  // As the program starts: page 1 first, the whole file right after its first painting.
+  vellumor::AllowFirstPageStart(true);
   vellumor::TMainForm form(nullptr, {QString::fromLocal8Bit(program), QString::fromStdString(file)});
   const qint64 created = clock.elapsed();
   TFirstPaint watch(form);
@@ -609,11 +644,22 @@ int RunStartup(const std::string& file, char* program) {
   while (!watch.painted && form.pages.Count() > 0 && clock.elapsed() < 600000)
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   const qint64 ms = clock.elapsed();
-  // created: the window made; shown: its first show done, which opens the file.
-  std::printf("{\"file\":%s,\"pages\":%u,\"painted\":%s,\"created_ms\":%lld,\"shown_ms\":%lld,\"startup_ms\":%lld}\n",
+  const double processms = ProcessMilliseconds();
+  const long paintpeak = PeakKilobytes();
+  // Then the whole opening, which the first painting queued.
+  while (vellumor::FirstPageStartPending(form) && clock.elapsed() < 600000)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  QApplication::processEvents();
+  const qint64 complete = clock.elapsed();
+  // created: the window made; shown: its first show done, which opens the file (or its first
+  // page); startup: the first painting; process_paint: the same from the process's start;
+  // complete: the whole file open, with "pages" counted then.
+  std::printf("{\"file\":%s,\"pages\":%u,\"painted\":%s,\"created_ms\":%lld,\"shown_ms\":%lld,\"startup_ms\":%lld,"
+              "\"process_paint_ms\":%.1f,\"paint_peak_kb\":%ld,\"complete_ms\":%lld,\"complete_peak_kb\":%ld}\n",
               JsonString(file).c_str(), form.pages.Count(), watch.painted ? "true" : "false",
-              static_cast<long long>(created), static_cast<long long>(shown), static_cast<long long>(ms));
-  return watch.painted ? 0 : 1;
+              static_cast<long long>(created), static_cast<long long>(shown), static_cast<long long>(ms), processms,
+              paintpeak, static_cast<long long>(complete), PeakKilobytes());
+  return watch.painted && !vellumor::FirstPageStartPending(form) ? 0 : 1;
 }
 
 }  // namespace

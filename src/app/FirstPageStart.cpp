@@ -1,0 +1,150 @@
+// Start-up on a long file: the window shows page 1 from a first-page opening and then opens the
+// file whole (src/document/DocumentDeferredLoading.cpp). Between the two the document holds one
+// page, so every command must wait: input to the program's windows is held by an application
+// event filter and posted again, in order, once the whole opening is done. Events are held at
+// the top-level window (not at the widget), so that posting them again goes through the window's
+// own dispatch (focus, grabs, popups) as they would have; shortcuts are matched before that, so
+// their events are held at the action.
+#include "app/FirstPageStart.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+#include <QMouseEvent>
+#include <memory>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "document/DeferredLoading.h"
+#include "render/PaintBox.h"
+
+namespace vellumor {
+
+namespace {
+
+// A window that is never painted (started minimised, no expose) still gets its whole document.
+constexpr int kCompleteWithoutPaintMs = 1000;
+
+bool firstpagestartallowed = false;
+
+const QString kFirstPageStartName = QStringLiteral("FirstPageStart");
+
+// Input to the main window waits; a message box or question the whole opening shows must be
+// answerable, so input to other windows, and shortcuts while one of them is modal, pass.
+bool HeldInputEvent(const QWindow* mainwindow, const QObject* receiver, const QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Shortcut:
+      return QApplication::activeModalWidget() == nullptr;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return receiver->isWindowType() && receiver == mainwindow;
+    default:
+      return false;
+  }
+}
+
+class TFirstPageStart final : public QObject {
+ public:
+  explicit TFirstPageStart(TMainForm& form) : QObject(&form), form_(form) {
+    setObjectName(kFirstPageStartName);
+    qApp->installEventFilter(this);
+  }
+  ~TFirstPageStart() override { qApp->removeEventFilter(this); }
+  TFirstPageStart(const TFirstPageStart&) = delete;
+  TFirstPageStart& operator=(const TFirstPageStart&) = delete;
+
+  // Page 1 of fn is open: its first painting (or the time-out) starts the whole opening.
+  void Arm(const std::filesystem::path& fn) {
+    file_ = fn;
+    armed_ = true;
+    QTimer::singleShot(kCompleteWithoutPaintMs, this, [this] { QueueCompletion(); });
+  }
+
+  // Input flows again; what was held is posted in the order it came.
+  void Release() {
+    setObjectName(QString());
+    qApp->removeEventFilter(this);
+    for (THeld& h : held_)
+      if (h.receiver) QCoreApplication::postEvent(h.receiver, h.event.release());
+    held_.clear();
+    deleteLater();
+  }
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (event->type() == QEvent::Paint && receiver == form_.PaintBox1 && !form_.inopenfile) {
+      // The completion runs once this painting has ended.
+      QueueCompletion();
+      return false;
+    }
+    if (!HeldInputEvent(form_.windowHandle(), receiver, event)) return false;
+    // A plain move without a button only hovers: a later one replaces it.
+    if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton)
+      return true;
+    held_.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
+    event->accept();
+    return true;
+  }
+
+ private:
+  struct THeld {
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+  };
+
+  void QueueCompletion() {
+    if (!armed_ || queued_) return;
+    queued_ = true;
+    QMetaObject::invokeMethod(this, [this] { Complete(); }, Qt::QueuedConnection);
+  }
+
+  void Complete() {
+    // A window closed meanwhile needs no document.
+    if (form_.isVisible()) form_.openthePDFnow(file_);
+    Release();
+  }
+
+  TMainForm& form_;
+  std::filesystem::path file_;
+  bool armed_ = false;
+  bool queued_ = false;
+  std::vector<THeld> held_;
+};
+
+}  // namespace
+
+void AllowFirstPageStart(bool allow) { firstpagestartallowed = allow; }
+
+bool FirstPageStartPending(const TMainForm& form) {
+  return form.findChild<QObject*>(kFirstPageStartName, Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+void OpenStartupFile(TMainForm& form, const std::filesystem::path& fn) {
+  if (firstpagestartallowed) {
+    // Input is held from before the first-page opening: its end lets events in.
+    auto* start = new TFirstPageStart(form);
+    // The file joins the recent list once, with the whole opening.
+    if (OpenFirstPageOnly(form, fn)) {
+      start->Arm(fn);
+      return;
+    }
+    start->Release();
+  }
+  form.openthePDFnow(fn);
+}
+
+}  // namespace vellumor

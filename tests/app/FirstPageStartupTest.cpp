@@ -1,0 +1,184 @@
+// The program's start with a file: page 1 is shown from a first-page opening, the whole file is
+// opened right after the first painting, and input given meanwhile waits for the whole document.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QWindow>
+#include <memory>
+
+#include "app/AppTestSupport.h"
+#include "app/FirstPageStart.h"
+#include "app/MainForm.h"
+#include "render/PaintBox.h"
+#include "core/Random.h"
+#include "support/DocumentRecords.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+using testsupport::Corpus;
+using testsupport::DocumentRecords;
+
+namespace {
+
+const char kBook[] = "py-pdf/009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
+
+QStringList CommandLine(const std::filesystem::path& file) {
+  return {QStringLiteral("vellumor"), QString::fromStdString(file.string())};
+}
+
+// The program's permission, for one test.
+struct AllowedFirstPageStart {
+  explicit AllowedFirstPageStart(bool allow) { AllowFirstPageStart(allow); }
+  ~AllowedFirstPageStart() { AllowFirstPageStart(false); }
+  AllowedFirstPageStart(const AllowedFirstPageStart&) = delete;
+  AllowedFirstPageStart& operator=(const AllowedFirstPageStart&) = delete;
+};
+
+// Resource names made at opening take digits from the program's generator: the whole opening
+// starts it as the eager one does, at the first painting of page 1 (the whole opening follows it).
+class TSeedAtFirstPaint : public QObject {
+ public:
+  explicit TSeedAtFirstPaint(TMainForm& form) : form_(form) { form.PaintBox1->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (!seeded_ && event->type() == QEvent::Paint && form_.pages.Count() > 0 && !form_.inopenfile) {
+      SeedRandom(46);
+      seeded_ = true;
+    }
+    return false;
+  }
+
+ private:
+  TMainForm& form_;
+  bool seeded_ = false;
+};
+
+// The records of the window's eager opening of file at start-up.
+std::string EagerWindowRecords(const std::filesystem::path& file) {
+  TMainForm form(nullptr, CommandLine(file));
+  SeedRandom(46);
+  form.show();
+  const std::string records = DocumentRecords(form);
+  form.close();
+  return records;
+}
+
+bool WaitForWholeFile(TMainForm& form) {
+  QElapsedTimer clock;
+  clock.start();
+  while (FirstPageStartPending(form) && clock.elapsed() < 120000)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  // The held input is posted when the whole opening ends.
+  QApplication::processEvents();
+  return !FirstPageStartPending(form);
+}
+
+}  // namespace
+
+// Shown at once with one page; after the first painting the window holds what an eager opening
+// makes, and Ctrl+Page Down pressed before that turns to page 2 instead of being lost or acting
+// on a one-page document.
+TEST(FirstPageStartup, WholeFileFollowsAndHeldKeysActOnIt) {
+  testsupport::Responder responder;
+  const std::filesystem::path file = Corpus(kBook);
+  const std::string eager = EagerWindowRecords(file);
+
+  AllowedFirstPageStart allowed(true);
+  TMainForm form(nullptr, CommandLine(file));
+  TSeedAtFirstPaint seed(form);
+  form.show();
+  ASSERT_TRUE(FirstPageStartPending(form));
+  EXPECT_EQ(form.pages.Count(), 1u);
+  ASSERT_TRUE(form.windowHandle());
+  form.keyedit->setFocus();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::ControlModifier);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::ControlModifier);
+  QApplication::sendEvent(form.windowHandle(), &press);
+  QApplication::sendEvent(form.windowHandle(), &release);
+  EXPECT_EQ(form.pageed->value(), 1);
+
+  ASSERT_TRUE(WaitForWholeFile(form));
+  EXPECT_EQ(DocumentRecords(form), eager);
+  EXPECT_GT(form.pages.Count(), 100u);
+  EXPECT_EQ(form.ListView1->topLevelItemCount(), static_cast<int>(form.pages.Count()));
+  EXPECT_EQ(form.pageed->value(), 2);
+  EXPECT_TRUE(responder.messages.empty());
+  form.close();
+}
+
+// Without the program's permission (tests, the probe's reports, batch verbs) the start opens
+// eagerly; a file the first step declines (a cross-reference stream) opens eagerly too, with
+// nothing pending and its records those of an eager opening.
+TEST(FirstPageStartup, EagerWhereTheFirstStepDoesNotApply) {
+  testsupport::Responder responder;
+  struct Case {
+    const char* file;
+    bool allowed;
+  };
+  for (const Case& c : {Case{kBook, false}, Case{"py-pdf/004-pdflatex-4-pages_pdflatex-4-pages.pdf", true}}) {
+    SCOPED_TRACE(c.file);
+    const std::filesystem::path file = Corpus(c.file);
+    const std::string eager = EagerWindowRecords(file);
+    AllowedFirstPageStart allowed(c.allowed);
+    TMainForm form(nullptr, CommandLine(file));
+    SeedRandom(46);
+    form.show();
+    EXPECT_FALSE(FirstPageStartPending(form));
+    EXPECT_EQ(DocumentRecords(form), eager);
+    form.close();
+  }
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+// A damaged file's message comes once, from the whole opening; the first step says nothing.
+TEST(FirstPageStartup, MessagesOfADeclinedFileComeOnce) {
+  testsupport::Responder responder;
+  testsupport::TempDir dir;
+  const std::filesystem::path missing = dir / "missing.pdf";
+  TMainForm eagerform(nullptr, CommandLine(missing));
+  eagerform.show();
+  const size_t eagermessages = responder.messages.size();
+  ASSERT_GE(eagermessages, 1u);
+  eagerform.close();
+
+  responder.messages.clear();
+  AllowedFirstPageStart allowed(true);
+  TMainForm form(nullptr, CommandLine(missing));
+  form.show();
+  EXPECT_FALSE(FirstPageStartPending(form));
+  EXPECT_EQ(responder.messages.size(), eagermessages);
+  EXPECT_EQ(form.pages.Count(), 0u);
+  form.close();
+}
+
+// A window closed before the whole opening reads nothing more and ends its waiting; one destroyed
+// while page 1 is shown leaves nothing behind that still runs.
+TEST(FirstPageStartup, ClosedOrDestroyedBeforeTheWholeOpening) {
+  testsupport::Responder responder;
+  AllowedFirstPageStart allowed(true);
+  const std::filesystem::path file = Corpus(kBook);
+  {
+    TMainForm form(nullptr, CommandLine(file));
+    form.show();
+    ASSERT_TRUE(FirstPageStartPending(form));
+    form.close();
+    ASSERT_TRUE(WaitForWholeFile(form));
+    EXPECT_EQ(form.pages.Count(), 1u);
+  }
+  {
+    auto form = std::make_unique<TMainForm>(nullptr, CommandLine(file));
+    form->show();
+    ASSERT_TRUE(FirstPageStartPending(*form));
+    form.reset();
+    // The queued whole opening and the time-out went with the window.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  EXPECT_TRUE(responder.messages.empty());
+}
