@@ -138,7 +138,11 @@ void CommitSelectionDrag(TMainForm& f, const TPressContext& pc) {
     px = f.moveselectedobjectsstartx;
   // The drag vector, page pixels.
   const int32_t dragx = px - f.moveselectedobjectsstartx, dragy = py - f.moveselectedobjectsstarty;
-  if (f.PaintBox1) RepaintPageView(f.PaintBox1);
+  // The view is repainted once: by the transformation, or here when none follows (a repaint
+  // before it would draw the objects where they were, at the cost of a whole page).
+  auto repaint = [&] {
+    if (f.PaintBox1) RepaintPageView(f.PaintBox1);
+  };
 
   const double k = 72.0 / pc.dpi / (pc.zoom / 100.0);
   const double L = f.apage->pagebox.x1, B = f.apage->pagebox.y1;
@@ -167,10 +171,10 @@ void CommitSelectionDrag(TMainForm& f, const TPressContext& pc) {
       default: anchor = {g.left, g.top}; break;
     }
     // A frame without width or height at the press cannot be stretched, nor one squeezed to 0.
-    if (a.right == a.left || a.bottom == a.top) return;
+    if (a.right == a.left || a.bottom == a.top) return repaint();
     const float fx = static_cast<float>(double(g.right - g.left) / double(a.right - a.left));
     const float fy = static_cast<float>(double(g.bottom - g.top) / double(a.bottom - a.top));
-    if (fx == 0 || fy == 0) return;
+    if (fx == 0 || fy == 0) return repaint();
     const auto [ax, ay] = P(anchor.first, anchor.second);
     M = TMatrixx{fx, 0, 0, fy, static_cast<float>(ax - fx * ax), static_cast<float>(ay - fy * ay)};
   } else if (code == 11) {
@@ -184,8 +188,7 @@ void CommitSelectionDrag(TMainForm& f, const TPressContext& pc) {
                        static_cast<float>(B), false, H);
   }
   f.needtosetrotx = code == 0 || code == 9 || (code >= 12 && code <= 15);
-  if (code == 10) return;
-  DoMatrixTransformation(f, M);
+  if (code == 10 || !DoMatrixTransformation(f, M)) repaint();
 }
 
 void RubberBandSelect(TMainForm& f, const TPressContext& pc) {

@@ -140,4 +140,46 @@ std::vector<uint8_t> WrapSplice(const std::vector<uint8_t>& content, int64_t p1,
   return out;
 }
 
+std::vector<uint8_t> WrapSplices(const std::vector<uint8_t>& content, const std::vector<TWrapSplice>& splices) {
+  const int64_t n = static_cast<int64_t>(content.size());
+  // One pass gives the same bytes when every later splice's positions, clamped as WrapSplice
+  // clamps them, lie at or before the first position of every earlier one and within the
+  // original bytes (a later position past them would be clamped to the grown length instead).
+  bool ordered = true;
+  int64_t front = n;
+  size_t extra = 0;
+  std::vector<std::pair<int64_t, int64_t>> at;
+  at.reserve(splices.size());
+  for (size_t i = 0; i < splices.size() && ordered; ++i) {
+    const TWrapSplice& s = splices[i];
+    const int64_t p1 = std::clamp<int64_t>(s.p1, 0, n), p2 = std::clamp<int64_t>(s.p2, p1, n);
+    if (i > 0 && (p2 > front || s.p1 > n || s.p2 > n)) ordered = false;
+    front = std::min(front, p1);
+    at.emplace_back(p1, p2);
+    extra += s.O.size() + s.C.size();
+  }
+  if (!ordered) {
+    std::vector<uint8_t> out = content;
+    for (const TWrapSplice& s : splices) out = WrapSplice(out, s.p1, s.O, s.p2, s.C);
+    return out;
+  }
+  std::vector<uint8_t> out;
+  out.reserve(content.size() + extra);
+  int64_t copied = 0;
+  auto upto = [&](int64_t p) {
+    out.insert(out.end(), content.begin() + copied, content.begin() + p);
+    copied = p;
+  };
+  // From the front: the splice applied last comes first, and at a shared position its text
+  // stands in front of what the earlier ones put there.
+  for (size_t i = splices.size(); i-- > 0;) {
+    upto(at[i].first);
+    out.insert(out.end(), splices[i].O.begin(), splices[i].O.end());
+    upto(at[i].second);
+    out.insert(out.end(), splices[i].C.begin(), splices[i].C.end());
+  }
+  upto(n);
+  return out;
+}
+
 }  // namespace vellumor

@@ -55,19 +55,20 @@ bool ReCreateVektorPageSrc(TDocument& d, int32_t apag, int32_t from, int32_t too
   return true;
 }
 
-bool SetGraphicsMatrix(TDocument& d, int32_t apag, const TMatrixx& matr, int32_t p1, int32_t p2) {
-  if (!Editable(d.pages, apag)) return false;
+namespace {
+
+// The "cm" pair of matr around bytes p1..p2; false for a matrix without an inverse.
+bool GraphicsMatrixSplice(const TMatrixx& matr, int32_t p1, int32_t p2, TWrapSplice& splice) {
   TMatrixx inv = matr;
   if (!invertmatrix(inv)) return false;
-  TPageRec& page = *d.pages.GetObject(static_cast<uint32_t>(apag));
-  const std::string O = " \r" + MatrixNumbers(matr) + " cm" + kCrLf;
-  const std::string C = " \r" + MatrixNumbers(inv) + " cm" + kCrLf;
-  StoreContent(page, WrapSplice(page.content.Bytes(), p1, O, p2, C));
+  splice = TWrapSplice{p1, p2, " \r" + MatrixNumbers(matr) + " cm" + kCrLf, " \r" + MatrixNumbers(inv) + " cm" + kCrLf};
   return true;
 }
 
-bool EditTextPosition(TDocument& d, int32_t apag, const ttext& run, const TMatrixx& matrixnew) {
-  if (!Editable(d.pages, apag) || !run.textobj || !MatrixFinite(matrixnew)) return false;
+// The new text matrix in front of the run and the text state given back behind it; false when
+// no sound advance or position can be written.
+bool TextPositionSplice(const ttext& run, const TMatrixx& matrixnew, TWrapSplice& splice) {
+  if (!run.textobj || !MatrixFinite(matrixnew)) return false;
   const TTextObj& t = *run.textobj;
   const size_t count = std::min(t.text.size(), t.ntext.size());
   double W = 0;
@@ -83,11 +84,29 @@ bool EditTextPosition(TDocument& d, int32_t apag, const ttext& run, const TMatri
   const double e = matrixnew.e + s * m.a, f = matrixnew.f + s * m.b;
   if (!std::isfinite(adv) || !std::isfinite(e) || !std::isfinite(f)) return false;
   auto n = [](double v) { return TransformNumberText(v); };
-  const std::string F = " 0 TL " + n(matrixnew.a) + " " + n(matrixnew.b) + " " + n(matrixnew.c) + " " +
-                        n(matrixnew.d) + " " + n(e) + " " + n(f) + " Tm\r";
-  const std::string B = " " + MatrixNumbers(m) + " Tm\r[()" + n(adv) + "]TJ " + n(t.leading) + " TL\r";
+  splice.p1 = run.streampos;
+  splice.p2 = run.streamend2;
+  splice.O = " 0 TL " + n(matrixnew.a) + " " + n(matrixnew.b) + " " + n(matrixnew.c) + " " + n(matrixnew.d) + " " +
+             n(e) + " " + n(f) + " Tm\r";
+  splice.C = " " + MatrixNumbers(m) + " Tm\r[()" + n(adv) + "]TJ " + n(t.leading) + " TL\r";
+  return true;
+}
+
+}  // namespace
+
+bool SetGraphicsMatrix(TDocument& d, int32_t apag, const TMatrixx& matr, int32_t p1, int32_t p2) {
+  TWrapSplice splice;
+  if (!Editable(d.pages, apag) || !GraphicsMatrixSplice(matr, p1, p2, splice)) return false;
   TPageRec& page = *d.pages.GetObject(static_cast<uint32_t>(apag));
-  StoreContent(page, WrapSplice(page.content.Bytes(), run.streampos, F, run.streamend2, B));
+  StoreContent(page, WrapSplice(page.content.Bytes(), splice.p1, splice.O, splice.p2, splice.C));
+  return true;
+}
+
+bool EditTextPosition(TDocument& d, int32_t apag, const ttext& run, const TMatrixx& matrixnew) {
+  TWrapSplice splice;
+  if (!Editable(d.pages, apag) || !TextPositionSplice(run, matrixnew, splice)) return false;
+  TPageRec& page = *d.pages.GetObject(static_cast<uint32_t>(apag));
+  StoreContent(page, WrapSplice(page.content.Bytes(), splice.p1, splice.O, splice.p2, splice.C));
   return true;
 }
 
@@ -97,25 +116,30 @@ bool DoMatrixTransformation(TDocument& d, const TMatrixx& rotmatrix) {
   if (!MatrixFinite(rotmatrix)) return false;
   const int32_t apag = nr - 1;
   // From the last object to the first: each splice changes bytes only from its object's start
-  // on, so the ranges still to come stay valid.
+  // on, so the ranges still to come stay valid; the content is written once with all of them.
+  std::vector<TWrapSplice> splices;
   for (uint32_t i = d.texte.Count(); i-- > 0;) {
     const ttext& o = d.texte[i];
     if (o.page != nr || !o.selected) continue;
+    TWrapSplice splice;
     if (o.objtyp == kObjText) {
       TMatrixx c1 = o.matrix1;
       // Without an inverse the run keeps its place: a singular CTM gives no sound matrix.
       if (!invertmatrix(c1)) continue;
       const TMatrixx tm = Then(Then(Then(o.matrix0, o.matrix1), rotmatrix), c1);
-      EditTextPosition(d, apag, o, tm);
+      if (TextPositionSplice(o, tm, splice)) splices.push_back(std::move(splice));
     } else if (o.objtyp == kObjPicture || (o.objtyp == kObjPath && !o.saveclippath && !o.restoreclippath)) {
       TMatrixx inv = o.matrix0;
       if (!invertmatrix(inv)) continue;
       const TMatrixx T = Then(Then(o.matrix0, rotmatrix), inv);
-      if (o.objtyp == kObjPicture)
-        SetGraphicsMatrix(d, apag, T, o.streampos, o.streamend + 2);
-      else
-        SetGraphicsMatrix(d, apag, T, o.streamend2, o.streamend);
+      const bool made = o.objtyp == kObjPicture ? GraphicsMatrixSplice(T, o.streampos, o.streamend + 2, splice)
+                                                : GraphicsMatrixSplice(T, o.streamend2, o.streamend, splice);
+      if (made) splices.push_back(std::move(splice));
     }
+  }
+  if (!splices.empty() && Editable(d.pages, apag)) {
+    TPageRec& page = *d.pages.GetObject(static_cast<uint32_t>(apag));
+    StoreContent(page, WrapSplices(page.content.Bytes(), splices));
   }
   d.maintainselection = true;
   d.InterpretPageAgain(apag);

@@ -44,4 +44,14 @@ std::string MatrixNumbers(const TMatrixx& m);
 std::vector<uint8_t> WrapSplice(const std::vector<uint8_t>& content, int64_t p1, const std::string& O, int64_t p2,
                                 const std::string& C);
 
+// One WrapSplice: O in front of byte p1, C in front of byte p2.
+struct TWrapSplice {
+  int64_t p1 = 0, p2 = 0;
+  std::string O, C;
+};
+// The splices applied one after the other, each on the result of the one before, in a single
+// pass when each lies wholly in front of the ones applied before it (objects visited from the
+// last to the first); otherwise one at a time. The bytes are the same either way.
+std::vector<uint8_t> WrapSplices(const std::vector<uint8_t>& content, const std::vector<TWrapSplice>& splices);
+
 }  // namespace vellumor

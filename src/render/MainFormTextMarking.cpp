@@ -48,6 +48,9 @@ std::vector<TMainForm::TCharBox> TMainForm::CharacterBoxes(const ttext& o, doubl
 void TMainForm::PaintTextMarking(gdi::TCanvas& canvas, int32_t thepage, double f, int32_t w, int32_t h, float x1,
                                  float y1, int32_t dpi, float thezoom, int32_t paintx, int32_t painty) {
   if (!textmarking && !texteditmarking) return;
+  // A marking's points are pixels of the page it was pressed on, the current one: another page
+  // in view neither shows it nor replaces its marks.
+  if (textmarking && !texteditmarking && thepage != PageEdValue()) return;
   textmark.Clear();
   const int32_t ml = std::min(textmarkingsx, textmarkingsx2), mr = std::max(textmarkingsx, textmarkingsx2);
   const int32_t mt = std::min(textmarkingsy, textmarkingsy2), mb = std::max(textmarkingsy, textmarkingsy2);

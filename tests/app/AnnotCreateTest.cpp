@@ -342,6 +342,62 @@ TEST(AnnotCreate, MarkedTextBecomesMarkupOverItsQuadrilaterals) {
   EXPECT_NE(testsupport::Run({"pdftotext", out.string(), "-"}).out.find("MARKED TEXT"), std::string::npos);
 }
 
+// Two small pages in view at once, a short and a long line at the same place: a marking over the
+// line of one page marks that page's text, whichever page the painter draws last.
+TEST(AnnotCreate, MarkingWithSeveralPagesInViewMarksThePageUnderThePointer) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
+  const std::string resources = " /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>";
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R" + resources);
+  d.Add(minipdf::Stream("", "BT /F1 20 Tf 20 150 Td (UPPER) Tj ET\n"));
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 6 0 R" + resources);
+  d.Add(minipdf::Stream("", "BT /F1 20 Tf 20 150 Td (LOWER LINE OF TEXT) Tj ET\n"));
+  AnnotView v;
+  ASSERT_TRUE(v.Open(d.Build()));
+  v.Tool("Hervorheben1");
+  const double s = v.S();
+  for (int nr : {2, 1}) {
+    SCOPED_TRACE(nr);
+    TPageRec& page = v.form.pages[static_cast<uint32_t>(nr - 1)];
+    ASSERT_GT(page.pixheight, 0);
+    // Both pages are painted into the view.
+    ASSERT_LT(v.form.pages[1].paintposy + v.form.pages[1].pixheight, v.form.PaintBox1->height());
+    const QPoint from(static_cast<int>(10 * s), page.pixheight - static_cast<int>(162 * s));
+    const QPoint to(static_cast<int>(290 * s), page.pixheight - static_cast<int>(156 * s));
+    auto at = [&](QPoint p) {
+      return v.form.windowHandle()->mapFromGlobal(v.form.PaintBox1->mapToGlobal(p + QPoint(page.paintposx, page.paintposy)));
+    };
+    QWindow* window = v.form.windowHandle();
+    // The pointer comes to the page before it presses there.
+    QTest::mouseMove(window, at(from - QPoint(3, 3)));
+    QApplication::processEvents();
+    ASSERT_EQ(v.form.PageEdValue(), nr);
+    QTest::mousePress(window, Qt::LeftButton, {}, at(from));
+    for (int i = 1; i <= 4; ++i) {
+      // The other page is drawn anew during the drag, as one that scrolls into view is.
+      v.form.pages[static_cast<uint32_t>(2 - nr)].repaintneeded = true;
+      QTest::mouseEvent(QTest::MouseMove, window, Qt::NoButton, {}, at(from + (to - from) * i / 4));
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(to));
+    QApplication::processEvents();
+    ASSERT_TRUE(page.annots);
+    ASSERT_EQ(page.annots->Count(), 1u);
+    const TComment& a = (*page.annots)[0];
+    ASSERT_EQ(a.quads->Count(), 1u);
+    // Over the page's own line: five capitals of 20 units on page 1, eighteen characters on 2.
+    EXPECT_NEAR(a.y1, 30.0 / 72.0, 0.15);
+    if (nr == 1) {
+      EXPECT_NEAR(a.x2 - a.x1, 0.95, 0.1);
+    } else {
+      EXPECT_GT(a.x2 - a.x1, 2.4);
+    }
+  }
+  const auto out = v.Save("two-pages.pdf");
+  const auto objects = AcQpdfObjects(out);
+  EXPECT_EQ(AcBySubtype(objects, "/Highlight").size(), 2u);
+}
+
 TEST(AnnotCreate, PointListsMakePolygonPolylineInkAndCloud) {
   AnnotView v;
   ASSERT_TRUE(v.Open());

@@ -112,6 +112,36 @@ TEST(TransformMatrix, WrappingSplice) {
   EXPECT_EQ(text(WrapSplice(ten, 4, "<", 4, ">")), "0123<>456789");
 }
 
+// Many splices written in one pass give the bytes of one splice after the other.
+TEST(TransformMatrix, SplicesInOnePassAsOneAfterTheOther) {
+  const std::vector<uint8_t> ten{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  auto text = [](const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); };
+  struct Case {
+    const char* what;
+    std::vector<TWrapSplice> splices;
+    std::string want;  // empty: only the same as one after the other
+  };
+  const Case cases[] = {
+      {"apart, from the last", {{6, 8, "(", ")"}, {1, 3, "<", ">"}}, "0<12>345(67)89"},
+      {"touching: a run ends where the next starts", {{4, 6, "(", ")"}, {2, 4, "<", ">"}}, "01<23>(45)6789"},
+      {"empty range at the next one's start", {{4, 6, "(", ")"}, {4, 4, "<", ">"}}, "0123<>(45)6789"},
+      {"the last one past the end", {{8, 99, "(", ")"}, {0, 2, "<", ">"}}, "<01>234567(89)"},
+      {"reversed range", {{7, 5, "(", ")"}, {-3, 1, "<", ">"}}, "<0>123456()789"},
+      {"overlapping ranges", {{3, 8, "(", ")"}, {1, 5, "<", ">"}}, ""},
+      {"a later one past the end", {{9, 10, "(", ")"}, {2, 20, "<", ">"}}, ""},
+      {"from the first to the last", {{1, 2, "<", ">"}, {5, 6, "(", ")"}}, ""},
+      {"none", {}, "0123456789"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> one = ten;
+    for (const TWrapSplice& s : c.splices) one = WrapSplice(one, s.p1, s.O, s.p2, s.C);
+    EXPECT_EQ(text(WrapSplices(ten, c.splices)), text(one)) << c.what;
+    if (!c.want.empty()) {
+      EXPECT_EQ(text(one), c.want) << c.what;
+    }
+  }
+}
+
 // One page: a run of 5 glyphs at (50, 100), a line, a clip entry.
 std::string Page() {
   minipdf::Document d;
@@ -237,6 +267,55 @@ TEST(TransformMatrix, MovedObjectsSaveWhereTheyWereDropped) {
   EXPECT_EQ(std::get<0>(words1[0]), std::get<0>(words0[0]));
   EXPECT_NEAR(std::get<1>(words1[0]) - std::get<1>(words0[0]), 7.5, 0.1);
   EXPECT_NEAR(std::get<2>(words1[0]) - std::get<2>(words0[0]), 15, 0.1);
+}
+
+// Every kind of object a drag moves, several runs in one text object, a picture and clips: the
+// content written at once equals the splices of the objects one at a time from the last.
+TEST(TransformMatrix, CommitOfManyObjectsWritesTheSplicesOfEachInOnePass) {
+  std::string content = "q 0 0 300 300 re W n\n";
+  for (int i = 0; i < 12; ++i) {
+    const std::string x = std::to_string(20 + 20 * i), y = std::to_string(40 + 15 * i);
+    content += "BT /F1 10 Tf " + x + " " + y + " Td (a" + std::to_string(i) + ") Tj (b) Tj 12 0 Td (c)Tj ET\n";
+    content += "1 w " + x + " " + y + " m " + x + " 10 l S\n";
+    content += "q 10 0 0 10 " + x + " 250 cm /Im1 Do Q\n";
+  }
+  content += "Q\n/Im1 Do";  // a picture at the very end: its range runs past the last byte
+  const std::string image = testsupport::LengthStream(
+      "\x80", "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 ");
+  TempDir dir;
+  TMoveDoc once, each;
+  for (TMoveDoc* d : {&once, &each}) {
+    testsupport::OpenPage(*d, dir, content, "/XObject << /Im1 7 0 R >>", {image});
+    ASSERT_TRUE(InterpretPageForCommand(*d, 0));
+    for (uint32_t i = 0; i < d->texte.Count(); ++i) d->texte[i].selected = d->texte[i].page == 1;
+    d->globalrrepage = 1;
+  }
+  int kinds[3] = {0, 0, 0};
+  for (uint32_t i = 0; i < once.texte.Count(); ++i) ++kinds[std::min<uint8_t>(once.texte[i].objtyp, 2)];
+  EXPECT_GE(kinds[kObjText], 36);
+  EXPECT_GE(kinds[kObjPicture], 13);
+  EXPECT_GE(kinds[kObjPath], 12);
+  const TMatrixx M{0.8f, 0.1f, -0.2f, 1.1f, 7.5f, -15};
+  for (uint32_t i = each.texte.Count(); i-- > 0;) {
+    const ttext& o = each.texte[i];
+    if (o.objtyp == kObjText) {
+      TMatrixx c1 = o.matrix1;
+      ASSERT_TRUE(invertmatrix(c1));
+      EXPECT_TRUE(EditTextPosition(each, 0, o, Then(Then(Then(o.matrix0, o.matrix1), M), c1)));
+    } else if (o.objtyp == kObjPicture || (o.objtyp == kObjPath && !o.saveclippath && !o.restoreclippath)) {
+      TMatrixx inv = o.matrix0;
+      ASSERT_TRUE(invertmatrix(inv));
+      const TMatrixx T = Then(Then(o.matrix0, M), inv);
+      EXPECT_TRUE(o.objtyp == kObjPicture ? SetGraphicsMatrix(each, 0, T, o.streampos, o.streamend + 2)
+                                          : SetGraphicsMatrix(each, 0, T, o.streamend2, o.streamend));
+    }
+  }
+  const std::string want = PageContent(each.pages[0]);
+  ASSERT_NE(want, content);
+  ASSERT_TRUE(DoMatrixTransformation(once, M));
+  EXPECT_EQ(PageContent(once.pages[0]), want);
+  // The moved page is sound PDF.
+  testsupport::SaveCheckedCopy(once, dir / "moved.pdf");
 }
 
 TEST(TransformMatrix, ReplacingAByteRange) {

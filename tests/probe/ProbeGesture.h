@@ -10,12 +10,19 @@
 //   dragannot N DX DY                          press at the middle of annotation N (0-based in the
 //                                              shown page's list), move by DX, DY page pixels of the
 //                                              unturned page in four steps, release there
+//   fit                                        grows the window until the shown page fits whole
+//   bandpage [shift|ctrl]                      a rubber band from 3 pixels outside the page's
+//                                              top-left corner to 3 outside its bottom-right one
+//   dragselection DX DY [alt]                  press inside the selection frame's border band,
+//                                              away from its handles, move by DX, DY page pixels
+//                                              of the unturned page in four steps, release there
 // One JSON line per file: the page's object count, the selected ones, the modified mark.
 #pragma once
 
 #include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QScrollArea>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +86,72 @@ inline bool DragAnnotation(vellumor::TMainForm& form, uint32_t n, int32_t dx, in
   return true;
 }
 
+inline Qt::KeyboardModifiers KeysOf(const std::vector<std::string>& w, size_t from) {
+  Qt::KeyboardModifiers keys;
+  for (size_t i = from; i < w.size(); ++i) {
+    if (w[i] == "shift") keys |= Qt::ShiftModifier;
+    if (w[i] == "ctrl") keys |= Qt::ControlModifier;
+    if (w[i] == "alt") keys |= Qt::AltModifier;
+  }
+  return keys;
+}
+
+// A press at page pixel `from`, four moves to from + (dx, dy) and the release there.
+inline void DragPagePixels(vellumor::TMainForm& form, QPoint from, int32_t dx, int32_t dy, Qt::KeyboardModifiers keys) {
+  QWindow* window = form.windowHandle();
+  QTest::mousePress(window, Qt::LeftButton, keys, WindowPointOfPagePixel(form, from.x(), from.y()));
+  for (int i = 1; i <= 4; ++i) {
+    const QPoint p = from + QPoint(dx, dy) * i / 4;
+    QTest::mouseEvent(QTest::MouseMove, window, Qt::NoButton, keys, WindowPointOfPagePixel(form, p.x(), p.y()));
+  }
+  QTest::mouseRelease(window, Qt::LeftButton, keys, WindowPointOfPagePixel(form, from.x() + dx, from.y() + dy));
+}
+
+// Grows the window until the shown page and a margin fit in the view.
+inline bool FitWindowToPage(vellumor::TMainForm& form) {
+  const int32_t nr = form.PageEdValue();
+  if (nr < 1 || static_cast<uint32_t>(nr) > form.pages.Count()) return false;
+  for (int pass = 0; pass < 3; ++pass) {
+    const vellumor::TPageRec& page = form.pages[static_cast<uint32_t>(nr - 1)];
+    const bool sideways = form.PaintingState(page) == 1 || form.PaintingState(page) == 2;
+    const int32_t w = sideways ? page.pixheight : page.pixwidth, h = sideways ? page.pixwidth : page.pixheight;
+    const QSize view = form.ScrollBox1 ? form.ScrollBox1->viewport()->size() : form.PaintBox1->size();
+    const int32_t growx = std::max(0, w + 80 - view.width()), growy = std::max(0, h + 80 - view.height());
+    if (growx == 0 && growy == 0) return true;
+    form.resize(form.width() + growx, form.height() + growy);
+    QApplication::processEvents();
+    form.SetScrollposToPage();
+    form.PaintBox1->repaint();
+    QApplication::processEvents();
+  }
+  return true;
+}
+
+// A point that takes the selection and no handle: a quarter along the left edge of the frame's
+// border band (11 pixels inside its edges), else along its top edge, else for a small frame the
+// middle of a selected object (10 pixels or more inside the frame).
+inline bool SelectionGrabPoint(const vellumor::TMainForm& form, QPoint& at) {
+  if (!form.globalselected) return false;
+  const vellumor::TScreenRect& g = form.globalrre;
+  if (g.bottom - g.top >= 40) {
+    at = QPoint(g.left + 4, g.top + (g.bottom - g.top) / 4);
+    return true;
+  }
+  if (g.right - g.left >= 40) {
+    at = QPoint(g.left + (g.right - g.left) / 4, g.top + 4);
+    return true;
+  }
+  for (uint32_t i = 0; i < form.texte.Count(); ++i) {
+    const vellumor::ttext& o = form.texte[i];
+    if (!o.selected || o.page != form.globalrrepage) continue;
+    int32_t x1, y1, x2, y2;
+    vellumor::calcMinMaxTextMark(x1, y1, x2, y2, o.selectedhhrect);
+    at = QPoint(x1 + (x2 - x1) / 2, y1 + (y2 - y1) / 2);
+    return true;
+  }
+  return false;
+}
+
 // Replays one script line; false for a line it does not know.
 inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
   const std::string& verb = w[0];
@@ -96,17 +169,25 @@ inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
   } else if (verb == "page" && w.size() == 2) {
     form.pageed->setValue(std::stoi(w[1]));
     form.SetScrollposToPage();
+  } else if (verb == "fit" && w.size() == 1) {
+    if (!FitWindowToPage(form)) return false;
+  } else if (verb == "bandpage") {
+    const int32_t nr = form.PageEdValue();
+    if (nr < 1 || static_cast<uint32_t>(nr) > form.pages.Count()) return false;
+    const vellumor::TPageRec& page = form.pages[static_cast<uint32_t>(nr - 1)];
+    DragPagePixels(form, QPoint(-3, -3), page.pixwidth + 5, page.pixheight + 5, KeysOf(w, 1));
+  } else if (verb == "dragselection" && w.size() >= 3) {
+    QPoint at;
+    if (!SelectionGrabPoint(form, at)) return false;
+    DragPagePixels(form, at, std::stoi(w[1]), std::stoi(w[2]), KeysOf(w, 3));
   } else if (verb == "dragannot" && w.size() == 4) {
     if (!DragAnnotation(form, static_cast<uint32_t>(std::stoul(w[1])), std::stoi(w[2]), std::stoi(w[3]))) return false;
   } else if ((verb == "press" || verb == "move" || verb == "release") && w.size() >= 3) {
     Qt::MouseButton button = Qt::LeftButton;
-    Qt::KeyboardModifiers keys;
+    const Qt::KeyboardModifiers keys = KeysOf(w, 3);
     for (size_t i = 3; i < w.size(); ++i) {
       if (w[i] == "right") button = Qt::RightButton;
       if (w[i] == "middle") button = Qt::MiddleButton;
-      if (w[i] == "shift") keys |= Qt::ShiftModifier;
-      if (w[i] == "ctrl") keys |= Qt::ControlModifier;
-      if (w[i] == "alt") keys |= Qt::AltModifier;
     }
     QWindow* window = form.windowHandle();
     const QPoint at = window->mapFromGlobal(form.PaintBox1->mapToGlobal(QPoint(std::stoi(w[1]), std::stoi(w[2]))));
