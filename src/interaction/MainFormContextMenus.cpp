@@ -259,9 +259,20 @@ void TMainForm::ShowContextMenuAtClick(TPressContext& pc) {
   }
   popupobjnr = index;
   ttext& o = texte[static_cast<uint32_t>(index)];
-  if (o.objtyp == kObjPath) return open("VektorMenu");
   std::unique_ptr<TBitmapPart> tbit;
   PrepareTBit(tbit);
+  if (o.objtyp == kObjPath) {
+    // The path's vertices show while its menu is open.
+    if (tbit) {
+      ttext* const kept = atext;
+      atext = &o;
+      const float M = apage->pagebox.x1, N = apage->pagebox.y1;
+      drawvectorpoints(tbit->Canvas(), static_cast<float>(pc.s()), M, N, pc.H, 0, 0, M, N, 0, 0);
+      atext = kept;
+    }
+    ReleaseTBit(tbit);
+    return open("VektorMenu");
+  }
   if (tbit) DrawTextMark(tbit->Canvas(), o.selectedhhrect, 0);
   ReleaseTBit(tbit);
   if (o.objtyp == kObjPicture) {

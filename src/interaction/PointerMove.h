@@ -71,6 +71,18 @@ void HoverSelectedObjectCursor(TMainForm& form, const TMainForm::TPressContext& 
 void HoverObjectHighlight(TMainForm& form, const TMainForm::TPressContext& pc);
 bool HoverPathHighlight(TMainForm& form, gdi::TCanvas& canvas, const ttext& o, const TMainForm::TPressContext& pc);
 
+// ---- previews of gestures under way, on the overlay's canvas; x, y the pointer in page pixels
+// The point list of the polygon, polyline, cloud and pencil tools up to the pointer; a polygon
+// closed and filled in the fill colour.
+void PreviewAnnotPointList(TMainForm& form, gdi::TCanvas& canvas, int32_t x, int32_t y);
+// The rectangle or ellipse from the press to the pointer, outlined and filled.
+void PreviewAnnotBox(TMainForm& form, gdi::TCanvas& canvas, bool rectangle, int32_t x, int32_t y);
+// The line or arrow from the press to the pointer.
+void PreviewAnnotLine(TMainForm& form, gdi::TCanvas& canvas, int32_t x, int32_t y);
+// The selection frame moved, resized, turned or skewed by the drag, with the selected objects'
+// outlines; leaves in the form what the release commits. Shift or Ctrl may fix pc's y or x.
+void PreviewSelectionTransform(TMainForm& form, TMainForm::TPressContext& pc);
+
 // ---- selection commands
 void EditSelectall1Click(TMainForm& form);
 void EditSelectnothing1Click(TMainForm& form);

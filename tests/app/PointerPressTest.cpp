@@ -13,7 +13,10 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <numbers>
 
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
@@ -25,6 +28,7 @@
 #include "platform/gdi/GdiFonts.h"
 #include "render/PageGeometry.h"
 #include "render/PaintBox.h"
+#include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -632,6 +636,18 @@ TEST(PointerPress, RightClickMenus) {
     EXPECT_EQ(v.menus[0], QString::fromLatin1(c.menu));
   }
   EXPECT_EQ(v.form.pages[0].selcomment, 1);  // the field was selected by its right click
+  // The path's menu shows its vertices: translucent red markers (the corner is the end of two
+  // segments and of the close) over white page just outside the square.
+  {
+    const TPageRec& p = v.form.pages[0];
+    const QPoint corner = v.Pixel(300, 300) + QPoint(p.paintposx - 2, p.paintposy + 2);
+    EXPECT_EQ(QColor(v.form.paintbit->image.pixel(corner)), QColor(Qt::white));
+    v.Press(v.Pixel(350, 350), Qt::RightButton);
+    const QColor marker(v.form.paintbit->image.pixel(corner));
+    EXPECT_EQ(marker.red(), 255);
+    EXPECT_LT(marker.green(), 160);
+    EXPECT_EQ(marker.green(), marker.blue());
+  }
   // The menus' commands that do not exist yet stand disabled.
   QMenu* menu = v.form.findChild<QMenu*>(QStringLiteral("NoObjPopUp"));
   ASSERT_TRUE(menu);
@@ -720,6 +736,41 @@ TEST(PointerPress, TwoClickCropAndPageCopy) {
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 0);
   const std::string json = testsupport::Run({"qpdf", "--json", out.string()}).out;
   EXPECT_NE(json.find("/CropBox"), std::string::npos);
+}
+
+TEST(PointerPress, FineRotationTurnsByTheLinesAngleWithinAQuarter) {
+  PageView v;
+  ASSERT_TRUE(v.Open(Fixture()));
+  TMainForm& f = v.form;
+  struct Case {
+    QPoint by;       // second press from the first, page pixels (y downwards)
+    double degrees;  // the turn written into the content
+  };
+  // 30 degrees down; 100 is 10; -120 is -30; exactly 45 and -45 stay.
+  const Case cases[] = {{{173, 100}, 30.03}, {{-35, 197}, 10.08}, {{-100, -173}, -30.03},
+                        {{100, 100}, 45},    {{100, -100}, -45}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.by.x()) + "," + std::to_string(c.by.y()));
+    f.FineRotationExecute();
+    v.Press({300, 300});
+    EXPECT_TRUE(f.inpagefinerotstart);
+    v.Press(QPoint(300, 300) + c.by);
+    v.Lift();
+    EXPECT_FALSE(f.inpagefinerot);
+    // The newest turn stands first: "1 0 0 1 bx by cm", then "cos sin -sin cos 0 0 cm".
+    const std::string content = testsupport::PageContent(f.pages[0]);
+    const size_t line = content.find('\n');
+    ASSERT_NE(line, std::string::npos);
+    double co = 0, si = 0;
+    ASSERT_EQ(std::sscanf(content.c_str() + line + 1, "%lf %lf", &co, &si), 2);
+    EXPECT_NEAR(std::atan2(si, co) * 180 / std::numbers::pi, c.degrees, 0.02);
+    EXPECT_TRUE(f.modifieddocument);
+  }
+  const std::filesystem::path out = v.SaveChecked("turned.pdf");
+  // The text is still there, turned with the page (10 degrees in all: read letter by letter).
+  const std::string text = testsupport::Run({"pdftotext", out.string(), "-"}).out;
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'A'), 4) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'B'), 4) << text;
 }
 
 TEST(PointerPress, SelectByFillColour) {

@@ -20,12 +20,14 @@ import corpus_runner  # noqa: E402
 from probe_walk import password_of, recorded_objects, take_walk_option  # noqa: E402
 
 TOLERANCE = 1.5  # points: 2 pixels at 96 dpi
-# Known faults, listed and not counted: tiny strokes at the lower left corner of the page (three
-# points or less, pdflatex figures) that Select all leaves without a frame.
-KNOWN = {"009-pdflatex-geotopo_GeoTopo-komprimiert.pdf"}
+# Known faults, listed and not counted.
+KNOWN = set()
 TIMEOUT_S = 300
 ATTR = re.compile(r'(\w+)="([^"]*)"')
+# mutool writes a pattern's cell as <tile ...> ... </tile> (older releases as begin_tile/end_tile):
+# its paths are the pattern's, not the page's.
 SKIP_OPEN = {"clip_path": "/clip_path", "clip_stroke_path": "/clip_stroke_path", "begin_tile": "end_tile",
+             "tile": "/tile",
              "begin_mask": "end_mask", "clip_text": "/clip_text", "clip_stroke_text": "/clip_stroke_text"}
 
 

@@ -1,4 +1,4 @@
-// pdfprobe [--password P] [--hit POINTS [--zoom Z] [--only-text]] [--selectall] [--detach DIR] [--objects] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
+// pdfprobe [--password P] [--hit POINTS [--zoom Z] [--only-text]] [--selectall] [--guiwalk] [--detach DIR] [--objects] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
 // pdfprobe --save OUT_DIR [--edit] [--no-annotation-read] FILE...: after reading (annotations and
 // fields not read with --no-annotation-read), each file is saved unchanged as
 // OUT_DIR/<stem>.pdf and, with --edit, edited (a line added to page 1, the last of two or more
@@ -99,6 +99,7 @@
 #include "ProbeFormCsv.h"
 #include "ProbeGesture.h"
 #include "ProbeHit.h"
+#include "ProbeGuiWalk.h"
 #include "ProbeSelection.h"
 
 namespace fs = std::filesystem;
@@ -803,6 +804,7 @@ int main(int argc, char** argv) {
   probe::formcsv::Options formcsv;  // --csv-import, --csv-export (ProbeFormCsv.h)
   std::string hitspec;  // --hit POINTS [--zoom Z] [--only-text] (ProbeHit.h)
   bool selectall = false;  // --selectall (ProbeSelection.h)
+  bool guiwalk = false;    // --guiwalk (ProbeGuiWalk.h)
   double hitzoom = 100;
   fs::path gesturescript;  // --gesture SCRIPT [--save OUT_DIR] (ProbeGesture.h)
   bool hitonlytext = false;
@@ -814,6 +816,10 @@ int main(int argc, char** argv) {
     if (probe::formcsv::Parse(arg, i, argc, argv, formcsv)) continue;
     if (arg == "--selectall") {
       selectall = true;
+      continue;
+    }
+    if (arg == "--guiwalk") {
+      guiwalk = true;
       continue;
     }
     if (arg == "--gesture" && i + 1 < argc) {
@@ -999,6 +1005,11 @@ int main(int argc, char** argv) {
     int qargc = 1;
     QApplication app(qargc, argv);
     return probe::selection::Run(files, JsonString);
+  }
+  if (guiwalk) {
+    int qargc = 1;
+    QApplication app(qargc, argv);
+    return probe::guiwalk::Run(files, JsonString);
   }
   if (!gesturescript.empty()) {
     int qargc = 1;
