@@ -232,11 +232,52 @@ std::string fieldappearance::TurnText(int32_t rotate, const float bbox[4]) {
 }
 
 std::string TDocument::BorderAndBackground(const TComment& c, const float bbox[4]) {
+  if (RaisedOrSunkenBorder(c)) return BevelledBorderAndBackground(c, bbox);
   if (!c.bccolorsetted && !c.bgcolorsetted) return {};
   const char* paint = c.bccolorsetted && c.bgcolorsetted ? " re B " : c.bccolorsetted ? " re S " : " re f ";
   return " " + Num(c.lw) + " w" + BorderDash(c) + " " + Rgb(c.bccolor) + " RG " + Rgb(c.bgcolor) + " rg " +
          Num(bbox[0] + c.lw / 2) + " " + Num(bbox[1] + c.lw / 2) + " " + Num(bbox[2] - c.lw) + " " +
          Num(bbox[3] - c.lw) + paint;
+}
+
+bool fieldappearance::RaisedOrSunkenBorder(const TComment& c) {
+  return (c.style == u"/B" || c.style == u"/I") && c.bccolorsetted && c.lw > 0;
+}
+
+fieldappearance::TBevelBands fieldappearance::BevelBands(float left, float bottom, float right, float top, float lw) {
+  // Bands wider than half the box would cross each other.
+  lw = std::clamp(lw, 0.0f, std::min(std::fabs(right - left), std::fabs(top - bottom)) / 2);
+  const float il = left + lw, ib = bottom + lw, ir = right - lw, it = top - lw;
+  return {{left, bottom, left, top, right, top, ir, it, il, it, il, ib},
+          {left, bottom, right, bottom, right, top, ir, it, ir, ib, il, ib}};
+}
+
+void fieldappearance::BevelColours(const TComment& c, float upper[3], float lower[3]) {
+  const bool raised = c.style == u"/B";
+  for (int k = 0; k < 3; ++k) {
+    const float v = static_cast<float>((c.bccolor >> (8 * k)) & 0xFF) / 255.0f;
+    const float light = (1 + v) / 2, dark = v / 2;
+    upper[k] = raised ? light : dark;
+    lower[k] = raised ? dark : light;
+  }
+}
+
+std::string fieldappearance::BevelledBorderAndBackground(const TComment& c, const float bbox[4]) {
+  std::string t;
+  if (c.bgcolorsetted)
+    t += " " + Rgb(c.bgcolor) + " rg " + Num(bbox[0]) + " " + Num(bbox[1]) + " " + Num(bbox[2] - bbox[0]) + " " +
+         Num(bbox[3] - bbox[1]) + " re f";
+  const TBevelBands bands = BevelBands(bbox[0], bbox[1], bbox[2], bbox[3], c.lw);
+  float colours[2][3];
+  BevelColours(c, colours[0], colours[1]);
+  const float* polygons[2] = {bands.upper, bands.lower};
+  for (int b = 0; b < 2; ++b) {
+    t += " " + Num(colours[b][0]) + " " + Num(colours[b][1]) + " " + Num(colours[b][2]) + " rg";
+    for (int k = 0; k < 6; ++k)
+      t += " " + Num(polygons[b][2 * k]) + " " + Num(polygons[b][2 * k + 1]) + (k == 0 ? " m" : " l");
+    t += " f";
+  }
+  return t + " ";
 }
 
 std::string fieldappearance::BorderDash(const TComment& c) {

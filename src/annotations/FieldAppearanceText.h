@@ -46,6 +46,21 @@ void NewAppearanceBox(const TComment& c, float bbox[4]);
 std::string TurnText(int32_t rotate, const float bbox[4]);
 // The dash operator of a dashed border (/BS /S /D) with a leading blank; empty otherwise.
 std::string BorderDash(const TComment& c);
+// A beveled (/BS /S /B) or inset (/S /I) border that is drawn: the field has a border colour and
+// a width above 0.
+bool RaisedOrSunkenBorder(const TComment& c);
+// The two bands of such a border, lw wide inside the box left, bottom, right, top (y upwards):
+// the one along the top and left edges, then the one along the bottom and right edges, each six
+// corners (x, y) meeting the other on the diagonals of the top-right and bottom-left corners.
+struct TBevelBands {
+  float upper[12], lower[12];
+};
+TBevelBands BevelBands(float left, float bottom, float right, float top, float lw);
+// Their colours as r g b from 0 to 1: a beveled border is the border colour lightened half way to
+// white above and darkened half way to black below; an inset one the other way round.
+void BevelColours(const TComment& c, float upper[3], float lower[3]);
+// The stream text of the background and such a border in the box, with a leading blank.
+std::string BevelledBorderAndBackground(const TComment& c, const float bbox[4]);
 // The number of cells of a comb field: its /MaxLen when the comb flag is set on a plain
 // single-line text field (the record that carries the field type); 0 for any other field.
 int32_t CombCells(const TComment& field);

@@ -75,11 +75,15 @@ void TContentInterpreter::ExtGStateOperator() {
   if (softmask >= 0) currentpicture_ = softmask;
   // A soft mask lies in the space in force when it was set.
   if (gstatenr_ == index + 1 || options_.resources->SetsSoftMask(index)) gscm_ = ctm_;
-  // Line parameters of the state act as the w, J and j operators do.
+  // Line parameters of the state act as the w, J, j and d operators do.
   if (const TGStateRec* g = options_.resources->GState(index)) {
     if (g->haslw) linewidth_ = g->lw;
     if (g->haslc) linecap_ = g->lc;
     if (g->haslj) linejoin_ = g->lj;
+    if (g->hasdash) {
+      dash_ = g->dash;
+      dashphase_ = g->dashphase;
+    }
   }
   ExtGStateFont(index);
 }

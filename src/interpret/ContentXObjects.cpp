@@ -9,6 +9,7 @@
 // larger than the decoded-stream cap.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/Limits.h"
 #include "core/Translation.h"
@@ -84,6 +85,16 @@ void TContentInterpreter::XObjectOperator() {
   if (pic) {
     o->imask = pic->imagemask;
     o->inverted = pic->invertccitt;
+  }
+  // A form is painted by a run of its own, which starts in this line style.
+  if (pic && pic->isform && (linewidth_ != 1 || linecap_ != 0 || linejoin_ != 0 || !dash_.empty())) {
+    auto style = std::make_unique<TPathPoint>();
+    style->lw = linewidth_;
+    style->cap = linecap_;
+    style->join = linejoin_;
+    style->dash = dash_;
+    style->dashphase = static_cast<uint8_t>(dashphase_ & 0xFF);
+    o->formlinestyle = std::move(style);
   }
   o->streampos = nameoffset;
   o->streamend = OperatorOffset() + 1;

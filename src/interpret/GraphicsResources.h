@@ -53,6 +53,10 @@ struct TGStateRec {
   bool haslw = false, haslc = false, haslj = false;
   float lw = 1;
   uint8_t lc = 0, lj = 0;
+  // /D [array phase]: the dash pattern set by the state, read as the d operator reads it.
+  bool hasdash = false;
+  int32_t dashphase = 0;
+  std::vector<float> dash;
   // /Font [font size]: the font dictionary's object and the size (read with the fonts).
   bool hasfont = false;
   int32_t fontobj = 0, fontgen = 0;

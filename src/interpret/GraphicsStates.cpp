@@ -31,6 +31,24 @@ void TakeFloat(const std::string& token, float& field) {
   if (TokenNumber(token, v) && std::fabs(v) < 3.0e38) field = static_cast<float>(v);
 }
 
+// /D [[on off ...] phase]. A malformed value leaves the dash in force unchanged, as a d operator
+// that cannot be read would.
+void ReadGStateDash(const std::vector<std::string>& t, TGStateRec& g) {
+  if (t.size() < 6 || t[1] != "[" || t[2] != "[") return;
+  std::vector<float> dash;
+  size_t k = 3;
+  for (; k < t.size() && t[k] != "]"; ++k) {
+    double v = 0;
+    if (!TokenNumber(t[k], v) || !(v >= 0 && v < 3.0e38)) return;
+    if (dash.size() < limits::kMaxDashValues) dash.push_back(static_cast<float>(v));
+  }
+  double phase = 0;
+  if (k + 2 >= t.size() || t[k + 2] != "]" || !TokenNumber(t[k + 1], phase) || !(std::fabs(phase) < 2.0e9)) return;
+  g.dash = std::move(dash);
+  g.dashphase = static_cast<int32_t>(phase);
+  g.hasdash = true;
+}
+
 }  // namespace
 
 int32_t BlendModeNumber(std::string_view name) {
@@ -99,6 +117,8 @@ void ReadAnExtGState(TPdfFile& f, TGStateRec& g, const TAddMaskGroup& addgroup) 
           (key == "/LC" ? g.lc : g.lj) = static_cast<uint8_t>(v);
           (key == "/LC" ? g.haslc : g.haslj) = true;
         }
+      } else if (key == "/D") {
+        ReadGStateDash(t, g);
       } else if (key == "/AIS") {
         g.ais = t[1] == "true";
       } else if (key == "/TK") {

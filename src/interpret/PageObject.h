@@ -176,6 +176,9 @@ struct ttext {
   TMatrixx matrix1;      // text runs and "BT": the CTM
   TMatrixx matrix0;      // paths, pictures, "BT": the CTM; text runs: Tlm
   DeepPtr<TPathList> path;  // paths: the segments; "q"/"Q" markers: an empty list
+  // Forms: the line style (width, cap, join, dash) in force where the form is drawn, which its
+  // content starts with; none when it is the initial one.
+  DeepPtr<TPathPoint> formlinestyle;
   // Text runs, one float per character: the raw TJ number after it, the extra advance (Tc, Tw,
   // TJ) and the glyph advance.
   std::vector<float> gwids;

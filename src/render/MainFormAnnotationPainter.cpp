@@ -817,6 +817,27 @@ QFont CellFont(const QString& family, int32_t cell) {
   return font;
 }
 
+// The two bands of a beveled or inset border, as the appearance stream made for the field draws
+// them, in the field's pixel rectangle (y downwards: the box is mirrored into y upwards and back).
+void PaintBevelledFieldBorder(gdi::TCanvas& cv, const TComment& c, double left, double top, double right,
+                              double bottom, double width) {
+  QPainter* p = Begin(cv, true);
+  if (!p) return;
+  const auto bands = fieldappearance::BevelBands(static_cast<float>(left), static_cast<float>(-bottom),
+                                                 static_cast<float>(right), static_cast<float>(-top),
+                                                 static_cast<float>(width));
+  float colours[2][3];
+  fieldappearance::BevelColours(c, colours[0], colours[1]);
+  const float* polygons[2] = {bands.upper, bands.lower};
+  p->setPen(Qt::NoPen);
+  for (int k = 0; k < 2; ++k) {
+    QPolygonF poly;
+    for (int i = 0; i < 6; ++i) poly << QPointF(polygons[k][2 * i], -polygons[k][2 * i + 1]);
+    p->setBrush(QColor::fromRgbF(colours[k][0], colours[k][1], colours[k][2]));
+    p->drawPolygon(poly);
+  }
+}
+
 }  // namespace
 
 std::u16string TMainForm::GetLineFrom(const std::u16string& text, int32_t p) {
@@ -831,7 +852,10 @@ void TMainForm::PaintFieldValue(TAnnotPaint& s, TComment& c) {
   const TScreenRect F{s.TX(c.x1), s.TY(c.y1), s.TX(c.x2), s.TY(c.y2)};
   if (c.bgcolorsetted) cv.FillRect(F.left, F.top, F.right, F.bottom, c.bgcolor);
   cv.SetBrushClear();
-  if (c.bspresent) {
+  if (c.bspresent && fieldappearance::RaisedOrSunkenBorder(c)) {
+    PaintBevelledFieldBorder(cv, c, s.Xd(std::min(c.x1, c.x2)), s.Yd(std::min(c.y1, c.y2)), s.Xd(std::max(c.x1, c.x2)),
+                             s.Yd(std::max(c.y1, c.y2)), c.lw * s.F());
+  } else if (c.bspresent) {
     cv.SetPen(c.bccolorsetted ? c.bccolor : cv.PenColor(), std::max(1, s.PenWidth(c.lw)));
     cv.SetPenStyle(gdi::PenStyle::Solid);
     cv.Rectangle(F.left, F.top, F.right, F.bottom);

@@ -375,6 +375,12 @@ void TPaintRun::PaintForm(uint32_t index, uint32_t picnr) {
   // origin that the matrix moves back must not clip it all away).
   std::string header = "q " + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) + " " +
                        Num(m.f) + " cm\r";
+  // Its content starts in the caller's line style too (ISO 32000-1, 8.10.1).
+  if (const TPathPoint* style = texte[index].formlinestyle.get()) {
+    header += Num(style->lw) + " w " + std::to_string(style->cap) + " J " + std::to_string(style->join) + " j [";
+    for (float v : style->dash) header += Num(v) + " ";
+    header += "] " + std::to_string(style->dashphase) + " d\r";
+  }
   if (pic->isgroupobject) {
     const TMatrixx& g = pic->matrix;
     header += Num(g.a) + " " + Num(g.b) + " " + Num(g.c) + " " + Num(g.d) + " " + Num(g.e) + " " + Num(g.f) + " cm\r" +

@@ -274,6 +274,35 @@ TEST(GraphicsStates, ExtGStateKeysAndSoftMasks) {
   }
 }
 
+TEST(GraphicsStates, DashArrayAndPhaseOfAnExtGState) {
+  struct Case {
+    const char* dict;
+    bool hasdash;
+    std::vector<float> dash;
+    int32_t phase;
+  };
+  const Case cases[] = {
+      {"<< /D [[3 2] 1] >>", true, {3, 2}, 1},
+      {"<< /D [[4.5] 2.7] >>", true, {4.5f}, 2},
+      {"<< /D [[] 0] >>", true, {}, 0},  // a solid line, replacing a dash set before
+      {"<< /D [[3 -1] 0] >>", false, {}, 0},
+      {"<< /D [3 2] >>", false, {}, 0},
+      {"<< /D [[3 2]] >>", false, {}, 0},
+      {"<< /D [[3 x] 0] >>", false, {}, 0},
+      {"<< /D [[3 2] 0] /LW 2 >>", true, {3, 2}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dict);
+    TFunctionFile file({c.dict}, false);
+    TGStateRec g;
+    g.pos = BodyOf(file, 4);
+    ReadAnExtGState(file.file, g, [](int32_t, int32_t, int32_t) { return 0; });
+    EXPECT_EQ(g.hasdash, c.hasdash);
+    EXPECT_EQ(g.dash, c.dash);
+    EXPECT_EQ(g.dashphase, c.phase);
+  }
+}
+
 TEST(PatternsShadings, ShadingAndPatternDictionaries) {
   const std::string axial =
       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 50] /Function 5 0 R /Extend [true false] "

@@ -9,9 +9,10 @@ text-multi      multi-line text fields in every quadding, one turned by 90
 text-colours    colours of /DA (grey, RGB, CMYK), /MK background and border, fixed and automatic size
 choice          a combo box and a list box
 checks          check boxes, one with its own appearance, the others drawn by the program (one
-                turned, with a dashed border)
+                turned, with a dashed border; one beveled, one inset)
 radio-pages     a radio group whose buttons stand on two pages
-push            push buttons with captions, turned by every /MK /R, one with a dashed border
+push            push buttons with captions, turned by every /MK /R, one with a dashed border, one
+                beveled, one inset
 formats         number, percent and date format scripts
 comb            comb fields of six cells in every quadding, one value longer than its cells
 
@@ -113,8 +114,13 @@ def checks():
         (widget("Btn", "left", [140, 340, 160, 360], "/V /Off /AS /Off /DA (/ZaDb 0 Tf 0 g) /MK << /BC [0 0 0] >>"), 0),
         (widget("Btn", "turned", [180, 330, 220, 370], "/V /Off /AS /Off /DA (/ZaDb 0 Tf 0 g) "
                 "/MK << /BC [1 0 0] /BG [0.9 0.9 1] /R 90 >> /BS << /W 3 /S /D /D [4 2] >>"), 0),
+        (widget("Btn", "raised", [240, 330, 280, 370], "/V /Off /AS /Off /DA (/ZaDb 0 Tf 0 g) "
+                "/MK << /BC [0 0.6 0] /BG [1 1 1] >> /BS << /W 3 /S /B >>"), 0),
+        (widget("Btn", "sunken", [300, 330, 340, 370], "/V /Off /AS /Off /DA (/ZaDb 0 Tf 0 g) "
+                "/MK << /BC [0 0 0.8] >> /BS << /W 4 /S /I >>"), 0),
     ]
-    return fields, [box("0 0 1").decode("latin-1"), box("1 1 1").decode("latin-1")], ["ON", "ON", "ON", "OFF", "ON"]
+    return fields, [box("0 0 1").decode("latin-1"), box("1 1 1").decode("latin-1")], \
+        ["ON", "ON", "ON", "OFF", "ON", "ON", "ON"]
 
 
 def radio_pages():
@@ -139,8 +145,10 @@ def push():
                 "/MK << /BC [0 0.5 0] /CA (Upside) /R 180 >> /BS << /W 1 /S /D >>"), 0),
         (widget("Btn", "up", [260, 250, 290, 370], "/Ff 65536 /DA (/Helv 0 Tf 0 g) "
                 "/MK << /BG [0.9 0.9 0.9] /CA (Back) /R 270 >>"), 0),
+        (widget("Btn", "pressed", [20, 170, 150, 210], "/Ff 65536 /DA (/Helv 0 Tf 0 g) "
+                "/MK << /BG [0.95 0.95 0.95] /BC [0.2 0.2 0.8] /CA (Pressed) >> /BS << /W 3 /S /I >>"), 0),
     ]
-    return fields, [], ["", "", "", ""]
+    return fields, [], ["", "", "", "", ""]
 
 
 def formats():

@@ -384,3 +384,47 @@ TEST(FieldAppearanceSave, ButtonsTurnTheirCaptionAndDrawTheirFrame) {
   EXPECT_GT(red, 10);
   EXPECT_GT(other, 10) << "a dashed border leaves gaps";
 }
+
+TEST(FieldAppearanceSave, BeveledAndInsetBordersDrawTwoShadedBands) {
+  // Red border 4 wide: beveled is light above and left, dark below and right; inset the reverse.
+  const uint32_t light = 0xFF8080u, dark = 0x800000u;
+  struct TCase {
+    const char16_t* style;
+    const char16_t* type;
+    int32_t ff;
+    uint32_t upper, lower;
+  };
+  const TCase cases[] = {
+      {u"/B", u"/Tx", 0, light, dark},         {u"/I", u"/Tx", 0, dark, light},
+      {u"/B", u"/Btn", 0x10000, light, dark},  {u"/I", u"/Btn", 0x10000, dark, light},
+      {u"/B", u"/Btn", 0, light, dark},        {u"/I", u"/Btn", 0, dark, light},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(testsupport::ShowUtf16(std::u16string(k.type) + u" " + k.style));
+    Form f;
+    ASSERT_TRUE(f.Open(OnePage()));
+    // Page points 72..172 across, 160..200 up.
+    TComment& c = f.Field(k.type, k.ff, 100, 40);
+    c.style = k.style;
+    c.lw = 4;
+    c.bccolor = 0x0000FF;
+    c.bccolorsetted = true;
+    c.bgcolor = 0xFFFF00;
+    c.bgcolorsetted = true;
+    c.ischecked = true;
+    ASSERT_FALSE(f.Save().empty());
+    ExpectSound(f.Out());
+    const testsupport::TPopplerPage r = testsupport::PopplerPage(f.Out(), f.dir.path());
+    ASSERT_GT(r.w, 0);
+    EXPECT_EQ(r.AtPagePoint(120, 198), k.upper) << "top";
+    EXPECT_EQ(r.AtPagePoint(74, 180), k.upper) << "left";
+    EXPECT_EQ(r.AtPagePoint(120, 161), k.lower) << "bottom";
+    EXPECT_EQ(r.AtPagePoint(170, 180), k.lower) << "right";
+    // The bands meet on the diagonals of the top-right and bottom-left corners.
+    EXPECT_EQ(r.AtPagePoint(168, 199), k.upper) << "top-right, above the diagonal";
+    EXPECT_EQ(r.AtPagePoint(171, 196), k.lower) << "top-right, below the diagonal";
+    EXPECT_EQ(r.AtPagePoint(73, 163), k.upper) << "bottom-left, above the diagonal";
+    EXPECT_EQ(r.AtPagePoint(76, 161), k.lower) << "bottom-left, below the diagonal";
+    EXPECT_EQ(r.AtPagePoint(78, 194), 0x00FFFFu) << "background inside the bands";
+  }
+}
