@@ -114,16 +114,15 @@ void TMainForm::CreatePagesTab(QWidget* tab, QVBoxLayout* layout) {
   connect(splitter, &QSplitter::splitterMoved, this, [this] { panelsizes[2] = ListView1->width(); });
   connect(ZoomEd2, &QDoubleSpinBox::valueChanged, this, [this] { PaintBox2Paint(); });
 
-  // A held move button repeats its step: first after 500 ms, then every 100 ms.
+  // A held move button repeats its step: first after 500 ms, then every 100 ms. The release
+  // stops both timers before the click comes, so the click adds its own step.
   auto hold = [this](QToolButton* b, int direction) {
     connect(b, &QToolButton::pressed, this, [this, direction] {
       pagemovedirection = direction;
-      pagemoverepeated = false;
       PageMoveTimer2->stop();
       PageMoveTimer->start();
     });
     connect(b, &QToolButton::released, this, [this] {
-      pagemoverepeated = PageMoveTimer2->isActive();
       PageMoveTimer->stop();
       PageMoveTimer2->stop();
     });
@@ -537,19 +536,17 @@ void TMainForm::MoveDownBtnDo() {
 }
 
 void TMainForm::MoveUpBtnClick() {
-  const bool repeating = PageMoveTimer2->isActive() || pagemoverepeated;
+  const bool repeating = PageMoveTimer2->isActive();
   PageMoveTimer->stop();
   PageMoveTimer2->stop();
   if (!repeating) MoveUpBtnDo();
-  pagemoverepeated = false;
 }
 
 void TMainForm::MoveDownBtnClick() {
-  const bool repeating = PageMoveTimer2->isActive() || pagemoverepeated;
+  const bool repeating = PageMoveTimer2->isActive();
   PageMoveTimer->stop();
   PageMoveTimer2->stop();
   if (!repeating) MoveDownBtnDo();
-  pagemoverepeated = false;
 }
 
 void TMainForm::ReadinAllTumbsExecute() {

@@ -2,7 +2,10 @@
 // that stands by itself, so a content the viewer could follow only in part comes back clean.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Helpers.h"
@@ -18,10 +21,88 @@ namespace {
 
 constexpr const char* kEol = "\r\n";
 
-std::string Plain(double v) { return FloatToPlainText(static_cast<float>(v)); }
+// The new content text of a page, appended piece by piece. A page repeats few distinct numbers
+// and colours (a book's pages: the same font sizes, scales and black thousands of times), so
+// each is formatted once and then copied.
+class TRegenText {
+ public:
+  std::string out;
 
-std::string MatrixText(const TMatrixx& m) {
-  return Plain(m.a) + " " + Plain(m.b) + " " + Plain(m.c) + " " + Plain(m.d) + " " + Plain(m.e) + " " + Plain(m.f);
+  void Raw(std::string_view s) { out.append(s); }
+  void Eol() { out.append(kEol); }
+  void Line(std::string_view s) {
+    out.append(s);
+    out.append(kEol);
+  }
+  // A number of paths and colours: 15 significant digits of the 32-bit value, no exponent.
+  void Plain(double v) { out.append(PlainText(static_cast<float>(v))); }
+  // A number of text matrices: 17 decimals.
+  void Transform(double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    auto it = transforms_.find(bits);
+    if (it == transforms_.end()) it = transforms_.emplace(bits, TransformNumberText(v)).first;
+    out.append(it->second);
+  }
+  void Matrix(const TMatrixx& m) {
+    Plain(m.a), Sp(), Plain(m.b), Sp(), Plain(m.c), Sp(), Plain(m.d), Sp(), Plain(m.e), Sp(), Plain(m.f);
+  }
+  void Sp() { out.push_back(' '); }
+  // The colour operator text of (colour, stroking) as the document's colour modes give it.
+  template <typename Make>
+  void Color(uint32_t col, bool gross, const Make& make) {
+    const uint64_t key = (static_cast<uint64_t>(col) << 1) | (gross ? 1u : 0u);
+    auto it = colors_.find(key);
+    if (it == colors_.end()) it = colors_.emplace(key, make()).first;
+    out.append(it->second);
+  }
+
+ private:
+  const std::string& PlainText(float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    auto it = plains_.find(bits);
+    if (it == plains_.end()) it = plains_.emplace(bits, FloatToPlainText(f)).first;
+    return it->second;
+  }
+
+  std::unordered_map<uint32_t, std::string> plains_;
+  std::unordered_map<uint64_t, std::string> transforms_;
+  std::unordered_map<uint64_t, std::string> colors_;
+};
+
+// The path segments as operators, line by line (see PathSegmentsText).
+void AppendPathSegments(TRegenText& t, const TPathList& path) {
+  bool firstmove = true;
+  for (uint32_t s = 0; s < path.Count(); ++s) {
+    const TPathPoint& p = path[s];
+    if (p.closep) {
+      t.Line("h");
+    } else if (p.drawn) {
+      t.Plain(std::fabs(p.slw));
+      t.Line(" w");
+      t.Plain(p.cx1), t.Sp(), t.Plain(p.cy1), t.Sp(), t.Plain(p.cx2), t.Sp(), t.Plain(p.cy2), t.Sp();
+      t.Plain(p.x2), t.Sp(), t.Plain(p.y2);
+      t.Line(" c");
+    } else {
+      if (firstmove) {
+        firstmove = false;
+        t.Raw(std::to_string(p.cap));
+        t.Line(" J");
+        t.Raw(std::to_string(p.join));
+        t.Line(" j");
+        if (!p.dash.empty()) {
+          t.Raw("[");
+          for (float d : p.dash) t.Plain(d), t.Sp();
+          t.Raw("]");
+          t.Raw(std::to_string(p.dashphase));
+          t.Line(" d");
+        }
+      }
+      t.Plain(p.x2), t.Sp(), t.Plain(p.y2);
+      t.Line(" m");
+    }
+  }
 }
 
 std::string Narrow(const std::u16string& s) { return WideToByteString(s); }
@@ -123,35 +204,9 @@ std::string PaintOperator(const std::u16string& textcommand) {
 }  // namespace
 
 std::string PathSegmentsText(const TPathList& path) {
-  std::string out;
-  auto line = [&out](const std::string& text) {
-    out += text;
-    out += kEol;
-  };
-  bool firstmove = true;
-  for (uint32_t s = 0; s < path.Count(); ++s) {
-    const TPathPoint& p = path[s];
-    if (p.closep) {
-      line("h");
-    } else if (p.drawn) {
-      line(Plain(std::fabs(p.slw)) + " w");
-      line(Plain(p.cx1) + " " + Plain(p.cy1) + " " + Plain(p.cx2) + " " + Plain(p.cy2) + " " + Plain(p.x2) + " " +
-           Plain(p.y2) + " c");
-    } else {
-      if (firstmove) {
-        firstmove = false;
-        line(std::to_string(p.cap) + " J");
-        line(std::to_string(p.join) + " j");
-        if (!p.dash.empty()) {
-          std::string dash = "[";
-          for (float d : p.dash) dash += Plain(d) + " ";
-          line(dash + "]" + std::to_string(p.dashphase) + " d");
-        }
-      }
-      line(Plain(p.x2) + " " + Plain(p.y2) + " m");
-    }
-  }
-  return out;
+  TRegenText t;
+  AppendPathSegments(t, path);
+  return std::move(t.out);
 }
 
 std::string TDocument::getColorCommand(uint32_t color, bool gross) const {
@@ -178,43 +233,54 @@ bool TDocument::DeInterPretPage(int32_t apag) {
   TPageRec& page = *pages.GetObject(static_cast<uint32_t>(apag));
   const std::vector<uint8_t>& old = page.content.Bytes();
 
-  std::string out;
-  out.reserve(10000);
-  auto line = [&out](const std::string& text) {
-    out += text;
-    out += kEol;
-  };
+  TRegenText t;
+  std::string& out = t.out;
+  out.reserve(std::max<size_t>(10000, old.size() + old.size() / 2));
   auto gsline = [&](const ttext& o) {
-    if (!o.gstatename.empty()) line(Narrow(o.gstatename) + " gs");
+    if (o.gstatename.empty()) return;
+    t.Raw(Narrow(o.gstatename));
+    t.Line(" gs");
   };
   // A coloured pattern is named again (its space is the page's, which paths are written in);
   // other colours go through the colour operator text.
   auto colorof = [&](uint32_t col, int32_t pat, bool gross) {
     if (pat > 0 && static_cast<uint32_t>(pat) <= patterns.Count()) {
       const TPatternRec& p = patterns[static_cast<uint32_t>(pat - 1)];
-      if (p.painttype != 2 && !p.name.empty() && (p.page == apag || p.page == -1))
-        return std::string(gross ? "/Pattern CS " : "/Pattern cs ") + Narrow(p.name) + (gross ? " SCN" : " scn");
+      if (p.painttype != 2 && !p.name.empty() && (p.page == apag || p.page == -1)) {
+        t.Raw(gross ? "/Pattern CS " : "/Pattern cs ");
+        t.Raw(Narrow(p.name));
+        t.Raw(gross ? " SCN" : " scn");
+        return;
+      }
     }
-    return getColorCommand(col, gross);
+    t.Color(col, gross, [&] { return getColorCommand(col, gross); });
   };
   auto colorpair = [&](const ttext& o) {
-    return colorof(o.col2, o.pat0, false) + kEol + colorof(o.col1, o.pat1, true) + kEol;
+    colorof(o.col2, o.pat0, false);
+    t.Eol();
+    colorof(o.col1, o.pat1, true);
+    t.Eol();
   };
-  if (tocalrgb) line("/calrgb45643 CS /calrgb45643 cs");
+  if (tocalrgb) t.Line("/calrgb45643 CS /calrgb45643 cs");
 
   // Text keeps the /ActualText around it: runs of one sequence share one BDC ... EMC, which
   // closes before a q or Q of a clip (marked content and saved states stay nested) and is not
-  // opened twice (its text would be read twice).
-  std::vector<TActualTextSpan> spans = ActualTextSpans(*this, old);
+  // opened twice (its text would be read twice). Content that never names /ActualText has no
+  // such sequence, and is not read token by token for one.
+  static constexpr std::string_view kActualText = "/ActualText";
+  const bool namesactualtext =
+      std::search(old.begin(), old.end(), kActualText.begin(), kActualText.end()) != old.end();
+  std::vector<TActualTextSpan> spans;
+  if (namesactualtext) spans = ActualTextSpans(*this, old);
   const TSpanFinder spanat(spans);
   int32_t openspan = -1;
   auto enter = [&](int32_t span) {
     if (span == openspan) return;
-    if (openspan >= 0) line("EMC");
+    if (openspan >= 0) t.Line("EMC");
     openspan = -1;
     if (span < 0 || spans[static_cast<size_t>(span)].written) return;
     spans[static_cast<size_t>(span)].written = true;
-    line(spans[static_cast<size_t>(span)].open);
+    t.Line(spans[static_cast<size_t>(span)].open);
     openspan = span;
   };
 
@@ -230,37 +296,50 @@ bool TDocument::DeInterPretPage(int32_t apag) {
         if (o.fontnr < 0 || static_cast<uint32_t>(o.fontnr) >= fonts.Count() || !o.textobj || o.textobj->ntext.empty())
           break;
         const TFontRec& font = fonts[static_cast<uint32_t>(o.fontnr)];
-        std::u16string name = font.resname;
+        const std::u16string* name = &font.resname;
         // A font read from the file may go by another name on this page.
         if (font.dicttext.empty() && font.usepages && font.resnames)
           for (uint32_t u = 0; u < font.usepages->Count() && u < font.resnames->Count(); ++u)
             if ((*font.usepages)[u] == apag) {
-              name = (*font.resnames)[u];
+              name = &(*font.resnames)[u];
               break;
             }
-        if (name.empty()) break;
+        if (name->empty()) break;
         TTextObj& run = *o.textobj;
         if (maketextvisible) run.rendermode = 0;
         const double off = run.startx;
-        const TMatrixx& t = o.matrix0;
-        const double e = t.e + off * t.a, f = t.f + off * t.b;
+        const TMatrixx& m = o.matrix0;
+        const double e = m.e + off * m.a, f = m.f + off * m.b;
         // A negative size turns the glyphs over: it is written as it was read.
         const float size = o.fsizeisnegativ ? -o.fsizeTf : o.fsizeTf;
-        std::string block = std::string("q") + kEol;
-        if (!o.gstatename.empty()) block += Narrow(o.gstatename) + " gs" + kEol;
-        block += MatrixText(o.matrix1) + " cm" + kEol + "BT" + kEol;
-        block += TransformNumberText(t.a) + " " + TransformNumberText(t.b) + " " + TransformNumberText(t.c) + " " +
-                 TransformNumberText(t.d) + " " + TransformNumberText(e) + " " + TransformNumberText(f) + " Tm" + kEol;
-        block += colorpair(o);
-        block += Plain(run.wordspace) + " Tw" + kEol + Plain(run.hscale) + " Tz" + kEol + Plain(run.charspace) + " Tc" +
-                 kEol + std::to_string(run.rendermode) + " Tr" + kEol + Plain(run.rise) + " Ts" + kEol;
-        block += Narrow(name) + " " + Plain(size) + " Tf" + kEol;
+        t.Line("q");
+        gsline(o);
+        t.Matrix(o.matrix1);
+        t.Line(" cm");
+        t.Line("BT");
+        t.Transform(m.a), t.Sp(), t.Transform(m.b), t.Sp(), t.Transform(m.c), t.Sp(), t.Transform(m.d), t.Sp();
+        t.Transform(e), t.Sp(), t.Transform(f);
+        t.Line(" Tm");
+        colorpair(o);
+        t.Plain(run.wordspace);
+        t.Line(" Tw");
+        t.Plain(run.hscale);
+        t.Line(" Tz");
+        t.Plain(run.charspace);
+        t.Line(" Tc");
+        t.Raw(std::to_string(run.rendermode));
+        t.Line(" Tr");
+        t.Plain(run.rise);
+        t.Line(" Ts");
+        t.Raw(Narrow(*name));
+        t.Sp();
+        t.Plain(size);
+        t.Line(" Tf");
         const TCodeForm form = CodeFormOf(font);
-        // Appended piece by piece: "[" + a temporary string trips a false -Wrestrict at -O3.
-        block += '[';
-        block += TextArrayElements(run.ntext, form == TCodeForm::codepage ? std::vector<float>() : o.gwids, form, &font);
-        block += std::string("]TJ") + kEol + "ET Q" + kEol;
-        out += block;
+        t.Raw("[");
+        t.Raw(TextArrayElements(run.ntext, form == TCodeForm::codepage ? std::vector<float>() : o.gwids, form, &font));
+        t.Line("]TJ");
+        t.Line("ET Q");
         break;
       }
       case kObjPicture: {
@@ -270,62 +349,75 @@ bool TDocument::DeInterPretPage(int32_t apag) {
           if (DibBitCount(copy) != 24) DepthUpTo(copy, 24);
           if (!copy.poi || DibBitCount(copy) != 24) break;
           const int32_t w = DibWidth(copy), h = DibHeight(copy);
-          line(" q");
-          line(MatrixText(o.matrix0) + " cm");
-          out += "BI /CS /RGB /W " + std::to_string(w) + " /H " + std::to_string(h) + " /BPC 8 ID ";
-          out.reserve(out.size() + static_cast<size_t>(w) * static_cast<size_t>(h) * 3 + 16);
+          t.Line(" q");
+          t.Matrix(o.matrix0);
+          t.Line(" cm");
+          t.Raw("BI /CS /RGB /W ");
+          t.Raw(std::to_string(w));
+          t.Raw(" /H ");
+          t.Raw(std::to_string(h));
+          t.Raw(" /BPC 8 ID ");
+          // Grown geometrically: an exact reserve per picture copied the whole text each time.
+          const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 3 + 16;
+          if (out.capacity() - out.size() < bytes) out.reserve(std::max(out.size() + bytes, 2 * out.capacity()));
           // Rows are held bottom-up with blue first.
           for (int32_t y = h - 1; y >= 0; --y) {
             const uint8_t* row = DibRow(copy, y);
             for (int32_t x = 0; x < w; ++x) {
-              out += static_cast<char>(row[3 * x + 2]);
-              out += static_cast<char>(row[3 * x + 1]);
-              out += static_cast<char>(row[3 * x]);
+              const char rgb[3] = {static_cast<char>(row[3 * x + 2]), static_cast<char>(row[3 * x + 1]),
+                                   static_cast<char>(row[3 * x])};
+              out.append(rgb, 3);
             }
           }
-          out += "\n\rEI\n\r";
-          line(" Q");
+          t.Raw("\n\rEI\n\r");
+          t.Line(" Q");
           break;
         }
         if (o.textcommand.empty()) break;
-        line(" q");
+        t.Line(" q");
         gsline(o);
         const uint32_t c = o.col2;
-        line(Plain((c & 0xFF) / 255.0) + " " + Plain(((c >> 8) & 0xFF) / 255.0) + " " + Plain(((c >> 16) & 0xFF) / 255.0) +
-             " rg");
-        line(MatrixText(o.matrix0) + " cm");
-        line(Narrow(o.textcommand) + " Do Q");
+        t.Plain((c & 0xFF) / 255.0), t.Sp(), t.Plain(((c >> 8) & 0xFF) / 255.0), t.Sp();
+        t.Plain(((c >> 16) & 0xFF) / 255.0);
+        t.Line(" rg");
+        t.Matrix(o.matrix0);
+        t.Line(" cm");
+        t.Raw(Narrow(o.textcommand));
+        t.Line(" Do Q");
         break;
       }
       case kObjPath: {
         if (o.saveclippath) {
-          out += "q ";
+          t.Raw("q ");
           break;
         }
         if (o.restoreclippath) {
-          out += "Q ";
+          t.Raw("Q ");
           break;
         }
         if (!o.path) break;
         const std::string paint = PaintOperator(o.textcommand);
         // A clip stays in force until the Q that ends its q, as it did in the old content; a
         // path that only clips writes its outline and "W n".
-        const std::string clip = o.setclip == 2 ? "W* " : o.setclip == 1 ? "W " : "";
-        if (paint == "n" && clip.empty()) break;
+        const char* clip = o.setclip == 2 ? "W* " : o.setclip == 1 ? "W " : "";
+        if (paint == "n" && !*clip) break;
         if (o.issh) {
           const std::string shading = OperandBefore(old, o.streampos);
           if (shading.empty()) break;
           gsline(o);
-          line(" q");
-          line(MatrixText(o.matrix0) + " cm");
-          line(shading + " sh Q");
-          line("");
+          t.Line(" q");
+          t.Matrix(o.matrix0);
+          t.Line(" cm");
+          t.Raw(shading);
+          t.Line(" sh Q");
+          t.Eol();
           break;
         }
-        out += colorpair(o);
+        colorpair(o);
         gsline(o);
-        out += PathSegmentsText(*o.path);
-        line(clip + paint);
+        AppendPathSegments(t, *o.path);
+        t.Raw(clip);
+        t.Line(paint);
         break;
       }
       default: break;

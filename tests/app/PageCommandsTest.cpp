@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QToolButton>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -158,6 +159,70 @@ TEST(PageCommands, AppendKeepsTheMarksOfTheOldPages) {
   EXPECT_FALSE(w.form.pages[3].deleted);
   w.form.DeleteMarkedPagesExecute();
   EXPECT_EQ(w.Texts(), Texts({"page 1", "page 3", "other 1"}));
+}
+
+// "Add only some pages...": each round appends a file and removes the rows marked "Deleted" in
+// the dialog; "Ok, and add more..." (12) goes round again, Cancel keeps every appended page. A
+// mark the user set before on an old page stays a mark: only the dialog's rows are removed.
+TEST(PageCommands, AddingOnlySomePagesRemovesTheRowsMarkedInTheDialog) {
+  struct Round {
+    const char* file;
+    std::vector<int> remove;  // dialog rows marked "Deleted" (0-based)
+    int result;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Round> rounds;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"two rounds", {{"a.pdf", {1}, 12}, {"b.pdf", {}, QDialog::Accepted}},
+       {"page 1", "page 2", "alpha 1", "alpha 3", "beta 1", "beta 2"}},
+      {"every row of a round", {{"a.pdf", {0, 1, 2}, 12}, {"b.pdf", {0}, QDialog::Accepted}},
+       {"page 1", "page 2", "beta 2"}},
+      {"cancel keeps the appended pages", {{"a.pdf", {0, 2}, QDialog::Rejected}},
+       {"page 1", "page 2", "alpha 1", "alpha 2", "alpha 3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window w;
+    ASSERT_TRUE(w.Open(TextPages(2)));
+    w.Write("a.pdf", TextPages(3, "alpha"));
+    w.Write("b.pdf", TextPages(2, "beta"));
+    w.form.pages[0].deleted = true;
+    const int temps = TempFilesLeft();
+    size_t round = 0;
+    int dialogs = 0;
+    vellumor::SetModalResponder([&](const ModalRequest& r) -> int {
+      if (auto* files = qobject_cast<QFileDialog*>(r.dialog)) {
+        // After the last round the open dialog is cancelled.
+        if (round >= c.rounds.size()) return QDialog::Rejected;
+        files->selectFile(QString::fromStdString((w.dir / c.rounds[round].file).string()));
+        return QDialog::Accepted;
+      }
+      if (r.kind == ModalRequest::Dialog && r.dialog == w.form.AddOnlySomeForm.get()) {
+        ++dialogs;
+        TAddOnlySomeForm* form = w.form.AddOnlySomeForm.get();
+        form->ListView1->clearSelection();
+        for (int row : c.rounds[round].remove) form->ListView1->topLevelItem(row)->setSelected(true);
+        if (!c.rounds[round].remove.empty()) form->BitBtn3->click();
+        return c.rounds[round++].result;
+      }
+      return QMessageBox::Ok;
+    });
+    w.form.Act(QStringLiteral("AddOnlySomePages"))->trigger();
+    vellumor::SetModalResponder({});
+    EXPECT_EQ(dialogs, static_cast<int>(c.rounds.size()));
+    ASSERT_GT(w.form.pages.Count(), 0u);
+    EXPECT_TRUE(w.form.pages[0].deleted);
+    EXPECT_EQ(w.form.PageItem(0)->text(1), QStringLiteral("Deleted"));
+    for (uint32_t i = 1; i < w.form.pages.Count(); ++i) EXPECT_FALSE(w.form.pages[i].deleted) << i;
+    EXPECT_EQ(w.form.afilename, w.file);
+    EXPECT_TRUE(w.form.modifieddocument);
+    EXPECT_EQ(TempFilesLeft(), temps);
+    w.form.pages[0].deleted = false;
+    EXPECT_EQ(w.Texts(), c.texts);
+  }
 }
 
 TEST(PageCommands, RemovingMarkedPagesNeverLeavesADocumentWithoutPages) {

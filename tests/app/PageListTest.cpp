@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "AppTestSupport.h"
@@ -196,6 +197,49 @@ TEST(PageListTest, DropsMoveTheSelectionAsTheRulesSay) {
     EXPECT_EQ(t.Order(), c.order) << "target " << c.target;
     // Drags from elsewhere are refused.
     EXPECT_FALSE(t.form.ListView1DragOver(&t.form));
+  }
+}
+
+// A held move button: nothing on the press, the 500 ms timer hands over to the 100 ms one, each
+// of its ticks moves once, and the release stops both before the click adds its own step. The
+// timers' ticks are fired by hand, so the counts do not depend on the machine's speed.
+TEST(PageListTest, HeldMoveButtonsRepeatThroughTheirTimers) {
+  struct Case {
+    const char* name;
+    bool up;
+    int row, ticks;
+    bool held;  // the 500 ms timer fired before the release
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      {"short click up", true, 7, 0, false, {1, 2, 3, 4, 5, 6, 8, 7}},
+      {"held up, five ticks", true, 7, 5, true, {1, 8, 2, 3, 4, 5, 6, 7}},
+      {"held down, three ticks", false, 0, 3, true, {2, 3, 4, 5, 1, 6, 7, 8}},
+      {"held up until the start", true, 2, 6, true, {3, 1, 2, 4, 5, 6, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageList t;
+    ASSERT_TRUE(t.Open(PagesPdf(NumberedPages(8))));
+    t.Show();
+    t.Select({c.row});
+    QToolButton* button = c.up ? t.form.MoveUpBtn : t.form.MoveDownBtn;
+    QTest::mousePress(button, Qt::LeftButton);
+    EXPECT_EQ(t.Order(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(t.form.PageMoveTimer->isActive());
+    EXPECT_EQ(t.form.PageMoveTimer->interval(), 500);
+    EXPECT_FALSE(t.form.PageMoveTimer2->isActive());
+    if (c.held) {
+      QMetaObject::invokeMethod(t.form.PageMoveTimer, "timeout");
+      EXPECT_FALSE(t.form.PageMoveTimer->isActive());
+      EXPECT_TRUE(t.form.PageMoveTimer2->isActive());
+      EXPECT_EQ(t.form.PageMoveTimer2->interval(), 100);
+      for (int k = 0; k < c.ticks; ++k) QMetaObject::invokeMethod(t.form.PageMoveTimer2, "timeout");
+    }
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_FALSE(t.form.PageMoveTimer->isActive());
+    EXPECT_FALSE(t.form.PageMoveTimer2->isActive());
+    EXPECT_EQ(t.Order(), c.order);
   }
 }
 
