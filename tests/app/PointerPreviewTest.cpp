@@ -33,13 +33,13 @@ std::string PreviewFixture() {
   return d.Build();
 }
 
-const QColor kLine(0, 0, 255), kFill(255, 0, 0), kWhite(255, 255, 255);
+const QColor kPreviewLine(0, 0, 255), kPreviewFill(255, 0, 0), kPreviewWhite(255, 255, 255);
 
 struct PreviewView : testsupport::PageViewWindow {
   PreviewView() {
     EXPECT_TRUE(OpenChecked(PreviewFixture(), "preview.pdf"));
-    form.Shape1->SetBrushColor(kLine);
-    form.Shape2->SetBrushColor(kFill);
+    form.Shape1->SetBrushColor(kPreviewLine);
+    form.Shape2->SetBrushColor(kPreviewFill);
     form.LinieEd->setValue(3);  // 4 pixels at 96 dpi
   }
   QPoint At(QPoint pagepixel) const {
@@ -82,19 +82,19 @@ TEST(DrawingToolPreview, BoxesAndLinesInTheToolsColoursWithoutRenderingThePage) 
   };
   // The 4-pixel pen straddles the outline: its outer half keeps the line colour, the fill covers
   // the inner half. Boxes drawn either way round are the same box.
-  const std::vector<std::pair<QPoint, QColor>> rect = {{{150, 130}, kFill}, {{99, 130}, kLine},  {{150, 99}, kLine},
-                                                       {{201, 130}, kLine}, {{150, 161}, kLine}, {{103, 103}, kFill},
-                                                       {{94, 130}, kWhite}, {{150, 166}, kWhite}};
-  const std::vector<std::pair<QPoint, QColor>> ellipse = {{{150, 130}, kFill}, {{99, 130}, kLine},
-                                                          {{150, 99}, kLine},  {{103, 103}, kWhite},
-                                                          {{94, 130}, kWhite}};
+  const std::vector<std::pair<QPoint, QColor>> rect = {{{150, 130}, kPreviewFill}, {{99, 130}, kPreviewLine},  {{150, 99}, kPreviewLine},
+                                                       {{201, 130}, kPreviewLine}, {{150, 161}, kPreviewLine}, {{103, 103}, kPreviewFill},
+                                                       {{94, 130}, kPreviewWhite}, {{150, 166}, kPreviewWhite}};
+  const std::vector<std::pair<QPoint, QColor>> ellipse = {{{150, 130}, kPreviewFill}, {{99, 130}, kPreviewLine},
+                                                          {{150, 99}, kPreviewLine},  {{103, 103}, kPreviewWhite},
+                                                          {{94, 130}, kPreviewWhite}};
   const Case cases[] = {
       {"AnnotationsFormsRectangle1", {100, 100}, {200, 160}, rect},
       {"AnnotationsFormsRectangle1", {200, 160}, {100, 100}, rect},
       {"AnnotationsFormsEllipse1", {100, 160}, {200, 100}, ellipse},
       // The line from the press to the pointer, no head on the arrow.
-      {"AnnotationsFormsLine1", {100, 100}, {200, 160}, {{{150, 130}, kLine}, {{150, 140}, kWhite}, {{98, 98}, kWhite}}},
-      {"ArrowAction", {200, 100}, {100, 100}, {{{150, 101}, kLine}, {{103, 96}, kWhite}, {{103, 104}, kWhite}}},
+      {"AnnotationsFormsLine1", {100, 100}, {200, 160}, {{{150, 130}, kPreviewLine}, {{150, 140}, kPreviewWhite}, {{98, 98}, kPreviewWhite}}},
+      {"ArrowAction", {200, 100}, {100, 100}, {{{150, 101}, kPreviewLine}, {{103, 96}, kPreviewWhite}, {{103, 104}, kPreviewWhite}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " from " + std::to_string(c.from.x()) + "," + std::to_string(c.from.y()));
@@ -124,10 +124,10 @@ TEST(DrawingToolPreview, PointListsGrowToThePointerPolygonsCloseAndFill) {
     const int64_t paints = v.form.paintpagecalls;
     v.MoveTo({200, 250});
     EXPECT_EQ(v.form.paintpagecalls, paints);
-    EXPECT_EQ(v.Shown({200, 101}), kLine);    // the clicked segment
-    EXPECT_EQ(v.Shown({250, 175}), kLine);    // on to the pointer
-    EXPECT_EQ(v.Shown({200, 150}), c.closed ? kFill : kWhite);
-    EXPECT_EQ(v.Shown({150, 175}), c.closed ? kLine : kWhite);  // the closing side
+    EXPECT_EQ(v.Shown({200, 101}), kPreviewLine);    // the clicked segment
+    EXPECT_EQ(v.Shown({250, 175}), kPreviewLine);    // on to the pointer
+    EXPECT_EQ(v.Shown({200, 150}), c.closed ? kPreviewFill : kPreviewWhite);
+    EXPECT_EQ(v.Shown({150, 175}), c.closed ? kPreviewLine : kPreviewWhite);  // the closing side
     v.Click({200, 250}, Qt::RightButton);
   }
   // The pencil's trace grows by one point per move and is drawn through all of them.
@@ -139,17 +139,17 @@ TEST(DrawingToolPreview, PointListsGrowToThePointerPolygonsCloseAndFill) {
     v.MoveTo(trace[i]);
     EXPECT_EQ(v.form.brushcords.size(), i + 2);
   }
-  EXPECT_EQ(v.Shown({125, 100}), kLine);
-  EXPECT_EQ(v.Shown({150, 125}), kLine);
-  EXPECT_EQ(v.Shown({125, 150}), kLine);
-  EXPECT_EQ(v.Shown({100, 125}), kWhite);  // open: not closed back to the start
+  EXPECT_EQ(v.Shown({125, 100}), kPreviewLine);
+  EXPECT_EQ(v.Shown({150, 125}), kPreviewLine);
+  EXPECT_EQ(v.Shown({125, 150}), kPreviewLine);
+  EXPECT_EQ(v.Shown({100, 125}), kPreviewWhite);  // open: not closed back to the start
   v.Release({100, 150});
 }
 
 // ---------------------------------------------------------------- the selection frame
 
 // The square selected with the Pointer tool, its frame painted.
-void SelectSquare(PreviewView& v) {
+void PreviewSelectSquare(PreviewView& v) {
   v.Click(v.Pixel(350, 350));
   v.Repaint();
   ASSERT_TRUE(v.form.globalselected);
@@ -157,7 +157,7 @@ void SelectSquare(PreviewView& v) {
 
 TEST(SelectionTransformPreview, MovedFrameAndItsHandlesShowWithoutRenderingThePage) {
   PreviewView v;
-  SelectSquare(v);
+  PreviewSelectSquare(v);
   const TScreenRect g = v.form.globalrre;
   const QPoint inside = v.Pixel(350, 350);
   const int64_t paints = v.form.paintpagecalls;
@@ -184,7 +184,7 @@ TEST(SelectionTransformPreview, CornersKeepProportionsUnlessAltIsHeld) {
   for (const Case& c : {Case{{}, {40, 10}, true}, Case{{}, {10, 40}, true}, Case{Qt::AltModifier, {40, 10}, false}}) {
     SCOPED_TRACE(std::to_string(int(c.keys)) + " by " + std::to_string(c.by.x()) + "," + std::to_string(c.by.y()));
     PreviewView v;
-    SelectSquare(v);
+    PreviewSelectSquare(v);
     const TScreenRect f = v.form.globalrre;
     const double w0 = f.right - f.left + 1, h0 = f.bottom - f.top + 1;
     const QPoint corner(f.right + 1, f.bottom + 1);
@@ -204,7 +204,7 @@ TEST(SelectionTransformPreview, CornersKeepProportionsUnlessAltIsHeld) {
 
 TEST(SelectionTransformPreview, TurnReadsTheAngleAndKeepsItOnTheCentre) {
   PreviewView v;
-  SelectSquare(v);
+  PreviewSelectSquare(v);
   v.Click(v.Pixel(350, 350));  // a click on the selection: the rotate handles
   ASSERT_TRUE(v.form.inmoveselectedrotate);
   v.Repaint();
