@@ -29,7 +29,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import corpus_runner  # noqa: E402
-from compare_annotations import expected_annotations, numbers  # noqa: E402
+from compare_annotations import expected_annotations, numbers, qpdf_severity  # noqa: E402
 from probe_walk import password_of  # noqa: E402
 
 TIMEOUT_S = 120
@@ -62,9 +62,10 @@ def words(path, source=None):
     return [(m.group(5), *(float(m.group(i)) for i in range(1, 5))) for m in WORD.finditer(r.stdout)]
 
 
-def qpdf_severity(path, source=None):
+def qpdf_fault(path, source=None):
+    """0 clean, 1 warnings, 2 errors or a hang, as qpdf --check finds the file."""
     r = corpus_runner.run(["qpdf", "--check", str(path)], timeout=TIMEOUT_S, source=source)
-    return 2 if r is None else {0: 0, 3: 1}.get(r.returncode, 2)
+    return 2 if r is None else qpdf_severity(r.returncode)
 
 
 def rotation(path, source=None):
@@ -109,7 +110,7 @@ def check(name, source, saved, failures):
     """Whether the first page of the save passes; appends the reasons it does not."""
     before = words(source, source)
     problems = []
-    if qpdf_severity(saved) > qpdf_severity(source, source):
+    if qpdf_fault(saved) > qpdf_fault(source, source):
         problems.append("qpdf --check finds more fault in the save than in the source")
     after = words(saved)
     if after is None:
