@@ -58,15 +58,35 @@ class TRegenText {
   }
 
  private:
-  const std::string& PlainText(float f) {
+  // Paths of maps bring many numbers that come once: a slot table takes them without a heap
+  // node each, and a number that comes again is found in its slot.
+  struct TPlainSlot {
+    uint32_t bits = 0;
+    uint8_t len = 0;  // 0: empty
+    char text[39] = {};
+  };
+  static constexpr uint32_t kPlainSlotBits = 12;
+
+  std::string_view PlainText(float f) {
     uint32_t bits = 0;
     std::memcpy(&bits, &f, sizeof bits);
-    auto it = plains_.find(bits);
-    if (it == plains_.end()) it = plains_.emplace(bits, FloatToPlainText(f)).first;
-    return it->second;
+    if (plains_.empty()) plains_.resize(size_t{1} << kPlainSlotBits);
+    TPlainSlot& slot = plains_[(bits * 2654435761u) >> (32 - kPlainSlotBits)];
+    if (slot.len == 0 || slot.bits != bits) {
+      const std::string text = FloatToPlainText(f);
+      if (text.empty() || text.size() > sizeof slot.text) {
+        spill_ = text;
+        return spill_;
+      }
+      slot.bits = bits;
+      slot.len = static_cast<uint8_t>(text.size());
+      std::memcpy(slot.text, text.data(), text.size());
+    }
+    return std::string_view(slot.text, slot.len);
   }
 
-  std::unordered_map<uint32_t, std::string> plains_;
+  std::vector<TPlainSlot> plains_;
+  std::string spill_;
   std::unordered_map<uint64_t, std::string> transforms_;
   std::unordered_map<uint64_t, std::string> colors_;
 };
