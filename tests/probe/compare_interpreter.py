@@ -28,6 +28,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
+import corpus_runner  # noqa: E402
 from pdfwrite import build  # noqa: E402
 from probe_walk import recorded_objects, take_walk_option  # noqa: E402
 
@@ -137,13 +138,13 @@ TEXT_TAGS = ("fill_text", "stroke_text", "clip_text", "clip_stroke_text", "ignor
 def trace(path):
     """{page: {"box": [x0, y0, x1, y1], "paths": [(tag, attrs)], "texts": [(tag, attrs, glyphs)]}};
     None when mutool finds the file damaged (it then reads other objects than we do)."""
-    r = subprocess.run(["mutool", "trace", str(path)], capture_output=True, timeout=600)
-    if re.search(rb"error|repairing", r.stderr):
+    out, err = corpus_runner.mutool_trace(path, 600)
+    if re.search(rb"error|repairing", err):
         return None
     pages = {}
     page = None
     text = None
-    for line in r.stdout.decode("utf-8", "replace").splitlines():
+    for line in out.decode("utf-8", "replace").splitlines():
         s = line.strip()
         m = re.match(r"<(\w+)", s)
         if not m:
@@ -338,6 +339,7 @@ def main():
     args = sys.argv[1:]
     walk = take_walk_option(args)
     pdfprobe, corpus = args[0], pathlib.Path(args[1])
+    corpus_runner.sources(corpus)  # mutool's traces of the corpus are kept for the other walks
     report = Report()
     with tempfile.TemporaryDirectory() as tmp:
         fixtures = write_fixtures(pathlib.Path(tmp))

@@ -26,6 +26,7 @@ import tempfile
 import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
+import corpus_runner  # noqa: E402
 from compare_interpreter import Report, probe, unflip  # noqa: E402
 from probe_walk import take_walk_option  # noqa: E402
 import pdfwrite  # noqa: E402
@@ -179,12 +180,12 @@ ATTR = re.compile(r'(\w+)="([^"]*)"')
 
 def trace_images(path):
     """{page: (box, [matrix])} of fill_image and fill_image_mask; None for a damaged file."""
-    r = subprocess.run(["mutool", "trace", str(path)], capture_output=True, timeout=600)
-    if re.search(rb"error|repairing", r.stderr):
+    out, err = corpus_runner.mutool_trace(path, 600)
+    if re.search(rb"error|repairing", err):
         return None
     pages = {}
     page = None
-    for line in r.stdout.decode("utf-8", "replace").splitlines():
+    for line in out.decode("utf-8", "replace").splitlines():
         s = line.strip()
         m = re.match(r"<(\w+)", s)
         if not m:
@@ -272,6 +273,7 @@ def main():
     args = sys.argv[1:]
     walk = take_walk_option(args)
     pdfprobe, corpus = args[0], pathlib.Path(args[1])
+    corpus_runner.sources(corpus)  # mutool's traces of the corpus are kept for the other walks
     report = Report()
     with tempfile.TemporaryDirectory() as tmp:
         fixtures, colours = write_fixtures(pathlib.Path(tmp))

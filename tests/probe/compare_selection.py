@@ -12,7 +12,6 @@ import json
 import math
 import pathlib
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
@@ -42,11 +41,11 @@ def apply(m, x, y):
 def trace_boxes(path):
     """{page: [(kind, [x0, y0, x1, y1])]} of the painted paths and pictures in device points
     (y down from the page's top); None when mutool reports the file damaged."""
-    r = subprocess.run(["mutool", "trace", str(path)], capture_output=True, timeout=TIMEOUT_S)
-    if re.search(rb"error|repairing", r.stderr):
+    out, err = corpus_runner.mutool_trace(path, TIMEOUT_S)
+    if re.search(rb"error|repairing", err):
         return None
     pages, page, skip, shape = {}, None, [], None
-    for line in r.stdout.decode("utf-8", "replace").splitlines():
+    for line in out.decode("utf-8", "replace").splitlines():
         s = line.strip()
         m = re.match(r"<(/?\w+)", s)
         if not m:
@@ -136,13 +135,29 @@ def main():
         jobs = int(args[i + 1])
         del args[i:i + 2]
     probe, corpus = args[0], pathlib.Path(args[1])
+    corpus_runner.sources(corpus)
     files = [p for p in sorted(corpus.rglob("*.pdf")) if not password_of(p)]
     files = [p for p in files if recorded_objects(walk, p) != "hang"]
-    problems, known = [], []
-    # Several files a probe process: its window is made once for them.
-    for path, result in zip(files, corpus_runner.probe_each([probe, "--selectall"], files, check, jobs,
+    problems, known, notes = [], [], []
+
+    def check_alone_too(path, r):
+        # Several files a probe process: its window is made once for them. A file that fails after
+        # others in one window is run alone: a fault only a session of several files shows is
+        # named, and the file's own run decides, as for batches that do not end cleanly.
+        found = check(path, r)
+        if found and r is not None and len(r.args) > 3:
+            alone = check(path, corpus_runner.run([probe, "--selectall", str(path)], timeout=TIMEOUT_S))
+            if not alone:
+                notes.append(f"NOTE: {path.name} passes alone but not after other files in one window: "
+                             + "; ".join(found))
+            found = alone
+        return found
+
+    for path, result in zip(files, corpus_runner.probe_each([probe, "--selectall"], files, check_alone_too, jobs,
                                                             timeout=TIMEOUT_S)):
         (known if path.name in KNOWN else problems).extend(result)
+    for n in notes:
+        print(n)
     for p in known:
         print("known:", p)
     for p in problems:

@@ -92,6 +92,16 @@ def run(argv, timeout=TIMEOUT_S, text=True, source=None, **kw):
     return subprocess.CompletedProcess(argv, status, out, err)
 
 
+def mutool_trace(path, timeout=TIMEOUT_S):
+    """(stdout, stderr) of `mutool trace PATH` as bytes, kept like every oracle answer about a
+    source file (three walks read the same traces). Raises subprocess.TimeoutExpired on a hang."""
+    argv = ["mutool", "trace", str(path)]
+    r = run(argv, timeout=timeout, text=False, source=path)
+    if r is None:
+        raise subprocess.TimeoutExpired(argv, timeout)
+    return r.stdout, r.stderr
+
+
 def _store_file(key, data):
     key.parent.mkdir(parents=True, exist_ok=True)
     fd, part = tempfile.mkstemp(dir=key.parent, prefix=".part-")
