@@ -68,8 +68,9 @@ double ProbeInterpretSeconds(const std::string& out);
 
 // What heaptrack recorded over one run of argv (its data file kept in dir while it is read), in
 // MB of 10^6 bytes: the heap peak, the heap still allocated at the end, and the calls to
-// allocation functions. With `function`, only allocations whose call stack holds a function of
-// that name count. ok is false when heaptrack is missing or the run failed.
+// allocation functions. With `function`, peak and end count only allocations whose call stack
+// holds a function of that name: what they held at the run's heap peak and at its end. ok is
+// false when heaptrack is missing or the run failed.
 struct HeapRun {
   bool ok = false;
   double peakmb = 0, leakedmb = 0, calls = 0, temporary = 0;

@@ -155,6 +155,27 @@ HeapRun Heaptrack(const std::vector<std::string>& argv, const std::filesystem::p
     print.push_back(function);
   }
   const ChildRun printed = RunChild(print);
+  // Under a function, heaptrack's summary stays the whole run's: the flame-graph stacks give
+  // what that function's allocations held at the run's heap peak and at its end.
+  auto stacks = [&](const char* cost) {
+    const std::filesystem::path file = dir / ("heap-" + name + "-" + cost + ".txt");
+    std::vector<std::string> argv = print;
+    argv.insert(argv.end(), {"--flamegraph-cost-type", cost, "-F", file.string()});
+    RunChild(argv);
+    double sum = 0;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      const size_t space = line.rfind(' ');
+      if (space != std::string::npos) sum += std::strtod(line.c_str() + space + 1, nullptr);
+    }
+    std::filesystem::remove(file);
+    return sum / 1e6;
+  };
+  double underpeak = 0, underleaked = 0;
+  if (!function.empty()) {
+    underpeak = stacks("peak");
+    underleaked = stacks("leaked");
+  }
   std::filesystem::remove(data);
   // heaptrack writes sizes with 1000-based units (10,000,000 bytes print as 10.00M).
   auto bytes = [&](const char* label, double& into) {
@@ -174,6 +195,10 @@ HeapRun Heaptrack(const std::vector<std::string>& argv, const std::filesystem::p
   bytes("total memory leaked", r.leakedmb);
   count("calls to allocation functions", r.calls);
   count("temporary memory allocations", r.temporary);
+  if (!function.empty()) {
+    r.peakmb = underpeak;
+    r.leakedmb = underleaked;
+  }
   return r;
 }
 

@@ -277,8 +277,9 @@ static bench::RegisterWorker appearancesworker("form_appearances", [](const std:
   return 0;
 });
 
-// heaptrack of RenderAppearances on the 2,000-field form: the heap its own allocations peak at,
-// against the stream bytes it makes (goal: at most twice those), and what it leaves unfreed.
+// heaptrack of RenderAppearances on the 2,000-field form: the heap its own allocations hold at the
+// run's peak (the made appearances, before the document goes), against the stream bytes it
+// makes (goal: at most twice those), and what it leaves unfreed.
 static bench::Register appearancesheap("form_2000_fields_appearances_heap", [] {
   const fs::path file = FlatFormFile(200);
   const fs::path dir = file.parent_path() / "appearances";
@@ -294,7 +295,7 @@ static bench::Register appearancesheap("form_2000_fields_appearances_heap", [] {
   char note[96];
   std::snprintf(note, sizeof note, "%.0f streams", bench::ReadFigure(all.out, "streams"));
   bench::Report("form 2000 fields appearances: stream bytes made (MB)", streams, "MB", note);
-  bench::Report("form 2000 fields appearances: heap peak under RenderAppearances (MB)", inside.peakmb, "MB");
+  bench::Report("form 2000 fields appearances: heap held by RenderAppearances at the peak (MB)", inside.peakmb, "MB");
   bench::Report("form 2000 fields appearances: that peak / stream bytes", inside.peakmb / streams, "x", "goal <= 2");
   bench::Report("form 2000 fields appearances: left unfreed under RenderAppearances (MB)", inside.leakedmb, "MB",
                 "goal: 0");

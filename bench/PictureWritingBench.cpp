@@ -43,7 +43,7 @@ fs::path PictureSet() {
   std::vector<std::string> parts;
   auto wrap = [&](const std::string& ppm, const std::string& stem, const char* density) {
     const std::string rgb = stem + "-rgb.tif";
-    if (!Ran({"convert", ppm, "-density", density, "-units", "PixelsPerInch", rgb}) ||
+    if (!Ran({"convert", ppm, "-depth", "8", "-alpha", "off", "-density", density, "-units", "PixelsPerInch", rgb}) ||
         !Ran({"tiff2pdf", "-z", "-o", stem + "-flate.pdf", rgb}) ||
         !Ran({"tiff2pdf", "-j", "-q", "92", "-o", stem + "-jpeg.pdf", rgb}))
       return false;
