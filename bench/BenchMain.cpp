@@ -159,9 +159,9 @@ HeapRun Heaptrack(const std::vector<std::string>& argv, const std::filesystem::p
   // what that function's allocations held at the run's heap peak and at its end.
   auto stacks = [&](const char* cost) {
     const std::filesystem::path file = dir / ("heap-" + name + "-" + cost + ".txt");
-    std::vector<std::string> argv = print;
-    argv.insert(argv.end(), {"--flamegraph-cost-type", cost, "-F", file.string()});
-    RunChild(argv);
+    std::vector<std::string> graph = print;
+    graph.insert(graph.end(), {"--flamegraph-cost-type", cost, "-F", file.string()});
+    RunChild(graph);
     double sum = 0;
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);) {
