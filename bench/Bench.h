@@ -66,9 +66,34 @@ ChildRun RunMeasured(const std::vector<std::string>& argv);
 // is the opening and the command the probe was asked for.
 double ProbeInterpretSeconds(const std::string& out);
 
-// The peak heap heaptrack reports for argv, in MB (its data file kept in dir while it is read);
-// 0 when heaptrack is not there.
+// What heaptrack recorded over one run of argv (its data file kept in dir while it is read), in
+// MB of 10^6 bytes: the heap peak, the heap still allocated at the end, and the calls to
+// allocation functions. With `function`, peak and end count only allocations whose call stack
+// holds a function of that name: what they held at the run's heap peak and at its end. ok is
+// false when heaptrack is missing or the run failed.
+struct HeapRun {
+  bool ok = false;
+  double peakmb = 0, leakedmb = 0, calls = 0, temporary = 0;
+  std::string out;  // what the program printed
+};
+HeapRun Heaptrack(const std::vector<std::string>& argv, const std::filesystem::path& dir, const std::string& name,
+                  const std::string& function = {});
+// Heaptrack's peak alone; 0 when heaptrack is not there.
 double HeapPeakMB(const std::vector<std::string>& argv, const std::filesystem::path& dir, const std::string& name);
+
+// Work that must run in a process of its own (so heaptrack sees it alone): registered by name,
+// run as `vellumor_bench --worker NAME ARGS...`, returning the exit status. Never run by a case
+// filter.
+using Worker = std::function<int(const std::vector<std::string>& args)>;
+struct RegisterWorker {
+  RegisterWorker(const std::string& name, Worker run);
+};
+// The command line of a worker run.
+std::vector<std::string> WorkerCommand(const std::string& name, const std::vector<std::string>& args);
+// A worker's figure, printed as "name=value" on a line of its own, read back from its output
+// (NaN when absent).
+void PrintFigure(const std::string& name, double value);
+double ReadFigure(const std::string& out, const std::string& name);
 
 // The one QApplication of the process (offscreen unless QT_QPA_PLATFORM says otherwise), for
 // cases that drive the main window; made by the first case that asks and never destroyed: at

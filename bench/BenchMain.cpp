@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -134,27 +135,99 @@ double ProbeInterpretSeconds(const std::string& out) {
   return std::stod(m[1]) / 1000;
 }
 
-double HeapPeakMB(const std::vector<std::string>& argv, const std::filesystem::path& dir, const std::string& name) {
+HeapRun Heaptrack(const std::vector<std::string>& argv, const std::filesystem::path& dir, const std::string& name,
+                  const std::string& function) {
+  HeapRun r;
   const std::filesystem::path prefix = dir / ("heap-" + name);
   std::vector<std::string> run = {"heaptrack", "-o", prefix.string()};
   run.insert(run.end(), argv.begin(), argv.end());
-  if (RunChild(run).status != 0) return 0;
+  const ChildRun traced = RunChild(run);
+  r.out = traced.out;
+  if (traced.status != 0) return r;
   std::filesystem::path data;
   for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.path().filename().string().rfind("heap-" + name, 0) == 0) data = e.path();
-  if (data.empty()) return 0;
-  const ChildRun printed =
-      RunChild({"heaptrack_print", "-f", data.string(), "-p", "0", "-a", "0", "-T", "0", "-l", "0", "-s", "0", "-n", "0"});
+    if (e.path().filename().string().rfind("heap-" + name + ".", 0) == 0) data = e.path();
+  if (data.empty()) return r;
+  std::vector<std::string> print = {"heaptrack_print", "-f", data.string(), "-p", "0", "-a", "0",
+                                    "-T", "0", "-l", "0", "-s", "0", "-n", "0"};
+  if (!function.empty()) {
+    print.push_back("--filter-bt-function");
+    print.push_back(function);
+  }
+  const ChildRun printed = RunChild(print);
+  // Under a function, heaptrack's summary stays the whole run's: the flame-graph stacks give
+  // what that function's allocations held at the run's heap peak and at its end.
+  auto stacks = [&](const char* cost) {
+    const std::filesystem::path file = dir / ("heap-" + name + "-" + cost + ".txt");
+    std::vector<std::string> graph = print;
+    graph.insert(graph.end(), {"--flamegraph-cost-type", cost, "-F", file.string()});
+    RunChild(graph);
+    double sum = 0;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      const size_t space = line.rfind(' ');
+      if (space != std::string::npos) sum += std::strtod(line.c_str() + space + 1, nullptr);
+    }
+    std::filesystem::remove(file);
+    return sum / 1e6;
+  };
+  double underpeak = 0, underleaked = 0;
+  if (!function.empty()) {
+    underpeak = stacks("peak");
+    underleaked = stacks("leaked");
+  }
   std::filesystem::remove(data);
-  std::smatch m;
-  static const std::regex peak("peak heap memory consumption: ([0-9.]+)([KMG]?)");
-  if (!std::regex_search(printed.out, m, peak)) return 0;
-  double v = std::stod(m[1]);
-  const std::string unit = m[2];
-  if (unit == "K") v /= 1024;
-  if (unit == "G") v *= 1024;
-  if (unit.empty()) v /= 1024 * 1024;
-  return v;
+  // heaptrack writes sizes with 1000-based units (10,000,000 bytes print as 10.00M).
+  auto bytes = [&](const char* label, double& into) {
+    std::smatch m;
+    const std::regex re(std::string(label) + ": ([0-9.]+)([KMG]?)");
+    if (!std::regex_search(printed.out, m, re)) return false;
+    const std::string unit = m[2];
+    into = std::stod(m[1]) * (unit == "K" ? 1e-3 : unit == "M" ? 1 : unit == "G" ? 1e3 : 1e-6);
+    return true;
+  };
+  auto count = [&](const char* label, double& into) {
+    std::smatch m;
+    const std::regex re(std::string(label) + ": ([0-9]+)");
+    if (std::regex_search(printed.out, m, re)) into = std::stod(m[1]);
+  };
+  r.ok = bytes("peak heap memory consumption", r.peakmb);
+  bytes("total memory leaked", r.leakedmb);
+  count("calls to allocation functions", r.calls);
+  count("temporary memory allocations", r.temporary);
+  if (!function.empty()) {
+    r.peakmb = underpeak;
+    r.leakedmb = underleaked;
+  }
+  return r;
+}
+
+double HeapPeakMB(const std::vector<std::string>& argv, const std::filesystem::path& dir, const std::string& name) {
+  return Heaptrack(argv, dir, name).peakmb;
+}
+
+static std::map<std::string, Worker>& Workers() {
+  static std::map<std::string, Worker> workers;
+  return workers;
+}
+
+RegisterWorker::RegisterWorker(const std::string& name, Worker run) { Workers()[name] = std::move(run); }
+
+std::vector<std::string> WorkerCommand(const std::string& name, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {std::filesystem::read_symlink("/proc/self/exe").string(), "--worker", name};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+void PrintFigure(const std::string& name, double value) {
+  std::printf("\n%s=%.17g\n", name.c_str(), value);
+  std::fflush(stdout);
+}
+
+double ReadFigure(const std::string& out, const std::string& name) {
+  const size_t at = out.find("\n" + name + "=");
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(out.c_str() + at + name.size() + 2, nullptr);
 }
 
 void Report(const std::string& name, double value, const std::string& unit, const std::string& note) {
@@ -167,6 +240,11 @@ void Report(const std::string& name, double value, const std::string& unit, cons
 int main(int argc, char** argv) {
   vellumor::KeepFreedHeapMemory();  // as the program does
   if (argc > 3 && std::string(argv[1]) == "--peak") return bench::RunAndWritePeak(argv[2], argv + 3);
+  if (argc > 2 && std::string(argv[1]) == "--worker") {
+    const auto found = bench::Workers().find(argv[2]);
+    if (found == bench::Workers().end()) return 127;
+    return found->second(std::vector<std::string>(argv + 3, argv + argc));
+  }
   std::string filter = argc > 1 ? argv[1] : "";
   for (auto& [name, run] : bench::Cases()) {
     if (!filter.empty() && name.find(filter) == std::string::npos) continue;

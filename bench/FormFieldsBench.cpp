@@ -14,12 +14,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "Bench.h"
 #include "app/MiniPdf.h"
+#include "document/Document.h"
 
 namespace fs = std::filesystem;
 
@@ -146,25 +148,6 @@ fs::path FlatFormFile(int pages) {
   return file;
 }
 
-// The heap peak heaptrack records for argv, in bytes; 0 when heaptrack is missing or fails.
-double HeapPeak(const std::vector<std::string>& argv, const fs::path& dir, const std::string& name) {
-  const fs::path out = dir / name;
-  std::vector<std::string> run = {"heaptrack", "-o", out.string()};
-  run.insert(run.end(), argv.begin(), argv.end());
-  if (bench::RunChild(run).status != 0) return 0;
-  fs::path data;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string().starts_with(name + ".")) data = e.path();
-  if (data.empty()) return 0;
-  const bench::ChildRun printed = bench::RunChild({"heaptrack_print", "-f", data.string()});
-  fs::remove(data);
-  std::smatch m;
-  static const std::regex peak(R"(peak heap memory consumption: ([0-9.]+)([KMG]?))");
-  if (!std::regex_search(printed.out, m, peak)) return 0;
-  const double unit = m[2] == "K" ? 1e3 : m[2] == "M" ? 1e6 : m[2] == "G" ? 1e9 : 1;
-  return std::stod(m[1]) * unit;
-}
-
 static bench::Register form20000("form_20000_widgets_vs_qpdf_json_acroform", [] {
   const fs::path file = FormFile();
   const fs::path probe = bench::ProbePath();
@@ -180,7 +163,8 @@ static bench::Register form20000("form_20000_widgets_vs_qpdf_json_acroform", [] 
     const bench::ChildRun b = bench::RunMeasured(theirs);
     ok = ok && a.status == 0 && a.out.find("\"ok\":true") != std::string::npos &&
          a.out.find("\"pages\":" + std::to_string(kPages)) != std::string::npos;
-    oursbest = std::min(oursbest, a.seconds);
+    // The opening alone: the probe's interpretation of every page is no part of it.
+    oursbest = std::min(oursbest, a.seconds - bench::ProbeInterpretSeconds(a.out));
     theirsbest = std::min(theirsbest, b.seconds);
     ourspeak = std::max(ourspeak, a.peak_kb);
     theirspeak = std::max(theirspeak, b.peak_kb);
@@ -191,10 +175,10 @@ static bench::Register form20000("form_20000_widgets_vs_qpdf_json_acroform", [] 
   bench::Report("form 20000 widgets: vellumor peak (MB)", ourspeak / 1024.0, "MB");
   bench::Report("form 20000 widgets: qpdf peak (MB)", theirspeak / 1024.0, "MB");
   const fs::path dir = file.parent_path();
-  const double ourheap = HeapPeak(ours, dir, "vellumor"), theirheap = HeapPeak(theirs, dir, "qpdf");
+  const double ourheap = bench::HeapPeakMB(ours, dir, "vellumor"), theirheap = bench::HeapPeakMB(theirs, dir, "qpdf");
   if (ourheap > 0 && theirheap > 0) {
-    bench::Report("form 20000 widgets: vellumor heap peak (MB)", ourheap / 1e6, "MB");
-    bench::Report("form 20000 widgets: qpdf heap peak (MB)", theirheap / 1e6, "MB");
+    bench::Report("form 20000 widgets: vellumor heap peak (MB)", ourheap, "MB");
+    bench::Report("form 20000 widgets: qpdf heap peak (MB)", theirheap, "MB");
     bench::Report("form 20000 widgets: heap ratio", ourheap / theirheap, "x", "goal < 2");
   }
   return static_cast<uint64_t>(fs::file_size(file));
@@ -230,10 +214,10 @@ static bench::Register formsave20000("form_20000_widgets_saved_vs_qpdf", [] {
   bench::Report("form 20000 widgets saved: time ratio", oursbest / theirsbest, "x", "goal <= 1");
   bench::Report("form 20000 widgets saved: vellumor peak (MB)", ourspeak / 1024.0, "MB");
   bench::Report("form 20000 widgets saved: qpdf peak (MB)", theirspeak / 1024.0, "MB");
-  const double ourheap = HeapPeak(ours, dir, "vellumor"), theirheap = HeapPeak(theirs, dir, "qpdf");
+  const double ourheap = bench::HeapPeakMB(ours, dir, "vellumor"), theirheap = bench::HeapPeakMB(theirs, dir, "qpdf");
   if (ourheap > 0 && theirheap > 0) {
-    bench::Report("form 20000 widgets saved: vellumor heap peak (MB)", ourheap / 1e6, "MB");
-    bench::Report("form 20000 widgets saved: qpdf heap peak (MB)", theirheap / 1e6, "MB");
+    bench::Report("form 20000 widgets saved: vellumor heap peak (MB)", ourheap, "MB");
+    bench::Report("form 20000 widgets saved: qpdf heap peak (MB)", theirheap, "MB");
     bench::Report("form 20000 widgets saved: heap ratio", ourheap / theirheap, "x", "goal < 1.5");
   }
   return static_cast<uint64_t>(fs::file_size(file));
@@ -261,6 +245,62 @@ static bench::Register appearances2000("form_2000_fields_appearances_saved_vs_qp
   bench::Report("form 2000 fields: open + appearances + save (s)", oursbest, "s", ok ? "" : "NOT SAVED");
   bench::Report("form 2000 fields: qpdf --generate-appearances (s)", theirsbest, "s");
   bench::Report("form 2000 fields: time ratio", oursbest / theirsbest, "x", "goal <= 1");
+  return static_cast<uint64_t>(fs::file_size(file));
+});
+
+// RenderAppearances in a process of its own, so heaptrack can count what it allocates apart from
+// the opening: the flat form opened, every appearance made, and the bytes of the streams made
+// printed. The document is destroyed at the end, so what heaptrack finds still allocated under
+// RenderAppearances was lost.
+static bench::RegisterWorker appearancesworker("form_appearances", [](const std::vector<std::string>& args) {
+  if (args.size() != 1) return 2;
+  auto doc = std::make_unique<vellumor::TDocument>();
+  if (!doc->openthePDFnow(args[0])) return 1;
+  // Numbers past the file's objects, as the writer reserves them for /Helv and /ZaDb.
+  doc->RenderAppearances(1000000, 1000001);
+  double bytes = 0, streams = 0;
+  for (uint32_t p = 0; p < doc->pages.Count(); ++p) {
+    if (!doc->pages[p].annots) continue;
+    const vellumor::TDynaArray<vellumor::TComment>& list = *doc->pages[p].annots;
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+      if (!list[i].apps) continue;
+      for (uint32_t k = 0; k < list[i].apps->Count(); ++k)
+        if ((*list[i].apps)[k].built) {
+          bytes += static_cast<double>((*list[i].apps)[k].data.size());
+          ++streams;
+        }
+    }
+  }
+  bench::PrintFigure("streambytes", bytes);
+  bench::PrintFigure("streams", streams);
+  doc.reset();
+  return 0;
+});
+
+// heaptrack of RenderAppearances on the 2,000-field form: the heap its own allocations hold at the
+// run's peak (the made appearances, before the document goes), against the stream bytes it
+// makes (goal: at most twice those), and what it leaves unfreed.
+static bench::Register appearancesheap("form_2000_fields_appearances_heap", [] {
+  const fs::path file = FlatFormFile(200);
+  const fs::path dir = file.parent_path() / "appearances";
+  fs::create_directories(dir);
+  const bench::HeapRun all = bench::Heaptrack(bench::WorkerCommand("form_appearances", {file.string()}), dir, "render");
+  const bench::HeapRun inside = bench::Heaptrack(bench::WorkerCommand("form_appearances", {file.string()}), dir,
+                                                 "render-inside", "RenderAppearances");
+  const double streams = bench::ReadFigure(all.out, "streambytes") / 1e6;
+  if (!all.ok || !inside.ok || !(streams > 0)) {
+    bench::Report("form 2000 fields appearances heap: heaptrack failed or no streams made", 0, "");
+    return uint64_t{0};
+  }
+  char note[96];
+  std::snprintf(note, sizeof note, "%.0f streams", bench::ReadFigure(all.out, "streams"));
+  bench::Report("form 2000 fields appearances: stream bytes made (MB)", streams, "MB", note);
+  bench::Report("form 2000 fields appearances: heap held by RenderAppearances at the peak (MB)", inside.peakmb, "MB");
+  bench::Report("form 2000 fields appearances: that peak / stream bytes", inside.peakmb / streams, "x", "goal <= 2");
+  bench::Report("form 2000 fields appearances: left unfreed under RenderAppearances (MB)", inside.leakedmb, "MB",
+                "goal: 0");
+  bench::Report("form 2000 fields appearances: whole worker heap peak (MB)", all.peakmb, "MB",
+                "opening, appearances and all");
   return static_cast<uint64_t>(fs::file_size(file));
 });
 
