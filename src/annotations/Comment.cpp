@@ -29,9 +29,9 @@ void CreateCommentLists(TComment& c, const TCommentBindings& b) {
   c.ckids = NewList(b.ackid);
   c.opts = NewList(b.aopt);
   c.apps = NewList(b.aapp);
-  // One to three appearance streams per annotation: the default step of 100 records reserved
-  // 25 KB for each of them, half a gigabyte on a form of 20,000 widgets.
-  c.apps->SetBufferSize(4);
+  // One to three appearance streams per annotation: the list holds what it has (the default
+  // step of 100 records reserved 25 KB for each, half a gigabyte on a form of 20,000 widgets).
+  c.apps->SetBufferSize(1);
   c.ink = NewList(b.aink);
 }
 

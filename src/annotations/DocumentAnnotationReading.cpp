@@ -88,6 +88,18 @@ size_t SkipValue(const std::vector<std::string>& t, size_t i) {
   return i;
 }
 
+// Gives every text of a record read in full the room it holds, no more: the texts grow token by
+// token while they are read, and a long file keeps tens of thousands of records.
+void FitCommentTexts(TComment& c) {
+  for (auto member : {&TComment::text, &TComment::caption, &TComment::dest, &TComment::border, &TComment::action,
+                      &TComment::aactions, &TComment::cscript, &TComment::kscript, &TComment::fscript,
+                      &TComment::bes, &TComment::le, &TComment::it, &TComment::paction, &TComment::dastring,
+                      &TComment::drstring, &TComment::appear, &TComment::appearstate, &TComment::checkedstate,
+                      &TComment::ca, &TComment::dirwokids, &TComment::dirrest, &TComment::formtype,
+                      &TComment::subtype, &TComment::style, &TComment::ventry})
+    (c.*member).shrink_to_fit();
+}
+
 // The page top of annotation coordinates: the CropBox's upper y when it lies within the
 // MediaBox, else the MediaBox's.
 float PageTop(const TPageRec& page) {
@@ -149,6 +161,7 @@ void TDocument::ReadAnnotations() {
     acom->dirwokids = std::move(withoutkids);
     acom->dirrest = std::move(rest);
     MakeCommentPointsRelative(*acom);
+    FitCommentTexts(*acom);
   }
 
   // The text colour of the default appearance in force: a kid without /DA takes its field's
