@@ -12,6 +12,7 @@
 // it is written anywhere, and it must open as exactly one page before the document is rebuilt.
 #include <QAction>
 #include <QClipboard>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMimeData>
