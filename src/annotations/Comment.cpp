@@ -2,6 +2,8 @@
 // page's annotations in every level, so a copy shares nothing with its source.
 #include "annotations/Comment.h"
 
+#include "annotations/CommentTexts.h"
+
 namespace vellumor {
 
 namespace {
@@ -52,12 +54,7 @@ void CopyComment(const TComment& source, TComment& dest, bool withapptexte, cons
   dest.kind = source.kind;
   dest.name = source.name;
   dest.date = source.date;
-  for (auto member : {&TComment::text, &TComment::caption, &TComment::dest, &TComment::border, &TComment::action,
-                      &TComment::aactions, &TComment::cscript, &TComment::kscript, &TComment::fscript,
-                      &TComment::bes, &TComment::le, &TComment::it, &TComment::paction, &TComment::dastring,
-                      &TComment::drstring, &TComment::appear, &TComment::appearstate, &TComment::checkedstate,
-                      &TComment::ca, &TComment::dirwokids, &TComment::dirrest, &TComment::formtype,
-                      &TComment::subtype, &TComment::style, &TComment::ventry})
+  for (auto member : kCommentTexts)
     dest.*member = source.*member;
 
   CreateCommentLists(dest, b);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "annotations/CommentKeys.h"
+#include "annotations/CommentTexts.h"
 #include "document/Document.h"
 #include "document/DictValues.h"
 #include "document/PageUse.h"
@@ -91,12 +92,7 @@ size_t SkipValue(const std::vector<std::string>& t, size_t i) {
 // Gives every text of a record read in full the room it holds, no more: the texts grow token by
 // token while they are read, and a long file keeps tens of thousands of records.
 void FitCommentTexts(TComment& c) {
-  for (auto member : {&TComment::text, &TComment::caption, &TComment::dest, &TComment::border, &TComment::action,
-                      &TComment::aactions, &TComment::cscript, &TComment::kscript, &TComment::fscript,
-                      &TComment::bes, &TComment::le, &TComment::it, &TComment::paction, &TComment::dastring,
-                      &TComment::drstring, &TComment::appear, &TComment::appearstate, &TComment::checkedstate,
-                      &TComment::ca, &TComment::dirwokids, &TComment::dirrest, &TComment::formtype,
-                      &TComment::subtype, &TComment::style, &TComment::ventry})
+  for (auto member : kCommentTexts)
     (c.*member).shrink_to_fit();
 }
 
