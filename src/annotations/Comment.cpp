@@ -2,6 +2,8 @@
 // page's annotations in every level, so a copy shares nothing with its source.
 #include "annotations/Comment.h"
 
+#include "annotations/CommentTexts.h"
+
 namespace vellumor {
 
 namespace {
@@ -29,9 +31,9 @@ void CreateCommentLists(TComment& c, const TCommentBindings& b) {
   c.ckids = NewList(b.ackid);
   c.opts = NewList(b.aopt);
   c.apps = NewList(b.aapp);
-  // One to three appearance streams per annotation: the default step of 100 records reserved
-  // 25 KB for each of them, half a gigabyte on a form of 20,000 widgets.
-  c.apps->SetBufferSize(4);
+  // One to three appearance streams per annotation: the list holds what it has (the default
+  // step of 100 records reserved 25 KB for each, half a gigabyte on a form of 20,000 widgets).
+  c.apps->SetBufferSize(1);
   c.ink = NewList(b.aink);
 }
 
@@ -52,12 +54,7 @@ void CopyComment(const TComment& source, TComment& dest, bool withapptexte, cons
   dest.kind = source.kind;
   dest.name = source.name;
   dest.date = source.date;
-  for (auto member : {&TComment::text, &TComment::caption, &TComment::dest, &TComment::border, &TComment::action,
-                      &TComment::aactions, &TComment::cscript, &TComment::kscript, &TComment::fscript,
-                      &TComment::bes, &TComment::le, &TComment::it, &TComment::paction, &TComment::dastring,
-                      &TComment::drstring, &TComment::appear, &TComment::appearstate, &TComment::checkedstate,
-                      &TComment::ca, &TComment::dirwokids, &TComment::dirrest, &TComment::formtype,
-                      &TComment::subtype, &TComment::style, &TComment::ventry})
+  for (auto member : kCommentTexts)
     dest.*member = source.*member;
 
   CreateCommentLists(dest, b);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "annotations/CommentKeys.h"
+#include "annotations/CommentTexts.h"
 #include "document/Document.h"
 #include "document/DictValues.h"
 #include "document/PageUse.h"
@@ -88,6 +89,13 @@ size_t SkipValue(const std::vector<std::string>& t, size_t i) {
   return i;
 }
 
+// Gives every text of a record read in full the room it holds, no more: the texts grow token by
+// token while they are read, and a long file keeps tens of thousands of records.
+void FitCommentTexts(TComment& c) {
+  for (auto member : kCommentTexts)
+    (c.*member).shrink_to_fit();
+}
+
 // The page top of annotation coordinates: the CropBox's upper y when it lies within the
 // MediaBox, else the MediaBox's.
 float PageTop(const TPageRec& page) {
@@ -149,6 +157,7 @@ void TDocument::ReadAnnotations() {
     acom->dirwokids = std::move(withoutkids);
     acom->dirrest = std::move(rest);
     MakeCommentPointsRelative(*acom);
+    FitCommentTexts(*acom);
   }
 
   // The text colour of the default appearance in force: a kid without /DA takes its field's

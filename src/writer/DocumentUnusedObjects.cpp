@@ -460,12 +460,6 @@ bool MarkReachedObjects(TDocument& d, std::vector<bool>& reached, const TCleanup
   return true;
 }
 
-namespace {
-
-// Takes out of the pass's store every object that nothing reached from the trailer names, as
-// the store will be written. lengthsdirect: the write gives every stream its /Length as a
-// number, so an object that only gave a stream its length goes. The number of objects taken
-// out below sourcecount (the save's own objects written for nothing are no removal to report).
 int32_t DropUnreachedRows(TRewritePass& pass, bool lengthsdirect, int32_t sourcecount) {
   const auto count = static_cast<size_t>(std::max(pass.encaobs(), 0));
   std::vector<bool> reached(count, false);
@@ -513,6 +507,8 @@ int32_t DropUnreachedRows(TRewritePass& pass, bool lengthsdirect, int32_t source
   });
   return dropped;
 }
+
+namespace {
 
 // Writes the document to target protected with the options given: the plain file into the
 // private temporary folder, then encrypted into the target. 1 when written; the document then

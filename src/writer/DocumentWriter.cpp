@@ -15,6 +15,7 @@
 #include "document/Document.h"
 #include "writer/FontProgramPlan.h"
 #include "writer/ObjectExtent.h"
+#include "writer/UnusedObjects.h"
 
 namespace vellumor {
 
@@ -357,6 +358,9 @@ int32_t TDocument::SaveDocumentTo(const fs::path& fn, bool backuptarget) {
     pass.callbacks.error = [this](const std::u16string& m) { DocumentError(m); };
     result = 0;
     if (pass.DecryptPDFFile(temp) == 1) {
+      // The protected copy writes every /Length as a number: the objects that held lengths, and
+      // whatever else the plain copy carried without a reference, are not written.
+      DropUnreachedRows(pass, true, aobs);
       std::error_code ec;
       if (backuptarget && createbackupcopy && fs::exists(fn, ec)) MakeBackupCopyFile(fn);
       try {

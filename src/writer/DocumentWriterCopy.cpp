@@ -91,11 +91,51 @@ void BlankEntries(std::string& buf, size_t from, size_t to,
   }
 }
 
+// Whether the object at offset is file structure a save replaces: a cross-reference stream
+// (/Type /XRef) or a Standard security handler's encryption dictionary (/Filter /Standard with
+// /O and /U).
+bool IsFileStructureObject(const uint8_t* data, int32_t offset, int32_t len) {
+  TPdfLexer lex(data, offset, len);
+  for (int i = 0; i < 3; ++i)
+    if (lex.Next().kind == TPdfLexToken::kEnd) return false;  // "n g obj"
+  if (lex.Next().kind != TPdfLexToken::kDictOpen) return false;
+  int depth = 1;
+  std::string_view key;
+  bool standard = false, owner = false, user = false;
+  for (TPdfLexToken t = lex.Next(); t.kind != TPdfLexToken::kEnd && depth > 0; t = lex.Next()) {
+    const std::string_view text = lex.Text(t);
+    if (t.kind == TPdfLexToken::kKeyword && (text == "stream" || text == "endobj" || text == "obj")) break;
+    if (depth == 1 && key == "/Type" && text == "/XRef") return true;
+    if (depth == 1 && key == "/Filter" && text == "/Standard") standard = true;
+    if (t.kind == TPdfLexToken::kDictOpen || t.kind == TPdfLexToken::kArrayOpen) ++depth;
+    if (t.kind == TPdfLexToken::kDictClose || t.kind == TPdfLexToken::kArrayClose) --depth;
+    // A name at the top level right after a value (or at the start) is a key.
+    if (depth == 1 && t.kind == TPdfLexToken::kName && key.empty()) {
+      key = text;
+      owner = owner || text == "/O";
+      user = user || text == "/U";
+      continue;
+    }
+    if (depth == 1) key = {};
+  }
+  return standard && owner && user;
+}
+
 }  // namespace
 
 void TDocument::MarkObjectsNotToCopy(TPdfWriter& w, std::unordered_set<int32_t>& donotcopy) {
   removedobjects = 0;
   MarkDocumentObjectsNotToCopy(w, donotcopy);
+  // A file that encrypts only its embedded files keeps its encryption dictionary, and the
+  // cross-reference streams that name it, as objects of the plain copy it is read from. The save
+  // writes the dictionary again under a number of its own and writes its own table, so copies of
+  // them would be objects nothing refers to.
+  if (lockedattachments.KeptOnSave()) {
+    objs.ForEachStored([&](size_t n, const TObjEntry& e) {
+      if (e.inuse && e.offset > 0 && e.offset < flen && IsFileStructureObject(fi, e.offset, flen))
+        donotcopy.insert(static_cast<int32_t>(n));
+    });
+  }
   for (uint32_t i = 0; i < todellist.Count(); ++i) donotcopy.insert(todellist[i].obj);
   if (!parsed.empty()) {
     objs.ForEachStored([&](size_t n, const TObjEntry& e) {

@@ -13,6 +13,7 @@
 namespace vellumor {
 
 class TDocument;
+class TRewritePass;
 
 struct TCleanupHooks {
   // Status of the scans and the walk ("Page 3", "Number of objects:120"); empty clears.
@@ -36,6 +37,12 @@ bool CollectPagesResourceNames(TDocument& d, std::unordered_set<std::string>& na
 // document opened with, and the entries of the pages the writer writes anew. False when
 // stopped, or (with a message) when a source page object was not reached: the save would lose it.
 bool MarkReachedObjects(TDocument& d, std::vector<bool>& reached, const TCleanupHooks& hooks);
+
+// Takes out of the pass's store every object that nothing reached from the trailer names, as
+// the store will be written. lengthsdirect: the write gives every stream its /Length as a
+// number, so an object that only gave a stream its length goes. The number of objects taken
+// out below sourcecount (the save's own objects written for nothing are no removal to report).
+int32_t DropUnreachedRows(TRewritePass& pass, bool lengthsdirect, int32_t sourcecount);
 
 // Saves to target without the objects nothing refers to and reopens the result: 1 when done
 // (d.removedobjects holds the count). 0 when stopped or failed: the document is as it was.

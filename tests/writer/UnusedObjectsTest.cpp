@@ -3,6 +3,7 @@
 // leaves the document and the files as they were. Every file written passes qpdf --check.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -289,6 +290,20 @@ int CleanupInUseObjects(const fs::path& file, const std::string& password) {
   return n;
 }
 
+// How often the entry key value stands in the bytes (names, white space between them allowed).
+int CleanupCountEntries(const std::string& bytes, const std::string& key, const std::string& value) {
+  int n = 0;
+  for (size_t at = bytes.find(key); at != std::string::npos; at = bytes.find(key, at + 1)) {
+    size_t v = at + key.size();
+    while (v < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[v]))) ++v;
+    const size_t end = v + value.size();
+    if (bytes.compare(v, value.size(), value) == 0 &&
+        (end >= bytes.size() || !std::isalnum(static_cast<unsigned char>(bytes[end]))))
+      ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 // A document that encrypts only its embedded files opens without a password; every save of it,
@@ -330,12 +345,18 @@ TEST(UnusedObjectsQpdf, AttachmentsEncryptedOnTheirOwnStayEncryptedInEverySave) 
     EXPECT_EQ(testsupport::Run({"qpdf", "--password=" + password, "--show-attachment=attachment2.png", r.out.string()}).out,
               names[1]);
     EXPECT_EQ(testsupport::PdfinfoPages(r.out), testsupport::PdfinfoPages(source));
+    // The kept encryption dictionary is the one the trailer names: the source's own object, and
+    // the cross-reference stream that named it, are not copied beside it.
+    const std::string bytes = testsupport::ReadText(r.out);
+    EXPECT_EQ(CleanupCountEntries(bytes, "/Filter", "/Standard"), 1);
+    EXPECT_EQ(CleanupCountEntries(bytes, "/Type", "/XRef"), 0);
   }
 }
 
-// What the protected copy leaves without a reference goes too: the objects that held the lengths
-// of a protected file's streams, which it writes as numbers. qpdf, which writes only what is
-// reached, keeps every object.
+// What the protected copy leaves without a reference goes too, in the clean-ups and in a plain
+// save alike: the objects that held the lengths of a protected file's streams, which it writes
+// as numbers, and the source's encryption dictionary. qpdf, which writes only what is reached,
+// keeps every object.
 TEST(UnusedObjectsQpdf, NothingIsLeftThatAProtectedResultDoesNotReach) {
   if (!testsupport::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   const struct {
@@ -344,19 +365,26 @@ TEST(UnusedObjectsQpdf, NothingIsLeftThatAProtectedResultDoesNotReach) {
   } cases[] = {
       {"qpdf/enc-R2,V1,U=view,O=master.pdf", "master"},
       {"qpdf/enc-R3,V2.pdf", ""},
+      {"qpdf/V4-aes.pdf", ""},
+      {"qpdf/enc-XI-R6,V5,U=view,O=master.pdf", "master"},
   };
+  enum TWay { kSave, kRemoveUnused, kReduce };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const fs::path source = testsupport::Corpus(c.file);
     if (!fs::exists(source)) GTEST_SKIP() << "corpus file missing";
     const std::string password = c.password;
-    for (const bool reduce : {false, true}) {
-      SCOPED_TRACE(reduce);
+    for (const TWay way : {kSave, kRemoveUnused, kReduce}) {
+      SCOPED_TRACE(way);
       TRun r;
       r.out = r.dir / "out.pdf";
       if (!password.empty()) r.doc.headlesspasswords = {std::u16string(password.begin(), password.end())};
       ASSERT_TRUE(r.doc.openthePDFnow(source));
-      ASSERT_EQ(reduce ? ReduceFileSizeTo(r.doc, r.out) : RemoveUnusedObjectsTo(r.doc, r.out), 1);
+      ASSERT_EQ(way == kSave     ? r.doc.SaveDocumentTo(r.out, false)
+                : way == kReduce ? ReduceFileSizeTo(r.doc, r.out)
+                                 : RemoveUnusedObjectsTo(r.doc, r.out),
+                1);
+      EXPECT_EQ(testsupport::Run({"qpdf", "--is-encrypted", r.out.string()}).status, 0);
       EXPECT_EQ(testsupport::Run({"qpdf", "--check", "--password=" + password, r.out.string()}).status, 0);
       const fs::path again = r.dir / "qpdf.pdf";
       ASSERT_NE(testsupport::Run({"qpdf", "--password=" + password, r.out.string(), again.string()}).status, 2);

@@ -1,0 +1,19 @@
+// The texts of an annotation record, for the code that treats them all alike (copying a record,
+// fitting what was read).
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "annotations/Comment.h"
+
+namespace vellumor {
+
+inline constexpr std::array<std::u16string TComment::*, 25> kCommentTexts{
+    &TComment::text,     &TComment::caption,      &TComment::dest,         &TComment::border,    &TComment::action,
+    &TComment::aactions, &TComment::cscript,      &TComment::kscript,      &TComment::fscript,   &TComment::bes,
+    &TComment::le,       &TComment::it,           &TComment::paction,      &TComment::dastring,  &TComment::drstring,
+    &TComment::appear,   &TComment::appearstate,  &TComment::checkedstate, &TComment::ca,        &TComment::dirwokids,
+    &TComment::dirrest,  &TComment::formtype,     &TComment::subtype,      &TComment::style,     &TComment::ventry};
+
+}  // namespace vellumor
