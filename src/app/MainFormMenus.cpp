@@ -984,6 +984,8 @@ void TMainForm::BindCommands() {
       action->setEnabled(false);
       action->setProperty("unbound", true);
     }
+  // Nothing is selected yet: the object commands start disabled, as after an opening.
+  PruefeObObjekteAusgewaehlt();
 }
 
 }  // namespace vellumor

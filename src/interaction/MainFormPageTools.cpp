@@ -107,6 +107,8 @@ void TMainForm::PageToolPress(TPressContext& pc) {
       inpagecopy = false;
     } else if (n == 2) {
       inpagefinerot = false;
+      // Two presses on one point draw no line, so there is no angle to turn by.
+      if (pc.X == pagecropstartx && pc.Y == pagecropstarty) return;
       double a = std::atan2(static_cast<double>(pc.Y - pagecropstarty), static_cast<double>(pc.X - pagecropstartx)) *
                  180.0 / std::numbers::pi;
       while (a > 45) a -= 90;

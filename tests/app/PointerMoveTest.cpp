@@ -466,6 +466,12 @@ TEST(SelectionCommands, InvertSelectionOfAnnotationsAndCommandStates) {
     state(name, true);
 }
 
+TEST(SelectionCommands, AWindowWithoutADocumentHasNothingToActOn) {
+  MoveView v;
+  for (const char* name : {"EditDelete1", "EditSelectnothing1", "EditCopy1", "CutBtn", "RotateAction", "CopytoOtherFile"})
+    EXPECT_FALSE(v.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
+}
+
 TEST(SelectionCommands, SelectionToolIsThePointerGroupsF6) {
   MoveView v;
   ASSERT_TRUE(v.Open(MoveFixture()));

@@ -749,6 +749,15 @@ TEST(PointerPress, FineRotationTurnsByTheLinesAngleWithinAQuarter) {
   // 30 degrees down; 100 is 10; -120 is -30; exactly 45 and -45 stay.
   const Case cases[] = {{{173, 100}, 30.03}, {{-35, 197}, 10.08}, {{-100, -173}, -30.03},
                         {{100, 100}, 45},    {{100, -100}, -45}};
+  // Both presses on one point give no line: the page stays as it was.
+  const std::string unturned = testsupport::PageContent(f.pages[0]);
+  f.FineRotationExecute();
+  v.Press({300, 300});
+  v.Press({300, 300});
+  v.Lift();
+  EXPECT_FALSE(f.inpagefinerot);
+  EXPECT_EQ(testsupport::PageContent(f.pages[0]), unturned);
+  EXPECT_FALSE(f.modifieddocument);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.by.x()) + "," + std::to_string(c.by.y()));
     f.FineRotationExecute();
