@@ -1,8 +1,9 @@
-// Object numbers are planned: object 1 is the procedure set, page k's content stream and its
-// length are objects 2k and 2k + 1, and EndDoc writes the metadata (PDF/A), the page tree root,
-// the pages, the catalog, the outline root and then the pictures, one object each, in drawing
-// order. Every line ends with LF alone. Pictures are coded when they are drawn, so no bitmap is
-// held beyond the call and a picture whose coding fails still gets its object (as Flate).
+// Object 1 is the procedure set; then each page's content stream, its length and the pictures
+// first drawn on it (in drawing order) follow one another; EndDoc writes the metadata (PDF/A), the
+// page tree root, the pages, the catalog and the outline root. Every line ends with LF alone.
+// Pictures are coded when they are drawn, so no bitmap is held beyond the call, and written when
+// their page is closed, so no coded picture outlives its page; a picture whose coding fails
+// still gets its object (as Flate).
 #include "convert/PDFWriterCanvas.h"
 
 #include <unistd.h>
@@ -104,6 +105,8 @@ bool TPDFCanvas::BeginDoc(const std::filesystem::path& fname) {
   failed_ = false;
   objs.clear();
   PageProps.clear();
+  imageobjs.clear();
+  pendingimages.clear();
   writeln("%PDF-1.3");
   // PDF/A-1 6.1.2: a comment of bytes above 127 right after the header marks the file binary.
   if (ispdfa) writeln("%\xE2\xE3\xCF\xD3");
@@ -119,6 +122,7 @@ bool TPDFCanvas::BeginDoc(const std::filesystem::path& fname) {
 void TPDFCanvas::StartPageStream() {
   ++apages;
   const int32_t n = StartObject();
+  contentsnr = n;
   writeln("<< /Length " + Num(n + 1) + " 0 R /Filter /FlateDecode >>");
   writeln("stream");
   streambuf.clear();
@@ -138,7 +142,11 @@ void TPDFCanvas::EndPageStream() {
   StartObject();
   writeln(Num(static_cast<int64_t>(z.size())));
   EndObject();
-  PageProps.push_back(TPageProps{PageWidth, PageHeight});
+  PageProps.push_back(TPageProps{PageWidth, PageHeight, contentsnr});
+  // The page's pictures come after its content stream, which is only complete now.
+  const size_t first = imageobjs.size() - pendingimages.size();
+  for (size_t k = 0; k < pendingimages.size(); ++k) imageobjs[first + k] = WriteImage(pendingimages[k]);
+  std::vector<TImageRec>().swap(pendingimages);
 }
 
 void TPDFCanvas::NewPage() {
@@ -187,18 +195,20 @@ void TPDFCanvas::DrawDIB(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const
         image.data = WhitePixel();
       }
     }
-    images.push_back(std::move(image));
+    imageobjs.reserve(imageobjs.size() + 1);
+    pendingimages.push_back(std::move(image));
+    imageobjs.push_back(0);
   } catch (const std::bad_alloc&) {
     // The page would name a picture that has no object: draw nothing.
     return;
   }
-  PlaceImage(x1, y1, x2w, y2w, images.size() - 1);
+  PlaceImage(x1, y1, x2w, y2w, imageobjs.size() - 1);
 }
 
 void TPDFCanvas::DrawDIBOfImageNr(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, int32_t imageNR, int32_t, int32_t,
                                   int32_t xx2w, int32_t yy2w) {
   if (!isincreation() || x2w == 0 || y2w == 0 || xx2w == 0 || yy2w == 0) return;
-  if (imageNR < 0 || static_cast<size_t>(imageNR) >= images.size()) return;
+  if (imageNR < 0 || static_cast<size_t>(imageNR) >= imageobjs.size()) return;
   PlaceImage(x1, y1, x2w, y2w, static_cast<size_t>(imageNR));
 }
 
@@ -220,9 +230,9 @@ std::string TPDFCanvas::XmpText() {
   return x;
 }
 
-void TPDFCanvas::WriteImage(const TImageRec& image) {
+int32_t TPDFCanvas::WriteImage(const TImageRec& image) {
   const std::string w = Num(image.width), h = Num(image.height), n = Num(static_cast<int64_t>(image.data.size()));
-  StartObject();
+  const int32_t nr = StartObject();
   if (image.coding == TImageCoding::Ccitt) {
     writeln("<<");
     writeln("/Type /XObject /Subtype /Image");
@@ -241,6 +251,7 @@ void TPDFCanvas::WriteImage(const TImageRec& image) {
   if (ispdfa) writeln("");
   writeln("endstream");
   EndObject();
+  return nr;
 }
 
 bool TPDFCanvas::EndDoc() {
@@ -257,8 +268,7 @@ bool TPDFCanvas::EndDoc() {
     EndObject();
   }
   const auto pages = static_cast<int32_t>(PageProps.size());
-  // Page tree root, the pages, the catalog, the outline root, then the pictures.
-  const auto firstPicture = static_cast<int64_t>(objs.size()) + 1 + pages + 2;
+  // Page tree root, the pages, the catalog, the outline root.
   parentnr = StartDictObject();
   writeln("/Type /Pages");
   writeln("/Count " + Num(pages));
@@ -267,8 +277,8 @@ bool TPDFCanvas::EndDoc() {
   writeln(kids);
   EndDictObject();
   std::string pictures;
-  for (size_t k = 0; k < images.size(); ++k)
-    pictures += "/Im" + Num(static_cast<int64_t>(k)) + " " + Num(firstPicture + static_cast<int64_t>(k)) + " 0 R";
+  for (size_t k = 0; k < imageobjs.size(); ++k)
+    pictures += "/Im" + Num(static_cast<int64_t>(k)) + " " + Num(imageobjs[k]) + " 0 R";
   for (int32_t k = 0; k < pages; ++k) {
     // Below 2 units the media box would be empty.
     const int64_t width = std::max(PageProps[static_cast<size_t>(k)].width, 2);
@@ -280,7 +290,7 @@ bool TPDFCanvas::EndDoc() {
     writeln("/Font << >> /ProcSet 1 0 R");
     writeln(">>");
     writeln("/MediaBox [0 0 " + Num(width - 1) + " " + Num(height - 1) + "]");
-    writeln("/Contents " + Num(2 * (k + 1)) + " 0 R");
+    writeln("/Contents " + Num(PageProps[static_cast<size_t>(k)].contentsnr) + " 0 R");
     EndDictObject();
   }
   rootObjNr = StartDictObject();
@@ -293,7 +303,6 @@ bool TPDFCanvas::EndDoc() {
   writeln("/Type /Outlines");
   writeln("/Count 0");
   EndDictObject();
-  for (const TImageRec& image : images) WriteImage(image);
 
   const int64_t startxref = position_;
   writeln("xref");
@@ -327,6 +336,7 @@ void TPDFCanvas::AbortDoc() {
   if (!isincreation()) return;
   instream = false;
   std::string().swap(streambuf);
+  std::vector<TImageRec>().swap(pendingimages);
   CloseFile(false);
 }
 
@@ -346,6 +356,8 @@ void TPDFCanvas::CloseFile(bool keep) {
   }
   objs.clear();
   PageProps.clear();
+  imageobjs.clear();
+  std::vector<TImageRec>().swap(pendingimages);
 }
 
 }  // namespace vellumor

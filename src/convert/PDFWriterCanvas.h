@@ -1,8 +1,7 @@
 // TPDFCanvas writes a new PDF file from canvas-like calls: a document is begun, pages are filled
 // with pictures in top-down coordinates and turned, and the document is ended. It numbers its
-// own objects and knows nothing of an open document. Pages and pictures are written as the
-// calls come; the page tree, catalog, pictures, cross-reference table and trailer follow at
-// EndDoc. With ispdfa the file is PDF/A-1b: XMP identification, calibrated colour for pictures.
+// own objects and knows nothing of an open document. Pages and their pictures are written as
+// the calls come; the page tree, catalog, cross-reference table and trailer follow at EndDoc. With ispdfa the file is PDF/A-1b: XMP identification, calibrated colour for pictures.
 //
 // The file is written beside its target under a new name and renamed over it only when EndDoc
 // completes it, so a failed or abandoned document never leaves a partial file behind.
@@ -43,7 +42,8 @@ class TPDFCanvas {
   // height are x2w and y2w. xx1 and yy1 are not used; xx2w and yy2w must be non-zero. 1-bit
   // pictures are coded group 4; 4- and 8-bit ones become 24 bits; 24- and 32-bit ones are coded
   // JPEG at the imaging library's quality at the time of the call (Flate when that fails). Other
-  // depths draw nothing. di stays the caller's; only its coded data are kept until EndDoc.
+  // depths draw nothing. di stays the caller's; its coded data are kept until the page is closed,
+  // then only the picture's object number.
   void DrawDIB(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const dib& di, int32_t xx1, int32_t yy1, int32_t xx2w,
                int32_t yy2w);
   // Places picture number imageNR (counted from 0 in drawing order) again; a number that was
@@ -69,6 +69,7 @@ class TPDFCanvas {
   };
   struct TPageProps {
     int32_t width = 0, height = 0;
+    int32_t contentsnr = 0;
   };
   struct TImageRec {
     int32_t width = 0, height = 0;
@@ -84,14 +85,17 @@ class TPDFCanvas {
   void StartPageStream();
   void EndPageStream();
   void PlaceImage(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, size_t k);
-  void WriteImage(const TImageRec& image);
+  int32_t WriteImage(const TImageRec& image);
   std::string XmpText();
   void CloseFile(bool keep);
 
   std::vector<TObjRec> objs;
   std::vector<TPageProps> PageProps;
-  std::vector<TImageRec> images;
-  int32_t metaobjnr = 0, rootObjNr = 0, parentnr = 0;
+  // Object number of every picture drawn so far (0 until its page is closed), and the coded
+  // pictures of the open page, which go to the file after that page's content stream.
+  std::vector<int32_t> imageobjs;
+  std::vector<TImageRec> pendingimages;
+  int32_t metaobjnr = 0, rootObjNr = 0, parentnr = 0, contentsnr = 0;
   int32_t apages = 0;
   std::string streambuf;
   bool instream = false;

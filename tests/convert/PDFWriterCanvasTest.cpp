@@ -1,5 +1,5 @@
 // The PDF-writing canvas: its files pass qpdf, show their pages and pictures to Poppler as drawn,
-// keep the planned object numbers, and with PDF/A carry the identification, a binary header
+// write each picture right after the page it is first drawn on, and with PDF/A carry the identification, a binary header
 // comment and an end-of-line before every "endstream"; failed or abandoned documents leave no
 // file and never touch an existing one.
 #include "convert/PDFWriterCanvas.h"
@@ -143,21 +143,25 @@ TEST(PDFWriterCanvas, PicturesKeepTheirNumbersAndFillTheirPlaces) {
   }
   ExpectQpdfClean(file);
   const std::string pdf = ReadFile(file);
-  // 1 procedure set, 2 to 5 the two contents and their lengths, 6 the page tree, 7 and 8 the
-  // pages, 9 the catalog, 10 the outlines, 11 and 12 the pictures.
-  EXPECT_NE(pdf.find("6 0 obj\n<<\n/Type /Pages\n/Count 2\n/Kids [7 0 R 8 0 R]\n"), std::string::npos);
-  EXPECT_NE(pdf.find("/Resources <</XObject << /Im0 11 0 R/Im1 12 0 R >>\n/Font << >> /ProcSet 1 0 R\n"), std::string::npos);
+  // 1 procedure set; 2 and 3 page 1's content and length, 4 its picture; 5 and 6 page 2's, 7
+  // its new picture; 8 the page tree, 9 and 10 the pages, 11 the catalog, 12 the outlines.
+  EXPECT_NE(pdf.find("4 0 obj\n<< /Type /XObject /Subtype /Image /Width 50 /Height 25 "), std::string::npos);
+  EXPECT_NE(pdf.find("7 0 obj\n<< /Type /XObject /Subtype /Image /Width 8 /Height 8 "), std::string::npos);
+  EXPECT_NE(pdf.find("8 0 obj\n<<\n/Type /Pages\n/Count 2\n/Kids [9 0 R 10 0 R]\n"), std::string::npos);
+  EXPECT_NE(pdf.find("/Resources <</XObject << /Im0 4 0 R/Im1 7 0 R >>\n/Font << >> /ProcSet 1 0 R\n"), std::string::npos);
   EXPECT_NE(pdf.find("/MediaBox [0 0 199 99]\n/Contents 2 0 R\n"), std::string::npos);
-  EXPECT_NE(pdf.find("/MediaBox [0 0 299 299]\n/Contents 4 0 R\n"), std::string::npos);
-  EXPECT_NE(pdf.find("9 0 obj\n<<\n/Type /Catalog\n/Pages 6 0 R\n/Outlines 10 0 R\n>>"), std::string::npos);
-  const std::string page2 = testsupport::Run({"qpdf", "--show-object=4", "--filtered-stream-data", file.string()}).out;
+  EXPECT_NE(pdf.find("/MediaBox [0 0 299 299]\n/Contents 5 0 R\n"), std::string::npos);
+  EXPECT_NE(pdf.find("11 0 obj\n<<\n/Type /Catalog\n/Pages 8 0 R\n/Outlines 12 0 R\n>>"), std::string::npos);
+  const std::string page2 = testsupport::Run({"qpdf", "--show-object=5", "--filtered-stream-data", file.string()}).out;
   EXPECT_EQ(page2, "q\n99 0 0 99 10 190 cm\n/Im1 Do\nQ\nq\n49 0 0 49 150 100 cm\n/Im0 Do\nQ\n");
   const std::string list = PdfimagesList(file);
   EXPECT_TRUE(std::regex_search(list, std::regex("1 +0 image +50 +25 +rgb +3 +8 +jpeg"))) << list;
   EXPECT_TRUE(std::regex_search(list, std::regex("2 +1 image +8 +8 +rgb +3 +8 +jpeg"))) << list;
   EXPECT_TRUE(std::regex_search(list, std::regex("2 +2 image +50 +25 +rgb +3 +8 +jpeg"))) << list;
-  for (const auto& [n, after] : AfterStreamData(pdf))
-    EXPECT_EQ(after.substr(0, n >= 11 ? 9 : 10), n >= 11 ? "endstream" : "\nendstream") << "object " << n;
+  for (const auto& [n, after] : AfterStreamData(pdf)) {
+    const bool picture = n == 4 || n == 7;
+    EXPECT_EQ(after.substr(0, picture ? 9 : 10), picture ? "endstream" : "\nendstream") << "object " << n;
+  }
 
   // Poppler's render of page 1 is the picture's colour everywhere, to the edges.
   ASSERT_EQ(testsupport::Run({"pdftoppm", "-png", "-r", "72", "-f", "1", "-l", "1", file.string(), (dir / "p").string()}).status, 0);
@@ -170,6 +174,14 @@ TEST(PDFWriterCanvas, PicturesKeepTheirNumbersAndFillTheirPlaces) {
       EXPECT_NEAR(static_cast<int>(c & 255), 200, 8) << x << ", " << y;
       EXPECT_NEAR(static_cast<int>(c >> 8 & 255), 30, 8) << x << ", " << y;
     }
+  // Page 1's picture, written with page 1, still shows where page 2 draws it again by number.
+  ASSERT_EQ(testsupport::Run({"pdftoppm", "-png", "-r", "72", "-f", "2", "-l", "2", file.string(), (dir / "q").string()}).status, 0);
+  const dib again = OpenDib(dir / "q-2.png", kDibOpenAuto);
+  ASSERT_EQ(DibWidth(again), 299);
+  const uint32_t inside = getpixel(again, 175, 175), outside = getpixel(again, 250, 250);
+  EXPECT_NEAR(static_cast<int>(inside & 255), 200, 8);
+  EXPECT_NEAR(static_cast<int>(inside >> 8 & 255), 30, 8);
+  EXPECT_EQ(outside & 0xFFFFFF, 0xFFFFFFu) << "nothing else drawn there";
 }
 
 TEST(PDFWriterCanvas, OneBitPicturesAreGroup4InTheirOwnColours) {
@@ -207,9 +219,9 @@ TEST(PDFWriterCanvas, PdfaFilesCarryTheirIdentificationAndExactStreams) {
   ExpectQpdfClean(file);
   const std::string pdf = ReadFile(file);
   EXPECT_EQ(pdf.rfind("%PDF-1.3\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", 0), 0u) << "a comment of bytes above 127 follows the header";
-  // The metadata stream directly follows page 1's length object and the catalog names it.
-  EXPECT_NE(pdf.find("4 0 obj\n<</Type /Metadata\n/Subtype /XML /Length "), std::string::npos);
-  EXPECT_NE(pdf.find("/Metadata 4 0 R\n"), std::string::npos);
+  // The metadata stream follows page 1's length object and its two pictures; the catalog names it.
+  EXPECT_NE(pdf.find("6 0 obj\n<</Type /Metadata\n/Subtype /XML /Length "), std::string::npos);
+  EXPECT_NE(pdf.find("/Metadata 6 0 R\n"), std::string::npos);
   const std::string meta = testsupport::Run({"pdfinfo", "-meta", file.string()}).out;
   EXPECT_NE(meta.find("<pdfaid:part>1</pdfaid:part>"), std::string::npos) << meta;
   EXPECT_NE(meta.find("<pdfaid:conformance>B</pdfaid:conformance>"), std::string::npos) << meta;
