@@ -91,8 +91,8 @@ size_t FirstEstimate(size_t inputLength) {
   return inputLength > SIZE_MAX / 10 ? SIZE_MAX : inputLength * 10;
 }
 
-// Zero-filled ahead of zlib in windows of this size, so the part of a generous estimate that is
-// never written is never touched either.
+// Made room for ahead of zlib in windows of this size (zero-filled, unless the output's bytes are
+// left uninitialised), so the part of a generous estimate that is never written is never touched.
 constexpr size_t kOutputWindow = size_t{256} << 10;
 constexpr size_t kKeepUnusedFrom = size_t{4} << 20;
 
@@ -148,8 +148,8 @@ TThreadInflater& ThisThreadsInflater() {
 
 // Inflates input into out (out's size is the number of bytes produced). Throws std::bad_alloc
 // when memory runs out and InflateInitError when zlib cannot start.
-InflateEnd InflateInto(const uint8_t* input, size_t length, size_t estimate, size_t cap,
-                       std::vector<uint8_t>& out) {
+template <class TOut>
+InflateEnd InflateInto(const uint8_t* input, size_t length, size_t estimate, size_t cap, TOut& out) {
   out.clear();
   TThreadInflater& inflater = ThisThreadsInflater();
   z_stream& zs = inflater.Start();
@@ -513,18 +513,31 @@ InflateEnd InflateCount(const uint8_t* input, size_t length, size_t cap, size_t&
 
 }  // namespace
 
-bool InflateBuffer(const uint8_t* input, size_t length, size_t estimate, std::vector<uint8_t>& out,
-                   int64_t maxOutput) {
+namespace {
+
+template <class TOut>
+bool InflateBufferInto(const uint8_t* input, size_t length, size_t estimate, TOut& out, int64_t maxOutput) {
   try {
     const InflateEnd end = InflateInto(input, length, estimate, OutputCap(maxOutput), out);
     if (CountedWhole(end))
       return true;
   } catch (...) {
-    out = std::vector<uint8_t>();
+    out = TOut();
     throw;
   }
-  out = std::vector<uint8_t>();
+  out = TOut();
   return false;
+}
+
+}  // namespace
+
+bool InflateBuffer(const uint8_t* input, size_t length, size_t estimate, std::vector<uint8_t>& out,
+                   int64_t maxOutput) {
+  return InflateBufferInto(input, length, estimate, out, maxOutput);
+}
+
+bool InflateBuffer(const uint8_t* input, size_t length, size_t estimate, TUninitBytes& out, int64_t maxOutput) {
+  return InflateBufferInto(input, length, estimate, out, maxOutput);
 }
 
 bool InflateFallback(std::vector<uint8_t>& buf, int64_t maxOutput) {

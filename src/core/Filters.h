@@ -8,8 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/Limits.h"
@@ -87,6 +91,32 @@ int64_t FlateDecodedSize(const uint8_t* input, size_t length, int64_t maxOutput 
 // what was inflated; a data error or a preset dictionary fails (out is then empty). Throws
 // std::bad_alloc when memory runs out and InflateInitError when zlib cannot start.
 bool InflateBuffer(const uint8_t* input, size_t length, size_t estimate, std::vector<uint8_t>& out,
+                   int64_t maxOutput = limits::kMaxDecodedStreamBytes);
+
+// Bytes that resize() leaves as they are: a large output is written once by zlib instead of
+// being zero-filled first.
+template <class T>
+struct TNoInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TNoInitAllocator<U>;
+  };
+  TNoInitAllocator() = default;
+  template <class U>
+  TNoInitAllocator(const TNoInitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using TUninitBytes = std::vector<uint8_t, TNoInitAllocator<uint8_t>>;
+
+// InflateBuffer into a TUninitBytes: out's size is the number of bytes inflated, all written.
+bool InflateBuffer(const uint8_t* input, size_t length, size_t estimate, TUninitBytes& out,
                    int64_t maxOutput = limits::kMaxDecodedStreamBytes);
 
 struct InflateInitError : std::runtime_error {

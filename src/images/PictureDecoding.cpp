@@ -249,11 +249,25 @@ class TPictureDecoder {
   void DecodeFlatePicture() {
     try {
       const int64_t cap = SampleCap();
-      Bytes block;
-      if (!InflateBuffer(sbuf_.data(), sbuf_.size(), static_cast<size_t>(cap), block, cap)) {
-        block = sbuf_;
-        InflateFallback(block, cap);
+      if (b_.predictor <= 0) {
+        // Samples without a predictor are read where they are: a large mask is inflated into
+        // bytes that were not zero-filled first, and only the bytes inflated are read.
+        TUninitBytes raw;
+        if (InflateBuffer(sbuf_.data(), sbuf_.size(), static_cast<size_t>(cap), raw, cap)) {
+          Bytes().swap(sbuf_);
+          Convert(raw.data(), static_cast<int64_t>(raw.size()));
+          return;
+        }
+      } else {
+        Bytes block;
+        if (InflateBuffer(sbuf_.data(), sbuf_.size(), static_cast<size_t>(cap), block, cap)) {
+          Bytes().swap(sbuf_);
+          Samples(block);
+          return;
+        }
       }
+      Bytes block = sbuf_;
+      InflateFallback(block, cap);
       Bytes().swap(sbuf_);
       Samples(block);
     } catch (const std::bad_alloc&) {

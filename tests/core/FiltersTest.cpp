@@ -376,6 +376,40 @@ TEST(InflateBuffer, EstimatesAndResults) {
   EXPECT_TRUE(out.empty());
 }
 
+// The output whose bytes are not zero-filled first holds exactly what the ordinary one holds:
+// past the scratch block, over many windows, cut, capped and broken, and reused after a longer
+// result so that a stale tail would show.
+TEST(InflateBuffer, UninitialisedOutputMatches) {
+  const Bytes big = ContentText(3000000, 8);
+  const Bytes zbig = Compress(big, 6);
+  const Bytes zeros = Compress(Bytes(6000000, 0), 9);
+  const struct {
+    const char* what;
+    Bytes input;
+    size_t estimate;
+    int64_t cap;
+  } cases[] = {
+      {"small", Compress(ContentText(5000, 3), 6), 0, limits::kMaxDecodedStreamBytes},
+      {"past the scratch block", zbig, 0, limits::kMaxDecodedStreamBytes},
+      {"generous estimate", zbig, big.size() * 4, limits::kMaxDecodedStreamBytes},
+      {"highly compressed", zeros, 16, limits::kMaxDecodedStreamBytes},
+      {"capped", zeros, 6000000, 2345679},
+      {"cut", Bytes(zbig.begin(), zbig.begin() + static_cast<std::ptrdiff_t>(zbig.size() / 3)), 0,
+       limits::kMaxDecodedStreamBytes},
+      {"not zlib", B("no zlib here"), 100, limits::kMaxDecodedStreamBytes},
+  };
+  TUninitBytes raw;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes want;
+    const bool ok = InflateBuffer(c.input.data(), c.input.size(), c.estimate, want, c.cap);
+    raw.assign(7000000, 0xA5);
+    EXPECT_EQ(InflateBuffer(c.input.data(), c.input.size(), c.estimate, raw, c.cap), ok);
+    ASSERT_EQ(raw.size(), want.size());
+    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), want.begin()));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // LZW
 
