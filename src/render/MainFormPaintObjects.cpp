@@ -256,7 +256,10 @@ void TPaintRun::PaintText(ttext& o) {
   }
   canvas.SetBkMode(gdi::TRANSPARENT);
   form.ReStoreActualClipPath(canvas);
-  if (o.selected) {
+  // A run without characters (a move leaves "[()-n] TJ" to keep its line in place) paints
+  // nothing and has no frame: its never-set rectangle would stretch the selection to the corner.
+  const bool paintsnothing = o.textobj && o.textobj->ntext.empty();
+  if (o.selected && !paintsnothing) {
     AddMarkToGlobalSelection(o.selectedhhrect);
     form.DrawTextMark(canvas, o.selectedhhrect, 0);
   }

@@ -417,6 +417,33 @@ TEST(SelectionCommands, SelectAllTakesWhatTheFilterAdmits) {
   EXPECT_TRUE(v.SelectedKinds().empty());
 }
 
+TEST(SelectionCommands, ARunWithoutCharactersLeavesTheFrameAroundWhatIsPainted) {
+  // The empty runs far from the text stand for what a move leaves to keep its line in place;
+  // the frame must be the one of the text alone.
+  TScreenRect alone{};
+  for (const char* empty : {"", " 300 -500 Td () Tj", " [()-38196.7] TJ"}) {
+    MoveView v;
+    minipdf::Document d;
+    d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 "
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
+    d.Add(minipdf::Stream("", std::string("BT /F1 20 Tf 72 700 Td (AAAA) Tj") + empty + " ET"));
+    ASSERT_TRUE(v.Open(d.Build()));
+    v.form.Act(QStringLiteral("EditSelectall1"))->trigger();
+    v.Repaint();
+    ASSERT_TRUE(v.form.globalselected) << empty;
+    const TScreenRect r = v.form.globalrre;
+    if (!*empty) {
+      alone = r;
+      EXPECT_LT(r.bottom - r.top, 60);
+      continue;
+    }
+    EXPECT_EQ(std::make_tuple(r.left, r.top, r.right, r.bottom), std::make_tuple(alone.left, alone.top, alone.right, alone.bottom))
+        << empty;
+  }
+}
+
 TEST(SelectionCommands, LineColourMatchesWithinTen) {
   MoveView v;
   ASSERT_TRUE(v.Open(MoveFixture()));
