@@ -85,15 +85,24 @@ bool Deflate(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
   z_stream z{};
   if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
   const size_t bound = compressBound(static_cast<uLong>(std::min<size_t>(data.size(), std::numeric_limits<uLong>::max())));
-  // Small inputs in one step; larger ones start at an eighth and double.
-  const size_t room = bound <= (size_t{64} << 10) ? bound : std::max<size_t>(size_t{64} << 10, data.size() / 8);
+  // Small inputs in one step; larger ones start at an eighth, then grow to what the share of the
+  // input read so far promises, with an eighth more for what zlib holds back.
+  constexpr size_t kStep = size_t{64} << 10;
+  const size_t room = bound <= kStep ? bound : std::max(kStep, data.size() / 8);
   const uint8_t* next = data.data();
   size_t left = data.size();
   size_t used = 0;
   int rc = Z_OK;
   try {
     while (rc == Z_OK) {
-      if (used == out.size()) out.resize(out.empty() ? room : 2 * out.size());
+      if (used == out.size()) {
+        const double read = static_cast<double>(z.total_in);
+        const double promise = read > 0 ? 1.125 * static_cast<double>(used) * static_cast<double>(data.size()) / read : 0;
+        const size_t grown = static_cast<size_t>(std::min(promise, static_cast<double>(bound))) + kStep;
+        const size_t size = out.empty() ? room : std::max(grown, used + kStep);
+        out.reserve(size);  // not the doubling resize alone would allocate
+        out.resize(size);
+      }
       const size_t chunk = std::min<size_t>(left, std::numeric_limits<uInt>::max());
       const size_t space = std::min<size_t>(out.size() - used, std::numeric_limits<uInt>::max());
       z.next_in = const_cast<Bytef*>(next);
