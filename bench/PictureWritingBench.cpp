@@ -160,18 +160,16 @@ static bench::Register imagepdf("picwrite.image_pdf_100_pages_150dpi_vs_gs", [] 
                                        GeoTopo().string()};
   double a = 1e30, b = 1e30, rss = 0;
   bool ok = true;
-  static const std::regex peak("\"peak_kb\":([0-9]+)");
-  std::smatch m;
   for (int round = 0; round < 3; ++round) {
     const bench::ChildRun o = bench::RunMeasured(ours);
     const bench::ChildRun t = bench::RunMeasured(gs);
     ok = ok && o.status == 0 && o.out.find("\"image_pdf\"") != std::string::npos;
     a = std::min(a, o.seconds - bench::ProbeInterpretSeconds(o.out));
     b = std::min(b, t.seconds);
-    if (std::regex_search(o.out, m, peak)) rss = std::stod(m[1]) / 1000;
+    rss = static_cast<double>(o.peak_kb) / 1000;
   }
   const bench::ChildRun opened = bench::RunMeasured(openonly);
-  const double openrss = std::regex_search(opened.out, m, peak) ? std::stod(m[1]) / 1000 : 0;
+  const double openrss = static_cast<double>(opened.peak_kb) / 1000;
   fs::path ourfile;
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().filename().string().ends_with("-images.pdf")) ourfile = e.path();

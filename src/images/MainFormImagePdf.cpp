@@ -64,8 +64,6 @@ std::u16string TMainForm::WritePagesAsPictures(const std::filesystem::path& fn, 
   canvas.PageHeight = std::max(static_cast<int32_t>(h), 1);
   if (!canvas.BeginDoc(fn)) return MessageText(5) + fn.u16string();
   gdi::TCanvas nowhere;  // the picture destination needs no canvas
-  // Each page is coded from the surface it was painted on: no 24-bit copy of it is made.
-  TSurfaceCapture capture;
   bool first = true;
   std::u16string failure;
   for (int32_t i = range.first; i <= range.last && failure.empty(); ++i) {
@@ -80,9 +78,17 @@ std::u16string TMainForm::WritePagesAsPictures(const std::filesystem::path& fn, 
     SetProStatus(static_cast<int32_t>(int64_t{i} * 100 / count));
     bool again = true;
     FreeDib(theconvertdib);
-    capture.surface = nullptr;
-    for (int pass = 0; again && pass < 8; ++pass) PaintPage(nowhere, i, zoom, false, 1, 0, 0, again, nullptr, false, true);
-    QImage* pixels = capture.surface ? &capture.surface->image : nullptr;
+    // The page is coded from the surface it was painted on, with no 24-bit copy made. The capture
+    // spans the painting alone: a command run from the events of the progress display keeps
+    // its copy.
+    TBitmapPart* surface = nullptr;
+    {
+      TSurfaceCapture capture;
+      for (int pass = 0; again && pass < 8; ++pass)
+        PaintPage(nowhere, i, zoom, false, 1, 0, 0, again, nullptr, false, true);
+      surface = capture.surface;
+    }
+    QImage* pixels = surface ? &surface->image : nullptr;
     if (!pixels || pixels->isNull() || surfacetoolarge || pixels->format() != QImage::Format_RGB32) {
       failure = u"Page " + NumberText(i) + u" could not be painted at this resolution: no file was written.";
       break;

@@ -100,7 +100,7 @@ bool Deflate(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
         const double promise = read > 0 ? 1.125 * static_cast<double>(used) * static_cast<double>(data.size()) / read : 0;
         const size_t grown = static_cast<size_t>(std::min(promise, static_cast<double>(bound))) + kStep;
         const size_t size = out.empty() ? room : std::max(grown, used + kStep);
-        out.reserve(size);  // not the doubling resize alone would allocate
+        out.reserve(size);  // this much alone: resize would double the capacity
         out.resize(size);
       }
       const size_t chunk = std::min<size_t>(left, std::numeric_limits<uInt>::max());
