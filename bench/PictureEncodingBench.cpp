@@ -10,6 +10,9 @@
 #include <jpeglib.h>
 #include <openjpeg.h>
 #include <tiffio.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -284,9 +287,40 @@ bench::Register flate("picenc.flate_a4_300dpi_vs_zlib", [] {
   const dib photo = Photo(2480, 3508);
   Bytes rgb;
   PackRgb(photo, rgb);
+  // The first call of each, each in a child process with this one's heap: page faults of a
+  // new output before the heap keeps blocks of this size.
+  const auto faults = [](const auto& run) -> std::string {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+      rusage before{}, after{};
+      getrusage(RUSAGE_SELF, &before);
+      run();
+      getrusage(RUSAGE_SELF, &after);
+      const long n = after.ru_minflt - before.ru_minflt;
+      _exit(write(fds[1], &n, sizeof n) == sizeof n ? 0 : 1);
+    }
+    long n = -1;
+    if (child < 0 || read(fds[0], &n, sizeof n) != sizeof n) n = -1;
+    if (child > 0) waitpid(child, nullptr, 0);
+    close(fds[0]);
+    close(fds[1]);
+    return std::to_string(n) + " page faults on a first call";
+  };
+  const std::string ourfaults = faults([&] {
+    Bytes fresh;
+    Deflate(rgb, fresh);
+  });
+  const std::string theirfaults = faults([&] {
+    uLongf size = compressBound(static_cast<uLong>(rgb.size()));
+    Bytes fresh(size);
+    compress2(fresh.data(), &size, rgb.data(), static_cast<uLong>(rgb.size()), Z_DEFAULT_COMPRESSION);
+  });
   Bytes z, packed, ours;
+  // More rounds than the other cases: the two differ by a few per cent, below one round's spread.
   const auto [theirs, mine] = Alternating(
-      3,
+      9,
       [&] {
         uLongf size = compressBound(static_cast<uLong>(rgb.size()));
         z.resize(size);
@@ -300,6 +334,22 @@ bench::Register flate("picenc.flate_a4_300dpi_vs_zlib", [] {
   if (ours != z) bench::Report("picenc: Flate data differ from zlib's", 0, "");
   bench::Report("picenc.zlib compress2 of the packed pixels (ms)", theirs * 1000, "ms", std::to_string(z.size() / 1024) + " KB");
   bench::Report("picenc.PackRgb + Deflate (ms)", mine * 1000, "ms", Ratio(mine, theirs, "1.2"));
+  // As the writers call it: a new output per picture. zlib's own way needs a worst-case buffer,
+  // whose pages are all touched when it is zero-filled.
+  const auto [theirsfresh, minefresh] = Alternating(
+      9,
+      [&] {
+        uLongf size = compressBound(static_cast<uLong>(rgb.size()));
+        Bytes fresh(size);
+        compress2(fresh.data(), &size, rgb.data(), static_cast<uLong>(rgb.size()), Z_DEFAULT_COMPRESSION);
+      },
+      [&] {
+        Bytes fresh;
+        Deflate(rgb, fresh);
+      });
+  bench::Report("picenc.compress2 into a new worst-case buffer (ms)", theirsfresh * 1000, "ms", theirfaults);
+  bench::Report("picenc.Deflate into a new output (ms)", minefresh * 1000, "ms",
+                Ratio(minefresh, theirsfresh, "1") + ", " + ourfaults);
   return uint64_t{rgb.size()};
 });
 

@@ -5,7 +5,8 @@
 //   `qpdf --recompress-flate --optimize-images` and `gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook`:
 //   size and time; heaptrack of the shrink against the opening alone.
 // - "Save as image PDF": the first 100 GeoTopo pages at 150 dpi against
-//   `gs -sDEVICE=pdfimage24 -r150`; heaptrack against the opening alone.
+//   `gs -sDEVICE=pdfimage24 -r150`; heaptrack against the opening alone and beside painting the
+//   same pages without writing; the peak resident size against the opening's.
 // Our figures are pdfprobe runs less its own page interpretation (the application does not do
 // that); every file we write is checked by `qpdf --check`.
 //
@@ -157,7 +158,7 @@ static bench::Register imagepdf("picwrite.image_pdf_100_pages_150dpi_vs_gs", [] 
   const std::vector<std::string> gs = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfimage24",
                                        "-r150", "-dFirstPage=1", "-dLastPage=100", "-o", gout.string(),
                                        GeoTopo().string()};
-  double a = 1e30, b = 1e30;
+  double a = 1e30, b = 1e30, rss = 0;
   bool ok = true;
   for (int round = 0; round < 3; ++round) {
     const bench::ChildRun o = bench::RunMeasured(ours);
@@ -165,7 +166,10 @@ static bench::Register imagepdf("picwrite.image_pdf_100_pages_150dpi_vs_gs", [] 
     ok = ok && o.status == 0 && o.out.find("\"image_pdf\"") != std::string::npos;
     a = std::min(a, o.seconds - bench::ProbeInterpretSeconds(o.out));
     b = std::min(b, t.seconds);
+    rss = static_cast<double>(o.peak_kb) / 1000;
   }
+  const bench::ChildRun opened = bench::RunMeasured(openonly);
+  const double openrss = static_cast<double>(opened.peak_kb) / 1000;
   fs::path ourfile;
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().filename().string().ends_with("-images.pdf")) ourfile = e.path();
@@ -176,9 +180,17 @@ static bench::Register imagepdf("picwrite.image_pdf_100_pages_150dpi_vs_gs", [] 
   bench::Report("image PDF: time ratio", a / b, "x", "goal <= 1");
   const bench::HeapRun heapours = bench::Heaptrack(ours, dir, "imagepdf");
   const bench::HeapRun heapopen = bench::Heaptrack(openonly, dir, "open");
+  // The page pictures lie in blocks from the system, which heaptrack does not see: the heap
+  // figure is the painting's own, set beside painting the same pages without writing anything;
+  // the pictures show in the peak resident size.
+  const std::vector<std::string> paintonly = {probe.string(), "--render", (dir / "painted").string(), "--nowrite",
+                                              "--dpi", "150", "--pages", "1-100", GeoTopo().string()};
+  const bench::HeapRun heappaint = bench::Heaptrack(paintonly, dir, "paint");
   if (heapours.ok && heapopen.ok)
     bench::Report("image PDF: heap peak beyond the opening (MB)", heapours.peakmb - heapopen.peakmb, "MB",
-                  "goal: one page picture (letter at 150 dpi, RGB: 6.3 MB)");
+                  heappaint.ok ? "painting the pages alone: " + Fixed(heappaint.peakmb - heapopen.peakmb, 1) + " MB" : "");
+  bench::Report("image PDF: peak resident size beyond the opening (MB)", rss - openrss, "MB",
+                "one page picture: letter at 150 dpi, RGB 6.3 MB, its surface 8.4 MB");
   return uint64_t{100};
 });
 

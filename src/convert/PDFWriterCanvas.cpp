@@ -18,6 +18,7 @@
 #include "images/BilevelPictures.h"
 #include "images/DepthPromotion.h"
 #include "images/PicturePacking.h"
+#include "platform/pixtrel3/JpegRows.h"
 
 namespace vellumor {
 
@@ -45,6 +46,24 @@ std::vector<uint8_t> WhitePixel() {
   std::vector<uint8_t> z;
   Deflate(white, z);
   return z;
+}
+
+// Red, green, blue per pixel from the top row down, as a Flate picture holds them.
+bool PackPixelRowsRgb(const TPixelRows& rows, std::vector<uint8_t>& out) {
+  out.clear();
+  const uint64_t size = uint64_t{3} * static_cast<uint64_t>(rows.width) * static_cast<uint64_t>(rows.height);
+  if (size > SIZE_MAX / 2) return false;
+  out.resize(static_cast<size_t>(size));
+  uint8_t* dst = out.data();
+  for (int32_t y = 0; y < rows.height; ++y) {
+    const uint8_t* src = rows.top + int64_t{y} * rows.stride;
+    for (int32_t x = 0; x < rows.width; ++x, src += rows.bytesPerPixel, dst += 3) {
+      dst[0] = src[2];
+      dst[1] = src[1];
+      dst[2] = src[0];
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -166,6 +185,18 @@ void TPDFCanvas::PlaceImage(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, si
   writeln("Q");
 }
 
+void TPDFCanvas::AddImage(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, TImageRec&& image) {
+  try {
+    imageobjs.reserve(imageobjs.size() + 1);
+    pendingimages.push_back(std::move(image));
+    imageobjs.push_back(0);
+  } catch (const std::bad_alloc&) {
+    // The page would name a picture that has no object: draw nothing.
+    return;
+  }
+  PlaceImage(x1, y1, x2w, y2w, imageobjs.size() - 1);
+}
+
 void TPDFCanvas::DrawDIB(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const dib& di, int32_t, int32_t, int32_t xx2w,
                          int32_t yy2w) {
   if (!isincreation() || !di.poi || !di.pmi) return;
@@ -195,14 +226,32 @@ void TPDFCanvas::DrawDIB(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const
         image.data = WhitePixel();
       }
     }
-    imageobjs.reserve(imageobjs.size() + 1);
-    pendingimages.push_back(std::move(image));
-    imageobjs.push_back(0);
   } catch (const std::bad_alloc&) {
-    // The page would name a picture that has no object: draw nothing.
     return;
   }
-  PlaceImage(x1, y1, x2w, y2w, imageobjs.size() - 1);
+  AddImage(x1, y1, x2w, y2w, std::move(image));
+}
+
+void TPDFCanvas::DrawRows(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const TPixelRows& rows) {
+  if (!isincreation() || !rows.top || rows.width <= 0 || rows.height <= 0) return;
+  if (rows.bytesPerPixel != 3 && rows.bytesPerPixel != 4) return;
+  if (x2w == 0 || y2w == 0) return;
+  TImageRec image;
+  image.width = rows.width;
+  image.height = rows.height;
+  image.coding = TImageCoding::Flate;
+  try {
+    std::vector<uint8_t> rgb;
+    if (WriteJpegRows(rows.top, rows.stride, rows.width, rows.height, rows.bytesPerPixel, image.data)) {
+      image.coding = TImageCoding::Jpeg;
+    } else if (!PackPixelRowsRgb(rows, rgb) || !Deflate(rgb, image.data)) {
+      image.width = image.height = 1;
+      image.data = WhitePixel();
+    }
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  AddImage(x1, y1, x2w, y2w, std::move(image));
 }
 
 void TPDFCanvas::DrawDIBOfImageNr(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, int32_t imageNR, int32_t, int32_t,

@@ -18,6 +18,15 @@
 
 namespace vellumor {
 
+// Pixels where they lie: rows from the top, stride bytes apart, each pixel blue, green, red and,
+// at 4 bytes a pixel, a fourth byte never read.
+struct TPixelRows {
+  uint8_t* top = nullptr;
+  int64_t stride = 0;
+  int32_t width = 0, height = 0;
+  int32_t bytesPerPixel = 4;  // 3 or 4
+};
+
 class TPDFCanvas {
  public:
   TPDFCanvas() = default;
@@ -46,6 +55,9 @@ class TPDFCanvas {
   // then only the picture's object number.
   void DrawDIB(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const dib& di, int32_t xx1, int32_t yy1, int32_t xx2w,
                int32_t yy2w);
+  // The same for a true-colour picture whose pixels are not a record (a page surface): coded
+  // as DrawDIB codes a 24-bit picture of these pixels, without a copy of them.
+  void DrawRows(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const TPixelRows& rows);
   // Places picture number imageNR (counted from 0 in drawing order) again; a number that was
   // never drawn draws nothing.
   void DrawDIBOfImageNr(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, int32_t imageNR, int32_t xx1, int32_t yy1,
@@ -85,6 +97,8 @@ class TPDFCanvas {
   void StartPageStream();
   void EndPageStream();
   void PlaceImage(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, size_t k);
+  // Keeps a coded picture for the open page and places it.
+  void AddImage(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, TImageRec&& image);
   int32_t WriteImage(const TImageRec& image);
   std::string XmpText();
   void CloseFile(bool keep);

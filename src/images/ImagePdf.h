@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
-#include "platform/pixtrel3/Pixtrel3.h"
+#include "convert/PDFWriterCanvas.h"
 
 namespace vellumor {
 
-// Complements every colour byte of a 24-bit picture; the bytes that pad a row are left alone.
-void InvertOutputBitmap(dib& di);
+// Complements the blue, green and red bytes of every pixel; a pixel's fourth byte and the bytes
+// that pad a row are left alone.
+void InvertOutputBitmap(const TPixelRows& rows);
 
 // The pages a range asks for, cut to 1 .. count; first > last when none is left.
 struct TImagePdfRange {

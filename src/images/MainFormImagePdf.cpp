@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QImage>
 #include <QRadioButton>
 #include <QUrl>
 
@@ -20,15 +21,20 @@
 #include "platform/widgets/RxSpinEdit.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/GdiFonts.h"
+#include "render/BitmapPart.h"
+#include "render/SurfaceCapture.h"
 
 namespace vellumor {
 
-void InvertOutputBitmap(dib& di) {
-  if (!di.poi || DibBitCount(di) != 24) return;
-  const int64_t row = int64_t{DibWidth(di)} * 3;
-  for (int32_t y = 0; y < DibHeight(di); ++y) {
-    uint8_t* p = DibRow(di, y);
-    for (int64_t x = 0; x < row; ++x) p[x] = static_cast<uint8_t>(~p[x]);
+void InvertOutputBitmap(const TPixelRows& rows) {
+  if (!rows.top || rows.bytesPerPixel < 3) return;
+  for (int32_t y = 0; y < rows.height; ++y) {
+    uint8_t* p = rows.top + int64_t{y} * rows.stride;
+    for (int32_t x = 0; x < rows.width; ++x, p += rows.bytesPerPixel) {
+      p[0] = static_cast<uint8_t>(~p[0]);
+      p[1] = static_cast<uint8_t>(~p[1]);
+      p[2] = static_cast<uint8_t>(~p[2]);
+    }
   }
 }
 
@@ -72,17 +78,26 @@ std::u16string TMainForm::WritePagesAsPictures(const std::filesystem::path& fn, 
     SetProStatus(static_cast<int32_t>(int64_t{i} * 100 / count));
     bool again = true;
     FreeDib(theconvertdib);
-    for (int pass = 0; again && pass < 8; ++pass) PaintPage(nowhere, i, zoom, false, 1, 0, 0, again, nullptr, false, true);
-    if (!theconvertdib.poi || surfacetoolarge || DibBitCount(theconvertdib) != 24) {
+    // The page is coded from the surface it was painted on, with no 24-bit copy made. The capture
+    // spans the painting alone: a command run from the events of the progress display keeps
+    // its copy.
+    TBitmapPart* surface = nullptr;
+    {
+      TSurfaceCapture capture;
+      for (int pass = 0; again && pass < 8; ++pass)
+        PaintPage(nowhere, i, zoom, false, 1, 0, 0, again, nullptr, false, true);
+      surface = capture.surface;
+    }
+    QImage* pixels = surface ? &surface->image : nullptr;
+    if (!pixels || pixels->isNull() || surfacetoolarge || pixels->format() != QImage::Format_RGB32) {
       failure = u"Page " + NumberText(i) + u" could not be painted at this resolution: no file was written.";
       break;
     }
-    if (invert) InvertOutputBitmap(theconvertdib);
+    const TPixelRows rows{pixels->bits(), pixels->bytesPerLine(), pixels->width(), pixels->height(), 4};
+    if (invert) InvertOutputBitmap(rows);
     const TPageBox& b = pages[static_cast<uint32_t>(i - 1)].pagebox;
-    canvas.DrawDIB(0, 0, std::max(static_cast<int32_t>(std::abs(b.x2 - b.x1)), 1),
-                   std::max(static_cast<int32_t>(std::abs(b.y2 - b.y1)), 1), theconvertdib, 0, 0,
-                   DibWidth(theconvertdib), DibHeight(theconvertdib));
-    FreeDib(theconvertdib);
+    canvas.DrawRows(0, 0, std::max(static_cast<int32_t>(std::abs(b.x2 - b.x1)), 1),
+                    std::max(static_cast<int32_t>(std::abs(b.y2 - b.y1)), 1), rows);
     // Only the page in hand stays interpreted.
     deinterpretall();
   }

@@ -79,18 +79,50 @@ bool EncodePictureFile(const dib& di, bool jpeg2000, std::vector<uint8_t>& out, 
 
 bool Deflate(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
   out.clear();
-  if (data.size() > std::numeric_limits<uLong>::max() / 2) return false;
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  // The output grows as zlib fills it: a worst-case buffer of the input's size cost a page fault
+  // per 4 KB it zero-filled, most of them for bytes never written. zlib gives the same stream
+  // whatever room each call has, so the bytes are compress2's.
+  z_stream z{};
+  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+  const size_t bound = compressBound(static_cast<uLong>(std::min<size_t>(data.size(), std::numeric_limits<uLong>::max())));
+  // Small inputs in one step; larger ones start at an eighth, then grow to what the share of the
+  // input read so far promises, with an eighth more for what zlib holds back.
+  constexpr size_t kStep = size_t{64} << 10;
+  const size_t room = bound <= kStep ? bound : std::max(kStep, data.size() / 8);
+  const uint8_t* next = data.data();
+  size_t left = data.size();
+  size_t used = 0;
+  int rc = Z_OK;
   try {
-    out.resize(size);
+    while (rc == Z_OK) {
+      if (used == out.size()) {
+        const double read = static_cast<double>(z.total_in);
+        const double promise = read > 0 ? 1.125 * static_cast<double>(used) * static_cast<double>(data.size()) / read : 0;
+        const size_t grown = static_cast<size_t>(std::min(promise, static_cast<double>(bound))) + kStep;
+        const size_t size = out.empty() ? room : std::max(grown, used + kStep);
+        out.reserve(size);  // this much alone: resize would double the capacity
+        out.resize(size);
+      }
+      const size_t chunk = std::min<size_t>(left, std::numeric_limits<uInt>::max());
+      const size_t space = std::min<size_t>(out.size() - used, std::numeric_limits<uInt>::max());
+      z.next_in = const_cast<Bytef*>(next);
+      z.avail_in = static_cast<uInt>(chunk);
+      z.next_out = out.data() + used;
+      z.avail_out = static_cast<uInt>(space);
+      rc = deflate(&z, left == chunk ? Z_FINISH : Z_NO_FLUSH);
+      next += chunk - z.avail_in;
+      left -= chunk - z.avail_in;
+      used += space - z.avail_out;
+    }
   } catch (const std::bad_alloc&) {
+    rc = Z_MEM_ERROR;
+  }
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) {
+    std::vector<uint8_t>().swap(out);
     return false;
   }
-  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
-    out.clear();
-    return false;
-  }
-  out.resize(size);
+  out.resize(used);
   return true;
 }
 

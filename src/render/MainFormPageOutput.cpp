@@ -13,6 +13,7 @@
 
 #include "app/MainForm.h"
 #include "render/PaintBox.h"
+#include "render/SurfaceCapture.h"
 
 namespace vellumor {
 
@@ -54,6 +55,11 @@ gdi::TCanvas& TMainForm::PaintBoxCanvas() {
 }
 
 void TMainForm::Bitmap2DIB(TBitmapPart& b) {
+  if (TSurfaceCapture* capture = TSurfaceCapture::Open()) {
+    FreeDib(theconvertdib);
+    capture->surface = &b;
+    return;
+  }
   const int32_t w = b.PhysicalWidth(), h = b.PhysicalHeight();
   // The last picture's block is written again when nobody else holds it and it has the size:
   // a fresh block per page costs more in page faults than the conversion itself.

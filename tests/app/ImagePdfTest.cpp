@@ -197,16 +197,53 @@ TEST(ImagePdfQpdf, NothingWrittenWithoutPagesOrOnEscape) {
   }
 }
 
-// Every colour byte is complemented; the bytes padding a row to its stride are not.
-TEST(ImagePdf, InvertLeavesRowPadding) {
-  dib d;
-  newdib(d, 3, 2, 24);
-  ASSERT_NE(d.poi, nullptr);
-  for (int32_t y = 0; y < 2; ++y)
-    for (int32_t x = 0; x < 12; ++x) DibRow(d, y)[x] = static_cast<uint8_t>(x * 20 + y);
-  InvertOutputBitmap(d);
-  for (int32_t y = 0; y < 2; ++y)
-    for (int32_t x = 0; x < 12; ++x)
-      EXPECT_EQ(DibRow(d, y)[x], static_cast<uint8_t>(x < 9 ? 255 - (x * 20 + y) : x * 20 + y));
-  FreeDib(d);
+// Each page is coded from the surface it was painted on: its JPEG is the one the 24-bit copy of
+// that page (the picture destination without a capture) gives, inverted or not, in an upright
+// view and in a turned one (painted through the turned copy of the surface).
+TEST(ImagePdfQpdf, PagesAreCodedAsTheirTwentyFourBitCopy) {
+  const struct {
+    int32_t rotation;
+    bool invert;
+  } cases[] = {{0, false}, {0, true}, {1, false}, {3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("view turned " + std::to_string(c.rotation) + (c.invert ? ", inverted" : ""));
+    ImagePdf t;
+    ASSERT_TRUE(t.Open());
+    t.form.viewrotation = c.rotation;
+    SetJPEGQual(85);
+    const fs::path out = t.dir / "out.pdf";
+    ASSERT_TRUE(t.form.WritePagesAsPictures(out, 100, 1, 3, c.invert, false).empty());
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 0);
+    const std::string file = ReadText(out);
+    gdi::TCanvas nowhere;
+    for (int32_t page = 1; page <= 3; ++page) {
+      SCOPED_TRACE(page);
+      bool again = true;
+      for (int pass = 0; again && pass < 8; ++pass)
+        t.form.PaintPage(nowhere, page, static_cast<float>(100 * 100.0 / 96), false, 1, 0, 0, again, nullptr, false, true);
+      dib& copy = t.form.theconvertdib;
+      ASSERT_EQ(DibBitCount(copy), 24);
+      const TPixelRows rows{DibRow(copy, DibHeight(copy) - 1), -DibRowBytes(copy), DibWidth(copy), DibHeight(copy), 3};
+      if (c.invert) InvertOutputBitmap(rows);
+      std::vector<uint8_t> jpeg;
+      ASSERT_EQ(SaveDib(copy, jpeg, kDibSaveJif), 1);
+      EXPECT_NE(file.find(std::string(jpeg.begin(), jpeg.end())), std::string::npos);
+    }
+  }
+}
+
+// The colour bytes of every pixel are complemented; a pixel's fourth byte and the bytes padding a
+// row to its stride are not.
+TEST(ImagePdf, InvertLeavesFourthBytesAndRowPadding) {
+  for (const int32_t bytes : {3, 4}) {
+    SCOPED_TRACE(bytes);
+    std::vector<uint8_t> pixels(2 * 16);  // 3 pixels a row, rows 16 bytes apart
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+    InvertOutputBitmap(TPixelRows{pixels.data(), 16, 3, 2, bytes});
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const size_t x = i % 16;
+      const bool colour = x < size_t(3 * bytes) && x % static_cast<size_t>(bytes) < 3;
+      EXPECT_EQ(pixels[i], static_cast<uint8_t>(colour ? 255 - i * 7 : i * 7)) << i;
+    }
+  }
 }

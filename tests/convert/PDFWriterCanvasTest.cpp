@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -247,6 +248,44 @@ TEST(PDFWriterCanvas, PicturesJpegCannotHoldAreFlate) {
   ASSERT_EQ(DibWidth(back), 70000);
   for (int32_t x = 0; x < 70000; x += 1000)
     for (int32_t y = 0; y < 2; ++y) ASSERT_EQ(getpixel(back, x, y), getpixel(wide, x, y)) << x << ", " << y;
+}
+
+// Pixels drawn where they lie (a page surface, four bytes a pixel) make the file a 24-bit record
+// of the same pixels makes: JPEG, Flate where JPEG cannot hold the width, with PDF/A too.
+TEST(PDFWriterCanvas, RowsMakeTheFileTheirRecordMakes) {
+  testsupport::TempDir dir;
+  const struct {
+    int32_t w, h;
+    bool pdfa;
+  } cases[] = {{37, 23, false}, {37, 23, true}, {70000, 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + (c.pdfa ? " PDF/A" : ""));
+    dib d;
+    newdib(d, c.w, c.h, 24);
+    std::vector<uint8_t> rows(size_t{4} * static_cast<size_t>(c.w) * static_cast<size_t>(c.h));
+    for (int32_t y = 0; y < c.h; ++y)
+      for (int32_t x = 0; x < c.w; ++x) {
+        uint8_t* p = rows.data() + (size_t{4} * (static_cast<size_t>(y) * static_cast<size_t>(c.w) + static_cast<size_t>(x)));
+        p[0] = static_cast<uint8_t>(x * 7 + y), p[1] = static_cast<uint8_t>(x ^ y), p[2] = static_cast<uint8_t>(y * 31);
+        p[3] = static_cast<uint8_t>(x);  // never read
+        std::copy_n(p, 3, DibRow(d, c.h - 1 - y) + 3 * int64_t{x});
+      }
+    std::string files[2];
+    for (int k = 0; k < 2; ++k) {
+      SeedRandom(11);
+      TPDFCanvas canvas;
+      canvas.ispdfa = c.pdfa;
+      const auto file = dir / ("rows" + std::to_string(k) + ".pdf");
+      ASSERT_TRUE(canvas.BeginDoc(file));
+      if (k == 0) canvas.DrawDIB(5, 5, 100, 60, d, 0, 0, c.w, c.h);
+      else canvas.DrawRows(5, 5, 100, 60, TPixelRows{rows.data(), int64_t{4} * c.w, c.w, c.h, 4});
+      ASSERT_TRUE(canvas.EndDoc());
+      files[k] = ReadFile(file);
+      ExpectQpdfClean(file);
+    }
+    EXPECT_NE(files[0].find(c.w > 65500 ? "/FlateDecode >>" : "/DCTDecode >>"), std::string::npos);
+    EXPECT_TRUE(files[0] == files[1]);
+  }
 }
 
 TEST(PDFWriterCanvas, FailedAndAbandonedDocumentsLeaveNoFile) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <random>
 #include <string>
 
 #include "core/Filters.h"
@@ -49,6 +52,42 @@ TEST(PicturePacking, DeflateRoundTrips) {
     EXPECT_EQ(z[0], 0x78) << "a zlib header";
     FlateDecode(z);
     EXPECT_EQ(z, input);
+  }
+}
+
+TEST(PicturePacking, DeflateGivesZlibsBytesWhateverItsOutputGrowsBy) {
+  // The output grows while zlib fills it; the stream must stay byte for byte compress2's, also
+  // where it outgrows its first room several times (random bytes) or ends far inside it.
+  std::mt19937 random(37);
+  const auto noise = [&](size_t n) {
+    std::vector<uint8_t> v(n);
+    for (uint8_t& b : v) b = static_cast<uint8_t>(random());
+    return v;
+  };
+  std::vector<uint8_t> text;
+  while (text.size() < (size_t{6} << 20)) text.insert(text.end(), {'B', 'T', ' ', '1', '2', ' ', 'T', 'f', '\n'});
+  const struct {
+    const char* name;
+    std::vector<uint8_t> input;
+  } cases[] = {
+      {"empty", {}},
+      {"one byte", {0x41}},
+      {"incompressible, at the one-step limit", noise(size_t{64} << 10)},
+      {"incompressible, past it", noise((size_t{64} << 10) + 1)},
+      {"incompressible, large", noise(size_t{3} << 20)},
+      {"compressible, large", text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uLongf size = compressBound(static_cast<uLong>(c.input.size()));
+    std::vector<uint8_t> zlib(size);
+    ASSERT_EQ(compress2(zlib.data(), &size, c.input.data(), static_cast<uLong>(c.input.size()), Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    zlib.resize(size);
+    std::vector<uint8_t> ours = {1, 2, 3};
+    ASSERT_TRUE(Deflate(c.input, ours));
+    EXPECT_EQ(ours.size(), zlib.size());
+    EXPECT_TRUE(ours == zlib);
   }
 }
 

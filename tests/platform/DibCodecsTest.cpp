@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pixtrel3/JpegRows.h"
 #include "platform/pixtrel3/Pixtrel3.h"
 #include "support/TestSupport.h"
 
@@ -197,6 +198,38 @@ TEST(DibCodecs, LossyWritersFollowTheirQualitySettings) {
   ASSERT_EQ(SaveDib(d, rate500, kDibSaveJpeg2000), 1);
   EXPECT_LT(rate500.size(), lossless.size());
   EXPECT_LE(rate500.size(), 64u * 48 * 3 / 20 + 200) << "about 5 % plus the boxes";
+}
+
+// A page surface coded where it lies gives the bytes of the 24-bit record of its pixels, from
+// three or four bytes a pixel, with rows padded past their pixels, and at any quality.
+TEST(DibCodecs, JpegOfRowsGivesTheRecordsBytes) {
+  SettingsGuard guard;
+  const struct {
+    int32_t w, h, bytes, quality;
+    int64_t padding;
+  } cases[] = {{1, 1, 4, 85, 0}, {13, 7, 4, 85, 12}, {301, 203, 4, 85, 0}, {301, 203, 3, 30, 5}, {64, 48, 4, 100, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " at " + std::to_string(c.bytes));
+    dib d;
+    newdib(d, c.w, c.h, 24);
+    PaintTestPicture(d, static_cast<uint32_t>(c.w));
+    const int64_t stride = int64_t{c.w} * c.bytes + c.padding;
+    Bytes rows(static_cast<size_t>(stride * c.h), 0xA5);  // fourth bytes and padding hold noise
+    for (int32_t y = 0; y < c.h; ++y)
+      for (int32_t x = 0; x < c.w; ++x)
+        std::copy_n(DibRow(d, c.h - 1 - y) + 3 * x, 3, rows.data() + y * stride + int64_t{x} * c.bytes);
+    SetJPEGQual(c.quality);
+    Bytes record, fromrows = {1};
+    ASSERT_EQ(SaveDib(d, record, kDibSaveJif), 1);
+    ASSERT_TRUE(WriteJpegRows(rows.data(), stride, c.w, c.h, c.bytes, fromrows));
+    EXPECT_TRUE(fromrows == record);
+  }
+  Bytes out = {1};
+  uint8_t pixel[4] = {};
+  EXPECT_FALSE(WriteJpegRows(pixel, 2, 1, 1, 2, out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(WriteJpegRows(nullptr, 4, 1, 1, 4, out));
+  EXPECT_FALSE(WriteJpegRows(pixel, 4, 0, 1, 4, out));
 }
 
 // A CMYK JPEG written with libjpeg itself: 16 x 16 blocks of flat colour survive quality 100.

@@ -13,10 +13,12 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "core/Limits.h"
 #include "platform/pixtrel3/DibCodecs.h"
+#include "platform/pixtrel3/JpegRows.h"
 
 namespace vellumor::pixtrel3 {
 
@@ -115,8 +117,9 @@ struct MemoryDest {
   unsigned long size = 0;
 };
 
-bool Encode(const dib& d, const uint8_t* rgbRows, int64_t rgbStride, bool grey, std::vector<uint8_t>& out,
-            MemoryDest& dest) {
+// Rows from the top at `top`, `stride` bytes apart (negative for a bottom-up record).
+bool Encode(const uint8_t* top, int64_t stride, int32_t width, int32_t height, J_COLOR_SPACE space, int components,
+            std::vector<uint8_t>& out, MemoryDest& dest) {
   jpeg_compress_struct info;
   ErrorJump err;
   info.err = jpeg_std_error(&err.mgr);
@@ -128,16 +131,10 @@ bool Encode(const dib& d, const uint8_t* rgbRows, int64_t rgbStride, bool grey, 
   }
   jpeg_create_compress(&info);
   jpeg_mem_dest(&info, &dest.buffer, &dest.size);
-  const int32_t width = DibWidth(d), height = DibHeight(d), bits = DibBitCount(d);
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
-  if (grey) {
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-  } else {
-    info.input_components = rgbRows || bits == 24 ? 3 : 4;
-    info.in_color_space = rgbRows || bits == 24 ? JCS_EXT_BGR : JCS_EXT_BGRX;
-  }
+  info.input_components = components;
+  info.in_color_space = space;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, Settings().jpegQuality, TRUE);
   jpeg_start_compress(&info, TRUE);
@@ -145,16 +142,23 @@ bool Encode(const dib& d, const uint8_t* rgbRows, int64_t rgbStride, bool grey, 
   while (info.next_scanline < info.image_height) {
     JSAMPROW rows[16];
     JDIMENSION n = 0;
-    for (; n < 16 && info.next_scanline + n < info.image_height; ++n) {
-      const auto y = static_cast<int32_t>(info.next_scanline + n);
-      rows[n] = rgbRows ? const_cast<uint8_t*>(rgbRows) + y * rgbStride : DibRow(d, height - 1 - y);
-    }
+    for (; n < 16 && info.next_scanline + n < info.image_height; ++n)
+      rows[n] = const_cast<uint8_t*>(top) + static_cast<int64_t>(info.next_scanline + n) * stride;
     jpeg_write_scanlines(&info, rows, n);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
   out.assign(dest.buffer, dest.buffer + dest.size);
   return true;
+}
+
+bool EncodeRows(const uint8_t* top, int64_t stride, int32_t width, int32_t height, J_COLOR_SPACE space,
+                int components, std::vector<uint8_t>& out) {
+  if (!top || width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) return false;
+  MemoryDest dest;
+  const bool ok = Encode(top, stride, width, height, space, components, out, dest);
+  std::free(dest.buffer);
+  return ok;
 }
 
 }  // namespace
@@ -184,28 +188,42 @@ void ReadJpeg(std::span<const uint8_t> data, dib& out) {
 bool WriteJpeg(const dib& d, std::vector<uint8_t>& out) {
   const int32_t width = DibWidth(d), height = DibHeight(d), bits = DibBitCount(d);
   if (!d.poi || width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) return false;
-  // 24- and 32-bit rows go to the library as they are; other depths through a top-down copy.
-  std::vector<uint8_t> converted;
-  int64_t stride = 0;
+  if (bits == 24 || bits == 32)  // the rows as they are, bottom-up
+    return EncodeRows(DibRow(d, height - 1), -d.bytew, width, height, bits == 24 ? JCS_EXT_BGR : JCS_EXT_BGRX,
+                      bits / 8, out);
+  // Other depths through a top-down copy.
   const bool grey = bits <= 8 && PaletteIsGrey(d);
-  if (bits != 24 && bits != 32) {
-    stride = grey ? width : int64_t{3} * width;
-    converted.resize(static_cast<size_t>(stride * height));
-    for (int32_t y = 0; y < height; ++y) {
-      const uint8_t* src = DibRow(d, height - 1 - y);
-      uint8_t* dst = converted.data() + y * stride;
-      for (int32_t x = 0; x < width; ++x) {
-        uint8_t r, g, b;
-        PixelRgb(d, src, x, r, g, b);
-        if (grey) dst[x] = r;
-        else dst[3 * x] = b, dst[3 * x + 1] = g, dst[3 * x + 2] = r;
-      }
+  const int64_t stride = grey ? width : int64_t{3} * width;
+  std::vector<uint8_t> converted(static_cast<size_t>(stride * height));
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* src = DibRow(d, height - 1 - y);
+    uint8_t* dst = converted.data() + y * stride;
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t r, g, b;
+      PixelRgb(d, src, x, r, g, b);
+      if (grey) dst[x] = r;
+      else dst[3 * x] = b, dst[3 * x + 1] = g, dst[3 * x + 2] = r;
     }
   }
-  MemoryDest dest;
-  const bool ok = Encode(d, converted.empty() ? nullptr : converted.data(), stride, grey, out, dest);
-  std::free(dest.buffer);
-  return ok;
+  return EncodeRows(converted.data(), stride, width, height, grey ? JCS_GRAYSCALE : JCS_EXT_BGR, grey ? 1 : 3, out);
 }
 
 }  // namespace vellumor::pixtrel3
+
+namespace vellumor {
+
+bool WriteJpegRows(const uint8_t* top, int64_t stride, int32_t width, int32_t height, int32_t bytesPerPixel,
+                   std::vector<uint8_t>& out) {
+  out.clear();
+  if (bytesPerPixel != 3 && bytesPerPixel != 4) return false;
+  try {
+    if (pixtrel3::EncodeRows(top, stride, width, height, bytesPerPixel == 3 ? JCS_EXT_BGR : JCS_EXT_BGRX,
+                             bytesPerPixel, out))
+      return true;
+  } catch (const std::bad_alloc&) {
+  }
+  out.clear();
+  return false;
+}
+
+}  // namespace vellumor
