@@ -16,6 +16,7 @@
 #include "core/Helpers.h"
 #include "core/Limits.h"
 #include "core/PdfFile.h"
+#include "images/BilevelInflate.h"
 #include "images/CcittFaxDecoder.h"
 #include "images/ImageSamples.h"
 #include "images/Jbig2Picture.h"
@@ -249,6 +250,17 @@ class TPictureDecoder {
   void DecodeFlatePicture() {
     try {
       const int64_t cap = SampleCap();
+      if (b_.predictor <= 0 && b_.bpp == 1 && b_.FarbMODE == 1 && !b_.labcolor &&
+          WorthInflatingBilevelDirectly(b_.width, b_.height)) {
+        // The conversion of one-bit grey samples only copies rows: inflate into them.
+        dib rows;
+        if (InflateBilevelRows(sbuf_.data(), sbuf_.size(), b_.width, b_.height, rows)) {
+          b_.di = std::move(rows);
+          Bytes().swap(sbuf_);
+          ++done_;
+          return;
+        }
+      }
       if (b_.predictor <= 0) {
         // Samples without a predictor are read where they are: a large mask is inflated into
         // bytes that were not zero-filled first, and only the bytes inflated are read.

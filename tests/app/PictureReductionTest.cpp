@@ -2,6 +2,9 @@
 // samples weighed by their count, rows top-down, boxes that do not start on a byte boundary.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "render/PictureReduction.h"
 
 using namespace vellumor;
@@ -77,4 +80,36 @@ TEST(PictureReduction, PaletteColoursAndLimits) {
   EXPECT_EQ(ReduceBilevel(d, 40, 40).size(), QSize(16, 16));
   FreeDib(d);
   FreeDib(grey);
+}
+
+// Boxes many bytes wide, starting and ending anywhere in a byte, over noise: every pixel is the
+// exact rounded share of set samples a plain count of its box gives.
+TEST(PictureReduction, WideBoxesCountEverySample) {
+  struct Case {
+    int32_t w, h, tw, th;
+  };
+  const Case cases[] = {{1000, 40, 7, 3}, {1003, 17, 3, 2}, {517, 9, 5, 9}, {130, 6, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " into " + std::to_string(c.tw));
+    uint32_t v = 99;
+    std::vector<uint8_t> on(static_cast<size_t>(c.w) * c.h);
+    for (uint8_t& o : on) {
+      v = v * 1664525u + 1013904223u;
+      o = (v >> 28) < 5;
+    }
+    dib d = Bilevel(c.w, c.h, [&](int32_t x, int32_t y) { return on[static_cast<size_t>(y) * c.w + x] != 0; });
+    ASSERT_NE(d.poi, nullptr);
+    const QImage r = ReduceBilevel(d, c.tw, c.th);
+    ASSERT_EQ(r.size(), QSize(c.tw, c.th));
+    for (int32_t ty = 0; ty < c.th; ++ty)
+      for (int32_t tx = 0; tx < c.tw; ++tx) {
+        const int32_t x0 = tx * c.w / c.tw, x1 = (tx + 1) * c.w / c.tw, y0 = ty * c.h / c.th, y1 = (ty + 1) * c.h / c.th;
+        uint64_t k = 0;
+        for (int32_t y = y0; y < y1; ++y)
+          for (int32_t x = x0; x < x1; ++x) k += on[static_cast<size_t>(y) * c.w + x];
+        const uint64_t n = static_cast<uint64_t>(x1 - x0) * static_cast<uint64_t>(y1 - y0);
+        EXPECT_EQ(Grey(r, tx, ty), static_cast<int>((k * 255 + n / 2) / n)) << tx << "," << ty;
+      }
+    FreeDib(d);
+  }
 }

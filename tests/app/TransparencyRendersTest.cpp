@@ -548,3 +548,48 @@ TEST(TransparencyRenders, MeshShadings) {
   ASSERT_TRUE(r.Open(mesh("/ShadingType 6 /BitsPerFlag 8", cut)));
   EXPECT_EQ(At(r.Ours(), 50, 50), 0xFFFFFFu);
 }
+
+TEST(TransparencyRenders, LargeOneBitMasksAndScansReducedToTheDevice) {
+  // 400 x 400 one-bit samples in four blocks, set and clear in a checker (top left clear), drawn
+  // far smaller than their samples: as the soft mask of a picture whose top row is yellow and
+  // bottom row magenta, three times at two sizes (the last partly off the page), and as a scan
+  // partly off the page. Probed inside the blocks, where the reduced samples are uniform (their
+  // edges keep the painter's extra pixel, which the references do not have).
+  std::string bits;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 50; ++x) bits.push_back(((x * 2 / 50) + y / 200) % 2 ? '\xFF' : '\x00');
+  const std::string onebit = "/Type /XObject /Subtype /Image /Width 400 /Height 400 /BitsPerComponent 1 "
+                             "/ColorSpace /DeviceGray /Filter /FlateDecode";
+  Renderer r;
+  ASSERT_TRUE(r.Open(Page("/XObject << /Im 5 0 R /Sc 6 0 R >>",
+                          std::string(kBackdrop) +
+                              "q 60 0 0 60 5 35 cm /Im Do Q q 30 0 0 30 66 4 cm /Im Do Q q 60 0 0 60 70 70 cm /Im Do Q "
+                              "q 80 0 0 30 -40 2 cm /Sc Do Q",
+                          {minipdf::Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 "
+                                           "/ColorSpace /DeviceRGB /SMask 6 0 R /Filter /ASCIIHexDecode",
+                                           "FFFF00 FFFF00 FF00FF FF00FF>"),
+                           minipdf::Stream(onebit, minipdf::Deflate(bits))})));
+  struct Probe {
+    const char* what;
+    int x, y;  // page units from the bottom left
+    QRgb expected;
+  };
+  const Probe probes[] = {
+      {"large: top right shows", 55, 80, 0xFFFF00},     {"large: bottom left shows", 20, 50, 0xFF00FF},
+      {"large: top left is clear", 20, 80, 0xFF0000},   {"large: bottom right is clear", 55, 50, 0x0000FF},
+      {"small: top right shows", 88, 26, 0xFFFF00},     {"small: bottom left shows", 73, 11, 0xFF00FF},
+      {"small: top left is clear", 73, 26, 0x0000FF},   {"small: bottom right is clear", 88, 11, 0x808080},
+      {"off the page: bottom left shows", 85, 85, 0xFF00FF}, {"off the page: near the edge", 97, 97, 0xFF00FF},
+      {"scan: top right white", 20, 25, 0xFFFFFF},      {"scan: bottom right black", 20, 9, 0x000000},
+  };
+  const QImage ours = r.Ours(), poppler = r.Poppler();
+  auto near = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= 10 && std::abs(qGreen(a) - qGreen(b)) <= 10 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 10;
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.what);
+    EXPECT_TRUE(near(At(poppler, p.x, p.y), p.expected)) << std::hex << At(poppler, p.x, p.y);
+    EXPECT_TRUE(near(At(ours, p.x, p.y), p.expected)) << std::hex << At(ours, p.x, p.y);
+  }
+}
