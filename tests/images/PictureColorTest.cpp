@@ -9,10 +9,13 @@
 #include "core/PdfFile.h"
 #include "images/PictureColor.h"
 #include "images/PictureDecoding.h"
+#include "support/PicturePdfs.h"
 
 using namespace vellumor;
 
 namespace {
+
+using testsupport::PaletteColour;
 
 // A file of one colour-space value at its start; the record points at it.
 struct TSpaceFile {
@@ -30,11 +33,6 @@ struct TSpaceFile {
     LoadPictureColorSpace(f, b, tint, TPictureContext{});
   }
 };
-
-uint32_t PaletteColour(const dib& d, int i) {
-  const RGBQUAD& q = d.pmi->bmiColors[i];
-  return q.rgbRed | q.rgbGreen << 8 | q.rgbBlue << 16;
-}
 
 TEST(PictureColor, TintOutputsBecomeScreenColours) {
   struct Case {

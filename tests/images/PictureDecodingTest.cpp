@@ -23,6 +23,8 @@ using namespace vellumor;
 
 namespace {
 
+using testsupport::PaletteColour;
+
 using testsupport::Colour;
 using testsupport::Image;
 using testsupport::PicturesFile;
@@ -31,11 +33,6 @@ using testsupport::Rgb;
 std::string Hex(const std::string& data) { return testsupport::ToHex(data) + ">"; }
 
 class PictureDecoding : public testsupport::PictureDocumentTest<TDocument> {};
-
-uint32_t PaletteColour(const dib& d, int i) {
-  const RGBQUAD& q = d.pmi->bmiColors[i];
-  return q.rgbRed | q.rgbGreen << 8 | q.rgbBlue << 16;
-}
 
 std::string RunLength(const std::string& data) {
   std::string out;

@@ -34,6 +34,12 @@ inline std::string PicturesFile(const std::vector<std::string>& pictures, const 
   return d.Build();
 }
 
+// Palette entry i of a decoded picture, read as the pixels are.
+inline uint32_t PaletteColour(const vellumor::dib& d, int i) {
+  const vellumor::RGBQUAD& q = d.pmi->bmiColors[i];
+  return q.rgbRed | q.rgbGreen << 8 | q.rgbBlue << 16;
+}
+
 inline std::string Image(const std::string& dict, const std::string& data) {
   return minipdf::Stream("/Type /XObject /Subtype /Image " + dict, data);
 }
