@@ -262,11 +262,20 @@ void fieldappearance::BevelColours(const TComment& c, float upper[3], float lowe
   }
 }
 
+namespace {
+
+// Under a bevel the background fills the whole box, as other readers draw it.
+std::string BevelBoxBackground(const TComment& c, const float bbox[4]) {
+  if (!c.bgcolorsetted) return {};
+  return " " + fieldappearance::Rgb(c.bgcolor) + " rg " + fieldappearance::Num(bbox[0]) + " " +
+         fieldappearance::Num(bbox[1]) + " " + fieldappearance::Num(bbox[2] - bbox[0]) + " " +
+         fieldappearance::Num(bbox[3] - bbox[1]) + " re f";
+}
+
+}  // namespace
+
 std::string fieldappearance::BevelledBorderAndBackground(const TComment& c, const float bbox[4]) {
-  std::string t;
-  if (c.bgcolorsetted)
-    t += " " + Rgb(c.bgcolor) + " rg " + Num(bbox[0]) + " " + Num(bbox[1]) + " " + Num(bbox[2] - bbox[0]) + " " +
-         Num(bbox[3] - bbox[1]) + " re f";
+  std::string t = BevelBoxBackground(c, bbox);
   const TBevelBands bands = BevelBands(bbox[0], bbox[1], bbox[2], bbox[3], c.lw);
   float colours[2][3];
   BevelColours(c, colours[0], colours[1]);
@@ -288,10 +297,7 @@ fieldappearance::TRadioRings fieldappearance::RadioRings(float left, float botto
 }
 
 std::string fieldappearance::RadioRingsAndBackground(const TComment& c, const float bbox[4]) {
-  std::string t;
-  if (c.bgcolorsetted)
-    t += " " + Rgb(c.bgcolor) + " rg " + Num(bbox[0]) + " " + Num(bbox[1]) + " " + Num(bbox[2] - bbox[0]) + " " +
-         Num(bbox[3] - bbox[1]) + " re f";
+  std::string t = BevelBoxBackground(c, bbox);
   const TRadioRings g = RadioRings(bbox[0], bbox[1], bbox[2], bbox[3], c.lw);
   auto point = [&](float dx, float dy) { return " " + Num(g.cx + dx) + " " + Num(g.cy + dy); };
   // Two Bezier quarters from the diagonal at 45 degrees over the top to 225 degrees; turned by
