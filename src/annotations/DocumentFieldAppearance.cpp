@@ -262,11 +262,20 @@ void fieldappearance::BevelColours(const TComment& c, float upper[3], float lowe
   }
 }
 
+namespace {
+
+// Under a bevel the background fills the whole box, as other readers draw it.
+std::string BevelBoxBackground(const TComment& c, const float bbox[4]) {
+  if (!c.bgcolorsetted) return {};
+  return " " + fieldappearance::Rgb(c.bgcolor) + " rg " + fieldappearance::Num(bbox[0]) + " " +
+         fieldappearance::Num(bbox[1]) + " " + fieldappearance::Num(bbox[2] - bbox[0]) + " " +
+         fieldappearance::Num(bbox[3] - bbox[1]) + " re f";
+}
+
+}  // namespace
+
 std::string fieldappearance::BevelledBorderAndBackground(const TComment& c, const float bbox[4]) {
-  std::string t;
-  if (c.bgcolorsetted)
-    t += " " + Rgb(c.bgcolor) + " rg " + Num(bbox[0]) + " " + Num(bbox[1]) + " " + Num(bbox[2] - bbox[0]) + " " +
-         Num(bbox[3] - bbox[1]) + " re f";
+  std::string t = BevelBoxBackground(c, bbox);
   const TBevelBands bands = BevelBands(bbox[0], bbox[1], bbox[2], bbox[3], c.lw);
   float colours[2][3];
   BevelColours(c, colours[0], colours[1]);
@@ -276,6 +285,40 @@ std::string fieldappearance::BevelledBorderAndBackground(const TComment& c, cons
     for (int k = 0; k < 6; ++k)
       t += " " + Num(polygons[b][2 * k]) + " " + Num(polygons[b][2 * k + 1]) + (k == 0 ? " m" : " l");
     t += " f";
+  }
+  return t + " ";
+}
+
+fieldappearance::TRadioRings fieldappearance::RadioRings(float left, float bottom, float right, float top, float lw) {
+  const float r = std::min(std::fabs(right - left), std::fabs(top - bottom)) / 2;
+  // Rings wider than the circle would cross its centre.
+  lw = std::clamp(lw, 0.0f, r);
+  return {(left + right) / 2, (bottom + top) / 2, r - lw / 4, r - 3 * lw / 4, lw / 2};
+}
+
+std::string fieldappearance::RadioRingsAndBackground(const TComment& c, const float bbox[4]) {
+  std::string t = BevelBoxBackground(c, bbox);
+  const TRadioRings g = RadioRings(bbox[0], bbox[1], bbox[2], bbox[3], c.lw);
+  auto point = [&](float dx, float dy) { return " " + Num(g.cx + dx) + " " + Num(g.cy + dy); };
+  // Two Bezier quarters from the diagonal at 45 degrees over the top to 225 degrees; turned by
+  // 180 degrees (s = -1), the other half.
+  auto start = [&](float r, float s) {
+    const float d = r / std::sqrt(2.0f) * s;
+    return point(d, d) + " m";
+  };
+  auto half = [&](float r, float s) {
+    const float k = 0.5523f, d = r / std::sqrt(2.0f) * s;
+    return point((1 - k) * d, (1 + k) * d) + point(-(1 - k) * d, (1 + k) * d) + point(-d, d) + " c" +
+           point(-(1 + k) * d, (1 - k) * d) + point(-(1 + k) * d, -(1 - k) * d) + point(-d, -d) + " c";
+  };
+  float colours[2][3];
+  BevelColours(c, colours[0], colours[1]);
+  t += " " + Num(g.width) + " w " + Rgb(c.bccolor) + " RG" + start(g.outer, 1) + half(g.outer, 1) + half(g.outer, -1) +
+       " h S";
+  for (int b = 0; b < 2; ++b) {
+    const float s = b == 0 ? 1.0f : -1.0f;
+    t += " " + Num(colours[b][0]) + " " + Num(colours[b][1]) + " " + Num(colours[b][2]) + " RG" + start(g.inner, s) +
+         half(g.inner, s) + " S";
   }
   return t + " ";
 }
@@ -494,7 +537,14 @@ void TDocument::RebuildFieldAppearances(TComment& c, const TComment& field, int3
     } else if (c.rotate == 180) {
       e.matrix = TMatrixx{-1, 0, 0, -1, w, h};
     }
-    const std::string t = BorderAndBackground(c, e.bbox);
+    // The frame stands on the page as in a new appearance (a bevel's light side above and left,
+    // as other readers draw it): drawn in the unturned box, turned back from the stream's /Matrix.
+    std::string t = BorderAndBackground(c, e.bbox);
+    const bool turned = c.rotate == 90 || c.rotate == 180 || c.rotate == 270;
+    if (const std::string back = turned ? TurnText(360 - c.rotate, e.bbox) : ""; !back.empty() && !t.empty()) {
+      const float unturned[4] = {0, 0, w, h};
+      t = " q" + back + BorderAndBackground(c, unturned) + " Q ";
+    }
     const std::string block = FieldValueBlock(c, field, t, e.bbox, true, inuse);
     std::string stream(e.data.begin(), e.data.end());
     const size_t begin = stream.find("/Tx BMC");

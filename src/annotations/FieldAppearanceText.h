@@ -61,6 +61,18 @@ TBevelBands BevelBands(float left, float bottom, float right, float top, float l
 void BevelColours(const TComment& c, float upper[3], float lower[3]);
 // The stream text of the background and such a border in the box, with a leading blank.
 std::string BevelledBorderAndBackground(const TComment& c, const float bbox[4]);
+// A radio button without a caption draws such a border as rings, as other readers make them: a
+// ring of the border colour lw/2 wide along the edge of the circle inside the box, and inside it
+// the two colours' half rings, lw/2 wide, split on the top-right and bottom-left diagonals.
+struct TRadioRings {
+  float cx, cy;   // centre
+  float outer;    // radius of the border colour's ring
+  float inner;    // radius of the half rings
+  float width;    // stroke width of each
+};
+TRadioRings RadioRings(float left, float bottom, float right, float top, float lw);
+// The stream text of the background (the whole box) and those rings, with a leading blank.
+std::string RadioRingsAndBackground(const TComment& c, const float bbox[4]);
 // The number of cells of a comb field: its /MaxLen when the comb flag is set on a plain
 // single-line text field (the record that carries the field type); 0 for any other field.
 int32_t CombCells(const TComment& field);

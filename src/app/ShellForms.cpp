@@ -129,6 +129,8 @@ TAddPagesForm::TAddPagesForm(QWidget* parent) : QDialog(parent) {
   JamShellList1->setObjectName(QStringLiteral("JamShellList1"));
   JamShellList1->setModel(listmodel);
   JamShellList1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // Several files are added in one go, as the list orders them.
+  JamShellList1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   layout->addWidget(Splitter2, 1);
   OkBtn = new QPushButton(QStringLiteral("Add pages..."), this);
   OkBtn->setObjectName(QStringLiteral("OkBtn"));

@@ -160,6 +160,7 @@ class TCombiner {
   std::vector<TMergeXrefRow> rows_;  // row 0 is object 1, the new root
   int32_t counter_ = 2;              // the next free output number
   bool toolarge_ = false;
+  std::u16string lasterror_;  // the last message said, so one input does not say the same twice
 
   // The input being read (its table holds the new numbers) and its renames.
   TInputFile* in_ = nullptr;

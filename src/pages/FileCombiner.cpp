@@ -207,6 +207,7 @@ std::vector<std::string> TInputFile::ArrayOf(const std::vector<std::string>& val
 // ---- the call
 
 void TCombiner::Error(const std::u16string& text) {
+  lasterror_ = text;
   if (host_.error) host_.error(text);
 }
 
@@ -410,9 +411,16 @@ void TCombiner::ProcessInput(std::vector<TListEntry>& list, size_t index) {
   }
 
   // The classic reader cannot take it: a plain copy, read next in its place.
+  lasterror_.clear();
   if (entry.temporary || !MakePlainCopy(list, index)) {
     if (encrypted) Error(Message(64));
-    skip(Message(26));
+    // The plain copy's reader may have said so already.
+    if (lasterror_ == Message(26)) {
+      report.state = TCombineInputState::skipped;
+      report.message = lasterror_;
+    } else {
+      skip(Message(26));
+    }
   }
 }
 

@@ -838,6 +838,31 @@ void PaintBevelledFieldBorder(gdi::TCanvas& cv, const TComment& c, double left, 
   }
 }
 
+// The rings of a beveled or inset radio button without a caption, as its appearance stream
+// draws them (y downwards: the box is mirrored into y upwards and back).
+void PaintRadioRings(gdi::TCanvas& cv, const TComment& c, double left, double top, double right, double bottom,
+                     double width) {
+  QPainter* p = Begin(cv, true);
+  if (!p) return;
+  const auto g = fieldappearance::RadioRings(static_cast<float>(left), static_cast<float>(-bottom),
+                                             static_cast<float>(right), static_cast<float>(-top), static_cast<float>(width));
+  const QPointF centre(g.cx, -g.cy);
+  float colours[2][3];
+  fieldappearance::BevelColours(c, colours[0], colours[1]);
+  p->setBrush(Qt::NoBrush);
+  QPen pen(Qc(c.bccolor), g.width);
+  pen.setCapStyle(Qt::FlatCap);
+  p->setPen(pen);
+  p->drawEllipse(centre, g.outer, g.outer);
+  const QRectF inner(centre.x() - g.inner, centre.y() - g.inner, 2 * g.inner, 2 * g.inner);
+  for (int k = 0; k < 2; ++k) {
+    pen.setColor(QColor::fromRgbF(colours[k][0], colours[k][1], colours[k][2]));
+    p->setPen(pen);
+    // Qt's angles run counter-clockwise from three o'clock, in sixteenths of a degree.
+    p->drawArc(inner, (k == 0 ? 45 : 225) * 16, 180 * 16);
+  }
+}
+
 }  // namespace
 
 std::u16string TMainForm::GetLineFrom(const std::u16string& text, int32_t p) {
@@ -852,7 +877,14 @@ void TMainForm::PaintFieldValue(TAnnotPaint& s, TComment& c) {
   const TScreenRect F{s.TX(c.x1), s.TY(c.y1), s.TX(c.x2), s.TY(c.y2)};
   if (c.bgcolorsetted) cv.FillRect(F.left, F.top, F.right, F.bottom, c.bgcolor);
   cv.SetBrushClear();
-  if (c.bspresent && fieldappearance::RaisedOrSunkenBorder(c)) {
+  // Type, flags, options and value are the field's: a kid reads them through its parent.
+  acom = &c;
+  const TComment& field = GetFieldTypeRecord();
+  const int32_t btn = GetBtnType(*apage->annots);
+  if (c.bspresent && fieldappearance::RaisedOrSunkenBorder(c) && (btn == 3 || btn == 4) && c.ca.empty()) {
+    PaintRadioRings(cv, c, s.Xd(std::min(c.x1, c.x2)), s.Yd(std::min(c.y1, c.y2)), s.Xd(std::max(c.x1, c.x2)),
+                    s.Yd(std::max(c.y1, c.y2)), c.lw * s.F());
+  } else if (c.bspresent && fieldappearance::RaisedOrSunkenBorder(c)) {
     PaintBevelledFieldBorder(cv, c, s.Xd(std::min(c.x1, c.x2)), s.Yd(std::min(c.y1, c.y2)), s.Xd(std::max(c.x1, c.x2)),
                              s.Yd(std::max(c.y1, c.y2)), c.lw * s.F());
   } else if (c.bspresent) {
@@ -868,10 +900,6 @@ void TMainForm::PaintFieldValue(TAnnotPaint& s, TComment& c) {
   const bool across = rotate == 90 || rotate == 270;
   const int32_t e = across ? I.width() : I.height();
   const int32_t k = across ? I.height() : I.width();
-  // Type, flags, options and value are the field's: a kid reads them through its parent.
-  acom = &c;
-  const TComment& field = GetFieldTypeRecord();
-  const int32_t btn = GetBtnType(*apage->annots);
   const bool multiline = (field.ffflags & 0x1000) != 0;
   const double f = s.F();
   QFont font;

@@ -324,3 +324,40 @@ TEST(AnnotationPainting, KidsPaintTheirFieldsValueAndKind) {
   EXPECT_EQ(p.form.annotsfromappearance, 1);
   EXPECT_TRUE(Near(second.pixel(120, 792 - 620), 255, 0, 0, 5));  // the chosen button's stream
 }
+
+// Beveled and inset radio buttons without appearances, drawn by the program as Poppler draws them:
+// without a caption rings (the border colour's, and inside it the light and dark halves split on
+// the diagonals) over a square background; with a caption the square frame's two bands.
+TEST(AnnotationPainting, BeveledRadioButtonsDrawnAsPopplerDrawsThem) {
+  Painted p;
+  const std::string kid = "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /F 4 /AS /Off /MK << /BC [0 0 1] /BG [1 1 0] ";
+  ASSERT_TRUE(p.Open(AnnotatedPage(
+      "", {kid + ">> /BS << /W 8 /S /B >> /Rect [100 600 200 700] >>",
+           kid + "/CA (l) >> /BS << /W 8 /S /I >> /Rect [300 600 400 700] >>"},
+      {"<< /FT /Btn /Ff 49152 /T (pick) /V /Off /Kids [5 0 R 6 0 R] >>"},
+      "/AcroForm << /Fields [7 0 R] /NeedAppearances true >>")));
+  struct TSample {
+    const char* where;
+    int x, y;  // page units
+    int r, g, b;
+  };
+  // Centre 150 650, radius 50: the border's ring at 46..50, the half rings at 42..46.
+  const TSample samples[] = {
+      {"ring, left", 102, 650, 0, 0, 255},        {"ring, top", 150, 698, 0, 0, 255},
+      {"half ring, left", 106, 650, 128, 128, 255}, {"half ring, top", 150, 694, 128, 128, 255},
+      {"half ring, right", 194, 650, 0, 0, 128},  {"half ring, bottom", 150, 606, 0, 0, 128},
+      {"inside", 150, 650, 255, 255, 0},          {"corner", 102, 698, 255, 255, 0},
+      {"band, top", 350, 696, 0, 0, 128},         {"band, left", 304, 650, 0, 0, 128},
+      {"band, bottom", 350, 604, 128, 128, 255},  {"band, right", 396, 650, 128, 128, 255},
+  };
+  const QImage ours = p.Picture();
+  const QImage poppler = p.Poppler();
+  ASSERT_FALSE(poppler.isNull());
+  for (const TSample& s : samples) {
+    const int y = 792 - s.y;
+    EXPECT_TRUE(Near(poppler.pixel(s.x, y), s.r, s.g, s.b)) << "Poppler, " << s.where;
+    EXPECT_TRUE(Near(ours.pixel(s.x, y), s.r, s.g, s.b))
+        << "ours, " << s.where << ": " << qRed(ours.pixel(s.x, y)) << " " << qGreen(ours.pixel(s.x, y)) << " "
+        << qBlue(ours.pixel(s.x, y));
+  }
+}

@@ -428,3 +428,111 @@ TEST(FieldAppearanceSave, BeveledAndInsetBordersDrawTwoShadedBands) {
     EXPECT_EQ(r.AtPagePoint(78, 194), 0x00FFFFu) << "background inside the bands";
   }
 }
+
+namespace {
+
+// Colour channels within `tol` of r g b: rings and bands are anti-aliased at their edges.
+bool NearRgb(uint32_t px, uint32_t rgb, int tol = 40) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((px >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > tol) return false;
+  return true;
+}
+
+struct TSample {
+  const char* where;
+  int x, y;
+  uint32_t rgb;
+};
+
+// Each sample of the page as Poppler renders the file.
+void ExpectSamples(const fs::path& file, const fs::path& dir, const std::vector<TSample>& samples, const char* whose) {
+  SCOPED_TRACE(whose);
+  const testsupport::TPopplerPage r = testsupport::PopplerPage(file, dir);
+  ASSERT_GT(r.w, 0);
+  for (const TSample& s : samples)
+    EXPECT_TRUE(NearRgb(r.AtPagePoint(s.x, s.y), s.rgb)) << s.where << ": " << std::hex << r.AtPagePoint(s.x, s.y);
+}
+
+}  // namespace
+
+// Beveled and inset radio buttons, border 8 wide in blue on yellow, as Poppler draws them when it
+// makes their appearances itself: without a caption a ring of the border colour with the light and
+// dark half rings inside it (split on the diagonals) over a square background; with one the square
+// frame's two bands. Our saved streams must show the same.
+TEST(FieldAppearanceSave, BeveledAndInsetRadioButtonsAsPopplerDrawsThem) {
+  const std::string kid =
+      "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /P 3 0 R /F 4 /Rect [%r] /AS /Off "
+      "/MK << /BC [0 0 1] /BG [1 1 0] %c >> /BS << /W 8 /S /%s >> >>";
+  auto widget = [&](const std::string& rect, const std::string& caption, const std::string& style) {
+    std::string w = kid;
+    w.replace(w.find("%r"), 2, rect);
+    w.replace(w.find("%c"), 2, caption);
+    w.replace(w.find("%s"), 2, style);
+    return w;
+  };
+  const minipdf::Document d = OnePage(
+      "[6 0 R 7 0 R 8 0 R]",
+      {"<< /FT /Btn /Ff 49152 /T (pick) /V /Off /Kids [6 0 R 7 0 R 8 0 R] >>",
+       widget("20 40 120 140", "", "B"), widget("160 40 260 140", "/CA (l)", "I"), widget("20 150 60 190", "", "I")},
+      "/AcroForm << /Fields [5 0 R] >>");
+  const uint32_t blue = 0x0000FF, light = 0x8080FF, dark = 0x000080, yellow = 0xFFFF00;
+  // Centre 70 90, radius 50: the border's ring at 46..50, the half rings at 42..46. Samples clear
+  // of the dot a chosen button shows.
+  const std::vector<TSample> frames = {
+      {"ring, left", 22, 90, blue},          {"ring, top", 70, 138, blue},
+      {"ring, bottom", 70, 42, blue},        {"half ring, left", 26, 90, light},
+      {"half ring, top", 70, 134, light},    {"half ring, top-left", 39, 121, light},
+      {"half ring, bottom", 70, 46, dark},   {"half ring, bottom-right", 101, 59, dark},
+      {"corner of the square background", 22, 138, yellow},
+      // With a caption: the square frame, inset (dark above and left).
+      {"band, top", 210, 136, dark},         {"band, left", 164, 90, dark},
+      {"band, bottom", 210, 44, light},      {"band, right", 256, 90, light},
+      // Small and inset: centre 40 170, radius 20, half rings at 12..16.
+      {"small: half ring, left", 26, 170, dark},
+  };
+  Form f;
+  ASSERT_TRUE(f.Open(d));
+  // Poppler makes these appearances itself for the file that has none: off, so without the dot.
+  std::vector<TSample> off = frames;
+  off.push_back({"half ring, right", 114, 90, dark});
+  off.push_back({"inside", 70, 90, yellow});
+  ExpectSamples(f.dir / "in.pdf", f.dir.path(), off, "Poppler's own");
+  // Ours are drawn under the dot of the chosen state.
+  for (uint32_t i = 0; i < f.doc.pages[0].annots->Count(); ++i) (*f.doc.pages[0].annots)[i].ischecked = true;
+  ASSERT_FALSE(f.Save().empty());
+  ExpectSound(f.Out());
+  ExpectSamples(f.Out(), f.dir.path(), frames, "our saved streams");
+}
+
+// A beveled field turned by /MK /R 90 keeps its light side above and left on the page, as Poppler
+// draws it, whether its appearance is made new or its value is rebuilt in the stream it has.
+TEST(FieldAppearanceSave, TurnedFieldKeepsItsBevelOnThePageNewAndRebuilt) {
+  const std::string field = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (turned) /V (old) /P 3 0 R /F 4 "
+                            "/Rect [20 20 80 180] /DA (/Helv 10 Tf 0 g) "
+                            "/MK << /R 90 /BC [0 0 1] /BG [1 1 0] >> /BS << /W 6 /S /B >>";
+  const std::vector<std::string> more = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  const minipdf::Document fresh = OnePage("[5 0 R]", {field + " >>", more[0]}, "/AcroForm << /Fields [5 0 R] >>");
+  const minipdf::Document read = OnePage(
+      "[5 0 R]",
+      {field + " /AP << /N 6 0 R >> >>",
+       minipdf::Stream("/Subtype /Form /BBox [0 0 160 60] /Matrix [0 1 -1 0 60 0] /Resources << /Font << /Helv 7 0 R >> >>",
+                       "/Tx BMC q BT /Helv 10 Tf 2 20 Td (old) Tj ET Q EMC"),
+       more[0]},
+      "/AcroForm << /Fields [5 0 R] >>");
+  const uint32_t light = 0x8080FF, dark = 0x000080;
+  const std::vector<TSample> samples = {
+      {"top", 50, 177, light}, {"left", 23, 100, light}, {"bottom", 50, 23, dark}, {"right", 77, 100, dark}};
+  for (const minipdf::Document* d : {&fresh, &read}) {
+    SCOPED_TRACE(d == &fresh ? "new" : "rebuilt");
+    Form f;
+    ASSERT_TRUE(f.Open(*d));
+    if (d == &fresh) ExpectSamples(f.dir / "in.pdf", f.dir.path(), samples, "Poppler's own");
+    TComment& c = (*f.doc.pages[0].annots)[0];
+    c.text = u"new";
+    c.comchanged = true;
+    ASSERT_FALSE(f.Save().empty());
+    ExpectSound(f.Out());
+    ExpectSamples(f.Out(), f.dir.path(), samples, "our saved streams");
+    EXPECT_NE(MuPdfText(f.Out()).find("new"), std::string::npos);
+  }
+}
