@@ -149,7 +149,15 @@ class TFirstPageStart final : public QObject {
 
   void Complete() {
     // A window closed meanwhile needs no document.
-    if (form_.isVisible()) form_.openthePDFnow(file_);
+    if (form_.isVisible()) {
+      // The opening pumps events only inside its loops: drawn whole now, the opening window
+      // shows its Cancel from the start instead of page 1's stale picture of it.
+      if (TOpenPDFForm* opening = form_.OpenPDFForm) {
+        opening->ShowForOpening(&form_);
+        opening->repaint();
+      }
+      form_.openthePDFnow(file_);
+    }
     // A Cancel is spent with the opening it stopped (or came too late for); left set, it would
     // stop the interpretation of every page painted next.
     form_.BreakingNow = false;
