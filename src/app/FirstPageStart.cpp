@@ -4,7 +4,9 @@
 // event filter and posted again, in order, once the whole opening is done. Events are held at
 // the top-level window (not at the widget), so that posting them again goes through the window's
 // own dispatch (focus, grabs, popups) as they would have; shortcuts are matched before that, so
-// their events are held at the action.
+// their events are held at the action. The opening window shown during the whole opening is a
+// child of the main window: clicks on it and its Escape pass, so its Cancel stops that opening as
+// it stops File > Open's, instead of landing on whatever lies under it afterwards.
 #include "app/FirstPageStart.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "app/OpenPDFForm.h"
 #include "document/DeferredLoading.h"
 #include "render/PaintBox.h"
 
@@ -92,6 +95,7 @@ class TFirstPageStart final : public QObject {
       return false;
     }
     if (!HeldInputEvent(form_.windowHandle(), receiver, event)) return false;
+    if (ForOpeningWindow(receiver, event)) return false;
     // A plain move without a button only hovers: a later one replaces it.
     if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton)
       return true;
@@ -106,6 +110,37 @@ class TFirstPageStart final : public QObject {
     std::unique_ptr<QEvent> event;
   };
 
+  // Input the shown opening window takes: its Escape, and the mouse over it (a press that began
+  // there keeps its release and drags).
+  bool ForOpeningWindow(const QObject* receiver, const QEvent* event) {
+    const TOpenPDFForm* opening = form_.OpenPDFForm;
+    const bool shown = opening && opening->isVisible();
+    if (event->type() == QEvent::Shortcut) {
+      for (const QObject* o = receiver; o; o = o->parent())
+        if (o == opening) return shown;
+      return false;
+    }
+    if (!shown) {
+      pressonopening_ = false;
+      return false;
+    }
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove: {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        const QPoint at = opening->mapFrom(&form_, mouse->position().toPoint());
+        const bool over = opening->rect().contains(at) || pressonopening_;
+        if (event->type() == QEvent::MouseButtonPress && opening->rect().contains(at)) pressonopening_ = true;
+        if (event->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) pressonopening_ = false;
+        return over;
+      }
+      default:
+        return false;
+    }
+  }
+
   void QueueCompletion() {
     if (!armed_ || queued_) return;
     queued_ = true;
@@ -114,7 +149,18 @@ class TFirstPageStart final : public QObject {
 
   void Complete() {
     // A window closed meanwhile needs no document.
-    if (form_.isVisible()) form_.openthePDFnow(file_);
+    if (form_.isVisible()) {
+      // The opening pumps events only inside its loops: drawn whole now, the opening window
+      // shows its Cancel from the start instead of page 1's stale picture of it.
+      if (TOpenPDFForm* opening = form_.OpenPDFForm) {
+        opening->ShowForOpening(&form_);
+        opening->repaint();
+      }
+      form_.openthePDFnow(file_);
+    }
+    // A Cancel is spent with the opening it stopped (or came too late for); left set, it would
+    // stop the interpretation of every page painted next.
+    form_.BreakingNow = false;
     Release();
   }
 
@@ -122,6 +168,7 @@ class TFirstPageStart final : public QObject {
   std::filesystem::path file_;
   bool armed_ = false;
   bool queued_ = false;
+  bool pressonopening_ = false;
   std::vector<THeld> held_;
 };
 

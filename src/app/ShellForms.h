@@ -59,6 +59,12 @@ class TAddPagesForm : public QDialog {
   // The tree shows the chosen favourite folder.
   void PrefListBoxDblClick();
   void SelectFolder(const QString& folder);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void StartFolderTree();
 };
 
 }  // namespace vellumor

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
 #include <memory>
@@ -13,6 +16,7 @@
 #include "app/AppTestSupport.h"
 #include "app/FirstPageStart.h"
 #include "app/MainForm.h"
+#include "app/OpenPDFForm.h"
 #include "render/PaintBox.h"
 #include "core/Random.h"
 #include "support/DocumentRecords.h"
@@ -77,6 +81,24 @@ bool WaitForWholeFile(TMainForm& form) {
   QApplication::processEvents();
   return !FirstPageStartPending(form);
 }
+
+// Counts the mouse presses and releases the window is given after the whole opening ended.
+class TClicksAfterOpening : public QObject {
+ public:
+  explicit TClicksAfterOpening(TMainForm& form) : form_(form) { form.windowHandle()->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+        !form_.inopenfile)
+      ++count;
+    return false;
+  }
+
+ private:
+  TMainForm& form_;
+};
 
 }  // namespace
 
@@ -179,6 +201,56 @@ TEST(FirstPageStartup, ClosedOrDestroyedBeforeTheWholeOpening) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+// The opening window comes up again for the whole opening after page 1; its Cancel (a click on the
+// button through the window, or Escape) stops that opening as it stops File > Open's: the pages
+// read so far stay, page 1 among them, and it paints. The click is not held and replayed on
+// whatever lies under the button afterwards, and no cancel is left to stop later painting.
+TEST(FirstPageStartup, CancelStopsTheWholeOpeningWithThePagesReadSoFar) {
+  testsupport::Responder responder;
+  AllowedFirstPageStart allowed(true);
+  const std::filesystem::path file = Corpus(kBook);
+  for (const bool byescape : {false, true}) {
+    SCOPED_TRACE(byescape ? "Escape" : "click");
+    TMainForm form(nullptr, CommandLine(file));
+    form.show();
+    ASSERT_TRUE(FirstPageStartPending(form));
+    ASSERT_TRUE(form.windowHandle());
+    TClicksAfterOpening later(form);
+    TOpenPDFForm* opening = form.OpenPDFForm;
+    bool cancelled = false;
+    QObject::connect(opening->ProgressBar1, &QProgressBar::valueChanged, opening, [&](int value) {
+      if (cancelled || value < 25 || form.pages.Count() < 2 || !opening->isVisible()) return;
+      cancelled = true;
+      if (byescape) {
+        QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+      } else {
+        const QPoint at = opening->BreakBtn->mapTo(&form, opening->BreakBtn->rect().center());
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+      }
+    });
+    ASSERT_TRUE(WaitForWholeFile(form));
+    ASSERT_TRUE(cancelled);
+    ASSERT_GT(form.pages.Count(), 100u);
+    uint32_t decoded = 0;
+    for (uint32_t i = 0; i < form.pages.Count(); ++i) decoded += form.pages[i].contentdecoded ? 1 : 0;
+    EXPECT_GE(decoded, 1u);
+    EXPECT_LT(decoded, form.pages.Count() / 2);
+    EXPECT_TRUE(form.pages[0].contentdecoded);
+    EXPECT_TRUE(opening->isHidden());
+    EXPECT_FALSE(form.inopenfile);
+    EXPECT_FALSE(form.BreakingNow);
+    EXPECT_EQ(later.count, 0);
+    // Page 1 is interpreted whole when it is painted again.
+    form.pages[0].interpreted = false;
+    form.PaintBox1->repaint();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.pages[0].interpreted);
+    EXPECT_GT(form.texte.Count(), 10u);
+    form.close();
   }
   EXPECT_TRUE(responder.messages.empty());
 }
