@@ -158,9 +158,6 @@ class TFirstPageStart final : public QObject {
       }
       form_.openthePDFnow(file_);
     }
-    // A Cancel is spent with the opening it stopped (or came too late for); left set, it would
-    // stop the interpretation of every page painted next.
-    form_.BreakingNow = false;
     Release();
   }
 

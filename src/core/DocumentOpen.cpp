@@ -200,6 +200,12 @@ void TDocument::LoadDocument() {
 }
 
 bool TDocument::openthePDFnow(const std::filesystem::path& fn) {
+  // A Cancel is spent with the opening it stopped (or came too late for); left set, it would stop
+  // the interpretation of every page painted next.
+  struct TSpendCancel {
+    bool& breaking;
+    ~TSpendCancel() { breaking = false; }
+  } spend{BreakingNow};
   lockedattachments = {};
   const int32_t result = openfilenow(fn);
   directroadresult = result;

@@ -88,6 +88,23 @@ TEST(OpenFile, SecondOpeningWhileOneRunsDoesNothing) {
   form.inopenfile = false;
 }
 
+// Cancel in the page loop stops it with the pages read so far; the cancel is spent with that
+// opening: left set, it stopped the interpretation of every page painted afterwards.
+TEST(OpenFile, CancelIsSpentWithTheOpeningItStopped) {
+  struct TCancelling : TDocument {
+    int calls = 0;
+    void KeepResponsive() override {
+      if (++calls == 3) BreakingNow = true;
+    }
+  };
+  TempDir dir;
+  TCancelling form;
+  ASSERT_TRUE(form.openthePDFnow(WriteCheckedPdf(dir, "many.pdf", minipdf::Pages(300).Build())));
+  EXPECT_GE(form.calls, 3);
+  EXPECT_EQ(form.pages.Count(), 300u);
+  EXPECT_FALSE(form.BreakingNow);
+}
+
 // /CO numbers the fields it lists, in its order, wherever their widgets stand.
 TEST(OpenFile, CalculationOrderNumbersTheFields) {
   TempDir dir;
