@@ -6,8 +6,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "document/Document.h"
+#include "document/UndoPacking.h"
 #include "core/Filters.h"
 
 namespace vellumor {
@@ -21,7 +24,7 @@ namespace {
 // for each. A reset stream packs exactly as a new one does.
 class TUndoDeflater {
  public:
-  TUndoDeflater() { ready_ = deflateInit(&z_, Z_BEST_SPEED) == Z_OK; }
+  explicit TUndoDeflater(int level) { ready_ = deflateInit(&z_, level) == Z_OK; }
   ~TUndoDeflater() {
     if (ready_) deflateEnd(&z_);
   }
@@ -51,18 +54,146 @@ class TUndoDeflater {
   bool ready_ = false;
 };
 
+// The bytes of a snapshot: the first `length` bytes of the content.
+uLong SnapshotLength(const std::vector<uint8_t>& content, int32_t length) {
+  return static_cast<uLong>(std::clamp<int64_t>(length, 0, static_cast<int64_t>(content.size())));
+}
+
 void Compress(const std::vector<uint8_t>& content, int32_t length, std::vector<uint8_t>& out) {
-  const uLong n = static_cast<uLong>(std::clamp<int64_t>(length, 0, static_cast<int64_t>(content.size())));
-  thread_local TUndoDeflater deflater;
-  deflater.Pack(content.data(), n, out);
+  thread_local TUndoDeflater deflater(Z_BEST_SPEED);
+  deflater.Pack(content.data(), SnapshotLength(content, length), out);
   out.shrink_to_fit();  // the room for the worst case is as large as the content itself
+}
+
+// Packs as compress2 at the default level does, which is what the writer packs content with.
+void CompressAsSaved(const uint8_t* data, uLong n, std::vector<uint8_t>& out) {
+  thread_local TUndoDeflater deflater(Z_DEFAULT_COMPRESSION);
+  deflater.Pack(data, n, out);
+  out.shrink_to_fit();
 }
 
 }  // namespace
 
+// The snapshots wait as copies of their content and are packed a batch at a time on a few
+// threads (DecodeAhead). Page records are touched on the owning thread only.
+class TSavePackedSnapshots::TPacker {
+ public:
+  TDocument& doc;
+  TPacker* outer = nullptr;  // the scope this one stands in for on this thread
+
+  explicit TPacker(TDocument& d) : doc(d) {}
+  ~TPacker() { Flush(); }
+  TPacker(const TPacker&) = delete;
+  TPacker& operator=(const TPacker&) = delete;
+
+  // Takes the first n bytes of the content of page (from 0) for its undo level slot. The copy
+  // keeps the state of now: the page may change before its batch is packed.
+  void Add(uint32_t page, size_t slot, const std::vector<uint8_t>& content, uLong n) {
+    jobs_.push_back({page, slot, std::vector<uint8_t>(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(n)), {}});
+    waitingbytes_ += n;
+    if (waitingbytes_ >= kBatchBytes) Flush();
+  }
+
+  // True while a snapshot of page waits to be packed.
+  bool Holds(uint32_t page) const {
+    for (const TJob& j : jobs_)
+      if (j.page == page) return true;
+    return false;
+  }
+
+  // Packs the waiting snapshots and puts each in place.
+  void Flush() {
+    if (jobs_.empty()) return;
+    DecodeAhead(
+        jobs_.size(), [this](size_t i) { Pack(jobs_[i]); }, [this](size_t i) { Install(jobs_[i]); });
+    jobs_.clear();
+    waitingbytes_ = 0;
+  }
+
+ private:
+  struct TJob {
+    uint32_t page = 0;
+    size_t slot = 0;
+    std::vector<uint8_t> content, packed;
+  };
+  // About what a few pages of a dense map hold: enough for every thread to have pages to pack.
+  static constexpr size_t kBatchBytes = size_t{8} << 20;
+
+  static void Pack(TJob& job) {
+    try {
+      CompressAsSaved(job.content.data(), static_cast<uLong>(job.content.size()), job.packed);
+    } catch (const std::bad_alloc&) {
+      job.packed.clear();  // an empty level, as when packing fails
+    }
+    job.content = {};
+  }
+
+  void Install(TJob& job) {
+    if (job.page >= doc.pages.Count()) return;
+    TPageRec& page = *doc.pages.GetObject(job.page);
+    // A level undone meanwhile is not filled again.
+    if (page.undolevels != static_cast<int32_t>(job.slot) + 1 || !page.undodata[job.slot].empty()) return;
+    page.undodata[job.slot] = std::move(job.packed);
+    page.undolen[job.slot] = static_cast<int32_t>(page.undodata[job.slot].size());
+  }
+
+  std::vector<TJob> jobs_;
+  size_t waitingbytes_ = 0;
+};
+
+namespace {
+thread_local TSavePackedSnapshots::TPacker* activeundopacker = nullptr;
+}  // namespace
+
+TSavePackedSnapshots::TSavePackedSnapshots(TDocument& doc) : packer_(std::make_unique<TPacker>(doc)) {
+  packer_->outer = activeundopacker;
+  activeundopacker = packer_.get();
+}
+
+TSavePackedSnapshots::~TSavePackedSnapshots() {
+  activeundopacker = packer_->outer;
+  packer_.reset();
+}
+
+const std::vector<uint8_t>* SnapshotPackedAsSaved(const TPageRec& page) {
+  if (page.undolevels < 1 || page.undolevels > kUndoLevels) return nullptr;
+  const std::vector<uint8_t>& packed = page.undodata[static_cast<size_t>(page.undolevels - 1)];
+  const std::vector<uint8_t>& content = page.content.Bytes();
+  // zlib's header names the level: 0x9C is the default one, with a 32 KB window.
+  if (packed.size() < 6 || packed[0] != 0x78 || packed[1] != 0x9C) return nullptr;
+  const uint8_t* tail = packed.data() + packed.size() - 4;
+  const uLong sum = (uLong{tail[0]} << 24) | (uLong{tail[1]} << 16) | (uLong{tail[2]} << 8) | uLong{tail[3]};
+  if (adler32_z(adler32_z(0, nullptr, 0), content.data(), content.size()) != sum) return nullptr;
+  // The sum alone would let another content of the same sum through: the bytes are compared.
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return nullptr;
+  z.next_in = const_cast<Bytef*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  std::array<uint8_t, 32768> chunk{};
+  size_t at = 0;
+  int status = Z_OK;
+  bool same = true;
+  while (same && status == Z_OK) {
+    z.next_out = chunk.data();
+    z.avail_out = static_cast<uInt>(chunk.size());
+    status = inflate(&z, Z_NO_FLUSH);
+    const size_t got = chunk.size() - z.avail_out;
+    same = (status == Z_OK || status == Z_STREAM_END) && got <= content.size() - at &&
+           (got == 0 || std::memcmp(chunk.data(), content.data() + at, got) == 0);
+    at += got;
+    if (status == Z_OK && got == 0 && z.avail_in == 0) same = false;  // cut short
+  }
+  inflateEnd(&z);
+  return same && status == Z_STREAM_END && at == content.size() && z.avail_in == 0 ? &packed : nullptr;
+}
+
 void TDocument::SaveForUndo(int32_t thepage) {
   if (nosaveundo) return;
   if (thepage < 1 || static_cast<uint32_t>(thepage) > pages.Count()) return;
+  TSavePackedSnapshots::TPacker* packer =
+      activeundopacker && &activeundopacker->doc == this ? activeundopacker : nullptr;
+  // Levels move below; a snapshot of this page still waiting goes in place first.
+  if (packer && packer->Holds(static_cast<uint32_t>(thepage - 1))) packer->Flush();
   TPageRec& page = *pages.GetObject(static_cast<uint32_t>(thepage - 1));
 
   if (page.undolevels >= 1) {
@@ -96,8 +227,16 @@ void TDocument::SaveForUndo(int32_t thepage) {
     if (TComment* copy = copies.Add()) CopyComment(source, *copy, false, bindings);
   }
   page.undoselcomment[slot] = page.selcomment;
-  Compress(page.content.Bytes(), page.contentlen, page.undodata[slot]);
-  page.undolen[slot] = static_cast<int32_t>(page.undodata[slot].size());
+  if (packer) {
+    // Empty until the helper's packing is put in place.
+    page.undodata[slot] = {};
+    page.undolen[slot] = 0;
+    packer->Add(static_cast<uint32_t>(thepage - 1), slot, page.content.Bytes(),
+                SnapshotLength(page.content.Bytes(), page.contentlen));
+  } else {
+    Compress(page.content.Bytes(), page.contentlen, page.undodata[slot]);
+    page.undolen[slot] = static_cast<int32_t>(page.undodata[slot].size());
+  }
   page.undoboxes[slot] = TUndoBoxes{page.mediabox, page.cropbox, page.hascropbox};
   page.undolevels = level + 1;
   UndoAvailable(true);
