@@ -82,7 +82,13 @@ class TSavePackedSnapshots::TPacker {
   TPacker* outer = nullptr;  // the scope this one stands in for on this thread
 
   explicit TPacker(TDocument& d) : doc(d) {}
-  ~TPacker() { Flush(); }
+  ~TPacker() {
+    try {
+      Flush();
+    } catch (const std::exception&) {
+      // no memory for the last batch: its levels stay empty, as a failed packing leaves them
+    }
+  }
   TPacker(const TPacker&) = delete;
   TPacker& operator=(const TPacker&) = delete;
 
@@ -91,7 +97,7 @@ class TSavePackedSnapshots::TPacker {
   void Add(uint32_t page, size_t slot, const std::vector<uint8_t>& content, uLong n) {
     jobs_.push_back({page, slot, std::vector<uint8_t>(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(n)), {}});
     waitingbytes_ += n;
-    if (waitingbytes_ >= kBatchBytes) Flush();
+    if (waitingbytes_ >= kBatchBytes || jobs_.size() >= kBatchPages) Flush();
   }
 
   // True while a snapshot of page waits to be packed.
@@ -118,6 +124,8 @@ class TSavePackedSnapshots::TPacker {
   };
   // About what a few pages of a dense map hold: enough for every thread to have pages to pack.
   static constexpr size_t kBatchBytes = size_t{8} << 20;
+  // Many small pages: Holds looks through the batch at every snapshot.
+  static constexpr size_t kBatchPages = 256;
 
   static void Pack(TJob& job) {
     try {
