@@ -74,93 +74,20 @@ void CompressAsSaved(const uint8_t* data, uLong n, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-// The snapshots wait as copies of their content and are packed a batch at a time on a few
-// threads (DecodeAhead). Page records are touched on the owning thread only.
-class TSavePackedSnapshots::TPacker {
- public:
-  TDocument& doc;
-  TPacker* outer = nullptr;  // the scope this one stands in for on this thread
-
-  explicit TPacker(TDocument& d) : doc(d) {}
-  ~TPacker() {
-    try {
-      Flush();
-    } catch (const std::exception&) {
-      // no memory for the last batch: its levels stay empty, as a failed packing leaves them
-    }
-  }
-  TPacker(const TPacker&) = delete;
-  TPacker& operator=(const TPacker&) = delete;
-
-  // Takes the first n bytes of the content of page (from 0) for its undo level slot. The copy
-  // keeps the state of now: the page may change before its batch is packed.
-  void Add(uint32_t page, size_t slot, const std::vector<uint8_t>& content, uLong n) {
-    jobs_.push_back({page, slot, std::vector<uint8_t>(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(n)), {}});
-    waitingbytes_ += n;
-    if (waitingbytes_ >= kBatchBytes || jobs_.size() >= kBatchPages) Flush();
-  }
-
-  // True while a snapshot of page waits to be packed.
-  bool Holds(uint32_t page) const {
-    for (const TJob& j : jobs_)
-      if (j.page == page) return true;
-    return false;
-  }
-
-  // Packs the waiting snapshots and puts each in place.
-  void Flush() {
-    if (jobs_.empty()) return;
-    DecodeAhead(
-        jobs_.size(), [this](size_t i) { Pack(jobs_[i]); }, [this](size_t i) { Install(jobs_[i]); });
-    jobs_.clear();
-    waitingbytes_ = 0;
-  }
-
- private:
-  struct TJob {
-    uint32_t page = 0;
-    size_t slot = 0;
-    std::vector<uint8_t> content, packed;
-  };
-  // About what a few pages of a dense map hold: enough for every thread to have pages to pack.
-  static constexpr size_t kBatchBytes = size_t{8} << 20;
-  // Many small pages: Holds looks through the batch at every snapshot.
-  static constexpr size_t kBatchPages = 256;
-
-  static void Pack(TJob& job) {
-    try {
-      CompressAsSaved(job.content.data(), static_cast<uLong>(job.content.size()), job.packed);
-    } catch (const std::bad_alloc&) {
-      job.packed.clear();  // an empty level, as when packing fails
-    }
-    job.content = {};
-  }
-
-  void Install(TJob& job) {
-    if (job.page >= doc.pages.Count()) return;
-    TPageRec& page = *doc.pages.GetObject(job.page);
-    // A level undone meanwhile is not filled again.
-    if (page.undolevels != static_cast<int32_t>(job.slot) + 1 || !page.undodata[job.slot].empty()) return;
-    page.undodata[job.slot] = std::move(job.packed);
-    page.undolen[job.slot] = static_cast<int32_t>(page.undodata[job.slot].size());
-  }
-
-  std::vector<TJob> jobs_;
-  size_t waitingbytes_ = 0;
-};
-
 namespace {
-thread_local TSavePackedSnapshots::TPacker* activeundopacker = nullptr;
+thread_local const TSavePackedSnapshots* activesavepacking = nullptr;
 }  // namespace
 
-TSavePackedSnapshots::TSavePackedSnapshots(TDocument& doc) : packer_(std::make_unique<TPacker>(doc)) {
-  packer_->outer = activeundopacker;
-  activeundopacker = packer_.get();
+TSavePackedSnapshots::TSavePackedSnapshots(const TDocument& doc) : doc_(doc), outer_(activesavepacking) {
+  activesavepacking = this;
 }
 
-TSavePackedSnapshots::~TSavePackedSnapshots() {
-  activeundopacker = packer_->outer;
-  packer_.reset();
+TSavePackedSnapshots::~TSavePackedSnapshots() { activesavepacking = outer_; }
+
+bool TSavePackedSnapshots::Active(const TDocument& doc) {
+  for (const TSavePackedSnapshots* s = activesavepacking; s; s = s->outer_)
+    if (&s->doc_ == &doc) return true;
+  return false;
 }
 
 const std::vector<uint8_t>* SnapshotPackedAsSaved(const TPageRec& page) {
@@ -198,10 +125,6 @@ const std::vector<uint8_t>* SnapshotPackedAsSaved(const TPageRec& page) {
 void TDocument::SaveForUndo(int32_t thepage) {
   if (nosaveundo) return;
   if (thepage < 1 || static_cast<uint32_t>(thepage) > pages.Count()) return;
-  TSavePackedSnapshots::TPacker* packer =
-      activeundopacker && &activeundopacker->doc == this ? activeundopacker : nullptr;
-  // Levels move below; a snapshot of this page still waiting goes in place first.
-  if (packer && packer->Holds(static_cast<uint32_t>(thepage - 1))) packer->Flush();
   TPageRec& page = *pages.GetObject(static_cast<uint32_t>(thepage - 1));
 
   if (page.undolevels >= 1) {
@@ -235,16 +158,13 @@ void TDocument::SaveForUndo(int32_t thepage) {
     if (TComment* copy = copies.Add()) CopyComment(source, *copy, false, bindings);
   }
   page.undoselcomment[slot] = page.selcomment;
-  if (packer) {
-    // Empty until the helper's packing is put in place.
-    page.undodata[slot] = {};
-    page.undolen[slot] = 0;
-    packer->Add(static_cast<uint32_t>(thepage - 1), slot, page.content.Bytes(),
-                SnapshotLength(page.content.Bytes(), page.contentlen));
+  if (TSavePackedSnapshots::Active(*this)) {
+    const std::vector<uint8_t>& content = page.content.Bytes();
+    CompressAsSaved(content.data(), SnapshotLength(content, page.contentlen), page.undodata[slot]);
   } else {
     Compress(page.content.Bytes(), page.contentlen, page.undodata[slot]);
-    page.undolen[slot] = static_cast<int32_t>(page.undodata[slot].size());
   }
+  page.undolen[slot] = static_cast<int32_t>(page.undodata[slot].size());
   page.undoboxes[slot] = TUndoBoxes{page.mediabox, page.cropbox, page.hascropbox};
   page.undolevels = level + 1;
   UndoAvailable(true);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "document/PageRec.h"
@@ -13,21 +12,21 @@ namespace vellumor {
 
 class TDocument;
 
-// While one lives, SaveForUndo of `doc` on this thread packs the new snapshots at zlib's default
-// level, a batch of pages at a time on a few threads. A waiting snapshot reads as an empty level
-// (the writer then packs the content itself); it is put in place when its batch is full, at the
-// page's next SaveForUndo and when the scope ends.
+// While one lives, SaveForUndo of `doc` on this thread packs at zlib's default level, as the
+// writer does, instead of the fastest one.
 class TSavePackedSnapshots {
  public:
-  explicit TSavePackedSnapshots(TDocument& doc);
+  explicit TSavePackedSnapshots(const TDocument& doc);
   ~TSavePackedSnapshots();
   TSavePackedSnapshots(const TSavePackedSnapshots&) = delete;
   TSavePackedSnapshots& operator=(const TSavePackedSnapshots&) = delete;
 
-  class TPacker;
+  // True when a scope for doc lives on this thread.
+  static bool Active(const TDocument& doc);
 
  private:
-  std::unique_ptr<TPacker> packer_;
+  const TDocument& doc_;
+  const TSavePackedSnapshots* outer_;  // the scope this one stands in for on this thread
 };
 
 // The page's newest undo snapshot when its bytes are exactly what packing the page's content at

@@ -454,7 +454,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
 int32_t TDocument::RegenerateAllPages(const std::function<bool(int32_t)>& nextpage) {
   const uint32_t count = pages.Count();
   int32_t done = 0;
-  // Each new content is packed for its undo level as the save packs it, beside the next page.
+  // Each new content is packed for its undo level as the save packs it: the save takes those bytes.
   const TSavePackedSnapshots packing(*this);
   for (uint32_t i = 0; i < count; ++i) {
     const int32_t pagenr = static_cast<int32_t>(i) + 1;

@@ -122,30 +122,37 @@ TEST(RepairPacking, TheSaveWritesTheRepairsPackingButNeverAStaleOne) {
   EXPECT_NE(expected[1].find("80 90 c"), std::string::npos);
 }
 
-// A page snapshotted twice while the packing waits keeps both states, each in its own level; a
-// level still waiting reads as empty, so the save packs the content itself meanwhile.
-TEST(RepairPacking, TwoSnapshotsOfAPageInOneRunKeepBothStates) {
+// Inside the scope a page's levels are packed at the save's level, each its own state; outside it
+// at the fastest, which the save does not take.
+TEST(RepairPacking, SnapshotsInTheScopeArePackedForTheSaveEachWithItsState) {
   TempDir dir;
-  TPackingDoc doc;
+  TPackingDoc doc, other;
   const fs::path source = testsupport::WriteCheckedPdf(dir, "in.pdf", ThreePages(), true);
   ASSERT_TRUE(doc.openthePDFnow(source));
+  ASSERT_TRUE(other.openthePDFnow(source));
   TPageRec& page = *doc.pages.GetObject(0);
   const int32_t levels = page.undolevels;
+  auto snapshot = [&page, &doc](const std::string& state) {
+    page.content = Bytes(state);
+    page.contentlen = static_cast<int32_t>(state.size());
+    doc.SaveForUndo(1);
+  };
+  {
+    const TSavePackedSnapshots packing(other);  // another document's scope changes nothing here
+    snapshot("before the run");
+    EXPECT_EQ(SnapshotPackedAsSaved(page), nullptr);
+  }
   {
     const TSavePackedSnapshots packing(doc);
-    page.content = Bytes("first state");
-    page.contentlen = 11;
-    doc.SaveForUndo(1);
-    EXPECT_TRUE(page.undodata[static_cast<size_t>(page.undolevels - 1)].empty());
-    EXPECT_EQ(SnapshotPackedAsSaved(page), nullptr);
-    page.content = Bytes("second state");
-    page.contentlen = 12;
-    doc.SaveForUndo(1);
+    snapshot("first state");
+    EXPECT_NE(SnapshotPackedAsSaved(page), nullptr);
+    snapshot("second state");
   }
-  ASSERT_EQ(page.undolevels, levels + 2);
-  EXPECT_EQ(Unpacked(page.undodata[static_cast<size_t>(levels)]), "first state");
-  EXPECT_EQ(Unpacked(page.undodata[static_cast<size_t>(levels + 1)]), "second state");
-  EXPECT_NE(SnapshotPackedAsSaved(page), nullptr);
+  snapshot("after the run");
+  ASSERT_EQ(page.undolevels, levels + 4);
+  const char* states[] = {"before the run", "first state", "second state", "after the run"};
+  for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(Unpacked(page.undodata[static_cast<size_t>(levels + k)]), states[k]) << k;
+  EXPECT_EQ(SnapshotPackedAsSaved(page), nullptr);
 }
 
 }  // namespace
