@@ -72,10 +72,8 @@ void CompressAsSaved(const uint8_t* data, uLong n, std::vector<uint8_t>& out) {
   out.shrink_to_fit();
 }
 
-}  // namespace
-
-namespace {
 thread_local const TSavePackedSnapshots* activesavepacking = nullptr;
+
 }  // namespace
 
 TSavePackedSnapshots::TSavePackedSnapshots(const TDocument& doc) : doc_(doc), outer_(activesavepacking) {
