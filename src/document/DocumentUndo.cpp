@@ -6,8 +6,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "document/Document.h"
+#include "document/UndoPacking.h"
 #include "core/Filters.h"
 
 namespace vellumor {
@@ -21,7 +24,7 @@ namespace {
 // for each. A reset stream packs exactly as a new one does.
 class TUndoDeflater {
  public:
-  TUndoDeflater() { ready_ = deflateInit(&z_, Z_BEST_SPEED) == Z_OK; }
+  explicit TUndoDeflater(int level) { ready_ = deflateInit(&z_, level) == Z_OK; }
   ~TUndoDeflater() {
     if (ready_) deflateEnd(&z_);
   }
@@ -51,14 +54,71 @@ class TUndoDeflater {
   bool ready_ = false;
 };
 
+// The bytes of a snapshot: the first `length` bytes of the content.
+uLong SnapshotLength(const std::vector<uint8_t>& content, int32_t length) {
+  return static_cast<uLong>(std::clamp<int64_t>(length, 0, static_cast<int64_t>(content.size())));
+}
+
 void Compress(const std::vector<uint8_t>& content, int32_t length, std::vector<uint8_t>& out) {
-  const uLong n = static_cast<uLong>(std::clamp<int64_t>(length, 0, static_cast<int64_t>(content.size())));
-  thread_local TUndoDeflater deflater;
-  deflater.Pack(content.data(), n, out);
+  thread_local TUndoDeflater deflater(Z_BEST_SPEED);
+  deflater.Pack(content.data(), SnapshotLength(content, length), out);
   out.shrink_to_fit();  // the room for the worst case is as large as the content itself
 }
 
+// Packs as compress2 at the default level does, which is what the writer packs content with.
+void CompressAsSaved(const uint8_t* data, uLong n, std::vector<uint8_t>& out) {
+  thread_local TUndoDeflater deflater(Z_DEFAULT_COMPRESSION);
+  deflater.Pack(data, n, out);
+  out.shrink_to_fit();
+}
+
+thread_local const TSavePackedSnapshots* activesavepacking = nullptr;
+
 }  // namespace
+
+TSavePackedSnapshots::TSavePackedSnapshots(const TDocument& doc) : doc_(doc), outer_(activesavepacking) {
+  activesavepacking = this;
+}
+
+TSavePackedSnapshots::~TSavePackedSnapshots() { activesavepacking = outer_; }
+
+bool TSavePackedSnapshots::Active(const TDocument& doc) {
+  for (const TSavePackedSnapshots* s = activesavepacking; s; s = s->outer_)
+    if (&s->doc_ == &doc) return true;
+  return false;
+}
+
+const std::vector<uint8_t>* SnapshotPackedAsSaved(const TPageRec& page) {
+  if (page.undolevels < 1 || page.undolevels > kUndoLevels) return nullptr;
+  const std::vector<uint8_t>& packed = page.undodata[static_cast<size_t>(page.undolevels - 1)];
+  const std::vector<uint8_t>& content = page.content.Bytes();
+  // zlib's header names the level: 0x9C is the default one, with a 32 KB window.
+  if (packed.size() < 6 || packed[0] != 0x78 || packed[1] != 0x9C) return nullptr;
+  const uint8_t* tail = packed.data() + packed.size() - 4;
+  const uLong sum = (uLong{tail[0]} << 24) | (uLong{tail[1]} << 16) | (uLong{tail[2]} << 8) | uLong{tail[3]};
+  if (adler32_z(adler32_z(0, nullptr, 0), content.data(), content.size()) != sum) return nullptr;
+  // The sum alone would let another content of the same sum through: the bytes are compared.
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return nullptr;
+  z.next_in = const_cast<Bytef*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  std::array<uint8_t, 32768> chunk{};
+  size_t at = 0;
+  int status = Z_OK;
+  bool same = true;
+  while (same && status == Z_OK) {
+    z.next_out = chunk.data();
+    z.avail_out = static_cast<uInt>(chunk.size());
+    status = inflate(&z, Z_NO_FLUSH);
+    const size_t got = chunk.size() - z.avail_out;
+    same = (status == Z_OK || status == Z_STREAM_END) && got <= content.size() - at &&
+           (got == 0 || std::memcmp(chunk.data(), content.data() + at, got) == 0);
+    at += got;
+    if (status == Z_OK && got == 0 && z.avail_in == 0) same = false;  // cut short
+  }
+  inflateEnd(&z);
+  return same && status == Z_STREAM_END && at == content.size() && z.avail_in == 0 ? &packed : nullptr;
+}
 
 void TDocument::SaveForUndo(int32_t thepage) {
   if (nosaveundo) return;
@@ -96,7 +156,12 @@ void TDocument::SaveForUndo(int32_t thepage) {
     if (TComment* copy = copies.Add()) CopyComment(source, *copy, false, bindings);
   }
   page.undoselcomment[slot] = page.selcomment;
-  Compress(page.content.Bytes(), page.contentlen, page.undodata[slot]);
+  if (TSavePackedSnapshots::Active(*this)) {
+    const std::vector<uint8_t>& content = page.content.Bytes();
+    CompressAsSaved(content.data(), SnapshotLength(content, page.contentlen), page.undodata[slot]);
+  } else {
+    Compress(page.content.Bytes(), page.contentlen, page.undodata[slot]);
+  }
   page.undolen[slot] = static_cast<int32_t>(page.undodata[slot].size());
   page.undoboxes[slot] = TUndoBoxes{page.mediabox, page.cropbox, page.hascropbox};
   page.undolevels = level + 1;

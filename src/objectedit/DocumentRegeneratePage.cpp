@@ -10,6 +10,7 @@
 
 #include "core/Helpers.h"
 #include "document/Document.h"
+#include "document/UndoPacking.h"
 #include "images/DepthPromotion.h"
 #include "interpret/ContentScan.h"
 #include "objectedit/ContentOperators.h"
@@ -453,6 +454,8 @@ bool TDocument::DeInterPretPage(int32_t apag) {
 int32_t TDocument::RegenerateAllPages(const std::function<bool(int32_t)>& nextpage) {
   const uint32_t count = pages.Count();
   int32_t done = 0;
+  // Each new content is packed for its undo level as the save packs it: the save takes those bytes.
+  const TSavePackedSnapshots packing(*this);
   for (uint32_t i = 0; i < count; ++i) {
     const int32_t pagenr = static_cast<int32_t>(i) + 1;
     if (nextpage && !nextpage(pagenr)) break;

@@ -9,6 +9,7 @@
 
 #include "core/Helpers.h"
 #include "document/Document.h"
+#include "document/UndoPacking.h"
 #include "writer/ObjectExtent.h"
 #include "writer/ResourceKeys.h"
 
@@ -181,21 +182,25 @@ void TDocument::WritePages(TPdfWriter& w) {
         contentobj = w.TakeExtraNumber();
       }
       const auto& content = page.content.Bytes();
-      uLongf zlen = compressBound(static_cast<uLong>(content.size()));
-      zbuf.resize(zlen);
-      if (compress2(zbuf.data(), &zlen, content.data(), static_cast<uLong>(content.size()), Z_DEFAULT_COMPRESSION) !=
-          Z_OK) {
-        w.aborted = true;
-        saveerror = u"The content of page " + NumberText(p + 1) + u" could not be compressed.";
-        DocumentError(saveerror);
-        return;
+      // A page rewritten by a command that snapshots at this level (the repair) was packed then.
+      const std::vector<uint8_t>* packed = SnapshotPackedAsSaved(page);
+      uLongf zlen = packed ? static_cast<uLongf>(packed->size()) : compressBound(static_cast<uLong>(content.size()));
+      if (!packed) {
+        zbuf.resize(zlen);
+        if (compress2(zbuf.data(), &zlen, content.data(), static_cast<uLong>(content.size()), Z_DEFAULT_COMPRESSION) !=
+            Z_OK) {
+          w.aborted = true;
+          saveerror = u"The content of page " + NumberText(p + 1) + u" could not be compressed.";
+          DocumentError(saveerror);
+          return;
+        }
       }
       page.contentoutpos = static_cast<int32_t>(std::min<int64_t>(w.out.Position(), INT32_MAX));
       w.StartObject(contentobj, contentgen);
       // /Length is the data's own length; the end of line after it is not part of the data.
       w.WritePDFLine("<< /Length " + std::to_string(zlen) + " /Filter /FlateDecode >>");
       w.WritePDFLineLF("stream");
-      w.out.Write(zbuf.data(), zlen);
+      w.out.Write(packed ? packed->data() : zbuf.data(), zlen);
       w.out.WriteByte(10);
       w.WritePDFLine("endstream");
       w.WritePDFLine("endobj");

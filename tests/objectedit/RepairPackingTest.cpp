@@ -1,0 +1,158 @@
+// The repair packs each new content once, for its undo level, and the save writes those bytes:
+// only when they are exactly the content packed as the save would pack it, never a stale level.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/MiniPdf.h"
+#include "core/Filters.h"
+#include "document/Document.h"
+#include "document/UndoPacking.h"
+#include "support/DocumentTestSupport.h"
+#include "support/PagePdfs.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+namespace fs = std::filesystem;
+using testsupport::PageContent;
+using testsupport::TempDir;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::vector<uint8_t> PackedAt(const std::vector<uint8_t>& data, int level) {
+  uLongf n = compressBound(static_cast<uLong>(data.size()));
+  std::vector<uint8_t> out(n);
+  EXPECT_EQ(compress2(out.data(), &n, data.data(), static_cast<uLong>(data.size()), level), Z_OK);
+  out.resize(n);
+  return out;
+}
+
+std::string Unpacked(const std::vector<uint8_t>& packed) {
+  std::vector<uint8_t> out;
+  EXPECT_TRUE(InflateBuffer(packed.data(), packed.size(), 1 << 20, out));
+  return {out.begin(), out.end()};
+}
+
+TEST(RepairPacking, OnlyTheContentPackedAtTheSavesLevelIsTaken) {
+  const std::string text = "0 0 1 rg\r\n10 10 m\r\n50 50 l\r\nf\r\n";
+  const std::vector<uint8_t> content = Bytes(text);
+  std::vector<uint8_t> cut = PackedAt(content, Z_DEFAULT_COMPRESSION);
+  cut.resize(cut.size() - 5);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> newest;  // the newest level's bytes; empty: no level at all
+    std::string now;              // the page's content at the save
+    bool taken;
+  } cases[] = {
+      {"the content at the default level", PackedAt(content, Z_DEFAULT_COMPRESSION), text, true},
+      {"an empty content", PackedAt({}, Z_DEFAULT_COMPRESSION), "", true},
+      {"the fastest level", PackedAt(content, Z_BEST_SPEED), text, false},
+      {"the best level", PackedAt(content, Z_BEST_COMPRESSION), text, false},
+      {"a byte changed since", PackedAt(content, Z_DEFAULT_COMPRESSION), "0 0 1 rg\r\n10 20 m\r\n50 50 l\r\nf\r\n", false},
+      {"content added since", PackedAt(content, Z_DEFAULT_COMPRESSION), text + "f\r\n", false},
+      {"content cut since", PackedAt(content, Z_DEFAULT_COMPRESSION), text.substr(0, 10), false},
+      {"a packing cut short", cut, text, false},
+      {"no level", {}, text, false},
+  };
+  for (const auto& c : cases) {
+    TPageRec page;
+    page.content = Bytes(c.now);
+    page.contentlen = static_cast<int32_t>(c.now.size());
+    if (!c.newest.empty()) {
+      page.undodata[0] = PackedAt(content, Z_DEFAULT_COMPRESSION);  // an older level never counts
+      page.undodata[1] = c.newest;
+      page.undolevels = 2;
+    }
+    const std::vector<uint8_t>* taken = SnapshotPackedAsSaved(page);
+    EXPECT_EQ(taken, c.taken ? &page.undodata[1] : nullptr) << c.what;
+  }
+}
+
+struct TPackingDoc : testsupport::TRecordingDocument {
+  void SetStateToModified() override {}
+};
+
+// Three pages of paths: the repair writes each anew.
+std::string ThreePages() {
+  std::vector<std::string> objects = testsupport::PagesWith({"6 0 R", "7 0 R", "8 0 R"});
+  for (const char* c : {"0 0 1 rg 10 10 50 50 re f", "1 0 0 RG 20 20 m 80 80 l S", "0 1 0 rg 5 5 20 20 re f"})
+    objects.push_back(minipdf::Stream("", c));
+  return minipdf::Build(objects);
+}
+
+// After the repair each page's newest level is the save's packing of its content; a page changed
+// in place afterwards (no new level) is written with its new bytes, the others with the level's.
+TEST(RepairPacking, TheSaveWritesTheRepairsPackingButNeverAStaleOne) {
+  TempDir dir;
+  TPackingDoc doc;
+  const fs::path source = testsupport::WriteCheckedPdf(dir, "in.pdf", ThreePages(), true);
+  ASSERT_TRUE(doc.openthePDFnow(source));
+  ASSERT_EQ(doc.pages.Count(), 3u);
+  ASSERT_EQ(doc.RegenerateAllPages(nullptr), 3);
+  for (uint32_t p = 0; p < 3; ++p) {
+    const TPageRec& page = doc.pages[p];
+    const std::vector<uint8_t>* packed = SnapshotPackedAsSaved(page);
+    ASSERT_NE(packed, nullptr) << p;
+    EXPECT_EQ(*packed, PackedAt(page.content.Bytes(), Z_DEFAULT_COMPRESSION)) << p;
+  }
+  std::vector<uint8_t>& second = doc.pages.GetObject(1)->content.Mutable();
+  const std::string before = PageContent(doc.pages[1]);
+  const size_t at = before.find("80 80 c");
+  ASSERT_NE(at, std::string::npos) << before;
+  second[at + 3] = '9';  // "80 90 c": same length, so only the bytes tell
+  ASSERT_EQ(SnapshotPackedAsSaved(doc.pages[1]), nullptr);
+
+  const std::string expected[3] = {PageContent(doc.pages[0]), PageContent(doc.pages[1]), PageContent(doc.pages[2])};
+  const fs::path out = dir / "out.pdf";
+  doc.notrealsave = 1;
+  ASSERT_EQ(doc.SaveDocumentTo(out, false), 1);
+  doc.notrealsave = 0;
+  const auto check = testsupport::Run({"qpdf", "--check", out.string()});
+  EXPECT_EQ(check.status, 0) << check.out;
+  TPackingDoc saved;
+  ASSERT_TRUE(saved.openthePDFnow(out));
+  ASSERT_EQ(saved.pages.Count(), 3u);
+  // The reader ends a page's content with a line end of its own.
+  for (uint32_t p = 0; p < 3; ++p) EXPECT_EQ(PageContent(saved.pages[p]), expected[p] + "\n") << p;
+  EXPECT_NE(expected[1].find("80 90 c"), std::string::npos);
+}
+
+// Inside the scope a page's levels are packed at the save's level, each its own state; outside it
+// at the fastest, which the save does not take.
+TEST(RepairPacking, SnapshotsInTheScopeArePackedForTheSaveEachWithItsState) {
+  TempDir dir;
+  TPackingDoc doc, other;
+  const fs::path source = testsupport::WriteCheckedPdf(dir, "in.pdf", ThreePages(), true);
+  ASSERT_TRUE(doc.openthePDFnow(source));
+  ASSERT_TRUE(other.openthePDFnow(source));
+  TPageRec& page = *doc.pages.GetObject(0);
+  const int32_t levels = page.undolevels;
+  auto snapshot = [&page, &doc](const std::string& state) {
+    page.content = Bytes(state);
+    page.contentlen = static_cast<int32_t>(state.size());
+    doc.SaveForUndo(1);
+  };
+  {
+    const TSavePackedSnapshots packing(other);  // another document's scope changes nothing here
+    snapshot("before the run");
+    EXPECT_EQ(SnapshotPackedAsSaved(page), nullptr);
+  }
+  {
+    const TSavePackedSnapshots packing(doc);
+    snapshot("first state");
+    EXPECT_NE(SnapshotPackedAsSaved(page), nullptr);
+    snapshot("second state");
+  }
+  snapshot("after the run");
+  ASSERT_EQ(page.undolevels, levels + 4);
+  const char* states[] = {"before the run", "first state", "second state", "after the run"};
+  for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(Unpacked(page.undodata[static_cast<size_t>(levels + k)]), states[k]) << k;
+  EXPECT_EQ(SnapshotPackedAsSaved(page), nullptr);
+}
+
+}  // namespace
