@@ -8,6 +8,7 @@
 #include "app/MainForm.h"
 #include "render/ObjectBounds.h"
 #include "render/PaintRun.h"
+#include "render/VertexMarkers.h"
 
 namespace vellumor {
 
@@ -105,14 +106,7 @@ void TMainForm::drawvectorpoints(gdi::TCanvas& canvas, float zoom1, float, float
     return QPointF((x - opfx) * zoom1 - pixfx + movex, height - 1 - (y - opfy) * zoom1 + pixfy + movey);
   };
   auto marker = [&](const QPointF& p, gdi::COLORREF brush) {
-    gdi::TGraphicsPath sq(gdi::FillMode::Winding);
-    const float x = static_cast<float>(p.x()) - 3, y = static_cast<float>(p.y()) - 3;
-    sq.AddLine(x, y, x + 6, y);
-    sq.AddLine(x + 6, y, x + 6, y + 6);
-    sq.AddLine(x + 6, y + 6, x, y + 6);
-    sq.CloseFigure();
-    g.FillPath(brush, 128, sq);
-    g.DrawPath(black, sq);
+    DrawVertexMarker(canvas, static_cast<float>(p.x()) - 3, static_cast<float>(p.y()) - 3, brush);
   };
   auto line = [&](const gdi::TGdipPen& pen, const QPointF& a, const QPointF& b) {
     gdi::TGraphicsPath l;

@@ -1,0 +1,216 @@
+// Vertex markers from stamps. QPainter's rasterizers take a marker's corners in 1/64 pixel (the
+// fill rounds them, the thin outline truncates), so a marker's pixels depend only on where its
+// corners fall within their pixels at that step: the stamps of such a place are rendered once, by
+// the same gdi::TGraphics calls on a small transparent image, and replayed as QPainter blends.
+// The fill's stamp is the very image the translucent fill blends (its scratch of colour x
+// coverage). The outline QPainter draws segment by segment, each pixel of a segment blended once
+// but a corner's pixel once per segment: so each segment has its own stamp, replayed in order.
+// Where the stamps cannot stand for the drawing calls (a transform other than a whole-pixel shift,
+// a marker at the surface's edge or cut by the clip, a shared image), the calls draw it.
+#include "render/VertexMarkers.h"
+
+#include <QRegion>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vellumor {
+
+namespace {
+
+constexpr int kMarkerSide = 6;
+// A stamp's side and where the marker's first pixel lies in it: the fill's scratch reaches 2
+// pixels beyond the square, the outline's antialiasing 1.
+constexpr int kMarkerStampSide = 16;
+constexpr int kMarkerStampInset = 4;
+// The step places are told apart by: finer than the rasterizers' 1/64, and halving it, so that
+// one step holds one rounded and one truncated value.
+constexpr double kMarkerPlaceSteps = 128;
+// Stamps kept; past it the store starts again (a page of markers at very many places).
+constexpr size_t kMarkerStampLimit = 4096;
+// Coordinates and shifts within it add to whole and half pixels without rounding.
+constexpr double kMarkerExactRange = 1 << 20;
+
+// The square's corners in the order the outline visits them.
+std::array<QPointF, 4> MarkerCorners(float x, float y) {
+  const float x2 = x + kMarkerSide, y2 = y + kMarkerSide;
+  return {QPointF(x, y), QPointF(x2, y), QPointF(x2, y2), QPointF(x, y2)};
+}
+
+gdi::TGraphicsPath MarkerSquare(float x, float y) {
+  const std::array<QPointF, 4> c = MarkerCorners(x, y);
+  gdi::TGraphicsPath sq(gdi::FillMode::Winding);
+  for (int i = 0; i < 3; ++i)
+    sq.AddLine(static_cast<float>(c[i].x()), static_cast<float>(c[i].y()), static_cast<float>(c[i + 1].x()),
+               static_cast<float>(c[i + 1].y()));
+  sq.CloseFigure();
+  return sq;
+}
+
+gdi::TGdipPen MarkerOutlinePen() {
+  gdi::TGdipPen black;
+  black.color = gdi::RGB(0, 0, 0);
+  return black;
+}
+
+void PaintMarkerCalls(gdi::TCanvas& canvas, float x, float y, gdi::COLORREF fill) {
+  gdi::TGraphics g(canvas);
+  g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+  const gdi::TGraphicsPath sq = MarkerSquare(x, y);
+  g.FillPath(fill, 128, sq);
+  g.DrawPath(MarkerOutlinePen(), sq);
+}
+
+struct TMarkerStampKey {
+  std::array<int32_t, 4> place;  // x1, y1, x2, y2 in stamp pixels, in steps
+  gdi::COLORREF fill;
+  bool operator==(const TMarkerStampKey&) const = default;
+};
+
+struct TMarkerStampHash {
+  size_t operator()(const TMarkerStampKey& k) const noexcept {
+    size_t h = k.fill;
+    for (int32_t v : k.place) h = h * 1000003u ^ static_cast<uint32_t>(v);
+    return h;
+  }
+};
+
+// The pixels one drawing call leaves on a transparent stamp: offset in the stamp, premultiplied
+// value; replayed over the surface in this order.
+using TStampPixels = std::vector<std::pair<uint16_t, uint32_t>>;
+
+struct TMarkerStamp {
+  std::array<TStampPixels, 5> layers;  // the fill, then the outline's four segments
+};
+
+using TMarkerStampStore = std::unordered_map<TMarkerStampKey, TMarkerStamp, TMarkerStampHash>;
+
+// Painting runs on more than one thread (print previews); each keeps its own stamps.
+TMarkerStampStore& MarkerStamps() {
+  thread_local TMarkerStampStore store;
+  return store;
+}
+
+uint64_t& MarkerStampUses() {
+  thread_local uint64_t uses = 0;
+  return uses;
+}
+
+// x times a / 255 per byte, rounded as QPainter's blending rounds.
+uint32_t MarkerByteMul(uint32_t x, uint32_t a) {
+  uint32_t t = (x & 0xff00ffu) * a;
+  t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+  x = ((x >> 8) & 0xff00ffu) * a;
+  x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+  return x | t;
+}
+
+// Source over, as QPainter blends a premultiplied pixel: it plus the surface pixel times the
+// rest of its alpha.
+void ReplayStampPixels(uchar* bits, qsizetype stride, const TStampPixels& pixels) {
+  for (const auto& [at, v] : pixels) {
+    auto* d = reinterpret_cast<uint32_t*>(bits + (at / kMarkerStampSide) * stride) + at % kMarkerStampSide;
+    *d = v >= 0xff000000u ? v : v + MarkerByteMul(*d, 255 - (v >> 24));
+  }
+}
+
+// Renders the stamps of the marker at (x, y) on a surface whose device transform, shifted to the
+// stamp, is `shift`: each layer by its drawing call on a cleared stamp.
+TMarkerStamp RenderMarkerStamp(float x, float y, const QTransform& shift, gdi::COLORREF fill) {
+  TMarkerStamp stamp;
+  QImage image(kMarkerStampSide, kMarkerStampSide, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return stamp;
+  const std::array<QPointF, 4> c = MarkerCorners(x, y);
+  for (size_t layer = 0; layer < stamp.layers.size(); ++layer) {
+    image.fill(0);
+    {
+      gdi::TCanvas canvas(&image);
+      canvas.SetWorldTransform(shift);
+      gdi::TGraphics g(canvas);
+      g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+      if (layer == 0) {
+        g.FillPath(fill, 128, MarkerSquare(x, y));
+      } else {
+        const QPointF& a = c[layer - 1];
+        const QPointF& b = c[layer % 4];
+        gdi::TGraphicsPath segment;
+        segment.AddLine(static_cast<float>(a.x()), static_cast<float>(a.y()), static_cast<float>(b.x()),
+                        static_cast<float>(b.y()));
+        g.DrawPath(MarkerOutlinePen(), segment);
+      }
+      canvas.ReleasePainter();
+    }
+    for (int j = 0; j < kMarkerStampSide; ++j) {
+      const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(j));
+      for (int i = 0; i < kMarkerStampSide; ++i)
+        if (row[i] != 0) stamp.layers[layer].emplace_back(static_cast<uint16_t>(j * kMarkerStampSide + i), row[i]);
+    }
+  }
+  return stamp;
+}
+
+// The surface position (sx, sy) of the marker's stamp, when stamps may stand for the calls.
+bool MarkerStampPlace(gdi::TCanvas& canvas, float x, float y, int& sx, int& sy) {
+  QImage* image = canvas.Image();
+  if (!image || image->isNull() || !image->isDetached()) return false;
+  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) return false;
+  const QTransform& w = canvas.WorldTransform();
+  if (w.type() > QTransform::TxTranslate) return false;
+  const double wx = w.dx(), wy = w.dy();
+  if (wx != std::trunc(wx) || wy != std::trunc(wy) || std::fabs(wx) > kMarkerExactRange ||
+      std::fabs(wy) > kMarkerExactRange || !(std::fabs(x) < kMarkerExactRange) || !(std::fabs(y) < kMarkerExactRange))
+    return false;
+  // GDI+ pixel centres: the square starts at x + 0.5 in Qt's pixel squares.
+  sx = static_cast<int>(std::floor(x + wx + 0.5)) - kMarkerStampInset;
+  sy = static_cast<int>(std::floor(y + wy + 0.5)) - kMarkerStampInset;
+  const QRect place(sx, sy, kMarkerStampSide, kMarkerStampSide);
+  if (!image->rect().contains(place)) return false;
+  if (const QRegion* clip = canvas.ClipRegion()) {
+    const bool inside = clip->rectCount() == 1 ? clip->boundingRect().contains(place)
+                                               : QRegion(place).subtracted(*clip).isEmpty();
+    if (!inside) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void DrawVertexMarker(gdi::TCanvas& canvas, float x, float y, gdi::COLORREF fill) {
+  int sx = 0, sy = 0;
+  if (!MarkerStampPlace(canvas, x, y, sx, sy)) {
+    PaintMarkerCalls(canvas, x, y, fill);
+    return;
+  }
+  // The device transform of the stamp, as gdi::TGraphics composes it: the shift, then half a
+  // pixel. The corners land where they land on the surface, sx and sy pixels nearer the origin.
+  const QTransform shift =
+      QTransform::fromTranslate(canvas.WorldTransform().dx() - sx, canvas.WorldTransform().dy() - sy);
+  TMarkerStampKey key{{}, fill};
+  const std::array<QPointF, 4> c = MarkerCorners(x, y);
+  const double corners[4] = {c[0].x() + shift.dx() + 0.5, c[0].y() + shift.dy() + 0.5, c[2].x() + shift.dx() + 0.5,
+                             c[2].y() + shift.dy() + 0.5};
+  for (int i = 0; i < 4; ++i) key.place[i] = static_cast<int32_t>(std::floor(corners[i] * kMarkerPlaceSteps));
+  TMarkerStampStore& store = MarkerStamps();
+  auto found = store.find(key);
+  if (found == store.end()) {
+    if (store.size() >= kMarkerStampLimit) store.clear();
+    TMarkerStamp stamp = RenderMarkerStamp(x, y, shift, fill);
+    if (stamp.layers[0].empty() || stamp.layers[1].empty()) {
+      PaintMarkerCalls(canvas, x, y, fill);
+      return;
+    }
+    found = store.emplace(key, std::move(stamp)).first;
+  }
+  QImage& image = *canvas.Image();
+  const qsizetype stride = image.bytesPerLine();
+  uchar* bits = image.bits() + sy * stride + static_cast<qsizetype>(sx) * 4;
+  for (const TStampPixels& layer : found->second.layers) ReplayStampPixels(bits, stride, layer);
+  ++MarkerStampUses();
+}
+
+uint64_t VertexMarkersStamped() { return MarkerStampUses(); }
+
+}  // namespace vellumor

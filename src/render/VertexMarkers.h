@@ -1,0 +1,17 @@
+// The vertex markers of a selected path: a 6-pixel square at each point, filled at half opacity
+// and outlined in black. A page with everything selected shows thousands of them on every repaint,
+// so they are blitted from stamps rendered once per sub-pixel place instead of rasterized each time.
+#pragma once
+
+#include "platform/gdi/Canvas.h"
+
+namespace vellumor {
+
+// One marker with its top left at (x, y), GDI+ device points of the canvas, filled with `fill`.
+// The pixels are those of gdi::TGraphics filling and then outlining the square with antialiasing.
+void DrawVertexMarker(gdi::TCanvas& canvas, float x, float y, gdi::COLORREF fill);
+
+// How many markers this thread has drawn from stamps.
+uint64_t VertexMarkersStamped();
+
+}  // namespace vellumor
