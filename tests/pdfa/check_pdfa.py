@@ -15,8 +15,9 @@ file with outside tools; no PDF/A validator is installable, so these stand in:
 - files written without the claim (result 2): findings listed, no pdfaid in the XMP, qpdf --check;
 - files not written (result 0): a message says why.
 
-usage: check_pdfa.py PDFPROBE FOLDER OUTDIR [--sample N] [--jobs N]
---sample N takes every k-th file of the sorted list so that about N are saved (all without it).
+usage: check_pdfa.py PDFPROBE FOLDER OUTDIR [--sample N | --skip-sample N] [--jobs N]
+--sample N takes every k-th file of the sorted list so that about N are saved (all without it);
+--skip-sample N takes every file but those, for a run that checks the sample apart.
 Prints one line per failed check, the counts, and exits 1 when any check failed."""
 import argparse
 import json
@@ -263,12 +264,19 @@ def check_one(args, src, line):
     return "not written", [] if c.get("message") else ["not written and no message"]
 
 
+def sample_of(files, n):
+    """About n files spread evenly over the sorted list."""
+    step = len(files) / n
+    return [files[int(i * step)] for i in range(n)]
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("probe")
     ap.add_argument("folder")
     ap.add_argument("outdir")
     ap.add_argument("--sample", type=int, default=0)
+    ap.add_argument("--skip-sample", type=int, default=0)
     ap.add_argument("--jobs", type=int, default=1)
     args = ap.parse_args()
     if not pathlib.Path(args.folder).is_dir():
@@ -276,8 +284,10 @@ def main():
         return 77
     files = sorted(pathlib.Path(args.folder).rglob("*.pdf"))
     if args.sample and len(files) > args.sample:
-        step = len(files) / args.sample
-        files = [files[int(i * step)] for i in range(args.sample)]
+        files = sample_of(files, args.sample)
+    elif args.skip_sample and len(files) > args.skip_sample:
+        taken = set(sample_of(files, args.skip_sample))
+        files = [f for f in files if f not in taken]
     pathlib.Path(args.outdir).mkdir(parents=True, exist_ok=True)
     failed = 0
     counts = {}
