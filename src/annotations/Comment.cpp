@@ -54,7 +54,9 @@ void CopyComment(const TComment& source, TComment& dest, bool withapptexte, cons
   dest.kind = source.kind;
   dest.name = source.name;
   dest.date = source.date;
-  for (auto member : kCommentTexts)
+  for (auto member : kCommentStrings)
+    dest.*member = source.*member;
+  for (auto member : kCommentEntryTexts)
     dest.*member = source.*member;
 
   CreateCommentLists(dest, b);

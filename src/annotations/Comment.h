@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "annotations/EntryText.h"
 #include "core/DateTime.h"
 #include "core/DynaArray.h"
 #include "interpret/PageObject.h"
@@ -146,12 +147,13 @@ struct TComment : TCommentValues {
   int32_t kind = 0;              // annotation kind from /Subtype, 0 for a field node without one
   int32_t name = 0;              // icon number (2 is /Note)
   TDateTime date;
-  std::u16string text, caption, dest, border, action, aactions, cscript, kscript, fscript, bes, le, it,
-      paction, dastring, drstring, appear, appearstate, checkedstate, ca, dirwokids, dirrest, formtype, subtype,
-      style;
+  std::u16string text, caption, dest, action;
+  // Texts most records leave empty or keep only for the writer.
+  TEntryText border, aactions, cscript, kscript, fscript, bes, le, it, paction, dastring, drstring, appear,
+      appearstate, checkedstate, ca, dirwokids, dirrest, formtype, subtype, style;
   // The /V entry's text when the value is an array (several list-box values) or a dictionary (a
   // signature), which `text` cannot hold: `text` then has the first value. Empty otherwise.
-  std::u16string ventry;
+  TEntryText ventry;
   std::unique_ptr<TDynaArray<TTextMark>> quads;
   std::unique_ptr<TDynaArray<TKidRef>> ckids;
   std::unique_ptr<TDynaArray<TOptItem>> opts;

@@ -205,11 +205,12 @@ void ReadChoiceOptions(TPdfFile& f, TComment& c, const std::vector<std::string>&
   }
 }
 
-// The field that keeps an entry as its text (key and value tokens, a line each), if any.
-std::u16string TComment::*EntryTextField(std::string_view key) {
-  static constexpr std::pair<std::string_view, std::u16string TComment::*> kFields[] = {
-      {"/Dest", &TComment::dest}, {"/PA", &TComment::paction},    {"/AS", &TComment::appearstate},
-      {"/IT", &TComment::it},     {"/Border", &TComment::border}, {"/LE", &TComment::le}};
+// The field that keeps an entry as its text (key and value tokens, a line each), if any; /Dest
+// is kept in `dest`.
+TEntryText TComment::*EntryTextField(std::string_view key) {
+  static constexpr std::pair<std::string_view, TEntryText TComment::*> kFields[] = {
+      {"/PA", &TComment::paction}, {"/AS", &TComment::appearstate}, {"/IT", &TComment::it},
+      {"/Border", &TComment::border}, {"/LE", &TComment::le}};
   for (const auto& [name, field] : kFields)
     if (name == key) return field;
   return nullptr;
@@ -423,10 +424,12 @@ bool ReadCommentValue(TPdfFile& f, TComment& c, const std::vector<std::string>& 
   } else if (key == "/Kids") {
     ReadKids(f, c, t);
   } else if (key == "/DA" || key == "/DR") {
-    std::u16string& text = key == "/DA" ? c.dastring : c.drstring;
-    text.clear();
+    std::u16string text;
     for (const std::string& w : t) text += WidenBytes(w) + u" ";
-  } else if (std::u16string TComment::*field = EntryTextField(key)) {
+    (key == "/DA" ? c.dastring : c.drstring) = text;
+  } else if (key == "/Dest") {
+    c.dest = TokensAsLines(t, u"\r\n");
+  } else if (TEntryText TComment::*field = EntryTextField(key)) {
     c.*field = TokensAsLines(t, u"\r\n");
     // /Border [hradius vradius width]: the width counts unless /BS gives one.
     float w = 0;

@@ -9,11 +9,14 @@
 
 namespace vellumor {
 
-inline constexpr std::array<std::u16string TComment::*, 25> kCommentTexts{
-    &TComment::text,     &TComment::caption,      &TComment::dest,         &TComment::border,    &TComment::action,
-    &TComment::aactions, &TComment::cscript,      &TComment::kscript,      &TComment::fscript,   &TComment::bes,
-    &TComment::le,       &TComment::it,           &TComment::paction,      &TComment::dastring,  &TComment::drstring,
-    &TComment::appear,   &TComment::appearstate,  &TComment::checkedstate, &TComment::ca,        &TComment::dirwokids,
-    &TComment::dirrest,  &TComment::formtype,     &TComment::subtype,      &TComment::style,     &TComment::ventry};
+inline constexpr std::array<std::u16string TComment::*, 4> kCommentStrings{&TComment::text, &TComment::caption,
+                                                                           &TComment::dest, &TComment::action};
+
+inline constexpr std::array<TEntryText TComment::*, 21> kCommentEntryTexts{
+    &TComment::border,    &TComment::aactions,    &TComment::cscript,      &TComment::kscript, &TComment::fscript,
+    &TComment::bes,       &TComment::le,          &TComment::it,           &TComment::paction, &TComment::dastring,
+    &TComment::drstring,  &TComment::appear,      &TComment::appearstate,  &TComment::checkedstate,
+    &TComment::ca,        &TComment::dirwokids,   &TComment::dirrest,      &TComment::formtype,
+    &TComment::subtype,   &TComment::style,       &TComment::ventry};
 
 }  // namespace vellumor

@@ -132,7 +132,7 @@ void TDocument::ReadAdditionalActions() {
     adir = dirs->GetObject(k);
     if (adir->tokens.empty()) continue;
     const std::string& trigger = adir->tokens[0];
-    std::u16string* script = trigger == "/C" ? &com->cscript : trigger == "/K" ? &com->kscript
+    TEntryText* script = trigger == "/C" ? &com->cscript : trigger == "/K" ? &com->kscript
                            : trigger == "/F" ? &com->fscript
                                              : nullptr;
     if (!script) continue;  // other triggers stay in aactions only

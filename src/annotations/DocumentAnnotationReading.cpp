@@ -90,9 +90,10 @@ size_t SkipValue(const std::vector<std::string>& t, size_t i) {
 }
 
 // Gives every text of a record read in full the room it holds, no more: the texts grow token by
-// token while they are read, and a long file keeps tens of thousands of records.
+// token while they are read, and a long file keeps tens of thousands of records (the entry
+// texts are sized exactly already).
 void FitCommentTexts(TComment& c) {
-  for (auto member : kCommentTexts)
+  for (auto member : kCommentStrings)
     (c.*member).shrink_to_fit();
 }
 
@@ -165,13 +166,13 @@ void TDocument::ReadAnnotations() {
   // walk above read those it appended, and those of earlier pages were read with their page.
   for (uint32_t i = 0; i < list.Count(); ++i) {
     TComment& c = list[i];
-    const std::u16string* da = &c.dastring;
-    if (da->empty())
-      if (const TComment* p = AncestorWhere(c, [](const TComment& a) { return !a.dastring.empty(); })) da = &p->dastring;
-    if (da->empty()) da = &globalda;
-    if (da->empty()) continue;
+    std::u16string_view da = c.dastring;
+    if (da.empty())
+      if (const TComment* p = AncestorWhere(c, [](const TComment& a) { return !a.dastring.empty(); })) da = p->dastring;
+    if (da.empty()) da = globalda;
+    if (da.empty()) continue;
     std::string bytes;
-    for (char16_t ch : *da) bytes += static_cast<char>(ch < 256 ? ch : '?');
+    for (char16_t ch : da) bytes += static_cast<char>(ch < 256 ? ch : '?');
     c.textcolor = ParseDAColor(bytes, CMYKTORGB);
   }
 }

@@ -94,7 +94,7 @@ class TLeafDictsScope {
 void TDocument::InitPageRec(TPageRec& page) {
   // A page's lists hold a few records each: small growth steps keep a file of many pages from
   // taking a block of 100 records for every list of every page.
-  page.resdirs = std::make_unique<TDynaArray<TDirEntry>>(&adir);
+  page.resdirs = std::make_unique<TDynaArray<TPackedEntry>>();
   page.resdirs->SetBufferSize(16);
   page.cachebit = NewPageBitmap();
   page.annots = std::make_unique<TDynaArray<TComment>>(&acom);
@@ -353,8 +353,7 @@ void TDocument::ReadPageDicts(const std::vector<TPageTreeNode>& nodes) {
     page->obj = node.obj;
     page->gen = node.gen;
     if (!node.ownresources) {
-      TDirEntry* e = page->resdirs->Add();
-      if (e) e->tokens = node.restokens;
+      if (TPackedEntry* e = page->resdirs->Add()) e->Assign(node.restokens);
       page->respos = node.respos;
       page->hasresources = node.hasresources;
     }
@@ -432,22 +431,15 @@ void TDocument::ReadPageDicts(const std::vector<TPageTreeNode>& nodes) {
           ReadPageAnnots(e);
         }
       }
-      // The scope's list is dropped next: its tokens move instead of being copied, and the copy
-      // kept for the writer holds no room the parse left over.
-      for (uint32_t i = 0; i < list.Count(); ++i) {
-        TDirEntry* copy = page.resdirs->Add();
-        if (!copy) continue;
-        copy->tokens = std::move(list[i].tokens);
-        copy->tokens.shrink_to_fit();
-      }
+      for (uint32_t i = 0; i < list.Count(); ++i)
+        if (TPackedEntry* copy = page.resdirs->Add()) copy->Assign(list[i].tokens);
     }
     if (!rootfound) {
       if (!pagesrootmissing) er = true;
       continue;
     }
     for (const auto& t : rootentries) {
-      TDirEntry* copy = page.resdirs->Add();
-      if (copy) copy->tokens = t;
+      if (TPackedEntry* copy = page.resdirs->Add()) copy->Assign(t);
     }
   }
 }

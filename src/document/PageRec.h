@@ -6,10 +6,14 @@
 // list does not move, while page records move whenever `pages` grows.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "annotations/Comment.h"
@@ -49,6 +53,83 @@ struct TUndoBoxes {
 };
 
 inline constexpr int32_t kUndoLevels = 20;
+
+// One value per undo level, allocated when a page takes its first level: most pages of a long
+// file never take one, and twenty levels of every kind made a page record almost 2 KB.
+template <typename T>
+class TUndoLevels {
+ public:
+  // Writing a level allocates all of them; reading a page that never took one sees empty levels.
+  T& operator[](size_t i) { return Levels()[i]; }
+  const T& operator[](size_t i) const { return Read()[i]; }
+  T* begin() { return Levels().data(); }
+  T* end() { return Levels().data() + kUndoLevels; }
+  const T* begin() const { return Read().data(); }
+  const T* end() const { return Read().data() + kUndoLevels; }
+
+ private:
+  std::array<T, kUndoLevels>& Levels() {
+    if (!levels_) levels_ = std::make_unique<std::array<T, kUndoLevels>>();
+    return *levels_;
+  }
+  const std::array<T, kUndoLevels>& Read() const {
+    static const std::array<T, kUndoLevels> empty{};
+    return levels_ ? *levels_ : empty;
+  }
+  std::unique_ptr<std::array<T, kUndoLevels>> levels_;
+};
+
+// A page dictionary entry kept for the writer: its tokens packed into one string, each as its
+// length (four bytes) and its bytes. As a list of strings the entries of a long file's pages
+// took tens of megabytes.
+class TPackedEntry {
+ public:
+  void Assign(const std::vector<std::string>& tokens) {
+    std::string packed;
+    size_t total = 0;
+    for (const std::string& t : tokens) total += sizeof(uint32_t) + t.size();
+    packed.reserve(total);
+    for (const std::string& t : tokens) {
+      const uint32_t n = static_cast<uint32_t>(t.size());
+      packed.append(reinterpret_cast<const char*>(&n), sizeof n);
+      packed += t;
+    }
+    packed_ = std::move(packed);
+  }
+  std::vector<std::string> Tokens() const {
+    std::vector<std::string> out;
+    ForEachToken([&](std::string_view t) { out.emplace_back(t); });
+    return out;
+  }
+  // The first token (the key), empty for an entry without tokens.
+  std::string_view Key() const {
+    std::string_view key;
+    ForEachToken([&](std::string_view t) {
+      key = t;
+      return false;
+    });
+    return key;
+  }
+  // Calls f with each token in order; f may return false to stop.
+  template <typename F>
+  void ForEachToken(F&& f) const {
+    for (size_t at = 0; at + sizeof(uint32_t) <= packed_.size();) {
+      uint32_t n = 0;
+      std::memcpy(&n, packed_.data() + at, sizeof n);
+      at += sizeof n;
+      const std::string_view t(packed_.data() + at, std::min<size_t>(n, packed_.size() - at));
+      at += t.size();
+      if constexpr (std::is_same_v<decltype(f(t)), bool>) {
+        if (!f(t)) return;
+      } else {
+        f(t);
+      }
+    }
+  }
+
+ private:
+  std::string packed_;
+};
 
 // One node of the page-tree walk, with the inheritable values in force at it.
 struct TPageTreeNode {
@@ -156,14 +237,14 @@ struct TPageRec {
   TPageBox mediabox;
   TPageBox cropbox;
   std::unique_ptr<TDynaArray<TContentRef>> contentrefs;
-  std::unique_ptr<TDynaArray<TDirEntry>> resdirs;  // copied dictionary entries for the writer
+  std::unique_ptr<TDynaArray<TPackedEntry>> resdirs;  // copied dictionary entries for the writer
   std::unique_ptr<TDynaArray<TComment>> annots;
   int32_t selcomment = 0;  // 1-based selected annotation, 0 for none
-  std::array<TUndoBoxes, kUndoLevels> undoboxes{};
-  std::array<std::vector<uint8_t>, kUndoLevels> undodata{};  // zlib-compressed content
-  std::array<int32_t, kUndoLevels> undolen{};
-  std::array<std::unique_ptr<TDynaArray<TComment>>, kUndoLevels> undoannots{};
-  std::array<int32_t, kUndoLevels> undoselcomment{};
+  TUndoLevels<TUndoBoxes> undoboxes;
+  TUndoLevels<std::vector<uint8_t>> undodata;  // zlib-compressed content
+  TUndoLevels<int32_t> undolen;
+  TUndoLevels<std::unique_ptr<TDynaArray<TComment>>> undoannots;
+  TUndoLevels<int32_t> undoselcomment;
   int32_t undolevels = 0;
   TPageContent content;  // decoded content, contentlen bytes: the master copy
   int32_t contentoutpos = 0;

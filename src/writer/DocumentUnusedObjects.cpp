@@ -404,7 +404,7 @@ class TObjectWalk {
   void ParsePage(const TPageRec& page) {
     if (page.deleted) return;
     for (uint32_t e = 0; page.resdirs && e < page.resdirs->Count(); ++e) {
-      const auto& t = (*page.resdirs)[e].tokens;
+      const std::vector<std::string> t = (*page.resdirs)[e].Tokens();
       if (t.empty()) continue;
       const std::string& key = t[0];
       if (key == "/Parent" || key == "/Annots" || key == "/Kids" || (key == "/Contents" && page.changed)) continue;

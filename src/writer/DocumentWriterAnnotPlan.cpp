@@ -271,9 +271,11 @@ void TDocument::MarkAnnotationObjects(TPdfWriter& w, std::unordered_set<int32_t>
 void TDocument::ForEachAnnotationReference(TPdfWriter& w, const std::function<void(int32_t)>& each) {
   TAnnotSaveState& s = w.annots;
   auto texts = [&](const TComment& c) {
-    for (const std::u16string* t : {&c.dest, &c.border, &c.action, &c.aactions, &c.paction, &c.le, &c.it, &c.appear,
-                                    &c.appearstate, &c.dirrest, &c.dirwokids, &c.dastring, &c.drstring, &c.ventry})
-      if (!t->empty()) ForEachTextReference(PlanBytes(*t), [&](int32_t obj, int32_t) { each(obj); });
+    for (const std::u16string_view t :
+         {std::u16string_view(c.dest), c.border.view(), std::u16string_view(c.action), c.aactions.view(),
+          c.paction.view(), c.le.view(), c.it.view(), c.appear.view(), c.appearstate.view(), c.dirrest.view(),
+          c.dirwokids.view(), c.dastring.view(), c.drstring.view(), c.ventry.view()})
+      if (!t.empty()) ForEachTextReference(PlanBytes(std::u16string(t)), [&](int32_t obj, int32_t) { each(obj); });
     if (c.popupsetted && !c.popupflex) each(c.popupobj);
     if (c.parentsetted && !c.parentflex) each(c.parentobj);
     for (uint32_t k = 0; c.ckids && k < c.ckids->Count(); ++k)

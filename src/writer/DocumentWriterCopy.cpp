@@ -168,7 +168,7 @@ void TDocument::MarkObjectsNotToCopy(TPdfWriter& w, std::unordered_set<int32_t>&
       }
       // An /Annots array of its own goes with it.
       for (uint32_t e = 0; page.resdirs && e < page.resdirs->Count(); ++e) {
-        const auto& t = (*page.resdirs)[e].tokens;
+        const std::vector<std::string> t = (*page.resdirs)[e].Tokens();
         int32_t n = 0;
         if (t.size() == 4 && t[0] == "/Annots" && t[3] == "R" && ParseInteger(t[1], n)) candidates.insert(n);
       }
@@ -181,7 +181,8 @@ void TDocument::MarkObjectsNotToCopy(TPdfWriter& w, std::unordered_set<int32_t>&
       const TPageRec& page = pages[p];
       int32_t node = 0;
       for (uint32_t e = 0; page.resdirs && e < page.resdirs->Count(); ++e) {
-        const auto& t = (*page.resdirs)[e].tokens;
+        if ((*page.resdirs)[e].Key() != "/Parent") continue;
+        const std::vector<std::string> t = (*page.resdirs)[e].Tokens();
         if (t.size() == 4 && t[0] == "/Parent" && t[3] == "R" && ParseInteger(t[1], node)) break;
         node = 0;
       }
@@ -261,13 +262,14 @@ void TDocument::MarkObjectsNotToCopy(TPdfWriter& w, std::unordered_set<int32_t>&
   for (uint32_t p = 0; p < pages.Count(); ++p) {
     const TPageRec& page = pages[p];
     if (page.deleted || !page.resdirs) continue;
-    for (uint32_t e = 0; e < page.resdirs->Count(); ++e)
-      for (size_t k = 0; k + 2 < (*page.resdirs)[e].tokens.size(); ++k) {
-        const auto& t = (*page.resdirs)[e].tokens;
+    for (uint32_t e = 0; e < page.resdirs->Count(); ++e) {
+      const std::vector<std::string> t = (*page.resdirs)[e].Tokens();
+      for (size_t k = 0; k + 2 < t.size(); ++k) {
         int32_t r = 0;
         if (t[k + 2] == "R" && ParseInteger(t[k], r) && candidates.count(r) && rescued.insert(r).second)
           work.push_back(r);
       }
+    }
   }
   // What the annotation writer writes from entries kept as read.
   ForEachAnnotationReference(w, [&](int32_t r) {

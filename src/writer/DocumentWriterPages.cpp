@@ -214,7 +214,7 @@ void TDocument::WritePages(TPdfWriter& w) {
     std::unordered_set<std::string> keys;
     bool typewritten = false;
     for (uint32_t e = 0; page.resdirs && e < page.resdirs->Count(); ++e) {
-      const auto& t = (*page.resdirs)[e].tokens;
+      const std::vector<std::string> t = (*page.resdirs)[e].Tokens();
       if (t.empty() || t[0].empty() || t[0][0] != '/') continue;
       const std::string& key = t[0];
       if (key == "/Parent" || key == "/Annots" || key == "/Rotate" || key == "/MediaBox" || key == "/CropBox" ||

@@ -242,6 +242,31 @@ TEST(Undo, PageWithoutDecodedContentShowsMessage53) {
   EXPECT_EQ(form.undopages.Count(), 1u) << "the entry stays";
 }
 
+// A page's levels are made at its first snapshot and move with the page record when the page
+// list grows; pages that never took one read as empty levels.
+TEST(Undo, LevelsMoveWithTheirPageWhenTheListGrows) {
+  Responder responder;
+  TMainForm form;
+  AddPages(form, 2);
+  TPageRec& first = form.pages[0];
+  AddAnnotation(form, first, u"/On");
+  Edit(form, 0, "one");
+  (*first.annots)[0].appearstate = u"/Changed";
+  Edit(form, 0, "two");
+  AddPages(form, 300);  // the records move
+  const TPageRec& untouched = form.pages[1];
+  EXPECT_EQ(untouched.undolevels, 0);
+  EXPECT_TRUE(untouched.undodata[0].empty());
+  EXPECT_EQ(untouched.undoannots[kUndoLevels - 1], nullptr);
+  Undo(form);
+  const TPageRec& p = form.pages[0];
+  EXPECT_EQ(PageContent(p), "one");
+  ASSERT_EQ(p.annots->Count(), 1u);
+  EXPECT_EQ((*p.annots)[0].text, u"/On");
+  EXPECT_TRUE((*p.annots)[0].appearstate.empty()) << "the level holds the record as it was";
+  EXPECT_EQ((*(*p.annots)[0].apps)[0].data, (std::vector<uint8_t>{1, 2, 3}));
+}
+
 TEST(Undo, StaleEntriesAndDisabledSnapshotsDoNothing) {
   Responder responder;
   TMainForm form;

@@ -227,13 +227,30 @@ TEST(PageLoading, InheritedResourcesAndCopiedEntries) {
 
   auto keys = [](const TPageRec& p) {
     std::vector<std::string> k;
-    for (uint32_t i = 0; i < p.resdirs->Count(); ++i) k.push_back((*p.resdirs)[i].tokens.at(0));
+    for (uint32_t i = 0; i < p.resdirs->Count(); ++i) k.push_back((*p.resdirs)[i].Tokens().at(0));
     return k;
   };
   EXPECT_EQ(keys(inherits), (std::vector<std::string>{"/Resources", "/Type", "/Parent", "/Type", "/Count",
                                                       "/Resources"}));
-  EXPECT_EQ((*inherits.resdirs)[0].tokens, (std::vector<std::string>{"/Resources", "5", "0", "R"}));
+  EXPECT_EQ((*inherits.resdirs)[0].Tokens(), (std::vector<std::string>{"/Resources", "5", "0", "R"}));
   EXPECT_EQ(keys(own), (std::vector<std::string>{"/Type", "/Parent", "/Resources", "/Type", "/Count", "/Resources"}));
+}
+
+// A page's entries are kept packed for the writer: every token comes back as it was read, an
+// empty one and one holding zero bytes included, and the key is the first token.
+TEST(PageLoading, PackedEntriesGiveTheirTokensBackByteForByte) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {""},
+      {"/Contents", "6", "0", "R"},
+      {"/PieceInfo", "<<", "/Data", std::string("(a\0b\0)", 6), "", ">>"},
+  };
+  for (const auto& tokens : cases) {
+    TPackedEntry e;
+    e.Assign(tokens);
+    EXPECT_EQ(e.Tokens(), tokens);
+    EXPECT_EQ(e.Key(), tokens.empty() ? std::string_view() : std::string_view(tokens[0]));
+  }
 }
 
 // The tree walk's parse of a page dictionary is what the page records are read from: a page
@@ -259,7 +276,7 @@ TEST(PageLoading, PagesReadFromTheTreeWalksParse) {
 
   auto entries = [](const TPageRec& p) {
     std::vector<std::vector<std::string>> out;
-    for (uint32_t i = 0; i < p.resdirs->Count(); ++i) out.push_back((*p.resdirs)[i].tokens);
+    for (uint32_t i = 0; i < p.resdirs->Count(); ++i) out.push_back((*p.resdirs)[i].Tokens());
     return out;
   };
   auto annots = [](const TPageRec& p) {
@@ -277,8 +294,8 @@ TEST(PageLoading, PagesReadFromTheTreeWalksParse) {
   EXPECT_EQ(annots(first), (std::vector<std::tuple<int32_t, int32_t, bool>>{
                                {7, 0, false}, {0, static_cast<int32_t>(pdf.find("<< /Subtype /Link")), true}}));
   ASSERT_EQ(first.resdirs->Count(), 11u);  // eight of the page, then /Type /Count /Rotate of the root
-  EXPECT_EQ((*first.resdirs)[6].tokens.front(), "/Annots");
-  EXPECT_EQ((*first.resdirs)[10].tokens, (std::vector<std::string>{"/Rotate", "90"}));
+  EXPECT_EQ((*first.resdirs)[6].Key(), "/Annots");
+  EXPECT_EQ((*first.resdirs)[10].Tokens(), (std::vector<std::string>{"/Rotate", "90"}));
 
   EXPECT_EQ(entries(again), entries(first));
   EXPECT_EQ(annots(again), annots(first));
@@ -293,7 +310,7 @@ TEST(PageLoading, PagesReadFromTheTreeWalksParse) {
   ExpectBox(cut.mediabox, 0, 0, 50, 60, "cut");
   EXPECT_EQ(PageContent(cut), "1 1 l S\n");
   ASSERT_GE(cut.resdirs->Count(), 5u);  // after the inherited /Resources entry (none here)
-  EXPECT_EQ((*cut.resdirs)[4].tokens, (std::vector<std::string>{"/Contents", "6", "0", "R"}));
+  EXPECT_EQ((*cut.resdirs)[4].Tokens(), (std::vector<std::string>{"/Contents", "6", "0", "R"}));
 }
 
 // Trees that are damaged: a missing kid, a /Pages node without kids, a /Kids entry naming an

@@ -39,7 +39,7 @@ inline std::string DocumentRecords(vellumor::TDocument& d) {
       << " fontpos " << page.fontpos << " xobjectpos " << page.xobjectpos << '\n';
     for (uint32_t i = 0; page.resdirs && i < page.resdirs->Count(); ++i) {
       o << "  entry";
-      for (const std::string& t : (*page.resdirs)[i].tokens) o << ' ' << t;
+      for (const std::string& t : (*page.resdirs)[i].Tokens()) o << ' ' << t;
       o << '\n';
     }
     for (uint32_t i = 0; page.contentrefs && i < page.contentrefs->Count(); ++i)
