@@ -85,6 +85,7 @@ void TMainForm::CreateFileBrowser(QWidget* tab, QBoxLayout* layout) {
 
   shelltreemodel = new QFileSystemModel(this);
   shelltreemodel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+  shelltreemodel->setRootPath(QDir::rootPath());
   // Mounted network shares, when shown, stand as a root of their own above the folder tree.
   auto* trees = new QWidget(splitter);
   auto* treesLayout = new QVBoxLayout(trees);
@@ -149,10 +150,6 @@ void TMainForm::CreateFileBrowser(QWidget* tab, QBoxLayout* layout) {
 }
 
 void TMainForm::SetShellFolder(const QString& folder) {
-  // The model reads and watches the file system from its root in threads of its own: started
-  // with the first folder shown (the first show, after the command line's file), not while the
-  // window is made.
-  if (shelltreemodel->rootPath() != QDir::rootPath()) shelltreemodel->setRootPath(QDir::rootPath());
   const QModelIndex index = shelltreemodel->index(folder);
   if (index.isValid()) {
     JamShellTree1->setCurrentIndex(index);

@@ -115,6 +115,7 @@ TAddPagesForm::TAddPagesForm(QWidget* parent) : QDialog(parent) {
   Splitter1 = new QSplitter(Qt::Horizontal, Splitter2);
   treemodel = new QFileSystemModel(this);
   treemodel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+  treemodel->setRootPath(QDir::rootPath());
   JamShellTree1 = new QTreeView(Splitter1);
   JamShellTree1->setObjectName(QStringLiteral("JamShellTree1"));
   JamShellTree1->setModel(treemodel);
@@ -151,18 +152,7 @@ TAddPagesForm::TAddPagesForm(QWidget* parent) : QDialog(parent) {
   resize(640, 420);
 }
 
-void TAddPagesForm::StartFolderTree() {
-  // Reading and watching the file system waits for the dialog's first use.
-  if (treemodel->rootPath() != QDir::rootPath()) treemodel->setRootPath(QDir::rootPath());
-}
-
-void TAddPagesForm::showEvent(QShowEvent* event) {
-  StartFolderTree();
-  QDialog::showEvent(event);
-}
-
 void TAddPagesForm::SelectFolder(const QString& folder) {
-  StartFolderTree();
   const QModelIndex index = treemodel->index(folder);
   if (index.isValid()) {
     JamShellTree1->setCurrentIndex(index);

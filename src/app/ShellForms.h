@@ -59,12 +59,6 @@ class TAddPagesForm : public QDialog {
   // The tree shows the chosen favourite folder.
   void PrefListBoxDblClick();
   void SelectFolder(const QString& folder);
-
- protected:
-  void showEvent(QShowEvent* event) override;
-
- private:
-  void StartFolderTree();
 };
 
 }  // namespace vellumor
