@@ -35,13 +35,7 @@ namespace {
 
 // A page with one line of text at the top left, a given box and turn.
 std::string AnnotFixture(const std::string& mediabox = "0 0 612 792", int rotate = 0) {
-  minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediabox + "] /Rotate " + std::to_string(rotate) +
-        " /Contents 4 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
-  d.Add(minipdf::Stream("", "BT /F1 24 Tf 72 700 Td (MARKED TEXT) Tj ET\n"));
-  return d.Build();
+  return minipdf::HelveticaPage("BT /F1 24 Tf 72 700 Td (MARKED TEXT) Tj ET\n", mediabox, "/Rotate " + std::to_string(rotate));
 }
 
 struct AnnotView : testsupport::PageViewWindow {

@@ -115,6 +115,19 @@ inline Document Pages(int pages, const std::string& catalogextra = "", const std
   return d;
 }
 
+// One page of the given box drawing `content`, with Helvetica as /F1; `pageextra` goes into the
+// page dictionary.
+inline std::string HelveticaPage(const std::string& content, const std::string& mediabox = "0 0 612 792",
+                                 const std::string& pageextra = "") {
+  Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediabox + "] " + pageextra +
+        " /Contents 4 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
+  d.Add(Stream("", content));
+  return d.Build();
+}
+
 // One page per entry; each entry's texts are drawn at their x, y; extra goes into every page.
 inline std::string PlacedTextPages(const std::vector<std::vector<std::tuple<int, int, std::string>>>& texts,
                                     const std::string& mediabox = "0 0 595 842", const std::string& extra = "") {

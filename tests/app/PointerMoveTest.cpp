@@ -423,13 +423,7 @@ TEST(SelectionCommands, ARunWithoutCharactersLeavesTheFrameAroundWhatIsPainted) 
   TScreenRect alone{};
   for (const char* empty : {"", " 300 -500 Td () Tj", " [()-38196.7] TJ"}) {
     MoveView v;
-    minipdf::Document d;
-    d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-    d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 "
-          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
-    d.Add(minipdf::Stream("", std::string("BT /F1 20 Tf 72 700 Td (AAAA) Tj") + empty + " ET"));
-    ASSERT_TRUE(v.Open(d.Build()));
+    ASSERT_TRUE(v.Open(minipdf::HelveticaPage(std::string("BT /F1 20 Tf 72 700 Td (AAAA) Tj") + empty + " ET")));
     v.form.Act(QStringLiteral("EditSelectall1"))->trigger();
     v.Repaint();
     ASSERT_TRUE(v.form.globalselected) << empty;

@@ -24,13 +24,7 @@ namespace {
 
 // A blank page but for a square at (300, 300)-(400, 400) and one run of text.
 std::string PreviewFixture() {
-  minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-        "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
-  d.Add(minipdf::Stream("", "BT /F1 20 Tf 72 100 Td (AAAA) Tj ET\n0 0 1 rg 300 300 100 100 re f\n"));
-  return d.Build();
+  return minipdf::HelveticaPage("BT /F1 20 Tf 72 100 Td (AAAA) Tj ET\n0 0 1 rg 300 300 100 100 re f\n");
 }
 
 const QColor kPreviewLine(0, 0, 255), kPreviewFill(255, 0, 0), kPreviewWhite(255, 255, 255);

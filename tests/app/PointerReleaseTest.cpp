@@ -55,13 +55,7 @@ std::string ReleaseFixture() {
       "10 w 100 200 m 300 200 l S\n"
       "1 w 450 650 m S\n"
       "q 20 20 50 50 re W n Q\n";
-  minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-        "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
-  d.Add(minipdf::Stream("", content));
-  return d.Build();
+  return minipdf::HelveticaPage(content);
 }
 
 struct View : testsupport::PageViewWindow {

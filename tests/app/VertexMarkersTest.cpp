@@ -165,13 +165,7 @@ std::string MarkerPage() {
       "0.5 0.5 0.5 rg 130.4 480.6 m 170.2 480.6 l 150.8 520.9 l h 200.3 470.1 m 240.6 470.1 l 220.2 505.5 l h f\n"
       "1 w 300.5 500.5 m 390.25 470.75 l S\n"
       "BT /F1 12 Tf 520 300 Td (Bottom) Tj ET\n";
-  minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-        "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
-  d.Add(minipdf::Stream("", content));
-  return d.Build();
+  return minipdf::HelveticaPage(content);
 }
 
 // The markers of a selected path as the path painter drew them before the stamps; `view` gives

@@ -144,13 +144,8 @@ TEST(TransformMatrix, SplicesInOnePassAsOneAfterTheOther) {
 
 // One page: a run of 5 glyphs at (50, 100), a line, a clip entry.
 std::string Page() {
-  minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
-        "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
-  d.Add(minipdf::Stream("", "BT /F1 20 Tf 50 100 Td (Hello) Tj ET\n2 w 10 10 m 60 10 l S\nq 0 0 5 5 re W n Q\n"));
-  return d.Build();
+  return minipdf::HelveticaPage("BT /F1 20 Tf 50 100 Td (Hello) Tj ET\n2 w 10 10 m 60 10 l S\nq 0 0 5 5 re W n Q\n",
+                                "0 0 300 300");
 }
 
 struct TMoveDoc : testsupport::TRecordingDocument {
