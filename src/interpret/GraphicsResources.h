@@ -33,11 +33,15 @@ struct TSMask {
 
 // One ExtGState dictionary, known on the pages and under the names of `pages`.
 struct TGStateRec {
-  std::unique_ptr<TDynaArray<TPageUse>> pages;  // the pages using it, with their names
-  int32_t pos = 0;        // position of the dictionary body
+  // The pages using it, with their names: the names it is used under. A state the program made
+  // has one entry (page 0), the name every save writes it under.
+  std::unique_ptr<TDynaArray<TPageUse>> pages;
+  int32_t pos = 0;        // position of the dictionary body; 0 for a state the program made
   int32_t bm = 0;         // blend mode 0 (/Normal) .. 16 (/Luminosity)
   bool isrenamedfromXObject = false;  // made for a resource of a form, known on every page
-  bool isadded = false;   // made by the program for new content; known on every page
+  // Made by the program for new content (AddGState): known on every page under its name, and
+  // written as a new object at every save until the document is closed.
+  bool created = false;
   bool interpreted = false;  // ReadInExtGState has read it
   bool ais = false;       // /AIS
   bool tk = false;        // /TK

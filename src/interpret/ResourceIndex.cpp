@@ -51,7 +51,7 @@ void TRunResources::BuildExtGStates() {
   for (uint32_t i = 0; i < lists_.gstates->Count(); ++i) {
     const TGStateRec& g = (*lists_.gstates)[i];
     const bool masked = g.sm.smask > 0 && static_cast<uint32_t>(g.sm.smask) <= lists_.picturecount;
-    ForEachUse(g.pages, page_, g.isrenamedfromXObject || g.isadded, [&](const std::string& n) {
+    ForEachUse(g.pages, page_, g.isrenamedfromXObject || g.created, [&](const std::string& n) {
       GStateEntry& e = (*gstates_)[n];
       e.index = static_cast<int32_t>(i);
       if (masked) e.softmask = g.sm.smask - 1;

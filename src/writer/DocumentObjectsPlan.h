@@ -1,6 +1,7 @@
-// The numbers one save gives the document-level objects it writes anew (added fonts, the form's
-// default fonts, the Names dictionary with the embedded files and scripts, the XMP packet, the
-// information dictionary, the outline root), and the bookmark tree as the save sees it.
+// The numbers one save gives the document-level objects it writes anew (graphics states the
+// program made, added fonts, the form's default fonts, the Names dictionary with the embedded
+// files and scripts, the XMP packet, the information dictionary, the outline root), and the
+// bookmark tree as the save sees it.
 //
 // Every number is stored when the planning pass takes it, and the writers write under exactly
 // the stored number: no writer recounts, so no condition can differ between the two passes.
@@ -36,7 +37,16 @@ struct TNamedStreamPlan {
   int32_t dictobj = 0, streamobj = 0;
 };
 
+// A graphics state the program made, written under obj.
+struct TGStatePlan {
+  uint32_t gstate = 0;  // index in `GStates`
+  int32_t obj = 0;
+};
+
 struct TDocumentObjectsPlan {
+  std::vector<TGStatePlan> gstates;
+  int32_t gstatesend = 0;  // lastobjnr after the graphics states were planned
+
   int32_t helvob = 0, zapob = 0;
   std::vector<TFontPlan> fonts;
   int32_t fontsend = 0;  // lastobjnr after the fonts were planned

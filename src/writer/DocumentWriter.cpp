@@ -97,6 +97,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   const int32_t highest = aobs > 0 ? aobs - 1 : 0;
   w.lastobjnr = highest;
   for (auto& t : w.restexts) t.clear();
+  NumberExtGStates(w);
   NumberFonts(w);
   // Field appearances name the form fonts just numbered; what they hold decides what is copied.
   RenderAppearances(w.docplan.helvob, w.docplan.zapob);
