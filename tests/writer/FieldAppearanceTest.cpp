@@ -122,6 +122,9 @@ TEST(FieldAppearanceText, GoldenStreamsOfNewAppearances) {
   EXPECT_EQ(hello.drstring, u"/DR<</Font<</Helv 5 0 R>>>>");
   EXPECT_EQ((*hello.apps)[0].resources, u"/Resources<</Font<</Helv 5 0 R>>>>");
   EXPECT_EQ((*hello.apps)[0].mode, 3);
+  // Fields of one /DR hold one copy of it and of the /Resources text made from it.
+  EXPECT_EQ(centred.drstring.data(), hello.drstring.data());
+  EXPECT_EQ((*centred.apps)[0].resources.data(), (*hello.apps)[0].resources.data());
   // Hello in Helvetica: 722 + 556 + 222 + 222 + 556 thousandths.
   EXPECT_FLOAT_EQ(f.doc.FieldTextWidth(centred, u"Hello", 7.5f), 2278 * 7.5f / 1000);
   EXPECT_EQ(Form::Stream(centred), "/Tx BMC q  BT /Helv 7.5 Tf 0 0 0 rg  " +
