@@ -125,14 +125,13 @@ void TDocument::CheckAppearance(TComment& c, int32_t btn, int32_t zapob, TShared
       shared.zapresources, u"/Resources << /Font << /ZaDb " + Wide(std::to_string(zapob)) + u" 0 R >> /ProcSet[/PDF/Text]>>");
   NewAppearanceBox(c, e->bbox);
   const char* glyph = btn == 1 ? (CheckBoxCrossOption() ? "5" : "4") : "l";
-  // The /MK border and background are drawn under the glyph (a radio button's as a circle), as
-  // on a push button; the glyph keeps its own colour.
-  // A beveled or inset radio button draws rings, or with a caption the square frame, as other
-  // readers do.
+  // The /MK border and background are drawn under the glyph, as on a push button; the glyph
+  // keeps its own colour. A radio button with a caption (/MK /CA) has the square frame, as Poppler
+  // draws it and the page view paints it; without one a circle, or rings when beveled or inset.
   const bool bevelled = RaisedOrSunkenBorder(c);
-  const std::string frame = btn == 1 || (bevelled && !c.ca.empty()) ? BorderAndBackground(c, e->bbox)
-                            : bevelled                            ? RadioRingsAndBackground(c, e->bbox)
-                                                                  : RadioBorderAndBackground(c, e->bbox);
+  const std::string frame = btn == 1 || !c.ca.empty() ? BorderAndBackground(c, e->bbox)
+                            : bevelled            ? RadioRingsAndBackground(c, e->bbox)
+                                                  : RadioBorderAndBackground(c, e->bbox);
   const std::string stream = "q" + frame + TurnText(c.rotate, e->bbox) + " BT /ZaDb " + Num(L - 4) + " Tf " +
                              Rgb(c.textcolor) + " rg " + Num(0.2f * L) + " " + Num(0.2f * L) + " Td (" + glyph +
                              ") Tj ET Q";
