@@ -43,40 +43,25 @@ struct TInkPoint {
 };
 
 // One appearance stream of an annotation: where it lies in the source file, its dictionary
-// values, its decoded content and, once interpreted, its page objects in `objects`.
+// values, its decoded content and, once interpreted, its page objects in `objects`. A form's
+// save gives thousands of fields one each, so the record holds only what outlives the reading of
+// its stream (where the resource dictionaries lie is the reader's own), and its texts share one
+// block with every equal copy.
 struct TAppearanceEntry {
   int32_t mode = 0;             // 0 normal, 1 rollover, 2 down, 3 one stream for all three
-  std::u16string resources;     // the /Resources entry as text, key included
-  std::u16string statename;     // appearance state with its slash ("/Yes"), empty for a single stream
   bool decoded = false;         // data holds the decoded stream
-  bool hasresources = false;    // respos is valid
-  bool haslength = false;       // datalen was given by /Length
   bool pending = false;         // obj/gen name a stream of the source file still to be read
   bool built = false;           // made or remade in the program: saved as a new stream object
   int32_t respage = 0;          // negative pseudo page its named resources are registered under
   int32_t srcobj = 0;           // object number in the source file, for the writer
-  int32_t respos = 0;           // position of the resource dictionary
   int32_t datalen = 0;          // number of bytes in data
   int32_t obj = 0, gen = 0;
-  std::vector<uint8_t> data;    // the decoded content
-  bool hasfilters = false;
-  std::vector<std::string> filters;  // filter names while the stream is read
   TMatrixx matrix;
   float bbox[4] = {0, 0, 0, 0};
-  std::unique_ptr<TDynaArray<ttext>> objects;  // the interpreted appearance
-  // Positions of the resource dictionaries of each category, and whether each is valid.
-  int32_t fontpos = 0;
-  bool hasfont = false;
-  int32_t xobjectpos = 0;
-  bool hasxobject = false;
-  int32_t colorspacepos = 0;
-  bool hascolorspace = false;
-  int32_t shadingpos = 0;
-  bool hasshading = false;
-  int32_t patternpos = 0;
-  bool haspattern = false;
-  int32_t extgstatepos = 0;
-  bool hasextgstate = false;
+  TEntryText resources;         // the /Resources entry as text, key included
+  TEntryText statename;         // appearance state with its slash ("/Yes"), empty for a single stream
+  std::vector<uint8_t> data;    // the decoded content
+  std::unique_ptr<TDynaArray<ttext>> objects;  // the interpreted appearance, made when first needed
 };
 
 // The plain values the annotation reader fills and the painter reads: a copy of a record copies

@@ -3,7 +3,9 @@
 // pseudo page of its own (negative, never shared in one run) under which its fonts and forms are
 // registered; the font and picture loaders then read them with the page resources.
 #include <array>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "annotations/CommentKeys.h"
 #include "document/Document.h"
@@ -17,25 +19,24 @@ namespace vellumor {
 
 namespace {
 
-// The resource categories of a /Resources dictionary, with their place in an appearance record.
-struct TCategory {
-  int32_t kind;
-  int32_t TAppearanceEntry::*pos;
-  bool TAppearanceEntry::*has;
+// Where an appearance's resource dictionary and its category dictionaries lie: needed only while
+// the page's appearances are read, so kept beside the records, not in them.
+struct TEntryResources {
+  int32_t respos = 0;
+  bool hasresources = false;
+  int32_t pos[std::size(kResourceKindKeys)] = {};
+  bool has[std::size(kResourceKindKeys)] = {};
 };
 
-// In the order the names are registered, which is the order of kResourceKindKeys.
-constexpr std::array<TCategory, 6> kCategories{{
-    {TRessRename::rkColorSpace, &TAppearanceEntry::colorspacepos, &TAppearanceEntry::hascolorspace},
-    {TRessRename::rkXObject, &TAppearanceEntry::xobjectpos, &TAppearanceEntry::hasxobject},
-    {TRessRename::rkExtGState, &TAppearanceEntry::extgstatepos, &TAppearanceEntry::hasextgstate},
-    {TRessRename::rkFont, &TAppearanceEntry::fontpos, &TAppearanceEntry::hasfont},
-    {TRessRename::rkPattern, &TAppearanceEntry::patternpos, &TAppearanceEntry::haspattern},
-    {TRessRename::rkShading, &TAppearanceEntry::shadingpos, &TAppearanceEntry::hasshading},
-}};
+// The resource categories in the order the names are registered, which is the order of
+// kResourceKindKeys.
+constexpr std::array<int32_t, 6> kCategories{TRessRename::rkColorSpace, TRessRename::rkXObject,
+                                             TRessRename::rkExtGState,  TRessRename::rkFont,
+                                             TRessRename::rkPattern,    TRessRename::rkShading};
+static_assert(kCategories.size() == std::size(kResourceKindKeys));
 
 // The stream dictionary at the cursor (just behind the object header) and the stream's data.
-void ReadAppearanceStream(TDocument& f, TAppearanceEntry& e) {
+void ReadAppearanceStream(TDocument& f, TAppearanceEntry& e, TEntryResources& r) {
   const int32_t start = f.fpos;
   {
     ForEachDictEntry(f, f.fpos, [&](const TDirEntry& entry) {
@@ -52,15 +53,17 @@ void ReadAppearanceStream(TDocument& f, TAppearanceEntry& e) {
         e.resources = TokensAsLines(t, u"\r\n");
         int32_t pos = 0;
         if (ResolveDictPosition(f, entry, pos)) {
-          e.respos = pos;
-          e.hasresources = true;
+          r.respos = pos;
+          r.hasresources = true;
         }
       }
     });
   }
   // /Filter and /Length, the data and its decoding are read as for every other stream.
   f.SeekFile(start);
-  const bool read = f.ReadFontStream(e.filters, e.hasfilters, e.datalen, e.haslength, TDocument::MessageText(24));
+  std::vector<std::string> filters;
+  bool hasfilters = false, haslength = false;
+  const bool read = f.ReadFontStream(filters, hasfilters, e.datalen, haslength, TDocument::MessageText(24));
   if (read) {
     e.data = std::move(f.sbuf);
     e.decoded = true;
@@ -72,11 +75,11 @@ void ReadAppearanceStream(TDocument& f, TAppearanceEntry& e) {
   f.slen = 0;
 }
 
-// Where the category dictionaries of the resource dictionary at e.respos lie.
-void ReadEntryCategories(TDocument& f, TAppearanceEntry& e) {
-  ReadResourceCategories(f, e.respos, kResourceKindKeys, [&](size_t k, int32_t pos) {
-    e.*kCategories[k].pos = pos;
-    e.*kCategories[k].has = true;
+// Where the category dictionaries of the resource dictionary at r.respos lie.
+void ReadEntryCategories(TDocument& f, TEntryResources& r) {
+  ReadResourceCategories(f, r.respos, kResourceKindKeys, [&](size_t k, int32_t pos) {
+    r.pos[k] = pos;
+    r.has[k] = true;
   });
 }
 
@@ -95,15 +98,19 @@ void TDocument::ReadAppearanceStreams() {
     }
   };
 
+  // One element per entry, in the order of the walk.
+  std::vector<TEntryResources> found;
   eachEntry([&](TAppearanceEntry& e) {
-    if (e.pending && findobjstart(e.obj, e.gen)) ReadAppearanceStream(*this, e);
+    found.emplace_back();
+    if (e.pending && findobjstart(e.obj, e.gen)) ReadAppearanceStream(*this, e, found.back());
   });
+  for (TEntryResources& r : found)
+    if (r.hasresources) ReadEntryCategories(*this, r);
+  size_t walked = 0;
   eachEntry([&](TAppearanceEntry& e) {
-    if (e.hasresources) ReadEntryCategories(*this, e);
-  });
-  eachEntry([&](TAppearanceEntry& e) {
-    for (const TCategory& c : kCategories)
-      if (e.*c.has) ReadFormResourceNames(c.kind, e.*c.pos);
+    const TEntryResources& r = found[walked++];
+    for (size_t k = 0; k < kCategories.size(); ++k)
+      if (r.has[k]) ReadFormResourceNames(kCategories[k], r.pos[k]);
     e.respage = apppagenr;
     --apppagenr;
   });

@@ -362,16 +362,18 @@ void TDocument::RecordFieldFont(const TComment& c) {
   globaldr.insert(at + 2, Wide(ref + " "));
 }
 
-void TDocument::FieldDefaultTexts(TComment& c, const TComment& field, int32_t helvob) {
+void TDocument::FieldDefaultTexts(TComment& c, const TComment& field, int32_t helvob, TSharedTexts& shared) {
   const bool list = IsListBox(field);
   if (c.setfontforcom && c.fonttoset >= 0 && static_cast<uint32_t>(c.fonttoset) < fonts.Count()) {
     const TFontRec& f = fonts[static_cast<uint32_t>(c.fonttoset)];
     const std::string name = "/FontToUse" + std::to_string(c.fontnrtouse);
-    c.drstring = Wide("/DR<</Font<<" + name + " " + std::to_string(f.fontobj) + " " + std::to_string(f.fontgen) + " R>>>>");
+    c.drstring = TSharedTexts::Keep(
+        shared.fontdr, Wide("/DR<</Font<<" + name + " " + std::to_string(f.fontobj) + " " + std::to_string(f.fontgen) + " R>>>>"));
     c.dastring = Wide("/DA(" + name + (list ? " 12 Tf " : " 0 Tf ") + Rgb(c.textcolor) + " rg )");
   }
   if (c.dastring.empty()) c.dastring = Wide(std::string(list ? "/DA(/Helv 12 Tf " : "/DA(/Helv 0 Tf ") + Rgb(c.textcolor) + " rg )");
-  if (c.drstring.empty()) c.drstring = Wide("/DR<</Font<</Helv " + std::to_string(helvob) + " 0 R>>>>");
+  if (c.drstring.empty())
+    c.drstring = TSharedTexts::Keep(shared.helvdr, Wide("/DR<</Font<</Helv " + std::to_string(helvob) + " 0 R>>>>"));
 }
 
 std::string TDocument::FieldValueBlock(TComment& c, const TComment& field, const std::string& t, const float bbox[4],
@@ -382,7 +384,8 @@ std::string TDocument::FieldValueBlock(TComment& c, const TComment& field, const
   const bool list = IsListBox(field);
   const bool multiline = (field.ffflags & kMultiline) != 0;
   const float s = list || multiline ? 12.0f : L - 4.5f;
-  c.dastring = FitFontSize(c.dastring, s, inuse);
+  // A fixed size leaves the text as it is, and the record keeps the block it has.
+  if (std::u16string fitted = FitFontSize(c.dastring, s, inuse); c.dastring.view() != fitted) c.dastring = fitted;
   const float M = inuse;
   std::u16string d = c.dastring.size() > 3 ? c.dastring.substr(3) : u"";
   if (const size_t open = d.find(u'('); open != std::u16string::npos) d.erase(0, open + 1);
@@ -456,17 +459,23 @@ std::string TDocument::FieldValueBlock(TComment& c, const TComment& field, const
   return head + " BT " + D + " " + Num(x) + " " + Num(std::fabs(L / 4)) + " Td (" + Escaped(shown) + ") Tj ET Q EMC";
 }
 
-void TDocument::NewFieldAppearance(TComment& c, const TComment& field, int32_t helvob, float& inuse) {
+void TDocument::NewFieldAppearance(TComment& c, const TComment& field, int32_t helvob, float& inuse,
+                                   TSharedTexts& shared) {
   TAppearanceEntry* e = c.apps->Add();
   if (!e) return;
   aapp = e;
-  e->objects = std::make_unique<TDynaArray<ttext>>(&atext);
+  // No object list until the stream is interpreted: a made stream is written, not painted.
   e->matrix = IdentityMatrix();
   NewAppearanceBox(c, e->bbox);
   const bool hadda = !c.dastring.empty(), haddr = !c.drstring.empty();
-  if (hadda && !haddr && !globaldr.empty()) c.drstring = globaldr;
-  FieldDefaultTexts(c, field, helvob);
-  e->resources = u"/Resources" + (c.drstring.size() > 3 ? c.drstring.substr(3) : u"");
+  if (hadda && !haddr && !globaldr.empty()) c.drstring = TSharedTexts::Keep(shared.formdr, globaldr);
+  FieldDefaultTexts(c, field, helvob, shared);
+  // Fields of one /DR share the /Resources text made from it.
+  if (shared.fromdr.view() != c.drstring.view()) {
+    shared.fromdr = c.drstring;
+    shared.resources = u"/Resources" + (c.drstring.size() > 3 ? c.drstring.substr(3) : u"");
+  }
+  e->resources = shared.resources;
   const std::string t = BorderAndBackground(c, e->bbox) + TurnText(c.rotate, e->bbox);
   const std::string block = FieldValueBlock(c, field, t, e->bbox, false, inuse);
   e->data.assign(block.begin(), block.end());
@@ -477,11 +486,12 @@ void TDocument::NewFieldAppearance(TComment& c, const TComment& field, int32_t h
   e->mode = 3;
 }
 
-void TDocument::RebuildFieldAppearances(TComment& c, const TComment& field, int32_t helvob, float& inuse) {
+void TDocument::RebuildFieldAppearances(TComment& c, const TComment& field, int32_t helvob, float& inuse,
+                                        TSharedTexts& shared) {
   if (c.setfontforcom && c.fonttoset >= 0 && static_cast<uint32_t>(c.fonttoset) < fonts.Count()) {
     c.dastring.clear();
     c.drstring.clear();
-    FieldDefaultTexts(c, field, helvob);
+    FieldDefaultTexts(c, field, helvob, shared);
   }
   for (uint32_t k = 0; k < c.apps->Count(); ++k) {
     TAppearanceEntry& e = (*c.apps)[k];
@@ -490,13 +500,13 @@ void TDocument::RebuildFieldAppearances(TComment& c, const TComment& field, int3
     // empty.
     if (e.pending && !e.decoded) continue;
     if (c.dastring.empty() && !globalda.empty()) c.dastring = globalda;
-    if (c.drstring.empty() && !globaldr.empty()) c.drstring = globaldr;
+    if (c.drstring.empty() && !globaldr.empty()) c.drstring = TSharedTexts::Keep(shared.formdr, globaldr);
     if (c.dastring.empty())
-      FieldDefaultTexts(c, field, helvob);
+      FieldDefaultTexts(c, field, helvob, shared);
     else if (!c.setfontforcom)
       c.dastring = RecolourDA(c.dastring, c.textcolor);
-    if (c.drstring.empty()) FieldDefaultTexts(c, field, helvob);
-    std::u16string trimmed = e.resources;
+    if (c.drstring.empty()) FieldDefaultTexts(c, field, helvob, shared);
+    std::u16string trimmed = e.resources.str();
     while (!trimmed.empty() && trimmed.back() <= u' ') trimmed.pop_back();
     while (!trimmed.empty() && trimmed.front() <= u' ') trimmed.erase(0, 1);
     if (trimmed.empty() || trimmed == u"/Resources") {
@@ -514,13 +524,18 @@ void TDocument::RebuildFieldAppearances(TComment& c, const TComment& field, int3
           size_t at = font + 5;
           while (at < res.size() && res[at] <= ' ') ++at;
           // Only into a direct font dictionary; a referenced one is kept as the file has it.
-          if (res.find(ref) == std::string::npos && res.compare(at, 2, "<<") == 0) e.resources.insert(at + 2, Wide(ref + " "));
+          if (res.find(ref) == std::string::npos && res.compare(at, 2, "<<") == 0) {
+            std::u16string r = e.resources;
+            e.resources = r.insert(at + 2, Wide(ref + " "));
+          }
         }
       } else if (const size_t open = res.find("<<"); open != std::string::npos) {
-        const std::u16string& dr = c.drstring;
+        const std::u16string_view dr = c.drstring;
         const size_t a = dr.find(u"<<"), b = dr.rfind(u">>");
-        if (a != std::u16string::npos && b != std::u16string::npos && b > a + 2)
-          e.resources.insert(open + 2, dr.substr(a + 2, b - a - 2));
+        if (a != std::u16string::npos && b != std::u16string::npos && b > a + 2) {
+          std::u16string r = e.resources;
+          e.resources = r.insert(open + 2, dr.substr(a + 2, b - a - 2));
+        }
       }
     }
     const float w = std::fabs(c.x2 - c.x1) * 72, h = std::fabs(c.y2 - c.y1) * 72;
@@ -566,6 +581,7 @@ void TDocument::RenderAppearances(int32_t helvob, int32_t zapob) {
   // The size in use before any /DA named one: a first field whose size cannot be read takes
   // its automatic size.
   float inuse = std::nanf("");
+  TSharedTexts shared;
   for (uint32_t p = 0; p < pages.Count(); ++p) {
     apage = &pages[p];
     if (!apage->annots) continue;
@@ -585,17 +601,17 @@ void TDocument::RenderAppearances(int32_t helvob, int32_t zapob) {
           TComment& field = GetFieldTypeRecord();
           acom = &c;
           if (std::isnan(inuse)) inuse = FirstFieldSize(c, field);
-          RebuildFieldAppearances(c, field, helvob, inuse);
+          RebuildFieldAppearances(c, field, helvob, inuse, shared);
         }
       } else if (btn == 2) {
-        PushButtonAppearance(c, helvob);
+        PushButtonAppearance(c, helvob, shared);
       } else if (btn == 1 || btn == 3 || btn == 4) {
-        CheckAppearance(c, btn, zapob);
+        CheckAppearance(c, btn, zapob, shared);
       } else {
         TComment& field = GetFieldTypeRecord();
         acom = &c;
         if (std::isnan(inuse)) inuse = FirstFieldSize(c, field);
-        NewFieldAppearance(c, field, helvob, inuse);
+        NewFieldAppearance(c, field, helvob, inuse, shared);
       }
       acom = &c;
     }

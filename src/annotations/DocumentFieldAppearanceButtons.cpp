@@ -62,7 +62,7 @@ void ResetEntry(TAppearanceEntry& e) {
 
 }  // namespace
 
-void TDocument::PushButtonAppearance(TComment& c, int32_t helvob) {
+void TDocument::PushButtonAppearance(TComment& c, int32_t helvob, TSharedTexts& shared) {
   // Streams read from the file (an icon, rollover and down looks) stay until the button changes.
   bool fromfile = false;
   for (uint32_t k = 0; k < c.apps->Count(); ++k) fromfile = fromfile || !(*c.apps)[k].built;
@@ -71,9 +71,9 @@ void TDocument::PushButtonAppearance(TComment& c, int32_t helvob) {
   TAppearanceEntry* e = c.apps->Add();
   if (!e) return;
   aapp = e;
-  e->objects = std::make_unique<TDynaArray<ttext>>(&atext);
   ResetEntry(*e);
-  e->resources = u"/Resources << /Font << /Helv " + Wide(std::to_string(helvob)) + u" 0 R >> /ProcSet[/PDF/Text]>>";
+  e->resources = TSharedTexts::Keep(
+      shared.helvresources, u"/Resources << /Font << /Helv " + Wide(std::to_string(helvob)) + u" 0 R >> /ProcSet[/PDF/Text]>>");
   NewAppearanceBox(c, e->bbox);
   const float size = 8;
   // A turned button (/MK /R) centres its caption along the turned sides, as a text field does.
@@ -101,37 +101,37 @@ bool TDocument::RadioStateTaken(const TComment& c, const std::u16string& name) {
   return taken;
 }
 
-void TDocument::CheckAppearance(TComment& c, int32_t btn, int32_t zapob) {
+void TDocument::CheckAppearance(TComment& c, int32_t btn, int32_t zapob, TSharedTexts& shared) {
   TAppearanceEntry* e = c.apps->Add();
   if (!e) return;
   aapp = e;
-  e->objects = std::make_unique<TDynaArray<ttext>>(&atext);
   ResetEntry(*e);
   // The glyph is sized from the rectangle (its turned height under /MK /R); /OH shapes only the box.
   const bool across = c.rotate == 90 || c.rotate == 270;
   const float L = std::fabs(across ? c.x2 - c.x1 : c.y2 - c.y1) * 72;
-  std::u16string name = u"/Yes";
-  if (btn != 1 && !c.checkedstate.empty() && c.checkedstate != u"/Off" && !RadioStateTaken(c, c.checkedstate)) {
+  if (btn == 1) {
+    e->statename = TSharedTexts::Keep(shared.yes, u"/Yes");
+  } else if (!c.checkedstate.empty() && c.checkedstate != u"/Off" && !RadioStateTaken(c, c.checkedstate)) {
     // An on state the button already has, and no sibling uses, stays: the group's value names it.
-    name = c.checkedstate;
-  } else if (btn != 1) {
-    name = u"/";
+    e->statename = c.checkedstate;
+  } else {
+    std::u16string name = u"/";
     name += static_cast<char16_t>(u'a' + RandomBelow(26));
     while (RadioStateTaken(c, name)) name += static_cast<char16_t>(u'a' + RandomBelow(26));
-    c.checkedstate = name;
+    e->statename = name;
+    c.checkedstate = e->statename;
   }
-  e->statename = name;
-  e->resources = u"/Resources << /Font << /ZaDb " + Wide(std::to_string(zapob)) + u" 0 R >> /ProcSet[/PDF/Text]>>";
+  e->resources = TSharedTexts::Keep(
+      shared.zapresources, u"/Resources << /Font << /ZaDb " + Wide(std::to_string(zapob)) + u" 0 R >> /ProcSet[/PDF/Text]>>");
   NewAppearanceBox(c, e->bbox);
   const char* glyph = btn == 1 ? (CheckBoxCrossOption() ? "5" : "4") : "l";
-  // The /MK border and background are drawn under the glyph (a radio button's as a circle), as
-  // on a push button; the glyph keeps its own colour.
-  // A beveled or inset radio button draws rings, or with a caption the square frame, as other
-  // readers do.
+  // The /MK border and background are drawn under the glyph, as on a push button; the glyph
+  // keeps its own colour. A radio button with a caption (/MK /CA) has the square frame, as Poppler
+  // draws it and the page view paints it; without one a circle, or rings when beveled or inset.
   const bool bevelled = RaisedOrSunkenBorder(c);
-  const std::string frame = btn == 1 || (bevelled && !c.ca.empty()) ? BorderAndBackground(c, e->bbox)
-                            : bevelled                            ? RadioRingsAndBackground(c, e->bbox)
-                                                                  : RadioBorderAndBackground(c, e->bbox);
+  const std::string frame = btn == 1 || !c.ca.empty() ? BorderAndBackground(c, e->bbox)
+                            : bevelled            ? RadioRingsAndBackground(c, e->bbox)
+                                                  : RadioBorderAndBackground(c, e->bbox);
   const std::string stream = "q" + frame + TurnText(c.rotate, e->bbox) + " BT /ZaDb " + Num(L - 4) + " Tf " +
                              Rgb(c.textcolor) + " rg " + Num(0.2f * L) + " " + Num(0.2f * L) + " Td (" + glyph +
                              ") Tj ET Q";

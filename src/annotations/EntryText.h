@@ -1,6 +1,10 @@
 // A text of an annotation record that is usually empty or kept only for the writer: one
 // pointer, and an exactly sized block when it holds text. An annotation record carries two dozen
 // of these; as full strings they made a link record more than a kilobyte.
+//
+// A block never changes once made, so copies share it: thousands of fields and appearances of a
+// form hold one /DR or /Resources text. Records live on the document's thread, so the count of
+// holders is a plain integer.
 #pragma once
 
 #include <cstddef>
@@ -20,17 +24,21 @@ class TEntryText {
   TEntryText(std::u16string_view s) { Set(s); }
   TEntryText(const char16_t* s) { Set(s); }
   TEntryText(const std::u16string& s) { Set(s); }
-  TEntryText(const TEntryText& o) { Set(o.view()); }
+  TEntryText(const TEntryText& o) noexcept : block_(o.block_) { Retain(); }
   TEntryText(TEntryText&& o) noexcept : block_(std::exchange(o.block_, nullptr)) {}
-  ~TEntryText() { delete[] block_; }
+  ~TEntryText() { Release(); }
 
-  TEntryText& operator=(const TEntryText& o) {
-    if (this != &o) Set(o.view());
+  TEntryText& operator=(const TEntryText& o) noexcept {
+    if (block_ != o.block_) {
+      o.Retain();
+      Release();
+      block_ = o.block_;
+    }
     return *this;
   }
   TEntryText& operator=(TEntryText&& o) noexcept {
     if (this != &o) {
-      delete[] block_;
+      Release();
       block_ = std::exchange(o.block_, nullptr);
     }
     return *this;
@@ -61,7 +69,7 @@ class TEntryText {
   size_t length() const { return size(); }
   bool empty() const { return block_ == nullptr; }
   void clear() {
-    delete[] block_;
+    Release();
     block_ = nullptr;
   }
   const char16_t* data() const { return block_ ? block_ + kHeader : u""; }
@@ -94,18 +102,38 @@ class TEntryText {
   friend std::u16string operator+(const std::u16string& a, const TEntryText& b) { return a + b.str(); }
 
  private:
-  // The length takes the first two units of the block.
-  static constexpr size_t kHeader = sizeof(uint32_t) / sizeof(char16_t);
+  // The length takes the first two units of the block, the count of holders the next two.
+  static constexpr size_t kCountAt = sizeof(uint32_t) / sizeof(char16_t);
+  static constexpr size_t kHeader = 2 * kCountAt;
+
+  uint32_t Holders() const {
+    uint32_t n = 0;
+    std::memcpy(&n, block_ + kCountAt, sizeof n);
+    return n;
+  }
+  void SetHolders(uint32_t n) const { std::memcpy(block_ + kCountAt, &n, sizeof n); }
+  void Retain() const {
+    if (block_) SetHolders(Holders() + 1);
+  }
+  void Release() {
+    if (!block_) return;
+    const uint32_t n = Holders();
+    if (n <= 1)
+      delete[] block_;
+    else
+      SetHolders(n - 1);
+  }
 
   void Set(std::u16string_view s) {
     char16_t* block = nullptr;
     if (!s.empty()) {
       block = new char16_t[kHeader + s.size()];
-      const uint32_t n = static_cast<uint32_t>(s.size());
+      const uint32_t n = static_cast<uint32_t>(s.size()), one = 1;
       std::memcpy(block, &n, sizeof n);
+      std::memcpy(block + kCountAt, &one, sizeof one);
       std::memcpy(block + kHeader, s.data(), s.size() * sizeof(char16_t));
     }
-    delete[] block_;
+    Release();
     block_ = block;
   }
 

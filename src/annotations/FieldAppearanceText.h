@@ -9,11 +9,32 @@
 #include <utility>
 #include <vector>
 
+#include "annotations/EntryText.h"
+
 namespace vellumor {
 
 struct TComment;
 
 namespace fieldappearance {
+
+// Texts that many appearances of one save hold alike, made once and shared by the records that
+// take them (copies of a TEntryText share its block): a form of thousands of fields holds one /DR
+// and one /Resources text, not one per field.
+struct TSharedTexts {
+  TEntryText formdr;         // the form's /DR as fields without their own take it
+  TEntryText helvdr;         // the /DR naming the writer's /Helv
+  TEntryText fontdr;         // the last /DR naming a font chosen for a field
+  TEntryText fromdr;         // the /DR the last /Resources text was made from
+  TEntryText resources;      // that /Resources text
+  TEntryText helvresources;  // a push button's
+  TEntryText zapresources;   // a check box's or radio button's
+  TEntryText yes;            // a check box's state name
+  // `text` in `slot`: the block the slot holds when it is equal, else a new one kept there.
+  static const TEntryText& Keep(TEntryText& slot, std::u16string_view text) {
+    if (slot.view() != text) slot = text;
+    return slot;
+  }
+};
 
 // A 32-bit float as stream text: up to 15 significant digits, a point, no exponent.
 std::string Num(float v);

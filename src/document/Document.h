@@ -40,6 +40,10 @@
 
 namespace vellumor {
 
+namespace fieldappearance {
+struct TSharedTexts;
+}
+
 class TDocument : public TPdfFile, public TCatalogFields {
  public:
   TDocument();

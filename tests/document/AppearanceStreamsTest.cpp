@@ -124,8 +124,6 @@ TEST(AppearanceStreams, CheckBoxStatesShareOneFontRecordUnderConsecutivePseudoPa
       EXPECT_EQ(Str(e.data), "BT /F1 12 Tf (" + std::to_string(k) + ") Tj ET") << k;
       EXPECT_EQ(e.datalen, static_cast<int32_t>(e.data.size())) << k;
       EXPECT_FLOAT_EQ(e.bbox[2], 20) << k;
-      EXPECT_TRUE(e.hasresources && e.hasfont) << k;
-      EXPECT_FALSE(e.hasxobject || e.hascolorspace || e.hasextgstate || e.haspattern || e.hasshading) << k;
     }
     EXPECT_EQ(o.form.apppagenr, first - 4);
     std::set<std::pair<int32_t, int32_t>> dels;
@@ -190,7 +188,7 @@ TEST(AppearanceStreams, SingleStreamWithMissingResourcesIsReadAndNotChecked) {
   const TAppearanceEntry& e = o.App(0);
   EXPECT_TRUE(e.statename.empty());
   EXPECT_EQ(e.mode, 0);
-  EXPECT_FALSE(e.hasresources);
+  EXPECT_EQ(o.form.ressapp.Count(), 0u) << "no resource names from a free object";
   EXPECT_EQ(e.resources, u"/Resources\r\n7\r\n0\r\nR\r\n");
   EXPECT_TRUE(e.decoded);
   EXPECT_EQ(Str(e.data), "/Tx BMC EMC");

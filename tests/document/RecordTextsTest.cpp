@@ -58,7 +58,10 @@ TEST(AnnotationRecord, EntryTextsGiveBackWhatTheyHold) {
     EXPECT_TRUE(t == s);
     EXPECT_EQ(std::u16string(t.begin(), t.end()), s);
 
-    TEntryText copy = t;  // deep: the source may change or go
+    TEntryText copy = t;  // shares the block; the source may change or go
+    if (!s.empty()) {
+      EXPECT_EQ(copy.data(), t.data());
+    }
     t = u"other";
     EXPECT_EQ(copy.str(), s);
     TEntryText assigned;
@@ -72,6 +75,17 @@ TEST(AnnotationRecord, EntryTextsGiveBackWhatTheyHold) {
     EXPECT_TRUE(assigned.empty());  // NOLINT(bugprone-use-after-move): a moved-from text is empty
     moved = moved;                  // self-assignment keeps the text
     EXPECT_EQ(moved.str(), s);
+
+    // The block goes with its last holder, whichever that is.
+    {
+      TEntryText a = s, b = a, c;
+      c = b;
+      a.clear();
+      b = u"other";
+      EXPECT_EQ(c.str(), s);
+      c = c;
+      EXPECT_EQ(c.str(), s);
+    }
 
     TEntryText grown = s;
     grown += u"+";

@@ -122,6 +122,9 @@ TEST(FieldAppearanceText, GoldenStreamsOfNewAppearances) {
   EXPECT_EQ(hello.drstring, u"/DR<</Font<</Helv 5 0 R>>>>");
   EXPECT_EQ((*hello.apps)[0].resources, u"/Resources<</Font<</Helv 5 0 R>>>>");
   EXPECT_EQ((*hello.apps)[0].mode, 3);
+  // Fields of one /DR hold one copy of it and of the /Resources text made from it.
+  EXPECT_EQ(centred.drstring.data(), hello.drstring.data());
+  EXPECT_EQ((*centred.apps)[0].resources.data(), (*hello.apps)[0].resources.data());
   // Hello in Helvetica: 722 + 556 + 222 + 222 + 556 thousandths.
   EXPECT_FLOAT_EQ(f.doc.FieldTextWidth(centred, u"Hello", 7.5f), 2278 * 7.5f / 1000);
   EXPECT_EQ(Form::Stream(centred), "/Tx BMC q  BT /Helv 7.5 Tf 0 0 0 rg  " +
@@ -535,4 +538,67 @@ TEST(FieldAppearanceSave, TurnedFieldKeepsItsBevelOnThePageNewAndRebuilt) {
     ExpectSamples(f.Out(), f.dir.path(), samples, "our saved streams");
     EXPECT_NE(MuPdfText(f.Out()).find("new"), std::string::npos);
   }
+}
+
+namespace {
+
+// MuPDF's render of the first page at 72 dpi, in the form of Poppler's.
+testsupport::TPopplerPage MuPdfPage(const fs::path& file, const fs::path& dir) {
+  testsupport::Run({"mutool", "draw", "-q", "-r", "72", "-o", (dir / "mupage.ppm").string(), file.string(), "1"});
+  const std::string ppm = ReadText(dir / "mupage.ppm");
+  testsupport::TPopplerPage r;
+  int maxval = 0, used = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &r.w, &r.h, &maxval, &used) != 3) return r;
+  r.rgb = ppm.substr(static_cast<size_t>(used) + 1);
+  if (r.rgb.size() < static_cast<size_t>(r.w) * static_cast<size_t>(r.h) * 3) r.w = r.h = 0;
+  return r;
+}
+
+}  // namespace
+
+// Plain radio buttons (solid border, red on cyan, 4 wide) with a caption: Poppler draws the square
+// frame for them when it makes their appearances itself, border round the box and background into
+// its corners, as the page view paints a field. The stream saved for the chosen state shows the
+// same in Poppler and MuPDF.
+TEST(FieldAppearanceSave, PlainRadioButtonsWithACaptionDrawTheSquareFrame) {
+  const std::string kid = "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /P 3 0 R /F 4 /Rect [%r] /AS /Off "
+                          "/MK << /BC [1 0 0] /BG [0 1 1] /CA (4) >> /BS << /W 4 /S /S >> >>";
+  auto widget = [&](const std::string& rect) {
+    std::string w = kid;
+    w.replace(w.find("%r"), 2, rect);
+    return w;
+  };
+  const minipdf::Document d = OnePage(
+      "[6 0 R 7 0 R]",
+      {"<< /FT /Btn /Ff 49152 /T (pick) /V /Off /Kids [6 0 R 7 0 R] >>", widget("20 40 120 140"),
+       widget("160 40 260 140")},
+      "/AcroForm << /Fields [5 0 R] >>");
+  const uint32_t red = 0xFF0000, cyan = 0x00FFFF;
+  // Outside the circle a round frame would draw (centre 70 90, radius 48).
+  auto frame = [&](int dx) {
+    return std::vector<TSample>{{"border, top-left corner", 21 + dx, 139, red},
+                                {"border, bottom-right corner", 119 + dx, 41, red},
+                                {"border, left", 21 + dx, 90, red},
+                                {"background, top-left corner", 26 + dx, 134, cyan},
+                                {"background, bottom-right corner", 114 + dx, 46, cyan}};
+  };
+  std::vector<TSample> both = frame(0);
+  for (const TSample& s : frame(140)) both.push_back(s);
+  Form f;
+  ASSERT_TRUE(f.Open(d));
+  ExpectSamples(f.dir / "in.pdf", f.dir.path(), both, "Poppler's own");
+  // The first button chosen: its saved stream draws it (the other has no stream of its state).
+  for (uint32_t i = 0; i < f.doc.pages[0].annots->Count(); ++i)
+    if (TComment& c = (*f.doc.pages[0].annots)[i]; c.kind == 7) {
+      c.ischecked = true;
+      break;
+    }
+  ASSERT_FALSE(f.Save().empty());
+  ExpectSound(f.Out());
+  const std::vector<TSample> chosen = frame(0);
+  ExpectSamples(f.Out(), f.dir.path(), chosen, "our saved stream");
+  const testsupport::TPopplerPage mu = MuPdfPage(f.Out(), f.dir.path());
+  ASSERT_GT(mu.w, 0);
+  for (const TSample& s : chosen)
+    EXPECT_TRUE(NearRgb(mu.AtPagePoint(s.x, s.y), s.rgb)) << "MuPDF: " << s.where << ": " << std::hex << mu.AtPagePoint(s.x, s.y);
 }
