@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 #include <istream>
@@ -142,6 +143,30 @@ double ConvertOrMarker(std::string_view s) {
   // from_chars would also take "inf", "nan" and a second sign: only digits or a point start.
   if (s.empty() || !(IsDigit(s.front()) || (s.front() == '.' && s.size() > 1 && IsDigit(s[1]))))
     return kNoNumber;
+  // Content is mostly short plain decimals ("612", "-0.25"): up to 15 digits make an exact
+  // integer, and one division by an exact power of ten rounds once, as from_chars does.
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (s.size() <= 16) {
+    uint64_t digits = 0;
+    size_t count = 0, point = s.size();
+    bool plain = true;
+    for (size_t i = 0; i < s.size() && plain; ++i) {
+      if (IsDigit(s[i])) {
+        digits = digits * 10 + static_cast<uint64_t>(s[i] - '0');
+        ++count;
+      } else if (s[i] == '.' && point == s.size()) {
+        point = i;
+      } else {
+        plain = false;
+      }
+    }
+    if (plain && count <= 15) {
+      const size_t decimals = point == s.size() ? 0 : s.size() - point - 1;
+      const double value = static_cast<double>(digits) / kTens[decimals];
+      return negative ? -value : value;
+    }
+  }
   double value = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
   if (ec != std::errc() || end != s.data() + s.size()) return kNoNumber;

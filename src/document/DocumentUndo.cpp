@@ -94,10 +94,9 @@ const std::vector<uint8_t>* SnapshotPackedAsSaved(const TPageRec& page) {
   const std::vector<uint8_t>& content = page.content.Bytes();
   // zlib's header names the level: 0x9C is the default one, with a 32 KB window.
   if (packed.size() < 6 || packed[0] != 0x78 || packed[1] != 0x9C) return nullptr;
-  const uint8_t* tail = packed.data() + packed.size() - 4;
-  const uLong sum = (uLong{tail[0]} << 24) | (uLong{tail[1]} << 16) | (uLong{tail[2]} << 8) | uLong{tail[3]};
-  if (adler32_z(adler32_z(0, nullptr, 0), content.data(), content.size()) != sum) return nullptr;
-  // The sum alone would let another content of the same sum through: the bytes are compared.
+  // The bytes are unpacked and compared with the content (a sum alone would let another content
+  // of the same sum through); inflate checks the stream's own sum on the way, and a content
+  // changed since stops the comparison at its first differing chunk.
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return nullptr;
   z.next_in = const_cast<Bytef*>(packed.data());

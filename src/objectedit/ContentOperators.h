@@ -22,6 +22,12 @@ std::string PathSegmentsText(const TPathList& path);
 // point, at most 17 of them significant (1 -> "1.00000000000000000").
 std::string TransformNumberText(double value);
 
+// The two number texts above for writers that repeat numbers (a book's pages: the same sizes,
+// scales and positions thousands of times): each is formatted once per thread and then looked up.
+// The view lasts until the next call of the same function on the thread.
+std::string_view PlainNumberText(float value);      // FloatToPlainText
+std::string_view TransformNumberView(double value);  // TransformNumberText
+
 // The colour modes the colour operators follow; the first that is set decides.
 struct TColorModes {
   bool tocalrgb = false, toblack = false, toyellow = false, tomagenta = false, tocyan = false;

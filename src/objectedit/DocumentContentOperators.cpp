@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "core/Helpers.h"
 #include "fonts/EncodingCMap.h"
@@ -25,6 +28,58 @@ std::string TransformNumberText(double value) {
   if (places == 0) text += '.';
   text.append(static_cast<size_t>(17 - places), '0');
   return text;
+}
+
+namespace {
+
+// A number that comes again is found in its slot without a heap node; one that comes once (the
+// positions of paths) only takes the slot over. A text longer than a slot is formatted each time.
+template <typename Bits, size_t Size>
+class TNumberSlots {
+ public:
+  template <typename Format>
+  std::string_view Text(Bits bits, const Format& format) {
+    if (slots_.empty()) slots_.resize(size_t{1} << kSlotBits);
+    const uint64_t hash = static_cast<uint64_t>(bits) * 0x9E3779B97F4A7C15ull;
+    TSlot& slot = slots_[static_cast<size_t>(hash >> (64 - kSlotBits))];
+    if (slot.len == 0 || slot.bits != bits) {
+      std::string text = format();
+      if (text.empty() || text.size() > sizeof slot.text) {
+        spill_ = std::move(text);
+        return spill_;
+      }
+      slot.bits = bits;
+      slot.len = static_cast<uint8_t>(text.size());
+      std::memcpy(slot.text, text.data(), text.size());
+    }
+    return std::string_view(slot.text, slot.len);
+  }
+
+ private:
+  static constexpr uint32_t kSlotBits = 12;
+  struct TSlot {
+    Bits bits = 0;
+    uint8_t len = 0;  // 0: empty
+    char text[Size] = {};
+  };
+  std::vector<TSlot> slots_;
+  std::string spill_;
+};
+
+}  // namespace
+
+std::string_view PlainNumberText(float value) {
+  thread_local TNumberSlots<uint32_t, 39> slots;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return slots.Text(bits, [value] { return FloatToPlainText(value); });
+}
+
+std::string_view TransformNumberView(double value) {
+  thread_local TNumberSlots<uint64_t, 31> slots;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return slots.Text(bits, [value] { return TransformNumberText(value); });
 }
 
 std::string ColorOperatorText(uint32_t color, bool gross, const TColorModes& modes, TRGBTOCMYK rgbtocmyk) {
@@ -147,7 +202,7 @@ std::string TextArrayElements(std::u16string_view codes, const std::vector<float
     const float a = i < adjust.size() ? adjust[i] : 0;
     if (a != 0) {
       out += close;
-      out += FloatToPlainText(a);
+      out += PlainNumberText(a);
       closed = true;
     }
   }

@@ -36,15 +36,9 @@ class TRegenText {
     out.append(kEol);
   }
   // A number of paths and colours: 15 significant digits of the 32-bit value, no exponent.
-  void Plain(double v) { out.append(PlainText(static_cast<float>(v))); }
+  void Plain(double v) { out.append(PlainNumberText(static_cast<float>(v))); }
   // A number of text matrices: 17 decimals.
-  void Transform(double v) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    auto it = transforms_.find(bits);
-    if (it == transforms_.end()) it = transforms_.emplace(bits, TransformNumberText(v)).first;
-    out.append(it->second);
-  }
+  void Transform(double v) { out.append(TransformNumberView(v)); }
   void Matrix(const TMatrixx& m) {
     Plain(m.a), Sp(), Plain(m.b), Sp(), Plain(m.c), Sp(), Plain(m.d), Sp(), Plain(m.e), Sp(), Plain(m.f);
   }
@@ -59,36 +53,6 @@ class TRegenText {
   }
 
  private:
-  // Paths of maps bring many numbers that come once: a slot table takes them without a heap
-  // node each, and a number that comes again is found in its slot.
-  struct TPlainSlot {
-    uint32_t bits = 0;
-    uint8_t len = 0;  // 0: empty
-    char text[39] = {};
-  };
-  static constexpr uint32_t kPlainSlotBits = 12;
-
-  std::string_view PlainText(float f) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &f, sizeof bits);
-    if (plains_.empty()) plains_.resize(size_t{1} << kPlainSlotBits);
-    TPlainSlot& slot = plains_[(bits * 2654435761u) >> (32 - kPlainSlotBits)];
-    if (slot.len == 0 || slot.bits != bits) {
-      const std::string text = FloatToPlainText(f);
-      if (text.empty() || text.size() > sizeof slot.text) {
-        spill_ = text;
-        return spill_;
-      }
-      slot.bits = bits;
-      slot.len = static_cast<uint8_t>(text.size());
-      std::memcpy(slot.text, text.data(), text.size());
-    }
-    return std::string_view(slot.text, slot.len);
-  }
-
-  std::vector<TPlainSlot> plains_;
-  std::string spill_;
-  std::unordered_map<uint64_t, std::string> transforms_;
   std::unordered_map<uint64_t, std::string> colors_;
 };
 

@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -221,6 +223,26 @@ TEST(Numbers, StrToFloatCheckedReadsPointNumbers) {
       {"--999999999999", -999999999999.0},
   };
   for (auto [text, expected] : cases) EXPECT_DOUBLE_EQ(StrToFloatChecked(text, 1), expected) << text;
+}
+
+// Short plain decimals take a way of their own: every one reads to the very value of a correctly
+// rounded reading (from_chars), at the lengths around where that way stops (15 and 16 digits),
+// with points anywhere, leading zeros and a sign.
+TEST(Numbers, PlainDecimalsReadToTheCorrectlyRoundedValue) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 200000; ++i) {
+    const size_t digits = 1 + random() % 17;
+    std::string text;
+    for (size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    if (random() % 4 != 0) text.insert(random() % (digits + 1), ".");
+    if (text == ".") continue;
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const bool negative = random() % 2 == 0;
+    const double value = StrToFloatChecked((negative ? "-" : "") + text, 1);
+    ASSERT_EQ(std::signbit(value), negative) << text;
+    ASSERT_EQ(negative ? -value : value, expected) << text;
+  }
 }
 
 TEST(Numbers, StrToFloatCheckedRaisesWithTextAndLocation) {

@@ -10,6 +10,7 @@
 
 #include "app/MiniPdf.h"
 #include "core/Filters.h"
+#include "core/Helpers.h"
 #include "document/Document.h"
 #include "fonts/FontRec.h"
 #include "objectedit/ContentOperators.h"
@@ -37,6 +38,19 @@ TEST(ContentOperators, TransformNumbers) {
       {612, "612.00000000000000000"},
   };
   for (const auto& c : cases) EXPECT_EQ(TransformNumberText(c.value), c.text) << c.value;
+}
+
+// The looked-up texts are the formatted ones: for far more numbers than the table has slots (so
+// numbers that share a slot replace each other and come back), and for texts too long for a slot.
+TEST(ContentOperators, LookedUpNumbersAreTheFormattedOnes) {
+  std::vector<double> values = {1e30, -3.4e38, 1e-30, 123456789012345678.0, 0, -0.0};
+  for (int i = 0; i < 20000; ++i) values.push_back((i % 7919) * 0.37 - 1000);
+  for (int round = 0; round < 2; ++round)
+    for (double v : values) {
+      const float f = static_cast<float>(v);
+      ASSERT_EQ(PlainNumberText(f), FloatToPlainText(f)) << v;
+      ASSERT_EQ(TransformNumberView(v), TransformNumberText(v)) << v;
+    }
 }
 
 TEST(ContentOperators, ColourModesFirstSetWins) {
