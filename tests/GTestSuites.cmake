@@ -7,7 +7,8 @@
 # (`app.PageView`, `core.Tokenizer`), so `ctest -R` picks suites by name.
 # The suite list is read from `--gtest_list_tests` and kept until the program is rebuilt.
 # Set by the generated caller: exe, folder, cache, locale_suites, shards, locale_shards, timeout,
-# and the ctest costs: cost (a share's), locale_cost (a German share's), suite_cost (a suite's).
+# and the ctest costs: cost (a share's), locale_cost (a German share's), suite_cost (a suite's,
+# long_suite_cost for those of long_suites).
 
 if(NOT EXISTS "${exe}")
   # Not built: one test that fails and says so, instead of silently running nothing.
@@ -58,9 +59,14 @@ endforeach()
 # run when it asks for no shares (shards 0).
 function(add_suites)
   foreach(suite IN LISTS suites)
+    set(cost ${suite_cost})
+    list(FIND long_suites "${suite}" at)
+    if(at GREATER -1)
+      set(cost ${long_suite_cost})
+    endif()
     add_test("${folder}.${suite}" "${exe}" "--gtest_filter=${suite}.*")
     set_tests_properties("${folder}.${suite}" PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8" TIMEOUT ${timeout}
-      COST ${suite_cost})
+      COST ${cost})
   endforeach()
 endfunction()
 
