@@ -7,8 +7,7 @@
 # (`app.PageView`, `core.Tokenizer`), so `ctest -R` picks suites by name.
 # The suite list is read from `--gtest_list_tests` and kept until the program is rebuilt.
 # Set by the generated caller: exe, folder, cache, locale_suites, shards, locale_shards, timeout,
-# and the ctest costs: cost (a share's), locale_cost (a German share's), suite_cost (a suite's,
-# long_suite_cost for those of long_suites).
+# and the ctest costs: cost (a share's) and locale_cost (a German share's).
 
 if(NOT EXISTS "${exe}")
   # Not built: one test that fails and says so, instead of silently running nothing.
@@ -55,23 +54,11 @@ foreach(suite IN LISTS suites)
   endforeach()
 endforeach()
 
-# One test per suite: every program's when VELLUMOR_CTEST_SUITES is set, else a program's first
-# run when it asks for no shares (shards 0).
-function(add_suites)
-  foreach(suite IN LISTS suites)
-    set(cost ${suite_cost})
-    list(FIND long_suites "${suite}" at)
-    if(at GREATER -1)
-      set(cost ${long_suite_cost})
-    endif()
-    add_test("${folder}.${suite}" "${exe}" "--gtest_filter=${suite}.*")
-    set_tests_properties("${folder}.${suite}" PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8" TIMEOUT ${timeout}
-      COST ${cost})
-  endforeach()
-endfunction()
-
 if(DEFINED ENV{VELLUMOR_CTEST_SUITES})
-  add_suites()
+  foreach(suite IN LISTS suites)
+    add_test("${folder}.${suite}" "${exe}" "--gtest_filter=${suite}.*")
+    set_tests_properties("${folder}.${suite}" PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8" TIMEOUT ${timeout})
+  endforeach()
   foreach(suite IN LISTS german)
     add_test("de.${folder}.${suite}" "${exe}" "--gtest_filter=${suite}.*")
     set_tests_properties("de.${folder}.${suite}" PROPERTIES ENVIRONMENT "LC_ALL=de_DE.UTF-8" TIMEOUT ${timeout})
@@ -92,11 +79,7 @@ function(add_shares name filter count environment share_cost)
   endforeach()
 endfunction()
 
-if(shards EQUAL 0)
-  add_suites()
-else()
-  add_shares("${folder}" "" ${shards} "LC_ALL=C.UTF-8" ${cost})
-endif()
+add_shares("${folder}" "" ${shards} "LC_ALL=C.UTF-8" ${cost})
 if(german)
   string(REPLACE ";" ".*:" filter "${german}")
   add_shares("de.${folder}" "--gtest_filter=${filter}.*" ${locale_shards} "LC_ALL=de_DE.UTF-8" ${locale_cost})
