@@ -5,8 +5,31 @@
 #include <QApplication>
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 #include "support/TestSupport.h"
+
+namespace {
+
+// Each test starts with an empty settings folder, as in a process of its own: a window that
+// closes stores its options and placement there, which the next test's window would read.
+class FreshSettings : public ::testing::EmptyTestEventListener {
+ public:
+  explicit FreshSettings(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  void OnTestStart(const ::testing::TestInfo&) override {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+      std::filesystem::remove_all(entry.path(), ec);
+    }
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -16,5 +39,6 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   ::testing::InitGoogleTest(&argc, argv);
   testsupport::ApplyLocaleRerunFilter();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings(config.path()));
   return RUN_ALL_TESTS();
 }
