@@ -12,8 +12,9 @@
 # compiles alone; files with the same compile options batch together under those options.
 option(VELLUMOR_UNITY "Compile the files of each folder in batches (unity build; on in sanitizer builds)" ${VELLUMOR_SANITIZE})
 set(VELLUMOR_UNITY_BATCH 8 CACHE STRING "Files of one folder compiled together in a unity build")
-# The test programs compile without optimisation, so parsing the headers is half of a batch's
-# time: twice the files a batch took a third less processor time for the window tests.
+# The test programs compile without optimisation, so parsing the headers is about half a batch's
+# time: one batch of 16 window tests took 30 % less processor time than two of 8. Larger batches
+# need the file-local helpers of a test folder apart by name across as many files.
 set(VELLUMOR_UNITY_PROGRAM_BATCH 8 CACHE STRING "Files of one test folder compiled together in a unity build")
 
 function(vellumor_unity target)
