@@ -12,6 +12,10 @@
 # compiles alone; files with the same compile options batch together under those options.
 option(VELLUMOR_UNITY "Compile the files of each folder in batches (unity build; on in sanitizer builds)" ${VELLUMOR_SANITIZE})
 set(VELLUMOR_UNITY_BATCH 8 CACHE STRING "Files of one folder compiled together in a unity build")
+# The test programs compile without optimisation, so parsing the headers is about half a batch's
+# time: one batch of 16 window tests took 30 % less processor time than two of 8. Larger batches
+# need the file-local helpers of a test folder apart by name across as many files.
+set(VELLUMOR_UNITY_PROGRAM_BATCH 8 CACHE STRING "Files of one test folder compiled together in a unity build")
 
 function(vellumor_unity target)
   if(NOT VELLUMOR_UNITY)
@@ -19,6 +23,11 @@ function(vellumor_unity target)
   endif()
   get_target_property(sources ${target} SOURCES)
   get_target_property(target_dir ${target} SOURCE_DIR)
+  get_target_property(type ${target} TYPE)
+  set(batch_size ${VELLUMOR_UNITY_BATCH})
+  if(type STREQUAL "EXECUTABLE")
+    set(batch_size ${VELLUMOR_UNITY_PROGRAM_BATCH})
+  endif()
   set(keys)
   foreach(src IN LISTS sources)
     if(NOT src MATCHES "\\.cpp$")
@@ -60,7 +69,7 @@ function(vellumor_unity target)
       string(APPEND content "#include \"${rel}\"\n")
       set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
       math(EXPR index "${index} + 1")
-      math(EXPR filled "${index} % ${VELLUMOR_UNITY_BATCH}")
+      math(EXPR filled "${index} % ${batch_size}")
       if(filled EQUAL 0 OR index EQUAL count)
         set(batch_file ${unity_dir}/${key}_${batch}.cpp)
         # Written only when it changes, so an unchanged batch is not compiled again.
