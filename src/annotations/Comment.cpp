@@ -74,6 +74,8 @@ void CopyComment(const TComment& source, TComment& dest, bool withapptexte, cons
       d->statename = s.statename;
       d->decoded = s.decoded;
       d->pending = s.pending;
+      // A stream made for a save stays the program's: its number is that file's, not the source's.
+      d->built = s.built;
       d->respage = s.respage;
       d->srcobj = s.srcobj;
       d->datalen = s.datalen;

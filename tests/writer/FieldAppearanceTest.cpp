@@ -602,3 +602,44 @@ TEST(FieldAppearanceSave, PlainRadioButtonsWithACaptionDrawTheSquareFrame) {
   for (const TSample& s : chosen)
     EXPECT_TRUE(NearRgb(mu.AtPagePoint(s.x, s.y), s.rgb)) << "MuPDF: " << s.where << ": " << std::hex << mu.AtPagePoint(s.x, s.y);
 }
+
+// The undo store copies a page's records after a save: a stream made for that save comes back
+// still made by the program, so the next save writes it again under a new number instead of
+// naming the number the first file gave it.
+TEST(FieldAppearanceSave, StreamsMadeForASaveSurviveAnUndoCopy) {
+  Form f;
+  ASSERT_TRUE(f.Open(OnePage()));
+  TComment& check = f.Field(u"/Btn", 0, 16, 16);
+  check.ischecked = true;
+  TComment& name = f.Field(u"/Tx", 0, 144, 20);
+  name.y1 += 1;
+  name.y2 += 1;
+  name.text = u"Undone";
+  name.textsetted = true;
+  const std::string first = f.Save();
+  ASSERT_FALSE(first.empty());
+  ExpectSound(f.Out());
+
+  // What the undo store does: a copy of the page's records at a level, copied back on undo.
+  TDynaArray<TComment>& live = *f.doc.pages[0].annots;
+  TDynaArray<TComment> level;
+  const TCommentBindings bindings = f.doc.CommentBindings();
+  for (uint32_t i = 0; i < live.Count(); ++i) CopyComment(live[i], *level.Add(), false, bindings);
+  FreeAcomList(live);
+  for (uint32_t i = 0; i < level.Count(); ++i) CopyComment(level[i], *live.Add(), false, bindings);
+  FreeAcomList(level);
+
+  const std::string again = f.Save();
+  ASSERT_FALSE(again.empty());
+  ExpectSound(f.Out());
+  EXPECT_NE(MuPdfText(f.Out()).find("Undone"), std::string::npos);
+  const std::string json = testsupport::Run({"qpdf", "--json", "--json-key=acroform", f.Out().string()}).out;
+  EXPECT_NE(json.find("\"appearancestate\": \"/Yes\""), std::string::npos) << json;
+  auto count = [](const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(again, "/AP <<"), count(first, "/AP <<"));
+  EXPECT_EQ(count(again, "/Subtype /Form /BBox"), count(first, "/Subtype /Form /BBox"));
+}
