@@ -15,7 +15,7 @@ set(VELLUMOR_UNITY_BATCH 8 CACHE STRING "Files of one folder compiled together i
 # The test programs compile without optimisation, so parsing the headers is about half a batch's
 # time: one batch of 16 window tests took 30 % less processor time than two of 8. Larger batches
 # need the file-local helpers of a test folder apart by name across as many files.
-set(VELLUMOR_UNITY_PROGRAM_BATCH 8 CACHE STRING "Files of one test folder compiled together in a unity build")
+set(VELLUMOR_UNITY_PROGRAM_BATCH 16 CACHE STRING "Files of one test folder compiled together in a unity build")
 
 function(vellumor_unity target)
   if(NOT VELLUMOR_UNITY)

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <cstdint>
 
 namespace vellumor {
 
@@ -25,5 +26,11 @@ class TColorShape : public QFrame {
  private:
   TBrush brush_;
 };
+
+// A colour as the settings and the swatches keep it: red in the low byte, then green, then blue.
+inline uint32_t ColorValue(const QColor& c) {
+  return static_cast<uint32_t>(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+inline QColor FromColorValue(uint32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 
 }  // namespace vellumor

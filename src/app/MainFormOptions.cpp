@@ -34,9 +34,6 @@ namespace {
 
 constexpr auto kOptionsFile = "veloptions.dat";
 
-int32_t ColorValue(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
-QColor FromColorValue(uint32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
-
 // Sets a check mark without running the action's command.
 void Check(QAction* action, bool on) {
   if (action) action->setChecked(on);

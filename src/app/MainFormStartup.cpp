@@ -56,11 +56,6 @@ namespace {
 
 void ShowAllocFailure(const std::string& text) { ShowErrorMessage(QString::fromStdString(text)); }
 
-QColor FromColorValue(uint32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
-uint32_t ColorValue(const QColor& c) {
-  return static_cast<uint32_t>(c.red() | (c.green() << 8) | (c.blue() << 16));
-}
-
 // Label and mask of every picture kind the picture commands open, "All pictures" first.
 constexpr std::pair<const char*, const char*> kPictureKinds[] = {
     {"BMP - Windows, OS/2 Bitmap", "*.BMP"},

@@ -17,7 +17,7 @@ using testsupport::TempDir;
 
 namespace {
 
-struct Window {
+struct FormWindow {
   testsupport::Responder responder;
   TempDir dir;
   TMainForm form;
@@ -44,7 +44,7 @@ struct Window {
 }  // namespace
 
 TEST(FormDataCommands, ExportAndImportThroughTheirDialogs) {
-  Window w;
+  FormWindow w;
   ASSERT_TRUE(w.Open());
   w.Run("ExportFormAsCSV", w.dir / "out.csv");
   EXPECT_EQ(ReadText(w.dir / "out.csv"), "\"Ann\";\"OFF\"\r\n");
@@ -60,7 +60,7 @@ TEST(FormDataCommands, ExportAndImportThroughTheirDialogs) {
 }
 
 TEST(FormDataCommands, CancelDoesNothingAndAMissingFileIsReported) {
-  Window w;
+  FormWindow w;
   ASSERT_TRUE(w.Open());
   w.Run("ImportCSV", {});
   w.Run("ExportFormAsCSV", {});

@@ -25,7 +25,7 @@ using testsupport::TempDir;
 
 namespace {
 
-std::string OnePage() {
+std::string PaintedPage() {
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");
   d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -118,8 +118,8 @@ QString Probe() { return QString::fromStdString(std::string(VELLUMOR_BINARY_DIR)
 TEST(HeadlessRun, CommandLineNamesAreRelativeToTheStartFolder) {
   TempDir dir;
   std::filesystem::create_directories(dir / "sub");
-  testsupport::WriteBytes(dir / "report.pdf", OnePage());
-  testsupport::WriteBytes(dir / "sub" / "inner.pdf", OnePage());
+  testsupport::WriteBytes(dir / "report.pdf", PaintedPage());
+  testsupport::WriteBytes(dir / "sub" / "inner.pdf", PaintedPage());
   InFolder in(dir.path());
   for (const char* name : {"report.pdf", "sub/inner.pdf", "./sub/../report.pdf"}) {
     StderrCapture err;
@@ -133,7 +133,7 @@ TEST(HeadlessRun, CommandLineNamesAreRelativeToTheStartFolder) {
 // The probe's start-up run, from the file's folder with a relative name: the original report.
 TEST(HeadlessRun, ProbeStartupTakesRelativeNamesAndFailsAtOnceOnAMissingFile) {
   TempDir dir;
-  testsupport::WriteBytes(dir / "report.pdf", OnePage());
+  testsupport::WriteBytes(dir / "report.pdf", PaintedPage());
   const ProcessResult found = RunIn(dir.path(), Probe(), {QStringLiteral("--startup"), QStringLiteral("report.pdf")});
   ASSERT_TRUE(found.finished);
   EXPECT_EQ(found.status, 0) << found.err.toStdString();
@@ -153,7 +153,7 @@ TEST(HeadlessRun, ProbeStartupTakesRelativeNamesAndFailsAtOnceOnAMissingFile) {
 // ends at once, while a batch verb still does its work.
 TEST(HeadlessRun, WithoutADisplayOnlyBatchVerbsRun) {
   TempDir dir;
-  testsupport::WriteBytes(dir / "report.pdf", OnePage());
+  testsupport::WriteBytes(dir / "report.pdf", PaintedPage());
   const QString program = QString::fromStdString(std::string(VELLUMOR_BINARY_DIR) + "/vellumor");
   const ProcessResult window = RunIn(dir.path(), program, {QStringLiteral("report.pdf")}, false);
   ASSERT_TRUE(window.finished) << "an invisible window waited for ever";
@@ -208,7 +208,7 @@ TEST(HeadlessRun, QuestionTakesItsDefaultAnswer) {
 TEST(HeadlessRun, PasswordDialogIsCancelled) {
   if (!testsupport::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   TempDir dir;
-  testsupport::WriteBytes(dir / "plain.pdf", OnePage());
+  testsupport::WriteBytes(dir / "plain.pdf", PaintedPage());
   ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "user", "owner", "256", "--", (dir / "plain.pdf").string(),
                               (dir / "locked.pdf").string()})
                 .status,

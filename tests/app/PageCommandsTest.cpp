@@ -84,12 +84,12 @@ std::vector<std::string> DocumentTexts(TDocument& doc, const fs::path& out) {
   return PageTexts(out);
 }
 
-struct Window {
+struct PagesWindow {
   testsupport::Responder responder;
   TempDir dir;
   TMainForm form;
   fs::path file;
-  Window() {
+  PagesWindow() {
     form.ShowPDFCheck->setChecked(false);
     form.CreateBackupCopyCheck->setChecked(false);
     form.ShowPageSizeDialogCheck->setChecked(false);
@@ -130,7 +130,7 @@ class TFaultyDocument : public testsupport::TRecordingDocument {
 }  // namespace
 
 TEST(PageCommands, AppendKeepsTheNameAndTheSourceAndLeavesNoTemporaryFile) {
-  Window w;
+  PagesWindow w;
   const std::string source = TextPages(2);
   ASSERT_TRUE(w.Open(source));
   const fs::path other = w.Write("other.pdf", TextPages(3, "other"));
@@ -149,7 +149,7 @@ TEST(PageCommands, AppendKeepsTheNameAndTheSourceAndLeavesNoTemporaryFile) {
 }
 
 TEST(PageCommands, AppendKeepsTheMarksOfTheOldPages) {
-  Window w;
+  PagesWindow w;
   ASSERT_TRUE(w.Open(TextPages(3)));
   w.form.pages[1].deleted = true;
   ASSERT_TRUE(w.form.AddPagesList({w.Write("other.pdf", TextPages(1, "other"))}));
@@ -185,7 +185,7 @@ TEST(PageCommands, AddingOnlySomePagesRemovesTheRowsMarkedInTheDialog) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Window w;
+    PagesWindow w;
     ASSERT_TRUE(w.Open(TextPages(2)));
     w.Write("a.pdf", TextPages(3, "alpha"));
     w.Write("b.pdf", TextPages(2, "beta"));
@@ -226,7 +226,7 @@ TEST(PageCommands, AddingOnlySomePagesRemovesTheRowsMarkedInTheDialog) {
 }
 
 TEST(PageCommands, RemovingMarkedPagesNeverLeavesADocumentWithoutPages) {
-  Window w;
+  PagesWindow w;
   ASSERT_TRUE(w.Open(TextPages(5)));
   w.form.pageed->setValue(5);
   for (int i : {1, 3}) w.form.pages[static_cast<uint32_t>(i)].deleted = true;
@@ -305,7 +305,7 @@ TEST(PageCommands, RemovalThatDoesNotOpenBringsTheDocumentBack) {
 
 // The writer refuses the document (here: it holds no file data to copy): nothing is rebuilt.
 TEST(PageCommands, DocumentTheWriterRefusesIsNotRebuilt) {
-  Window w;
+  PagesWindow w;
   ASSERT_TRUE(w.Open(TextPages(2)));
   const int before = TempFilesLeft();
   const int32_t length = w.form.flen;
@@ -322,7 +322,7 @@ TEST(PageCommands, DocumentTheWriterRefusesIsNotRebuilt) {
 }
 
 TEST(PageCommands, MissingTemplateIsReportedBeforeAnythingChanges) {
-  Window w;
+  PagesWindow w;
   ASSERT_TRUE(w.Open(TextPages(2)));
   w.form.progpath = QString::fromStdString(w.dir.path().string());
   w.form.Act(QStringLiteral("PagesAddnewandemptypage1"))->trigger();
@@ -343,7 +343,7 @@ TEST(PageCommands, InsertingEmptyPagesPutsThemBeforeTheCurrentPage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);
-    Window w;
+    PagesWindow w;
     ASSERT_TRUE(w.Open(TextPages(3)));
     w.form.PageControl2->setCurrentIndex(1);
     w.form.pageed->setValue(c.at);
@@ -375,7 +375,7 @@ TEST(PageCommands, MoveLastPagesMovesTheBlockInOneStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.apag);
-    Window w;
+    PagesWindow w;
     ASSERT_TRUE(w.Open(TextPages(5)));
     w.form.MoveLastPages(c.num, c.apag);
     EXPECT_EQ(w.Texts(), c.texts);
@@ -399,7 +399,7 @@ TEST(PageCommands, DeletingTheCurrentPage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.current);
-    Window w;
+    PagesWindow w;
     w.responder.answer = QMessageBox::Yes;
     ASSERT_TRUE(w.Open(TextPages(c.pages)));
     w.form.pageed->setValue(c.current);
@@ -424,7 +424,7 @@ TEST(PageCommands, DeletingPagesThatHoldAText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Window w;
+    PagesWindow w;
     ASSERT_TRUE(w.Open(PagesReading({"Alpha", "BETA word", "gamma", "alphabetamax"})));
     vellumor::SetModalResponder([&](const ModalRequest& r) -> int {
       if (r.kind != ModalRequest::Dialog) return QMessageBox::Ok;
@@ -467,7 +467,7 @@ TEST(EmptyPages, OnePercentOfDarkPixels) {
 }
 
 TEST(PageCommands, DeletingEmptyPages) {
-  Window w;
+  PagesWindow w;
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");
   d.Add("<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>");
@@ -509,7 +509,7 @@ TEST(PageCommands, ShiftedOrders) {
 }
 
 TEST(PageCommands, MoveToTheStartCarriesTheSelection) {
-  Window w;
+  PagesWindow w;
   ASSERT_TRUE(w.Open(TextPages(6)));
   w.Select({3, 5});
   w.form.MoveTotheStart->click();

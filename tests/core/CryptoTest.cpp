@@ -12,18 +12,14 @@ namespace {
 
 using namespace vellumor::crypto;
 
-std::vector<uint8_t> FromHex(const std::string& hex) {
-  std::vector<uint8_t> out;
-  for (std::size_t k = 0; k + 1 < hex.size(); k += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(k, 2), nullptr, 16)));
-  return out;
-}
+using testsupport::FromHex;
 
 template <typename Container>
 std::string ToHex(const Container& bytes) {
   return testsupport::ToHex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 TEST(CryptoRc4, KnownVectors) {
   struct Case {
@@ -34,10 +30,10 @@ TEST(CryptoRc4, KnownVectors) {
       {"Secret", "Attack at dawn", "45a01f645fc35b383552544b9bf5"},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> data = Bytes(c.plain);
-    Rc4(Bytes(c.key), data);
+    std::vector<uint8_t> data = TextBytes(c.plain);
+    Rc4(TextBytes(c.key), data);
     EXPECT_EQ(ToHex(data), c.cipherHex) << c.key;
-    Rc4(Bytes(c.key), data);  // symmetric
+    Rc4(TextBytes(c.key), data);  // symmetric
     EXPECT_EQ(std::string(data.begin(), data.end()), c.plain);
   }
 }
@@ -63,7 +59,7 @@ TEST(CryptoRc4, KeyStreamOf40And128BitKeysRfc6229) {
 }
 
 TEST(CryptoSha2, AbcDigests) {
-  std::vector<uint8_t> abc = Bytes("abc");
+  std::vector<uint8_t> abc = TextBytes("abc");
   EXPECT_EQ(ToHex(Sha256(abc)), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(ToHex(Sha384(abc)),
             "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7");

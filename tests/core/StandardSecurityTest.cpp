@@ -33,22 +33,7 @@ namespace fs = std::filesystem;
 
 using testsupport::ToHex;
 
-Bytes FromHex(std::string_view hex) {
-  Bytes out;
-  int pending = -1;
-  for (char c : hex) {
-    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (v < 0) continue;
-    if (pending < 0) {
-      pending = v;
-    } else {
-      out.push_back(static_cast<uint8_t>(pending * 16 + v));
-      pending = -1;
-    }
-  }
-  if (pending >= 0) out.push_back(static_cast<uint8_t>(pending * 16));
-  return out;
-}
+using testsupport::FromHex;
 
 Bytes B(std::string_view text) { return Bytes(text.begin(), text.end()); }
 

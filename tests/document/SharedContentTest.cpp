@@ -19,7 +19,7 @@ namespace {
 
 using testsupport::PageContent;
 
-struct Opened {
+struct SharedPdf {
   testsupport::TempDir dir;
   testsupport::TRecordingDocument form;
   bool Open(const std::vector<std::string>& objects) {
@@ -32,7 +32,7 @@ struct Opened {
 }  // namespace
 
 TEST(SharedContent, PagesNamingTheSameStreamsShareOneBuffer) {
-  Opened o;
+  SharedPdf o;
   // Pages 1, 2 and 4 name stream 8 alone, page 3 names 8 and 9, page 5 names 9 through an
   // array object: only equal lists share.
   std::vector<std::string> objects = PagesWith({"8 0 R", "[8 0 R]", "[8 0 R 9 0 R]", "8 0 R", "10 0 R"});
@@ -59,7 +59,7 @@ TEST(SharedContent, PagesNamingTheSameStreamsShareOneBuffer) {
 // a repaired /Length marks each page changed; an unsupported filter is reported for each page.
 TEST(SharedContent, EveryPageOfASharedListGetsTheSameOutcome) {
   {
-    Opened o;
+    SharedPdf o;
     std::vector<std::string> objects = PagesWith({"6 0 R", "6 0 R", "6 0 R"});
     objects.push_back(LengthStream(std::string(100, ' ') + "0 0 m S", "", 40));
     ASSERT_TRUE(o.Open(objects));
@@ -70,7 +70,7 @@ TEST(SharedContent, EveryPageOfASharedListGetsTheSameOutcome) {
     }
   }
   {
-    Opened o;
+    SharedPdf o;
     std::vector<std::string> objects = PagesWith({"6 0 R", "6 0 R", "6 0 R"});
     objects.push_back(LengthStream("xyz", "/Filter /JBIG2Decode "));
     o.Open(objects);

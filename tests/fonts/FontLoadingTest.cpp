@@ -24,16 +24,6 @@ using testsupport::TempDir;
 
 namespace {
 
-std::string Hex(const std::string& data) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : data) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out + ">";
-}
-
 // Objects 1 to 4: the catalog, the page tree, one page whose fonts /F1 ... /Fn are objects 5 ...,
 // and its content. The caller adds the n fonts next, then any further objects.
 minipdf::Document PageOfFonts(int fonts) {
@@ -328,7 +318,7 @@ TEST(FontLoading, ToUnicodeStreamsThroughTheirFilters) {
   const std::string z = minipdf::Deflate(kCMap);
   d.Add("<< /Filter /FlateDecode /Length 14 0 R >>\nstream\n" + z + "\nendstream");  // 13
   d.Add(std::to_string(z.size()));                                                   // 14
-  d.Add(minipdf::Stream("/Filter [/AHx /Fl]", Hex(z)));                              // 15
+  d.Add(minipdf::Stream("/Filter [/AHx /Fl]", testsupport::ToHex(z) + ">"));                 // 15
   d.Add(minipdf::Stream("/Filter [/FlateDecode /JBIG2Decode]", z));                  // 16
   d.Add(minipdf::Stream("/Filter 18 0 R", z));                                       // 17
   d.Add("[/FlateDecode]");                                                           // 18

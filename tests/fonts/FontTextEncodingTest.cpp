@@ -10,21 +10,16 @@
 #include "core/PdfStrings.h"
 #include "fonts/GlyphTables.h"
 #include "fonts/ToUnicode.h"
+#include "support/FontRecords.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
 
 namespace {
 
-constexpr char16_t kZero = 0xFFFF;
-
-// A simple non-Type1 font in one of the Latin encodings, converted through its tables.
-TFontRec SimpleFont(int encodingindex) {
-  TFontRec font;
-  font.fonttype = 2;
-  font.encodingindex = encodingindex;
-  return font;
-}
+using testsupport::kZero;
+using testsupport::SimpleFont;
+using testsupport::Units;
 
 void SetDifference(TFontRec& font, int code, std::string_view glyph) {
   font.hasdiffunicode[code] = true;
@@ -38,8 +33,6 @@ void AddRange(TFontRec& font, uint16_t from, uint16_t to, uint32_t dest) {
   r->to = to;
   r->dest = dest;
 }
-
-std::u16string Units(std::initializer_list<char16_t> units) { return std::u16string(units); }
 
 }  // namespace
 

@@ -8,22 +8,16 @@
 #include "fonts/FontCodes.h"
 #include "fonts/GlyphTables.h"
 #include "fonts/MemoryFace.h"
+#include "support/FontRecords.h"
 
 using namespace vellumor;
 using testsupport::MemoryFace;
 
 namespace {
 
-constexpr char16_t kZero = 0xFFFF;
-
-std::u16string Units(std::initializer_list<char16_t> units) { return std::u16string(units); }
-
-TFontRec SimpleFont(int encodingindex) {
-  TFontRec font;
-  font.fonttype = 2;
-  font.encodingindex = encodingindex;
-  return font;
-}
+using testsupport::kZero;
+using testsupport::SimpleFont;
+using testsupport::Units;
 
 // A record whose program is `face`, as loading leaves it: face open, charmap chosen.
 TFontRec FontOnFace(const MemoryFace& face, int fonttype) {

@@ -26,17 +26,7 @@ using testsupport::TempDir;
 
 namespace {
 
-std::string Hex(const std::string& data) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : data) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out + ">";
-}
-
-struct FontCase {
+struct ProgramCase {
   const char* name;
   std::string fontfilekey;
   std::string program;     // the program stream object
@@ -52,12 +42,12 @@ TEST(ManyFontPrograms, EachFontEndsAsIfReadAlone) {
   const std::string type1 = testsupport::ReadText(kNimbusSansType1);
   std::string damaged = minipdf::Deflate(serif);
   for (size_t i = 100; i < 300; ++i) damaged[i] = static_cast<char>(i * 13);
-  std::vector<FontCase> cases = {
+  std::vector<ProgramCase> cases = {
       {"Flate", "/FontFile2", minipdf::Stream("/Filter /FlateDecode", minipdf::Deflate(sans)), "TrueType", nullptr},
       {"JBIG2 after Flate", "/FontFile2",
        minipdf::Stream("/Filter [/FlateDecode /JBIG2Decode]", minipdf::Deflate(sans)), nullptr, "/JBIG2Decode"},
       {"hex, then Flate", "/FontFile2",
-       minipdf::Stream("/Filter [/ASCIIHexDecode /FlateDecode]", Hex(minipdf::Deflate(serif))), "TrueType", nullptr},
+       minipdf::Stream("/Filter [/ASCIIHexDecode /FlateDecode]", testsupport::ToHex(minipdf::Deflate(serif)) + ">"), "TrueType", nullptr},
       {"empty", "/FontFile2", minipdf::Stream("/Filter /FlateDecode", ""), nullptr, nullptr},
       {"Type 1, no filter", "/FontFile", minipdf::Stream("", type1), "Type 1", nullptr},
       {"damaged Flate", "/FontFile2", minipdf::Stream("/Filter /FlateDecode", damaged), nullptr, nullptr},

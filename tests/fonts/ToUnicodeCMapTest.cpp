@@ -13,7 +13,7 @@ using namespace vellumor;
 
 namespace {
 
-std::span<const uint8_t> Bytes(const std::string& s) {
+std::span<const uint8_t> ByteView(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
@@ -21,9 +21,9 @@ struct R {
   uint32_t from, to, dest;
 };
 
-std::vector<R> Parse(const std::string& cmap) {
+std::vector<R> ParseRanges(const std::string& cmap) {
   std::vector<R> out;
-  for (const TToUnicodeRange& r : ParseToUnicodeCMap(Bytes(cmap))) out.push_back({r.from, r.to, r.dest});
+  for (const TToUnicodeRange& r : ParseToUnicodeCMap(ByteView(cmap))) out.push_back({r.from, r.to, r.dest});
   return out;
 }
 
@@ -72,7 +72,7 @@ TEST(ToUnicodeCMap, SectionsGiveRangesInStreamOrder) {
        "1 beginbfrange <06> <07> endbfrange 1 beginbfchar <08> <0048> endbfchar",
        "(1,1,41) (5,5,45) (8,8,48) "},
   };
-  for (const Case& c : cases) EXPECT_EQ(Show(Parse(kHead + c.body + kTail)), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(Show(ParseRanges(kHead + c.body + kTail)), c.expected) << c.name;
 }
 
 // A bfrange whose destination is an array maps code from + i to the i-th value, and the rest of
@@ -99,7 +99,7 @@ TEST(ToUnicodeCMap, ArrayDestinationsMapCodeByCodeAndReadingGoesOn) {
                                                    "1 beginbfchar <03> <0043> endbfchar",
        "(1,1,41) (3,3,43) "},
   };
-  for (const Case& c : cases) EXPECT_EQ(Show(Parse(kHead + c.body + kTail)), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(Show(ParseRanges(kHead + c.body + kTail)), c.expected) << c.name;
 }
 
 TEST(ToUnicodeCMap, DamagedInputNeverFails) {
@@ -115,18 +115,18 @@ TEST(ToUnicodeCMap, DamagedInputNeverFails) {
       "% comment only",
   };
   for (const std::string& in : inputs) {
-    std::vector<R> ranges = Parse(in);
+    std::vector<R> ranges = ParseRanges(in);
     EXPECT_LE(ranges.size(), 2u) << in;
   }
-  EXPECT_EQ(Show(Parse("beginbfrange <FFFF> <0000> <0041> endbfrange")), "(FFFF,0,41) ");
+  EXPECT_EQ(Show(ParseRanges("beginbfrange <FFFF> <0000> <0041> endbfrange")), "(FFFF,0,41) ");
 }
 
 TEST(ToUnicodeCMap, StopsWhenAsked) {
   const std::string cmap = kHead + "3 beginbfchar <01> <0041> <02> <0042> <03> <0043> endbfchar" + kTail;
-  EXPECT_TRUE(ParseToUnicodeCMap(Bytes(cmap), [] { return true; }).empty());
+  EXPECT_TRUE(ParseToUnicodeCMap(ByteView(cmap), [] { return true; }).empty());
   int polls = 0;
   // Stopping after a few tokens keeps the ranges read so far.
-  auto some = ParseToUnicodeCMap(Bytes("beginbfchar <01> <0041> <02> <0042> endbfchar"), [&] { return ++polls > 4; });
+  auto some = ParseToUnicodeCMap(ByteView("beginbfchar <01> <0041> <02> <0042> endbfchar"), [&] { return ++polls > 4; });
   ASSERT_EQ(some.size(), 1u);
   EXPECT_EQ(some[0].dest, 0x41u);
 }
@@ -136,14 +136,14 @@ TEST(ToUnicodeCMap, RangeCountIsBounded) {
   const uint32_t n = limits::kMaxToUnicodeRanges + 10;
   body.reserve(n * 12);
   for (uint32_t i = 0; i < n; ++i) body += "<01> <0041> ";
-  EXPECT_EQ(ParseToUnicodeCMap(Bytes(body)).size(), limits::kMaxToUnicodeRanges);
+  EXPECT_EQ(ParseToUnicodeCMap(ByteView(body)).size(), limits::kMaxToUnicodeRanges);
 }
 
 TEST(ToUnicodeCMap, ParsedRangesMapCodesToText) {
   TFontRec font;
   font.tounicode = std::make_unique<TDynaArray<TToUnicodeRange>>();
   for (const TToUnicodeRange& r : ParseToUnicodeCMap(
-           Bytes(kHead + "2 beginbfrange <03> <04> [<0066> <00660069>] <10> <12> <0061> endbfrange" + kTail)))
+           ByteView(kHead + "2 beginbfrange <03> <04> [<0066> <00660069>] <10> <12> <0061> endbfrange" + kTail)))
     *font.tounicode->Add() = r;
   EXPECT_EQ(ProcessToUnicode(font, u"\x03\x04\x10\x12\x20"), u"ffia" u"c\x20");
 }

@@ -18,7 +18,7 @@ using namespace std::string_literals;
 
 namespace {
 
-using Interpreter = testsupport::GlyphProcedureRun<TDocument>;
+using Interpreter = ::testsupport::GlyphProcedureRun<TDocument>;
 
 const TPathPoint& Seg(const ttext& o, uint32_t i) { return (*o.path)[i]; }
 

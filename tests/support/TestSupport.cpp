@@ -61,6 +61,23 @@ std::string ShowUtf16(const std::u16string& s) {
   return out;
 }
 
+std::vector<uint8_t> FromHex(std::string_view hex) {
+  std::vector<uint8_t> out;
+  int pending = -1;
+  for (char c : hex) {
+    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (v < 0) continue;
+    if (pending < 0) {
+      pending = v;
+    } else {
+      out.push_back(static_cast<uint8_t>(pending * 16 + v));
+      pending = -1;
+    }
+  }
+  if (pending >= 0) out.push_back(static_cast<uint8_t>(pending * 16));
+  return out;
+}
+
 std::string ToHex(std::span<const uint8_t> bytes) {
   static const char digits[] = "0123456789abcdef";
   std::string out;

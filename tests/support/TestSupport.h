@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testsupport {
@@ -35,6 +36,8 @@ class TempDir {
 // Printable forms for failure messages: ASCII as it is, other units as <XXXX>; bytes as hex.
 std::string ShowUtf16(const std::u16string& s);
 std::string ToHex(std::span<const uint8_t> bytes);
+// Hex digits to bytes; other characters (spaces, line breaks) are skipped, an odd last digit is padded with 0.
+std::vector<uint8_t> FromHex(std::string_view hex);
 inline std::string ToHex(const std::string& bytes) {
   return ToHex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
