@@ -39,6 +39,10 @@ struct TColorModes {
 // the operator; no line end.
 std::string ColorOperatorText(uint32_t color, bool gross, const TColorModes& modes, TRGBTOCMYK rgbtocmyk);
 
+// Where the name operand in front of the operator at pos starts (the shading of "sh"); -1 when
+// the token before it is not a name. end, when given, takes where the name ends.
+int64_t NameOperandStart(const std::vector<uint8_t>& content, int64_t pos, int64_t* end = nullptr);
+
 // How a text run's codes are written for its font.
 enum class TCodeForm {
   literal,   // one byte a code in a literal string

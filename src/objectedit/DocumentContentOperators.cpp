@@ -16,6 +16,23 @@
 
 namespace vellumor {
 
+namespace {
+bool IsContentWhite(uint8_t c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0; }
+}  // namespace
+
+int64_t NameOperandStart(const std::vector<uint8_t>& content, int64_t pos, int64_t* nameend) {
+  int64_t end = std::clamp<int64_t>(pos, 0, static_cast<int64_t>(content.size()));
+  while (end > 0 && IsContentWhite(content[static_cast<size_t>(end - 1)])) --end;
+  int64_t start = end;
+  while (start > 0 && !IsContentWhite(content[static_cast<size_t>(start - 1)]) &&
+         content[static_cast<size_t>(start - 1)] != '/')
+    --start;
+  if (start > 0 && content[static_cast<size_t>(start - 1)] == '/') --start;
+  if (start >= end || content[static_cast<size_t>(start)] != '/') return -1;
+  if (nameend) *nameend = end;
+  return start;
+}
+
 std::string TransformNumberText(double value) {
   if (!std::isfinite(value) || value == 0) return "0.00000000000000000";
   // Places after the point that keep 17 significant digits; the rest are written as zeros.

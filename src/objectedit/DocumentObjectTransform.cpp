@@ -117,10 +117,30 @@ bool DoMatrixTransformation(TDocument& d, const TMatrixx& rotmatrix) {
   const int32_t apag = nr - 1;
   // From the last object to the first: each splice changes bytes only from its object's start
   // on, so the ranges still to come stay valid; the content is written once with all of them.
+  // A shading paints through the clip in force: one painted under a clip that moves goes with it,
+  // selected or not (it has no outline of its own to be selected by).
+  std::vector<bool> shadingmoves(d.texte.Count(), false);
+  std::vector<int32_t> movedclips;  // the q depth of each moved clip still in force
+  int32_t depth = 0;
+  for (uint32_t i = 0; i < d.texte.Count(); ++i) {
+    const ttext& o = d.texte[i];
+    if (o.page != nr || o.objtyp != kObjPath) continue;
+    if (o.saveclippath) {
+      ++depth;
+    } else if (o.restoreclippath) {
+      if (depth > 0) --depth;
+      while (!movedclips.empty() && movedclips.back() > depth) movedclips.pop_back();
+    } else if (o.issh) {
+      shadingmoves[i] = o.selected || !movedclips.empty();
+    } else if (o.setclip != 0 && o.selected) {
+      movedclips.push_back(depth);
+    }
+  }
+  const std::vector<uint8_t>& content = d.pages[static_cast<uint32_t>(apag)].content.Bytes();
   std::vector<TWrapSplice> splices;
   for (uint32_t i = d.texte.Count(); i-- > 0;) {
     const ttext& o = d.texte[i];
-    if (o.page != nr || !o.selected) continue;
+    if (o.page != nr || !(o.selected || shadingmoves[i])) continue;
     TWrapSplice splice;
     if (o.objtyp == kObjText) {
       TMatrixx c1 = o.matrix1;
@@ -132,8 +152,17 @@ bool DoMatrixTransformation(TDocument& d, const TMatrixx& rotmatrix) {
       TMatrixx inv = o.matrix0;
       if (!invertmatrix(inv)) continue;
       const TMatrixx T = Then(Then(o.matrix0, rotmatrix), inv);
-      const bool made = o.objtyp == kObjPicture ? GraphicsMatrixSplice(T, o.streampos, o.streamend + 2, splice)
-                                                : GraphicsMatrixSplice(T, o.streamend2, o.streamend, splice);
+      bool made = false;
+      if (o.objtyp == kObjPicture) {
+        made = GraphicsMatrixSplice(T, o.streampos, o.streamend + 2, splice);
+      } else if (o.issh) {
+        // The pair goes around the shading's name and "sh": between them it would break the operator.
+        if (!shadingmoves[i]) continue;
+        const int64_t name = NameOperandStart(content, o.streampos);
+        if (name >= 0) made = GraphicsMatrixSplice(T, static_cast<int32_t>(name), o.streamend, splice);
+      } else {
+        made = GraphicsMatrixSplice(T, o.streamend2, o.streamend, splice);
+      }
       if (made) splices.push_back(std::move(splice));
     }
   }

@@ -92,17 +92,11 @@ void AppendPathSegments(TRegenText& t, const TPathList& path) {
 
 std::string Narrow(const std::u16string& s) { return WideToByteString(s); }
 
-bool IsWhite(uint8_t c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0; }
-
 // The operand in front of the operator at pos (the shading name of "sh"); empty when there is none.
 std::string OperandBefore(const std::vector<uint8_t>& content, int32_t pos) {
-  int64_t end = std::min<int64_t>(pos, static_cast<int64_t>(content.size()));
-  while (end > 0 && IsWhite(content[static_cast<size_t>(end - 1)])) --end;
-  int64_t start = end;
-  while (start > 0 && !IsWhite(content[static_cast<size_t>(start - 1)]) && content[static_cast<size_t>(start - 1)] != '/')
-    --start;
-  if (start > 0 && content[static_cast<size_t>(start - 1)] == '/') --start;
-  if (start >= end || content[static_cast<size_t>(start)] != '/') return {};
+  int64_t end = 0;
+  const int64_t start = NameOperandStart(content, pos, &end);
+  if (start < 0) return {};
   return std::string(content.begin() + start, content.begin() + end);
 }
 

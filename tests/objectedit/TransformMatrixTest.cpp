@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "objectedit/PageObjectsHold.h"
 #include "support/DocumentTestSupport.h"
 #include "support/PagePdfs.h"
+#include "support/PopplerPage.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -343,3 +345,88 @@ TEST(TransformMatrix, ReplacingAByteRange) {
 }
 
 }  // namespace
+
+namespace {
+
+int ChannelDistance(uint32_t a, uint32_t b) {
+  int worst = 0;
+  for (int shift : {0, 8, 16})
+    worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+  return worst;
+}
+
+}  // namespace
+
+// A shading paints through the clip in force and has no outline of its own: moved with its clip
+// (the clip selected, or everything), or selected by itself, it is painted where it was dropped.
+TEST(TransformMatrix, MovedShadingPaintsAtItsNewPlace) {
+  if (!testsupport::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+  // Under a scale, as a TeX page has it: the pair written around the objects is in their units.
+  const std::string content =
+      "q 1.134 0 0 1.134 0 0 cm\nq 100 100 100 100 re W n /Sh0 sh Q\nQ\nBT /F1 12 Tf 300 300 Td (Hi) Tj ET\n";
+  const std::string axial =
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 0 200 0] /Extend [true true] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
+  enum class Pick { all, clip, shading };
+  struct Case {
+    Pick pick;
+    bool clipmoves, shadingmoves;
+    const char* what;
+  };
+  const Case cases[] = {
+      {Pick::all, true, true, "everything"},
+      {Pick::clip, true, true, "the clip alone"},
+      {Pick::shading, false, true, "the shading alone"},
+  };
+  const double dx = 30, dy = -20, lo = 113.4, hi = 226.8;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    TMoveDoc doc;
+    testsupport::OpenPage(doc, dir, content, "/Shading << /Sh0 7 0 R >>", {axial});
+    ASSERT_TRUE(InterpretPageForCommand(doc, 0));
+    const testsupport::TPopplerPage before = testsupport::PopplerPage(dir / "page.pdf", dir.path());
+    ASSERT_GT(before.w, 0);
+    int picked = 0;
+    for (uint32_t i = 0; i < doc.texte.Count(); ++i) {
+      ttext& o = doc.texte[i];
+      const bool clip = o.objtyp == kObjPath && o.setclip != 0 && !o.issh;
+      o.selected = o.page == 1 && (c.pick == Pick::all || (c.pick == Pick::clip && clip) ||
+                                   (c.pick == Pick::shading && o.objtyp == kObjPath && o.issh));
+      picked += o.selected;
+    }
+    ASSERT_GT(picked, 0);
+    doc.globalrrepage = 1;
+    const std::string old = PageContent(doc.pages[0]);
+    ASSERT_TRUE(DoMatrixTransformation(doc, TMatrixx{1, 0, 0, 1, static_cast<float>(dx), static_cast<float>(dy)}));
+    // Around the graphics only the pairs go in: every byte of them stays as it was.
+    const std::string moved = PageContent(doc.pages[0]);
+    const std::string graphics = moved.substr(0, moved.find("BT"));
+    EXPECT_EQ(std::regex_replace(graphics, std::regex(" \r[-0-9. ]+ cm\r\n"), ""), old.substr(0, old.find("BT")))
+        << moved;
+    EXPECT_NE(moved.find("/Sh0 sh"), std::string::npos) << "nothing goes between the name and sh: " << moved;
+    const fs::path out = testsupport::SaveCheckedCopy(doc, dir.path() / "moved.pdf");
+    const fs::path shots = dir.path() / "shots";
+    fs::create_directories(shots);
+    const testsupport::TPopplerPage after = testsupport::PopplerPage(out, shots);
+    ASSERT_EQ(after.w, before.w);
+    const double cx = c.clipmoves ? dx : 0, cy = c.clipmoves ? dy : 0;
+    const double sx = c.shadingmoves ? dx : 0, sy = c.shadingmoves ? dy : 0;
+    int compared = 0;
+    for (int x = static_cast<int>(lo + cx) + 4; x < hi + cx - 4; x += 9) {
+      for (int y = static_cast<int>(lo + cy) + 4; y < hi + cy - 4; y += 9) {
+        const double fx = x - sx, fy = y - sy;  // where this colour was before the move
+        if (fx < lo + 4 || fx > hi - 4 || fy < lo + 4 || fy > hi - 4) continue;
+        ++compared;
+        EXPECT_LE(ChannelDistance(after.AtPagePoint(x, y), before.AtPagePoint(static_cast<int>(fx), static_cast<int>(fy))),
+                  8)
+            << "at " << x << "," << y;
+      }
+    }
+    EXPECT_GT(compared, 40);
+    // Left of a moved clip, where the shading showed before, the page is white now.
+    if (c.clipmoves) {
+      EXPECT_EQ(after.AtPagePoint(static_cast<int>(lo + 10), static_cast<int>(hi - 10)), 0xFFFFFFu);
+    }
+  }
+}
