@@ -1,5 +1,6 @@
 // Creating, releasing and copying annotation records. The per-page undo store keeps copies of a
-// page's annotations in every level, so a copy shares nothing with its source.
+// page's annotations in every level, so a copy shares nothing changeable with its source (text
+// blocks, which never change once made, are shared).
 #include "annotations/Comment.h"
 
 #include "annotations/CommentTexts.h"

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app/ColorComboBox.h"
+#include "app/ColorShape.h"
 #include "app/PictureWindows.h"
 #include "app/ProgramOptions.h"
 #include "platform/ModalHook.h"
@@ -26,12 +27,6 @@
 namespace vellumor {
 
 namespace {
-
-QColor FromColorValue(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-uint32_t ToColorValue(const QColor& c) {
-  return static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 | static_cast<uint32_t>(c.blue()) << 16;
-}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
   auto* b = new QPushButton(caption, parent);
@@ -200,7 +195,7 @@ void TEditStampsForm::EditStampBtnClick() {
       s.adddate = textdialog->AddDatetoTextStamp->isChecked();
       s.fontsize = static_cast<float>(textdialog->FontSizeEd->value());
       s.angle = static_cast<float>(textdialog->WinkelEd->value());
-      s.textcolor = ToColorValue(textdialog->FarloColorComboBox1->Selected());
+      s.textcolor = ColorValue(textdialog->FarloColorComboBox1->Selected());
       s.name = textdialog->Memo1->toPlainText().toStdU16String();
     } else {
       if (!stampdialog) continue;
@@ -221,7 +216,7 @@ void TEditStampsForm::EditStampBtnClick() {
       const double factor = inchunits ? 1 : kMmPerInch;
       s.width = static_cast<float>(stampdialog->widthed->value() / factor);
       s.height = static_cast<float>(stampdialog->heighted->value() / factor);
-      s.transcolor = ToColorValue(stampdialog->TransColorBox->Selected());
+      s.transcolor = ColorValue(stampdialog->TransColorBox->Selected());
       s.transparent = stampdialog->TranspCheck->isChecked();
       s.tolerance = static_cast<int32_t>(std::nearbyint(stampdialog->TolEd->value()));
       s.onallpages = stampdialog->AllPagesCheck->isChecked();
