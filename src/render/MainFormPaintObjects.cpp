@@ -191,8 +191,8 @@ void TPaintRun::PaintPathEntry(ttext& o, bool allowstroke, bool allowfill, uint8
   // A path without a drawn segment (a shading's "sh") never had its frame set: it would stretch
   // the selection to the page's corner.
   bool framed = false;
-  for (uint32_t i = 0; o.path && i < o.path->Count() && !framed; ++i) framed = (*o.path)[i].drawn;
-  if (o.selected && framed) {
+  for (uint32_t i = 0; o.selected && o.path && i < o.path->Count() && !framed; ++i) framed = (*o.path)[i].drawn;
+  if (framed) {
     AddMarkToGlobalSelection(o.selectedhhrect);
     if (TMainForm::Checked(form.ShowVertexesCheck, true)) {
       ttext* const saved = form.atext;
