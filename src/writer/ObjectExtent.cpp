@@ -225,9 +225,12 @@ TObjectExtent FindObjectExtent(const uint8_t* data, int32_t start, int32_t limit
   if (afterdata < 0) {
     const int32_t e = FindBytes(data, p, limit, "endstream");
     if (e < 0) {
-      // No end at all: the data runs to the limit; the copy closes the stream and the object.
+      // No end at all: the copy closes the stream and the object. A /Length that fits is what
+      // every reader takes; only without one does the data run to the limit (damage after the
+      // data, zeros to the next table, would otherwise be kept as stream bytes).
       int32_t end = limit;
       while (end > p && IsEol(data[end - 1])) --end;
+      if (declared && *declared >= 0 && *declared <= end - p) end = p + static_cast<int32_t>(*declared);
       x.datalength = end - p;
       x.end = limit;
       x.endstream = false;

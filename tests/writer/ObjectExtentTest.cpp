@@ -42,6 +42,11 @@ TEST(ObjectExtent, CopyHazards) {
       {"no endobj", "4 0 obj\n<< /A 1 >>\n", "4 0 obj\n<< /A 1 >>\n\n", false, -1, false},
       {"no endobj after a stream", "4 0 obj\n<< /Length 4 >>\nstream\nabcd\nendstream\n",
        "4 0 obj\n<< /Length 4 >>\nstream\nabcd\nendstream", false, 4, false},
+      {"no endstream, damage after the declared data", std::string("4 0 obj\n<< /Length 4 >>\nstream\nabcd", 35) +
+       std::string(16, '\0'), std::string("4 0 obj\n<< /Length 4 >>\nstream\nabcd", 35) + std::string(16, '\0') + "\n",
+       false, 4, false},
+      {"no endstream, length past the data", "4 0 obj\n<< /Length 50 >>\nstream\nabcdef\n",
+       "4 0 obj\n<< /Length 50 >>\nstream\nabcdef\n\n", false, 6, true},
   };
   for (const ExtentCase& c : cases) {
     const std::string file = c.object + kNext;
