@@ -148,11 +148,21 @@ def pdftoppm(options, path, folder, prefix="p", timeout=TIMEOUT_S, keep=True):
     return int((done / "status").read_text()), poppler_pages(done)
 
 
+def workers(jobs):
+    """jobs, but no more than the processors this process may run on: on a machine of two cores
+    (ctest -j2 gives a walk of four both), four workers would only take turns."""
+    try:
+        cores = len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        cores = os.cpu_count() or 1
+    return max(1, min(jobs, cores))
+
+
 def walk(check, items, jobs, size=None):
     """[check(item)] in the order of items, jobs at a time; with size (item -> number), the
     largest items start first."""
     order = sorted(range(len(items)), key=lambda i: -size(items[i])) if size else range(len(items))
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers(jobs)) as pool:
         futures = {i: pool.submit(check, items[i]) for i in order}
         return [futures[i].result() for i in range(len(items))]
 
@@ -238,7 +248,7 @@ def probe_each(argv, files, check, jobs, batch=8, timeout=TIMEOUT_S, kind=None):
         return [check(f, x) for f, x in zip(group, runs)]
 
     done = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers(jobs)) as pool:
         for work, results in zip(batches, pool.map(together, batches)):
             done.update(zip((str(f) for _, f in work), results))
     return [done[str(f)] for f in files]
