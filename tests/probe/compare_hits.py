@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 
+import corpus_runner
 from probe_walk import password_of
 
 WORD = re.compile(r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">(.*?)</word>')
@@ -39,22 +40,11 @@ def words_of(path, limit):
     return out
 
 
-def check(probe, path, limit):
-    words = words_of(path, limit)
-    if not words:
-        return path, 0, 0, None
-    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
-        for page, x, y, _ in words:
-            f.write(f"{page}:{x:.2f},{y:.2f}\n")
-        points = f.name
-    try:
-        r = subprocess.run([probe, "--hit", "@" + points, "--only-text", str(path)], capture_output=True, text=True,
-                           errors="replace", timeout=900)
-    except subprocess.TimeoutExpired:
+def check(path, words, r):
+    """(path, good, words, failure) of the probe's run r of path (corpus_runner.probe_each)."""
+    if r is None:
         return path, 0, len(words), "the probe hung"
-    finally:
-        pathlib.Path(points).unlink(missing_ok=True)
-    if "runtime error" in r.stderr or "ERROR: AddressSanitizer" in r.stderr:
+    if any(m in r.stderr for m in corpus_runner.SANITIZER_MARKS):
         return path, 0, len(words), "sanitizer: " + r.stderr[-400:]
     line = next((l for l in r.stdout.splitlines() if l.startswith("{")), None)
     if r.returncode != 0 or line is None:
@@ -78,16 +68,28 @@ def main():
     ap.add_argument("--words", type=int, default=150, help="words per page at most")
     args = ap.parse_args()
     files = sorted(p for p in pathlib.Path(args.folder).rglob("*") if p.suffix.lower() == ".pdf" and not password_of(p))
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        words = dict(zip(files, pool.map(lambda p: words_of(p, args.words), files)))
+    pressed = [p for p in files if words[p]]
     total = good = 0
     failures = []
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for path, g, n, failure in pool.map(lambda p: check(args.probe, p, args.words), files):
-            if failure:
-                failures.append(f"{path}: {failure}")
-            total += n
-            good += g
-            if n and g < 0.95 * n:
-                print(f"{path.name}: {g} of {n} words")
+    with tempfile.TemporaryDirectory() as tmp:
+        # Each file's points in a list of its own; the presses of several files share a probe
+        # process (--batch), each file in a window of its own.
+        points = {}
+        for i, p in enumerate(pressed):
+            points[p] = pathlib.Path(tmp) / f"{i}.txt"
+            points[p].write_text("".join(f"{page}:{x:.2f},{y:.2f}\n" for page, x, y, _ in words[p]))
+        results = corpus_runner.probe_each(
+            lambda p: [args.probe, "--hit", "@" + str(points[p]), "--only-text"], pressed,
+            lambda p, r: check(p, words[p], r), args.jobs, timeout=900, kind=lambda p: "hit")
+    for path, g, n, failure in results:
+        if failure:
+            failures.append(f"{path}: {failure}")
+        total += n
+        good += g
+        if n and g < 0.95 * n:
+            print(f"{path.name}: {g} of {n} words")
     for f in failures:
         print(f)
     share = 100.0 * good / total if total else 100.0

@@ -45,8 +45,21 @@ def qpdf_check(path, password):
     return None if r is None else r.returncode
 
 
+_PDFINFO = {}
+
+
+def pdfinfo(path, password):
+    """pdfinfo -isodates of path, asked once for the page count and the document's texts and dates
+    (a written file is not changed after it is written)."""
+    st = os.stat(path)
+    key = (str(path), password, st.st_size, st.st_mtime_ns)
+    if key not in _PDFINFO:
+        _PDFINFO[key] = run(["pdfinfo", "-isodates"] + poppler_pw(password) + [str(path)], source=path)
+    return _PDFINFO[key]
+
+
 def page_count(path, password):
-    r = run(["pdfinfo"] + poppler_pw(password) + [str(path)], source=path)
+    r = pdfinfo(path, password)
     if r is None or r.returncode != 0:
         return None
     m = re.search(r"^Pages:\s+(\d+)", r.stdout, re.M)
@@ -85,7 +98,7 @@ INFO_TEXTS = ("Title", "Subject", "Keywords", "Author", "Creator", "Producer")
 
 def info_of(path, password):
     """pdfinfo's texts, and its dates as UTC moments (a date without a zone read as UTC)."""
-    r = run(["pdfinfo", "-isodates"] + poppler_pw(password) + [str(path)], source=path)
+    r = pdfinfo(path, password)
     if r is None or r.returncode != 0:
         return None
     values = {}

@@ -148,11 +148,21 @@ def pdftoppm(options, path, folder, prefix="p", timeout=TIMEOUT_S, keep=True):
     return int((done / "status").read_text()), poppler_pages(done)
 
 
+def workers(jobs):
+    """jobs, but no more than the processors this process may run on: on a machine of two cores
+    (ctest -j2 gives a walk of four both), four workers would only take turns."""
+    try:
+        cores = len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        cores = os.cpu_count() or 1
+    return max(1, min(jobs, cores))
+
+
 def walk(check, items, jobs, size=None):
     """[check(item)] in the order of items, jobs at a time; with size (item -> number), the
     largest items start first."""
     order = sorted(range(len(items)), key=lambda i: -size(items[i])) if size else range(len(items))
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers(jobs)) as pool:
         futures = {i: pool.submit(check, items[i]) for i in order}
         return [futures[i].result() for i in range(len(items))]
 
@@ -169,7 +179,7 @@ def file_size(item):
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
 
 
-def probe_each(argv, files, check, jobs, batch=8, timeout=TIMEOUT_S):
+def probe_each(argv, files, check, jobs, batch=8, timeout=TIMEOUT_S, kind=None):
     """[check(file, run)] for every file, run being the probe's result for that file as if it had
     run alone as `argv + [file]` (returncode, its output: the file's JSON line first, standard
     error), or None when it hung. argv may be a function of the file (files with the same argv share runs); "{run}" in
@@ -179,25 +189,36 @@ def probe_each(argv, files, check, jobs, batch=8, timeout=TIMEOUT_S):
     than many a small file (Qt and the sanitizers set up, the leak check at the end), so files go
     in batches of `batch`, jobs batches at a time, largest files first. A batch that does not end
     cleanly (a crash, a hang, a sanitizer's report, a leak) is run again one file a process, so
-    every failure is the file's own and keeps its own standard error."""
+    every failure is the file's own and keeps its own standard error.
+
+    With kind (file -> key), files of one kind share batches even where their argv differ (a
+    points list or a script of each file's own): such a batch runs as `pdfprobe --batch -`, one
+    line of arguments a file."""
     files = list(files)
     argv_of = argv if callable(argv) else (lambda f: argv)
     groups = {}
     for f in sorted(files, key=lambda f: -file_size(f)):
-        groups.setdefault(tuple(str(a) for a in argv_of(f)), []).append(f)
-    batches = [(list(a), fs[i:i + batch]) for a, fs in groups.items() for i in range(0, len(fs), max(1, batch))]
-    batches.sort(key=lambda b: -file_size(b[1][0]))
+        args = tuple(str(a) for a in argv_of(f))
+        groups.setdefault(kind(f) if kind else args, []).append((args, f))
+    batches = [fs[i:i + batch] for fs in groups.values() for i in range(0, len(fs), max(1, batch))]
+    batches.sort(key=lambda b: -file_size(b[0][1]))
     numbers = iter(range(1 << 30))
     lock = threading.Lock()
 
-    def start(args, group, limit):
+    def start(work, limit):
         with lock:
             n = next(numbers)
-        return run([a.replace("{run}", str(n)) for a in args] + [str(f) for f in group], timeout=limit)
+        numbered = [[a.replace("{run}", str(n)) for a in args] + [str(f)] for args, f in work]
+        if len(work) == 1 or all(x[:-1] == numbered[0][:-1] for x in numbered):
+            return run(numbered[0][:-1] + [x[-1] for x in numbered], timeout=limit)
+        if any("\t" in a or "\n" in a for x in numbered for a in x):
+            raise ValueError("a probe argument holds a tab or a line break: %r" % numbered)
+        return run([numbered[0][0], "--batch", "-"], timeout=limit,
+                   input="".join("\t".join(x[1:]) + "\n" for x in numbered))
 
     def together(work):
-        args, group = work
-        r = start(args, group, timeout * len(group)) if len(group) > 1 else None
+        group = [f for _, f in work]
+        r = start(work, timeout * len(group)) if len(group) > 1 else None
         # A file's output: its line ({"file": ...} in the order given) and the lines after it.
         out, names = {}, iter([str(f) for f in group])
         name = None
@@ -223,11 +244,11 @@ def probe_each(argv, files, check, jobs, batch=8, timeout=TIMEOUT_S):
             if len(group) > 1:
                 print("NOTE: a probe run of %d files did not end cleanly (%s); each file ran alone" %
                       (len(group), "a hang" if r is None else "exit %d" % r.returncode), flush=True)
-            runs = [start(args, [f], timeout) for f in group]
+            runs = [start([w], timeout) for w in work]
         return [check(f, x) for f, x in zip(group, runs)]
 
     done = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
-        for (_, group), results in zip(batches, pool.map(together, batches)):
-            done.update(zip(map(str, group), results))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers(jobs)) as pool:
+        for work, results in zip(batches, pool.map(together, batches)):
+            done.update(zip((str(f) for _, f in work), results))
     return [done[str(f)] for f in files]

@@ -154,9 +154,10 @@ def rotation_ops(n):
 
 
 def steps_ahead(args, taken, folder):
-    """{(step, file): (saved file, failure)} of the steps whose commands do not name the file
-    (reorder, append, rotate, and unrotate of our turned file), run for every file taken with
-    several files a probe process (corpus_runner.probe_each) before the files are checked."""
+    """{(step, file): (saved file, failure)} of the steps (reorder, append, mix, split, rotate, and
+    unrotate of our turned file), run for every file taken with several files a probe process
+    (corpus_runner.probe_each: the steps of one kind share processes whatever their commands)
+    before the files are checked; ("parts", file) is the folder of the file's split parts."""
     done = {}
 
     def each(name, ops_of, files, source_of=lambda f: f):
@@ -165,11 +166,18 @@ def steps_ahead(args, taken, folder):
         sources = {str(source_of(f)): f for f in files}
         results = corpus_runner.probe_each(
             lambda src: [args.probe, "--pageop", ops_of(sources[str(src)]), "--save", outdir],
-            list(map(source_of, files)), lambda src, r: probe_result(r, outdir, src), args.jobs)
+            list(map(source_of, files)), lambda src, r: probe_result(r, outdir, src), args.jobs,
+            kind=lambda src: name)
         done.update(((name, str(f)), result) for f, result in zip(files, results))
 
     each("reorder", lambda f: "move:2>1;delete:3", [f for f, n in taken.items() if n >= 3])
     each("append", lambda f: "append:%s" % args.empty, list(taken))
+    each("mix", lambda f: "mix:%s" % f, list(taken))
+    parts = {str(f): pathlib.Path(folder) / "parts" / str(i) for i, f in enumerate(taken)}
+    for p in parts.values():
+        p.mkdir(parents=True)
+    each("split", lambda f: "split:%s" % (parts[str(f)] / "ours.pdf"), list(taken))
+    done.update((("parts", f), p) for f, p in parts.items())
     each("rotate", lambda f: rotation_ops(taken[f]), list(taken))
     turned = [f for f in taken if not done[("rotate", str(f))][1]]
     each("unrotate", lambda f: "unrotate", turned, lambda f: done[("rotate", str(f))][0])
@@ -225,7 +233,9 @@ def check_file(args, pdf, n, digest, ahead):
         # Split: our parts name the page before the extension, qpdf's after a dash.
         (t / "parts").mkdir()
         if ok(run(["qpdf", "--split-pages", pdf, t / "parts" / "ref.pdf"])):
-            out, failure = probe(args, "split:%s" % (t / "parts" / "ours.pdf"), pdf, t / "split")
+            ours = ahead.get(("parts", str(pdf)), t / "parts")
+            out, failure = ahead.get(("split", str(pdf))) or probe(args, "split:%s" % (ours / "ours.pdf"), pdf,
+                                                                   t / "split")
             if failure:
                 problems.append("split: %s" % failure)
             else:
@@ -233,7 +243,7 @@ def check_file(args, pdf, n, digest, ahead):
                 if len(refs) != n:
                     problems.append("split: qpdf wrote %d parts" % len(refs))
                 for k, ref in enumerate(refs, 1):
-                    found = compare("split part %d" % k, t / "parts" / ("ours%d.pdf" % k), ref, text=text)
+                    found = compare("split part %d" % k, ours / ("ours%d.pdf" % k), ref, text=text)
                     problems.extend(p for p in found if boxes or "boxes differ" not in p)
     if hashlib.sha256(pdf.read_bytes()).hexdigest() != digest:
         problems.append("the input changed")

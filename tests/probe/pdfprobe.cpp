@@ -27,6 +27,7 @@
 // pdfprobe --extract OUT PAGES FILE: "Extract pages..." writes the pages PAGES ("2,4-5") of FILE
 // to OUT, with the size reduction declined; the JSON line gains "extract" with the result, the
 // file, the pages written and the milliseconds.
+// pdfprobe --batch LIST: the runs of LIST's lines (arguments separated by tabs) in one process.
 // pdfprobe [--password P] --outline FILE...: each bookmark of each file with its title, depth, and
 // the page and point it leads to (ParseBookMark), page 0 when it leads to no page.
 // Opens each PDF the way the application does and prints one JSON object per line per file: the
@@ -71,6 +72,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -777,9 +779,20 @@ void PrintProbe(const std::string& json, const std::vector<std::string>& lines) 
   std::fflush(stdout);
 }
 
-int main(int argc, char** argv) {
-  vellumor::KeepFreedHeapMemory();  // as the program does
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+// One run of the probe: args as a command line gives them (args[0] the program). The application
+// object is made by the first run that needs a window and kept for the process's later runs.
+int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& application) {
+  std::vector<char*> argvec;
+  for (const std::string& a : args) argvec.push_back(const_cast<char*>(a.c_str()));
+  argvec.push_back(nullptr);
+  const int argc = static_cast<int>(args.size());
+  char** argv = argvec.data();
+  static int qargc = 1;
+  static std::string program = args[0];
+  static char* qargv[] = {program.data(), nullptr};
+  auto startapplication = [&] {
+    if (!application) application.emplace(qargc, qargv);
+  };
   std::string password;
   RenderOptions render;
   bool objects = false;
@@ -1002,28 +1015,23 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (selectall) {
-    int qargc = 1;
-    QApplication app(qargc, argv);
+    startapplication();
     return probe::selection::Run(files, JsonString);
   }
   if (guiwalk) {
-    int qargc = 1;
-    QApplication app(qargc, argv);
+    startapplication();
     return probe::guiwalk::Run(files, JsonString);
   }
   if (!gesturescript.empty()) {
-    int qargc = 1;
-    QApplication app(qargc, argv);
+    startapplication();
     return probe::gesture::Run(gesturescript, savedir, files, JsonString);
   }
   if (!hitspec.empty()) {
-    int qargc = 1;
-    QApplication app(qargc, argv);
+    startapplication();
     return probe::hit::Run(hitspec, hitzoom, hitonlytext, files, JsonString);
   }
   if (!startup.empty()) {
-    int qargc = 1;
-    QApplication app(qargc, argv);
+    startapplication();
     vellumor::SetBatchMode(true);
     return RunStartup(startup, argv[0]);
   }
@@ -1084,8 +1092,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  int qargc = 1;
-  QApplication app(qargc, argv);
+  startapplication();
   // Every box gets its default answer, as in a batch run; dialogs are cancelled.
   int messages = 0;
   // The password dialog gets --password once per file; a second ask is cancelled.
@@ -1173,4 +1180,44 @@ int main(int argc, char** argv) {
   }
   vellumor::SetModalResponder({});
   return 0;
+}
+
+// pdfprobe --batch LIST ("-": standard input): one run a line, its arguments separated by tabs, as
+// `pdfprobe ARGS` would run it. Starting the probe costs more than many a small file's run (Qt,
+// the sanitizers, the leak check at exit), so the walks give a process many runs. A batch holds
+// runs of one kind: a run gets a document and window of its own, but the process's caches and
+// the application object are shared as among several files of one run. Each run is named on
+// standard error before it starts, so a crash names its run; the exit status is the first
+// failing run's.
+int RunBatch(const char* program, const char* list, std::optional<QApplication>& application) {
+  std::ifstream file;
+  if (std::string(list) != "-") {
+    file.open(list);
+    if (!file) {
+      std::fprintf(stderr, "--batch: cannot read %s\n", list);
+      return 2;
+    }
+  }
+  std::istream& in = file.is_open() ? static_cast<std::istream&>(file) : std::cin;
+  int status = 0, item = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::vector<std::string> args{program};
+    std::stringstream fields(line);
+    for (std::string a; std::getline(fields, a, '\t');) args.push_back(a);
+    std::fprintf(stderr, "pdfprobe --batch: run %d: %s\n", ++item, line.c_str());
+    std::fflush(stderr);
+    const int s = RunProbe(args, application);
+    if (status == 0) status = s;
+  }
+  return status;
+}
+
+int main(int argc, char** argv) {
+  vellumor::KeepFreedHeapMemory();  // as the program does
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::optional<QApplication> application;
+  if (argc == 3 && std::string(argv[1]) == "--batch") return RunBatch(argv[0], argv[2], application);
+  return RunProbe(std::vector<std::string>(argv, argv + argc), application);
 }

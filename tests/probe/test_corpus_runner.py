@@ -17,18 +17,23 @@ import corpus_runner  # noqa: E402
 
 # A stand-in for the probe: one line a file; a file named "crash" fails a run of several files
 # (as a fault that only shows after another file would), "hang" sleeps, "leak" fails every run.
+# Options before the files ("--mark M") show in each file's line; "--batch -" reads one run's
+# arguments a line, tab-separated.
 FAKE_PROBE = textwrap.dedent("""\
     #!/usr/bin/env python3
     import json, sys, time
-    files = sys.argv[1:]
-    for f in files:
-        if "hang" in f:
-            time.sleep(30)
-        if "crash" in f and len(files) > 1:
-            sys.stderr.write("ERROR: AddressSanitizer: heap-use-after-free\\n")
-            sys.exit(1)
-        print(json.dumps({"file": f, "together": len(files)}))
-        print(json.dumps({"object": 1}))
+    runs = [l.rstrip("\\n").split("\\t") for l in sys.stdin] if sys.argv[1:] == ["--batch", "-"] else [sys.argv[1:]]
+    files = [f for args in runs for f in args if not f.startswith("--") and "mark" not in f]
+    for args in runs:
+        mark = args[args.index("--mark") + 1] if "--mark" in args else None
+        for f in args[2:] if mark else args:
+            if "hang" in f:
+                time.sleep(30)
+            if "crash" in f and len(files) > 1:
+                sys.stderr.write("ERROR: AddressSanitizer: heap-use-after-free\\n")
+                sys.exit(1)
+            print(json.dumps({"file": f, "together": len(files), "mark": mark}))
+            print(json.dumps({"object": 1}))
     sys.exit(23 if any("leak" in f for f in files) else 0)
     """)
 
@@ -78,6 +83,22 @@ class ProbeEach(unittest.TestCase):
                     r = runs[name]
                     self.assertIn('"together": 1', r.stdout)  # ran alone
                     self.assertEqual(r.returncode, status if name == failing else 0)
+
+    def test_files_of_a_kind_share_a_process_with_arguments_of_their_own(self):
+        cases = [
+            # (files, batch size, the files each run held)
+            (["a", "b", "c"], 4, [3, 3, 3]),
+            (["a", "crash", "b"], 4, [1, 1, 1]),    # a failed batch: each file alone, its own mark
+        ]
+        for names, batch, together in cases:
+            with self.subTest(names=names):
+                files = [str(pathlib.Path(self.dir.name) / n) for n in names]
+                runs = corpus_runner.probe_each(
+                    lambda f: [str(self.probe), "--mark", "mark-" + pathlib.Path(f).name], files,
+                    lambda f, r: json.loads(r.stdout.splitlines()[0]), 2, batch=batch, kind=lambda f: "one")
+                self.assertEqual([r["file"] for r in runs], files)
+                self.assertEqual([r["mark"] for r in runs], ["mark-" + n for n in names])
+                self.assertEqual([r["together"] for r in runs], together)
 
     def test_a_hang_is_the_hanging_file_only(self):
         runs = self.each(["a", "hang"], timeout=2)
