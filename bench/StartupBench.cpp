@@ -9,7 +9,10 @@
 //
 // A second case opens a long illustrated book: the corpus's 117-page pdfLaTeX book joined into a
 // 352-page one, joined 40 times by qpdf (14,080 pages), side by side with `mutool draw -r 96` of
-// its first page, whole process against whole process, with both peaks.
+// its first page, whole process against whole process, with both peaks. Its runs are second
+// starts, as a user's start is after the first: one settings folder serves every run, a first
+// run unmeasured fills it and each run closes its window as a user does. A few first starts (an
+// empty settings folder each) are reported beside them.
 //
 // Run: build/bench/vellumor_bench startup   (pdfprobe must be built: build/tests/pdfprobe)
 
@@ -147,12 +150,20 @@ static bench::Register longbook("startup_14080_pages_vs_mutool", [] {
   const fs::path file = LongBook();
   const fs::path probe = bench::ProbePath();
   if (probe.empty() || file.empty()) return uint64_t{0};
-  const fs::path out = fs::temp_directory_path() / "vellumor-startupbench" / "first.png";
+  const fs::path dir = fs::temp_directory_path() / "vellumor-startupbench";
+  const fs::path out = dir / "first.png";
+  // A user's settings folder after the first start.
+  const fs::path settings = dir / "settings";
+  fs::remove_all(settings);
+  fs::create_directories(settings);
+  const std::vector<std::string> secondstart = {probe.string(), "--settings", settings.string(), "--startup",
+                                                file.string()};
+  bench::RunChild(secondstart);
   constexpr int kRuns = 12;
   std::vector<double> inprocess, topaint, complete, process, drawn, paintpeak, ourpeak, theirpeak;
   bool painted = true;
   for (int run = 0; run < kRuns; ++run) {
-    const bench::ChildRun started = bench::RunMeasured({probe.string(), "--startup", file.string()});
+    const bench::ChildRun started = bench::RunMeasured(secondstart);
     const bench::ChildRun mupdf = bench::RunMeasured({"mutool", "draw", "-q", "-r", "96", "-o", out.string(), file.string(), "1"});
     painted = painted && started.status == 0 && started.out.find("\"painted\":true") != std::string::npos &&
               JsonNumber(started.out, "pages") == 14080;
@@ -165,6 +176,15 @@ static bench::Register longbook("startup_14080_pages_vs_mutool", [] {
     ourpeak.push_back(started.peak_kb / 1024.0);
     theirpeak.push_back(mupdf.peak_kb / 1024.0);
   }
+  // First starts, each with an empty settings folder of its own, beside mutool again.
+  constexpr int kFirstRuns = 5;
+  std::vector<double> firstpaint, firstdrawn;
+  for (int run = 0; run < kFirstRuns; ++run) {
+    const bench::ChildRun started = bench::RunMeasured({probe.string(), "--startup", file.string()});
+    const bench::ChildRun mupdf = bench::RunMeasured({"mutool", "draw", "-q", "-r", "96", "-o", out.string(), file.string(), "1"});
+    firstpaint.push_back(JsonNumber(started.out, "process_paint_ms"));
+    firstdrawn.push_back(mupdf.seconds * 1000);
+  }
   const char* note = painted ? "14080 pages open, view painted" : "THE VIEW DID NOT PAINT THE DOCUMENT";
   bench::Report("startup 14080 pages: window to first paint (ms)", Median(inprocess), "ms", note);
   bench::Report("startup 14080 pages: process start to first paint (ms)", Median(topaint), "ms");
@@ -173,6 +193,8 @@ static bench::Register longbook("startup_14080_pages_vs_mutool", [] {
   bench::Report("startup 14080 pages: process start to first paint, best run (ms)", Best(topaint), "ms");
   bench::Report("startup 14080 pages: mutool draw -r 96 first page, best run (ms)", Best(drawn), "ms");
   bench::Report("startup 14080 pages: first paint / mutool, best runs", Best(topaint) / Best(drawn), "x", "goal <= 2");
+  bench::Report("startup 14080 pages: first start (empty settings) to first paint (ms)", Median(firstpaint), "ms");
+  bench::Report("startup 14080 pages: first start / mutool", Median(firstpaint) / Median(firstdrawn), "x");
   bench::Report("startup 14080 pages: window to whole file open (ms)", Median(complete), "ms");
   bench::Report("startup 14080 pages: pdfprobe --startup process (ms)", Median(process), "ms");
   bench::Report("startup 14080 pages: pdfprobe peak at first paint (MB)", Median(paintpeak), "MB");

@@ -262,19 +262,20 @@ void TMainForm::CreateForms() {
   StartUpForm = new TStartUpForm(this);
   createdforms << OpenPDFForm << AddTextForm << EnterPassForm << StartUpForm << FontForm << AddPagesForm
                << MissingForm;
-  TranslateForm = new TTranslateForm(this);
-  createdforms << TranslateForm << FontListForm;
+  // The translation editor and the lists of embedded files and scripts: nothing reads them
+  // before their commands.
+  MakeOnFirstUse(TranslateForm);
+  createdforms << FontListForm;
   PDFSubjectLineForm = new TPDFSubjectLineForm(this);
   // ErrorMessagesForm is made with its View option (CreateErrorMessagesWindow).
   BlackWhiteTresholdForm = new TBlackWhiteTresholdForm(this);
   SetJPEGQualForm = new TSetJPEGQualForm(this);
   createdforms << PDFSubjectLineForm << ErrorMessagesForm << BlackWhiteTresholdForm << SetJPEGQualForm;
-  EmbeddedForm = new TEmbeddedForm(this);
-  EmbeddedForm->access = {[this](TNamedStream& e) { return EmbeddedFileSize(e); },
-                          [this](TNamedStream& e) { return EmbeddedFileData(e); },
-                          [this] { SetStateToModified(); }};
-  JavaScriptForm = new TJavaScriptForm(this);
-  createdforms << EmbeddedForm << JavaScriptForm;
+  MakeOnFirstUse<TEmbeddedForm>(EmbeddedForm, [this](TEmbeddedForm& window) {
+    window.access = {[this](TNamedStream& e) { return EmbeddedFileSize(e); },
+                     [this](TNamedStream& e) { return EmbeddedFileData(e); }, [this] { SetStateToModified(); }};
+  });
+  MakeOnFirstUse(JavaScriptForm);
   CreateDialogWindows();
   connect(AddPagesForm->Splitter1, &QSplitter::splitterMoved, this,
           [this] { panelsizes[4] = AddPagesForm->JamShellTree1->width(); });

@@ -2,7 +2,9 @@
 // made them (owner, set-up, creation list, language) and exist once.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <functional>
 
@@ -12,7 +14,9 @@
 #include "app/PageValueDialogs.h"
 #include "app/ShowPicSizeForm.h"
 #include "app/TranslateComponents.h"
+#include "app/TranslateForm.h"
 #include "core/Translation.h"
+#include "pages/EmbeddedForm.h"
 #include "stamps/StampForms.h"
 #include "support/TestSupport.h"
 
@@ -46,6 +50,16 @@ TEST(OnDemandWindows, MadeOnceAtFirstUseWithTheirSetUp) {
          return f.EditStampsForm->stampdialog == f.AddNewStampForm &&
                 f.EditStampsForm->textdialog == f.AddNewTextStampForm && f.AddNewStampForm.Made();
        }},
+      {"translation editor", [](TMainForm& f) { return f.TranslateForm.Made(); },
+       [](TMainForm& f) -> QWidget* { return f.TranslateForm; }, [](TMainForm&) { return true; }},
+      {"embedded files", [](TMainForm& f) { return f.EmbeddedForm.Made(); },
+       [](TMainForm& f) -> QWidget* { return f.EmbeddedForm; },
+       [](TMainForm& f) {
+         const TNamedStreamAccess& a = f.EmbeddedForm->access;
+         return a.size && a.load && a.modified;
+       }},
+      {"scripts", [](TMainForm& f) { return f.JavaScriptForm.Made(); },
+       [](TMainForm& f) -> QWidget* { return f.JavaScriptForm; }, [](TMainForm&) { return true; }},
   };
   testsupport::Responder responder;
   TMainForm form;
@@ -63,6 +77,36 @@ TEST(OnDemandWindows, MadeOnceAtFirstUseWithTheirSetUp) {
     EXPECT_GT(form.createdforms.size(), before);
   }
   EXPECT_TRUE(responder.messages.empty());
+}
+
+// The commands of windows made late show them the first time they are given, after the first
+// show as a user gives them; the embedded-file list reaches the document through what its making
+// set up (a file attached from the list modifies the document).
+TEST(OnDemandWindows, TheirCommandsShowThemTheFirstTime) {
+  testsupport::TempDir dir;
+  const std::filesystem::path attached = dir / "note.txt";
+  testsupport::WriteBytes(attached, "note");
+  std::vector<QString> shown;
+  vellumor::SetModalResponder([&](const vellumor::ModalRequest& r) -> int {
+    if (r.kind != vellumor::ModalRequest::Dialog) return QMessageBox::Ok;
+    shown.push_back(r.dialog->objectName());
+    if (auto* list = dynamic_cast<TEmbeddedForm*>(r.dialog)) list->AddFile(QString::fromStdString(attached.string()));
+    return QDialog::Rejected;
+  });
+  TMainForm form;
+  form.FormShow();
+  const std::pair<const char*, const char*> commands[] = {
+      {"EmbeddedAction", "EmbeddedForm"}, {"JavaScriptAction", "JavaScriptForm"}};
+  for (const auto& [action, window] : commands) {
+    SCOPED_TRACE(action);
+    shown.clear();
+    ASSERT_NE(form.Act(QString::fromLatin1(action)), nullptr);
+    form.Act(QString::fromLatin1(action))->trigger();
+    EXPECT_EQ(shown, std::vector<QString>{QString::fromLatin1(window)});
+  }
+  EXPECT_EQ(form.EmbeddedFiles.Count(), 1u);
+  EXPECT_TRUE(form.modifieddocument);
+  vellumor::SetModalResponder({});
 }
 
 // In a translated interface a window made before the first show is translated there with all

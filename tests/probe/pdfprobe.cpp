@@ -21,6 +21,9 @@
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
 // line, to the first painting of the page view that shows the opened document (and from the
 // process's start), the peak memory then, and the milliseconds until the whole file is open.
+// With --settings DIR the settings live in DIR (as XDG_CONFIG_HOME) instead of an empty folder
+// made for the run, and the window is closed at the end as a user closes it: a run after the
+// first starts as a user's second start does.
 // pdfprobe [--password P] --combine OUT IN...: the file combiner writes OUT from the inputs; one
 // JSON line with the result, the pages, objects, outline items, fields, named destinations,
 // attachments and scripts written, each input's state, the milliseconds and the peak memory.
@@ -631,7 +634,7 @@ long PeakKilobytes() {
   return -1;
 }
 
-int RunStartup(const std::string& file, char* program) {
+int RunStartup(const std::string& file, char* program, bool closeatend) {
   QElapsedTimer clock;
   clock.start();
   // As the program starts: page 1 first, the whole file right after its first painting.
@@ -662,6 +665,12 @@ int RunStartup(const std::string& file, char* program) {
               JsonString(file).c_str(), form.pages.Count(), watch.painted ? "true" : "false",
               static_cast<long long>(created), static_cast<long long>(shown), static_cast<long long>(ms), processms,
               paintpeak, static_cast<long long>(complete), PeakKilobytes());
+  std::fflush(stdout);
+  // The close handler stores the options and the window's placement for the next start.
+  if (closeatend) {
+    form.close();
+    QApplication::processEvents();
+  }
   return watch.painted && !vellumor::FirstPageStartPending(form) ? 0 : 1;
 }
 
@@ -800,6 +809,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   fs::path pictures;
   bool ownjbig2 = false;
   std::string startup;
+  std::string settingsdir;  // --settings DIR: the settings folder kept across runs
   fs::path detach;
   bool icons = false;  // --icons: "Read in all page icons" of every file, timed
   fs::path printdir;  // --print DIR: every page through the print command into DIR/<stem>-print.pdf
@@ -865,6 +875,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
     }
     if (arg == "--outline") {
       outline = true;
+      continue;
+    }
+    if (arg == "--settings" && i + 1 < argc) {
+      settingsdir = argv[++i];
       continue;
     }
     if (arg == "--startup" && i + 1 < argc) {
@@ -1002,7 +1016,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   }
   // Openings record their files in the recent-file list: keep the user's settings out of it.
   QTemporaryDir settings;
-  if (settings.isValid()) setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
+  if (!settingsdir.empty())
+    setenv("XDG_CONFIG_HOME", settingsdir.c_str(), 1);
+  else if (settings.isValid())
+    setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
   if (!combineout.empty() || outline) {
     testsupport::LoadFontconfigOutsideLeakCheck();
     TProbeDocument doc;
@@ -1033,10 +1050,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   if (!startup.empty()) {
     startapplication();
     vellumor::SetBatchMode(true);
-    return RunStartup(startup, argv[0]);
+    return RunStartup(startup, argv[0], !settingsdir.empty());
   }
   if (files.empty() || (!render.dir.empty() && render.dpi <= 0)) {
-    std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B]] FILE_OR_FOLDER... | pdfprobe --startup FILE\n");
+    std::fprintf(stderr, "usage: pdfprobe [--password P] [--objects] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B]] FILE_OR_FOLDER... | pdfprobe [--settings DIR] --startup FILE\n");
     return 2;
   }
   if (!printdir.empty()) {
