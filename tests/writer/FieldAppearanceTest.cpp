@@ -75,7 +75,7 @@ struct Form {
   }
   static std::string Stream(const TComment& c, uint32_t k = 0) {
     const TAppearanceEntry& e = (*c.apps)[k];
-    return std::string(e.data.begin(), e.data.end());
+    return std::string(e.DataText());
   }
   std::string Save() {
     if (doc.SavePDFNEW(dir / "out.pdf") != 1) return {};
