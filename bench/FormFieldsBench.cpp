@@ -266,7 +266,7 @@ static bench::RegisterWorker appearancesworker("form_appearances", [](const std:
       if (!list[i].apps) continue;
       for (uint32_t k = 0; k < list[i].apps->Count(); ++k)
         if ((*list[i].apps)[k].built) {
-          bytes += static_cast<double>((*list[i].apps)[k].data.size());
+          bytes += static_cast<double>((*list[i].apps)[k].DataSize());
           ++streams;
         }
     }
