@@ -266,7 +266,7 @@ static bench::RegisterWorker appearancesworker("form_appearances", [](const std:
       if (!list[i].apps) continue;
       for (uint32_t k = 0; k < list[i].apps->Count(); ++k)
         if ((*list[i].apps)[k].built) {
-          bytes += static_cast<double>((*list[i].apps)[k].data.size());
+          bytes += static_cast<double>((*list[i].apps)[k].DataSize());
           ++streams;
         }
     }
@@ -292,11 +292,15 @@ static bench::Register appearancesheap("form_2000_fields_appearances_heap", [] {
     bench::Report("form 2000 fields appearances heap: heaptrack failed or no streams made", 0, "");
     return uint64_t{0};
   }
+  // In KB and with two decimals for the ratio: the figures are a few hundred KB, and the goal is
+  // met or missed in the second decimal.
   char note[96];
   std::snprintf(note, sizeof note, "%.0f streams", bench::ReadFigure(all.out, "streams"));
-  bench::Report("form 2000 fields appearances: stream bytes made (MB)", streams, "MB", note);
-  bench::Report("form 2000 fields appearances: heap held by RenderAppearances at the peak (MB)", inside.peakmb, "MB");
-  bench::Report("form 2000 fields appearances: that peak / stream bytes", inside.peakmb / streams, "x", "goal <= 2");
+  bench::Report("form 2000 fields appearances: stream bytes made (KB)", streams * 1000, "KB", note);
+  bench::Report("form 2000 fields appearances: heap held by RenderAppearances at the peak (KB)", inside.peakmb * 1000,
+                "KB");
+  std::snprintf(note, sizeof note, "%.3f x, goal <= 2", inside.peakmb / streams);
+  bench::Report("form 2000 fields appearances: that peak / stream bytes", inside.peakmb / streams, "x", note);
   bench::Report("form 2000 fields appearances: left unfreed under RenderAppearances (MB)", inside.leakedmb, "MB",
                 "goal: 0");
   bench::Report("form 2000 fields appearances: whole worker heap peak (MB)", all.peakmb, "MB",

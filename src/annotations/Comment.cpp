@@ -3,6 +3,8 @@
 // blocks, which never change once made, are shared).
 #include "annotations/Comment.h"
 
+#include <cstring>
+
 #include "annotations/CommentTexts.h"
 
 namespace vellumor {
@@ -26,6 +28,36 @@ void CopyRecords(const TDynaArray<T>* source, TDynaArray<T>& dest) {
 }
 
 }  // namespace
+
+// A form's save makes one record per field: its size is most of what the made appearances hold
+// beside their content.
+static_assert(sizeof(void*) != 8 || sizeof(TAppearanceEntry) <= 80);
+
+void TAppearanceEntry::SetData(std::span<const uint8_t> bytes) {
+  // A content that could not be counted in the record is no appearance stream.
+  const size_t n = bytes.size() <= static_cast<size_t>(INT32_MAX) ? bytes.size() : 0;
+  std::unique_ptr<uint8_t[]> block;
+  if (n > 0) {
+    block.reset(new uint8_t[n]);
+    std::memcpy(block.get(), bytes.data(), n);
+  }
+  data_ = std::move(block);
+  datalen_ = static_cast<int32_t>(n);
+}
+
+void TAppearanceEntry::SetData(std::string_view bytes) {
+  SetData(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void TAppearanceEntry::SetMatrix(const TMatrixx& m) {
+  const TMatrixx one = IdentityMatrix();
+  if (m.a == one.a && m.b == one.b && m.c == one.c && m.d == one.d && m.e == one.e && m.f == one.f)
+    matrix_.reset();
+  else if (matrix_)
+    *matrix_ = m;
+  else
+    matrix_ = std::make_unique<TMatrixx>(m);
+}
 
 void CreateCommentLists(TComment& c, const TCommentBindings& b) {
   c.quads = NewList(b.atextmark);
@@ -79,11 +111,10 @@ void CopyComment(const TComment& source, TComment& dest, bool withapptexte, cons
       d->built = s.built;
       d->respage = s.respage;
       d->srcobj = s.srcobj;
-      d->datalen = s.datalen;
       d->obj = s.obj;
       d->gen = s.gen;
-      d->data = s.data;
-      d->matrix = s.matrix;
+      d->SetData(s.Data());
+      d->SetMatrix(s.Matrix());
       for (int k = 0; k < 4; ++k) d->bbox[k] = s.bbox[k];
       d->objects = NewList(b.atext);
       if (withapptexte) CopyRecords(s.objects.get(), *d->objects);

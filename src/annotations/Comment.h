@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "annotations/EntryText.h"
@@ -45,22 +47,37 @@ struct TInkPoint {
 // One appearance stream of an annotation: where it lies in the source file, its dictionary
 // values, its decoded content and, once interpreted, its page objects in `objects`. A form's
 // save gives thousands of fields one each, so the record holds only what outlives the reading of
-// its stream (where the resource dictionaries lie is the reader's own), and its texts share one
-// block with every equal copy.
+// its stream (where the resource dictionaries lie is the reader's own), its texts share one block
+// with every equal copy, its content takes a block of exactly its size, and its /Matrix a block
+// only when it is not the identity (a made stream's, and nearly every file's, is).
 struct TAppearanceEntry {
-  int32_t mode = 0;             // 0 normal, 1 rollover, 2 down, 3 one stream for all three
-  bool decoded = false;         // data holds the decoded stream
+  uint8_t mode = 0;             // 0 normal, 1 rollover, 2 down, 3 one stream for all three
+  bool decoded = false;         // the content is the decoded stream
   bool pending = false;         // obj/gen name a stream of the source file still to be read
   bool built = false;           // made or remade in the program: saved as a new stream object
   int32_t respage = 0;          // negative pseudo page its named resources are registered under
   int32_t srcobj = 0;           // object number in the source file, for the writer
-  int32_t datalen = 0;          // number of bytes in data
   int32_t obj = 0, gen = 0;
-  TMatrixx matrix;
   float bbox[4] = {0, 0, 0, 0};
+
+  std::span<const uint8_t> Data() const { return {data_.get(), static_cast<size_t>(datalen_)}; }
+  std::string_view DataText() const { return {reinterpret_cast<const char*>(data_.get()), static_cast<size_t>(datalen_)}; }
+  int32_t DataSize() const { return datalen_; }
+  void SetData(std::span<const uint8_t> bytes);
+  void SetData(std::string_view bytes);
+  void ClearData() { SetData(std::string_view()); }
+  TMatrixx Matrix() const { return matrix_ ? *matrix_ : IdentityMatrix(); }
+  void SetMatrix(const TMatrixx& m);
+
+ private:
+  // Beside the plain values, so the record has no padding.
+  int32_t datalen_ = 0;
+  std::unique_ptr<uint8_t[]> data_;
+  std::unique_ptr<TMatrixx> matrix_;  // none: the identity
+
+ public:
   TEntryText resources;         // the /Resources entry as text, key included
   TEntryText statename;         // appearance state with its slash ("/Yes"), empty for a single stream
-  std::vector<uint8_t> data;    // the decoded content
   std::unique_ptr<TDynaArray<ttext>> objects;  // the interpreted appearance, made when first needed
 };
 

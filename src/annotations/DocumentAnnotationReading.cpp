@@ -240,9 +240,9 @@ void TDocument::ReadAppearanceStates() {
     TAppearanceEntry* e = com->apps->Add();
     if (!e) return;
     e->objects = std::make_unique<TDynaArray<ttext>>(&atext);
-    e->matrix = IdentityMatrix();
+    e->SetMatrix(IdentityMatrix());
     e->statename = WidenBytes(state);
-    e->mode = mode;
+    e->mode = static_cast<uint8_t>(mode);
     e->pending = true;
     e->obj = e->srcobj = obj;
     e->gen = gen;

@@ -48,7 +48,7 @@ void ReadAppearanceStream(TDocument& f, TAppearanceEntry& e, TEntryResources& r)
           for (size_t i = 0; i < 4; ++i) e.bbox[i] = static_cast<float>(v[i]);
       } else if (t[0] == "/Matrix" && t.size() > 8 && t[1] == "[") {
         std::array<double, 6> v{};
-        e.matrix = ArrayNumbers(t, v) ? MatrixOf(v) : IdentityMatrix();
+        e.SetMatrix(ArrayNumbers(t, v) ? MatrixOf(v) : IdentityMatrix());
       } else if (t[0] == "/Resources") {
         e.resources = TokensAsLines(t, u"\r\n");
         int32_t pos = 0;
@@ -63,15 +63,15 @@ void ReadAppearanceStream(TDocument& f, TAppearanceEntry& e, TEntryResources& r)
   f.SeekFile(start);
   std::vector<std::string> filters;
   bool hasfilters = false, haslength = false;
-  const bool read = f.ReadFontStream(filters, hasfilters, e.datalen, haslength, TDocument::MessageText(24));
+  int32_t length = 0;
+  const bool read = f.ReadFontStream(filters, hasfilters, length, haslength, TDocument::MessageText(24));
   if (read) {
-    e.data = std::move(f.sbuf);
+    e.SetData(f.sbuf);
     e.decoded = true;
   } else {
-    e.data.clear();  // an unsupported filter: the annotation is painted without its appearance
+    e.ClearData();  // an unsupported filter: the annotation is painted without its appearance
   }
-  e.datalen = static_cast<int32_t>(e.data.size());
-  f.sbuf.clear();
+  std::vector<uint8_t>().swap(f.sbuf);
   f.slen = 0;
 }
 
@@ -210,10 +210,11 @@ void TDocument::InterPretComAppearances() {
       TAppearanceEntry& e = (*c.apps)[k];
       if (!e.objects) e.objects = std::make_unique<TDynaArray<ttext>>(&atext);
       TMatrixx init;
-      if (!AppearanceInitMatrix(e.matrix, e.bbox, (c.x2 - c.x1) * 72, (c.y2 - c.y1) * 72, init)) continue;
-      if (e.data.empty()) continue;
-      int32_t len = static_cast<int32_t>(e.data.size());
-      std::vector<uint8_t> data = e.data;  // the interpreter may rewrite its buffer
+      if (!AppearanceInitMatrix(e.Matrix(), e.bbox, (c.x2 - c.x1) * 72, (c.y2 - c.y1) * 72, init)) continue;
+      if (e.DataSize() == 0) continue;
+      int32_t len = e.DataSize();
+      const std::span<const uint8_t> bytes = e.Data();
+      std::vector<uint8_t> data(bytes.begin(), bytes.end());  // the interpreter may rewrite its buffer
       try {
         InterPretPage(data, len, e.respage + 1, false, true, &init, *e.objects, Ltexte, true, false, 0, 0);
       } catch (const std::exception&) {

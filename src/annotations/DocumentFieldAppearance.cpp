@@ -465,7 +465,7 @@ void TDocument::NewFieldAppearance(TComment& c, const TComment& field, int32_t h
   if (!e) return;
   aapp = e;
   // No object list until the stream is interpreted: a made stream is written, not painted.
-  e->matrix = IdentityMatrix();
+  e->SetMatrix(IdentityMatrix());
   NewAppearanceBox(c, e->bbox);
   const bool hadda = !c.dastring.empty(), haddr = !c.drstring.empty();
   if (hadda && !haddr && !globaldr.empty()) c.drstring = TSharedTexts::Keep(shared.formdr, globaldr);
@@ -478,8 +478,7 @@ void TDocument::NewFieldAppearance(TComment& c, const TComment& field, int32_t h
   e->resources = shared.resources;
   const std::string t = BorderAndBackground(c, e->bbox) + TurnText(c.rotate, e->bbox);
   const std::string block = FieldValueBlock(c, field, t, e->bbox, false, inuse);
-  e->data.assign(block.begin(), block.end());
-  e->datalen = static_cast<int32_t>(e->data.size());
+  e->SetData(block);
   e->decoded = true;
   e->pending = false;
   e->built = true;
@@ -539,18 +538,18 @@ void TDocument::RebuildFieldAppearances(TComment& c, const TComment& field, int3
       }
     }
     const float w = std::fabs(c.x2 - c.x1) * 72, h = std::fabs(c.y2 - c.y1) * 72;
-    e.matrix = IdentityMatrix();
+    e.SetMatrix(IdentityMatrix());
     e.bbox[0] = e.bbox[1] = 0;
     e.bbox[2] = w;
     e.bbox[3] = h;
     if (c.rotate == 270) {
-      e.matrix = TMatrixx{0, -1, 1, 0, 0, h};
+      e.SetMatrix(TMatrixx{0, -1, 1, 0, 0, h});
       std::swap(e.bbox[2], e.bbox[3]);
     } else if (c.rotate == 90) {
-      e.matrix = TMatrixx{0, 1, -1, 0, w, 0};
+      e.SetMatrix(TMatrixx{0, 1, -1, 0, w, 0});
       std::swap(e.bbox[2], e.bbox[3]);
     } else if (c.rotate == 180) {
-      e.matrix = TMatrixx{-1, 0, 0, -1, w, h};
+      e.SetMatrix(TMatrixx{-1, 0, 0, -1, w, h});
     }
     // The frame stands on the page as in a new appearance (a bevel's light side above and left,
     // as other readers draw it): drawn in the unturned box, turned back from the stream's /Matrix.
@@ -561,15 +560,14 @@ void TDocument::RebuildFieldAppearances(TComment& c, const TComment& field, int3
       t = " q" + back + BorderAndBackground(c, unturned) + " Q ";
     }
     const std::string block = FieldValueBlock(c, field, t, e.bbox, true, inuse);
-    std::string stream(e.data.begin(), e.data.end());
+    std::string stream(e.DataText());
     const size_t begin = stream.find("/Tx BMC");
     const size_t end = begin == std::string::npos ? std::string::npos : stream.find("EMC", begin + 7);
     if (end != std::string::npos)
       stream.replace(begin, end + 3 - begin, block);
     else
       stream += " " + block;
-    e.data.assign(stream.begin(), stream.end());
-    e.datalen = static_cast<int32_t>(e.data.size());
+    e.SetData(stream);
     e.decoded = true;
     e.built = true;
   }

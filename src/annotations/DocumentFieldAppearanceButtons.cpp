@@ -53,7 +53,7 @@ std::string RadioBorderAndBackground(const TComment& c, const float bbox[4]) {
 }
 
 void ResetEntry(TAppearanceEntry& e) {
-  e.matrix = IdentityMatrix();
+  e.SetMatrix(IdentityMatrix());
   e.decoded = true;
   e.pending = false;
   e.built = true;
@@ -84,8 +84,7 @@ void TDocument::PushButtonAppearance(TComment& c, int32_t helvob, TSharedTexts& 
   const std::string stream = "q " + BorderAndBackground(c, e->bbox) + TurnText(c.rotate, e->bbox) + " BT /Helv " +
                              Num(size) + " Tf " + Rgb(c.textcolor) + " rg " + Num(x) + " " + Num(y) + " Td (" +
                              CaptionBody(c.ca) + ") Tj ET Q";
-  e->data.assign(stream.begin(), stream.end());
-  e->datalen = static_cast<int32_t>(e->data.size());
+  e->SetData(stream);
 }
 
 bool TDocument::RadioStateTaken(const TComment& c, const std::u16string& name) {
@@ -135,8 +134,7 @@ void TDocument::CheckAppearance(TComment& c, int32_t btn, int32_t zapob, TShared
   const std::string stream = "q" + frame + TurnText(c.rotate, e->bbox) + " BT /ZaDb " + Num(L - 4) + " Tf " +
                              Rgb(c.textcolor) + " rg " + Num(0.2f * L) + " " + Num(0.2f * L) + " Td (" + glyph +
                              ") Tj ET Q";
-  e->data.assign(stream.begin(), stream.end());
-  e->datalen = static_cast<int32_t>(e->data.size());
+  e->SetData(stream);
 }
 
 }  // namespace vellumor

@@ -224,18 +224,18 @@ void TDocument::GetStampAppearance() {
   e->mode = 0;
   e->decoded = true;
   e->bbox[0] = 0, e->bbox[1] = 0, e->bbox[2] = static_cast<float>(W + 200), e->bbox[3] = 1200;
-  e->matrix = IdentityMatrix();
-  e->data.assign(content.begin(), content.end());
-  e->datalen = static_cast<int32_t>(e->data.size());
+  e->SetMatrix(IdentityMatrix());
+  e->SetData(content);
   e->objects = std::make_unique<TDynaArray<ttext>>(&atext);
   c.comchanged = false;
 
   TMatrixx init;
-  if (AppearanceInitMatrix(e->matrix, e->bbox, (c.x2 - c.x1) * 72, std::abs(c.y1 - c.y2) * 72, init)) {
+  if (AppearanceInitMatrix(e->Matrix(), e->bbox, (c.x2 - c.x1) * 72, std::abs(c.y1 - c.y2) * 72, init)) {
     const bool savedundo = donotsaveundointerpret;
     donotsaveundointerpret = true;
-    std::vector<uint8_t> data = e->data;  // the interpreter may rewrite its buffer
-    int32_t len = static_cast<int32_t>(data.size());
+    const std::span<const uint8_t> bytes = e->Data();
+    std::vector<uint8_t> data(bytes.begin(), bytes.end());  // the interpreter may rewrite its buffer
+    int32_t len = e->DataSize();
     try {
       InterPretPage(data, len, 1, false, true, &init, *e->objects, Ltexte, true, false, 0, 0);
     } catch (const std::exception&) {

@@ -35,7 +35,7 @@ void TurnAppearances(TPageRec& page, double c, double s) {
     for (uint32_t k = 0; com.apps && k < com.apps->Count(); ++k) {
       TAppearanceEntry& e = (*com.apps)[k];
       if (!e.decoded && !e.built) continue;
-      e.matrix = ThenMatrix(e.matrix, turn);
+      e.SetMatrix(ThenMatrix(e.Matrix(), turn));
       e.built = true;
       e.pending = false;
       if (e.objects) e.objects->Clear();

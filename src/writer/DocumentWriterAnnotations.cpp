@@ -439,14 +439,14 @@ void TDocument::WriteAppearanceStreams(TPdfWriter& w, const TComment& c) {
       if (const size_t open = res.find("<<"); open != std::string::npos) res.insert(open + 2, inner);
       e->resources = fieldappearance::Wide(res);
     }
-    const auto length = static_cast<int32_t>(e->data.size());
+    const auto length = e->DataSize();
     w.StartObject(e->obj, e->gen);
-    const TMatrixx& m = e->matrix;
+    const TMatrixx m = e->Matrix();
     w.WritePDFLine("<< /Length " + std::to_string(length) + " /Subtype /Form /BBox [ " + Num(e->bbox[0]) + " " +
                    Num(e->bbox[1]) + " " + Num(e->bbox[2]) + " " + Num(e->bbox[3]) + " ] /Matrix [ " + Num(m.a) + " " +
                    Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) + " " + Num(m.f) + " ] " + res + " >>");
     w.WritePDFLineLF("stream");
-    w.WritePDFText(std::string_view(reinterpret_cast<const char*>(e->data.data()), e->data.size()));
+    w.WritePDFText(e->DataText());
     w.WritePDFText("\n");
     w.WritePDFLine("endstream");
     w.WritePDFLine("endobj");

@@ -57,7 +57,7 @@ struct StampView {
   }
 };
 
-std::string Content(const TAppearanceEntry& e) { return std::string(e.data.begin(), e.data.end()); }
+std::string Content(const TAppearanceEntry& e) { return std::string(e.DataText()); }
 
 // The largest x of the chords (" x1 y1 m x2 y2 l S ") after the frame, less the offset of 100.
 int LargestChordX(const std::string& content) {

@@ -41,8 +41,8 @@ void AddAnnotation(TMainForm& form, TPageRec& p, const std::u16string& text) {
   c->text = text;
   TAppearanceEntry* app = c->apps->Add();
   app->statename = text;
-  app->data = {1, 2, 3};
-  app->datalen = 3;
+  const uint8_t bytes[] = {1, 2, 3};
+  app->SetData(bytes);
 }
 
 void ReleaseAnnotsOf(TPageRec& p) {
@@ -204,7 +204,7 @@ TEST(Undo, RestoresBoxesAndAnnotationsWithTheContent) {
   EXPECT_EQ((*p.annots)[0].text, u"/Yes") << "the stored level is a copy, not the live record";
   EXPECT_EQ((*p.annots)[1].text, u"/Off");
   ASSERT_EQ((*p.annots)[0].apps->Count(), 1u);
-  EXPECT_EQ((*(*p.annots)[0].apps)[0].data, (std::vector<uint8_t>{1, 2, 3})) << "appearance data is kept";
+  EXPECT_EQ((*(*p.annots)[0].apps)[0].DataText(), "\1\2\3") << "appearance data is kept";
   EXPECT_EQ(p.selcomment, 2) << "the saved selection is selected again";
 }
 
@@ -264,7 +264,7 @@ TEST(Undo, LevelsMoveWithTheirPageWhenTheListGrows) {
   ASSERT_EQ(p.annots->Count(), 1u);
   EXPECT_EQ((*p.annots)[0].text, u"/On");
   EXPECT_TRUE((*p.annots)[0].appearstate.empty()) << "the level holds the record as it was";
-  EXPECT_EQ((*(*p.annots)[0].apps)[0].data, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ((*(*p.annots)[0].apps)[0].DataText(), "\1\2\3");
 }
 
 TEST(Undo, StaleEntriesAndDisabledSnapshotsDoNothing) {

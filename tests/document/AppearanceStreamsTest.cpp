@@ -23,8 +23,6 @@ using namespace vellumor;
 
 namespace {
 
-std::string Str(const std::vector<uint8_t>& data) { return std::string(data.begin(), data.end()); }
-
 std::vector<int32_t> Pages(const TFontRec& f) {
   std::vector<int32_t> out;
   if (f.usepages)
@@ -121,8 +119,7 @@ TEST(AppearanceStreams, CheckBoxStatesShareOneFontRecordUnderConsecutivePseudoPa
       EXPECT_TRUE(e.pending) << k;
       EXPECT_EQ(e.respage, first - static_cast<int32_t>(k)) << k;
       EXPECT_TRUE(e.decoded) << k;
-      EXPECT_EQ(Str(e.data), "BT /F1 12 Tf (" + std::to_string(k) + ") Tj ET") << k;
-      EXPECT_EQ(e.datalen, static_cast<int32_t>(e.data.size())) << k;
+      EXPECT_EQ(e.DataText(), "BT /F1 12 Tf (" + std::to_string(k) + ") Tj ET") << k;
       EXPECT_FLOAT_EQ(e.bbox[2], 20) << k;
     }
     EXPECT_EQ(o.form.apppagenr, first - 4);
@@ -191,12 +188,12 @@ TEST(AppearanceStreams, SingleStreamWithMissingResourcesIsReadAndNotChecked) {
   EXPECT_EQ(o.form.ressapp.Count(), 0u) << "no resource names from a free object";
   EXPECT_EQ(e.resources, u"/Resources\r\n7\r\n0\r\nR\r\n");
   EXPECT_TRUE(e.decoded);
-  EXPECT_EQ(Str(e.data), "/Tx BMC EMC");
+  EXPECT_EQ(e.DataText(), "/Tx BMC EMC");
   EXPECT_LT(e.respage, 0);
   const float bbox[4] = {0, 0, 100, 20};
   for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(e.bbox[k], bbox[k]);
-  EXPECT_FLOAT_EQ(e.matrix.a, 1);
-  EXPECT_FLOAT_EQ(e.matrix.d, 1);
+  EXPECT_FLOAT_EQ(e.Matrix().a, 1);
+  EXPECT_FLOAT_EQ(e.Matrix().d, 1);
 }
 
 TEST(AppearanceStreams, FiltersAndDictionaryValues) {
@@ -232,9 +229,9 @@ TEST(AppearanceStreams, FiltersAndDictionaryValues) {
     ASSERT_EQ(o.Annot().apps->Count(), 1u);
     const TAppearanceEntry& e = o.App(0);
     EXPECT_EQ(e.decoded, c.decoded);
-    EXPECT_EQ(Str(e.data), c.decoded ? content : "");
-    EXPECT_EQ(e.datalen, static_cast<int32_t>(e.data.size()));
-    const float got[6] = {e.matrix.a, e.matrix.b, e.matrix.c, e.matrix.d, e.matrix.e, e.matrix.f};
+    EXPECT_EQ(e.DataText(), c.decoded ? content : "");
+    const TMatrixx m = e.Matrix();
+    const float got[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
     const float want[6] = {c.matrix.a, c.matrix.b, c.matrix.c, c.matrix.d, c.matrix.e, c.matrix.f};
     for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(got[k], want[k]) << k;
     EXPECT_FLOAT_EQ(e.bbox[2], c.bbox2);

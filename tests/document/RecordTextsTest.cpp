@@ -153,3 +153,55 @@ TEST(AnnotationRecord, RecordsKeepTheirTextsWhenTheListMoves) {
   EXPECT_EQ(lengths, expected);
   for (uint32_t i = 0; i < list.Count(); ++i) FreeAcom(list[i]);
 }
+
+// An appearance record keeps its content in a block of its own and its /Matrix apart unless it
+// is the identity: a copy (the undo store's) and a record moved by its list's growth give back
+// the same bytes and matrix, and a copy keeps them when the source changes or goes.
+TEST(AnnotationRecord, AppearanceContentAndMatrixSurviveCopiesAndMoves) {
+  struct Case {
+    const char* name;
+    std::string content;
+    TMatrixx matrix;
+  };
+  const Case cases[] = {
+      {"empty, identity", "", IdentityMatrix()},
+      {"zero byte inside, turned", std::string("q\0Q", 3), TMatrixx{0, 1, -1, 0, 20, 0}},
+      {"long, moved", std::string(70000, 'x'), TMatrixx{1, 0, 0, 1, 5, -6}},
+      {"set to the identity again", "BT ET", IdentityMatrix()},
+  };
+  TAppearanceEntry* current = nullptr;
+  const TCommentBindings bindings{nullptr, nullptr, nullptr, &current, nullptr, nullptr};
+  TComment source;
+  CreateCommentLists(source, bindings);
+  for (const Case& c : cases) {
+    TAppearanceEntry* e = source.apps->Add();  // grows one record at a time: the earlier ones move
+    ASSERT_NE(e, nullptr);
+    e->SetMatrix(TMatrixx{2, 0, 0, 2, 0, 0});
+    e->SetMatrix(c.matrix);
+    e->SetData(c.content);
+  }
+  auto expect = [&](const TComment& record, const char* what) {
+    ASSERT_EQ(record.apps->Count(), std::size(cases)) << what;
+    for (uint32_t k = 0; k < record.apps->Count(); ++k) {
+      SCOPED_TRACE(std::string(what) + ": " + cases[k].name);
+      const TAppearanceEntry& e = (*record.apps)[k];
+      EXPECT_EQ(e.DataText(), cases[k].content);
+      EXPECT_EQ(e.DataSize(), static_cast<int32_t>(cases[k].content.size()));
+      const TMatrixx m = e.Matrix(), want = cases[k].matrix;
+      EXPECT_EQ(std::vector<float>({m.a, m.b, m.c, m.d, m.e, m.f}),
+                std::vector<float>({want.a, want.b, want.c, want.d, want.e, want.f}));
+    }
+  };
+  expect(source, "source");
+  TComment copy;
+  CopyComment(source, copy, false, bindings);
+  expect(copy, "copy");
+  for (uint32_t k = 0; k < source.apps->Count(); ++k) {
+    (*source.apps)[k].SetData(std::string_view("changed"));
+    (*source.apps)[k].SetMatrix(TMatrixx{3, 0, 0, 3, 0, 0});
+  }
+  expect(copy, "after the source changed");
+  FreeAcom(source);
+  expect(copy, "after the source was released");
+  FreeAcom(copy);
+}

@@ -75,7 +75,7 @@ struct Form {
   }
   static std::string Stream(const TComment& c, uint32_t k = 0) {
     const TAppearanceEntry& e = (*c.apps)[k];
-    return std::string(e.data.begin(), e.data.end());
+    return std::string(e.DataText());
   }
   std::string Save() {
     if (doc.SavePDFNEW(dir / "out.pdf") != 1) return {};
@@ -280,7 +280,7 @@ TEST(FieldAppearanceSave, ChangedFieldRebuildsItsValueAndKeepsTheRest) {
   EXPECT_EQ(text.find("old"), std::string::npos) << text;
   // The background outside the value block stays; the block is replaced, not appended.
   const TAppearanceEntry& normal = (*field.apps)[0];
-  const std::string stream(normal.data.begin(), normal.data.end());
+  const std::string stream(normal.DataText());
   EXPECT_EQ(stream.rfind("0.9 g 0 0 144 20 re f /Tx BMC q", 0), 0u) << stream;
   EXPECT_EQ(stream.find("/Tx BMC", 10), stream.find("/Tx BMC"));
   // The stream that could not be decoded is still the source's, not an empty one.
