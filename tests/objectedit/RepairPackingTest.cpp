@@ -205,7 +205,9 @@ TEST(RepairPacking, AWorkersFailedPackingIsDoneAgainBeforeTheLevelIsRead) {
     for (uint32_t p = 0; p < 3; ++p) EXPECT_EQ(PageContent(saved.pages[p]), expected[p] + "\n") << p;
   }
   ExpectLevelsPackedAsSaved(doc, 3);
-  if (std::thread::hardware_concurrency() > 1) EXPECT_EQ(calls.load(), 3);
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_EQ(calls.load(), 3);
+  }
 }
 
 // Escape before the third page of five: the two pages done keep their new content with a whole
