@@ -201,8 +201,12 @@ std::string FloatToPlainText(float value) {
 
   // General format, 15 significant digits: fixed notation while the rounded value has its
   // leading digit between 10^-4 and 10^14, else the exponent form, which we never write.
+  // to_chars' general format keeps to that same rule, trailing zeros dropped: its text serves
+  // as it is unless it took the exponent form.
   std::array<char, 64> buf{};
-  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, 14);
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general, 15);
+  if (std::find(buf.data(), res.ptr, 'e') == res.ptr) return std::string(buf.data(), res.ptr);
+  res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, 14);
   std::string_view sci(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
   const bool negative = sci.front() == '-';
   if (negative) sci.remove_prefix(1);

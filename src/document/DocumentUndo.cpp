@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "document/Document.h"
 #include "document/UndoPacking.h"
@@ -31,27 +35,28 @@ class TUndoDeflater {
   TUndoDeflater(const TUndoDeflater&) = delete;
   TUndoDeflater& operator=(const TUndoDeflater&) = delete;
 
-  // The packed bytes of data[0, n) into out; empty when packing failed.
+  // The packed bytes of data[0, n) into out, exactly as long as they are; empty when packing
+  // failed. The room for the worst case is reused, not cleared, up to a page of text's size: a
+  // page of inline pictures does not keep its room for the thread's life.
   void Pack(const uint8_t* data, uLong n, std::vector<uint8_t>& out) {
-    out.assign(compressBound(n), 0);
-    if (!ready_ || deflateReset(&z_) != Z_OK) {
-      out.clear();
-      return;
-    }
+    out.clear();
+    if (!ready_ || deflateReset(&z_) != Z_OK) return;
+    const uLong bound = deflateBound(&z_, n);
+    if (room_.size() < bound) room_.resize(bound);
     z_.next_in = const_cast<Bytef*>(data);
     z_.avail_in = static_cast<uInt>(n);
-    z_.next_out = out.data();
-    z_.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) {
-      out.clear();
-      return;
-    }
-    out.resize(static_cast<size_t>(z_.total_out));
+    z_.next_out = room_.data();
+    z_.avail_out = static_cast<uInt>(bound);
+    if (deflate(&z_, Z_FINISH) == Z_STREAM_END)
+      out.assign(room_.begin(), room_.begin() + static_cast<std::ptrdiff_t>(z_.total_out));
+    if (room_.size() > kKeptRoom) std::vector<uint8_t>().swap(room_);
   }
 
  private:
+  static constexpr uLong kKeptRoom = uLong{1} << 20;
   z_stream z_{};
   bool ready_ = false;
+  std::vector<uint8_t> room_;
 };
 
 // The bytes of a snapshot: the first `length` bytes of the content.
@@ -62,25 +67,103 @@ uLong SnapshotLength(const std::vector<uint8_t>& content, int32_t length) {
 void Compress(const std::vector<uint8_t>& content, int32_t length, std::vector<uint8_t>& out) {
   thread_local TUndoDeflater deflater(Z_BEST_SPEED);
   deflater.Pack(content.data(), SnapshotLength(content, length), out);
-  out.shrink_to_fit();  // the room for the worst case is as large as the content itself
 }
 
 // Packs as compress2 at the default level does, which is what the writer packs content with.
 void CompressAsSaved(const uint8_t* data, uLong n, std::vector<uint8_t>& out) {
   thread_local TUndoDeflater deflater(Z_DEFAULT_COMPRESSION);
   deflater.Pack(data, n, out);
-  out.shrink_to_fit();
 }
 
 thread_local const TSavePackedSnapshots* activesavepacking = nullptr;
 
+// Packing threads beside the calling one: it regenerates a page in a little less time than a
+// page takes to pack, so two keep up with it and a third absorbs the pages that pack slowly.
+unsigned SnapshotWorkerCount() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores <= 1 ? 0 : std::min(cores - 1, 3u);
+}
+
 }  // namespace
 
-TSavePackedSnapshots::TSavePackedSnapshots(const TDocument& doc) : doc_(doc), outer_(activesavepacking) {
+// Threads that pack handed-in snapshots in turn. They touch only the snapshot records, never a
+// page. The threads start with the first snapshot, and the destructor packs every one handed in
+// before it joins them, so no level waits for a worker that is gone.
+class TSavePackedSnapshots::TWorkers {
+ public:
+  TWorkers(TSnapshotPacker packer, unsigned count) : packer_(std::move(packer)), count_(count) {}
+  ~TWorkers() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  TWorkers(const TWorkers&) = delete;
+  TWorkers& operator=(const TWorkers&) = delete;
+
+  void Hand(std::shared_ptr<TPendingSnapshot> job) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(std::move(job));
+    }
+    if (threads_.size() < count_) threads_.emplace_back([this] { Work(); });
+    wake_.notify_one();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::shared_ptr<TPendingSnapshot> job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      bool ok = false;
+      try {
+        if (packer_) {
+          ok = packer_(job->input.data(), job->input.size(), job->packed);
+        } else {
+          CompressAsSaved(job->input.data(), static_cast<uLong>(job->input.size()), job->packed);
+          ok = !job->packed.empty();
+        }
+      } catch (...) {
+        ok = false;  // redone on the calling thread, where a failure reaches its caller
+      }
+      if (ok) std::vector<uint8_t>().swap(job->input);
+      job->ok = ok;
+      job->done.store(true, std::memory_order_release);
+      job->done.notify_all();
+    }
+  }
+
+  const TSnapshotPacker packer_;
+  const unsigned count_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<TPendingSnapshot>> queue_;
+  bool closing_ = false;
+  std::vector<std::thread> threads_;
+};
+
+TSavePackedSnapshots::TSavePackedSnapshots(TDocument& doc, TSnapshotPacker packer)
+    : doc_(doc), outer_(activesavepacking) {
+  if (!Active(doc)) {
+    const unsigned count = SnapshotWorkerCount();
+    if (count > 0) workers_ = std::make_unique<TWorkers>(std::move(packer), count);
+  }
   activesavepacking = this;
 }
 
-TSavePackedSnapshots::~TSavePackedSnapshots() { activesavepacking = outer_; }
+TSavePackedSnapshots::~TSavePackedSnapshots() {
+  workers_.reset();
+  for (uint32_t i = 0; i < doc_.pages.Count(); ++i) SettleUndoSnapshot(*doc_.pages.GetObject(i));
+  activesavepacking = outer_;
+}
 
 bool TSavePackedSnapshots::Active(const TDocument& doc) {
   for (const TSavePackedSnapshots* s = activesavepacking; s; s = s->outer_)
@@ -88,7 +171,38 @@ bool TSavePackedSnapshots::Active(const TDocument& doc) {
   return false;
 }
 
-const std::vector<uint8_t>* SnapshotPackedAsSaved(const TPageRec& page) {
+bool TSavePackedSnapshots::Pack(const TDocument& doc, TPageRec& page, size_t slot, size_t n) {
+  const TSavePackedSnapshots* outermost = nullptr;
+  for (const TSavePackedSnapshots* s = activesavepacking; s; s = s->outer_)
+    if (&s->doc_ == &doc) outermost = s;
+  if (!outermost) return false;
+  const std::vector<uint8_t>& content = page.content.Bytes();
+  n = std::min(n, content.size());
+  if (!outermost->workers_) {
+    CompressAsSaved(content.data(), static_cast<uLong>(n), page.undodata[slot]);
+    return true;
+  }
+  auto job = std::make_shared<TPendingSnapshot>();
+  job->input.assign(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(n));
+  job->slot = slot;
+  page.undodata[slot] = {};
+  page.undopending = job;
+  outermost->workers_->Hand(std::move(job));
+  return true;
+}
+
+void SettleUndoSnapshot(TPageRec& page) {
+  if (!page.undopending) return;
+  const std::shared_ptr<TPendingSnapshot> job = std::move(page.undopending);
+  page.undopending.reset();
+  job->done.wait(false, std::memory_order_acquire);
+  if (!job->ok) CompressAsSaved(job->input.data(), static_cast<uLong>(job->input.size()), job->packed);
+  page.undodata[job->slot] = std::move(job->packed);
+  page.undolen[job->slot] = static_cast<int32_t>(page.undodata[job->slot].size());
+}
+
+const std::vector<uint8_t>* SnapshotPackedAsSaved(TPageRec& page) {
+  SettleUndoSnapshot(page);
   if (page.undolevels < 1 || page.undolevels > kUndoLevels) return nullptr;
   const std::vector<uint8_t>& packed = page.undodata[static_cast<size_t>(page.undolevels - 1)];
   const std::vector<uint8_t>& content = page.content.Bytes();
@@ -124,6 +238,8 @@ void TDocument::SaveForUndo(int32_t thepage) {
   if (thepage < 1 || static_cast<uint32_t>(thepage) > pages.Count()) return;
   TPageRec& page = *pages.GetObject(static_cast<uint32_t>(thepage - 1));
 
+  // A level a worker still packs takes its bytes before the levels move.
+  SettleUndoSnapshot(page);
   if (page.undolevels >= 1) {
     if (int32_t* entry = undopages.Add()) *entry = thepage - 1;
   }
@@ -155,12 +271,9 @@ void TDocument::SaveForUndo(int32_t thepage) {
     if (TComment* copy = copies.Add()) CopyComment(source, *copy, false, bindings);
   }
   page.undoselcomment[slot] = page.selcomment;
-  if (TSavePackedSnapshots::Active(*this)) {
-    const std::vector<uint8_t>& content = page.content.Bytes();
-    CompressAsSaved(content.data(), SnapshotLength(content, page.contentlen), page.undodata[slot]);
-  } else {
+  const uLong length = SnapshotLength(page.content.Bytes(), page.contentlen);
+  if (!TSavePackedSnapshots::Pack(*this, page, slot, length))
     Compress(page.content.Bytes(), page.contentlen, page.undodata[slot]);
-  }
   page.undolen[slot] = static_cast<int32_t>(page.undodata[slot].size());
   page.undoboxes[slot] = TUndoBoxes{page.mediabox, page.cropbox, page.hascropbox};
   page.undolevels = level + 1;

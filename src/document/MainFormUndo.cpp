@@ -9,6 +9,7 @@
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "core/Filters.h"
+#include "document/UndoPacking.h"
 #include "platform/ModalHook.h"
 #include "render/BitmapPart.h"
 #include "render/PaintBox.h"
@@ -31,6 +32,7 @@ void TMainForm::ReStoreFromUndo() {
   undopages.Delete(static_cast<int32_t>(undopages.Count() - 1));
   if (p < 0 || static_cast<uint32_t>(p) >= pages.Count()) return;
   TPageRec& page = *pages.GetObject(static_cast<uint32_t>(p));
+  SettleUndoSnapshot(page);
 
   if (page.undolevels > 1) {
     const int32_t k = page.undolevels - 1;

@@ -24,6 +24,7 @@ namespace vellumor {
 
 // The painted page the view caches; only the window side knows it.
 class TBitmapPart;
+struct TPendingSnapshot;
 
 // A box as x1, y1, x2, y2 in page units.
 struct TPageBox {
@@ -243,6 +244,9 @@ struct TPageRec {
   TUndoLevels<TUndoBoxes> undoboxes;
   TUndoLevels<std::vector<uint8_t>> undodata;  // zlib-compressed content
   TUndoLevels<int32_t> undolen;
+  // The newest level's content while a worker still packs it (UndoPacking.h): undodata and undolen
+  // of its slot are filled in when the level is next read.
+  std::shared_ptr<TPendingSnapshot> undopending;
   TUndoLevels<std::unique_ptr<TDynaArray<TComment>>> undoannots;
   TUndoLevels<int32_t> undoselcomment;
   int32_t undolevels = 0;

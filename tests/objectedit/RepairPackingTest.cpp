@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/MiniPdf.h"
@@ -77,12 +80,28 @@ struct TPackingDoc : testsupport::TRecordingDocument {
   void SetStateToModified() override {}
 };
 
-// Three pages of paths: the repair writes each anew.
-std::string ThreePages() {
-  std::vector<std::string> objects = testsupport::PagesWith({"6 0 R", "7 0 R", "8 0 R"});
-  for (const char* c : {"0 0 1 rg 10 10 50 50 re f", "1 0 0 RG 20 20 m 80 80 l S", "0 1 0 rg 5 5 20 20 re f"})
-    objects.push_back(minipdf::Stream("", c));
+// Pages of paths, one content each: the repair writes each anew.
+std::string PagesOf(const std::vector<std::string>& contents) {
+  std::vector<std::string> refs;
+  for (size_t i = 0; i < contents.size(); ++i) refs.push_back(std::to_string(contents.size() + 3 + i) + " 0 R");
+  std::vector<std::string> objects = testsupport::PagesWith(refs);
+  for (const std::string& c : contents) objects.push_back(minipdf::Stream("", c));
   return minipdf::Build(objects);
+}
+
+std::string ThreePages() {
+  return PagesOf({"0 0 1 rg 10 10 50 50 re f", "1 0 0 RG 20 20 m 80 80 l S", "0 1 0 rg 5 5 20 20 re f"});
+}
+
+// Every page's newest level is the save's packing of its content.
+void ExpectLevelsPackedAsSaved(TPackingDoc& doc, uint32_t pages) {
+  for (uint32_t p = 0; p < pages; ++p) {
+    TPageRec& page = *doc.pages.GetObject(p);
+    const std::vector<uint8_t>* packed = SnapshotPackedAsSaved(page);
+    ASSERT_NE(packed, nullptr) << p;
+    EXPECT_EQ(*packed, PackedAt(page.content.Bytes(), Z_DEFAULT_COMPRESSION)) << p;
+    EXPECT_EQ(page.undolen[static_cast<size_t>(page.undolevels - 1)], static_cast<int32_t>(packed->size())) << p;
+  }
 }
 
 // After the repair each page's newest level is the save's packing of its content; a page changed
@@ -94,12 +113,7 @@ TEST(RepairPacking, TheSaveWritesTheRepairsPackingButNeverAStaleOne) {
   ASSERT_TRUE(doc.openthePDFnow(source));
   ASSERT_EQ(doc.pages.Count(), 3u);
   ASSERT_EQ(doc.RegenerateAllPages(nullptr), 3);
-  for (uint32_t p = 0; p < 3; ++p) {
-    const TPageRec& page = doc.pages[p];
-    const std::vector<uint8_t>* packed = SnapshotPackedAsSaved(page);
-    ASSERT_NE(packed, nullptr) << p;
-    EXPECT_EQ(*packed, PackedAt(page.content.Bytes(), Z_DEFAULT_COMPRESSION)) << p;
-  }
+  ExpectLevelsPackedAsSaved(doc, 3);
   std::vector<uint8_t>& second = doc.pages.GetObject(1)->content.Mutable();
   const std::string before = PageContent(doc.pages[1]);
   const size_t at = before.find("80 80 c");
@@ -153,6 +167,89 @@ TEST(RepairPacking, SnapshotsInTheScopeArePackedForTheSaveEachWithItsState) {
   const char* states[] = {"before the run", "first state", "second state", "after the run"};
   for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(Unpacked(page.undodata[static_cast<size_t>(levels + k)]), states[k]) << k;
   EXPECT_EQ(SnapshotPackedAsSaved(page), nullptr);
+}
+
+// A worker's packing that fails or throws leaves no level short: the page's bytes are packed
+// again on the calling thread when the level is read, here by the save, whose file holds every
+// page as regenerated.
+TEST(RepairPacking, AWorkersFailedPackingIsDoneAgainBeforeTheLevelIsRead) {
+  TempDir dir;
+  TPackingDoc doc;
+  const fs::path source = testsupport::WriteCheckedPdf(dir, "in.pdf", ThreePages(), true);
+  ASSERT_TRUE(doc.openthePDFnow(source));
+  std::atomic<int> calls{0};
+  auto packer = [&calls](const uint8_t* data, size_t n, std::vector<uint8_t>& out) {
+    ++calls;
+    const std::string text(reinterpret_cast<const char*>(data), n);
+    if (text.find("\nS\r\n") != std::string::npos) throw std::runtime_error("no room");  // the stroked page
+    if (text.find("5 5 m") != std::string::npos) return false;                           // the green square
+    out = PackedAt(std::vector<uint8_t>(data, data + n), Z_DEFAULT_COMPRESSION);
+    return true;
+  };
+  std::string expected[3];
+  {
+    const TSavePackedSnapshots packing(doc, packer);
+    ASSERT_EQ(doc.RegenerateAllPages(nullptr), 3);
+    for (uint32_t p = 0; p < 3; ++p) expected[p] = PageContent(doc.pages[p]);
+    EXPECT_NE(expected[1].find("\nS\r\n"), std::string::npos) << expected[1];
+    EXPECT_NE(expected[2].find("5 5 m"), std::string::npos) << expected[2];
+    const fs::path out = dir / "out.pdf";
+    doc.notrealsave = 1;
+    ASSERT_EQ(doc.SaveDocumentTo(out, false), 1);
+    doc.notrealsave = 0;
+    const auto check = testsupport::Run({"qpdf", "--check", out.string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    TPackingDoc saved;
+    ASSERT_TRUE(saved.openthePDFnow(out));
+    ASSERT_EQ(saved.pages.Count(), 3u);
+    for (uint32_t p = 0; p < 3; ++p) EXPECT_EQ(PageContent(saved.pages[p]), expected[p] + "\n") << p;
+  }
+  ExpectLevelsPackedAsSaved(doc, 3);
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_EQ(calls.load(), 3);
+  }
+}
+
+// Escape before the third page of five: the two pages done keep their new content with a whole
+// level each, the others their old content and levels, and the save writes both kinds.
+TEST(RepairPacking, AStoppedRepairLeavesWholeLevelsOnThePagesDone) {
+  TempDir dir;
+  TPackingDoc doc;
+  const std::vector<std::string> contents = {"0 0 1 rg 10 10 50 50 re f", "1 0 0 RG 20 20 m 80 80 l S",
+                                             "0 1 0 rg 5 5 20 20 re f", "0 0 0 rg 30 30 40 40 re f",
+                                             "1 0 0 rg 60 60 10 10 re f"};
+  const fs::path source = testsupport::WriteCheckedPdf(dir, "in.pdf", PagesOf(contents), true);
+  ASSERT_TRUE(doc.openthePDFnow(source));
+  ASSERT_EQ(doc.pages.Count(), 5u);
+  std::vector<int32_t> levels;
+  for (uint32_t p = 0; p < 5; ++p) levels.push_back(doc.pages[p].undolevels);
+  std::vector<int32_t> asked;
+  const int32_t done = doc.RegenerateAllPages([&asked](int32_t page) {
+    asked.push_back(page);
+    return page < 3;
+  });
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(asked, (std::vector<int32_t>{1, 2, 3}));
+  ExpectLevelsPackedAsSaved(doc, 2);
+  std::string expected[5];
+  for (uint32_t p = 0; p < 5; ++p) {
+    expected[p] = PageContent(doc.pages[p]);
+    EXPECT_EQ(doc.pages[p].changed, p < 2) << p;
+    EXPECT_EQ(doc.pages[p].undolevels, levels[p] + (p < 2 ? 1 : 0)) << p;
+    EXPECT_FALSE(doc.pages[p].undopending) << p;
+  }
+  EXPECT_EQ(expected[3].find("30 30 m"), std::string::npos) << expected[3];
+  const fs::path out = dir / "out.pdf";
+  doc.notrealsave = 1;
+  ASSERT_EQ(doc.SaveDocumentTo(out, false), 1);
+  doc.notrealsave = 0;
+  const auto check = testsupport::Run({"qpdf", "--check", out.string()});
+  EXPECT_EQ(check.status, 0) << check.out;
+  TPackingDoc saved;
+  ASSERT_TRUE(saved.openthePDFnow(out));
+  ASSERT_EQ(saved.pages.Count(), 5u);
+  for (uint32_t p = 0; p < 2; ++p) EXPECT_EQ(PageContent(saved.pages[p]), expected[p] + "\n") << p;
+  for (uint32_t p = 2; p < 5; ++p) EXPECT_NE(PageContent(saved.pages[p]).find(contents[p]), std::string::npos) << p;
 }
 
 }  // namespace
