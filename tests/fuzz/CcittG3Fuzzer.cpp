@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t y = 0; y < in.height; ++y) {
     const uint8_t* row = bits.data() + (in.height - 1 - y) * bytew;
     for (int64_t i = 0; i < rowBytes; ++i)
-      faxfuzz::Check(((row[i] ^ ref[y * rowBytes + i]) & (i + 1 == rowBytes ? lastMask : 0xFF)) == 0);
+      fuzzcheck::Check(((row[i] ^ ref[y * rowBytes + i]) & (i + 1 == rowBytes ? lastMask : 0xFF)) == 0);
   }
   return 0;
 }

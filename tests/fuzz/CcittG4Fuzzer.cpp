@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> rows;
   int64_t len = 0;
   const int32_t counter = vellumor::CcittG4Decode(in.data, in.length, rows, len, in.width, in.height, in.align);
-  faxfuzz::Check(len == static_cast<int64_t>(rows.size()));
-  faxfuzz::Check(len <= int64_t{in.height} * ((in.width + 7) / 8));
+  fuzzcheck::Check(len == static_cast<int64_t>(rows.size()));
+  fuzzcheck::Check(len <= int64_t{in.height} * ((in.width + 7) / 8));
   const faxref::G4Result ref = faxref::DecodeG4(in.data, in.length, in.width, in.height, in.align, false);
-  faxfuzz::Check(counter == ref.rowCounter && rows == ref.buffer);
+  fuzzcheck::Check(counter == ref.rowCounter && rows == ref.buffer);
 
   const int64_t bytew = (in.width + 31) / 32 * 4;
   std::vector<uint8_t> bits(static_cast<size_t>(bytew * in.height), 0);

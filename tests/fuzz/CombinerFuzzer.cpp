@@ -14,37 +14,37 @@
 namespace {
 
 // One input and one output file per process, removed at exit.
-char inputname[] = "/tmp/vellumor-combinerfuzzer-XXXXXX";
+char combinerinput[] = "/tmp/vellumor-combinerfuzzer-XXXXXX";
 
-const char* InputFile() {
+const char* CombinerInputFile() {
   static const bool made = [] {
-    const int fd = mkstemp(inputname);
+    const int fd = mkstemp(combinerinput);
     if (fd >= 0) close(fd);
     std::atexit([] {
-      unlink(inputname);
+      unlink(combinerinput);
       std::error_code ec;
-      std::filesystem::remove(std::string(inputname) + ".out.pdf", ec);
+      std::filesystem::remove(std::string(combinerinput) + ".out.pdf", ec);
     });
     return fd >= 0;
   }();
   (void)made;
-  return inputname;
+  return combinerinput;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
-    std::ofstream out(InputFile(), std::ios::binary | std::ios::trunc);
+    std::ofstream out(CombinerInputFile(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  const std::filesystem::path output = std::string(InputFile()) + ".out.pdf";
+  const std::filesystem::path output = std::string(CombinerInputFile()) + ".out.pdf";
   vellumor::TCombineHost host;
   host.passwords = [](bool wrongBefore) -> std::optional<std::u16string> {
     if (wrongBefore) return std::nullopt;
     return u"user";
   };
-  const vellumor::TCombineResult result = vellumor::CombinePdfFiles(output, {InputFile(), InputFile()}, {}, host);
+  const vellumor::TCombineResult result = vellumor::CombinePdfFiles(output, {CombinerInputFile(), CombinerInputFile()}, {}, host);
   if (result.result == 1) {
     // The combined file reads on the classic road without repair.
     vellumor::TPdfFile file;

@@ -14,8 +14,10 @@
 #include "interpret/ContentInterpreter.h"
 #include "interpret/ObjectMerge.h"
 #include "interpret/ResourceIndex.h"
+#include "FuzzCheck.h"
 
 using namespace vellumor;
+using fuzzcheck::Check;
 
 namespace {
 
@@ -76,10 +78,6 @@ struct Resources {
     fonts[4].copiedfrom = 0;
   }
 };
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 }  // namespace
 

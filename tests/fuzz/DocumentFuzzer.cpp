@@ -12,30 +12,30 @@
 namespace {
 
 // One file per process, removed at exit (its name outlives every static object).
-char inputname[] = "/tmp/vellumor-documentfuzzer-XXXXXX";
+char documentinput[] = "/tmp/vellumor-documentfuzzer-XXXXXX";
 
-const char* InputFile() {
+const char* DocumentInputFile() {
   static const bool made = [] {
-    const int fd = mkstemp(inputname);
+    const int fd = mkstemp(documentinput);
     if (fd >= 0) close(fd);
-    std::atexit([] { unlink(inputname); });
+    std::atexit([] { unlink(documentinput); });
     return fd >= 0;
   }();
   (void)made;
-  return inputname;
+  return documentinput;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
-    std::ofstream out(InputFile(), std::ios::binary | std::ios::trunc);
+    std::ofstream out(DocumentInputFile(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   vellumor::TDocument document;
   // A file protected by the user password "user" opens too, so its decrypted content is reached.
   document.headlesspasswords = {u"user"};
-  if (document.openthePDFnow(InputFile())) {
+  if (document.openthePDFnow(DocumentInputFile())) {
     for (uint32_t p = 0; p < document.pages.Count() && p < 32; ++p) {
       vellumor::TPageRec& page = *document.pages.GetObject(p);
       if (!page.contentdecoded) continue;

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> buffer;
   int32_t rowBytes = 0;
   vellumor::FaxDecode(in.data, in.length, in.width, in.height, !in.invert, buffer, rowBytes);
-  faxfuzz::Check(rowBytes == (in.width + 31) / 32 * 4);
-  faxfuzz::Check(buffer.size() == static_cast<size_t>(rowBytes) * in.height);
+  fuzzcheck::Check(rowBytes == (in.width + 31) / 32 * 4);
+  fuzzcheck::Check(buffer.size() == static_cast<size_t>(rowBytes) * in.height);
   return 0;
 }

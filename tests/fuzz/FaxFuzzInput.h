@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzCheck.h"
+
 namespace faxfuzz {
 
 struct Input {
@@ -23,10 +25,6 @@ inline bool Parse(const uint8_t* data, size_t size, Input& in) {
   in.data = data + 4;
   in.length = static_cast<int64_t>(size - 4);
   return true;
-}
-
-inline void Check(bool ok) {
-  if (!ok) __builtin_trap();
 }
 
 }  // namespace faxfuzz

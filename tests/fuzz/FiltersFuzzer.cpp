@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "core/Filters.h"
+#include "FuzzCheck.h"
+
+using fuzzcheck::Check;
 
 namespace {
 
 // Small enough to keep runs fast, large enough for bombs to hit it.
 constexpr int64_t kCap = int64_t{1} << 22;
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 }  // namespace
 

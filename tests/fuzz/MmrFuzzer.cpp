@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> rows;
   int64_t len = 0, used = 0;
   const int32_t counter = vellumor::MmrDecode(in.data, in.length, rows, len, in.width, in.height, in.align, used);
-  faxfuzz::Check(len == static_cast<int64_t>(rows.size()));
-  faxfuzz::Check(used >= 3 && used <= in.length + 3);
+  fuzzcheck::Check(len == static_cast<int64_t>(rows.size()));
+  fuzzcheck::Check(used >= 3 && used <= in.length + 3);
   const faxref::G4Result ref = faxref::DecodeG4(in.data, in.length, in.width, in.height, in.align, true);
-  faxfuzz::Check(counter == ref.rowCounter && rows == ref.buffer && used == ref.bytesUsed);
+  fuzzcheck::Check(counter == ref.rowCounter && rows == ref.buffer && used == ref.bytesUsed);
   return 0;
 }

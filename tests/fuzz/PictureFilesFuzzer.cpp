@@ -8,14 +8,9 @@
 #include <vector>
 
 #include "platform/pixtrel3/Pixtrel3.h"
+#include "FuzzCheck.h"
 
-namespace {
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
+using fuzzcheck::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vellumor;

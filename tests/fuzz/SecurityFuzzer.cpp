@@ -7,12 +7,11 @@
 #include <string>
 
 #include "core/StandardSecurity.h"
+#include "FuzzCheck.h"
+
+using fuzzcheck::Check;
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 struct Reader {
   const uint8_t* data;
