@@ -106,6 +106,17 @@ void ExpectLevelsPackedAsSaved(TPackingDoc& doc, uint32_t pages) {
 
 // After the repair each page's newest level is the save's packing of its content; a page changed
 // in place afterwards (no new level) is written with its new bytes, the others with the level's.
+// Saves doc to out, which must pass qpdf --check, and opens the file again into saved.
+void SaveCheckedAndReopen(TPackingDoc& doc, const fs::path& out, TPackingDoc& saved, uint32_t pages) {
+  doc.notrealsave = 1;
+  ASSERT_EQ(doc.SaveDocumentTo(out, false), 1);
+  doc.notrealsave = 0;
+  const auto check = testsupport::Run({"qpdf", "--check", out.string()});
+  EXPECT_EQ(check.status, 0) << check.out;
+  ASSERT_TRUE(saved.openthePDFnow(out));
+  ASSERT_EQ(saved.pages.Count(), pages);
+}
+
 TEST(RepairPacking, TheSaveWritesTheRepairsPackingButNeverAStaleOne) {
   TempDir dir;
   TPackingDoc doc;
@@ -122,15 +133,8 @@ TEST(RepairPacking, TheSaveWritesTheRepairsPackingButNeverAStaleOne) {
   ASSERT_EQ(SnapshotPackedAsSaved(doc.pages[1]), nullptr);
 
   const std::string expected[3] = {PageContent(doc.pages[0]), PageContent(doc.pages[1]), PageContent(doc.pages[2])};
-  const fs::path out = dir / "out.pdf";
-  doc.notrealsave = 1;
-  ASSERT_EQ(doc.SaveDocumentTo(out, false), 1);
-  doc.notrealsave = 0;
-  const auto check = testsupport::Run({"qpdf", "--check", out.string()});
-  EXPECT_EQ(check.status, 0) << check.out;
   TPackingDoc saved;
-  ASSERT_TRUE(saved.openthePDFnow(out));
-  ASSERT_EQ(saved.pages.Count(), 3u);
+  ASSERT_NO_FATAL_FAILURE(SaveCheckedAndReopen(doc, dir / "out.pdf", saved, 3));
   // The reader ends a page's content with a line end of its own.
   for (uint32_t p = 0; p < 3; ++p) EXPECT_EQ(PageContent(saved.pages[p]), expected[p] + "\n") << p;
   EXPECT_NE(expected[1].find("80 90 c"), std::string::npos);
@@ -193,15 +197,8 @@ TEST(RepairPacking, AWorkersFailedPackingIsDoneAgainBeforeTheLevelIsRead) {
     for (uint32_t p = 0; p < 3; ++p) expected[p] = PageContent(doc.pages[p]);
     EXPECT_NE(expected[1].find("\nS\r\n"), std::string::npos) << expected[1];
     EXPECT_NE(expected[2].find("5 5 m"), std::string::npos) << expected[2];
-    const fs::path out = dir / "out.pdf";
-    doc.notrealsave = 1;
-    ASSERT_EQ(doc.SaveDocumentTo(out, false), 1);
-    doc.notrealsave = 0;
-    const auto check = testsupport::Run({"qpdf", "--check", out.string()});
-    EXPECT_EQ(check.status, 0) << check.out;
     TPackingDoc saved;
-    ASSERT_TRUE(saved.openthePDFnow(out));
-    ASSERT_EQ(saved.pages.Count(), 3u);
+    ASSERT_NO_FATAL_FAILURE(SaveCheckedAndReopen(doc, dir / "out.pdf", saved, 3));
     for (uint32_t p = 0; p < 3; ++p) EXPECT_EQ(PageContent(saved.pages[p]), expected[p] + "\n") << p;
   }
   ExpectLevelsPackedAsSaved(doc, 3);
@@ -239,15 +236,8 @@ TEST(RepairPacking, AStoppedRepairLeavesWholeLevelsOnThePagesDone) {
     EXPECT_FALSE(doc.pages[p].undopending) << p;
   }
   EXPECT_EQ(expected[3].find("30 30 m"), std::string::npos) << expected[3];
-  const fs::path out = dir / "out.pdf";
-  doc.notrealsave = 1;
-  ASSERT_EQ(doc.SaveDocumentTo(out, false), 1);
-  doc.notrealsave = 0;
-  const auto check = testsupport::Run({"qpdf", "--check", out.string()});
-  EXPECT_EQ(check.status, 0) << check.out;
   TPackingDoc saved;
-  ASSERT_TRUE(saved.openthePDFnow(out));
-  ASSERT_EQ(saved.pages.Count(), 5u);
+  ASSERT_NO_FATAL_FAILURE(SaveCheckedAndReopen(doc, dir / "out.pdf", saved, 5));
   for (uint32_t p = 0; p < 2; ++p) EXPECT_EQ(PageContent(saved.pages[p]), expected[p] + "\n") << p;
   for (uint32_t p = 2; p < 5; ++p) EXPECT_NE(PageContent(saved.pages[p]).find(contents[p]), std::string::npos) << p;
 }
