@@ -197,11 +197,7 @@ void SettleUndoSnapshot(TPageRec& page) {
   page.undopending.reset();
   job->done.wait(false, std::memory_order_acquire);
   if (!job->ok) CompressAsSaved(job->input.data(), static_cast<uLong>(job->input.size()), job->packed);
-  // A copy of the page record made meanwhile holds the same job: it takes its own copy of the bytes.
-  if (job.use_count() > 1)
-    page.undodata[job->slot] = job->packed;
-  else
-    page.undodata[job->slot] = std::move(job->packed);
+  page.undodata[job->slot] = std::move(job->packed);
   page.undolen[job->slot] = static_cast<int32_t>(page.undodata[job->slot].size());
 }
 
