@@ -74,6 +74,19 @@ def text_of(path, password, first=None, last=None):
     return None if r is None else r.stdout
 
 
+def text_of_pages(path, password, first, last, pages):
+    """pdftotext of pages first to last of a file of `pages` pages, cut from the text of the whole
+    file, where every page ends in a form feed: the same text, and no second run of pdftotext
+    (whose start-up costs more than most files' text). Asked alone when the form feeds do not
+    count the pages."""
+    whole = text_of(path, password)
+    if whole is not None:
+        parts = whole.split("\f")
+        if len(parts) == pages + 1:
+            return "".join(p + "\f" for p in parts[first - 1:last])
+    return text_of(path, password, first, last)
+
+
 # The form's standard fonts: appearances the save makes for fields without one show in them.
 FORM_FONTS = ("Helvetica Type 1 Custom no no no", "ZapfDingbats Type 1 ZapfDingbats no no no")
 
@@ -353,7 +366,8 @@ def check_file(args, index, path, r):
                 failures.append(f"{tag}: pdfinfo -dests differs")
         else:
             first, last = 2, expect
-            if last >= first and text_of(out, password, first, last) != text_of(path, password, first, last):
+            if last >= first and text_of(out, password, first, last) != text_of_pages(path, password, first, last,
+                                                                                        source_pages):
                 failures.append(f"{tag}: pdftotext of the kept pages differs")
             fonts_src = fonts_of(path, password)
             fonts_out = without_new_form_fonts(fonts_of(out, password), fonts_src)
@@ -368,7 +382,8 @@ def check_file(args, index, path, r):
                 # A page without a usable /MediaBox is shown, and saved, with the program's
                 # default box, where Poppler takes its own: such pages are not compared.
                 boxes = probe.get("boxes", [])
-                sizes = page_sizes(path, password, max(src))
+                # Asked for the pages the program read, the same question for both saves.
+                sizes = page_sizes(path, password, read)
                 def same_box(p):
                     i = p - 1
                     if i >= len(boxes) or p not in sizes:
