@@ -252,14 +252,16 @@ def check_one(args, src, line):
         meta = run(["pdfinfo", "-meta", str(out)])
         if meta and b"pdfaid" in meta.stdout:
             fails.append("pdfaid present in a file written without the claim")
-        # Content kept as the source had it may keep the source's warnings (0 clean, 3 warnings,
-        # 2 errors): never worse than the source.
         check = run(["qpdf", "--check", str(out)])
-        source = corpus_runner.run(["qpdf", "--check", str(src)], timeout=TIMEOUT, source=src)
-        severity = {0: 0, 3: 1, 2: 2}
-        if check is None or (check.returncode != 0 and (
-                source is None or severity.get(check.returncode, 9) > severity.get(source.returncode, 9))):
+        if check is None:
             fails.append("qpdf --check")
+        elif check.returncode != 0:
+            # Content kept as the source had it may keep the source's warnings (0 clean, 3
+            # warnings, 2 errors): never worse than the source, which is asked only then.
+            source = corpus_runner.run(["qpdf", "--check", str(src)], timeout=TIMEOUT, source=src)
+            severity = {0: 0, 3: 1, 2: 2}
+            if source is None or severity.get(check.returncode, 9) > severity.get(source.returncode, 9):
+                fails.append("qpdf --check")
         return "without claim", fails
     return "not written", [] if c.get("message") else ["not written and no message"]
 
@@ -304,9 +306,10 @@ def main():
         kind, fails = check_one(args, src, line)
         return src, kind, fails, json.loads(line).get("cleanup")
 
-    # Several files a probe run (corpus_runner.probe_each): most of these files are small.
+    # Several files a probe run (corpus_runner.probe_each). Most of these files are a few KB: a
+    # probe's start-up (about 0.17 s of processor time) costs more than eight of them together.
     for src, kind, fails, c in corpus_runner.probe_each([args.probe, "--save", args.outdir, "--pdfa"], files, one,
-                                                        args.jobs, timeout=TIMEOUT):
+                                                        args.jobs, batch=32, timeout=TIMEOUT):
         counts[kind] = counts.get(kind, 0) + 1
         if kind == "without claim":
             for f in c.get("findings", []):
