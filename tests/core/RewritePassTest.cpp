@@ -987,11 +987,21 @@ TEST(RewriteWriter, FailedWriteLeavesTheTargetAlone) {
 
 // ---------------------------------------------------------------- real files
 
-TEST(RewriteCorpus, EveryCorpusFileRoundTrips) {
-  const auto files = testsupport::CorpusPdfs();
+// The corpus goes in parts, so that GoogleTest's shares take them apart: whole, it was one case
+// of a minute and a half that ran alone at the end of a run. The files are dealt out largest
+// first, each part taking every kRoundTripParts-th, so the parts' costs stay alike.
+constexpr int kRoundTripParts = 12;
+
+class RewriteCorpusRoundTrip : public ::testing::TestWithParam<int> {};
+
+TEST_P(RewriteCorpusRoundTrip, EveryCorpusFileRoundTrips) {
+  auto files = testsupport::CorpusPdfs();
   ASSERT_FALSE(files.empty());
+  std::stable_sort(files.begin(), files.end(),
+                   [](const fs::path& a, const fs::path& b) { return fs::file_size(a) > fs::file_size(b); });
   testsupport::TempDir dir;
-  for (const fs::path& in : files) {
+  for (size_t i = static_cast<size_t>(GetParam()); i < files.size(); i += kRoundTripParts) {
+    const fs::path& in = files[i];
     const std::string name = in.filename().string();
     const TPasswordOf pw = PasswordFromName(name);
     const int check = QpdfCheck(in, pw.password);
@@ -1004,6 +1014,8 @@ TEST(RewriteCorpus, EveryCorpusFileRoundTrips) {
     RoundTrip(in, dir / "out.pdf", pw, check == 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Part, RewriteCorpusRoundTrip, ::testing::Range(0, kRoundTripParts));
 
 // Streams under a crypt filter of their own (/Filter [/Crypt ...] with /DecodeParms /Name, ISO
 // 32000-1 7.6.5): the first file encrypts only its attachments (/StmF and /StrF are Identity),
