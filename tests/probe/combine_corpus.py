@@ -20,6 +20,7 @@ import json
 import os
 import pathlib
 import re
+import shutil
 import sys
 import tempfile
 
@@ -137,21 +138,55 @@ def compare_renders(tool, pairs):
     return [i < len(answers) and answers[i].split()[:1] == ["0"] for i in range(len(pairs))]
 
 
-def check_file(args, pdf):
-    """(name, [problems]) for one corpus file; None when it is left out."""
+def prepare(args, pdf):
+    """A work folder holding qpdf's combine of pdf (ref.pdf), or None when the file is left out."""
     sample = pathlib.Path(args.corpus) / OUTLINE_SAMPLE
-    password = password_of(pdf)
     if pdfinfo_pages(pdf) < 0:
         return None
-    with tempfile.TemporaryDirectory() as tmp:
-        t = pathlib.Path(tmp)
+    t = pathlib.Path(tempfile.mkdtemp(prefix="combine-"))
+    r = run(["qpdf", "--empty", "--pages", pdf, pdf, sample, "--", t / "ref.pdf"])
+    if r is None or r.returncode not in (0, 3) or qpdf_pages(pdf) != pdfinfo_pages(pdf):
+        shutil.rmtree(t, ignore_errors=True)
+        return None
+    return t
+
+
+def combine_args(args, pdf, t):
+    password = password_of(pdf)
+    return (["--password", password] if password else []) + \
+        ["--combine", t / "out.pdf", pdf, pdf, pathlib.Path(args.corpus) / OUTLINE_SAMPLE]
+
+
+def combine(args, work):
+    """[the probe's combine run of each (pdf, folder) of work]. Several files go to one probe
+    process (pdfprobe --batch): its start-up costs more than a small file's combine. A batch that
+    does not end cleanly, or a file it left without output, runs again alone, so every failure
+    is the file's own run."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    runs = [None] * len(work)
+    if len(work) > 1:
+        lines = "".join("\t".join(str(a) for a in combine_args(args, pdf, t)) + "\n" for pdf, t in work)
+        r = run([args.probe, "--batch", "-"], TIMEOUT_S * len(work), input=lines, env=env, text=True, errors="replace")
+        if r is not None and r.returncode == 0 and not any(m in r.stderr for m in corpus_runner.SANITIZER_MARKS):
+            runs = [r if (t / "out.pdf").exists() else None for _, t in work]
+        else:
+            print("NOTE: a probe run of %d files did not end cleanly (%s); each file ran alone" %
+                  (len(work), "a hang" if r is None else "exit %d" % r.returncode), flush=True)
+    for i, (pdf, t) in enumerate(work):
+        if runs[i] is None:
+            (t / "out.pdf").unlink(missing_ok=True)
+            runs[i] = run([args.probe] + combine_args(args, pdf, t), env=env, text=True, errors="replace")
+    return runs
+
+
+def check_file(args, pdf, t, r):
+    """(name, [problems]) for one corpus file: r is the probe's combine run into t / "out.pdf"."""
+    sample = pathlib.Path(args.corpus) / OUTLINE_SAMPLE
+    password = password_of(pdf)
+    try:
+        tmp = str(t)
         ref, out = t / "ref.pdf", t / "out.pdf"
-        r = run(["qpdf", "--empty", "--pages", pdf, pdf, sample, "--", ref])
-        if r is None or r.returncode not in (0, 3) or qpdf_pages(pdf) != pdfinfo_pages(pdf):
-            return None
         problems = []
-        argv = [args.probe] + (["--password", password] if password else []) + ["--combine", out, pdf, pdf, sample]
-        r = run(argv, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), text=True, errors="replace")
         if r is None or r.returncode != 0 or not out.exists():
             return (pdf.name, ["combine failed: %s" % (r.stdout[-400:] + r.stderr[-400:] if r else "timeout")])
         # qpdf --check: 0 clean, 3 warnings, 2 errors. Ours is no worse than the input itself.
@@ -196,6 +231,8 @@ def check_file(args, pdf):
             if bad:
                 problems.append("renders differ on pages %s" % bad[:10])
         return (pdf.name, problems)
+    finally:
+        shutil.rmtree(t, ignore_errors=True)
 
 
 def main():
@@ -210,7 +247,18 @@ def main():
     pdfs = sorted(p for p in pathlib.Path(args.corpus).rglob("*.pdf") if not args.only or p.name in args.only)
     corpus_runner.sources(args.corpus)
     compared, failed = 0, 0
-    for result in corpus_runner.walk(lambda p: check_file(args, p), pdfs, args.jobs, corpus_runner.file_size):
+    # The files are left out or given qpdf's combine, combined by the probe eight a process
+    # (largest first), and checked.
+    folders = corpus_runner.walk(lambda p: prepare(args, p), pdfs, args.jobs, corpus_runner.file_size)
+    work = sorted(((p, t) for p, t in zip(pdfs, folders) if t is not None), key=lambda w: -corpus_runner.file_size(w[0]))
+    batches = [work[i:i + 8] for i in range(0, len(work), 8)]
+    runs = {}
+    for batch, results in zip(batches, corpus_runner.walk(lambda b: combine(args, b), batches, args.jobs)):
+        runs.update(zip((p for p, _ in batch), results))
+    todo = [(p, t) for p, t in zip(pdfs, folders) if t is not None]
+    checked = dict(zip((p for p, _ in todo), corpus_runner.walk(lambda w: check_file(args, w[0], w[1], runs[w[0]]), todo,
+                                                                 args.jobs, corpus_runner.file_size)))
+    for result in (checked.get(p) for p in pdfs):
         if result is None:
             continue
         compared += 1
