@@ -326,8 +326,9 @@ void TContentInterpreter::DecodeLiteralElement(TShowState& s, const std::string&
   }
   s.smode = 1;
   s.codes += resolved;
-  s.converted += getstrincharset0(resolved, f ? f->encodingindex : kWinAnsi, f);
-  const std::u16string shown = GetTextFromNtextW(resolved, f);
+  // The shown text is the converted one: both recode the codes through the font's encoding.
+  const std::u16string shown = getstrincharset0(resolved, f ? f->encodingindex : kWinAnsi, f);
+  s.converted += shown;
   s.display += shown;
   for (char16_t c : shown) {
     s.spacing.push_back(c == u' ' ? tw_ : 0);
