@@ -533,7 +533,14 @@ void TContentInterpreter::MakeTextRun(TShowState& s) {
   const double mode = std::nearbyint(static_cast<double>(tr_));
   run->rendermode = mode >= 0 && mode <= 255 ? static_cast<uint8_t>(mode) : 0;
 
-  o->textcommand = Widen(Operand(1)) + u" " + Widen(op);
+  // Built in place: a TJ's operand is the whole array, copied twice more by a concatenation.
+  const std::string_view operand = Operand(1);
+  std::u16string& command = o->textcommand;
+  command.clear();
+  command.reserve(operand.size() + 1 + op.size());
+  for (char c : operand) command.push_back(static_cast<unsigned char>(c));
+  command.push_back(u' ');
+  for (char c : op) command.push_back(static_cast<unsigned char>(c));
   o->fsizeTf = static_cast<float>(std::fabs(tfs));
   o->fsizeisnegativ = tfs < 0;
 
