@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -201,13 +202,22 @@ void SettleUndoSnapshot(TPageRec& page) {
   page.undolen[job->slot] = static_cast<int32_t>(page.undodata[job->slot].size());
 }
 
-const std::vector<uint8_t>* SnapshotPackedAsSaved(TPageRec& page) {
-  SettleUndoSnapshot(page);
+namespace {
+
+// The newest snapshot of a settled page when zlib's header names the writer's level (0x9C: the
+// default one, with a 32 KB window), else nullptr.
+const std::vector<uint8_t>* SnapshotAtSavedLevel(const TPageRec& page) {
   if (page.undolevels < 1 || page.undolevels > kUndoLevels) return nullptr;
   const std::vector<uint8_t>& packed = page.undodata[static_cast<size_t>(page.undolevels - 1)];
+  return packed.size() >= 6 && packed[0] == 0x78 && packed[1] == 0x9C ? &packed : nullptr;
+}
+
+// The check of SnapshotPackedAsSaved on a settled page; it only reads the page.
+const std::vector<uint8_t>* SettledSnapshotPackedAsSaved(const TPageRec& page) {
+  const std::vector<uint8_t>* const newest = SnapshotAtSavedLevel(page);
+  if (!newest) return nullptr;
+  const std::vector<uint8_t>& packed = *newest;
   const std::vector<uint8_t>& content = page.content.Bytes();
-  // zlib's header names the level: 0x9C is the default one, with a 32 KB window.
-  if (packed.size() < 6 || packed[0] != 0x78 || packed[1] != 0x9C) return nullptr;
   // The bytes are unpacked and compared with the content (a sum alone would let another content
   // of the same sum through); inflate checks the stream's own sum on the way, and a content
   // changed since stops the comparison at its first differing chunk.
@@ -231,6 +241,39 @@ const std::vector<uint8_t>* SnapshotPackedAsSaved(TPageRec& page) {
   }
   inflateEnd(&z);
   return same && status == Z_STREAM_END && at == content.size() && z.avail_in == 0 ? &packed : nullptr;
+}
+
+}  // namespace
+
+const std::vector<uint8_t>* SnapshotPackedAsSaved(TPageRec& page) {
+  SettleUndoSnapshot(page);
+  return SettledSnapshotPackedAsSaved(page);
+}
+
+std::vector<const std::vector<uint8_t>*> SnapshotsPackedAsSaved(const std::vector<TPageRec*>& pages) {
+  std::vector<const std::vector<uint8_t>*> result(pages.size(), nullptr);
+  size_t packedpages = 0;
+  for (TPageRec* page : pages) {
+    if (!page) continue;
+    SettleUndoSnapshot(*page);
+    if (SnapshotAtSavedLevel(*page)) ++packedpages;
+  }
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < pages.size(); i = next++)
+      if (pages[i]) result[i] = SettledSnapshotPackedAsSaved(*pages[i]);
+  };
+  // Each thread takes the next unchecked page, so one long page does not hold up the others.
+  std::vector<std::thread> helpers;
+  const size_t wanted = std::min<size_t>(SnapshotWorkerCount(), packedpages / 2);
+  try {
+    while (helpers.size() < wanted) helpers.emplace_back(work);
+  } catch (...) {
+    // Fewer threads: the calling thread checks what they would have.
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+  return result;
 }
 
 void TDocument::SaveForUndo(int32_t thepage) {

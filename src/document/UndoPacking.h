@@ -67,4 +67,9 @@ void SettleUndoSnapshot(TPageRec& page);
 // zlib's default level gives (checked by unpacking it), else nullptr.
 const std::vector<uint8_t>* SnapshotPackedAsSaved(TPageRec& page);
 
+// SnapshotPackedAsSaved of each page (nullptr for a null entry). The snapshots are settled on
+// the calling thread, then checked on a few threads: unpacking a book's pages one after the
+// other took a sixth of its save.
+std::vector<const std::vector<uint8_t>*> SnapshotsPackedAsSaved(const std::vector<TPageRec*>& pages);
+
 }  // namespace vellumor

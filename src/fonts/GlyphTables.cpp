@@ -28,6 +28,10 @@ struct CharsetTables {
   std::array<std::string, kCharsetRowCount> names;
   // codes[column][row]; 0 marks an absent entry.
   std::array<std::array<uint16_t, kCharsetRowCount>, kCharsetColumns> codes{};
+  // firstrow[column][code]: the first row whose entry in column is code (below 256), else -1.
+  // Text runs recode every character they show: a walk over the rows for each cost more than
+  // the rest of decoding the run.
+  std::array<std::array<int16_t, 256>, kCharsetColumns> firstrow{};
 };
 
 CharsetTables BuildCharsetTables() {
@@ -45,6 +49,10 @@ CharsetTables BuildCharsetTables() {
       t.codes[c][r] = value;
     }
   }
+  for (auto& column : t.firstrow) column.fill(-1);
+  for (int c = 0; c < kCharsetColumns; ++c)
+    for (int r = kCharsetRowCount - 1; r >= 0; --r)
+      if (t.codes[c][r] < 256) t.firstrow[c][t.codes[c][r]] = static_cast<int16_t>(r);
   return t;
 }
 
@@ -98,6 +106,12 @@ uint16_t GlyphNameToCharCode(std::string_view name, int column) {
 int32_t RecodeCharCode(int32_t code, int fromcolumn, int tocolumn) {
   if (code == 0 || !ValidColumn(fromcolumn) || !ValidColumn(tocolumn)) return code;
   const CharsetTables& t = Tables();
+  if (code > 0 && code < 256) {
+    const int r = t.firstrow[fromcolumn][static_cast<size_t>(code)];
+    if (r < 0) return code;
+    const uint16_t to = t.codes[tocolumn][static_cast<size_t>(r)];
+    return to != 0 ? to : code;
+  }
   for (int r = 0; r < kCharsetRowCount; ++r) {
     if (t.codes[fromcolumn][r] != code) continue;
     uint16_t to = t.codes[tocolumn][r];

@@ -326,8 +326,9 @@ void TContentInterpreter::DecodeLiteralElement(TShowState& s, const std::string&
   }
   s.smode = 1;
   s.codes += resolved;
-  s.converted += getstrincharset0(resolved, f ? f->encodingindex : kWinAnsi, f);
-  const std::u16string shown = GetTextFromNtextW(resolved, f);
+  // The shown text is the converted one: both recode the codes through the font's encoding.
+  const std::u16string shown = getstrincharset0(resolved, f ? f->encodingindex : kWinAnsi, f);
+  s.converted += shown;
   s.display += shown;
   for (char16_t c : shown) {
     s.spacing.push_back(c == u' ' ? tw_ : 0);
@@ -532,7 +533,14 @@ void TContentInterpreter::MakeTextRun(TShowState& s) {
   const double mode = std::nearbyint(static_cast<double>(tr_));
   run->rendermode = mode >= 0 && mode <= 255 ? static_cast<uint8_t>(mode) : 0;
 
-  o->textcommand = Widen(Operand(1)) + u" " + Widen(op);
+  // Built in place: a TJ's operand is the whole array, copied twice more by a concatenation.
+  const std::string_view operand = Operand(1);
+  std::u16string& command = o->textcommand;
+  command.clear();
+  command.reserve(operand.size() + 1 + op.size());
+  for (char c : operand) command.push_back(static_cast<unsigned char>(c));
+  command.push_back(u' ');
+  for (char c : op) command.push_back(static_cast<unsigned char>(c));
   o->fsizeTf = static_cast<float>(std::fabs(tfs));
   o->fsizeisnegativ = tfs < 0;
 

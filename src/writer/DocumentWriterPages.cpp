@@ -156,6 +156,13 @@ void TDocument::WritePages(TPdfWriter& w) {
     w.WritePDFLine("endobj");
   }
 
+  // A page rewritten by a command that snapshots at the writer's level (the repair) was packed
+  // then; nothing below changes a page's content before it is written.
+  std::vector<TPageRec*> rewritten(count, nullptr);
+  for (uint32_t p = 0; p < count; ++p)
+    if (!pages[p].deleted && pages[p].changed) rewritten[p] = &pages[p];
+  const std::vector<const std::vector<uint8_t>*> packedof = SnapshotsPackedAsSaved(rewritten);
+
   std::vector<uint8_t> zbuf;
   for (uint32_t p = 0; p < count; ++p) {
     TPageRec& page = pages[p];
@@ -182,8 +189,7 @@ void TDocument::WritePages(TPdfWriter& w) {
         contentobj = w.TakeExtraNumber();
       }
       const auto& content = page.content.Bytes();
-      // A page rewritten by a command that snapshots at this level (the repair) was packed then.
-      const std::vector<uint8_t>* packed = SnapshotPackedAsSaved(page);
+      const std::vector<uint8_t>* packed = packedof[p];
       uLongf zlen = packed ? static_cast<uLongf>(packed->size()) : compressBound(static_cast<uLong>(content.size()));
       if (!packed) {
         zbuf.resize(zlen);

@@ -87,6 +87,23 @@ TEST(LatinCharsetTable, RecodeCharCode) {
   for (const Case& c : cases) EXPECT_EQ(RecodeCharCode(c.code, c.from, c.to), c.expected) << c.code;
 }
 
+// The byte codes are looked up through an index: every code of every column pair gives what the
+// walk over the rows gives (the first row with the code; the code itself without one or when
+// that row has no entry in the target column).
+TEST(LatinCharsetTable, RecodeCharCodeAgreesWithTheRowsForEveryByteCode) {
+  for (int from = 0; from < kCharsetColumns; ++from)
+    for (int to = 0; to < kCharsetColumns; ++to)
+      for (int32_t code = 0; code < 300; ++code) {
+        int32_t expected = code;
+        for (int r = 0; code != 0 && r < kCharsetRowCount; ++r)
+          if (CharsetCode(r, from) == code) {
+            expected = CharsetCode(r, to) != 0 ? CharsetCode(r, to) : code;
+            break;
+          }
+        ASSERT_EQ(RecodeCharCode(code, from, to), expected) << code << " " << from << " " << to;
+      }
+}
+
 TEST(GlyphList, NameToUnicodeFindsBothEndsAndNothingOutside) {
   EXPECT_EQ(GlyphNameToUnicode("A"), 65);              // first entry
   EXPECT_EQ(GlyphNameToUnicode("zukatakana"), 0x30BA);  // last entry

@@ -76,6 +76,34 @@ TEST(RepairPacking, OnlyTheContentPackedAtTheSavesLevelIsTaken) {
   }
 }
 
+// The save checks its pages on several threads: each page gets what it would alone, whatever
+// the pages around it hold, and a page left out (nullptr) gets nothing.
+TEST(RepairPacking, PagesCheckedTogetherGetWhatEachGetsAlone) {
+  const std::string text = "0 0 1 rg\r\n10 10 m\r\n50 50 l\r\nf\r\n";
+  const std::vector<uint8_t> content = Bytes(text);
+  std::vector<TPageRec> pages(12);
+  std::vector<TPageRec*> listed;
+  std::vector<const std::vector<uint8_t>*> alone;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    TPageRec& page = pages[i];
+    // Every third page changed since its level, every fourth at the fastest level.
+    const std::string now = i % 3 == 2 ? text + "f\r\n" : text;
+    page.content = Bytes(now);
+    page.contentlen = static_cast<int32_t>(now.size());
+    page.undodata[0] = PackedAt(content, i % 4 == 3 ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION);
+    page.undolevels = 1;
+    listed.push_back(i == 5 ? nullptr : &page);
+    alone.push_back(i == 5 ? nullptr : SnapshotPackedAsSaved(page));
+  }
+  const std::vector<const std::vector<uint8_t>*> together = SnapshotsPackedAsSaved(listed);
+  ASSERT_EQ(together.size(), pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(together[i], alone[i]) << i;
+    const bool taken = i != 5 && i % 3 != 2 && i % 4 != 3;
+    EXPECT_EQ(together[i], taken ? &pages[i].undodata[0] : nullptr) << i;
+  }
+}
+
 struct TPackingDoc : testsupport::TRecordingDocument {
   void SetStateToModified() override {}
 };
