@@ -164,32 +164,7 @@ void TDocument::LoadDocument() {
   if (!pagessetted) {
     er = true;
   } else {
-    if (findobjstart(pagesobj, pagesgen)) {
-      // A catalog whose /Pages names a page instead of the root of the page tree: the page's
-      // /Parent is the root.
-      ClearDirs();
-      ReadDictToDirs();
-      bool ispage = false;
-      for (uint32_t k = 0; k < dirs->Count(); ++k) {
-        const std::vector<std::string>& t = (*dirs)[k].tokens;
-        if (t.size() >= 2 && t[0] == "/Type" && t[1] == "/Page") ispage = true;
-      }
-      if (ispage) {
-        for (uint32_t k = 0; k < dirs->Count(); ++k) {
-          const TDirEntry& e = (*dirs)[k];
-          const std::vector<std::string>& t = e.tokens;
-          int32_t a = 0, b = 0;
-          if (t.size() >= 4 && t[0] == "/Parent" && t[3] == "R" && ParseInteger(t[1], a) && ParseInteger(t[2], b)) {
-            pagemodeinsertpos = acroforminsertpos = Namesinsertpos = metadatainsertpos = outlinesinsertpos =
-                e.keypos;
-            pagesobj = a;
-            pagesgen = b;
-            pagessetted = true;
-          }
-        }
-      }
-      ClearDirs();
-    }
+    // LoadPages follows a /Pages that names a page to the page's /Parent.
     LoadPages();
     if (pages.Count() == 0 && pagesrootmissing) er = true;
     SetProStatus(0);

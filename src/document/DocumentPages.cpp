@@ -11,6 +11,7 @@
 #include <charconv>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "document/DeferredLoading.h"
 #include "document/Document.h"
@@ -77,17 +78,62 @@ struct TLeafDict {
 using TLeafDicts = std::unordered_map<int32_t, TLeafDict>;
 thread_local TLeafDicts* leafdicts = nullptr;
 
+// The root's one parse serves the whole walk: a long book's root lists every page in /Kids,
+// and parsing it again for the page-root check and for the pages' copied entries was as costly
+// as the walk itself. Set only while LoadPages runs on this thread.
+struct TRootParse {
+  bool next = false;       // the next ReadPageTree reads the root
+  bool checkpage = false;  // and sees first whether the catalog named a page instead
+  bool ispage = false;     // it did, and that page names its /Parent:
+  int32_t parentobj = 0, parentgen = 0, parentkeypos = 0;
+  bool read = false;  // entries holds the root's entries but /MediaBox and /Kids
+  std::vector<std::vector<std::string>> entries;
+};
+thread_local TRootParse* rootparse = nullptr;
+
 class TLeafDictsScope {
  public:
-  TLeafDictsScope() : saved_(leafdicts) { leafdicts = &own_; }
-  ~TLeafDictsScope() { leafdicts = saved_; }
+  TLeafDictsScope() : saved_(leafdicts), savedroot_(rootparse) {
+    leafdicts = &own_;
+    rootparse = &root_;
+  }
+  ~TLeafDictsScope() {
+    leafdicts = saved_;
+    rootparse = savedroot_;
+  }
   TLeafDictsScope(const TLeafDictsScope&) = delete;
   TLeafDictsScope& operator=(const TLeafDictsScope&) = delete;
 
  private:
   TLeafDicts own_;
   TLeafDicts* saved_;
+  TRootParse root_;
+  TRootParse* savedroot_;
 };
+
+// A dictionary with /Type /Page and a /Parent reference (the last one counts): the page a
+// catalog named instead of the root of its page tree.
+bool PageWithParent(const TDynaArray<TDirEntry>& list, TRootParse& root) {
+  bool ispage = false;
+  for (uint32_t k = 0; k < list.Count(); ++k) {
+    const std::vector<std::string>& t = list[k].tokens;
+    if (t.size() >= 2 && t[0] == "/Type" && t[1] == "/Page") ispage = true;
+  }
+  if (!ispage) return false;
+  for (uint32_t k = 0; k < list.Count(); ++k) {
+    const TDirEntry& e = list[k];
+    const std::vector<std::string>& t = e.tokens;
+    int32_t a = 0, b = 0;
+    if (t.size() >= 4 && t[0] == "/Parent" && t[3] == "R" && TPdfFile::ParseInteger(t[1], a) &&
+        TPdfFile::ParseInteger(t[2], b)) {
+      root.ispage = true;
+      root.parentobj = a;
+      root.parentgen = b;
+      root.parentkeypos = e.keypos;
+    }
+  }
+  return root.ispage;
+}
 
 }  // namespace
 
@@ -145,7 +191,27 @@ void TDocument::LoadPages() {
   TLeafDictsScope leafscope;
   // The window's start-up shows page 1 from the first leaf alone (DeferredLoading.h).
   const bool firstpage = OpeningFirstPageOnly(*this);
+  std::vector<TPageTreeNode> kids;
+  TPageTreeNode root;
   pagesrootmissing = !findobjstart(pagesobj, pagesgen);
+  if (!pagesrootmissing) {
+    rootparse->next = rootparse->checkpage = true;
+    ReadPageTree(root, kids);
+    if (rootparse->ispage) {
+      // A catalog whose /Pages names a page instead of the root of the page tree: the page's
+      // /Parent is the root.
+      pagemodeinsertpos = acroforminsertpos = Namesinsertpos = metadatainsertpos = outlinesinsertpos =
+          rootparse->parentkeypos;
+      pagesobj = rootparse->parentobj;
+      pagesgen = rootparse->parentgen;
+      pagessetted = true;
+      pagesrootmissing = !findobjstart(pagesobj, pagesgen);
+      if (!pagesrootmissing) {
+        rootparse->next = true;
+        ReadPageTree(root, kids);
+      }
+    }
+  }
   if (pagesrootmissing) {
     // The catalog's /Pages names no object (017-unreadable-meta-data.pdf lost its root in an
     // update); the page objects still name it as their /Parent, so they are the pages, in the
@@ -155,14 +221,11 @@ void TDocument::LoadPages() {
   } else {
     // Object numbers of the /Pages nodes read so far, the root first.
     std::unordered_set<int32_t> pagesread{pagesobj};
-    std::vector<TPageTreeNode> kids;
     std::vector<TPageTreeNode> stack;
     auto pushKids = [&] {
       for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(std::move(*it));
       kids.clear();
     };
-    TPageTreeNode root;
-    ReadPageTree(root, kids);
     pushKids();
     // Depth first, kids in /Kids order: the nodes come out in pre-order, the leaves in page order.
     while (!stack.empty()) {
@@ -239,6 +302,18 @@ bool TDocument::ReadPageTree(TPageTreeNode& node, std::vector<TPageTreeNode>& ki
   ReadDictToDirs();
   const int32_t end = fpos;
   TDynaArray<TDirEntry>& list = *dirs;
+  if (rootparse && rootparse->next) {
+    rootparse->next = false;
+    const bool check = std::exchange(rootparse->checkpage, false);
+    if (check && PageWithParent(list, *rootparse)) return false;
+    rootparse->read = true;
+    rootparse->entries.clear();
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+      const auto& t = list[i].tokens;
+      if (!t.empty() && (t[0] == "/MediaBox" || t[0] == "/Kids")) continue;
+      rootparse->entries.push_back(t);
+    }
+  }
 
   cannotfindrealpageobject = false;
   for (uint32_t i = 0; i < list.Count(); ++i) {
@@ -367,7 +442,10 @@ void TDocument::ReadPageDicts(const std::vector<TPageTreeNode>& nodes) {
   // page count.
   std::vector<std::vector<std::string>> rootentries;
   bool rootfound = false;
-  {
+  if (rootparse && rootparse->read) {
+    rootentries = std::move(rootparse->entries);
+    rootfound = true;
+  } else {
     const int32_t saved = fpos;
     if (findobjstart(pagesobj, pagesgen)) {
       rootfound = true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/MiniPdf.h"
+#include "document/DeferredLoading.h"
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
@@ -363,6 +364,64 @@ TEST(PageLoading, DamagedTreesLoadWhatTheyCan) {
       if (form.pages[i].obj == 9 || form.pages[i].obj == 0) {
         EXPECT_FALSE(form.pages[i].contentdecoded) << c.name;
       }
+  }
+}
+
+// A catalog whose /Pages names a page: the page's /Parent is taken as the root, once (a page
+// naming itself or another page ends there), and a /Parent that is missing leaves the pages that
+// name it. The opening reads the root's dictionary once for the check, the walk and the entries
+// every page copies; the first-page opening finds the same page 1.
+TEST(PageLoading, CatalogNamingAPageTakesItsParent) {
+  const std::string root = "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Rotate 90 >>";
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>";
+  struct Case {
+    const char* name;
+    std::vector<std::string> objects;
+    std::vector<int32_t> pages;
+    int named;          // the object the catalog's /Pages names
+    bool parentkey;     // the catalog's insertion points moved to that object's /Parent key
+    size_t rootcopies;  // entries of the root each page copies after its own
+  } cases[] = {
+      {"page of the tree", {"<< /Type /Catalog /Pages 3 0 R >>", root, page, page}, {3, 4}, 3, true, 3},
+      {"tree named as usual", {"<< /Type /Catalog /Pages 2 0 R >>", root, page, page}, {3, 4}, 2, false, 3},
+      {"missing parent", {"<< /Type /Catalog /Pages 3 0 R >>", "", page, page, "<< /Type /Page /Parent 9 0 R >>"},
+       {3, 4}, 3, true, 0},
+      {"page without /Parent", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Page /MediaBox [0 0 1 1] >>"}, {}, 2,
+       false, 0},
+      {"page naming itself", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Page /Parent 2 0 R >>"}, {}, 2, true, 0},
+      {"page whose parent is a page",
+       {"<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Page /Parent 3 0 R >>", "<< /Type /Page /Parent 2 0 R >>"},
+       {}, 3, true, 0},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    const std::string pdf = minipdf::Build(c.objects);
+    const std::filesystem::path file = dir.path() / "root.pdf";
+    testsupport::WriteBytes(file, pdf);
+    TDocument form;
+    ASSERT_TRUE(form.openthePDFnow(file)) << c.name;
+    EXPECT_EQ(PageObjects(form), c.pages) << c.name;
+    EXPECT_FALSE(form.er) << c.name;
+    // One step only: the root in force is object 2 in every case.
+    EXPECT_EQ(form.pagesobj, 2) << c.name;
+    const auto parentkey = static_cast<int32_t>(pdf.find("/Parent", pdf.find(std::to_string(c.named) + " 0 obj")));
+    EXPECT_EQ(form.pagemodeinsertpos == parentkey, c.parentkey) << c.name;
+    EXPECT_EQ(form.outlinesinsertpos, form.pagemodeinsertpos) << c.name;
+    if (c.pages.empty()) continue;
+    const TPageRec& first = form.pages[0];
+    // The inherited /Resources entry (none here), the page's three, then the root's.
+    ASSERT_EQ(first.resdirs->Count(), 4 + c.rootcopies) << c.name;
+    if (c.rootcopies > 0) {
+      EXPECT_EQ((*first.resdirs)[4].Tokens(), (std::vector<std::string>{"/Type", "/Pages"})) << c.name;
+      EXPECT_EQ((*first.resdirs)[6].Tokens(), (std::vector<std::string>{"/Rotate", "90"})) << c.name;
+    }
+    EXPECT_EQ(first.rotate, c.rootcopies > 0 ? 90 : 0) << c.name;
+
+    TDocument firstpage;
+    ASSERT_TRUE(OpenFirstPageOnly(firstpage, file)) << c.name;
+    ASSERT_EQ(firstpage.pages.Count(), 1u) << c.name;
+    EXPECT_EQ(firstpage.pages[0].obj, c.pages[0]) << c.name;
+    EXPECT_EQ(firstpage.pagemodeinsertpos, form.pagemodeinsertpos) << c.name;
   }
 }
 
