@@ -1,5 +1,5 @@
 // Whether this process runs a batch verb: set once the command line names one, for the rest of
-// the run. Its window is never seen, so the page view renders no page.
+// the run. Its window is never seen, so neither the page view nor the progress is painted.
 #pragma once
 
 namespace vellumor {
