@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/BatchVerbRun.h"
 #include "app/MainForm.h"
 #include "app/OpenPDFForm.h"
 #include "app/WindowMessages.h"
@@ -80,7 +81,8 @@ void TMainForm::UpdateCaption() {
 }
 
 void TMainForm::SetProStatus(int32_t pro) {
-  if (inpaint) return;
+  // Nobody sees a batch verb's progress: painting it would only cost time.
+  if (inpaint || BatchVerbRunning()) return;
   if (OpenPDFForm) OpenPDFForm->ProgressBar1->setValue(std::clamp(pro, 0, 100));
   // Loops report every step; the bar changes only with the value (an opening of a thousand
   // pages reports each page, a hundred values).

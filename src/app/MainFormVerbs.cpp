@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/BatchVerbRun.h"
 #include "app/MainForm.h"
 #include "annotations/FormCsv.h"
 #include "app/PageValueDialogs.h"
@@ -21,6 +22,8 @@
 namespace vellumor {
 
 namespace {
+
+bool batchverbrunning = false;
 
 constexpr int kVerbDone = 0;
 constexpr int kVerbFailed = 1;
@@ -89,12 +92,15 @@ void PrintUsage() {
 
 }  // namespace
 
+bool BatchVerbRunning() { return batchverbrunning; }
+
 bool TMainForm::IsBatchCommandLine(const QStringList& args) {
   return VerbOf(args) != nullptr || CsvForm(args) || (args.size() >= 2 && HasExtension(args[1], "PDF") && ReplaceForm(args));
 }
 
 std::optional<int> TMainForm::RunBatchVerb(const QStringList& args) {
   if (!IsBatchCommandLine(args)) return std::nullopt;
+  batchverbrunning = true;
   const auto n = static_cast<int>(args.size()) - 1;
   if (CsvForm(args)) {
     if (!OpenForVerb(args[1])) return kVerbFailed;
@@ -118,7 +124,10 @@ std::optional<int> TMainForm::RunBatchVerb(const QStringList& args) {
   const QString word = QLatin1String(verb->word);
   if (n < verb->leastArguments || !HasExtension(args[2], "PDF")) {
     // With a screen the program starts as usual; without one a window would wait for ever.
-    if (!NoOneToAnswer()) return std::nullopt;
+    if (!NoOneToAnswer()) {
+      batchverbrunning = false;
+      return std::nullopt;
+    }
     PrintUsage();
     return kVerbUsage;
   }

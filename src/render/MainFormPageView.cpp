@@ -15,6 +15,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/BatchVerbRun.h"
 #include "app/MainForm.h"
 #include "interaction/PointerMove.h"
 #include "render/PageGeometry.h"
@@ -95,6 +96,8 @@ void TMainForm::SetScrollposToPage() {
 }
 
 void TMainForm::PaintBox1Paint(QPainter& painter) {
+  // A batch verb's window is never seen: rendering its pages would only cost time.
+  if (BatchVerbRunning()) return;
   const int32_t current = PageEdValue();
   CalcScrollRange();
   const int32_t viewwidth = PaintBox1->width(), viewheight = PaintBox1->height();
