@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
-#include <regex>
 
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
@@ -17,6 +16,7 @@
 #include "app/RecordCommandSupport.h"
 #include "platform/ModalHook.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 
 using namespace vellumor;
 namespace fs = std::filesystem;
@@ -24,13 +24,13 @@ using testsupport::TempDir;
 
 namespace {
 
-struct Window {
+struct TBulkWindow {
   TempDir dir;
   TMainForm form;
   // The keywords the dialog gets: text and kind item per row; empty rows stay empty.
   std::vector<std::pair<QString, int>> keywords;
   bool accept = true;
-  Window() {
+  TBulkWindow() {
     SetModalResponder([this](const ModalRequest& r) -> int {
       auto* f = r.kind == ModalRequest::Dialog ? dynamic_cast<THilightContentForm*>(r.dialog) : nullptr;
       if (!f) return QMessageBox::Ok;
@@ -42,7 +42,7 @@ struct Window {
       return accept ? QDialog::Accepted : QDialog::Rejected;
     });
   }
-  ~Window() { SetModalResponder({}); }
+  ~TBulkWindow() { SetModalResponder({}); }
   bool Open(const fs::path& file) { return form.openthePDFnow(file); }
   bool OpenBytes(const std::string& bytes) {
     testsupport::WriteBytes(dir / "in.pdf", bytes);
@@ -79,9 +79,10 @@ std::vector<TWordBox> Words(const fs::path& pdf, int page) {
   const std::string html = testsupport::Run({"pdftotext", "-bbox", "-f", std::to_string(page), "-l",
                                              std::to_string(page), pdf.string(), "-"}).out;
   std::vector<TWordBox> words;
-  const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
-    words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+  const testsupport::TextPattern word(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  for (const auto& m : word.All(html))
+    words.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
   return words;
 }
 
@@ -89,7 +90,7 @@ std::vector<TWordBox> Words(const fs::path& pdf, int page) {
 
 TEST(KeywordHighlights, QuadsLieOnTheWordsAndFollowTheMediaBox) {
   if (!testsupport::HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext missing";
-  Window w;
+  TBulkWindow w;
   ASSERT_TRUE(w.OpenBytes(KeywordFile()));
   w.keywords = {{QStringLiteral("abc"), 0}};
   w.Run("EditHighlightkeywords2");
@@ -139,7 +140,7 @@ TEST(KeywordHighlights, QuadsLieOnTheWordsAndFollowTheMediaBox) {
 }
 
 TEST(KeywordHighlights, KindsCaptionsAndCancel) {
-  Window w;
+  TBulkWindow w;
   ASSERT_TRUE(w.OpenBytes(KeywordFile()));
   w.accept = false;
   w.keywords = {{QStringLiteral("abc"), 0}};
@@ -175,7 +176,7 @@ TEST(KeywordHighlights, KindsCaptionsAndCancel) {
 }
 
 TEST(KeywordHighlights, EscapeStopsTheSearchBetweenPages) {
-  Window w;
+  TBulkWindow w;
   ASSERT_TRUE(w.OpenBytes(KeywordFile()));
   w.keywords = {{QStringLiteral("abc"), 0}};
   // Escape arrives while the search runs: it is seen before the next page is searched.
@@ -212,7 +213,7 @@ std::vector<int32_t> Kinds(TDynaArray<TComment>& list) {
 }  // namespace
 
 TEST(BulkRemoval, NewHighlightsGoWithTheirPopupsAndAFileStrikeoutStays) {
-  Window w;
+  TBulkWindow w;
   ASSERT_TRUE(w.OpenBytes(MarkupFile()));
   ASSERT_EQ(Kinds(w.Records(0)), (std::vector<int32_t>{5, 17, 4, 6, 1}));
   // A strikeout made in the program goes.
@@ -227,7 +228,7 @@ TEST(BulkRemoval, NewHighlightsGoWithTheirPopupsAndAFileStrikeoutStays) {
 }
 
 TEST(BulkRemoval, RemoveAllRecordsTheFileRecordsAsDeleted) {
-  Window w;
+  TBulkWindow w;
   ASSERT_TRUE(w.OpenBytes(MarkupFile()));
   const uint32_t before = w.form.dels.Count();
   w.form.pages[0].selcomment = 2;
@@ -248,7 +249,7 @@ TEST(BulkRemoval, CorpusAnnotationsBothDeletions) {
   };
   for (const Case& k : {Case{"EditDeleteallhighlightannotations1", {"/Text", "/Ink"}}, Case{"Action9", {}}}) {
     SCOPED_TRACE(k.action);
-    Window w;
+    TBulkWindow w;
     ASSERT_TRUE(w.Open(source));
     w.Run(k.action);
     const fs::path out = w.Save("out.pdf");
@@ -258,10 +259,9 @@ TEST(BulkRemoval, CorpusAnnotationsBothDeletions) {
     for (const char* kept : k.kept) EXPECT_NE(json.find(std::string("\"") + kept + "\""), std::string::npos) << kept;
     if (k.kept.empty()) {
       // The page keeps no annotation: its /Annots, where the writer gives one, is an empty array.
-      std::smatch m;
-      if (std::regex_search(json, m, std::regex(R"re("/Annots": "(\d+) 0 R")re"))) {
-        EXPECT_TRUE(std::regex_search(json, std::regex("\"obj:" + m[1].str() + R"re( 0 R": \{\s*"value": \[\s*\])re")))
-            << m[1];
+      if (const auto m = testsupport::RegexSearch(json, R"re("/Annots": "(\d+) 0 R")re")) {
+        EXPECT_TRUE(testsupport::RegexFound(json, "\"obj:" + (*m)[1] + R"re( 0 R": \{\s*"value": \[\s*\])re"))
+            << (*m)[1];
       }
       for (const char* kind : {"\"/Ink\"", "\"/Popup\""}) EXPECT_EQ(json.find(kind), std::string::npos) << kind;
       // It looks like the source without its annotations.
@@ -275,7 +275,7 @@ TEST(BulkRemoval, CorpusAnnotationsBothDeletions) {
 }
 
 TEST(BulkRemoval, MarkerIsAnAnnotationTool) {
-  Window w;
+  TBulkWindow w;
   ASSERT_TRUE(w.OpenBytes(MarkupFile()));
   w.form.pages[0].selcomment = 1;
   w.Run("Zeiger1Btn");

@@ -7,7 +7,6 @@
 #include <QTreeWidget>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 
 using namespace vellumor;
 namespace fs = std::filesystem;
@@ -35,9 +35,8 @@ std::string FivePages() {
 std::vector<int> PageWidths(const fs::path& pdf) {
   const auto r = testsupport::Run({"pdfinfo", "-f", "1", "-l", "99", pdf.string()});
   std::vector<int> widths;
-  static const std::regex size(R"(Page +\d+ size: +(\d+)(\.\d+)? x)");
-  for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), size); it != std::sregex_iterator(); ++it)
-    widths.push_back(std::stoi((*it)[1].str()));
+  static const testsupport::TextPattern size(R"(Page +\d+ size: +(\d+)(\.\d+)? x)");
+  for (const auto& m : size.All(r.out)) widths.push_back(std::stoi(m[1]));
   return widths;
 }
 

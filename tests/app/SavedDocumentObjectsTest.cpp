@@ -11,7 +11,6 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 
-#include <regex>
 #include <string>
 
 #include "MiniPdf.h"
@@ -20,6 +19,7 @@
 #include "app/MainForm.h"
 #include "platform/gdi/GdiFonts.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 
 using namespace vellumor;
 using testsupport::TempDir;
@@ -72,9 +72,9 @@ struct SavedText {
   // pdffonts' row of a font: type, encoding, emb, sub, uni (the name and object columns left out).
   std::string FontRow(const std::string& basefont) {
     const std::string list = testsupport::Run({"pdffonts", out.string()}).out;
-    std::smatch m;
-    if (!std::regex_search(list, m, std::regex("\n" + basefont + R"(\s+(.*?)\s+\d+\s+\d+\n)"))) return "<none> " + list;
-    return std::regex_replace(m[1].str(), std::regex(R"(\s+)"), " ");
+    const auto m = testsupport::RegexSearch(list, "\n" + basefont + R"(\s+(.*?)\s+\d+\s+\d+\n)");
+    if (!m) return "<none> " + list;
+    return testsupport::RegexReplace((*m)[1], R"(\s+)", " ");
   }
 };
 
@@ -178,7 +178,7 @@ TEST(SaveBookmarkTab, TheTreeAsTheUserLeftItIsWritten) {
   // mutool's outline without its first column: items are written without /Count, so their
   // open or closed mark is the reader's default.
   auto outline = [&](const std::filesystem::path& pdf) {
-    return std::regex_replace(s.Tool({"mutool", "show", pdf.string(), "outline"}), std::regex("(^|\n)[-+|]"), "$1");
+    return testsupport::RegexReplace(s.Tool({"mutool", "show", pdf.string(), "outline"}), "(^|\n)[-+|]", "$1");
   };
   const std::string before = outline(s.source);
   ASSERT_TRUE(s.Save());

@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/Random.h"
 #include "platform/pixtrel3/Pixtrel3.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 
 namespace vellumor {
 namespace {
@@ -53,13 +53,13 @@ std::map<int, std::string> AfterStreamData(const std::string& pdf) {
     const size_t end = pdf.find("endobj", at), stream = pdf.find("stream\n", at);
     if (stream == std::string::npos || stream > end) continue;
     const std::string dict = pdf.substr(at, stream - at);
-    std::smatch m;
-    if (!std::regex_search(dict, m, std::regex("/Length (\\d+)( 0 R)?"))) {
+    const auto m = testsupport::RegexSearch(dict, "/Length (\\d+)( 0 R)?");
+    if (!m) {
       ADD_FAILURE() << "no /Length in object " << n;
       continue;
     }
-    int64_t length = std::stoll(m[1]);
-    if (m[2].matched) {
+    int64_t length = std::stoll((*m)[1]);
+    if (m->matched(2)) {
       const size_t lat = offsets[static_cast<int>(length)];
       length = std::stoll(pdf.substr(pdf.find('\n', lat) + 1));
     }
@@ -102,12 +102,12 @@ TEST(PDFWriterCanvas, AnEmptyDocumentIsOnePageOfTheDefaultSize) {
   }
   ExpectQpdfClean(dir / "empty.pdf");
   const std::string info = testsupport::Run({"pdfinfo", (dir / "empty.pdf").string()}).out;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +594 x 840 pts"))) << info;
+  EXPECT_TRUE(testsupport::RegexFound(info, "Pages: +1\n")) << info;
+  EXPECT_TRUE(testsupport::RegexFound(info, "Page size: +594 x 840 pts")) << info;
   EXPECT_EQ(first.rfind("%PDF-1.3\n1 0 obj\n", 0), 0u);
   EXPECT_EQ(first.find('\r'), std::string::npos) << "lines end with LF alone";
   EXPECT_TRUE(first.ends_with("%%EOF"));
-  EXPECT_TRUE(std::regex_search(first, std::regex("/Size 8\n/Root 6 0 R\n/ID \\[ <([0-9A-F]{34})><\\1> \\]\n")));
+  EXPECT_TRUE(testsupport::RegexFound(first, "/Size 8\n/Root 6 0 R\n/ID \\[ <([0-9A-F]{34})><\\1> \\]\n"));
   EXPECT_EQ(AfterStreamData(first).at(2), "\nendstream") << "the empty content stream";
   // Every entry of the table is 20 bytes.
   EXPECT_NE(first.find("xref\n0 8\n0000000000 65535 f \n0000000009 00000 n \n"), std::string::npos);
@@ -156,9 +156,9 @@ TEST(PDFWriterCanvas, PicturesKeepTheirNumbersAndFillTheirPlaces) {
   const std::string page2 = testsupport::Run({"qpdf", "--show-object=5", "--filtered-stream-data", file.string()}).out;
   EXPECT_EQ(page2, "q\n99 0 0 99 10 190 cm\n/Im1 Do\nQ\nq\n49 0 0 49 150 100 cm\n/Im0 Do\nQ\n");
   const std::string list = PdfimagesList(file);
-  EXPECT_TRUE(std::regex_search(list, std::regex("1 +0 image +50 +25 +rgb +3 +8 +jpeg"))) << list;
-  EXPECT_TRUE(std::regex_search(list, std::regex("2 +1 image +8 +8 +rgb +3 +8 +jpeg"))) << list;
-  EXPECT_TRUE(std::regex_search(list, std::regex("2 +2 image +50 +25 +rgb +3 +8 +jpeg"))) << list;
+  EXPECT_TRUE(testsupport::RegexFound(list, "1 +0 image +50 +25 +rgb +3 +8 +jpeg")) << list;
+  EXPECT_TRUE(testsupport::RegexFound(list, "2 +1 image +8 +8 +rgb +3 +8 +jpeg")) << list;
+  EXPECT_TRUE(testsupport::RegexFound(list, "2 +2 image +50 +25 +rgb +3 +8 +jpeg")) << list;
   for (const auto& [n, after] : AfterStreamData(pdf)) {
     const bool picture = n == 4 || n == 7;
     EXPECT_EQ(after.substr(0, picture ? 9 : 10), picture ? "endstream" : "\nendstream") << "object " << n;
@@ -193,7 +193,7 @@ TEST(PDFWriterCanvas, OneBitPicturesAreGroup4InTheirOwnColours) {
   SetDibColor(bits, 1, 0, 0, 0);
   for (int32_t x = 0; x < 13; ++x) setpixel(bits, x, x % 5, 1);
   const auto file = OnePictureFile(dir, bits, 13, 5);
-  EXPECT_TRUE(std::regex_search(PdfimagesList(file), std::regex("1 +0 image +13 +5 +gray +1 +1 +ccitt")));
+  EXPECT_TRUE(testsupport::RegexFound(PdfimagesList(file), "1 +0 image +13 +5 +gray +1 +1 +ccitt"));
   const dib back = ExtractedPicture(dir, file);
   ASSERT_NE(back.poi, nullptr);
   for (int32_t y = 0; y < 5; ++y)
@@ -226,7 +226,7 @@ TEST(PDFWriterCanvas, PdfaFilesCarryTheirIdentificationAndExactStreams) {
   const std::string meta = testsupport::Run({"pdfinfo", "-meta", file.string()}).out;
   EXPECT_NE(meta.find("<pdfaid:part>1</pdfaid:part>"), std::string::npos) << meta;
   EXPECT_NE(meta.find("<pdfaid:conformance>B</pdfaid:conformance>"), std::string::npos) << meta;
-  EXPECT_TRUE(std::regex_search(pdf, std::regex("<\\?xpacket begin=\"\xEF\xBB\xBF\" id=\"[a-z]{25}\"\\?>\r")));
+  EXPECT_TRUE(testsupport::RegexFound(pdf, "<\\?xpacket begin=\"\xEF\xBB\xBF\" id=\"[a-z]{25}\"\\?>\r"));
   EXPECT_NE(pdf.find("/ColorSpace [ /CalRGB<< /WhitePoint [0.9505 1.0000 1.0890]"), std::string::npos);
   EXPECT_NE(pdf.find("/ColorSpace [ /CalGray<< /WhitePoint [0.9505 1.0000 1.0890] >>] /Filter /CCITTFaxDecode"),
             std::string::npos);
@@ -243,7 +243,7 @@ TEST(PDFWriterCanvas, PicturesJpegCannotHoldAreFlate) {
   newdib(wide, 70000, 2, 24);
   for (int32_t x = 0; x < 70000; x += 7) setpixel(wide, x, 1, 0x00FF00);
   const auto file = OnePictureFile(dir, wide, 500, 10);
-  EXPECT_TRUE(std::regex_search(PdfimagesList(file), std::regex("1 +0 image +70000 +2 +rgb +3 +8 +image")));
+  EXPECT_TRUE(testsupport::RegexFound(PdfimagesList(file), "1 +0 image +70000 +2 +rgb +3 +8 +image"));
   const dib back = ExtractedPicture(dir, file);
   ASSERT_EQ(DibWidth(back), 70000);
   for (int32_t x = 0; x < 70000; x += 1000)

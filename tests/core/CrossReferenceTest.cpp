@@ -5,12 +5,12 @@
 
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/PdfFile.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 
 using vellumor::TPdfFile;
 namespace fs = std::filesystem;
@@ -337,9 +337,8 @@ QpdfXref ShowXref(const fs::path& file) {
   QpdfXref x;
   auto r = testsupport::Run({"qpdf", "--show-xref", file.string()});
   x.status = r.status;
-  static const std::regex row(R"((\d+)/(\d+): uncompressed; offset = (\d+))");
-  for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), row); it != std::sregex_iterator(); ++it)
-    x.uncompressed[std::stoi((*it)[1])] = static_cast<int32_t>(std::stol((*it)[3]));
+  static const testsupport::TextPattern row(R"((\d+)/(\d+): uncompressed; offset = (\d+))");
+  for (const auto& m : row.All(r.out)) x.uncompressed[std::stoi(m[1])] = static_cast<int32_t>(std::stol(m[3]));
   x.compressed = r.out.find(": compressed;") != std::string::npos;
   return x;
 }

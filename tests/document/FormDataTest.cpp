@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,10 +10,10 @@
 #include "annotations/FormCsv.h"
 #include "document/FormFiles.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 
 using namespace vellumor;
 namespace fs = std::filesystem;
-using formfiles::Opened;
 using testsupport::ReadText;
 using testsupport::WriteBytes;
 
@@ -51,9 +50,8 @@ std::string Bytes(const fs::path& file) { return ReadText(file); }
 std::vector<std::string> QpdfFields(const fs::path& file) {
   const std::string json = testsupport::Run({"qpdf", "--json=2", "--json-key=acroform", file.string()}).out;
   std::vector<std::string> rows;
-  const std::regex field(R"re("appearancestate": ("[^"]*"|null)[\s\S]*?"fullname": "([^"]*)"[\s\S]*?"value": ("(?:[^"\\]|\\.)*"|null))re");
-  for (auto it = std::sregex_iterator(json.begin(), json.end(), field); it != std::sregex_iterator(); ++it)
-    rows.push_back(std::string((*it)[2]) + "=" + std::string((*it)[3]) + " as " + std::string((*it)[1]));
+  const testsupport::TextPattern field(R"re("appearancestate": ("[^"]*"|null)[\s\S]*?"fullname": "([^"]*)"[\s\S]*?"value": ("(?:[^"\\]|\\.)*"|null))re");
+  for (const auto& m : field.All(json)) rows.push_back(m[2] + "=" + m[3] + " as " + m[1]);
   return rows;
 }
 
@@ -171,21 +169,21 @@ TEST(FormCsvLine, FirstLineIsReadUpToItsLimit) {
 }
 
 TEST(FormCsvFile, ExportWritesEveryWidgetInPageAndListOrder) {
-  Opened o;
+  formfiles::Opened o;
   ASSERT_TRUE(o.Open(FormPdf()));
   ASSERT_TRUE(ExportCSVFile(o.form, o.dir / "out.csv"));
   EXPECT_EQ(Bytes(o.dir / "out.csv"), "\"Ann\";\"OFF\";\"ON\";\"\";\"both\";\"both\";\"OFF\";\"\"\r\n");
   EXPECT_TRUE(o.form.errors.empty());
 
   // A form without widgets gives an empty line.
-  Opened none;
+  formfiles::Opened none;
   ASSERT_TRUE(none.Open(formfiles::FormFile({{}}, {})));
   ASSERT_TRUE(ExportCSVFile(none.form, none.dir / "none.csv"));
   EXPECT_EQ(Bytes(none.dir / "none.csv"), "\r\n");
 }
 
 TEST(FormCsvFile, FilesThatCannotBeWrittenOrReadAreReportedAndChangeNothing) {
-  Opened o;
+  formfiles::Opened o;
   ASSERT_TRUE(o.Open(FormPdf()));
   WriteBytes(o.dir / "old.csv", "kept");
   // The target's folder is missing: nothing written, the message names the file.
@@ -222,7 +220,7 @@ TEST(FormCsvFile, ImportFillsWidgetsByPosition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Opened o;
+    formfiles::Opened o;
     ASSERT_TRUE(o.Open(FormPdf()));
     WriteBytes(o.dir / "in.csv", c.csv);
     const int32_t levels = o.form.pages[0].undolevels;
@@ -235,7 +233,7 @@ TEST(FormCsvFile, ImportFillsWidgetsByPosition) {
 }
 
 TEST(FormCsvFile, ImportIntoAFormWithoutWidgetsChangesNothing) {
-  Opened o;
+  formfiles::Opened o;
   ASSERT_TRUE(o.Open(formfiles::FormFile({{}}, {})));
   WriteBytes(o.dir / "in.csv", "\"a\";\"b\"\r\n");
   const int32_t levels = o.form.pages[0].undolevels;
@@ -291,7 +289,7 @@ TEST(FormCsvFile, HostileFilesFillWhatTheyCanAndSaveSoundFiles) {
   };
   for (const std::string& csv : cases) {
     SCOPED_TRACE(testsupport::ToHex(csv));
-    Opened o;
+    formfiles::Opened o;
     ASSERT_TRUE(o.Open(FormPdf()));
     WriteBytes(o.dir / "in.csv", csv);
     ASSERT_TRUE(ImportCSVFile(o.form, o.dir / "in.csv"));
@@ -341,7 +339,7 @@ TEST(FieldCalculation, SimpleCalculateOverNamedFields) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    Opened o;
+    formfiles::Opened o;
     ASSERT_TRUE(o.Open(CalcPdf(c.script)));
     EXPECT_EQ(InterPretScript(o.form, o.List(0)[3].cscript), c.result);
     bool needtocalc = true;
@@ -355,7 +353,7 @@ TEST(FieldCalculation, SimpleCalculateOverNamedFields) {
 TEST(FieldCalculation, ThirtyTwoBitSumsOrderAndFieldsLeftAlone) {
   bool needtocalc = true;
   // 0.1 + 0.2 in 32-bit floats.
-  Opened o;
+  formfiles::Opened o;
   ASSERT_TRUE(o.Open(CalcPdf("AFSimple_Calculate(\"SUM\", new Array(\"p\", \"q\"));")));
   TComment& a = o.List(0)[0];
   TComment& b = o.List(0)[1];
@@ -372,20 +370,20 @@ TEST(FieldCalculation, ThirtyTwoBitSumsOrderAndFieldsLeftAlone) {
   EXPECT_EQ(GetTextOfField(o.form, u"r"), u"2");
 
   // A script that is no simple calculation is not run.
-  Opened other;
+  formfiles::Opened other;
   ASSERT_TRUE(other.Open(CalcPdf("event.value = 1;")));
   EXPECT_EQ(InterPretScript(other.form, other.List(0)[3].cscript), u"");
   CalculateFormFields(other.form, true, needtocalc);
   EXPECT_EQ(GetTextOfField(other.form, u"r"), u"old");
 
   // Not in the calculation order: the script is never run.
-  Opened unordered;
+  formfiles::Opened unordered;
   ASSERT_TRUE(unordered.Open(CalcPdf("AFSimple_Calculate(\"SUM\", new Array(\"a\"));", 0)));
   CalculateFormFields(unordered.form, true, needtocalc);
   EXPECT_EQ(GetTextOfField(unordered.form, u"r"), u"old");
 
   // A later order sees an earlier result; two fields named alike give the first one's value.
-  Opened chain;
+  formfiles::Opened chain;
   ASSERT_TRUE(chain.Open(CalcPdf("AFSimple_Calculate(\"SUM\", new Array(\"a\", \"a\"));")));
   TComment& first = chain.List(0)[0];
   first.cscript = u"AFSimple_Calculate(\"SUM\", new Array(\"r\", \"b\"));";
@@ -400,7 +398,7 @@ TEST(FieldCalculation, ThirtyTwoBitSumsOrderAndFieldsLeftAlone) {
 }
 
 TEST(FieldCalculation, OffMeansNothingAtAll) {
-  Opened o;
+  formfiles::Opened o;
   ASSERT_TRUE(o.Open(CalcPdf("AFSimple_Calculate(\"SUM\", new Array(\"a\"));")));
   bool needtocalc = true;
   CalculateFormFields(o.form, false, needtocalc);

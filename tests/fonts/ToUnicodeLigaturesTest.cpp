@@ -4,7 +4,6 @@
 // whose first code stands for seven Arabic letters and a blank followed by "h".
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "fonts/ToUnicode.h"
 #include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 
 using namespace vellumor;
 using testsupport::ShowUtf16;
@@ -131,17 +131,17 @@ TEST(ToUnicodeLigaturesCorpus, ArabicFilesGiveEveryLetterOfTheirLongDestinations
       const TPageRec& page = form.pages[p];
       ASSERT_TRUE(page.contentdecoded) << name;
       const std::string content = testsupport::PageContent(page);
-      static const std::regex shown(R"((/[A-Za-z0-9+]+)\s+[0-9.]+\s+Tf|<([0-9A-Fa-f]*)>)");
+      static const testsupport::TextPattern shown(R"((/[A-Za-z0-9+]+)\s+[0-9.]+\s+Tf|<([0-9A-Fa-f]*)>)");
       const TFontRec* font = nullptr;
       std::u16string text;
-      for (auto m = std::sregex_iterator(content.begin(), content.end(), shown); m != std::sregex_iterator(); ++m) {
-        if ((*m)[1].matched) {
-          font = FontNamed(form, Utf8ToUtf16((*m)[1].str()));
-          ASSERT_TRUE(font && HasToUnicodeRanges(*font)) << name << " " << (*m)[1].str();
+      for (const auto& m : shown.All(content)) {
+        if (m.matched(1)) {
+          font = FontNamed(form, Utf8ToUtf16(m[1]));
+          ASSERT_TRUE(font && HasToUnicodeRanges(*font)) << name << " " << m[1];
           continue;
         }
         ASSERT_TRUE(font) << name;
-        const std::string hex = (*m)[2].str();
+        const std::string& hex = m[2];
         std::u16string codes;
         for (size_t i = 0; i + 3 < hex.size(); i += 4)
           codes += static_cast<char16_t>(std::stoi(hex.substr(i, 4), nullptr, 16));

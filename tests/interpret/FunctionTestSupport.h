@@ -28,9 +28,9 @@ class TFunctionFile {
   explicit TFunctionFile(const std::vector<std::string>& bodies, bool check = true) {
     const std::string bytes = FileWith(bodies);
     if (check) {
-      testsupport::TempDir dir;
-      testsupport::WriteBytes(dir / "f.pdf", bytes);
-      const testsupport::CommandResult r = testsupport::Run({"qpdf", "--check", (dir / "f.pdf").string()});
+      ::testsupport::TempDir dir;
+      ::testsupport::WriteBytes(dir / "f.pdf", bytes);
+      const ::testsupport::CommandResult r = ::testsupport::Run({"qpdf", "--check", (dir / "f.pdf").string()});
       EXPECT_EQ(r.status, 0) << r.out;
     }
     file.LoadFileBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));

@@ -12,7 +12,7 @@
 #include "support/TestSupport.h"
 
 using namespace vellumor;
-using testsupport::OpenPage;
+using ::testsupport::OpenPage;
 
 namespace {
 
@@ -34,7 +34,7 @@ TTColor* ColorSpaceNamed(TDocument& form, const std::u16string& name) {
 }  // namespace
 
 TEST(InterpretPage, RunsUseTheDocumentsFontsAndResources) {
-  testsupport::TempDir dir;
+  ::testsupport::TempDir dir;
   TDocument form;
   OpenPage(form, dir, "/G gs BT /F1 10 Tf 72 700 Td (Hi) Tj ET");
   form.InterpretPageAgain(0);
@@ -55,7 +55,7 @@ TEST(InterpretPage, RunsUseTheDocumentsFontsAndResources) {
 }
 
 TEST(InterpretPage, SelectionStaysAtItsPlaceFromTheEndOfThePage) {
-  testsupport::TempDir dir;
+  ::testsupport::TempDir dir;
   TDocument form;
   OpenPage(form, dir, "0 0 m 1 1 l S 0 0 m 2 2 l S 0 0 m 3 3 l S");
   form.InterpretPageAgain(0);
@@ -63,7 +63,7 @@ TEST(InterpretPage, SelectionStaysAtItsPlaceFromTheEndOfThePage) {
   form.texte[1].selected = true;
   // Objects added at the start of the page: the selection keeps to the second-last object.
   TPageRec& page = form.pages[0];
-  testsupport::SetPageContent(page, "0 0 m 9 9 l S q Q " + testsupport::PageContent(page));
+  ::testsupport::SetPageContent(page, "0 0 m 9 9 l S q Q " + ::testsupport::PageContent(page));
   form.maintainselection = true;
   form.InterpretPageAgain(0);
   EXPECT_FALSE(form.maintainselection);
@@ -74,7 +74,7 @@ TEST(InterpretPage, SelectionStaysAtItsPlaceFromTheEndOfThePage) {
 }
 
 TEST(InterpretPage, ARunNeverStartsInsideAnother) {
-  testsupport::TempDir dir;
+  ::testsupport::TempDir dir;
   TDocument form;
   OpenPage(form, dir, "0 0 m 1 1 l S");
   form.InterpretPageAgain(0);
@@ -83,7 +83,7 @@ TEST(InterpretPage, ARunNeverStartsInsideAnother) {
   // A call while a run is in progress (a paint from inside a question of the run) does nothing
   // but note the page, which the end of the outer run sends back to the painter.
   form.interpretingnow = true;
-  testsupport::SetPageContent(form.pages[0], "");
+  ::testsupport::SetPageContent(form.pages[0], "");
   form.InterpretPageAgain(0);
   EXPECT_EQ(form.texte.Count(), 1u);
   form.interpretingnow = false;
@@ -101,7 +101,7 @@ TEST(InterpretPage, ARunNeverStartsInsideAnother) {
 // a Separation's function evaluated for its tint. The space records are filled here as their
 // reader would fill them.
 TEST(InterpretPage, LabAndTintColoursUseTheWindowsConverters) {
-  testsupport::TempDir dir;
+  ::testsupport::TempDir dir;
   TDocument form;
   OpenPage(form, dir,
            "/L CS 50 0 0 SC /S cs 0.5 sc 0 0 m 1 1 l B /S cs 2 sc 0 0 m 1 1 l f "

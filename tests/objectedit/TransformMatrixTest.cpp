@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <limits>
 #include <numbers>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "support/PagePdfs.h"
 #include "support/PopplerPage.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 
 using namespace vellumor;
 namespace fs = std::filesystem;
@@ -155,7 +155,7 @@ struct TMoveDoc : testsupport::TRecordingDocument {
   void SetStateToModified() override { ++modified; }
 };
 
-struct TOpened {
+struct TMatrixOpened {
   TempDir dir;
   TMoveDoc doc;
   bool Open() {
@@ -176,15 +176,14 @@ struct TOpened {
     const fs::path out = testsupport::SaveCheckedCopy(doc, dir / "out.pdf");
     const auto r = testsupport::Run({"pdftotext", "-bbox", out.string(), "-"});
     std::vector<std::tuple<std::string, double, double>> words;
-    const std::regex word(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)"[^>]*>([^<]*)</word>)re");
-    for (std::sregex_iterator it(r.out.begin(), r.out.end(), word), end; it != end; ++it)
-      words.emplace_back((*it)[3], std::stod((*it)[1]), std::stod((*it)[2]));
+    const testsupport::TextPattern word(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)"[^>]*>([^<]*)</word>)re");
+    for (const auto& m : word.All(r.out)) words.emplace_back(m[3], std::stod(m[1]), std::stod(m[2]));
     return words;
   }
 };
 
 TEST(TransformMatrix, GraphicsMatrixAndTextPositionGoldenBytes) {
-  TOpened t;
+  TMatrixOpened t;
   ASSERT_TRUE(t.Open());
   const int line = t.Find(kObjPath), run = t.Find(kObjText);
   ASSERT_GE(line, 0);
@@ -231,7 +230,7 @@ TEST(TransformMatrix, GraphicsMatrixAndTextPositionGoldenBytes) {
 }
 
 TEST(TransformMatrix, MovedObjectsSaveWhereTheyWereDropped) {
-  TOpened t;
+  TMatrixOpened t;
   ASSERT_TRUE(t.Open());
   const auto words0 = t.SavedWords();
   ASSERT_EQ(words0.size(), 1u);
@@ -316,7 +315,7 @@ TEST(TransformMatrix, CommitOfManyObjectsWritesTheSplicesOfEachInOnePass) {
 }
 
 TEST(TransformMatrix, ReplacingAByteRange) {
-  TOpened t;
+  TMatrixOpened t;
   ASSERT_TRUE(t.Open());
   std::string hundred;
   for (int i = 0; i < 100; ++i) hundred += static_cast<char>('a' + i % 26);
@@ -402,7 +401,7 @@ TEST(TransformMatrix, MovedShadingPaintsAtItsNewPlace) {
     // Around the graphics only the pairs go in: every byte of them stays as it was.
     const std::string moved = PageContent(doc.pages[0]);
     const std::string graphics = moved.substr(0, moved.find("BT"));
-    EXPECT_EQ(std::regex_replace(graphics, std::regex(" \r[-0-9. ]+ cm\r\n"), ""), old.substr(0, old.find("BT")))
+    EXPECT_EQ(testsupport::RegexReplace(graphics, " \r[-0-9. ]+ cm\r\n", ""), old.substr(0, old.find("BT")))
         << moved;
     EXPECT_NE(moved.find("/Sh0 sh"), std::string::npos) << "nothing goes between the name and sh: " << moved;
     const fs::path out = testsupport::SaveCheckedCopy(doc, dir.path() / "moved.pdf");

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "support/DocumentTestSupport.h"
 #include "support/ScopedZone.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 #include "writer/AnnotEntries.h"
 
 using namespace vellumor;
@@ -107,7 +107,7 @@ std::string ObjectText(const std::string& file, int32_t n) {
   return file.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
 }
 
-void ExpectSound(const fs::path& file) {
+void ExpectSoundAndComplete(const fs::path& file) {
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", file.string()}).status, 0) << "qpdf --check " << file;
   const std::string json = testsupport::Run({"qpdf", "--json=2", "--json-key=qpdf", file.string()}).out;
   EXPECT_EQ(json.find("\"value\": null"), std::string::npos) << "a reference names a missing object";
@@ -116,9 +116,8 @@ void ExpectSound(const fs::path& file) {
 // The /Annots array of the page object given, as qpdf shows it.
 std::string AnnotsOf(const fs::path& file, int32_t page) {
   std::string text = testsupport::Run({"qpdf", "--show-object=" + std::to_string(page), file.string()}).out;
-  std::smatch m;
-  if (std::regex_search(text, m, std::regex(R"(/Annots (\d+) 0 R)")))
-    text = testsupport::Run({"qpdf", "--show-object=" + std::string(m[1]), file.string()}).out;
+  if (const auto m = testsupport::RegexSearch(text, R"(/Annots (\d+) 0 R)"))
+    text = testsupport::Run({"qpdf", "--show-object=" + (*m)[1], file.string()}).out;
   return text;
 }
 
@@ -129,9 +128,7 @@ std::string FormJson(const fs::path& file) {
 // The field names qpdf reads, in its order.
 std::vector<std::string> FullNames(const std::string& json) {
   std::vector<std::string> names;
-  const std::regex re("\"fullname\": \"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(json.begin(), json.end(), re); it != std::sregex_iterator(); ++it)
-    names.push_back((*it)[1]);
+  for (const auto& m : testsupport::TextPattern("\"fullname\": \"([^\"]*)\"").All(json)) names.push_back(m[1]);
   return names;
 }
 
@@ -189,7 +186,7 @@ TEST(SaveAnnotations, HeaderRectangleColourAndBorderLines) {
     ASSERT_FALSE(out.empty());
     const std::string obj = ObjectText(out, c.comobj);
     for (const std::string& line : k.lines) EXPECT_NE(obj.find("\r" + line + "\r"), std::string::npos) << line << "\n" << obj;
-    ExpectSound(s.Out());
+    ExpectSoundAndComplete(s.Out());
     // The page lists the new note.
     const std::string annots = AnnotsOf(s.Out(), 3);
     EXPECT_NE(annots.find(" " + std::to_string(c.comobj) + " 0 R"), std::string::npos) << annots;
@@ -222,7 +219,7 @@ TEST(SaveAnnotations, LinkDestinationsNameWrittenPagesOnly) {
     const std::string out = s.Save();
     ASSERT_FALSE(out.empty());
     EXPECT_NE(ObjectText(out, c.comobj).find("\r" + k.dest + "\r"), std::string::npos) << ObjectText(out, c.comobj);
-    ExpectSound(s.Out());
+    ExpectSoundAndComplete(s.Out());
   }
 }
 
@@ -256,7 +253,7 @@ TEST(SaveAnnotations, WidgetLinesPerButtonType) {
     const bool checkbox = k.type == u"/Btn" && k.ff == 0;
     EXPECT_EQ(obj.find("/CA(5)") != std::string::npos, checkbox && k.cross) << obj;
     EXPECT_EQ(obj.find("/CA(4)") != std::string::npos, checkbox && !k.cross) << obj;
-    ExpectSound(s.Out());
+    ExpectSoundAndComplete(s.Out());
     EXPECT_EQ(FullNames(FormJson(s.Out())), std::vector<std::string>{"f"});
   }
 }
@@ -286,7 +283,7 @@ TEST(SaveAnnotations, NamesValuesAndOptionsAsReadersSeeThem) {
   button.ca = u"a)b";
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty());
-  ExpectSound(s.Out());
+  ExpectSoundAndComplete(s.Out());
   const std::string json = FormJson(s.Out());
   EXPECT_EQ(FullNames(json), (std::vector<std::string>{"Name", "Name1", "Name2", "Formfield", "pick", "go"}));
   // Multi-line keeps the CR and drops the LF; a single-line field keeps its first line.
@@ -296,7 +293,7 @@ TEST(SaveAnnotations, NamesValuesAndOptionsAsReadersSeeThem) {
   EXPECT_NE(ObjectText(out, ch.comobj).find("/Opt [[("), std::string::npos);
   // An option given as one text stays one string.
   const std::string opt = ObjectText(out, ch.comobj);
-  EXPECT_EQ(std::regex_search(opt, std::regex(R"(\]\(\\376\\377\\000\\124\\000\\167\\000\\157\)\])")), true) << opt;
+  EXPECT_EQ(testsupport::RegexFound(opt, R"(\]\(\\376\\377\\000\\124\\000\\167\\000\\157\)\])"), true) << opt;
   EXPECT_NE(ObjectText(out, button.comobj).find("/CA(a\\)b)"), std::string::npos) << ObjectText(out, button.comobj);
 }
 
@@ -342,7 +339,7 @@ TEST(SaveAnnotations, FieldTreesMadeInTheProgram) {
 
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty());
-  ExpectSound(s.Out());
+  ExpectSoundAndComplete(s.Out());
   // The read field keeps its number and names the new widget among its kids.
   EXPECT_EQ(top->comobj, 6);
   EXPECT_NE(ObjectText(out, 6).find(std::to_string(under.comobj) + " 0 R"), std::string::npos) << ObjectText(out, 6);
@@ -370,10 +367,9 @@ TEST(SaveAnnotations, FieldTreesMadeInTheProgram) {
   EXPECT_EQ(twos, 2) << json;
   EXPECT_NE(json.find("\"value\": \"u:both\""), std::string::npos) << json;
   // /Fields lists each top field once: the read one, the group and the new parent.
-  const std::regex fields(R"(\r/Fields \[([^\]]*)\])");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(out, m, fields));
-  const std::string list = m[1];
+  const auto fields = testsupport::RegexSearch(out, R"(\r/Fields \[([^\]]*)\])");
+  ASSERT_TRUE(fields);
+  const std::string list = (*fields)[1];
   for (int32_t n : {6, group.comobj, pair.comobj})
     EXPECT_NE(list.find(" " + std::to_string(n) + " 0 R"), std::string::npos) << list;
   EXPECT_EQ(std::count(list.begin(), list.end(), 'R'), 3) << list;
@@ -391,10 +387,10 @@ TEST(SaveAnnotations, CalculationOrderIsSortedAndOnlyFieldsWithAPlace) {
   c.calcorder = 2;
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty());
-  ExpectSound(s.Out());
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(/CO \[\s*([^\]]*)\])")));
-  EXPECT_EQ(std::regex_replace(std::string(m[1]), std::regex(R"(\s+)"), " "),
+  ExpectSoundAndComplete(s.Out());
+  const auto order = testsupport::RegexSearch(out, R"(/CO \[\s*([^\]]*)\])");
+  ASSERT_TRUE(order);
+  EXPECT_EQ(testsupport::RegexReplace((*order)[1], R"(\s+)", " "),
             std::to_string(b.comobj) + " 0 R " + std::to_string(c.comobj) + " 0 R " + std::to_string(a.comobj) + " 0 R ");
   EXPECT_EQ(FullNames(FormJson(s.Out())).size(), 4u);
   (void)none;
@@ -412,7 +408,7 @@ TEST(SaveAnnotations, ButtonsWithoutAppearancesKeepTheirState) {
                                "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /AS /B /Rect [90 10 110 30] >>",
                                "<< /Type /Annot /Subtype /Widget /FT /Btn /T (off) /V /Off /AS /Off /Rect [130 10 150 30] >>"})));
   ASSERT_FALSE(s.Save().empty());
-  ExpectSound(s.Out());
+  ExpectSoundAndComplete(s.Out());
   const std::string json = FormJson(s.Out());
   struct Case {
     const char* name;
@@ -456,7 +452,7 @@ TEST(SaveAnnotations, ReadingOffCarriesAnnotationsAndTheFormOver) {
     ASSERT_TRUE(doc.openthePDFnow(dir / "in.pdf"));
     ASSERT_EQ(doc.SavePDFNEW(dir / "out.pdf"), 1);
     const std::string out = ReadText(dir / "out.pdf");
-    ExpectSound(dir / "out.pdf");
+    ExpectSoundAndComplete(dir / "out.pdf");
     // The appearance stream stays, the square gains no /C, the form keeps its request.
     EXPECT_NE(out.find("0 0 1 rg 0 0 80 20 re f"), std::string::npos);
     EXPECT_EQ(ObjectText(out, 8).find("/C "), std::string::npos) << ObjectText(out, 8);
@@ -496,7 +492,7 @@ TEST(SaveAnnotations, UnknownIconNameIsKept) {
                               {"<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Name /SBApproved /Contents (x) >>"})));
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty());
-  ExpectSound(s.Out());
+  ExpectSoundAndComplete(s.Out());
   ASSERT_EQ(s.doc.pages[0].annots->Count(), 1u);
   const std::string obj = ObjectText(out, (*s.doc.pages[0].annots)[0].comobj);
   EXPECT_NE(obj.find("\r/Name /SBApproved\r"), std::string::npos) << obj;

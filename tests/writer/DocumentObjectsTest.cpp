@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "support/DocumentTestSupport.h"
 #include "support/ScopedZone.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 
 using namespace vellumor;
 namespace fs = std::filesystem;
@@ -69,25 +69,25 @@ std::string Tool(const std::vector<std::string>& argv) { return testsupport::Run
 std::vector<std::pair<std::string, std::string>> Detached(const fs::path& pdf, const fs::path& dir) {
   std::vector<std::pair<std::string, std::string>> files;
   const std::string list = Tool({"pdfdetach", "-list", pdf.string()});
-  std::regex row(R"(^\s*(\d+): ([^\n]*)$)");
+  const testsupport::TextPattern row(R"(^\s*(\d+): ([^\n]*)$)");
   size_t at = 0;
   int n = 0;
   while (at < list.size()) {
     const size_t eol = list.find('\n', at);
     const std::string line = list.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
     at = eol == std::string::npos ? list.size() : eol + 1;
-    std::smatch m;
-    if (!std::regex_match(line, m, row)) continue;
+    const auto m = row.FullMatch(line);
+    if (!m) continue;
     ++n;
     const fs::path saved = dir / ("d" + std::to_string(n) + ".bin");
     testsupport::Run({"pdfdetach", "-save", std::to_string(n), "-o", saved.string(), pdf.string()});
-    files.emplace_back(m[2], fs::exists(saved) ? testsupport::ReadText(saved) : "<not saved>");
+    files.emplace_back((*m)[2], fs::exists(saved) ? testsupport::ReadText(saved) : "<not saved>");
   }
   return files;
 }
 
 // A document with one page and the given catalog entries, objects 4... being `extra`.
-std::string OnePage(const std::string& catalogextra, const std::vector<std::string>& extra = {},
+std::string OnePageWithCatalog(const std::string& catalogextra, const std::vector<std::string>& extra = {},
                     const std::string& trailer = "") {
   minipdf::Document d = minipdf::Pages(1, catalogextra);
   for (const std::string& body : extra) d.Add(body);
@@ -104,7 +104,7 @@ std::string QpdfJson(const fs::path& pdf) { return Tool({"qpdf", "--json=2", "--
 TEST(NameTrees, AttachmentsKeptDeletedAndAdded) {
   TempDir fixtures;
   const fs::path plain = fixtures / "plain.pdf";
-  testsupport::WriteBytes(plain, OnePage(""));
+  testsupport::WriteBytes(plain, OnePageWithCatalog(""));
   const fs::path a = fixtures / "a.txt", b = fixtures / "b.bin";
   testsupport::WriteBytes(a, "first attachment\n");
   testsupport::WriteBytes(b, std::string("\x00\x01\x02 second", 9));
@@ -174,7 +174,7 @@ TEST(NameTrees, KeysAreSortedAndEntriesWrittenInTheTreeStay) {
   // The source tree is unsorted and holds a file specification written in it.
   const std::string data = "direct data";
   SavedObjects s;
-  ASSERT_TRUE(s.Open(OnePage("/Names 4 0 R", {"<< /EmbeddedFiles 5 0 R >>",
+  ASSERT_TRUE(s.Open(OnePageWithCatalog("/Names 4 0 R", {"<< /EmbeddedFiles 5 0 R >>",
                                               "<< /Names [(zeta) 7 0 R (alpha) << /Type /Filespec /F (alpha.txt) "
                                               "/EF << /F 6 0 R >> >>] >>",
                                               minipdf::Stream("/Type /EmbeddedFile", data),
@@ -206,7 +206,7 @@ TEST(NameTrees, KeysAreSortedAndEntriesWrittenInTheTreeStay) {
 TEST(NameTrees, NamesWrittenInTheCatalogGetAnObjectOfTheirOwn) {
   // /Names directly in the catalog, with named destinations and an attachment.
   SavedObjects s;
-  ASSERT_TRUE(s.Open(OnePage("/Names << /Dests 4 0 R /EmbeddedFiles 5 0 R >>",
+  ASSERT_TRUE(s.Open(OnePageWithCatalog("/Names << /Dests 4 0 R /EmbeddedFiles 5 0 R >>",
                              {"<< /Names [(chapter) [3 0 R /XYZ 0 700 null]] >>", "<< /Names [(f.txt) 6 0 R] >>",
                               "<< /Type /Filespec /F (f.txt) /EF << /F 7 0 R >> >>",
                               minipdf::Stream("/Type /EmbeddedFile", "file")})));
@@ -215,7 +215,7 @@ TEST(NameTrees, NamesWrittenInTheCatalogGetAnObjectOfTheirOwn) {
   ASSERT_TRUE(s.Save());
   const std::string out = s.Bytes();
   EXPECT_NE(out.find("/oldNames"), std::string::npos) << "the old key is disabled";
-  EXPECT_TRUE(std::regex_search(out, std::regex("/Names \\d+ 0 R\r\n")));
+  EXPECT_TRUE(testsupport::RegexFound(out, "/Names \\d+ 0 R\r\n"));
   EXPECT_EQ(Tool({"pdfinfo", "-dests", s.out.string()}), before);
   const auto files = Detached(s.out, s.dir.path());
   ASSERT_EQ(files.size(), 1u);
@@ -225,7 +225,7 @@ TEST(NameTrees, NamesWrittenInTheCatalogGetAnObjectOfTheirOwn) {
 TEST(NameTrees, ScriptsKeptAsReadAndAdded) {
   // A script written as a string, one in a stream, one in a stream whose filter no reader knows.
   SavedObjects s;
-  ASSERT_TRUE(s.Open(OnePage(
+  ASSERT_TRUE(s.Open(OnePageWithCatalog(
       "/Names 4 0 R",
       {"<< /JavaScript 5 0 R >>", "<< /Names [(a) 6 0 R (b) 7 0 R (c) 9 0 R] >>",
        "<< /S /JavaScript /JS (app.alert\\(\"caf\\351\"\\);) >>", "<< /S /JavaScript /JS 8 0 R >>",
@@ -286,9 +286,8 @@ namespace {
 
 // pdfinfo's "Key: value" line.
 std::string InfoLine(const std::string& info, const std::string& key) {
-  std::smatch m;
-  if (!std::regex_search(info, m, std::regex("(^|\n)" + key + ":\\s*([^\n]*)"))) return "<none>";
-  return m[2];
+  const auto m = testsupport::RegexSearch(info, "(^|\n)" + key + ":\\s*([^\n]*)");
+  return m ? (*m)[2] : "<none>";
 }
 
 // The process's time zone for the length of a test.
@@ -327,7 +326,7 @@ TEST(DocumentInformation, TextsReachInfoAndXmp) {
       extra = {c.info, "(Referred)"};
       trailer = "/Info 4 0 R";
     }
-    ASSERT_TRUE(s.Open(OnePage("", extra, trailer)));
+    ASSERT_TRUE(s.Open(OnePageWithCatalog("", extra, trailer)));
     if (!c.title.empty()) s.doc.infotexts[3] = c.title;
     ASSERT_TRUE(s.Save());
     const std::string info = Tool({"pdfinfo", s.out.string()});
@@ -340,9 +339,9 @@ TEST(DocumentInformation, TextsReachInfoAndXmp) {
     ASSERT_NE(meta.find("<x:xmpmeta"), std::string::npos);
     EXPECT_TRUE(WellFormedXml(meta.substr(meta.find("<?xpacket")), s.dir.path())) << meta;
     if (c.expectinfo) {
-      std::string escaped = std::regex_replace(c.expecttitle, std::regex("&"), "&amp;");
-      escaped = std::regex_replace(escaped, std::regex("<"), "&lt;");
-      escaped = std::regex_replace(escaped, std::regex(">"), "&gt;");
+      std::string escaped = testsupport::RegexReplace(c.expecttitle, "&", "&amp;");
+      escaped = testsupport::RegexReplace(escaped, "<", "&lt;");
+      escaped = testsupport::RegexReplace(escaped, ">", "&gt;");
       EXPECT_NE(meta.find("<rdf:li xml:lang=\"x-default\">" + escaped + "</rdf:li>"), std::string::npos) << meta;
     }
   }
@@ -352,11 +351,11 @@ TEST(DocumentInformation, TextsReachInfoAndXmp) {
 // texts or dates of the file before it.
 TEST(DocumentInformation, NothingCarriesOverToTheNextFile) {
   SavedObjects s;
-  ASSERT_TRUE(s.Open(OnePage("", {"<< /Title (First) /Author (Someone) /CreationDate (D:20240115090000Z) >>"},
+  ASSERT_TRUE(s.Open(OnePageWithCatalog("", {"<< /Title (First) /Author (Someone) /CreationDate (D:20240115090000Z) >>"},
                              "/Info 4 0 R")));
   ASSERT_EQ(s.doc.infotexts[3].value_or(u""), u"First");
   const fs::path second = s.dir / "second.pdf";
-  testsupport::WriteBytes(second, OnePage("", {}, ""));
+  testsupport::WriteBytes(second, OnePageWithCatalog("", {}, ""));
   ASSERT_TRUE(s.OpenFile(second));
   for (const auto& t : s.doc.infotexts) EXPECT_FALSE(t && !t->empty());
   ASSERT_TRUE(s.Save());
@@ -382,7 +381,7 @@ TEST(DocumentInformation, DatesCarryTheOffsetInForceOnTheirDate) {
     SCOPED_TRACE(std::string(c.zone) + " month " + std::to_string(c.month));
     TimeZone zone(c.zone);
     SavedObjects s;
-    ASSERT_TRUE(s.Open(OnePage("", {"<< /Producer (p) >>"}, "/Info 4 0 R")));
+    ASSERT_TRUE(s.Open(OnePageWithCatalog("", {"<< /Producer (p) >>"}, "/Info 4 0 R")));
     s.doc.infocreated = {true, true, 2024, c.month, 15, 10, 20, 30};
     s.doc.infochanged = s.doc.infocreated;
     ASSERT_TRUE(s.Save());
@@ -399,7 +398,7 @@ TEST(DocumentInformation, ADateReadKeepsItsMoment) {
   // 09:00 UTC is 10:00 in Berlin in January: the tab shows 10:00, the save writes 10:00+01'00'.
   TimeZone zone("Europe/Berlin");
   SavedObjects s;
-  ASSERT_TRUE(s.Open(OnePage("", {"<< /CreationDate (D:20240115090000Z) /ModDate (D:20240715233000-04'00') >>"},
+  ASSERT_TRUE(s.Open(OnePageWithCatalog("", {"<< /CreationDate (D:20240115090000Z) /ModDate (D:20240715233000-04'00') >>"},
                              "/Info 4 0 R")));
   EXPECT_EQ(s.doc.infocreated.hour, 10);
   EXPECT_EQ(s.doc.infochanged.day, 16);
@@ -409,9 +408,10 @@ TEST(DocumentInformation, ADateReadKeepsItsMoment) {
   const std::string src = Tool({"pdfinfo", "-isodates", s.source.string()});
   // Poppler writes each date with its own offset; compared as moments.
   auto moment = [](const std::string& text) {
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex(R"((\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(Z|([+-])(\d\d):?(\d\d)?)?)")))
-      return std::time_t(-1);
+    const auto found =
+        testsupport::RegexSearch(text, R"((\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(Z|([+-])(\d\d):?(\d\d)?)?)");
+    if (!found) return std::time_t(-1);
+    const testsupport::PatternMatch& m = *found;
     std::tm t{};
     t.tm_year = std::stoi(m[1]) - 1900;
     t.tm_mon = std::stoi(m[2]) - 1;
@@ -420,8 +420,8 @@ TEST(DocumentInformation, ADateReadKeepsItsMoment) {
     t.tm_min = std::stoi(m[5]);
     t.tm_sec = std::stoi(m[6]);
     std::time_t v = timegm(&t);
-    if (m[8].matched) {
-      const int off = std::stoi(m[9]) * 3600 + (m[10].matched ? std::stoi(m[10]) * 60 : 0);
+    if (m.matched(8)) {
+      const int off = std::stoi(m[9]) * 3600 + (m.matched(10) ? std::stoi(m[10]) * 60 : 0);
       v -= m[8] == "+" ? off : -off;
     }
     return v;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "support/DocumentTestSupport.h"
 #include "support/PopplerPage.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 
 using namespace vellumor;
 namespace fs = std::filesystem;
@@ -99,7 +99,7 @@ const char* const kFourPagesSeen =
 
 // The file with its /ID masked: two saves differ only there.
 std::string WithoutId(const fs::path& pdf) {
-  return std::regex_replace(testsupport::ReadText(pdf), std::regex("/ID \\[ <[0-9A-F]+><[0-9A-F]+> \\]"), "/ID");
+  return testsupport::RegexReplace(testsupport::ReadText(pdf), "/ID \\[ <[0-9A-F]+><[0-9A-F]+> \\]", "/ID");
 }
 
 // The transparency in force for the first path of page (1-based) painted under a graphics state,
@@ -152,9 +152,9 @@ TEST(CreatedGStates, FoundByTheirPairOrMadeUnderTheLowestFreeName) {
   EXPECT_NE(file.find("<</ca 0.25 /CA 0.5\r>>\rendobj"), std::string::npos) << "the object's lines";
   EXPECT_NE(file.find("<</ca 1 /CA 1\r>>\rendobj"), std::string::npos);
   // The page's dictionary: the made states first, then the kept ones.
-  const std::regex names("/ExtGState << /ExtG1 (\\d+) 0 R /ExtG3 (\\d+) 0 R /ExtG4 (\\d+) 0 R /ExtG5 (\\d+) 0 R "
-                         "/ExtG0 5 0 R /ExtG2 5 0 R >>");
-  EXPECT_TRUE(std::regex_search(file, names));
+  const testsupport::TextPattern names("/ExtGState << /ExtG1 (\\d+) 0 R /ExtG3 (\\d+) 0 R /ExtG4 (\\d+) 0 R /ExtG5 (\\d+) 0 R "
+                                       "/ExtG0 5 0 R /ExtG2 5 0 R >>");
+  EXPECT_TRUE(names.FoundIn(file));
 }
 
 TEST(CreatedGStates, WrittenAndNamedOnEveryPageAtEverySave) {

@@ -6,11 +6,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 #include "writer/FontPrograms.h"
 #include "writer/ObjectText.h"
 #include "writer/XmpPacket.h"
@@ -92,20 +92,19 @@ TEST(CidWidths, DefaultWidthAndList) {
 
 TEST(IdentityCMap, RangesStayWithinAHighByteInBlocksOfAHundred) {
   const std::string cmap = IdentityToUnicodeCMap();
-  std::regex block(R"((\d+) beginbfrange\r\n)");
+  const testsupport::TextPattern block(R"((\d+) beginbfrange\r\n)");
   int blocks = 0, ranges = 0;
-  for (auto it = std::sregex_iterator(cmap.begin(), cmap.end(), block); it != std::sregex_iterator(); ++it) {
+  for (const auto& m : block.All(cmap)) {
     ++blocks;
-    EXPECT_LE(std::stoi((*it)[1]), 100);
+    EXPECT_LE(std::stoi(m[1]), 100);
   }
-  std::regex range(R"(<([0-9A-F]{2})([0-9A-F]{2})><([0-9A-F]{2})([0-9A-F]{2})><([0-9A-F]{4})>)");
-  for (auto it = std::sregex_iterator(cmap.begin(), cmap.end(), range); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
+  const testsupport::TextPattern range(R"(<([0-9A-F]{2})([0-9A-F]{2})><([0-9A-F]{2})([0-9A-F]{2})><([0-9A-F]{4})>)");
+  for (const auto& m : range.All(cmap)) {
     ++ranges;
     EXPECT_EQ(m[1], m[3]) << m[0];
     EXPECT_EQ(m[2], "00");
     EXPECT_EQ(m[4], "FF");
-    EXPECT_EQ(m[5], m[1].str() + "00") << "each code maps to the character of its value";
+    EXPECT_EQ(m[5], m[1] + "00") << "each code maps to the character of its value";
     const int high = std::stoi(m[1], nullptr, 16);
     EXPECT_FALSE(high >= 0xD8 && high <= 0xDF) << "surrogates are no characters";
   }

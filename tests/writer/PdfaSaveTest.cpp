@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "platform/pixtrel3/DibCodecs.h"
 #include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 #include "writer/PdfaCheck.h"
 
 using namespace vellumor;
@@ -25,7 +25,7 @@ using testsupport::WriteBytes;
 
 namespace {
 
-int QpdfCheck(const fs::path& file) { return testsupport::Run({"qpdf", "--check", file.string()}).status; }
+int PdfaQpdfStatus(const fs::path& file) { return testsupport::Run({"qpdf", "--check", file.string()}).status; }
 
 // One page: objects 1 catalog, 2 page tree, 3 page, 4 content, the extra objects from 5.
 struct TSource {
@@ -45,7 +45,7 @@ struct TSource {
   }
 };
 
-struct TRun {
+struct TPdfaRun {
   TempDir dir;
   testsupport::TRecordingDocument doc;
   fs::path source = dir / "in.pdf", out = dir / "out.pdf";
@@ -69,10 +69,10 @@ std::string Findings(const TDocument& doc) {
 // of line after "stream" and an end of line before "endstream".
 std::vector<std::pair<int, bool>> StreamLengths(const std::string& data) {
   std::vector<std::pair<int, bool>> out;
-  static const std::regex kStream(R"(/Length (\d+)[^>]*>>\s*stream(\r\n|\n))");
-  for (auto it = std::sregex_iterator(data.begin(), data.end(), kStream); it != std::sregex_iterator(); ++it) {
-    const int length = std::stoi((*it)[1].str());
-    const size_t end = static_cast<size_t>(it->position(0) + it->length(0)) + static_cast<size_t>(length);
+  static const testsupport::TextPattern kStream(R"(/Length (\d+)[^>]*>>\s*stream(\r\n|\n))");
+  for (const auto& m : kStream.All(data)) {
+    const int length = std::stoi(m[1]);
+    const size_t end = m.end() + static_cast<size_t>(length);
     const std::string after = data.substr(std::min(end, data.size()), 11);
     out.emplace_back(length, after.rfind("\nendstream", 0) == 0 || after.rfind("\r\nendstream", 0) == 0 ||
                                  after.rfind("\rendstream", 0) == 0);
@@ -84,7 +84,7 @@ std::vector<std::pair<int, bool>> StreamLengths(const std::string& data) {
 
 TEST(PdfaSave, AFileWithNothingToMendIsClaimedWithAnSrgbIntentAndComesBackUnchanged) {
   if (!testsupport::HaveTool("qpdf") || !testsupport::HaveTool("pdfinfo")) GTEST_SKIP() << "qpdf or pdfinfo missing";
-  TRun r;
+  TPdfaRun r;
   ASSERT_TRUE(r.Open(TSource{}.Build()));
   r.doc.SaveForUndo(1);
   const int32_t levels = r.doc.pages[0].undolevels;
@@ -97,20 +97,21 @@ TEST(PdfaSave, AFileWithNothingToMendIsClaimedWithAnSrgbIntentAndComesBackUnchan
   EXPECT_TRUE(r.doc.pdfafindings.empty());
   const std::string bytes = ReadText(r.out);
   EXPECT_EQ(bytes.substr(0, 8), "%PDF-1.4");
-  EXPECT_EQ(QpdfCheck(r.out), 0);
+  EXPECT_EQ(PdfaQpdfStatus(r.out), 0);
   EXPECT_TRUE(HasPdfaId(r.out));
   EXPECT_TRUE(FindPdfaBreaches(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())).empty());
   for (const auto& [length, exact] : StreamLengths(bytes)) EXPECT_TRUE(exact) << "stream of /Length " << length;
 
   // The intent the catalog names: GTS_PDFA1 with an sRGB display profile of ICC version 2.
   const std::string catalog = testsupport::Run({"qpdf", "--show-object=1", r.out.string()}).out;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(catalog, m, std::regex(R"(/OutputIntents \[ ?(\d+) 0 R ?\])"))) << catalog;
-  const std::string intent = testsupport::Run({"qpdf", "--show-object=" + m[1].str(), r.out.string()}).out;
+  const auto intentobj = testsupport::RegexSearch(catalog, R"(/OutputIntents \[ ?(\d+) 0 R ?\])");
+  ASSERT_TRUE(intentobj) << catalog;
+  const std::string intent = testsupport::Run({"qpdf", "--show-object=" + (*intentobj)[1], r.out.string()}).out;
   EXPECT_NE(intent.find("/GTS_PDFA1"), std::string::npos) << intent;
-  ASSERT_TRUE(std::regex_search(intent, m, std::regex(R"(/DestOutputProfile (\d+) 0 R)"))) << intent;
+  const auto profile = testsupport::RegexSearch(intent, R"(/DestOutputProfile (\d+) 0 R)");
+  ASSERT_TRUE(profile) << intent;
   const std::string icc =
-      testsupport::Run({"qpdf", "--show-object=" + m[1].str(), "--filtered-stream-data", r.out.string()}).out;
+      testsupport::Run({"qpdf", "--show-object=" + (*profile)[1], "--filtered-stream-data", r.out.string()}).out;
   ASSERT_GE(icc.size(), 128u);
   EXPECT_EQ(icc[8], 2);
   EXPECT_EQ(icc.substr(12, 8), "mntrRGB ");
@@ -195,7 +196,7 @@ TEST(PdfaSave, WhatTheSaveCannotMendLeavesTheFileWithoutTheClaimAndIsListed) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TRun r;
+    TPdfaRun r;
     ASSERT_TRUE(r.Open(c.source.Build()));
     EXPECT_EQ(r.doc.SaveAsPdfA(r.out), 2);
     EXPECT_NE(Findings(r.doc).find(c.finding), std::string::npos) << Findings(r.doc);
@@ -203,7 +204,7 @@ TEST(PdfaSave, WhatTheSaveCannotMendLeavesTheFileWithoutTheClaimAndIsListed) {
     EXPECT_NE(std::string(r.doc.errors.back().begin(), r.doc.errors.back().end()).find(c.finding), std::string::npos);
     EXPECT_FALSE(HasPdfaId(r.out));
     EXPECT_EQ(ReadText(r.out).substr(0, 8), "%PDF-1.4");
-    EXPECT_EQ(QpdfCheck(r.out), 0);
+    EXPECT_EQ(PdfaQpdfStatus(r.out), 0);
     EXPECT_FALSE(r.doc.pdfawithoutclaim);
   }
 }
@@ -225,18 +226,18 @@ TEST(PdfaSave, ContentColoursAreConvertedToCalibratedRgbAndClaimed) {
     if (!c.resources) bytes = minipdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
                                               minipdf::Stream("", source.content)});
-    TRun r;
+    TPdfaRun r;
     ASSERT_TRUE(r.Open(bytes));
     const std::vector<uint8_t> content = r.doc.pages[0].content.Bytes();
     ASSERT_EQ(r.doc.SaveAsPdfA(r.out), 1) << Findings(r.doc);
-    EXPECT_EQ(QpdfCheck(r.out), 0);
+    EXPECT_EQ(PdfaQpdfStatus(r.out), 0);
     EXPECT_TRUE(HasPdfaId(r.out));
     const std::string page = testsupport::Run({"qpdf", "--show-object=3", r.out.string()}).out;
     EXPECT_NE(page.find("/calrgb45643 [ /CalRGB"), std::string::npos) << page;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(page, m, std::regex(R"(/Contents (\d+) 0 R)"))) << page;
+    const auto contents = testsupport::RegexSearch(page, R"(/Contents (\d+) 0 R)");
+    ASSERT_TRUE(contents) << page;
     const std::string data =
-        testsupport::Run({"qpdf", "--show-object=" + m[1].str(), "--filtered-stream-data", r.out.string()}).out;
+        testsupport::Run({"qpdf", "--show-object=" + (*contents)[1], "--filtered-stream-data", r.out.string()}).out;
     EXPECT_NE(data.find("/calrgb45643 CS /calrgb45643 cs"), std::string::npos) << data;
     EXPECT_EQ(data.find(" k\r"), std::string::npos) << data;
     // Poppler reads both alike: red from the CMYK fill, the grey and the red stroke.
@@ -255,7 +256,7 @@ TEST(PdfaSave, ContentColoursAreConvertedToCalibratedRgbAndClaimed) {
 
 TEST(PdfaSave, AnEncryptedSaveIsRefusedAndNothingIsWritten) {
   if (!testsupport::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
-  TRun r;
+  TPdfaRun r;
   WriteBytes(r.dir / "plain.pdf", TSource{}.Build());
   ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "128", "--use-aes=y", "--", (r.dir / "plain.pdf").string(),
                               r.source.string()})
@@ -278,7 +279,7 @@ TEST(PdfaSave, CopiedStreamsGetTheirTrueLengthBetweenEndsOfLine) {
   s.extra = {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 99 >>\rstream\r0 0 5 5 re fendstream"};
   for (const bool pdfa : {true, false}) {
     SCOPED_TRACE(pdfa ? "PDF/A" : "stream-length repair");
-    TRun r;
+    TPdfaRun r;
     ASSERT_TRUE(r.Open(s.Build()));
     if (pdfa) {
       ASSERT_EQ(r.doc.SaveAsPdfA(r.out), 1) << Findings(r.doc);
@@ -286,14 +287,14 @@ TEST(PdfaSave, CopiedStreamsGetTheirTrueLengthBetweenEndsOfLine) {
       r.doc.RewriteStreamLength = true;
       ASSERT_EQ(r.doc.SaveDocumentTo(r.out, false), 1);
     }
-    EXPECT_EQ(QpdfCheck(r.out), 0);
+    EXPECT_EQ(PdfaQpdfStatus(r.out), 0);
     const std::string bytes = ReadText(r.out);
     const auto lengths = StreamLengths(bytes);
     EXPECT_FALSE(lengths.empty());
     for (const auto& [length, exact] : lengths) EXPECT_TRUE(exact) << "stream of /Length " << length;
     const size_t at = bytes.find("0 0 5 5 re f");
     ASSERT_NE(at, std::string::npos);
-    EXPECT_TRUE(std::regex_search(bytes, std::regex("/Length 12 >>\\s*stream\n0 0 5 5 re f\nendstream")))
+    EXPECT_TRUE(testsupport::RegexFound(bytes, "/Length 12 >>\\s*stream\n0 0 5 5 re f\nendstream"))
         << testsupport::ToHex(bytes.substr(at > 80 ? at - 80 : 0, 120));
   }
 }
@@ -305,12 +306,12 @@ TEST(CmykPicturesSave, PicturesAreWrittenInCmykAndTheQualitiesComeBack) {
   s.content = "q 100 0 0 100 0 0 cm /Im0 Do Q";
   s.extra = {minipdf::Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
                              std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12))};
-  TRun r;
+  TPdfaRun r;
   ASSERT_TRUE(r.Open(s.Build()));
   SetJPEGQual(60);
   SetJPEG2000Qual(777);
   ASSERT_EQ(r.doc.SaveWithCmykPictures(r.out), 1);
-  EXPECT_EQ(QpdfCheck(r.out), 0);
+  EXPECT_EQ(PdfaQpdfStatus(r.out), 0);
   const std::string list = testsupport::Run({"pdfimages", "-list", r.out.string()}).out;
   EXPECT_NE(list.find("cmyk"), std::string::npos) << list;
   EXPECT_FALSE(r.doc.saveascmykpictures || r.doc.shrinkpdfnow);

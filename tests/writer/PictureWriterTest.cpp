@@ -7,7 +7,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,14 +27,14 @@ using testsupport::WriteBytes;
 namespace {
 
 // One row of pdfimages -list: type, size, colour, components, bits, encoding.
-struct Listed {
+struct TListedPicture {
   std::string type, color, enc;
   int width = 0, height = 0, comp = 0, bpc = 0;
 };
 
 // Rows by object number; a soft mask's row comes under its picture's number + " smask".
-std::map<std::string, Listed> ImagesByObject(const fs::path& file) {
-  std::map<std::string, Listed> out;
+std::map<std::string, TListedPicture> PicturesByObject(const fs::path& file) {
+  std::map<std::string, TListedPicture> out;
   const auto r = testsupport::Run({"pdfimages", "-list", file.string()});
   std::istringstream in(r.out);
   std::string line;
@@ -43,7 +42,7 @@ std::map<std::string, Listed> ImagesByObject(const fs::path& file) {
     if (n < 2) continue;
     std::istringstream row(line);
     int page = 0, num = 0, obj = 0, gen = 0;
-    Listed l;
+    TListedPicture l;
     std::string interp;
     row >> page >> num >> l.type >> l.width >> l.height >> l.color >> l.comp >> l.bpc >> l.enc >> interp >> obj >> gen;
     if (row) out[std::to_string(obj) + (l.type == "smask" ? " smask" : "")] = l;
@@ -51,7 +50,7 @@ std::map<std::string, Listed> ImagesByObject(const fs::path& file) {
   return out;
 }
 
-std::string Bytes(int n, const std::function<int(int)>& f) {
+std::string PictureBytes(int n, const std::function<int(int)>& f) {
   std::string s(static_cast<size_t>(n), '\0');
   for (int i = 0; i < n; ++i) s[static_cast<size_t>(i)] = static_cast<char>(f(i));
   return s;
@@ -59,13 +58,13 @@ std::string Bytes(int n, const std::function<int(int)>& f) {
 
 // Pictures of every kind the dispatch tells apart, objects 5 to 14 of a one-page file.
 std::string PictureKinds() {
-  const std::string rgb = Bytes(32 * 24 * 3, [](int i) { return (i * 7 + i / 96 * 13) & 255; });
-  const std::string bw = Bytes(4 * 30, [](int i) { return i % 3 == 0 ? 0x0F : 0xA5; });
-  const std::string idx8 = Bytes(20 * 20, [](int i) { return (i / 7) % 4; });
-  const std::string gray = Bytes(20 * 20, [](int i) { return (i * 5) & 255; });
-  const std::string keyed = Bytes(16 * 16 * 3, [](int i) { return i % 5 == 0 ? 5 : 200; });
-  const std::string idxkey = Bytes(16 * 16, [](int i) { return i % 3; });
-  const std::string idx4 = Bytes(10 * 12, [](int i) { return (i * 3) & 255; });
+  const std::string rgb = PictureBytes(32 * 24 * 3, [](int i) { return (i * 7 + i / 96 * 13) & 255; });
+  const std::string bw = PictureBytes(4 * 30, [](int i) { return i % 3 == 0 ? 0x0F : 0xA5; });
+  const std::string idx8 = PictureBytes(20 * 20, [](int i) { return (i / 7) % 4; });
+  const std::string gray = PictureBytes(20 * 20, [](int i) { return (i * 5) & 255; });
+  const std::string keyed = PictureBytes(16 * 16 * 3, [](int i) { return i % 5 == 0 ? 5 : 200; });
+  const std::string idxkey = PictureBytes(16 * 16, [](int i) { return i % 3; });
+  const std::string idx4 = PictureBytes(10 * 12, [](int i) { return (i * 3) & 255; });
   return testsupport::PicturesFile(
       {Image("/Width 32 /Height 24 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
              minipdf::Deflate(rgb)),  // 5
@@ -186,10 +185,10 @@ TEST(PictureDispatchQpdf, EachKindReachesItsWriter) {
     s.doc.shrinktruecolorpics = c.truecolorpics;
     const std::string out = s.Save();
     ASSERT_FALSE(out.empty()) << testsupport::ShowUtf16(s.doc.saveerror);
-    const auto listed = ImagesByObject(s.dir / "out.pdf");
+    const auto listed = PicturesByObject(s.dir / "out.pdf");
     const std::string key = c.obj == 14 ? "12 smask" : std::to_string(c.obj);
     ASSERT_TRUE(listed.count(key)) << key << " is still a picture";
-    const Listed& l = listed.at(key);
+    const TListedPicture& l = listed.at(key);
     EXPECT_EQ(l.enc, c.enc);
     EXPECT_EQ(l.color, c.color);
     EXPECT_EQ(l.bpc, c.bpc);
@@ -220,7 +219,7 @@ std::string PictureGrid(const std::vector<std::string>& pictures, const std::vec
 }
 
 // Poppler's render of page 1 as PPM bytes.
-std::string Render(const fs::path& pdf, int dpi) {
+std::string RenderPpm(const fs::path& pdf, int dpi) {
   const fs::path stem = pdf.parent_path() / (pdf.stem().string() + "-render");
   testsupport::Run({"pdftoppm", "-r", std::to_string(dpi), "-f", "1", "-l", "1", "-singlefile", pdf.string(),
                     stem.string()});
@@ -229,12 +228,12 @@ std::string Render(const fs::path& pdf, int dpi) {
 
 // Pictures the lossless writers take: the written file must paint exactly what the source does.
 std::string LosslessKinds() {
-  const std::string rgb = Bytes(32 * 24 * 3, [](int i) { return (i * 7 + i / 96 * 13) & 255; });
-  const std::string bw = Bytes(4 * 30, [](int i) { return i % 3 == 0 ? 0x0F : 0xA5; });
-  const std::string idx8 = Bytes(20 * 20, [](int i) { return (i / 7) % 4; });
-  const std::string gray = Bytes(20 * 20, [](int i) { return (i * 5) & 255; });
-  const std::string keyed = Bytes(16 * 16 * 3, [](int i) { return (i / 3) % 5 == 0 ? 5 : 200 - i % 3 * 60; });
-  const std::string idxkey = Bytes(16 * 16, [](int i) { return i % 3; });
+  const std::string rgb = PictureBytes(32 * 24 * 3, [](int i) { return (i * 7 + i / 96 * 13) & 255; });
+  const std::string bw = PictureBytes(4 * 30, [](int i) { return i % 3 == 0 ? 0x0F : 0xA5; });
+  const std::string idx8 = PictureBytes(20 * 20, [](int i) { return (i / 7) % 4; });
+  const std::string gray = PictureBytes(20 * 20, [](int i) { return (i * 5) & 255; });
+  const std::string keyed = PictureBytes(16 * 16 * 3, [](int i) { return (i / 3) % 5 == 0 ? 5 : 200 - i % 3 * 60; });
+  const std::string idxkey = PictureBytes(16 * 16, [](int i) { return i % 3; });
   return PictureGrid(
       {Image("/Width 32 /Height 24 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
              minipdf::Deflate(rgb)),
@@ -278,7 +277,7 @@ TEST(PictureRoundTripQpdf, LosslessWritersPaintTheSourcePixels) {
     ASSERT_FALSE(out.empty()) << testsupport::ShowUtf16(s.doc.saveerror);
     // Every picture was written anew: none is a copy of its source object.
     EXPECT_EQ(out.find("/Type /XObject /Subtype /Image /Width"), std::string::npos);
-    const std::string before = Render(s.dir / "in.pdf", 144), after = Render(s.dir / "out.pdf", 144);
+    const std::string before = RenderPpm(s.dir / "in.pdf", 144), after = RenderPpm(s.dir / "out.pdf", 144);
     ASSERT_FALSE(before.empty());
     EXPECT_TRUE(before == after) << "the renders differ";
     if (compressmode == 3) {

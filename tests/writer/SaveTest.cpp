@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 
 using namespace vellumor;
 namespace fs = std::filesystem;
@@ -218,11 +218,10 @@ TEST(SaveQpdf, ChangedPageGetsOneNewStreamWithItsExactLength) {
   EXPECT_NE(text.find("two"), std::string::npos);
   EXPECT_NE(text.find("shared"), std::string::npos) << "page 2 still shows stream 9";
   // The new stream is written under the first stream's number with /Length the data's length.
-  const std::regex stream("5 0 obj\r<< /Length (\\d+) /Filter /FlateDecode >>\rstream\n");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(out, m, stream));
-  const size_t data = static_cast<size_t>(m.position(0) + m.length(0));
-  EXPECT_EQ(out.compare(data + std::stoul(m[1]), 11, "\nendstream\r"), 0);
+  const auto m = testsupport::RegexSearch(out, "5 0 obj\r<< /Length (\\d+) /Filter /FlateDecode >>\rstream\n");
+  ASSERT_TRUE(m);
+  const size_t data = m->end();
+  EXPECT_EQ(out.compare(data + std::stoul((*m)[1]), 11, "\nendstream\r"), 0);
   EXPECT_NE(out.find("9 0 obj"), std::string::npos);
 }
 
@@ -297,7 +296,7 @@ TEST(SaveQpdf, ReadAnnotationsAndTheirAppearancesAreKept) {
   // The widget's appearance stream, as the file had it.
   EXPECT_NE(out.find("10 0 obj\n<< /Type /XObject /Subtype /Form"), std::string::npos);
   // The annotation written inline in /Annots becomes an object of its own, listed after the widget.
-  EXPECT_TRUE(std::regex_search(out, std::regex(R"(\r\[ 9 0 R \d+ 0 R \]\r)"))) << "the widget and the square";
+  EXPECT_TRUE(testsupport::RegexFound(out, R"(\r\[ 9 0 R \d+ 0 R \]\r)")) << "the widget and the square";
   EXPECT_NE(out.find("/Subtype /Square"), std::string::npos);
   const auto json = testsupport::Run({"qpdf", "--json=2", "--json-key=qpdf", (s.dir / "out.pdf").string()}).out;
   EXPECT_EQ(json.find("\"value\": null"), std::string::npos) << "no reference to a missing object";

@@ -3,7 +3,6 @@
 // a stamp read with its own picture keeps it unless it was changed.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "support/DocumentTestSupport.h"
 #include "support/PopplerPage.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 
 using namespace vellumor;
 namespace fs = std::filesystem;
@@ -73,9 +73,8 @@ struct Stamped {
 std::vector<int> AppearanceObjects(const fs::path& file) {
   const std::string text = ReadText(file);
   std::vector<int> numbers;
-  const std::regex re(R"(/AP\s*<<\s*/N\s+(\d+)\s+0\s+R)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-    numbers.push_back(std::stoi((*it)[1]));
+  for (const auto& m : testsupport::TextPattern(R"(/AP\s*<<\s*/N\s+(\d+)\s+0\s+R)").All(text))
+    numbers.push_back(std::stoi(m[1]));
   return numbers;
 }
 
