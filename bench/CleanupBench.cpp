@@ -84,6 +84,36 @@ fs::path OutFolder() {
   return dir;
 }
 
+// The opening and one command as the application runs them, without the probe's report: argv
+// kind ("remove-unused" or "reduce"), the file, the target.
+static bench::RegisterWorker commandworker("cleanup_command", [](const std::vector<std::string>& args) {
+  if (args.size() != 3) return 2;
+  auto doc = std::make_unique<vellumor::TDocument>();
+  if (!doc->openthePDFnow(args[1])) return 1;
+  const int32_t done = args[0] == "reduce" ? vellumor::ReduceFileSizeTo(*doc, args[2])
+                                           : vellumor::RemoveUnusedObjectsTo(*doc, args[2]);
+  return done == 1 ? 0 : 1;
+});
+
+// Whole processes of the worker above against the peer: the share of the probe's report that is
+// not page interpretation stays out.
+void ReportWorkerRounds(const std::string& what, const std::string& kind, const fs::path& file,
+                        const std::vector<std::string>& theirs, int rounds) {
+  const fs::path out = OutFolder() / ("worker-" + kind + ".pdf");
+  std::vector<double> ours, peer;
+  bool ok = true;
+  for (int i = 0; i < rounds; ++i) {
+    const bench::ChildRun a = bench::RunMeasured(bench::WorkerCommand("cleanup_command", {kind, file.string(), out.string()}));
+    const bench::ChildRun b = bench::RunMeasured(theirs);
+    ok = ok && a.status == 0 && QpdfRan(b);
+    ours.push_back(a.seconds);
+    peer.push_back(b.seconds);
+  }
+  const double o = bench::MedianOf(ours), t = bench::MedianOf(peer);
+  bench::Report(what + ": opening + command without the probe, median (s)", o, "s",
+                !ok ? "NOT WRITTEN" : Fixed(o) + " s against " + Fixed(t) + " s: " + Fixed(o / t) + " x");
+}
+
 static bench::Register removeunused("cleanup_remove_unused_14040_vs_qpdf", [] {
   const fs::path file = bench::PagesFile14040(), probe = bench::ProbePath();
   if (file.empty() || probe.empty()) return uint64_t{0};
@@ -91,6 +121,8 @@ static bench::Register removeunused("cleanup_remove_unused_14040_vs_qpdf", [] {
   const TRounds r = SideBySide({probe.string(), "--save", dir.string(), "--remove-unused", file.string()},
                                {"qpdf", file.string(), (dir / "qpdf.pdf").string()}, 3);
   ReportRounds("remove unused 14040 pages", "qpdf in out", r, dir / (file.stem().string() + "-remove-unused.pdf"));
+  ReportWorkerRounds("remove unused 14040 pages", "remove-unused", file,
+                     {"qpdf", file.string(), (dir / "qpdf.pdf").string()}, 3);
   return static_cast<uint64_t>(fs::file_size(file));
 });
 
@@ -108,6 +140,9 @@ static bench::Register reduce("cleanup_reduce_14040_vs_qpdf", [] {
                    {"qpdf", "--remove-unreferenced-resources=yes", file.string(), (dir / "qpdf-reduce.pdf").string()},
                    rounds);
     ReportRounds(what, "qpdf --remove-unreferenced-resources=yes", r, dir / (file.stem().string() + "-reduce.pdf"));
+    ReportWorkerRounds(what, "reduce", file,
+                       {"qpdf", "--remove-unreferenced-resources=yes", file.string(), (dir / "qpdf-reduce.pdf").string()},
+                       rounds);
     bytes += fs::file_size(file);
   }
   return bytes;
