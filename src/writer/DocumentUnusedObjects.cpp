@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 #include <system_error>
-#include <unordered_map>
 
 #include "core/Filters.h"
 #include "core/Helpers.h"
@@ -356,8 +355,13 @@ class TObjectWalk {
  public:
   TObjectWalk(TDocument& d, std::vector<bool>& reached) : d_(d), reached_(reached) {
     reached_.assign(static_cast<size_t>(std::max(d.aobs, 0)), false);
+    // The pages by object number, the first of equal numbers first: four bytes a page, where a
+    // hash map's node and bucket take 24.
     for (uint32_t p = 0; p < d.pages.Count(); ++p)
-      if (d.pages[p].obj > 0) pages_.emplace(d.pages[p].obj, p);
+      if (d.pages[p].obj > 0) pages_.push_back(p);
+    std::sort(pages_.begin(), pages_.end(), [&d](uint32_t a, uint32_t b) {
+      return d.pages[a].obj != d.pages[b].obj ? d.pages[a].obj < d.pages[b].obj : a < b;
+    });
   }
 
   // Marks one object and queues it; a number the file does not hold counts as used and is not
@@ -386,8 +390,8 @@ class TObjectWalk {
       stack_.pop_back();
       ++visited_;
       if (n >= d_.aobs) continue;
-      if (const auto page = pages_.find(n); page != pages_.end()) {
-        ParsePage(d_.pages[page->second]);
+      if (const TPageRec* page = PageOf(n)) {
+        ParsePage(*page);
         continue;
       }
       const TObjEntry& e = d_.objs[static_cast<size_t>(n)];
@@ -396,6 +400,13 @@ class TObjectWalk {
       if (x.found) ParseRange(x.bodystart, x.stream ? x.datastart : x.end);
     }
     return true;
+  }
+
+  // The page whose object is n, or null.
+  const TPageRec* PageOf(int32_t n) const {
+    const auto at = std::lower_bound(pages_.begin(), pages_.end(), n,
+                                     [this](uint32_t p, int32_t obj) { return d_.pages[p].obj < obj; });
+    return at != pages_.end() && d_.pages[*at].obj == n ? &d_.pages[*at] : nullptr;
   }
 
   // A page is written anew from its entries and its annotation records, not from its object:
@@ -426,7 +437,7 @@ class TObjectWalk {
   TDocument& d_;
   std::vector<bool>& reached_;
   std::vector<int32_t> stack_;
-  std::unordered_map<int32_t, uint32_t> pages_;  // page object, its index
+  std::vector<uint32_t> pages_;  // page indices sorted by object number
   TPacer pacer_;
   size_t visited_ = 0;
 };
@@ -457,6 +468,15 @@ bool MarkReachedObjects(TDocument& d, std::vector<bool>& reached, const TCleanup
       return false;
     }
   }
+  return true;
+}
+
+bool MarkObjectsToKeep(TDocument& d, const TCleanupHooks& hooks) {
+  std::vector<bool> reached;
+  if (!MarkReachedObjects(d, reached, hooks)) return false;
+  // An empty bitmap would read as "no filter": a file without objects keeps one bit for none.
+  if (reached.empty()) reached.push_back(false);
+  d.parsed = std::move(reached);
   return true;
 }
 
@@ -553,15 +573,7 @@ int32_t SaveProtected(TDocument& d, const fs::path& target, const TRewriteWriteO
 int32_t RemoveUnreached(TDocument& d, const fs::path& target, const TCleanupHooks& hooks,
                         const std::optional<TRewriteWriteOptions>& keep) {
   if (d.pages.Count() == 0 || !d.fi) return 0;
-  std::vector<bool> reached;
-  if (!MarkReachedObjects(d, reached, hooks)) return 0;
-  d.parsed.clear();
-  d.parsed.reserve(static_cast<size_t>(std::count(reached.begin(), reached.end(), true)));
-  for (size_t n = 0; n < reached.size(); ++n)
-    if (reached[n]) d.parsed.insert(static_cast<int32_t>(n));
-  reached = {};
-  // Nothing reached would read as "no filter": number 0 stands in.
-  if (d.parsed.empty()) d.parsed.insert(0);
+  if (!MarkObjectsToKeep(d, hooks)) return 0;
   // A protected document is written protected here too, so that the objects the protection
   // leaves without a reference go as well.
   std::optional<TRewriteWriteOptions> protect = keep;
@@ -571,7 +583,7 @@ int32_t RemoveUnreached(TDocument& d, const fs::path& target, const TCleanupHook
   const int32_t saved = protect ? SaveProtected(d, target, *protect)
                                 : hooks.save ? hooks.save(target) : d.SaveDocumentTo(target, true);
   d.notrealsave = keptcopy;
-  d.parsed.clear();
+  d.parsed = {};
   if (saved != 1) return 0;
   const int32_t removed = d.removedobjects;
   // A protected result asks for its password again, as the opening did.

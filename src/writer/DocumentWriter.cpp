@@ -37,7 +37,7 @@ class TOptionsReset {
   ~TOptionsReset() {
     d_.createpdfa = d_.embedallfonts = d_.shrinkpdfnow = d_.RewriteStreamLength = d_.removeopenaction = false;
     d_.refnames.clear();
-    d_.parsed.clear();
+    d_.parsed = {};  // clear() would keep the bitmap's storage
   }
   TOptionsReset(const TOptionsReset&) = delete;
   TOptionsReset& operator=(const TOptionsReset&) = delete;

@@ -139,7 +139,7 @@ void TDocument::MarkObjectsNotToCopy(TPdfWriter& w, std::unordered_set<int32_t>&
   for (uint32_t i = 0; i < todellist.Count(); ++i) donotcopy.insert(todellist[i].obj);
   if (!parsed.empty()) {
     objs.ForEachStored([&](size_t n, const TObjEntry& e) {
-      if (e.inuse && !parsed.count(static_cast<int32_t>(n))) {
+      if (e.inuse && (n >= parsed.size() || !parsed[n])) {
         donotcopy.insert(static_cast<int32_t>(n));
         ++removedobjects;
       }

@@ -38,6 +38,10 @@ bool CollectPagesResourceNames(TDocument& d, std::unordered_set<std::string>& na
 // stopped, or (with a message) when a source page object was not reached: the save would lose it.
 bool MarkReachedObjects(TDocument& d, std::vector<bool>& reached, const TCleanupHooks& hooks);
 
+// The walk of RemoveUnusedObjectsTo: MarkReachedObjects, its result handed to the next save as
+// the objects it keeps (d.parsed). False as MarkReachedObjects.
+bool MarkObjectsToKeep(TDocument& d, const TCleanupHooks& hooks);
+
 // Takes out of the pass's store every object that nothing reached from the trailer names, as
 // the store will be written. lengthsdirect: the write gives every stream its /Length as a
 // number, so an object that only gave a stream its length goes. The number of objects taken

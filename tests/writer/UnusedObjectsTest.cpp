@@ -206,6 +206,34 @@ TEST(UnusedObjects, HundredThousandItemChainIsWalkedWithoutRecursion) {
   EXPECT_EQ(written.find("/Orphan"), std::string::npos);
 }
 
+// The walk follows what the save writes of a page, found by its object number, not the page's
+// dictionary: pages numbered against their order each lose the /Annots array the save writes
+// anew, and keep their annotation.
+TEST(UnusedObjects, PagesNumberedOutOfOrderAreFollowedAsWritten) {
+  TRun r;
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [11 0 R 3 0 R 7 0 R] /Count 3 >>");
+  for (int k = 0; k < 3; ++k) {
+    const int page = 3 + 4 * k;
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + std::to_string(page + 3) +
+          " 0 R /Annots " + std::to_string(page + 1) + " 0 R >>");
+    d.Add("[" + std::to_string(page + 2) + " 0 R]");
+    d.Add("<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] >>");
+    d.Add(minipdf::Stream("", "0 0 m 5 5 l S"));
+  }
+  ASSERT_TRUE(r.Open(d.Build()));
+  ASSERT_EQ(r.doc.pages.Count(), 3u);
+  ASSERT_EQ(RemoveUnusedObjectsTo(r.doc, r.out), 1);
+  ASSERT_EQ(QpdfCheck(r.out), 0);
+  EXPECT_EQ(r.doc.removedobjects, 3) << "the three /Annots arrays";
+  ASSERT_EQ(r.doc.pages.Count(), 3u);
+  for (uint32_t p = 0; p < 3; ++p) {
+    ASSERT_TRUE(r.doc.pages[p].annots) << p;
+    EXPECT_EQ(r.doc.pages[p].annots->Count(), 1u) << p;
+  }
+}
+
 TEST(UnusedObjects, StoppedFailedOrPageLosingRunsLeaveEverythingAsItWas) {
   const std::string file = PageWith("/Font << /F1 5 0 R /F2 6 0 R >>", "BT /F1 12 Tf (a) Tj ET");
   enum Way { kEscape, kUnwritableTarget, kTrailerReachesNoPage };

@@ -1,0 +1,207 @@
+// Removing unused objects, and unused resources with them, from the 14,040-page file, side by
+// side with qpdf writing the same file (plainly, and with its removal of unreferenced resources).
+// The probe opens the file as the application does and runs the command (--remove-unused,
+// --reduce), which saves and reads the result back; its time less the pages it interprets for its
+// report is the opening and the command. Rounds alternate ours and qpdf, so both see the same load.
+// The walk's heap comes from heaptrack on a worker that opens the file and walks it.
+//
+// Run: build-rel/bench/vellumor_bench cleanup   (pdfprobe must be built; heaptrack for the heap)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Bench.h"
+#include "document/Document.h"
+#include "writer/UnusedObjects.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Fixed(double v, int decimals = 2) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+// qpdf ends with 3 when it only warned.
+bool QpdfRan(const bench::ChildRun& r) { return r.status == 0 || r.status == 3; }
+
+struct TRounds {
+  std::vector<double> ours, step, theirs, ourspeak, theirspeak;
+  bool ok = true;
+  long removed = -1;
+};
+
+// rounds runs of ours (a probe clean-up run) and theirs, alternating.
+TRounds SideBySide(const std::vector<std::string>& ours, const std::vector<std::string>& theirs, int rounds) {
+  static const std::regex done("\"cleanup\":\\{\"kind\":\"[a-z-]+\",\"result\":1,\"removed\":([0-9]+),\"ms\":([0-9.]+)");
+  TRounds r;
+  for (int i = 0; i < rounds; ++i) {
+    const bench::ChildRun a = bench::RunMeasured(ours);
+    const bench::ChildRun b = bench::RunMeasured(theirs);
+    std::smatch m;
+    const bool written = a.status == 0 && std::regex_search(a.out, m, done);
+    r.ok = r.ok && written && QpdfRan(b);
+    if (written) {
+      r.removed = std::stol(m[1]);
+      r.step.push_back(std::stod(m[2]) / 1000);
+    }
+    r.ours.push_back(a.seconds - bench::ProbeInterpretSeconds(a.out));
+    r.theirs.push_back(b.seconds);
+    r.ourspeak.push_back(a.peak_kb / 1024.0);
+    r.theirspeak.push_back(b.peak_kb / 1024.0);
+  }
+  return r;
+}
+
+double Best(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+void ReportRounds(const std::string& what, const std::string& peer, const TRounds& r, const fs::path& written) {
+  const bool clean = QpdfRan(bench::RunChild({"qpdf", "--check", written.string()}));
+  const double ours = bench::MedianOf(r.ours), theirs = bench::MedianOf(r.theirs);
+  bench::Report(what + ": open + command, median (s)", ours, "s",
+                !r.ok ? "NOT WRITTEN" : !clean ? "QPDF --CHECK FAILS" : Fixed(ours) + " s, best " + Fixed(Best(r.ours)));
+  bench::Report(what + ": the command alone, median (s)", bench::MedianOf(r.step), "s",
+                Fixed(bench::MedianOf(r.step)) + " s; " + std::to_string(r.removed) + " objects removed");
+  bench::Report(what + ": " + peer + ", median (s)", theirs, "s",
+                Fixed(theirs) + " s, best " + Fixed(Best(r.theirs)));
+  bench::Report(what + ": time ratio, median", ours / theirs, "x",
+                Fixed(ours / theirs) + " x (best to best " + Fixed(Best(r.ours) / Best(r.theirs)) + " x), goal <= 1");
+  bench::Report(what + ": peak RSS ours / peer (MB)", bench::MedianOf(r.ourspeak), "MB",
+                Fixed(bench::MedianOf(r.ourspeak), 0) + " / " + Fixed(bench::MedianOf(r.theirspeak), 0) + " MB");
+}
+
+fs::path OutFolder() {
+  const fs::path dir = fs::temp_directory_path() / "vellumor-cleanupbench";
+  fs::create_directories(dir);
+  return dir;
+}
+
+// The opening and one command as the application runs them, without the probe's report: argv
+// kind ("remove-unused" or "reduce"), the file, the target.
+static bench::RegisterWorker commandworker("cleanup_command", [](const std::vector<std::string>& args) {
+  if (args.size() != 3) return 2;
+  auto doc = std::make_unique<vellumor::TDocument>();
+  if (!doc->openthePDFnow(args[1])) return 1;
+  const int32_t done = args[0] == "reduce" ? vellumor::ReduceFileSizeTo(*doc, args[2])
+                                           : vellumor::RemoveUnusedObjectsTo(*doc, args[2]);
+  return done == 1 ? 0 : 1;
+});
+
+// Whole processes of the worker above against the peer: the share of the probe's report that is
+// not page interpretation stays out.
+void ReportWorkerRounds(const std::string& what, const std::string& kind, const fs::path& file,
+                        const std::vector<std::string>& theirs, int rounds) {
+  const fs::path out = OutFolder() / ("worker-" + kind + ".pdf");
+  std::vector<double> ours, peer;
+  bool ok = true;
+  for (int i = 0; i < rounds; ++i) {
+    const bench::ChildRun a = bench::RunMeasured(bench::WorkerCommand("cleanup_command", {kind, file.string(), out.string()}));
+    const bench::ChildRun b = bench::RunMeasured(theirs);
+    ok = ok && a.status == 0 && QpdfRan(b);
+    ours.push_back(a.seconds);
+    peer.push_back(b.seconds);
+  }
+  const double o = bench::MedianOf(ours), t = bench::MedianOf(peer);
+  bench::Report(what + ": opening + command without the probe, median (s)", o, "s",
+                !ok ? "NOT WRITTEN" : Fixed(o) + " s against " + Fixed(t) + " s: " + Fixed(o / t) + " x");
+}
+
+static bench::Register removeunused("cleanup_remove_unused_14040_vs_qpdf", [] {
+  const fs::path file = bench::PagesFile14040(), probe = bench::ProbePath();
+  if (file.empty() || probe.empty()) return uint64_t{0};
+  const fs::path dir = OutFolder();
+  const TRounds r = SideBySide({probe.string(), "--save", dir.string(), "--remove-unused", file.string()},
+                               {"qpdf", file.string(), (dir / "qpdf.pdf").string()}, 3);
+  ReportRounds("remove unused 14040 pages", "qpdf in out", r, dir / (file.stem().string() + "-remove-unused.pdf"));
+  ReportWorkerRounds("remove unused 14040 pages", "remove-unused", file,
+                     {"qpdf", file.string(), (dir / "qpdf.pdf").string()}, 3);
+  return static_cast<uint64_t>(fs::file_size(file));
+});
+
+static bench::Register reduce("cleanup_reduce_14040_vs_qpdf", [] {
+  const fs::path big = bench::PagesFile14040(), probe = bench::ProbePath();
+  if (big.empty() || probe.empty()) return uint64_t{0};
+  const fs::path geotopo = bench::CorpusFolder() / "py-pdf" / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
+  const fs::path dir = OutFolder();
+  uint64_t bytes = 0;
+  for (const auto& [file, what, rounds] : {std::tuple{big, std::string("reduce 14040 pages"), 3},
+                                           std::tuple{geotopo, std::string("reduce GeoTopo"), 5}}) {
+    if (!fs::exists(file)) continue;
+    const TRounds r =
+        SideBySide({probe.string(), "--save", dir.string(), "--reduce", file.string()},
+                   {"qpdf", "--remove-unreferenced-resources=yes", file.string(), (dir / "qpdf-reduce.pdf").string()},
+                   rounds);
+    ReportRounds(what, "qpdf --remove-unreferenced-resources=yes", r, dir / (file.stem().string() + "-reduce.pdf"));
+    ReportWorkerRounds(what, "reduce", file,
+                       {"qpdf", "--remove-unreferenced-resources=yes", file.string(), (dir / "qpdf-reduce.pdf").string()},
+                       rounds);
+    bytes += fs::file_size(file);
+  }
+  return bytes;
+});
+
+// The opening alone, in a process of its own: heaptrack's peak of it is the ballast the walk's
+// worker holds, so that run's heap peak falls inside the walk.
+static bench::RegisterWorker openworker("cleanup_open", [](const std::vector<std::string>& args) {
+  if (args.size() != 1) return 2;
+  auto doc = std::make_unique<vellumor::TDocument>();
+  return doc->openthePDFnow(args[0]) ? 0 : 1;
+});
+
+void* volatile ballastheld = nullptr;
+
+// The file opened, the objects the walk reaches counted, then a ballast of the opening's heap
+// peak held (in bytes) while MarkObjectsToKeep walks again: whatever the opening held for a
+// moment, the run's peak is the walk's own.
+static bench::RegisterWorker walkworker("cleanup_walk", [](const std::vector<std::string>& args) {
+  if (args.size() != 2) return 2;
+  auto doc = std::make_unique<vellumor::TDocument>();
+  if (!doc->openthePDFnow(args[0])) return 1;
+  {
+    std::vector<bool> reached;
+    if (!vellumor::MarkReachedObjects(*doc, reached, {})) return 1;
+    bench::PrintFigure("walked", static_cast<double>(std::count(reached.begin(), reached.end(), true)));
+  }
+  bench::PrintFigure("objects", doc->aobs);
+  ballastheld = std::malloc(static_cast<size_t>(std::strtoull(args[1].c_str(), nullptr, 10)));
+  const bool walked = vellumor::MarkObjectsToKeep(*doc, {});
+  std::free(ballastheld);
+  doc.reset();
+  return walked ? 0 : 1;
+});
+
+static bench::Register walkheap("cleanup_walk_heap_14040", [] {
+  const fs::path file = bench::PagesFile14040();
+  if (file.empty()) return uint64_t{0};
+  const fs::path dir = OutFolder();
+  const bench::HeapRun open = bench::Heaptrack(bench::WorkerCommand("cleanup_open", {file.string()}), dir, "open");
+  if (!open.ok) {
+    bench::Report("walk heap 14040 pages: heaptrack missing or the opening failed", 0, "");
+    return uint64_t{0};
+  }
+  const std::string ballast = std::to_string(static_cast<uint64_t>(open.peakmb * 1e6) + 1'000'000);
+  const bench::HeapRun walk = bench::Heaptrack(bench::WorkerCommand("cleanup_walk", {file.string(), ballast}), dir,
+                                               "walk", "MarkObjectsToKeep");
+  const double walked = bench::ReadFigure(walk.out, "walked"), objects = bench::ReadFigure(walk.out, "objects");
+  if (!walk.ok || !(walked > 0)) {
+    bench::Report("walk heap 14040 pages: the walk's worker failed", 0, "");
+    return uint64_t{0};
+  }
+  const double perobject = walk.peakmb * 1e6 / walked;
+  bench::Report("walk heap 14040 pages: objects walked", walked, "", Fixed(objects, 0) + " numbers in the table");
+  bench::Report("walk heap 14040 pages: held by MarkObjectsToKeep at its peak (KB)", walk.peakmb * 1000, "KB");
+  bench::Report("walk heap 14040 pages: bytes an object walked", perobject, "B", Fixed(perobject) + ", goal <= 16");
+  bench::Report("walk heap 14040 pages: left unfreed (MB)", walk.leakedmb, "MB", "goal: 0");
+  bench::Report("walk heap 14040 pages: opening's heap peak (MB)", open.peakmb, "MB");
+  return static_cast<uint64_t>(fs::file_size(file));
+});
+
+}  // namespace
