@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/EnterPassForm.h"
@@ -30,6 +31,11 @@
 namespace vellumor {
 
 void TMainForm::PrepareOpening() {
+  // A preview the page list asked for (Timer2) belongs to the document it was asked in; a failed
+  // opening or a close asks for one when it empties the list. Fired after this opening, it would
+  // render the new file's page into the preview and icon and leave the page's pixel size at the
+  // icon's.
+  if (Timer2) Timer2->stop();
   if (OpenPDFForm) OpenPDFForm->ShowForOpening(this);
   TDocument::PrepareOpening();
   for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->clear();

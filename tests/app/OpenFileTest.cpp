@@ -2,17 +2,23 @@
 // failed opening shows and leaves, the reset between openings, and closing the document.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <vector>
 
 #include "MiniPdf.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
+#include "render/BitmapPart.h"
 #include "render/PaintBox.h"
 #include "platform/ModalHook.h"
+#include "platform/gdi/GdiFonts.h"
 #include "app/AppTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/PagePdfs.h"
@@ -167,6 +173,85 @@ TEST(OpenFile, EveryOpeningStartsFromScratch) {
   EXPECT_EQ(form.pdfversion, "1.3");
   EXPECT_EQ(form.pages.Count(), 0u);
   EXPECT_TRUE(responder.messages.size() == 1 && responder.messages[0].text == Text(26));
+}
+
+// A file shows as it does alone whatever the window did just before its opening. The page
+// list's preview (Timer2, 100 ms after a selection change) renders a page of the document it was
+// asked in; left running into the next opening it rendered the new file's page into the preview
+// and the icon while the view was used, and left the page's pixel size at the icon's. A failed
+// opening asks for it when it empties the page list: the failing file is a hybrid file whose
+// cross-reference stream names an encryption dictionary that is not there, so the direct road
+// lists its page and the rewriting road refuses the file (as with the corpus' issue-99.pdf).
+TEST(OpenFile, NextFileShowsAsAloneWhateverCameBefore) {
+  gdi::SetScreenLogPixels(96);
+  TempDir dir;
+  std::vector<std::string> objects = testsupport::PagesWith({"4 0 R"});
+  objects.push_back(minipdf::Stream("", "1 0 0 rg 20 30 120 80 re f 0 0 1 rg 60 60 50 50 re f"));
+  const auto good = WriteCheckedPdf(dir, "good.pdf", minipdf::Build(objects));
+  const auto other = WriteCheckedPdf(dir, "other.pdf", minipdf::Pages(3).Build());
+  minipdf::Document hybrid;
+  hybrid.objects = testsupport::PagesWith({"4 0 R"});
+  hybrid.Add(minipdf::Stream("", "0 g 0 0 50 50 re f"));
+  hybrid.Add(minipdf::Stream("/Type /XRef /Size 6 /W [1 2 1] /Encrypt 9 0 R", "abc"));
+  std::string bytes = hybrid.Build();
+  bytes.replace(bytes.rfind("/Size 6"), 7, "/Size 6 /XRefStm " + std::to_string(bytes.find("5 0 obj")));
+  const auto failing = WriteCheckedPdf(dir, "failing.pdf", bytes, false);
+
+  struct Shown {
+    QImage view, preview;
+    int32_t pixwidth = 0, pixheight = 0;
+    int64_t idlepaints = 0;
+  };
+  // Opens good.pdf after `before`, paints the view, then lets the window idle past Timer2.
+  auto show = [&](const std::function<void(TMainForm&)>& before) {
+    Responder responder;
+    TMainForm form;
+    form.resize(900, 700);
+    form.show();
+    before(form);
+    EXPECT_TRUE(form.openthePDFnow(good));
+    form.PaintBox1->repaint();
+    QApplication::processEvents();
+    const int64_t painted = form.paintpagecalls;
+    QTest::qWait(3 * form.Timer2->interval());
+    Shown s;
+    s.idlepaints = form.paintpagecalls - painted;
+    s.view = form.paintbit->image.copy();
+    s.preview = form.previewimage;
+    s.pixwidth = form.pages[0].pixwidth;
+    s.pixheight = form.pages[0].pixheight;
+    return s;
+  };
+  const Shown alone = show([](TMainForm&) {});
+  ASSERT_FALSE(alone.view.isNull());
+  EXPECT_EQ(alone.idlepaints, 0);
+
+  struct Case {
+    const char* name;
+    std::function<void(TMainForm&)> before;
+  } cases[] = {
+      {"a failed opening", [&](TMainForm& f) { EXPECT_FALSE(f.openthePDFnow(failing)); }},
+      {"the document closed", [&](TMainForm& f) {
+         ASSERT_TRUE(f.openthePDFnow(other));
+         f.CloseBtnExecute();
+       }},
+      {"a page chosen in the list", [&](TMainForm& f) {
+         ASSERT_TRUE(f.openthePDFnow(other));
+         f.ListView1->topLevelItem(2)->setSelected(true);
+       }},
+  };
+  for (const Case& c : cases) {
+    const Shown s = show([&](TMainForm& f) {
+      c.before(f);
+      // Each way leaves the preview asked for when the opening starts.
+      EXPECT_TRUE(f.Timer2->isActive()) << c.name;
+    });
+    EXPECT_EQ(s.idlepaints, 0) << c.name;
+    EXPECT_EQ(s.pixwidth, alone.pixwidth) << c.name;
+    EXPECT_EQ(s.pixheight, alone.pixheight) << c.name;
+    EXPECT_TRUE(s.view == alone.view) << c.name;
+    EXPECT_TRUE(s.preview == alone.preview) << c.name;
+  }
 }
 
 TEST(OpenFile, CloseAsksOnlyForAModifiedDocument) {
