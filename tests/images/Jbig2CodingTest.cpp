@@ -160,7 +160,7 @@ Bitmap ToBitmap(const Image& img) {
 }
 
 Image ToImage(const Bitmap& bm) {
-  return jbig2test::MakeImage(bm.width(), bm.height(), [&](int x, int y) { return bm.GetPixel(x, y); });
+  return jbig2test::FromRows(bm.width(), bm.height(), bm.stride(), bm.data());
 }
 
 TEST(Jbig2CodingTest, ComposeMatchesPixelDrawingForEveryOperatorAndAlignment) {

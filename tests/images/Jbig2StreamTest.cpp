@@ -24,7 +24,7 @@ using vellumor::JBIG2Decode;
 using vellumor::Jbig2LibraryDecode;
 
 Image FromBitmap(const vellumor::jbig2::Bitmap& bm) {
-  return MakeImage(bm.width(), bm.height(), [&](int x, int y) { return bm.GetPixel(x, y); });
+  return FromRows(bm.width(), bm.height(), bm.stride(), bm.data());
 }
 
 std::optional<Image> Own(const Bytes& data, const Bytes& globals = {}, int32_t page = 1, int32_t* pages = nullptr) {
@@ -40,7 +40,7 @@ std::optional<Image> Own(const Bytes& data, const Bytes& globals = {}, int32_t p
 std::optional<Image> Library(const Bytes& data, const Bytes* globals, bool embedded, int w, int h) {
   std::optional<Image> out;
   auto sink = [&](int32_t pw, int32_t ph, int64_t stride, const uint8_t* rows) {
-    out = MakeImage(pw, ph, [&](int x, int y) { return (rows[y * stride + x / 8] >> (7 - x % 8)) & 1; });
+    out = FromRows(pw, ph, stride, rows);
   };
   if (embedded) Jbig2LibraryDecode(globals ? *globals : Bytes{}, data, true, w, h, sink);
   else Jbig2LibraryDecode(data, {}, false, w, h, sink);

@@ -5,7 +5,7 @@ file with outside tools; no PDF/A validator is installable, so these stand in:
 - claimed files (result 1): pdfinfo -meta shows pdfaid part 1, conformance B, and the Info
   title and author in the XMP packet; the header is "%PDF-1.4" followed by a comment of four
   high bytes; qpdf --json: a trailer /ID, no /Encrypt, a /GTS_PDFA1 output intent whose profile
-  (qpdf --show-object --filtered-stream-data) is ICC version 2 with /N matching it; pdffonts:
+  (its filtered stream data in qpdf --json) is ICC version 2 with /N matching it; pdffonts:
   every font but Type 3 embedded; a scan of qpdf --json's objects: no transparency group, no
   image /SMask, ExtGState /SMask only /None, /CA and /ca not below 1, blend mode only Normal or
   Compatible, no DeviceCMYK under an RGB intent, no LZW or JPX, no /OCProperties, no embedded
@@ -20,6 +20,7 @@ usage: check_pdfa.py PDFPROBE FOLDER OUTDIR [--sample N | --skip-sample N] [--jo
 --skip-sample N takes every file but those, for a run that checks the sample apart.
 Prints one line per failed check, the counts, and exits 1 when any check failed."""
 import argparse
+import base64
 import json
 import pathlib
 import re
@@ -50,7 +51,8 @@ def resolve(objects, value):
 
 
 def qpdf_json(path):
-    r = run(["qpdf", "--json=2", "--json-key=qpdf", str(path)])
+    # Streams' data inline (filtered), so the output intent's profile needs no qpdf run of its own.
+    r = run(["qpdf", "--json=2", "--json-key=qpdf", "--json-stream-data=inline", str(path)])
     if r is None or r.returncode not in (0, 3):
         return None
     return json.loads(r.stdout)["qpdf"]
@@ -208,8 +210,8 @@ def check_claimed(src, out, workdir):
             fails.append("output intent without profile")
             continue
         intent_n = (resolve(objects, ref) or {}).get("/N", 0)
-        r = run(["qpdf", "--show-object=" + ref.split()[0], "--filtered-stream-data", str(out)])
-        icc = r.stdout if r else b""
+        profile = objects.get("obj:" + ref, {}).get("stream", {}).get("data")
+        icc = base64.b64decode(profile) if isinstance(profile, str) else b""
         if len(icc) < 128 or icc[8] > 2:
             fails.append("output intent profile is not ICC version 2")
         space = icc[16:20]

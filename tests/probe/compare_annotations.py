@@ -484,18 +484,22 @@ def check_saved(args, index, path, reading, r):
         if refs - listed:
             failures.append(f"{tag}: mutool does not list the annotations {sorted(refs - listed)[:10]}")
     # 4. Poppler's render with annotations of every page that has some.
-    pages = [n for n, entries in enumerate(expected_annotations(src), 1) if entries]
+    pages = [n for n, entries in enumerate(expected_annotations(src), 1) if entries][:args.maxpages]
     if pages:
         pairs = []
-        for p in pages[:args.maxpages]:
-            shots = []
+        # One Poppler run for each stretch of consecutive pages, not one a page: a run's start (the
+        # file read, its fonts loaded) costs more than most pages' render.
+        shots = {}
+        for first, last in corpus_runner.stretches(pages):
             for which, f in (("src", path), ("out", out)):
-                status, found = corpus_runner.pdftoppm(["-r", "72", "-f", p, "-l", p] +
+                status, found = corpus_runner.pdftoppm(["-r", "72", "-f", first, "-l", last] +
                                                        (["-upw", password] if password else []), f, work,
-                                                       prefix=f"{which}-{p}")
-                shots.append(found.get(p) if status is not None else None)
-            if None not in shots:
-                pairs.append((p, shots[1], shots[0]))
+                                                       prefix=f"{which}-{first}")
+                for p in range(first, last + 1):
+                    shots[which, p] = found.get(p) if status is not None else None
+        for p in pages:
+            if shots[("src", p)] is not None and shots[("out", p)] is not None:
+                pairs.append((p, shots[("out", p)], shots[("src", p)]))
         if pairs:
             lines = "".join("%s\t%s\n" % (a, b) for _, a, b in pairs)
             rc = subprocess.run([args.rendercompare, "--list"], input=lines, capture_output=True, text=True,

@@ -148,6 +148,18 @@ def pdftoppm(options, path, folder, prefix="p", timeout=TIMEOUT_S, keep=True):
     return int((done / "status").read_text()), poppler_pages(done)
 
 
+def stretches(pages):
+    """[(first, last)] of the runs of consecutive numbers in the sorted list pages: one Poppler run
+    for each renders the pages asked for and no other."""
+    runs = []
+    for p in pages:
+        if runs and runs[-1][1] == p - 1:
+            runs[-1][1] = p
+        else:
+            runs.append([p, p])
+    return [tuple(r) for r in runs]
+
+
 def workers(jobs):
     """jobs, but no more than the processors this process may run on: on a machine of two cores
     (ctest -j2 gives a walk of four both), four workers would only take turns."""

@@ -11,11 +11,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The interior of one blurred row: the mean of three column sums of n / 3 rows each, n a
+// constant so the division is a multiplication and the loop vectorises.
+template <unsigned n>
+void BlurInterior(const uint16_t* c, uint8_t* o, size_t row) {
+  for (size_t i = 3; i + 3 < row; ++i)
+    o[i] = static_cast<uint8_t>(static_cast<unsigned>(c[i - 3] + c[i] + c[i + 3]) / n);
+}
 
 // 3 x 3 box blur of the top-left w x h of an RGB image into `out`: the integer mean of the pixels of the 3 x 3 block
 // that exist (fewer at the edges). Column sums first, then row sums of those, so each pixel costs
@@ -28,16 +37,22 @@ void Blur(const QImage& image, int w, int h, std::vector<uint16_t>& cols, std::v
   for (int y = 0; y < h; ++y) {
     uint16_t* c = &cols[static_cast<size_t>(y) * row];
     const uchar* mid = image.constScanLine(y);
-    const uchar* above = y > 0 ? image.constScanLine(y - 1) : nullptr;
-    const uchar* below = y + 1 < h ? image.constScanLine(y + 1) : nullptr;
-    for (size_t i = 0; i < row; ++i)
-      c[i] = static_cast<uint16_t>(mid[i] + (above ? above[i] : 0) + (below ? below[i] : 0));
+    for (size_t i = 0; i < row; ++i) c[i] = mid[i];
+    if (y > 0) {
+      const uchar* above = image.constScanLine(y - 1);
+      for (size_t i = 0; i < row; ++i) c[i] = static_cast<uint16_t>(c[i] + above[i]);
+    }
+    if (y + 1 < h) {
+      const uchar* below = image.constScanLine(y + 1);
+      for (size_t i = 0; i < row; ++i) c[i] = static_cast<uint16_t>(c[i] + below[i]);
+    }
   }
   for (int y = 0; y < h; ++y) {
     const int ny = (y > 0) + 1 + (y + 1 < h);
     const uint16_t* c = &cols[static_cast<size_t>(y) * row];
     uint8_t* o = &out[static_cast<size_t>(y) * row];
-    for (int x = 0; x < w; ++x) {
+    // The first and last pixel of the row, with the neighbours they have.
+    for (const int x : {0, w - 1}) {
       const int n = ((x > 0) + 1 + (x + 1 < w)) * ny;
       for (int k = 0; k < 3; ++k) {
         int sum = c[x * 3 + k];
@@ -46,7 +61,19 @@ void Blur(const QImage& image, int w, int h, std::vector<uint16_t>& cols, std::v
         o[x * 3 + k] = static_cast<uint8_t>(sum / n);
       }
     }
+    if (ny == 3) BlurInterior<9>(c, o, row);
+    else if (ny == 2) BlurInterior<6>(c, o, row);
+    else BlurInterior<3>(c, o, row);
   }
+}
+
+// The same size and the same pixels.
+bool Same(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  const size_t row = static_cast<size_t>(a.width()) * 3;
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), row) != 0) return false;
+  return true;
 }
 
 struct Result {
@@ -66,7 +93,11 @@ Result Compare(const std::string& ours, const std::string& reference, const char
   r.wa = a.width(), r.ha = a.height(), r.wb = b.width(), r.hb = b.height();
   const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
   const bool sizes = std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
-  if (w > 0 && h > 0) {
+  if (w > 0 && h > 0 && !diffpath && Same(a, b)) {
+    // Equal pixels stay equal after the blur: every pixel is close. Most pages of the save walks
+    // come out so.
+    r.share = 1.0;
+  } else if (w > 0 && h > 0) {
     static std::vector<uint16_t> cols;
     static std::vector<uint8_t> ba, bb;
     Blur(a, w, h, cols, ba);

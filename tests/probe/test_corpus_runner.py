@@ -155,5 +155,32 @@ class OracleCache(unittest.TestCase):
         self.assertTrue(pages[1].read_bytes().startswith(b"P6"))
 
 
+class PageRanges(unittest.TestCase):
+    def test_stretches_are_runs_of_consecutive_pages(self):
+        for pages, runs in (([], []), ([4], [(4, 4)]), ([1, 2, 3, 5, 7, 8], [(1, 3), (5, 5), (7, 8)])):
+            with self.subTest(pages=pages):
+                self.assertEqual(corpus_runner.stretches(pages), runs)
+
+    def test_a_range_renders_each_page_as_a_run_of_its_own(self):
+        # Pages that differ (a square in a place of each page's own), so a page given for another shows.
+        objects = [b"<</Type/Catalog/Pages 2 0 R>>",
+                   b"<</Type/Pages/Kids[3 0 R 5 0 R 7 0 R 9 0 R]/Count 4>>"]
+        for i in range(4):
+            content = b"%d 10 20 20 re f" % (10 * i)
+            objects += [b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 72 72]/Contents %d 0 R>>" % (4 + 2 * i),
+                        b"<</Length %d>>stream\n%s\nendstream" % (len(content), content)]
+        pdf = b"%PDF-1.4\n" + b"".join(b"%d 0 obj%sendobj\n" % (n, o) for n, o in enumerate(objects, 1)) + \
+            b"trailer<</Root 1 0 R>>\n%%EOF\n"
+        with tempfile.TemporaryDirectory() as top:
+            path = pathlib.Path(top) / "four.pdf"
+            path.write_bytes(pdf)
+            status, ranged = corpus_runner.pdftoppm(["-r", "36", "-f", "2", "-l", "4"], path, pathlib.Path(top) / "s")
+            self.assertEqual((status, sorted(ranged)), (0, [2, 3, 4]))
+            for p in (2, 3, 4):
+                _, alone = corpus_runner.pdftoppm(["-r", "36", "-f", p, "-l", p], path, pathlib.Path(top) / f"a{p}")
+                self.assertEqual(alone[p].read_bytes(), ranged[p].read_bytes())
+            self.assertNotEqual(ranged[2].read_bytes(), ranged[3].read_bytes())
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

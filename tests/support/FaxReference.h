@@ -1,6 +1,6 @@
 // Slow, literal fax decoders for differential tests: group 4 (and its MMR form) with pixel line
 // arrays, codes read bit by bit and looked up by value behind a leading 1 bit; group 3
-// one-dimensional by comparing the growing bit string with every code string. They follow the
+// one-dimensional by looking the growing bit string up among the code strings. They follow the
 // decoders' rules step by step, so any input on which the table-driven decoders answer
 // differently shows a fault in those. Only the code words come from the program (FaxCodes.h).
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,11 @@ inline std::vector<uint8_t> DecodeG3(const uint8_t* data, int64_t length, int32_
       if (c == 0) runs.push_back(code.run);
     }
   }
+  // Each string's first entry: a search of the string list at every bit was most of the damaged
+  // data tests' time.
+  std::map<std::string, int> first[2];
+  for (int c = 0; c < 2; ++c)
+    for (size_t i = 0; i < strings[c].size(); ++i) first[c].emplace(strings[c][i], static_cast<int>(i));
   BitSource in(data, length);
   std::string code;
   // Index of the entry found, -1 at the end of the data.
@@ -218,11 +224,11 @@ inline std::vector<uint8_t> DecodeG3(const uint8_t* data, int64_t length, int32_
       const int bit = in.Bit();
       if (bit < 0) return -1;
       code += bit ? '1' : '0';
-      for (size_t i = 0; i < strings[colour].size(); ++i)
-        if (code == strings[colour][i]) {
-          code.clear();
-          return static_cast<int>(i);
-        }
+      const auto found = first[colour].find(code);
+      if (found != first[colour].end()) {
+        code.clear();
+        return found->second;
+      }
       if (code == "000000000000") code.erase(0, 1);
     }
   };

@@ -230,6 +230,16 @@ Image MakeImage(int w, int h, const std::function<int(int, int)>& f) {
   return img;
 }
 
+Image FromRows(int w, int h, int64_t stride, const uint8_t* rows) {
+  // Pages of several million pixels are read back in this unoptimised code: a plain loop, not
+  // MakeImage's call per pixel.
+  Image img(w, h);
+  uint8_t* out = img.px.data();
+  for (int y = 0; y < h; ++y, rows += stride)
+    for (int x = 0; x < w; ++x) *out++ = static_cast<uint8_t>((rows[x >> 3] >> (7 - (x & 7))) & 1);
+  return img;
+}
+
 void Draw(Image& dst, const Image& src, int64_t x, int64_t y, int op) {
   for (int sy = 0; sy < src.h; ++sy)
     for (int sx = 0; sx < src.w; ++sx) {
@@ -876,11 +886,7 @@ std::optional<Image> DecodeWithTool(const Bytes& stream, const Bytes* globals) {
   ++pos;
   const size_t rowBytes = static_cast<size_t>(w + 7) / 8;
   if (w <= 0 || h <= 0 || pbm.size() < pos + rowBytes * static_cast<size_t>(h)) return std::nullopt;
-  Image img(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      img.Set(x, y, (static_cast<uint8_t>(pbm[pos + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) / 8]) >> (7 - x % 8)) & 1);
-  return img;
+  return FromRows(w, h, static_cast<int64_t>(rowBytes), reinterpret_cast<const uint8_t*>(pbm.data() + pos));
 }
 
 }  // namespace jbig2test

@@ -30,6 +30,8 @@ struct Image {
 
 // A picture drawn from a function of (x, y).
 Image MakeImage(int w, int h, const std::function<int(int, int)>& f);
+// A picture from packed rows (first pixel in the high bit, 1 black) stride bytes apart.
+Image FromRows(int w, int h, int64_t stride, const uint8_t* rows);
 // Draws src at (x, y) with a combination operator (0 OR, 1 AND, 2 XOR, 3 XNOR, 4 REPLACE).
 void Draw(Image& dst, const Image& src, int64_t x, int64_t y, int op);
 // Rows of text-like marks: reproducible pseudo-random glyph boxes, some rows repeated.
