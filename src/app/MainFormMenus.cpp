@@ -884,9 +884,10 @@ void TMainForm::CreateMenus() {
 
   // The icon bars of the top rows show pictures (captions are their tool tips); the stamp tool
   // shows the current tool's picture with its caption; the page list's bar shows captions.
+  // A batch run's window is never seen (see the constructor): its pictures are not made.
   for (const TBarPicture& picture : kBarPictures) {
     QAction* action = actionsbyname.value(QString::fromLatin1(picture.name));
-    if (!action) continue;
+    if (!action || testAttribute(Qt::WA_DontShowOnScreen)) continue;
     action->setIcon(picture.standard == kSign ? SignIcon(QString::fromUtf8(picture.sign))
                                               : style()->standardIcon(picture.standard));
   }

@@ -56,6 +56,11 @@ TMainForm* MainForm = nullptr;
 TMainForm::TMainForm(QWidget* parent, const QStringList& arguments)
     : QMainWindow(parent), programarguments(arguments) {
   MainForm = this;
+  // A batch run's window: the verb ends the program from the first show, so nobody ever sees
+  // it. It is never put on a screen, and what only the eye needs (pictures, the splash, the
+  // folder tree's reading) is not made; the attribute says so to the steps below.
+  if (IsBatchCommandLine(programarguments.isEmpty() ? QCoreApplication::arguments() : programarguments))
+    setAttribute(Qt::WA_DontShowOnScreen);
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(themaincap);
   resize(764, 522);

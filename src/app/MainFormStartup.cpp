@@ -243,7 +243,7 @@ void TMainForm::FormCreate() {
   }
   for (int tab = 0; tab < PageControl2->count(); ++tab, ++image) {
     PageControl2->widget(tab)->setProperty("ImageIndex", image);
-    PageControl2->setTabIcon(tab, MenuImage(image));
+    if (!testAttribute(Qt::WA_DontShowOnScreen)) PageControl2->setTabIcon(tab, MenuImage(image));
   }
   PlaceMainWindow();
   SetStateToNotModified();
@@ -318,7 +318,7 @@ void TMainForm::FormShow() {
   themaincap = windowTitle();
   // 9.-11. The splash window while the texts are translated.
   StartUpForm->ProgressBar1->setVisible(languagesetto != 0);
-  if (ShowSplash->isChecked()) {
+  if (ShowSplash->isChecked() && !testAttribute(Qt::WA_DontShowOnScreen)) {
     StartUpForm->show();
     StartUpForm->repaint();
   }
@@ -371,7 +371,7 @@ void TMainForm::FormShow() {
   AColTimer1->start();
   Shape1->SetBrushColor(FromColorValue(shape1colorsetto));
   Shape2->SetBrushColor(FromColorValue(shape2colorsetto));
-  SetShellFolder(foldertoselect);
+  if (!testAttribute(Qt::WA_DontShowOnScreen)) SetShellFolder(foldertoselect);
   ApplyPanelSizes();
   Timer3->start();
 }

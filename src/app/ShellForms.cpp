@@ -54,7 +54,8 @@ TStartUpForm::TStartUpForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen |
   setWindowFlag(Qt::WindowDoesNotAcceptFocus);
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setPixmap(SplashPicture());
+  // A batch run's window (never put on a screen) shows no splash: its picture is not drawn.
+  if (!parent || !parent->testAttribute(Qt::WA_DontShowOnScreen)) Image1->setPixmap(SplashPicture());
   Image1->setScaledContents(true);
   Image1->setGeometry(0, 0, 420, 240);
   ProgressBar1 = new QProgressBar(this);
@@ -115,7 +116,9 @@ TAddPagesForm::TAddPagesForm(QWidget* parent) : QDialog(parent) {
   Splitter1 = new QSplitter(Qt::Horizontal, Splitter2);
   treemodel = new QFileSystemModel(this);
   treemodel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-  treemodel->setRootPath(QDir::rootPath());
+  // The root is read in the background for the eye; a batch run's window (never put on a
+  // screen) shows no dialog.
+  if (!parent || !parent->testAttribute(Qt::WA_DontShowOnScreen)) treemodel->setRootPath(QDir::rootPath());
   JamShellTree1 = new QTreeView(Splitter1);
   JamShellTree1->setObjectName(QStringLiteral("JamShellTree1"));
   JamShellTree1->setModel(treemodel);

@@ -6,8 +6,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileSystemModel>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
+#include <QTabWidget>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -265,5 +268,40 @@ TEST(HeadlessRun, FirstWindowFitsTheScreenAndLaterStartsRestoreIt) {
     form.show();
     EXPECT_TRUE(form.isMaximized());
     form.close();
+  }
+}
+
+// A batch verb's window ends the program from its first show: it never reaches a screen and
+// makes no pictures nor reads the disk for its folder tree, yet holds the same commands in the
+// same states as a window a user sees (the verbs drive them).
+TEST(HeadlessRun, ABatchRunsWindowIsNeverPutOnAScreenButHasTheSameCommands) {
+  auto commands = [](const TMainForm& form) {
+    QStringList lines;
+    for (QAction* action : form.FileMenu->actions())
+      lines << action->objectName() + QLatin1Char('|') + action->text() + QLatin1Char('|') +
+                   action->shortcut().toString() + QLatin1Char('|') + QString::number(action->isEnabled());
+    for (const QString& name : form.actionsbyname.keys()) {
+      const QAction* action = form.Act(name);
+      lines << name + QLatin1Char('|') + action->text() + QLatin1Char('|') + QString::number(action->isEnabled()) +
+                   QString::number(action->isChecked()) + QString::number(action->isVisible());
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  QStringList seen;
+  {
+    TMainForm form(nullptr, {QStringLiteral("vellumor"), QStringLiteral("report.pdf")});
+    EXPECT_FALSE(form.testAttribute(Qt::WA_DontShowOnScreen));
+    EXPECT_FALSE(form.Act(QStringLiteral("FileOpen1"))->icon().isNull());
+    EXPECT_FALSE(form.PageControl2->tabIcon(0).isNull());
+    EXPECT_EQ(form.shelltreemodel->rootPath(), QDir::rootPath());
+    seen = commands(form);
+  }
+  for (const char* verb : {"DECRYPT", "rotate", "SHRINK"}) {
+    TMainForm form(nullptr, {QStringLiteral("vellumor"), QString::fromLatin1(verb), QStringLiteral("report.pdf")});
+    EXPECT_TRUE(form.testAttribute(Qt::WA_DontShowOnScreen)) << verb;
+    EXPECT_TRUE(form.Act(QStringLiteral("FileOpen1"))->icon().isNull()) << verb;
+    EXPECT_NE(form.shelltreemodel->rootPath(), QDir::rootPath()) << verb;
+    EXPECT_EQ(commands(form), seen) << verb;
   }
 }
