@@ -1,8 +1,10 @@
 // Removing unused objects, and unused resources with them, from the 14,040-page file, side by
 // side with qpdf writing the same file (plainly, and with its removal of unreferenced resources).
-// The probe opens the file as the application does and runs the command (--remove-unused,
-// --reduce), which saves and reads the result back; its time less the pages it interprets for its
-// report is the opening and the command. Rounds alternate ours and qpdf, so both see the same load.
+// A worker opens the file and runs the command (saving and reading the result back) as the
+// application does: its whole process against qpdf's is the ratio the goal is about. The probe
+// (--remove-unused, --reduce) runs the same and then reports on the result, which is the probe's
+// own work: its time less the pages it interprets is shown beside, labelled so. Rounds alternate
+// ours and qpdf, so both see the same load.
 // The walk's heap comes from heaptrack on a worker that opens the file and walks it.
 //
 // Run: build-rel/bench/vellumor_bench cleanup   (pdfprobe must be built; heaptrack for the heap)
@@ -72,8 +74,9 @@ void ReportRounds(const std::string& what, const std::string& peer, const TRound
                 Fixed(bench::MedianOf(r.step)) + " s; " + std::to_string(r.removed) + " objects removed");
   bench::Report(what + ": " + peer + ", median (s)", theirs, "s",
                 Fixed(theirs) + " s, best " + Fixed(Best(r.theirs)));
-  bench::Report(what + ": time ratio, median", ours / theirs, "x",
-                Fixed(ours / theirs) + " x (best to best " + Fixed(Best(r.ours) / Best(r.theirs)) + " x), goal <= 1");
+  bench::Report(what + ": through the probe, time ratio, median", ours / theirs, "x",
+                Fixed(ours / theirs) + " x (best to best " + Fixed(Best(r.ours) / Best(r.theirs)) +
+                    " x): the probe's report of the result included");
   bench::Report(what + ": peak RSS ours / peer (MB)", bench::MedianOf(r.ourspeak), "MB",
                 Fixed(bench::MedianOf(r.ourspeak), 0) + " / " + Fixed(bench::MedianOf(r.theirspeak), 0) + " MB");
 }
@@ -110,8 +113,11 @@ void ReportWorkerRounds(const std::string& what, const std::string& kind, const 
     peer.push_back(b.seconds);
   }
   const double o = bench::MedianOf(ours), t = bench::MedianOf(peer);
-  bench::Report(what + ": opening + command without the probe, median (s)", o, "s",
-                !ok ? "NOT WRITTEN" : Fixed(o) + " s against " + Fixed(t) + " s: " + Fixed(o / t) + " x");
+  const bool clean = ok && QpdfRan(bench::RunChild({"qpdf", "--check", out.string()}));
+  bench::Report(what + ": opening + command as the application runs them, median (s)", o, "s",
+                !ok ? "NOT WRITTEN" : !clean ? "QPDF --CHECK FAILS" : Fixed(o) + " s, best " + Fixed(Best(ours)) + "; peer " + Fixed(t) + " s, best " + Fixed(Best(peer)));
+  bench::Report(what + ": time ratio, median", o / t, "x",
+                Fixed(o / t) + " x (best to best " + Fixed(Best(ours) / Best(peer)) + " x), goal <= 1");
 }
 
 static bench::Register removeunused("cleanup_remove_unused_14040_vs_qpdf", [] {

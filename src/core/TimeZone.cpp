@@ -1,7 +1,9 @@
 #include "core/TimeZone.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace vellumor {
 
@@ -11,7 +13,9 @@ int32_t TTimeZoneInformation::BiasAt(std::time_t moment) const {
   return static_cast<int32_t>(-local.tm_gmtoff / 60);
 }
 
-int32_t TTimeZoneInformation::BiasAtLocal(int year, int month, int day, int hour, int minute, int second) const {
+namespace {
+
+int32_t ComputeBiasAtLocal(int year, int month, int day, int hour, int minute, int second) {
   std::tm local{};
   local.tm_year = year - 1900;
   local.tm_mon = month - 1;
@@ -22,7 +26,32 @@ int32_t TTimeZoneInformation::BiasAtLocal(int year, int month, int day, int hour
   local.tm_isdst = -1;  // the zone's rules decide
   const std::time_t moment = std::mktime(&local);
   if (moment == static_cast<std::time_t>(-1)) return 0;
-  return BiasAt(moment);
+  return TTimeZoneInformation{}.BiasAt(moment);
+}
+
+}  // namespace
+
+int32_t TTimeZoneInformation::BiasAtLocal(int year, int month, int day, int hour, int minute, int second) const {
+  // mktime reads the zone's file again on every call while TZ is unset; a save asks once per
+  // annotation, mostly for one date. The last answer stands while the date and TZ are the same.
+  struct TLast {
+    std::array<int, 6> date{};
+    std::string tz;
+    bool tzset = false, valid = false;
+    int32_t bias = 0;
+  };
+  thread_local TLast last;
+  const std::array<int, 6> date{year, month, day, hour, minute, second};
+  const char* tz = std::getenv("TZ");
+  if (last.valid && last.date == date && last.tzset == (tz != nullptr) && (!tz || last.tz == tz)) return last.bias;
+  last.valid = false;
+  const int32_t bias = ComputeBiasAtLocal(year, month, day, hour, minute, second);
+  last.date = date;
+  last.tzset = tz != nullptr;
+  last.tz = tz ? tz : "";
+  last.bias = bias;
+  last.valid = true;
+  return bias;
 }
 
 std::string PdfTimeZoneSuffix(int32_t bias) {

@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/Filters.h"
 #include "core/Helpers.h"
@@ -98,9 +101,22 @@ std::vector<TEntryView> DictEntries(const uint8_t* data, int32_t pos, int32_t li
 
 }  // namespace
 
+namespace {
+
+void CollectNamesWith(TPdfFile& scratch, const uint8_t* s, int32_t len, std::unordered_set<std::string>& names) {
+  // Looked up before inserting: a name used again (most are) then costs no node.
+  std::string key;
+  ForEachContentName(scratch, s, len, [&](std::string_view name) {
+    key.assign(name);
+    if (!names.count(key)) names.insert(key);
+  });
+}
+
+}  // namespace
+
 void CollectUsedResourceNames(const uint8_t* s, int32_t len, std::unordered_set<std::string>& names) {
   TPdfFile scratch;
-  ForEachContentName(scratch, s, len, [&](std::string_view name) { names.emplace(name); });
+  CollectNamesWith(scratch, s, len, names);
 }
 
 namespace {
@@ -175,23 +191,44 @@ class TSourceObjects {
   // Whether stream n draws with the resources at respos: it has none of its own, or those are
   // the same dictionary.
   bool DrawsWith(int32_t n, int32_t respos) const {
-    if (n <= 0 || n >= f_.aobs) return false;
-    const TObjEntry& e = f_.objs[static_cast<size_t>(n)];
-    if (!e.inuse || e.offset <= 0 || e.offset >= f_.flen) return false;
-    const TObjectExtent x = FindObjectExtent(f_.fi, e.offset, f_.flen, {});
-    if (!x.found) return false;
-    const int32_t end = x.stream ? x.datastart : x.end;
-    for (const TEntryView& d : DictEntries(f_.fi, FirstToken(x.bodystart), end))
-      if (d.key == "/Resources") return respos >= 0 && ValueDict(d) == respos;
-    return true;
+    const int32_t own = OwnResources(n);
+    if (own == kNotRead) return false;
+    if (own == kNoResources) return true;
+    return respos >= 0 && own == respos;
   }
 
   bool IsStream(int32_t n) const {
+    const auto [at, added] = isstream_.try_emplace(n, false);
+    if (!added) return at->second;
     if (n <= 0 || n >= f_.aobs) return false;
     const TObjEntry& e = f_.objs[static_cast<size_t>(n)];
     if (!e.inuse || e.offset <= 0 || e.offset >= f_.flen) return false;
     const TObjectExtent x = FindObjectExtent(f_.fi, e.offset, f_.flen, {});
-    return x.found && x.stream;
+    at->second = x.found && x.stream;
+    return at->second;
+  }
+
+  // What a page's resource entry naming object n draws with: a form or tiling pattern is drawn
+  // content; a Type3 font's /Resources (the last given) and /CharProcs.
+  struct TResourceObject {
+    bool drawn = false, type3 = false, hasresources = false;
+    int32_t resources = -1, procs = -1;
+  };
+  const TResourceObject& ResourceObject(int32_t n) const {
+    const auto [at, added] = resourceobjects_.try_emplace(n);
+    if (!added) return at->second;
+    TResourceObject& o = at->second;
+    for (const TEntryView& k : Entries(BodyStart(n))) {
+      if ((k.key == "/Subtype" && Text(k.first) == "/Form") || (k.key == "/PatternType" && Text(k.first) == "1"))
+        o.drawn = true;
+      if (k.key == "/Subtype" && Text(k.first) == "/Type3") o.type3 = true;
+      if (k.key == "/Resources") {
+        o.hasresources = true;
+        o.resources = ValueDict(k);
+      }
+      if (k.key == "/CharProcs") o.procs = ValueDict(k);
+    }
+    return o;
   }
 
   std::vector<TEntryView> Entries(int32_t pos) const { return DictEntries(f_.fi, pos, f_.flen); }
@@ -200,7 +237,32 @@ class TSourceObjects {
   }
 
  private:
+  static constexpr int32_t kNoResources = -2, kNotRead = -3;
+
+  // Where stream n's own /Resources value starts (its first such entry), kNoResources without
+  // one, kNotRead when n cannot be read. Pages that share a form ask once each: remembered.
+  int32_t OwnResources(int32_t n) const {
+    const auto [at, added] = ownresources_.try_emplace(n, kNotRead);
+    if (!added) return at->second;
+    if (n <= 0 || n >= f_.aobs) return kNotRead;
+    const TObjEntry& e = f_.objs[static_cast<size_t>(n)];
+    if (!e.inuse || e.offset <= 0 || e.offset >= f_.flen) return kNotRead;
+    const TObjectExtent x = FindObjectExtent(f_.fi, e.offset, f_.flen, {});
+    if (!x.found) return kNotRead;
+    const int32_t end = x.stream ? x.datastart : x.end;
+    at->second = kNoResources;
+    for (const TEntryView& d : DictEntries(f_.fi, FirstToken(x.bodystart), end))
+      if (d.key == "/Resources") {
+        at->second = ValueDict(d);
+        break;
+      }
+    return at->second;
+  }
+
   TPdfFile& f_;
+  mutable std::unordered_map<int32_t, int32_t> ownresources_;
+  mutable std::unordered_map<int32_t, bool> isstream_;
+  mutable std::unordered_map<int32_t, TResourceObject> resourceobjects_;
 };
 
 }  // namespace
@@ -236,6 +298,9 @@ bool CollectPagesResourceNames(TDocument& d, std::unordered_set<std::string>& na
   std::unordered_set<int32_t> scanned;  // streams whose names are in already
   std::unordered_set<int32_t> dictsdone;
   std::vector<uint8_t> data;
+  TPdfFile scratch;
+  // Pages whose /Contents name the same streams share one decoded buffer: scanned once.
+  std::set<std::pair<const uint8_t*, int32_t>> contentsdone;
   TPacer pacer;
   const std::u16string pagetext = [] {
     std::u16string t = TDocument::MessageText(29);
@@ -249,7 +314,7 @@ bool CollectPagesResourceNames(TDocument& d, std::unordered_set<std::string>& na
     if (!src.DrawsWith(n, respos)) return true;
     scanned.insert(n);
     if (!src.Decoded(n, data)) return false;
-    vellumor::CollectUsedResourceNames(data.data(), static_cast<int32_t>(std::min<size_t>(data.size(), INT32_MAX)), names);
+    CollectNamesWith(scratch, data.data(), static_cast<int32_t>(std::min<size_t>(data.size(), INT32_MAX)), names);
     return true;
   };
   // Every stream among a dictionary's values (Type3 glyph procedures, an appearance's states);
@@ -272,7 +337,7 @@ bool CollectPagesResourceNames(TDocument& d, std::unordered_set<std::string>& na
     const std::u16string_view text(entry.data() + open + 1, close - open - 1);
     std::vector<uint8_t> bytes(text.size());
     std::transform(text.begin(), text.end(), bytes.begin(), [](char16_t c) { return static_cast<uint8_t>(c & 0xFF); });
-    vellumor::CollectUsedResourceNames(bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)), names);
+    CollectNamesWith(scratch, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)), names);
   };
   scantext(d.globalda);
 
@@ -284,9 +349,10 @@ bool CollectPagesResourceNames(TDocument& d, std::unordered_set<std::string>& na
     const TPageRec& page = d.pages[p];
     if (page.deleted) continue;
     bool complete = page.contentdecoded;
-    if (page.contentdecoded)
-      vellumor::CollectUsedResourceNames(page.content.data(), std::min<int32_t>(page.contentlen, static_cast<int32_t>(page.content.size())),
-                               names);
+    if (page.contentdecoded) {
+      const int32_t len = std::min<int32_t>(page.contentlen, static_cast<int32_t>(std::min<size_t>(page.content.size(), INT32_MAX)));
+      if (contentsdone.emplace(page.content.data(), len).second) CollectNamesWith(scratch, page.content.data(), len, names);
+    }
     const int32_t respos = page.hasresources ? src.FirstToken(page.respos) : -1;
 
     if (respos >= 0 && !dictsdone.count(respos)) {
@@ -295,26 +361,15 @@ bool CollectPagesResourceNames(TDocument& d, std::unordered_set<std::string>& na
         if (!xobjects && !patterns && !fonts) continue;
         for (const TEntryView& r : src.Entries(src.ValueDict(cat))) {
           if (r.ref <= 0) continue;
+          const TSourceObjects::TResourceObject& o = src.ResourceObject(r.ref);
           if (!fonts) {
             // Images and shading patterns are no content: their data is no stream of operators.
-            const int32_t body = src.BodyStart(r.ref);
-            bool drawn = false;
-            for (const TEntryView& k : src.Entries(body))
-              if ((k.key == "/Subtype" && src.Text(k.first) == "/Form") || (k.key == "/PatternType" && src.Text(k.first) == "1"))
-                drawn = true;
-            if (drawn) complete = scanstream(r.ref, respos) && complete;
+            if (o.drawn) complete = scanstream(r.ref, respos) && complete;
             continue;
           }
           // A Type3 font without resources of its own draws its glyphs with the page's.
-          const int32_t font = src.BodyStart(r.ref);
-          bool type3 = false, ownres = false;
-          int32_t procs = -1;
-          for (const TEntryView& k : src.Entries(font)) {
-            if (k.key == "/Subtype" && src.Text(k.first) == "/Type3") type3 = true;
-            if (k.key == "/Resources") ownres = src.ValueDict(k) != respos;
-            if (k.key == "/CharProcs") procs = src.ValueDict(k);
-          }
-          if (type3 && !ownres && procs >= 0) complete = scanvalues(procs, respos, 1) && complete;
+          const bool ownres = o.hasresources && o.resources != respos;
+          if (o.type3 && !ownres && o.procs >= 0) complete = scanvalues(o.procs, respos, 1) && complete;
         }
       }
     }
@@ -568,12 +623,67 @@ int32_t SaveProtected(TDocument& d, const fs::path& target, const TRewriteWriteO
   return result;
 }
 
+// The objects a save writes anew in place of the document's own, so that the walk does not
+// follow them: each live page's /Annots array and the streams of a changed page's content.
+std::vector<int32_t> ObjectsTheSaveReplaces(TDocument& d) {
+  std::vector<int32_t> replaced;
+  for (uint32_t p = 0; p < d.pages.Count(); ++p) {
+    const TPageRec& page = d.pages[p];
+    if (page.deleted) continue;
+    for (uint32_t e = 0; page.resdirs && e < page.resdirs->Count(); ++e) {
+      if ((*page.resdirs)[e].Key() != "/Annots") continue;
+      const std::vector<std::string> t = (*page.resdirs)[e].Tokens();
+      int32_t n = 0;
+      if (t.size() == 4 && t[3] == "R" && TPdfFile::ParseInteger(t[1], n)) replaced.push_back(n);
+    }
+    if (page.changed && page.contentrefs)
+      for (uint32_t c = 0; c < page.contentrefs->Count(); ++c)
+        if ((*page.contentrefs)[c].valid) replaced.push_back((*page.contentrefs)[c].obj);
+  }
+  return replaced;
+}
+
+// The form's default fonts every save writes, named by nothing unless a form names them.
+bool IsDefaultFormFont(TDocument& d, int32_t n) {
+  const TSourceObjects src(d);
+  std::string_view name, base;
+  for (const TEntryView& k : src.Entries(src.BodyStart(n))) {
+    if (k.key == "/Name") name = src.Text(k.first);
+    if (k.key == "/BaseFont") base = src.Text(k.first);
+  }
+  return (name == "/Helv" && base == "/Arial") || (name == "/ZaDb" && base == "/ZapfDingbats");
+}
+
+// Of the objects the save leaves out (in use, not kept), those it writes anew, which removes
+// nothing from the document: what ObjectsTheSaveReplaces gives, what an earlier save that made
+// this copy replaced (before: numbers it kept), and the form's default fonts of earlier saves.
+int32_t ReplacedUnreached(TDocument& d, const std::vector<int32_t>& before) {
+  const std::vector<bool>& kept = d.parsed;
+  const auto count = static_cast<size_t>(std::max(d.aobs, 0));
+  std::vector<bool> counted(count, false);
+  auto left = [&](size_t k) { return k > 0 && k < count && d.objs[k].inuse && !(k < kept.size() && kept[k]); };
+  int32_t replaced = 0;
+  auto take = [&](int32_t n) {
+    const auto k = static_cast<size_t>(std::max(n, 0));
+    if (!left(k) || counted[k]) return;
+    counted[k] = true;
+    ++replaced;
+  };
+  for (int32_t n : ObjectsTheSaveReplaces(d)) take(n);
+  for (int32_t n : before) take(n);
+  d.objs.ForEachStored([&](size_t k, const TObjEntry&) {
+    if (left(k) && !counted[k] && IsDefaultFormFont(d, static_cast<int32_t>(k))) take(static_cast<int32_t>(k));
+  });
+  return replaced;
+}
+
 // The walk and the save; keep: the protection the document had before a copy of it was read
 // back (the copy itself is plain).
 int32_t RemoveUnreached(TDocument& d, const fs::path& target, const TCleanupHooks& hooks,
-                        const std::optional<TRewriteWriteOptions>& keep) {
+                        const std::optional<TRewriteWriteOptions>& keep, const std::vector<int32_t>& replacedbefore) {
   if (d.pages.Count() == 0 || !d.fi) return 0;
   if (!MarkObjectsToKeep(d, hooks)) return 0;
+  const int32_t replaced = ReplacedUnreached(d, replacedbefore);
   // A protected document is written protected here too, so that the objects the protection
   // leaves without a reference go as well.
   std::optional<TRewriteWriteOptions> protect = keep;
@@ -585,7 +695,7 @@ int32_t RemoveUnreached(TDocument& d, const fs::path& target, const TCleanupHook
   d.notrealsave = keptcopy;
   d.parsed = {};
   if (saved != 1) return 0;
-  const int32_t removed = d.removedobjects;
+  const int32_t removed = std::max(0, d.removedobjects - replaced);
   // A protected result asks for its password again, as the opening did.
   d.headlesspasswordsused = 0;
   if (!d.openthePDFnow(target) || d.pages.Count() == 0) {
@@ -599,7 +709,7 @@ int32_t RemoveUnreached(TDocument& d, const fs::path& target, const TCleanupHook
 }  // namespace
 
 int32_t RemoveUnusedObjectsTo(TDocument& d, const fs::path& target, const TCleanupHooks& hooks) {
-  return RemoveUnreached(d, target, hooks, std::nullopt);
+  return RemoveUnreached(d, target, hooks, std::nullopt, {});
 }
 
 namespace {
@@ -630,6 +740,9 @@ int32_t ReduceThroughCopy(TDocument& d, const fs::path& target, const TCleanupHo
   // The copy is plain: a protected document keeps its protection in the file written.
   std::optional<TRewriteWriteOptions> keep;
   if (d.EncryptOnSave()) keep = d.EncryptedSaveOptions();
+  // The copy keeps the numbers of the objects it copies: what its save replaces stays behind in
+  // it, named by nothing, and is no removal either.
+  const std::vector<int32_t> replacedbefore = ObjectsTheSaveReplaces(d);
   const int32_t keptcopy = d.notrealsave;
   d.notrealsave = 1;
   d.refnames = std::move(names);
@@ -653,7 +766,7 @@ int32_t ReduceThroughCopy(TDocument& d, const fs::path& target, const TCleanupHo
   // The copy stands for the document from here on, under its own name and unsaved.
   d.afilename = name;
   d.SetStateToModified();
-  return RemoveUnreached(d, target, hooks, keep);
+  return RemoveUnreached(d, target, hooks, keep, replacedbefore);
 }
 
 }  // namespace

@@ -20,10 +20,9 @@ TEST(CleanupCommands, BothRemovalsAskForTheFileAndShowTheCount) {
   const struct {
     const char* action;
     bool cancel;
-    int removed;  // at least, as the message shows it
+    int removed;  // as the message shows it
   } cases[] = {
-      // The unused font and the orphan, and what the copy read back holds of the writer's own
-      // objects written anew since.
+      // The unused font and the orphan: the objects the saves write anew are no removal.
       {"FileReducefilesize1", true, 0},
       {"FileReducefilesize1", false, 2},
       {"AnalysePDFBtn", true, 0},
@@ -67,7 +66,7 @@ TEST(CleanupCommands, BothRemovalsAskForTheFileAndShowTheCount) {
     ASSERT_EQ(responder.messages.size(), 1u);
     const QString text = responder.messages[0].text;
     ASSERT_TRUE(text.startsWith(QStringLiteral("Number of removed objects: "))) << text.toStdString();
-    EXPECT_GE(text.section(QLatin1Char(' '), -1).toInt(), c.removed);
+    EXPECT_EQ(text.section(QLatin1Char(' '), -1).toInt(), c.removed);
     EXPECT_EQ(responder.messages[0].caption, QStringLiteral("Finished"));
     EXPECT_EQ(testsupport::ReadText(out).find("/Courier") == std::string::npos, c.action == std::string("FileReducefilesize1"));
     EXPECT_EQ(testsupport::ReadText(out).find("/Orphan"), std::string::npos);

@@ -207,8 +207,8 @@ TEST(UnusedObjects, HundredThousandItemChainIsWalkedWithoutRecursion) {
 }
 
 // The walk follows what the save writes of a page, found by its object number, not the page's
-// dictionary: pages numbered against their order each lose the /Annots array the save writes
-// anew, and keep their annotation.
+// dictionary: pages numbered against their order keep their annotation, and the /Annots arrays
+// the save writes anew are replaced, which is no removal to count.
 TEST(UnusedObjects, PagesNumberedOutOfOrderAreFollowedAsWritten) {
   TRun r;
   minipdf::Document d;
@@ -226,11 +226,51 @@ TEST(UnusedObjects, PagesNumberedOutOfOrderAreFollowedAsWritten) {
   ASSERT_EQ(r.doc.pages.Count(), 3u);
   ASSERT_EQ(RemoveUnusedObjectsTo(r.doc, r.out), 1);
   ASSERT_EQ(QpdfCheck(r.out), 0);
-  EXPECT_EQ(r.doc.removedobjects, 3) << "the three /Annots arrays";
+  EXPECT_EQ(r.doc.removedobjects, 0) << "the three /Annots arrays are written anew";
   ASSERT_EQ(r.doc.pages.Count(), 3u);
   for (uint32_t p = 0; p < 3; ++p) {
     ASSERT_TRUE(r.doc.pages[p].annots) << p;
     EXPECT_EQ(r.doc.pages[p].annots->Count(), 1u) << p;
+  }
+}
+
+// The count is what the document loses, not what a save writes anew: neither the pages' /Annots
+// arrays nor the objects of the reduction's temporary copy count, and a second run removes none.
+// Three pages share one content stream, as in a file that repeats a page.
+TEST(UnusedObjects, CountIsWhatTheDocumentLoses) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+  for (int k = 0; k < 3; ++k)
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 9 0 R /F2 10 0 R >> >> "
+          "/Contents 6 0 R /Annots " + std::to_string(7 + (k > 0)) + " 0 R >>");
+  /* 6 */ d.Add(minipdf::Stream("", "BT /F1 12 Tf (a) Tj ET"));
+  /* 7 */ d.Add("[11 0 R]");
+  /* 8 */ d.Add("[]");
+  /* 9 */ d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  /* 10 */ d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  /* 11 */ d.Add("<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] >>");
+  /* 12 */ d.Add("<< /Orphan true >>");
+  const std::string file = d.Build();
+  const struct {
+    bool reduce;
+    int32_t removed;
+  } cases[] = {{false, 1}, {true, 2}};  // the orphan; with it the font no page draws with
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reduce);
+    TRun r;
+    ASSERT_TRUE(r.Open(file));
+    ASSERT_EQ(c.reduce ? ReduceFileSizeTo(r.doc, r.out) : RemoveUnusedObjectsTo(r.doc, r.out), 1);
+    ASSERT_EQ(QpdfCheck(r.out), 0);
+    EXPECT_EQ(r.doc.removedobjects, c.removed);
+    EXPECT_EQ(ReadText(r.out).find("/Courier") == std::string::npos, c.reduce);
+    ASSERT_EQ(r.doc.pages.Count(), 3u);
+    EXPECT_EQ(r.doc.pages[0].annots ? r.doc.pages[0].annots->Count() : 0u, 1u);
+    // The result read back has nothing left to remove.
+    const fs::path again = r.dir / "again.pdf";
+    ASSERT_EQ(c.reduce ? ReduceFileSizeTo(r.doc, again) : RemoveUnusedObjectsTo(r.doc, again), 1);
+    EXPECT_EQ(r.doc.removedobjects, 0);
+    ASSERT_EQ(QpdfCheck(again), 0);
   }
 }
 
