@@ -136,6 +136,8 @@ std::filesystem::path ReachingStrokes(const std::filesystem::path& dir) {
 std::vector<QImage> ViewAt(TMainForm& form, const std::vector<int>& positions) {
   std::vector<QImage> shown;
   for (int position : positions) {
+    // A step onto the position, so that a scroll step paints it.
+    form.VertScrollbar->setValue(position > 0 ? position - 1 : position + 1);
     form.VertScrollbar->setValue(position);
     shown.push_back(form.paintbit->image.copy());
     shown.push_back(form.PaintBox1->grab().toImage());
