@@ -77,6 +77,8 @@ class TFirstPageStart final : public QObject {
     QTimer::singleShot(kCompleteWithoutPaintMs, this, [this] { QueueCompletion(); });
   }
 
+  bool WholeOpeningBegun() const { return wholeopening_; }
+
   // Input flows again; what was held is posted in the order it came.
   void Release() {
     setObjectName(QString());
@@ -148,6 +150,7 @@ class TFirstPageStart final : public QObject {
   }
 
   void Complete() {
+    wholeopening_ = true;
     // A window closed meanwhile needs no document.
     if (form_.isVisible()) {
       // The opening pumps events only inside its loops: drawn whole now, the opening window
@@ -164,6 +167,7 @@ class TFirstPageStart final : public QObject {
   TMainForm& form_;
   std::filesystem::path file_;
   bool armed_ = false;
+  bool wholeopening_ = false;
   bool queued_ = false;
   bool pressonopening_ = false;
   std::vector<THeld> held_;
@@ -175,6 +179,12 @@ void AllowFirstPageStart(bool allow) { firstpagestartallowed = allow; }
 
 bool FirstPageStartPending(const TMainForm& form) {
   return form.findChild<QObject*>(kFirstPageStartName, Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+bool ShowsFirstPageAlone(const TMainForm& form) {
+  const auto* start =
+      dynamic_cast<const TFirstPageStart*>(form.findChild<QObject*>(kFirstPageStartName, Qt::FindDirectChildrenOnly));
+  return start && !start->WholeOpeningBegun();
 }
 
 void OpenStartupFile(TMainForm& form, const std::filesystem::path& fn) {

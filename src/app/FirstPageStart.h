@@ -20,4 +20,8 @@ void OpenStartupFile(TMainForm& form, const std::filesystem::path& fn);
 // Page 1 is shown and the whole opening has not ended yet.
 bool FirstPageStartPending(const TMainForm& form);
 
+// The document holds page 1 of a first-page opening and the whole opening has not begun: what is
+// painted of it now is dropped with it.
+bool ShowsFirstPageAlone(const TMainForm& form);
+
 }  // namespace vellumor

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -191,7 +192,7 @@ void TDocument::LoadPages() {
   TLeafDictsScope leafscope;
   // The window's start-up shows page 1 from the first leaf alone (DeferredLoading.h).
   const bool firstpage = OpeningFirstPageOnly(*this);
-  std::vector<TPageTreeNode> kids;
+  TPageTreeKids kids;
   TPageTreeNode root;
   pagesrootmissing = !findobjstart(pagesobj, pagesgen);
   if (!pagesrootmissing) {
@@ -221,16 +222,24 @@ void TDocument::LoadPages() {
   } else {
     // Object numbers of the /Pages nodes read so far, the root first.
     std::unordered_set<int32_t> pagesread{pagesobj};
-    std::vector<TPageTreeNode> stack;
+    // A node's kids wait as one entry, the next to visit at its top: a record is made for a kid
+    // only when the walk reaches it, so page 1 of a long book costs no record per page.
+    struct TWaitingKids {
+      TPageTreeKids kids;
+      size_t next = 0;
+    };
+    std::vector<TWaitingKids> stack;
     auto pushKids = [&] {
-      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(std::move(*it));
-      kids.clear();
+      if (!kids.refs.empty()) stack.push_back({std::move(kids), 0});
+      kids = TPageTreeKids();
     };
     pushKids();
     // Depth first, kids in /Kids order: the nodes come out in pre-order, the leaves in page order.
     while (!stack.empty()) {
-      TPageTreeNode node = std::move(stack.back());
-      stack.pop_back();
+      TWaitingKids& top = stack.back();
+      TPageTreeNode node = top.kids.inherited;
+      std::tie(node.obj, node.gen) = top.kids.refs[top.next];
+      if (++top.next == top.kids.refs.size()) stack.pop_back();
       if (node.depth > limits::kMaxPageTreeDepth) {
         limits::Tripped("MaxPageTreeDepth");
         er = true;
@@ -295,7 +304,7 @@ void TDocument::LoadPages() {
   }
 }
 
-bool TDocument::ReadPageTree(TPageTreeNode& node, std::vector<TPageTreeNode>& kids) {
+bool TDocument::ReadPageTree(TPageTreeNode& node, TPageTreeKids& kids) {
   TDirsScope scope(*this);
   const int32_t start = fpos;
   const bool erbefore = er;
@@ -360,18 +369,22 @@ bool TDocument::ReadPageTree(TPageTreeNode& node, std::vector<TPageTreeNode>& ki
 
   bool inserted = false;
   auto addKid = [&](const std::string& obj, const std::string& gen) {
-    TPageTreeNode& k = kids.emplace_back();
-    if (ParseInteger(obj, k.obj)) ParseInteger(gen, k.gen);
-    k.restokens = node.restokens;
-    k.respos = node.respos;
-    k.hasresources = node.hasresources;
-    k.hasmediabox = node.hasmediabox;
-    k.mediabox = node.mediabox;
-    k.hascropbox = node.hascropbox;
-    k.cropbox = node.cropbox;
-    k.hasrotate = node.hasrotate;
-    k.rotate = node.rotate;
-    k.depth = node.depth + 1;
+    if (!inserted) {
+      TPageTreeNode& k = kids.inherited;
+      k = TPageTreeNode();
+      k.restokens = node.restokens;
+      k.respos = node.respos;
+      k.hasresources = node.hasresources;
+      k.hasmediabox = node.hasmediabox;
+      k.mediabox = node.mediabox;
+      k.hascropbox = node.hascropbox;
+      k.cropbox = node.cropbox;
+      k.hasrotate = node.hasrotate;
+      k.rotate = node.rotate;
+      k.depth = node.depth + 1;
+    }
+    auto& [o, g] = kids.refs.emplace_back(0, 0);
+    if (ParseInteger(obj, o)) ParseInteger(gen, g);
     inserted = true;
   };
   for (uint32_t i = 0; i < list.Count(); ++i) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "annotations/Comment.h"
@@ -150,6 +151,13 @@ struct TPageTreeNode {
   bool hasrotate = false;
   int32_t rotate = 0;
   int32_t depth = 0;  // levels below the root
+};
+
+// The kids a /Pages node lists: what they inherit, once, and their references in /Kids order.
+// A root listing every page of a long book makes one record, not one per page.
+struct TPageTreeKids {
+  TPageTreeNode inherited;
+  std::vector<std::pair<int32_t, int32_t>> refs;  // number, generation
 };
 
 // A page's decoded content. Pages whose /Contents name the same streams (a file that repeats one

@@ -16,10 +16,12 @@
 #include <utility>
 
 #include "app/BatchVerbRun.h"
+#include "app/FirstPageStart.h"
 #include "app/MainForm.h"
 #include "interaction/PointerMove.h"
 #include "render/PageGeometry.h"
 #include "render/PaintBox.h"
+#include "render/PaintRun.h"
 
 namespace vellumor {
 
@@ -173,14 +175,23 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
       }
       RePaintUnChangedPageOriginal(out, *cache, paintx, painty, state);
     } else {
+      // Page 1 of a first-page start is shown and dropped with the whole opening that follows:
+      // only what the view shows of it is painted, upright, and that rendering is no cache.
+      TViewOnlyPainting& viewonly = ViewOnlyPainting();
+      viewonly.request.reset();
+      if (state == 0 && ShowsFirstPageAlone(*this)) viewonly.request = QRect(-paintx, -painty, viewwidth, viewheight);
       bool again = true;
       for (int pass = 0; again && pass < 3; ++pass)
         PaintPage(out, p, static_cast<float>(zoom), false, 1, paintx, painty, again, nullptr, false, false);
+      viewonly.request.reset();
       // A whole rendering becomes the page's cache.
-      if (bit && bit->PhysicalWidth() == pw && bit->PhysicalHeight() == ph && pw > 0 && ph > 0) {
+      if (!viewonly.lastpartial && bit && bit->PhysicalWidth() == pw && bit->PhysicalHeight() == ph && pw > 0 &&
+          ph > 0) {
         bit->Canvas().ReleasePainter();
         std::swap(page.cachebit, bit);
         if (!page.cachebit) page.cachebit = std::make_unique<TBitmapPart>();
+      } else if (viewonly.lastpartial && page.cachebit) {
+        page.cachebit->SetWidth(0);
       }
       page.repaintneeded = false;
     }

@@ -80,6 +80,11 @@ void PaintMissingPicture(TPaintRun& run, const ttext& o) {
 TMatrixx& NextRunPatternBase() { return nextrunpatternbase; }
 bool& NextRunKnockout() { return nextrunknockout; }
 
+TViewOnlyPainting& ViewOnlyPainting() {
+  static TViewOnlyPainting state;
+  return state;
+}
+
 void TPaintRun::GetCachedPen(int32_t widthpx, uint32_t colour, int32_t cap, int32_t join) {
   if (widthpx <= 0) widthpx = 1;
   canvas.SetPen(colour, widthpx);
@@ -160,7 +165,10 @@ void TPaintRun::PaintPathEntry(ttext& o, bool allowstroke, bool allowfill, uint8
   }
   form.SetActualClipPath(canvas);
   const bool vector = TMainForm::Checked(form.vektorcheck, true);
-  if (vector || o.highlighted || o.setclip != 0) PaintPathGdip(o, allowstroke, allowfill, fillalpha, strokealpha);
+  if (OutsideView(o))
+    ++ViewOnlyPainting().leftout;
+  else if (vector || o.highlighted || o.setclip != 0)
+    PaintPathGdip(o, allowstroke, allowfill, fillalpha, strokealpha);
   canvas.SetBrushClear();
   if (o.setclip != 0 && (vector || o.highlighted)) {
     // The clip narrows by the path's pixels: GDI's region of the rounded outline.
@@ -201,6 +209,36 @@ void TPaintRun::PaintPathEntry(ttext& o, bool allowstroke, bool allowfill, uint8
       form.atext = saved;
     }
   }
+}
+
+bool TPaintRun::OutsideView(const ttext& o) const {
+  if (!viewonly || o.objtyp != kObjPath || o.issh || o.setclip != 0 || o.saveclippath || o.restoreclippath ||
+      o.highlighted || o.selected || !o.path || o.path->Count() == 0)
+    return false;
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300, reach = 0;
+  // A stroke reaches at most half its width times the miter limit (10) from the path; under a
+  // CTM that scales unevenly the user-space width counts at the CTM's largest scale, which the
+  // root of the squared lengths of its columns exceeds.
+  const TMatrixx& m = o.matrix0;
+  const double ctmscale = std::sqrt(static_cast<double>(m.a) * m.a + static_cast<double>(m.b) * m.b +
+                                    static_cast<double>(m.c) * m.c + static_cast<double>(m.d) * m.d);
+  for (uint32_t i = 0; i < o.path->Count(); ++i) {
+    const TPathPoint& s = (*o.path)[i];
+    for (const auto& [px, py] : {std::pair{s.x1, s.y1}, {s.x2, s.y2}, {s.cx1, s.cy1}, {s.cx2, s.cy2}}) {
+      x0 = std::min<double>(x0, px);
+      x1 = std::max<double>(x1, px);
+      y0 = std::min<double>(y0, py);
+      y1 = std::max<double>(y1, py);
+    }
+    reach = std::max({reach, std::fabs(static_cast<double>(s.slw)), std::fabs(static_cast<double>(s.lw)) * ctmscale});
+  }
+  // Antialiased edges, the one-pixel seam outline of fills and hairlines, and rounding.
+  const double margin = (o.stroke ? reach * f * 5 : 0) + 4;
+  const double left = (x0 - opfx) * f - pixfx - margin, right = (x1 - opfx) * f - pixfx + margin;
+  const double top = height + pixfy - (y1 - opfy) * f - margin, bottom = height + pixfy - (y0 - opfy) * f + margin;
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return false;
+  const QRect& v = *viewonly;
+  return right < v.left() || left > v.right() + 1 || bottom < v.top() || top > v.bottom() + 1;
 }
 
 void TPaintRun::PaintText(ttext& o) {
@@ -494,6 +532,10 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
                 apagefx, apagefy, opfx,       opfy,      pixfx,  pixfy,
                 thepage, opaque || !Checked(ShowTransparentCheck, true)};
   run.patternbase = std::exchange(NextRunPatternBase(), IdentityMatrix());
+  // A run onto the surface PaintPage paints the view's part of (the page's list, its forms and
+  // glyph procedures, each mapped by its own run onto those pixels).
+  const TViewOnlyPainting& viewonly = ViewOnlyPainting();
+  if (viewonly.surface && bit == viewonly.surface && &canvas == &bit->Canvas()) run.viewonly = viewonly.rect;
   run.knockout = std::exchange(NextRunKnockout(), false) && !run.opaque && bit && !bit->image.isNull();
   if (run.knockout) {
     canvas.ReleasePainter();

@@ -20,6 +20,7 @@
 #include "core/Limits.h"
 #include "render/PageGeometry.h"
 #include "render/PaintBox.h"
+#include "render/PaintRun.h"
 
 namespace vellumor {
 
@@ -29,6 +30,12 @@ namespace {
 struct InPaintGuard {
   bool& flag;
   ~InPaintGuard() { flag = false; }
+};
+
+// Ends the page's view-only painting on every way out.
+struct ViewOnlyGuard {
+  TViewOnlyPainting& state;
+  ~ViewOnlyGuard() { state.surface = nullptr; }
 };
 
 }  // namespace
@@ -42,6 +49,8 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
   InPaintGuard guard{inpaint};
   ++paintpagecalls;
   surfacetoolarge = false;
+  TViewOnlyPainting& viewonly = ViewOnlyPainting();
+  viewonly.lastpartial = false;
 
   if (globalrrepage == thepage) {
     globalselected = false;
@@ -151,8 +160,17 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
   }
 
   clipserstellen();
-  PaintFormXObject(texte, sc, thepage, thezoom, printit, printzoom, w, h, page->pagebox.x1, page->pagebox.y1,
-                   &surface, false, kept.x1, kept.y1, pixfx, pixfy, nullptr, false);
+  {
+    // The view's part only, when the caller asks for it and the surface is the whole page's.
+    ViewOnlyGuard viewguard{viewonly};
+    if (viewonly.request && whole && !printit && !converttobit && !indrawonlyvisible && pixfx == 0 && pixfy == 0) {
+      viewonly.surface = &surface;
+      viewonly.rect = *viewonly.request;
+      viewonly.lastpartial = true;
+    }
+    PaintFormXObject(texte, sc, thepage, thezoom, printit, printzoom, w, h, page->pagebox.x1, page->pagebox.y1,
+                     &surface, false, kept.x1, kept.y1, pixfx, pixfy, nullptr, false);
+  }
   page = pages.GetObject(static_cast<uint32_t>(thepage - 1));
 
   if (globalselected && globalrrepage == thepage) {

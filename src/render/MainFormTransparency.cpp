@@ -301,7 +301,7 @@ void TPaintRun::PaintObjectTransparent(uint32_t index) {
   ttext& o = texte[index];
   auto direct = [&](uint8_t fa, uint8_t sa) { PaintObject(index, true, true, fa, sa); };
   if (opaque || !bit || bit->image.isNull() || o.saveclippath || o.restoreclippath || o.objtyp == kObjET ||
-      o.objtyp == kObjBT || o.highlighted) {
+      o.objtyp == kObjBT || o.highlighted || OutsideView(o)) {
     direct(255, 255);
     return;
   }

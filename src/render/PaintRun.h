@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/MainForm.h"
@@ -20,6 +22,20 @@ namespace vellumor {
 TMatrixx& NextRunPatternBase();
 // Whether the next nested run paints a knockout group; the run takes it and puts false back.
 bool& NextRunKnockout();
+
+// Painting only what the view shows of a page (its rendering is shown once and dropped):
+// `request` is the view's rectangle in the pixels of the next page surface, set by the view
+// around its PaintPage; while PaintPage paints that surface's content, `surface` and `rect` say
+// which runs leave out the paths that cannot reach the rectangle. `leftout` counts those paths;
+// `lastpartial` says whether the last PaintPage painted only the view's part of its surface.
+struct TViewOnlyPainting {
+  std::optional<QRect> request;
+  const TBitmapPart* surface = nullptr;
+  QRect rect;
+  bool lastpartial = false;
+  int64_t leftout = 0;
+};
+TViewOnlyPainting& ViewOnlyPainting();
 
 struct TPaintRun {
   TMainForm& form;
@@ -50,6 +66,9 @@ struct TPaintRun {
   // of that picture at that size (a mask drawn many times is reduced once).
   int32_t reducedmaskindex = -1;
   QImage reducedmask{};
+  // Only this rectangle of the run's device pixels is shown (PaintPage's view part): paths that
+  // cannot reach it are left out.
+  std::optional<QRect> viewonly{};
 
   // Device pixel of a page point on the canvas, rounded (the GDI calls' coordinates).
   int32_t DevX(double x) const { return Round((x - opfx) * f) - pixfx; }
@@ -60,6 +79,10 @@ struct TPaintRun {
   }
 
   void PaintObject(uint32_t index, bool allowstroke, bool allowfill, uint8_t fillalpha, uint8_t strokealpha);
+  // Whether o is a path that paints nothing inside `viewonly` and changes no state a later
+  // object sees (no clip, no selection mark, no shading), so that leaving it out changes no
+  // pixel shown.
+  bool OutsideView(const ttext& o) const;
   void PaintEndOfText(ttext& o);
   void PaintPathEntry(ttext& o, bool allowstroke, bool allowfill, uint8_t fillalpha, uint8_t strokealpha);
   void PaintText(ttext& o);

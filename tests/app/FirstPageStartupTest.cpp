@@ -7,17 +7,24 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/AppTestSupport.h"
 #include "app/FirstPageStart.h"
 #include "app/MainForm.h"
+#include "app/MiniPdf.h"
 #include "app/OpenPDFForm.h"
+#include "render/BitmapPart.h"
 #include "render/PaintBox.h"
+#include "render/PaintRun.h"
 #include "core/Random.h"
 #include "support/DocumentRecords.h"
 #include "support/TestSupport.h"
@@ -100,7 +107,83 @@ class TClicksAfterOpening : public QObject {
   TMainForm& form_;
 };
 
+// A tall page of strokes whose outlines reach far beyond their points: miter joins under a CTM
+// that scales unevenly, thick round joins over translucent fills, and a dashed hairline, row
+// after row from top to bottom, so that some straddle every edge of any view.
+std::filesystem::path ReachingStrokes(const std::filesystem::path& dir) {
+  std::string content = "/G0 gs\n";
+  for (int row = 0; row < 70; ++row) {
+    const std::string y = std::to_string(40 + 42 * row);
+    content += "q 1 0 0 1 60 " + y + " cm 2 0 0.5 1 0 0 cm 0 0 1 RG 7 w 0 j 10 M 0 0 m 10 30 l 20 0 l 30 30 l 40 0 l S Q\n";
+    content += "q 1 0 0 1 300 " + y + " cm 0.8 g 0 G 5 w 1 j 0 0 m 60 6 l 55 30 l 5 24 l b Q\n";
+    content += "q [3 2] 0 d 0.2 w 1 0 0 RG 420 " + y + " m 580 " + y + " l S Q\n";
+  }
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 3000] /Contents 4 0 R "
+        "/Resources << /ExtGState << /G0 << /ca 0.6 >> >> >> >>");
+  d.Add(minipdf::Stream("", content));
+  const std::filesystem::path file = dir / "strokes.pdf";
+  testsupport::WriteBytes(file, d.Build());
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", file.string()}).status, 0);
+  return file;
+}
+
+// The page view's pixels at each vertical scroll position, as the scroll step painted them
+// (from a page's cache where it has one) and as a full repaint paints them. All are painted at
+// once: the event loop is not run, so a first-page start stays where it is.
+std::vector<QImage> ViewAt(TMainForm& form, const std::vector<int>& positions) {
+  std::vector<QImage> shown;
+  for (int position : positions) {
+    // A step onto the position, so that a scroll step paints it.
+    form.VertScrollbar->setValue(position > 0 ? position - 1 : position + 1);
+    form.VertScrollbar->setValue(position);
+    shown.push_back(form.paintbit->image.copy());
+    shown.push_back(form.PaintBox1->grab().toImage());
+  }
+  return shown;
+}
+
 }  // namespace
+
+// Page 1 of a first-page start is painted only as far as the view shows it (it is dropped with
+// the whole opening): paths out of view are left out, and what the view shows, scrolled anywhere
+// meanwhile, is pixel for pixel what it shows of the whole document's page 1.
+TEST(FirstPageStartup, PageOnePaintedAsFarAsTheViewShowsIt) {
+  testsupport::Responder responder;
+  testsupport::TempDir dir;
+  AllowedFirstPageStart allowed(true);
+  for (const std::filesystem::path& file : {Corpus(kBook), ReachingStrokes(dir.path())}) {
+    SCOPED_TRACE(file.filename().string());
+    TMainForm form(nullptr, CommandLine(file));
+    form.show();
+    ASSERT_TRUE(FirstPageStartPending(form));
+    ASSERT_EQ(form.pages.Count(), 1u);
+    // Down to the page's end in steps of about a third of the view.
+    std::vector<int> positions;
+    const int step = std::max(1, form.PaintBox1->height() / 3);
+    for (int p = 0; p <= form.VertScrollbar->maximum(); p += step) positions.push_back(p);
+    positions.push_back(form.VertScrollbar->maximum());
+    ViewOnlyPainting().leftout = 0;
+    const std::vector<QImage> first = ViewAt(form, positions);
+    EXPECT_GT(ViewOnlyPainting().leftout, 0);
+    ASSERT_TRUE(FirstPageStartPending(form));
+
+    ASSERT_TRUE(WaitForWholeFile(form));
+    ViewOnlyPainting().leftout = 0;
+    const std::vector<QImage> whole = ViewAt(form, positions);
+    EXPECT_EQ(ViewOnlyPainting().leftout, 0);
+    ASSERT_EQ(first.size(), whole.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+      SCOPED_TRACE(positions[i / 2]);
+      EXPECT_EQ(first[i].size(), whole[i].size());
+      EXPECT_TRUE(first[i] == whole[i]);
+    }
+    form.close();
+  }
+  EXPECT_TRUE(responder.messages.empty());
+}
 
 // Shown at once with one page; after the first painting the window holds what an eager opening
 // makes, and Ctrl+Page Down pressed before that turns to page 2 instead of being lost or acting

@@ -425,6 +425,57 @@ TEST(PageLoading, CatalogNamingAPageTakesItsParent) {
   }
 }
 
+// The walk makes a kid's record only when it reaches the kid: kids that give no page (an empty
+// /Pages node, a kid naming the root) pass to their next sibling, in the whole opening and in the
+// first-page one, and each page inherits from its own parent.
+TEST(PageLoading, KidsThatGiveNoPagePassToTheirSiblings) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> objects;
+    std::vector<int32_t> pages;
+    std::vector<float> widths;  // of the pages' media boxes
+  } cases[] = {
+      {"empty node, then a page",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /MediaBox [0 0 100 100] >>",
+        "<< /Type /Pages /Kids [] /MediaBox [0 0 300 300] >>", "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 50] >>"},
+       {4, 5},
+       {100, 50}},
+      {"root named again, then a node's pages",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R 3 0 R 6 0 R] /MediaBox [0 0 100 100] >>",
+        "<< /Type /Pages /Kids [4 0 R 5 0 R] /MediaBox [0 0 200 200] >>", "<< /Type /Page /Parent 3 0 R >>",
+        "<< /Type /Page /Parent 3 0 R >>", "<< /Type /Page /Parent 2 0 R >>"},
+       {4, 5, 6},
+       {200, 200, 100}},
+      {"nested empty nodes before the first page",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] >>",
+        "<< /Type /Pages /Kids [4 0 R] /Rotate 90 >>", "<< /Type /Pages /Kids [] >>",
+        "<< /Type /Pages /Kids [6 0 R 4 0 R 7 0 R] /MediaBox [0 0 70 70] >>", "<< /Type /Page /Parent 5 0 R >>",
+        "<< /Type /Page /Parent 5 0 R >>"},
+       {6, 7},
+       {70, 70}},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    const std::filesystem::path file = dir.path() / "kids.pdf";
+    testsupport::WriteBytes(file, minipdf::Build(c.objects));
+    TDocument form;
+    ASSERT_TRUE(form.openthePDFnow(file)) << c.name;
+    EXPECT_FALSE(form.er) << c.name;
+    EXPECT_EQ(PageObjects(form), c.pages) << c.name;
+    std::vector<float> widths;
+    for (uint32_t i = 0; i < form.pages.Count(); ++i) widths.push_back(form.pages[i].mediabox.x2);
+    EXPECT_EQ(widths, c.widths) << c.name;
+    EXPECT_EQ(form.pages[0].rotate, 0) << c.name;
+
+    TDocument firstpage;
+    ASSERT_TRUE(OpenFirstPageOnly(firstpage, file)) << c.name;
+    ASSERT_EQ(firstpage.pages.Count(), 1u) << c.name;
+    EXPECT_EQ(firstpage.pages[0].obj, c.pages[0]) << c.name;
+    EXPECT_EQ(firstpage.pages[0].mediabox.x2, c.widths[0]) << c.name;
+  }
+}
+
 // A chain of /Pages nodes deeper than any real tree ends at the depth limit instead of running on.
 TEST(PageLoading, DeepTreeStopsAtTheDepthLimit) {
   TDocument form;
