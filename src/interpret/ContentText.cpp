@@ -300,7 +300,7 @@ void TContentInterpreter::DecodeLiteralElement(TShowState& s, const std::string&
   std::string_view body(element);
   body.remove_prefix(1);
   if (closed && !body.empty()) body.remove_suffix(1);
-  const std::u16string resolved = konvertSlash(Widen(body));
+  std::u16string resolved = konvertSlash(Widen(body));
   const TFontRec* f = afont_;
   if (const TEncodingCMap* cmap = EncodingCMapOf(f)) {
     std::string bytes;
@@ -325,15 +325,22 @@ void TContentInterpreter::DecodeLiteralElement(TShowState& s, const std::string&
     return;
   }
   s.smode = 1;
-  s.codes += resolved;
   // The shown text is the converted one: both recode the codes through the font's encoding.
-  const std::u16string shown = getstrincharset0(resolved, f ? f->encodingindex : kWinAnsi, f);
+  // A run's first element gives its texts their blocks rather than copying into new ones.
+  std::u16string shown = getstrincharset0(resolved, f ? f->encodingindex : kWinAnsi, f);
+  if (s.codes.empty())
+    s.codes = std::move(resolved);
+  else
+    s.codes += resolved;
   s.converted += shown;
-  s.display += shown;
   for (char16_t c : shown) {
     s.spacing.push_back(c == u' ' ? tw_ : 0);
     s.adjust.push_back(0);
   }
+  if (s.display.empty())
+    s.display = std::move(shown);
+  else
+    s.display += shown;
 }
 
 void TContentInterpreter::DecodeHexElement(TShowState& s, const std::string& element) {
@@ -466,6 +473,24 @@ void TContentInterpreter::ShowTextOperator() {
 
   TShowState s;
   const std::string_view operand = Operand(1);
+  // The per-character lists are lent from one run to the next on the thread (a book's tens of
+  // thousands of runs took blocks for each), with room for a character per operand byte, which
+  // a run seldom passes. Lists grown past a few thousand characters are not kept.
+  thread_local std::vector<float> keptspacing, keptadjust;
+  s.spacing.swap(keptspacing);
+  s.adjust.swap(keptadjust);
+  s.spacing.clear();
+  s.adjust.clear();
+  struct TGiveBack {
+    TShowState& s;
+    ~TGiveBack() {
+      constexpr size_t kKept = 4096;
+      if (s.spacing.capacity() <= kKept) keptspacing.swap(s.spacing);
+      if (s.adjust.capacity() <= kKept) keptadjust.swap(s.adjust);
+    }
+  } giveback{s};
+  s.spacing.reserve(operand.size());
+  s.adjust.reserve(operand.size());
   size_t pos = 0;
   while (pos < operand.size()) {
     std::string element;
