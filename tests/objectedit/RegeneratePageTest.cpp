@@ -203,35 +203,43 @@ TEST(RegeneratePage, SavedPagesRenderAsTheSource) {
 }
 
 // Two pages name tiling patterns: each page's fill must keep the pattern its own resources give
-// it, whatever the other page calls the same object or names by the same name.
+// it, whatever the other page calls the same object or names by the same name. An uncoloured
+// pattern keeps its colour and the page's space for it.
 TEST(RegeneratePage, PatternsNamedOnTwoPagesKeepEachPagesPattern) {
   const std::string fill = "/Pattern cs /P0 scn 20 20 160 100 re f";
-  const std::string checks = minipdf::Stream(
-      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Resources << >>",
-      "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f");
-  const std::string stripes = minipdf::Stream(
-      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Resources << >>",
-      "0 0 0 rg 0 0 20 5 re f");
+  const std::string own = "/Pattern << /P0 7 0 R >>";
+  const std::string uncoloured = "/ColorSpace << /Cs1 [/Pattern /DeviceRGB] /Cs2 [/Pattern /DeviceGray] >> "
+                                 "/Pattern << /P0 9 0 R >>";
+  const std::vector<std::string> objects = {
+      /* 7 */ minipdf::Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+                              "/Resources << >>", "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f"),
+      /* 8 */ minipdf::Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+                              "/Resources << >>", "0 0 0 rg 0 0 20 5 re f"),
+      /* 9 */ minipdf::Stream("/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+                              "/Resources << >>", "0 0 10 10 re f"),
+  };
   const struct {
     const char* what;
-    std::string resources2, content2;
+    std::string resources1, content1, resources2, content2;
   } cases[] = {
-      {"one pattern, one name", "/Pattern << /P0 7 0 R >>", fill},
-      {"one pattern, another name on page 2", "/Pattern << /Pat7 7 0 R >>", "/Pattern cs /Pat7 scn 20 20 160 100 re f"},
-      {"one name, another pattern on page 2", "/Pattern << /P0 8 0 R >>", fill},
+      {"one pattern, one name", own, fill, own, fill},
+      {"one pattern, another name on page 2", own, fill, "/Pattern << /Pat7 7 0 R >>",
+       "/Pattern cs /Pat7 scn 20 20 160 100 re f"},
+      {"one name, another pattern on page 2", own, fill, "/Pattern << /P0 8 0 R >>", fill},
+      {"an uncoloured pattern, RGB and grey", uncoloured, "/Cs1 cs 1 0 0 /P0 scn 20 20 160 100 re f", uncoloured,
+       "/Cs2 CS 0.5 /P0 SCN 8 w 20 150 m 180 150 l S"},
   };
   for (const auto& c : cases) {
     minipdf::Document d;
     d.Add("<< /Type /Catalog /Pages 2 0 R >>");
     d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
-    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Pattern << /P0 7 0 R >> >> "
-          "/Contents 5 0 R >>");
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << " + c.resources1 +
+          " >> /Contents 5 0 R >>");
     d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << " + c.resources2 +
           " >> /Contents 6 0 R >>");
-    d.Add(minipdf::Stream("", fill));
+    d.Add(minipdf::Stream("", c.content1));
     d.Add(minipdf::Stream("", c.content2));
-    d.Add(checks);
-    d.Add(stripes);
+    for (const std::string& o : objects) d.Add(o);
     TRegenOpened o;
     ASSERT_TRUE(o.Open(d.Build())) << c.what;
     ASSERT_EQ(o.doc.pages.Count(), 2u) << c.what;
