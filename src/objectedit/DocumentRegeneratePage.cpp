@@ -237,8 +237,9 @@ bool TDocument::DeInterPretPage(int32_t apag) {
     t.Raw(Narrow(o.gstatename));
     t.Line(" gs");
   };
-  // A coloured pattern is named again (its space is the page's, which paths are written in);
-  // other colours go through the colour operator text.
+  // A coloured pattern is named again (its space is the page's, which paths are written in); an
+  // uncoloured one with its colour in the page's pattern space for it, except where every colour
+  // goes calibrated; other colours go through the colour operator text.
   auto colorof = [&](uint32_t col, int32_t pat, bool gross, int32_t patcomp, uint32_t patcol) {
     if (pat > 0 && static_cast<uint32_t>(pat) <= patterns.Count()) {
       const TPatternRec& p = patterns[static_cast<uint32_t>(pat - 1)];
@@ -249,7 +250,8 @@ bool TDocument::DeInterPretPage(int32_t apag) {
         t.Raw(gross ? " SCN" : " scn");
         return;
       }
-      const std::u16string space = named && p.painttype == 2 ? UncolouredPatternSpace(colors, apag, patcomp) : u"";
+      const std::u16string space =
+          named && p.painttype == 2 && !tocalrgb ? UncolouredPatternSpace(colors, apag, patcomp) : u"";
       if (!space.empty()) {
         t.Raw(Narrow(space));
         t.Raw(gross ? " CS " : " cs ");
