@@ -62,9 +62,20 @@ void TRunResources::BuildExtGStates() {
 void TRunResources::BuildPatterns() {
   patterns_.emplace();
   if (!lists_.patterns) return;
+  // Each page that names a pattern has a record of its own, the same object or not: the run's
+  // page takes the last record it knows the name by, another page's only when it knows none.
+  const TDynaArray<TPatternRec>& list = *lists_.patterns;
+  auto known = [&](int32_t i) {
+    const int32_t page = list[static_cast<uint32_t>(i)].page;
+    return page == page_ || page == -1;
+  };
   std::string narrow;
-  for (uint32_t i = 0; i < lists_.patterns->Count(); ++i)
-    if (NarrowName((*lists_.patterns)[i].name, narrow)) (*patterns_)[narrow] = static_cast<int32_t>(i);
+  for (uint32_t i = 0; i < list.Count(); ++i) {
+    if (!NarrowName(list[i].name, narrow)) continue;
+    const int32_t index = static_cast<int32_t>(i);
+    auto [it, added] = patterns_->try_emplace(narrow, index);
+    if (!added && (known(index) || !known(it->second))) it->second = index;
+  }
 }
 
 void TRunResources::BuildProperties() {

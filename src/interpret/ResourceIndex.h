@@ -49,7 +49,8 @@ class TRunResources {
   int32_t ApplyExtGState(int32_t inforce, int32_t index);
   // Whether GStates entry `index` sets or removes the soft mask.
   bool SetsSoftMask(int32_t index) const;
-  // Index in `patterns` of the last pattern of that name, whatever its page; -1 none.
+  // Index in `patterns` of the last pattern the page knows by that name, else of the last of that
+  // name on any page; -1 none.
   int32_t FindPattern(std::string_view name);
   // Index in `properties` of the first property the page knows by that name; -1 none.
   int32_t FindProperty(std::string_view name);

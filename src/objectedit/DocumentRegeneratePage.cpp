@@ -202,6 +202,23 @@ std::string TDocument::getColorCommand(uint32_t color, bool gross) const {
   return ColorOperatorText(color, gross, modes, RGBTOCMYK);
 }
 
+namespace {
+
+// The page's name for a pattern space over DeviceGray (1) or DeviceRGB (3), which an uncoloured
+// pattern is set in again; empty when it has none. A CMYK colour is held as RGB: not written.
+std::u16string UncolouredPatternSpace(const TDynaArray<TTColor>& colors, int32_t page, int32_t components) {
+  if (components != 1 && components != 3) return {};
+  for (uint32_t i = 0; i < colors.Count(); ++i) {
+    const TTColor& c = colors[i];
+    if (c.kind != 4 || c.ikind != components || !c.pages) continue;
+    for (uint32_t u = 0; u < c.pages->Count(); ++u)
+      if ((*c.pages)[u].page == page) return (*c.pages)[u].name;
+  }
+  return {};
+}
+
+}  // namespace
+
 bool TDocument::DeInterPretPage(int32_t apag) {
   if (apag < 0 || static_cast<uint32_t>(apag) >= pages.Count() || interpretingnow) return false;
   // Content that was never decoded has no objects to stand for it: it stays as it is.
@@ -220,13 +237,25 @@ bool TDocument::DeInterPretPage(int32_t apag) {
     t.Raw(Narrow(o.gstatename));
     t.Line(" gs");
   };
-  // A coloured pattern is named again (its space is the page's, which paths are written in);
-  // other colours go through the colour operator text.
-  auto colorof = [&](uint32_t col, int32_t pat, bool gross) {
+  // A coloured pattern is named again (its space is the page's, which paths are written in); an
+  // uncoloured one with its colour in the page's pattern space for it, except where every colour
+  // goes calibrated; other colours go through the colour operator text.
+  auto colorof = [&](uint32_t col, int32_t pat, bool gross, int32_t patcomp, uint32_t patcol) {
     if (pat > 0 && static_cast<uint32_t>(pat) <= patterns.Count()) {
       const TPatternRec& p = patterns[static_cast<uint32_t>(pat - 1)];
-      if (p.painttype != 2 && !p.name.empty() && (p.page == apag || p.page == -1)) {
+      const bool named = !p.name.empty() && (p.page == apag || p.page == -1);
+      if (named && p.painttype != 2) {
         t.Raw(gross ? "/Pattern CS " : "/Pattern cs ");
+        t.Raw(Narrow(p.name));
+        t.Raw(gross ? " SCN" : " scn");
+        return;
+      }
+      const std::u16string space =
+          named && p.painttype == 2 && !tocalrgb ? UncolouredPatternSpace(colors, apag, patcomp) : u"";
+      if (!space.empty()) {
+        t.Raw(Narrow(space));
+        t.Raw(gross ? " CS " : " cs ");
+        for (int32_t k = 0; k < patcomp; ++k) t.Plain(((patcol >> (8 * k)) & 0xFF) / 255.0), t.Sp();
         t.Raw(Narrow(p.name));
         t.Raw(gross ? " SCN" : " scn");
         return;
@@ -235,9 +264,9 @@ bool TDocument::DeInterPretPage(int32_t apag) {
     t.Color(col, gross, [&] { return getColorCommand(col, gross); });
   };
   auto colorpair = [&](const ttext& o) {
-    colorof(o.col2, o.pat0, false);
+    colorof(o.col2, o.pat0, false, o.pat0comp, o.pat0col);
     t.Eol();
-    colorof(o.col1, o.pat1, true);
+    colorof(o.col1, o.pat1, true, o.pat1comp, o.pat1col);
     t.Eol();
   };
   if (tocalrgb) t.Line("/calrgb45643 CS /calrgb45643 cs");

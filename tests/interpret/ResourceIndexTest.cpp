@@ -1,5 +1,6 @@
 // Which font record serves a "Tf" name on a page: aliases by page, fonts the program added,
-// fonts known under their own name only, and the first record that serves the name.
+// fonts known under their own name only, and the first record that serves the name. Which
+// pattern record a page's "scn" name finds.
 #include <gtest/gtest.h>
 
 #include "interpret/InterpretHarness.h"
@@ -90,4 +91,38 @@ TEST(ResourceIndex, NamesOutsideTheByteRangeMatchNoToken) {
   TRunResources index(lists, 1);
   EXPECT_EQ(index.FindColorSpace("/A"), -1);
   EXPECT_EQ(index.FindColorSpace(std::string("/\x41", 2)), -1);
+}
+
+// Pages that name one pattern each have a record of it: a page finds its own, and another page's
+// only for a name it does not know.
+TEST(ResourceIndex, PatternOfTheRunsPageFirst) {
+  struct Case {
+    std::vector<std::pair<const char16_t*, int32_t>> patterns;  // name and 0-based page, -1 every page
+    int32_t page;
+    std::string name;
+    int32_t found;
+  };
+  const Case cases[] = {
+      {{{u"/P0", 0}, {u"/P0", 1}}, 1, "/P0", 0},  // page 1 keeps its own though page 2 comes later
+      {{{u"/P0", 0}, {u"/P0", 1}}, 2, "/P0", 1},
+      {{{u"/P0", 0}, {u"/P0", 0}}, 1, "/P0", 1},  // two of the page's own: the last
+      {{{u"/P0", 0}, {u"/Pat7", 1}}, 1, "/P0", 0},
+      {{{u"/P0", 0}, {u"/P0", 2}}, 2, "/P0", 1},  // no page knows it: the last of any page
+      {{{u"/P0", 2}, {u"/P0", 0}}, 2, "/P0", 1},
+      {{{u"/P0", 0}, {u"/R1", -1}}, 3, "/R1", 1},  // a form's pattern: every page
+      {{{u"/P0", -1}, {u"/P0", 1}}, 1, "/P0", 0},
+      {{{u"/P0", 0}}, 1, "/Q", -1},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    TDynaArray<TPatternRec> patterns;
+    for (const auto& [name, page] : c.patterns) {
+      TPatternRec* p = patterns.Add();
+      p->name = name;
+      p->page = page;
+    }
+    TResourceLists lists{nullptr, nullptr, &patterns};
+    TRunResources index(lists, c.page);
+    EXPECT_EQ(index.FindPattern(c.name), c.found) << "case " << i;
+  }
 }

@@ -103,9 +103,10 @@ TEST(ContentOperators, TextArrays) {
   for (const auto& c : cases) EXPECT_EQ(TextArrayElements(c.codes, c.adjust, c.form, &simple), c.text) << c.text;
 }
 
-// Renders page 1 of a file with Poppler as grey levels.
-std::vector<uint8_t> Render(const fs::path& pdf, const fs::path& stem) {
-  const auto r = testsupport::Run({"pdftoppm", "-r", "36", "-gray", "-singlefile", "-f", "1", "-l", "1", pdf.string(),
+// Renders a page of a file with Poppler as grey levels.
+std::vector<uint8_t> Render(const fs::path& pdf, const fs::path& stem, int page = 1) {
+  const std::string n = std::to_string(page);
+  const auto r = testsupport::Run({"pdftoppm", "-r", "36", "-gray", "-singlefile", "-f", n, "-l", n, pdf.string(),
                                    stem.string()});
   EXPECT_EQ(r.status, 0) << r.out;
   return testsupport::ReadBytes(fs::path(stem.string() + ".pgm"));
@@ -132,16 +133,18 @@ struct TRegenOpened {
     source = testsupport::WriteCheckedPdf(dir, "in.pdf", bytes, clean);
     return doc.openthePDFnow(source) && doc.pages.Count() > 0;
   }
-  // Saved after the regeneration: qpdf finds no fault, and Poppler renders page 1 as the source.
-  void ExpectSavedRendersAsSource(const std::string& what) {
+  // Saved after the regeneration: qpdf finds no fault, and Poppler renders each of the first
+  // `pagecount` pages as the source.
+  void ExpectSavedRendersAsSource(const std::string& what, int pagecount = 1) {
     const fs::path out = dir / "out.pdf";
     doc.notrealsave = 1;
     ASSERT_EQ(doc.SaveDocumentTo(out, false), 1) << what;
     doc.notrealsave = 0;
     const auto check = testsupport::Run({"qpdf", "--check", out.string()});
     EXPECT_EQ(check.status, 0) << what << check.out;
-    EXPECT_LT(DifferentShare(Render(source, dir / "a"), Render(out, dir / "b")), 0.003)
-        << what << "\n" << PageContent(doc.pages[0]);
+    for (int page = 1; page <= pagecount; ++page)
+      EXPECT_LT(DifferentShare(Render(source, dir / "a", page), Render(out, dir / "b", page)), 0.003)
+          << what << ", page " << page << "\n" << PageContent(doc.pages[static_cast<uint32_t>(page - 1)]);
   }
 };
 
@@ -196,6 +199,55 @@ TEST(RegeneratePage, SavedPagesRenderAsTheSource) {
     EXPECT_TRUE(o.doc.pages[0].changed);
     o.doc.InterpretPageAgain(0);
     o.ExpectSavedRendersAsSource(c.what);
+  }
+}
+
+// Two pages name tiling patterns: each page's fill must keep the pattern its own resources give
+// it, whatever the other page calls the same object or names by the same name. An uncoloured
+// pattern keeps its colour and the page's space for it.
+TEST(RegeneratePage, PatternsNamedOnTwoPagesKeepEachPagesPattern) {
+  const std::string fill = "/Pattern cs /P0 scn 20 20 160 100 re f";
+  const std::string own = "/Pattern << /P0 7 0 R >>";
+  const std::string uncoloured = "/ColorSpace << /Cs1 [/Pattern /DeviceRGB] /Cs2 [/Pattern /DeviceGray] >> "
+                                 "/Pattern << /P0 9 0 R >>";
+  const std::vector<std::string> objects = {
+      /* 7 */ minipdf::Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+                              "/Resources << >>", "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f"),
+      /* 8 */ minipdf::Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+                              "/Resources << >>", "0 0 0 rg 0 0 20 5 re f"),
+      /* 9 */ minipdf::Stream("/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+                              "/Resources << >>", "0 0 10 10 re f"),
+  };
+  const struct {
+    const char* what;
+    std::string resources1, content1, resources2, content2;
+  } cases[] = {
+      {"one pattern, one name", own, fill, own, fill},
+      {"one pattern, another name on page 2", own, fill, "/Pattern << /Pat7 7 0 R >>",
+       "/Pattern cs /Pat7 scn 20 20 160 100 re f"},
+      {"one name, another pattern on page 2", own, fill, "/Pattern << /P0 8 0 R >>", fill},
+      {"an uncoloured pattern, RGB and grey", uncoloured, "/Cs1 cs 1 0 0 /P0 scn 20 20 160 100 re f", uncoloured,
+       "/Cs2 CS 0.5 /P0 SCN 8 w 20 150 m 180 150 l S"},
+  };
+  for (const auto& c : cases) {
+    minipdf::Document d;
+    d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << " + c.resources1 +
+          " >> /Contents 5 0 R >>");
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << " + c.resources2 +
+          " >> /Contents 6 0 R >>");
+    d.Add(minipdf::Stream("", c.content1));
+    d.Add(minipdf::Stream("", c.content2));
+    for (const std::string& o : objects) d.Add(o);
+    TRegenOpened o;
+    ASSERT_TRUE(o.Open(d.Build())) << c.what;
+    ASSERT_EQ(o.doc.pages.Count(), 2u) << c.what;
+    for (int32_t page = 0; page < 2; ++page) {
+      ASSERT_TRUE(o.doc.DeInterPretPage(page)) << c.what << ", page " << page + 1;
+      o.doc.InterpretPageAgain(page);
+    }
+    o.ExpectSavedRendersAsSource(c.what, 2);
   }
 }
 
