@@ -223,6 +223,14 @@ void ReadFileToken(const uint8_t* b, int32_t len, int32_t& pos, std::string& tok
       int depth = 1;
       bool escaped = false;
       while (p <= len) {
+        // a run of bytes with no meaning inside the string goes over at once
+        if (p >= 0 && p < len && !(kClass[b[p]] & kStringSpecial)) {
+          int32_t q = p;
+          while (q < len && !(kClass[b[q]] & kStringSpecial)) ++q;
+          token.append(reinterpret_cast<const char*>(b + p), static_cast<size_t>(q - p));
+          escaped = false;
+          p = q;
+        }
         const uint8_t ch = next();
         if (ch == 0) {
           token.append(escaped ? "000" : "\\000");
@@ -278,7 +286,7 @@ void ReadFileToken(const uint8_t* b, int32_t len, int32_t& pos, std::string& tok
       if (p <= len) ordinary(next());
     }
 
-    if (token == "stream") {
+    if (token.size() == 6 && std::string_view(token) == "stream") {
       // The data begins after the spaces and one line end: CR LF, LF or a lone CR.
       int32_t q = start + 6;
       while (q < len && b[q] == ' ') ++q;
@@ -476,13 +484,28 @@ int32_t SkipContentWhite(const uint8_t* b, int32_t len, int32_t p) {
   return p;
 }
 
+namespace {
+
+// Token tests of the dictionary reader: they look at the length first, so most tokens are told
+// apart without a string comparison.
+inline bool IsWord(const std::string& token, std::string_view word) { return std::string_view(token) == word; }
+inline bool IsByte(const std::string& token, char c) { return token.size() == 1 && token[0] == c; }
+inline bool BeginsWithTwo(const std::string& token, char c) {
+  return token.size() >= 2 && token[0] == c && token[1] == c;
+}
+
+}  // namespace
+
 void TPdfFile::ReadDictToDirs() {
   if (!dirs) dirs = &owndirs;
-  std::string token = ReadToken();
-  if (token == "null") return;
-  for (int i = 0; i < 2 && token != "<<" && token != "obj"; ++i) token = ReadToken();
-  if (token == "obj") token = ReadToken();
-  if (token != "<<") {
+  // One buffer for every token: a stored token is copied from it at its exact size, and the
+  // buffer keeps its room for the next.
+  std::string token;
+  ReadFileToken(fi, flen, fpos, token);
+  if (IsWord(token, "null")) return;
+  for (int i = 0; i < 2 && !IsWord(token, "<<") && !IsWord(token, "obj"); ++i) ReadFileToken(fi, flen, fpos, token);
+  if (IsWord(token, "obj")) ReadFileToken(fi, flen, fpos, token);
+  if (!IsWord(token, "<<")) {
     er = true;
     return;
   }
@@ -491,23 +514,19 @@ void TPdfFile::ReadDictToDirs() {
   int arrayDepth = 0;
   int64_t current = -1;  // index of the entry this call fills; Add may move the records
   int32_t closeStart = -1;
-  std::string previous = token;
+  bool previousEndsString = false;  // the token before ends in ")" or in ")" and one more byte
   while (fpos <= flen) {
     int32_t tokenStart = fpos;
-    token = ReadToken();
+    ReadFileToken(fi, flen, fpos, token);
     if (token.empty()) continue;  // white space at the cursor or the end of the buffer
     // An object header or end never stands inside a dictionary: a dictionary that lacks its
     // ">>" ends with its object instead of taking in the rest of the file.
-    if (token == "endobj" || token == "obj") {
+    if (IsWord(token, "endobj") || IsWord(token, "obj")) {
       closeStart = tokenStart;
       break;
     }
-    bool closing = token.starts_with(">>");
     // A ">" right after a string counts as ">>" (a dictionary closed as "(x)>" by some writers).
-    if (!closing && token[0] == '>') {
-      size_t n = previous.size();
-      closing = (n >= 1 && previous[n - 1] == ')') || (n >= 2 && previous[n - 2] == ')');
-    }
+    const bool closing = BeginsWithTwo(token, '>') || (token[0] == '>' && previousEndsString);
     if (closing && dictDepth == 0) {
       closeStart = tokenStart;
       break;
@@ -527,16 +546,19 @@ void TPdfFile::ReadDictToDirs() {
     }
     if (closing)
       --dictDepth;
-    else if (token.starts_with("<<"))
+    else if (BeginsWithTwo(token, '<'))
       ++dictDepth;
-    else if (token == "[")
+    else if (IsByte(token, '['))
       ++arrayDepth;
-    else if (token == "]")
+    else if (IsByte(token, ']'))
       --arrayDepth;
     TDirEntry& e = (*dirs)[static_cast<uint32_t>(current)];
+    // Most entries are a key and a value or a key and a reference: one block for both.
+    if (e.tokens.empty()) e.tokens.reserve(4);
     e.tokens.push_back(token);
     e.endpos = fpos;
-    previous = std::move(token);
+    const size_t n = token.size();
+    previousEndsString = token[n - 1] == ')' || (n >= 2 && token[n - 2] == ')');
   }
   if (current >= 0) {
     TDirEntry* e = dirs->GetObject(static_cast<uint32_t>(current));

@@ -19,9 +19,12 @@ inline std::u16string BytesToUnits(std::string_view bytes) {
 
 // Every token followed by the line end `eol` ("\r\n" or "\r").
 inline std::u16string TokensAsLines(const std::vector<std::string>& tokens, std::u16string_view eol) {
+  size_t size = 0;
+  for (const std::string& t : tokens) size += t.size() + eol.size();
   std::u16string out;
+  out.reserve(size);  // one block: the readers turn every dictionary entry into such lines
   for (const std::string& t : tokens) {
-    out += BytesToUnits(t);
+    for (char c : t) out += static_cast<char16_t>(static_cast<unsigned char>(c));
     out += eol;
   }
   return out;

@@ -47,6 +47,13 @@ TEST(Tokenizer, FileTokens) {
       {"<4a%[]/(<g\n>", {"<4ag>"}},  // white space and delimiters dropped, other bytes kept
       {"(a(b)c)", {"(a(b)c)"}},
       {"(a\\)b)", {"(a\\)b)"}},
+      // Plain runs of a string around its escapes, parentheses and zero bytes, past the small
+      // size a string holds without a block of its own.
+      {"(a plain run that is longer than sixteen bytes\\(x\\) (nested) tail) /N",
+       {"(a plain run that is longer than sixteen bytes\\(x\\) (nested) tail)", "/N"}},
+      {std::string("(ab\\\0\0cd\\\\)e)", 13), {"(ab\\000\\000cd\\\\)", "e)"}},
+      {"(ab", {"(ab\r"}},      // unclosed: the byte past the end reads as CR
+      {"(ab\\", {"(ab\\\r"}},  // ...also right after a backslash
       {"(a\\\\)b)", {"(a\\\\)", "b)"}},  // two backslashes escape nothing
       {std::string("(a\0b)", 5), {"(a\\000b)"}},
       // An escaped zero byte is still a zero byte, not a backslash and "000".
@@ -283,6 +290,9 @@ TEST(Tokenizer, DictionaryEntryRules) {
       {"<< /A [/x /y] /B 1 >>", {{"/A", "[", "/x", "/y", "]"}, {"/B", "1"}}},
       {"<< /A /B /C /D >>", {{"/A", "/B"}, {"/C", "/D"}}},
       {"<< /A (x)> /B 1 >>", {{"/A", "(x)"}}},  // ">" after a string closes the dictionary
+      {"<< /A x)y > /B 1 >>", {{"/A", "x)y"}}},  // ...as after a ")" and one more byte
+      {"<< /A x >y /B 1 >>", {{"/A", "x", ">y"}, {"/B", "1"}}},  // not after other tokens
+      {"<< /A [(x)] >y /B 1 >>", {{"/A", "[", "(x)", "]", ">y"}, {"/B", "1"}}},
       {"<</A<</B 1>>/C 2>>", {{"/A", "<<", "/B", "1", ">>"}, {"/C", "2"}}},
       {"<< /A 1", {{"/A", "1"}}},  // unclosed: read to the end
       {"<< /A 1 /B [2\nendobj 3 0 obj << /C 3 >>", {{"/A", "1"}, {"/B", "[", "2"}}},  // ...or to its object's end
