@@ -215,23 +215,14 @@ bool TPaintRun::OutsideView(const ttext& o) const {
   if (!viewonly || o.objtyp != kObjPath || o.issh || o.setclip != 0 || o.saveclippath || o.restoreclippath ||
       o.highlighted || o.selected || !o.path || o.path->Count() == 0)
     return false;
-  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300, reach = 0;
   // A stroke reaches at most half its width times the miter limit (10) from the path; under a
   // CTM that scales unevenly the user-space width counts at the CTM's largest scale, which the
   // root of the squared lengths of its columns exceeds.
   const TMatrixx& m = o.matrix0;
   const double ctmscale = std::sqrt(static_cast<double>(m.a) * m.a + static_cast<double>(m.b) * m.b +
                                     static_cast<double>(m.c) * m.c + static_cast<double>(m.d) * m.d);
-  for (uint32_t i = 0; i < o.path->Count(); ++i) {
-    const TPathPoint& s = (*o.path)[i];
-    for (const auto& [px, py] : {std::pair{s.x1, s.y1}, {s.x2, s.y2}, {s.cx1, s.cy1}, {s.cx2, s.cy2}}) {
-      x0 = std::min<double>(x0, px);
-      x1 = std::max<double>(x1, px);
-      y0 = std::min<double>(y0, py);
-      y1 = std::max<double>(y1, py);
-    }
-    reach = std::max({reach, std::fabs(static_cast<double>(s.slw)), std::fabs(static_cast<double>(s.lw)) * ctmscale});
-  }
+  const TPathReach p = PathReach(*o.path);
+  const double x0 = p.x0, y0 = p.y0, x1 = p.x1, y1 = p.y1, reach = std::max(p.slw, p.lw * ctmscale);
   // Antialiased edges, the one-pixel seam outline of fills and hairlines, and rounding.
   const double margin = (o.stroke ? reach * f * 5 : 0) + 4;
   const double left = (x0 - opfx) * f - pixfx - margin, right = (x1 - opfx) * f - pixfx + margin;

@@ -171,17 +171,8 @@ TLayerRect TPaintRun::ObjectLayerRect(const ttext& o) const {
   }
   TLayerRect obj = r;
   if (o.objtyp == kObjPath && !o.issh && o.path && o.path->Count() > 0) {
-    double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18, lw = 0;
-    for (uint32_t i = 0; i < o.path->Count(); ++i) {
-      const TPathPoint& s = (*o.path)[i];
-      for (const auto& [px, py] : {std::pair{s.x1, s.y1}, {s.x2, s.y2}, {s.cx1, s.cy1}, {s.cx2, s.cy2}}) {
-        x0 = std::min<double>(x0, px);
-        x1 = std::max<double>(x1, px);
-        y0 = std::min<double>(y0, py);
-        y1 = std::max<double>(y1, py);
-      }
-      lw = std::max<double>(lw, std::fabs(s.slw));
-    }
+    const TPathReach p = PathReach(*o.path);
+    const double x0 = p.x0, y0 = p.y0, x1 = p.x1, y1 = p.y1, lw = p.slw;
     // Miter joins reach up to half the width times the miter limit (10 by default).
     const int32_t margin = RoundHalfEven(o.stroke ? lw * f * 5 : 0) + 3;
     obj = TLayerRect{DevX(x0) - sx - margin, DevY(y1) - sy - margin, DevX(x1) - sx + margin, DevY(y0) - sy + margin};

@@ -4,12 +4,14 @@
 
 #include <QImage>
 #include <QRect>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/MainForm.h"
 #include "render/LayerCompositing.h"
@@ -22,6 +24,27 @@ namespace vellumor {
 TMatrixx& NextRunPatternBase();
 // Whether the next nested run paints a knockout group; the run takes it and puts false back.
 bool& NextRunKnockout();
+
+// The box of a path's points, control points included, and its widest stroke in page units
+// (`slw`) and in user space (`lw`).
+struct TPathReach {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300, slw = 0, lw = 0;
+};
+inline TPathReach PathReach(const TPathList& path) {
+  TPathReach r;
+  for (uint32_t i = 0; i < path.Count(); ++i) {
+    const TPathPoint& s = path[i];
+    for (const auto& [px, py] : {std::pair{s.x1, s.y1}, {s.x2, s.y2}, {s.cx1, s.cy1}, {s.cx2, s.cy2}}) {
+      r.x0 = std::min<double>(r.x0, px);
+      r.x1 = std::max<double>(r.x1, px);
+      r.y0 = std::min<double>(r.y0, py);
+      r.y1 = std::max<double>(r.y1, py);
+    }
+    r.slw = std::max<double>(r.slw, std::fabs(s.slw));
+    r.lw = std::max<double>(r.lw, std::fabs(s.lw));
+  }
+  return r;
+}
 
 // Painting only what the view shows of a page (its rendering is shown once and dropped):
 // `request` is the view's rectangle in the pixels of the next page surface, set by the view

@@ -200,10 +200,7 @@ class TSourceObjects {
   bool IsStream(int32_t n) const {
     const auto [at, added] = isstream_.try_emplace(n, false);
     if (!added) return at->second;
-    if (n <= 0 || n >= f_.aobs) return false;
-    const TObjEntry& e = f_.objs[static_cast<size_t>(n)];
-    if (!e.inuse || e.offset <= 0 || e.offset >= f_.flen) return false;
-    const TObjectExtent x = FindObjectExtent(f_.fi, e.offset, f_.flen, {});
+    const TObjectExtent x = ExtentOf(n);
     at->second = x.found && x.stream;
     return at->second;
   }
@@ -239,15 +236,20 @@ class TSourceObjects {
  private:
   static constexpr int32_t kNoResources = -2, kNotRead = -3;
 
+  // Where object n lies in the file; not found when n is no object in use there.
+  TObjectExtent ExtentOf(int32_t n) const {
+    if (n <= 0 || n >= f_.aobs) return {};
+    const TObjEntry& e = f_.objs[static_cast<size_t>(n)];
+    if (!e.inuse || e.offset <= 0 || e.offset >= f_.flen) return {};
+    return FindObjectExtent(f_.fi, e.offset, f_.flen, {});
+  }
+
   // Where stream n's own /Resources value starts (its first such entry), kNoResources without
   // one, kNotRead when n cannot be read. Pages that share a form ask once each: remembered.
   int32_t OwnResources(int32_t n) const {
     const auto [at, added] = ownresources_.try_emplace(n, kNotRead);
     if (!added) return at->second;
-    if (n <= 0 || n >= f_.aobs) return kNotRead;
-    const TObjEntry& e = f_.objs[static_cast<size_t>(n)];
-    if (!e.inuse || e.offset <= 0 || e.offset >= f_.flen) return kNotRead;
-    const TObjectExtent x = FindObjectExtent(f_.fi, e.offset, f_.flen, {});
+    const TObjectExtent x = ExtentOf(n);
     if (!x.found) return kNotRead;
     const int32_t end = x.stream ? x.datastart : x.end;
     at->second = kNoResources;
