@@ -237,10 +237,19 @@ bool TDocument::DeInterPretPage(int32_t apag) {
     t.Raw(Narrow(o.gstatename));
     t.Line(" gs");
   };
+  // Calibrated colours are operands of sc and SC in the space set once at the start. A pattern
+  // replaces that space (for its side only) until the Q of a q around it, so the next plain
+  // colour of that side sets the space again first.
+  struct TCalibratedSpaces {
+    bool fill = true, stroke = true;
+  };
+  TCalibratedSpaces calibrated;
+  std::vector<TCalibratedSpaces> savedspaces;
   // A coloured pattern is named again (its space is the page's, which paths are written in); an
   // uncoloured one with its colour in the page's pattern space for it, except where every colour
   // goes calibrated; other colours go through the colour operator text.
   auto colorof = [&](uint32_t col, int32_t pat, bool gross, int32_t patcomp, uint32_t patcol) {
+    bool& incalibrated = gross ? calibrated.stroke : calibrated.fill;
     if (pat > 0 && static_cast<uint32_t>(pat) <= patterns.Count()) {
       const TPatternRec& p = patterns[static_cast<uint32_t>(pat - 1)];
       const bool named = !p.name.empty() && (p.page == apag || p.page == -1);
@@ -248,6 +257,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
         t.Raw(gross ? "/Pattern CS " : "/Pattern cs ");
         t.Raw(Narrow(p.name));
         t.Raw(gross ? " SCN" : " scn");
+        incalibrated = false;
         return;
       }
       const std::u16string space =
@@ -258,9 +268,12 @@ bool TDocument::DeInterPretPage(int32_t apag) {
         for (int32_t k = 0; k < patcomp; ++k) t.Plain(((patcol >> (8 * k)) & 0xFF) / 255.0), t.Sp();
         t.Raw(Narrow(p.name));
         t.Raw(gross ? " SCN" : " scn");
+        incalibrated = false;
         return;
       }
     }
+    if (tocalrgb && !incalibrated) t.Raw(gross ? "/calrgb45643 CS " : "/calrgb45643 cs ");
+    incalibrated = true;
     t.Color(col, gross, [&] { return getColorCommand(col, gross); });
   };
   auto colorpair = [&](const ttext& o) {
@@ -320,6 +333,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
         const double e = m.e + off * m.a, f = m.f + off * m.b;
         // A negative size turns the glyphs over: it is written as it was read.
         const float size = o.fsizeisnegativ ? -o.fsizeTf : o.fsizeTf;
+        const TCalibratedSpaces beforetext = calibrated;
         t.Line("q");
         gsline(o);
         t.Matrix(o.matrix1);
@@ -348,6 +362,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
         t.Raw(TextArrayElements(run.ntext, form == TCodeForm::codepage ? std::vector<float>() : o.gwids, form, &font));
         t.Line("]TJ");
         t.Line("ET Q");
+        calibrated = beforetext;
         break;
       }
       case kObjPicture: {
@@ -397,10 +412,16 @@ bool TDocument::DeInterPretPage(int32_t apag) {
       case kObjPath: {
         if (o.saveclippath) {
           t.Raw("q ");
+          savedspaces.push_back(calibrated);
           break;
         }
         if (o.restoreclippath) {
           t.Raw("Q ");
+          // A Q without its q restores nothing.
+          if (!savedspaces.empty()) {
+            calibrated = savedspaces.back();
+            savedspaces.pop_back();
+          }
           break;
         }
         if (!o.path) break;

@@ -103,12 +103,14 @@ TEST(ContentOperators, TextArrays) {
   for (const auto& c : cases) EXPECT_EQ(TextArrayElements(c.codes, c.adjust, c.form, &simple), c.text) << c.text;
 }
 
-// Renders a page of a file with Poppler as grey levels.
-std::vector<uint8_t> Render(const fs::path& pdf, const fs::path& stem, int page = 1) {
+// Renders a page of a file with Poppler as grey levels; what Poppler says of the content (an
+// operator it skipped, operands it refused) goes to `complaints`.
+std::vector<uint8_t> Render(const fs::path& pdf, const fs::path& stem, int page = 1, std::string* complaints = nullptr) {
   const std::string n = std::to_string(page);
-  const auto r = testsupport::Run({"pdftoppm", "-r", "36", "-gray", "-singlefile", "-f", n, "-l", n, pdf.string(),
-                                   stem.string()});
+  const auto r = testsupport::Run({"sh", "-c", "pdftoppm -r 36 -gray -singlefile -f \"$2\" -l \"$2\" \"$0\" \"$1\" 2>&1",
+                                   pdf.string(), stem.string(), n});
   EXPECT_EQ(r.status, 0) << r.out;
+  if (complaints) *complaints = r.out;
   return testsupport::ReadBytes(fs::path(stem.string() + ".pgm"));
 }
 
@@ -143,8 +145,18 @@ struct TRegenOpened {
     const auto check = testsupport::Run({"qpdf", "--check", out.string()});
     EXPECT_EQ(check.status, 0) << what << check.out;
     for (int page = 1; page <= pagecount; ++page)
-      EXPECT_LT(DifferentShare(Render(source, dir / "a", page), Render(out, dir / "b", page)), 0.003)
-          << what << ", page " << page << "\n" << PageContent(doc.pages[static_cast<uint32_t>(page - 1)]);
+      ExpectRendersAlike(source, out, page, what + ", page " + std::to_string(page) + "\n" +
+                                                PageContent(doc.pages[static_cast<uint32_t>(page - 1)]));
+  }
+  // Poppler renders a page of `written` as the source's, and finds nothing in it to complain of
+  // that it did not find in the source.
+  void ExpectRendersAlike(const fs::path& from, const fs::path& written, int page, const std::string& what) {
+    std::string was, is;
+    const std::vector<uint8_t> a = Render(from, dir / "a", page, &was), b = Render(written, dir / "b", page, &is);
+    EXPECT_LT(DifferentShare(a, b), 0.003) << what;
+    if (was.empty()) {
+      EXPECT_EQ(is, "") << what;
+    }
   }
 };
 
@@ -248,6 +260,49 @@ TEST(RegeneratePage, PatternsNamedOnTwoPagesKeepEachPagesPattern) {
       o.doc.InterpretPageAgain(page);
     }
     o.ExpectSavedRendersAsSource(c.what, 2);
+  }
+}
+
+// Where every colour goes calibrated (the PDF/A save) colours are operands of sc and SC in the
+// space the content sets at its start. A pattern replaces that space for its side until a Q
+// restores it: a plain colour after one must set the space again, or viewers refuse its
+// operands and paint it with the pattern. The repair writes the same pages with device colours.
+TEST(RegeneratePage, PlainColoursAfterAPatternAreWrittenInTheirOwnSpace) {
+  if (!testsupport::HaveTool("qpdf") || !testsupport::HaveTool("pdftoppm")) GTEST_SKIP() << "qpdf or pdftoppm missing";
+  const struct {
+    const char* what;
+    std::string content;
+  } cases[] = {
+      {"a fill pattern, then a plain fill and stroke",
+       "/Pattern cs /P0 scn 20 20 80 80 re f 0 0 1 rg 1 0 0 RG 6 w 110 110 60 60 re B"},
+      {"a stroke pattern, then a plain fill and stroke",
+       "/Pattern CS /P0 SCN 12 w 20 180 m 180 180 l S 0 0 1 rg 0 1 0 RG 6 w 110 110 60 60 re B"},
+      {"patterns on both sides, then plain colours on both",
+       "/Pattern cs /P0 scn /Pattern CS /P0 SCN 12 w 20 20 80 80 re B 0 0 1 rg 0 1 0 RG 110 110 60 60 re B"},
+      {"a pattern inside a clip's q and Q, a plain fill after the Q",
+       "q 0 0 100 100 re W n /Pattern cs /P0 scn 20 20 80 80 re f Q 0 0 1 rg 110 110 60 60 re f"},
+      {"a pattern, then a plain fill inside a clip, and one after its Q",
+       "/Pattern cs /P0 scn 20 20 80 80 re f q 0 0 200 200 re W n 0 0 1 rg 110 110 60 60 re f Q "
+       "0 1 0 rg 110 20 60 60 re f"},
+      {"a plain fill inside a clip after a pattern in it, one after its Q",
+       "q 0 0 200 200 re W n /Pattern cs /P0 scn 20 20 80 80 re f 0 0 1 rg 110 110 60 60 re f Q "
+       "0 1 0 rg 110 20 60 60 re f"},
+      {"text after a pattern", "/Pattern cs /P0 scn 20 20 80 80 re f BT /F1 48 Tf 0 0 1 rg 100 130 Td (Hi) Tj ET"},
+      {"text filled with a pattern, a plain fill after it",
+       "BT /F1 72 Tf /Pattern cs /P0 scn 10 120 Td (H) Tj ET 0 0 1 rg 110 20 60 60 re f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRegenOpened o;
+    ASSERT_TRUE(o.Open(OnePage(c.content, kResources, kObjects)));
+    const fs::path pdfa = o.dir / "pdfa.pdf";
+    // Not claimed where the font is not embedded, but written all the same.
+    ASSERT_GE(o.doc.SaveAsPdfA(pdfa), 1);
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", pdfa.string()}).status, 0);
+    o.ExpectRendersAlike(o.source, pdfa, 1, "the PDF/A save");
+    ASSERT_TRUE(o.doc.DeInterPretPage(0));
+    o.doc.InterpretPageAgain(0);
+    o.ExpectSavedRendersAsSource(std::string(c.what) + ", repaired");
   }
 }
 
