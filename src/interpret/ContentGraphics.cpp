@@ -25,6 +25,7 @@ uint8_t ComponentByte(double v) {
 
 uint32_t Grey(uint8_t v) { return v * 0x010101u; }
 uint32_t RgbBytes(uint8_t r, uint8_t g, uint8_t b) { return r | (g << 8) | (static_cast<uint32_t>(b) << 16); }
+uint32_t CmykBytes(uint8_t c, uint8_t m, uint8_t y, uint8_t k) { return RgbBytes(c, m, y) | static_cast<uint32_t>(k) << 24; }
 
 std::u16string Widen(std::string_view s) {
   std::u16string w;
@@ -253,7 +254,8 @@ void TContentInterpreter::FillPatternOperator() {
 }
 
 // The colour of an uncoloured pattern precedes its name; operands that are no numbers leave it
-// as it was, silently.
+// as it was, silently. A CMYK colour keeps its four component bytes (C lowest), not an RGB value:
+// the regeneration writes them again, the painting converts them.
 void TContentInterpreter::PatternColour(int32_t components, uint32_t& colour) const {
   double v[4];
   if (components != 1 && components != 3 && components != 4) return;
@@ -264,7 +266,7 @@ void TContentInterpreter::PatternColour(int32_t components, uint32_t& colour) co
   else if (components == 3)
     colour = RgbBytes(ComponentByte(v[0]), ComponentByte(v[1]), ComponentByte(v[2]));
   else
-    colour = CmykColor(v[0], v[1], v[2], v[3]);
+    colour = CmykBytes(ComponentByte(v[0]), ComponentByte(v[1]), ComponentByte(v[2]), ComponentByte(v[3]));
 }
 
 void TContentInterpreter::Type3GlyphOperator(bool uncoloured) {

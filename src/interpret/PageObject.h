@@ -190,7 +190,7 @@ struct ttext {
   TScreenRect screenrre;  // the object's rectangle on screen from the last paint
   bool imask = false;     // pictures: an image mask
   uint8_t smode = 0;      // text runs: string mode 1..4
-  uint32_t pat0col = 0;   // fill pattern colour (uncoloured patterns)
+  uint32_t pat0col = 0;   // fill pattern colour (uncoloured patterns): RGB; C, M, Y, K bytes when pat0comp is 4
   uint32_t pat1col = 0;   // stroke pattern colour
   int32_t pat0comp = 0;   // components of the fill pattern's colour space (1, 3, 4; 0 none)
   int32_t pat1comp = 0;

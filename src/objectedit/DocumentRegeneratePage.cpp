@@ -204,10 +204,10 @@ std::string TDocument::getColorCommand(uint32_t color, bool gross) const {
 
 namespace {
 
-// The page's name for a pattern space over DeviceGray (1) or DeviceRGB (3), which an uncoloured
-// pattern is set in again; empty when it has none. A CMYK colour is held as RGB: not written.
+// The page's name for a pattern space over 1 (grey), 3 (RGB) or 4 (CMYK) components, which an
+// uncoloured pattern is set in again; empty when it has none.
 std::u16string UncolouredPatternSpace(const TDynaArray<TTColor>& colors, int32_t page, int32_t components) {
-  if (components != 1 && components != 3) return {};
+  if (components != 1 && components != 3 && components != 4) return {};
   for (uint32_t i = 0; i < colors.Count(); ++i) {
     const TTColor& c = colors[i];
     if (c.kind != 4 || c.ikind != components || !c.pages) continue;
@@ -265,6 +265,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
       if (!space.empty()) {
         t.Raw(Narrow(space));
         t.Raw(gross ? " CS " : " cs ");
+        // Grey, RGB or CMYK component bytes in order (the interpreter's pattern colour).
         for (int32_t k = 0; k < patcomp; ++k) t.Plain(((patcol >> (8 * k)) & 0xFF) / 255.0), t.Sp();
         t.Raw(Narrow(p.name));
         t.Raw(gross ? " SCN" : " scn");

@@ -50,7 +50,13 @@ int32_t PatternMark(int32_t patnr) { return -patnr - 1; }
 
 void TPaintRun::PaintPatternLayer(int32_t patnr, uint32_t patcol, int32_t patcomp, TBitmapPart& layer,
                                   const TLayerRect& rect) {
-  (void)patcomp;
+  // A colour in a CMYK pattern space is held as its four component bytes.
+  if (patcomp == 4) {
+    uint8_t r = 0, g = 0, b = 0;
+    const auto byte = [patcol](int shift) { return static_cast<uint8_t>(patcol >> shift); };
+    form.CMYKTORGB(byte(0), byte(8), byte(16), byte(24), r, g, b);
+    patcol = r | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16;
+  }
   if (patnr < 1 || static_cast<uint32_t>(patnr) > form.patterns.Count()) return;
   auto& forms = form.paintedforms;
   if (std::find(forms.begin(), forms.end(), PatternMark(patnr)) != forms.end()) return;

@@ -377,6 +377,11 @@ TEST(TransparencyRenders, TilingPatterns) {
                         "0 0.5 0 rg 0 0 20 4 re f")},
       {"uncoloured", tiling("/PaintType 2 /BBox [0 0 10 10] /XStep 12 /YStep 12", "0 0 8 8 re f",
                             "[/Pattern /DeviceRGB] cs 0 0.6 0 /P scn")},
+      {"uncoloured CMYK", Page("/ColorSpace << /CS0 [/Pattern /DeviceCMYK] >> /Pattern << /P 5 0 R >>",
+                               "/CS0 cs 0 0.4 1 0 /P scn 0 0 100 100 re f",
+                               {minipdf::Stream("/PatternType 1 /TilingType 1 /PaintType 2 /BBox [0 0 10 10] "
+                                                "/XStep 12 /YStep 12",
+                                                "0 0 8 8 re f")})},
   };
   for (const Fixture& f : fixtures) ExpectLikeReferences(f);
 

@@ -238,6 +238,11 @@ TEST(GraphicsState, PatternColours) {
   EXPECT_EQ(u.pat0, 2);
   EXPECT_EQ(u.pat0comp, 3);
   EXPECT_EQ(u.pat0col, kRed);
+  // On a CMYK base it keeps the four components, a byte each from C up, to be written again.
+  AddColorSpace(h, u"/PatCMYK", 4, 0, 4);
+  const ttext& k = PathAfter(h, "/PatCMYK CS 0 1 0.2 0.5 /P2 SCN");
+  EXPECT_EQ(k.pat1comp, 4);
+  EXPECT_EQ(k.pat1col, 0x8033FF00u);
   // A device colour ends the pattern.
   EXPECT_EQ(PathAfter(h, "/Pattern cs /P1 scn 0 g").pat0, 0);
 }

@@ -220,8 +220,8 @@ TEST(RegeneratePage, SavedPagesRenderAsTheSource) {
 TEST(RegeneratePage, PatternsNamedOnTwoPagesKeepEachPagesPattern) {
   const std::string fill = "/Pattern cs /P0 scn 20 20 160 100 re f";
   const std::string own = "/Pattern << /P0 7 0 R >>";
-  const std::string uncoloured = "/ColorSpace << /Cs1 [/Pattern /DeviceRGB] /Cs2 [/Pattern /DeviceGray] >> "
-                                 "/Pattern << /P0 9 0 R >>";
+  const std::string uncoloured = "/ColorSpace << /Cs1 [/Pattern /DeviceRGB] /Cs2 [/Pattern /DeviceGray] "
+                                 "/Cs3 [/Pattern /DeviceCMYK] >> /Pattern << /P0 9 0 R >>";
   const std::vector<std::string> objects = {
       /* 7 */ minipdf::Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
                               "/Resources << >>", "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f"),
@@ -240,6 +240,8 @@ TEST(RegeneratePage, PatternsNamedOnTwoPagesKeepEachPagesPattern) {
       {"one name, another pattern on page 2", own, fill, "/Pattern << /P0 8 0 R >>", fill},
       {"an uncoloured pattern, RGB and grey", uncoloured, "/Cs1 cs 1 0 0 /P0 scn 20 20 160 100 re f", uncoloured,
        "/Cs2 CS 0.5 /P0 SCN 8 w 20 150 m 180 150 l S"},
+      {"an uncoloured pattern, CMYK", uncoloured, "/Cs3 cs 1 0 0 0 /P0 scn 20 20 160 100 re f", uncoloured,
+       "/Cs3 CS 0 0.4 1 0 /P0 SCN 8 w 20 150 m 180 150 l S"},
   };
   for (const auto& c : cases) {
     minipdf::Document d;
