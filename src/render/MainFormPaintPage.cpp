@@ -97,10 +97,15 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
   }
 
   if (page) {
-    page->pixwidth = w;
-    page->pixheight = h;
-    page->renderoriginx = page->pagebox.x1;
-    page->renderoriginy = page->pagebox.y1;
+    // The size the view's presses and caret map with is the view's own: a preview, an icon, a
+    // picture or the printer painting a page the view shows would leave presses on it mapped
+    // at their size until the view painted it again.
+    if (!printit && !converttobit && !OutPaintBox) {
+      page->pixwidth = w;
+      page->pixheight = h;
+      page->renderoriginx = page->pagebox.x1;
+      page->renderoriginy = page->pagebox.y1;
+    }
     kept = page->pagebox;
   }
   const int32_t wholew = w, wholeh = h;
