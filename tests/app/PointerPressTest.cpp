@@ -872,19 +872,35 @@ TEST(PointerPress, FineRotationTurnsByTheLinesAngleWithinAQuarter) {
 }
 
 TEST(PointerPress, SelectByFillColour) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture()));
-  const int square = Paths(v, 1);
-  v.form.Shape2->SetBrushColor(QColor(9, 0, 250));
-  v.form.SelectFillColorBtnExecute();
-  EXPECT_EQ(v.Selected(), std::vector<int>{square});
-  v.form.Shape2->SetBrushColor(QColor(10, 0, 255));
-  v.form.SelectFillColorBtnExecute();
-  EXPECT_TRUE(v.Selected().empty());
-  v.form.Shape2->SetBrushColor(QColor(0, 0, 255));
-  v.form.Act(QStringLiteral("SelectPicturesCheck"))->trigger();
-  v.form.SelectFillColorBtnExecute();
-  EXPECT_TRUE(v.Selected().empty());
+  // The frame of a path taken by its colour is in the view's pixels, also after the page list
+  // painted its preview and icon of the page.
+  for (bool preview : {false, true}) {
+    SCOPED_TRACE(preview);
+    PageView v;
+    ASSERT_TRUE(v.Open(Fixture()));
+    const int square = Paths(v, 1);
+    if (preview) {
+      v.form.ListView1->topLevelItem(0)->setSelected(true);
+      v.form.Timer2->stop();
+      v.form.PaintBox2Paint();
+    }
+    v.form.Shape2->SetBrushColor(QColor(9, 0, 250));
+    v.form.SelectFillColorBtnExecute();
+    ASSERT_EQ(v.Selected(), std::vector<int>{square});
+    const double s = v.S();
+    const int H = v.form.pages[0].pixheight;
+    int l, t, r, b;
+    calcMinMaxTextMark(l, t, r, b, v.form.texte[static_cast<uint32_t>(square)].selectedhhrect);
+    EXPECT_EQ((std::array{l, t, r, b}), (std::array{static_cast<int>(std::lround(300 * s)), H - static_cast<int>(std::lround(400 * s)),
+                                                    static_cast<int>(std::lround(400 * s)), H - static_cast<int>(std::lround(300 * s))}));
+    v.form.Shape2->SetBrushColor(QColor(10, 0, 255));
+    v.form.SelectFillColorBtnExecute();
+    EXPECT_TRUE(v.Selected().empty());
+    v.form.Shape2->SetBrushColor(QColor(0, 0, 255));
+    v.form.Act(QStringLiteral("SelectPicturesCheck"))->trigger();
+    v.form.SelectFillColorBtnExecute();
+    EXPECT_TRUE(v.Selected().empty());
+  }
 }
 
 }  // namespace
