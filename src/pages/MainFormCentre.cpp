@@ -20,6 +20,7 @@
 #include "platform/ModalHook.h"
 #include "platform/pixtrel3/Pixtrel3.h"
 #include "platform/widgets/RxSpinEdit.h"
+#include "render/PageGeometry.h"
 
 namespace vellumor {
 
@@ -109,10 +110,13 @@ void CenterScannedBtnExecute(TMainForm& form) {
     if (!dark) continue;
     TPageRec& page = form.pages[static_cast<uint32_t>(p - 1)];
     form.apage = &page;
-    PictureFrame(form, static_cast<uint32_t>(i), s, page.pixheight);
+    // The page's size in the rendering above, which leaves the view's record alone.
+    int32_t pw = 0, ph = 0;
+    PagePixelSize(page.pagebox, form.ViewDpi(), static_cast<float>(CentreViewZoom(form)), pw, ph);
+    PictureFrame(form, static_cast<uint32_t>(i), s, ph);
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     calcMinMaxTextMark(x0, y0, x1, y1, form.texte[static_cast<uint32_t>(i)].selectedhhrect);
-    const TViewShift shift = ScannedPictureShift(*dark, w, h, x0, y0, x1, y1, page.pixwidth, page.pixheight, novertical);
+    const TViewShift shift = ScannedPictureShift(*dark, w, h, x0, y0, x1, y1, pw, ph, novertical);
     for (uint32_t k = 0; k < form.texte.Count(); ++k) form.texte[k].selected = k == static_cast<uint32_t>(i);
     // View pixels run down the page, page units up.
     CentreMoveSelection(form, p, shift.dx / s, -shift.dy / s);

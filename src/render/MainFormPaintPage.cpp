@@ -96,11 +96,17 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
     if (changed && !converttobit) return;
   }
 
+  // The sizes the view's presses, caret and commands map with are the view's own: a preview, an
+  // icon, a picture or the printer painting a page the view shows would leave presses on it
+  // mapped at their size until the view painted it again.
+  const bool viewpaint = !printit && !converttobit && !OutPaintBox;
   if (page) {
-    page->pixwidth = w;
-    page->pixheight = h;
-    page->renderoriginx = page->pagebox.x1;
-    page->renderoriginy = page->pagebox.y1;
+    if (viewpaint) {
+      page->pixwidth = w;
+      page->pixheight = h;
+      page->renderoriginx = page->pagebox.x1;
+      page->renderoriginy = page->pagebox.y1;
+    }
     kept = page->pagebox;
   }
   const int32_t wholew = w, wholeh = h;
@@ -203,8 +209,10 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
   } else {
     outcanvas.SetPen(gdi::RGB(0, 0, 0), 1);
     outcanvas.SetPenStyle(gdi::PenStyle::Solid);
-    Glw = w;
-    Glh = h;
+    if (viewpaint) {
+      Glw = w;
+      Glh = h;
+    }
     const int32_t keptx = paintx, kepty = painty;
     if (indrawonlyvisible) {
       paintx = std::max(paintx, 0);
@@ -222,8 +230,10 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
     DrawPageFrame(outcanvas, paintx, painty, w, h);
   }
   GlRotateBoxItemIndex = state;
-  glpaintbox1height = h;
-  glpaintbox1width = w;
+  if (viewpaint) {
+    glpaintbox1height = h;
+    glpaintbox1width = w;
+  }
   isthispagepainted = !printit;
 }
 

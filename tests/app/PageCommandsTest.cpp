@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <numeric>
+#include <set>
 
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
@@ -296,12 +297,22 @@ TEST(PageCommands, RemovalThatDoesNotOpenBringsTheDocumentBack) {
   EXPECT_EQ(doc.pages.Count(), 3u);
   EXPECT_EQ(doc.afilename, file);
 
-  // Neither opens: no name is left on the empty model, so Save cannot write over the file.
+  // Neither opens: no name is left on the empty model, so Save cannot write over the file. The
+  // document as it was stays behind as one file in the private folder; it goes here, so that
+  // later tests of this process find that folder as they expect it.
+  std::set<fs::path> before;
+  for (const auto& e : fs::directory_iterator(PrivateTempFolder())) before.insert(e.path());
   doc.opens = 0;
   doc.failopens = 2;
   doc.pages[0].deleted = true;
   EXPECT_EQ(doc.RemoveMarkedPages(), R::lost);
   EXPECT_TRUE(doc.afilename.empty());
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(PrivateTempFolder()))
+    if (!before.count(e.path())) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_GT(fs::file_size(kept[0]), 0u);
+  fs::remove(kept[0]);
 }
 
 // The writer refuses the document (here: it holds no file data to copy): nothing is rebuilt.

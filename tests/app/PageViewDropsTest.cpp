@@ -12,7 +12,9 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QFileSystemModel>
 #include <QUrl>
 
@@ -129,6 +131,33 @@ TEST(PageViewDrops, AngleFollowsThePageRotation) {
     form.PanelImageDrop({QUrl::fromLocalFile(Picture(dir, "p.png", 4, 4))});
     ASSERT_EQ(form.droppedpictures.size(), 1u);
     EXPECT_EQ(form.droppedpictures[0].angle, c.angle);
+  }
+}
+
+// The square's place follows the page as the view shows it, also after the page list painted
+// its preview and icon of the page: its top 41 pixels below the page's top edge.
+TEST(PageViewDrops, APreviewOfThePageLeavesThePlaceAlone) {
+  testsupport::Responder responder;
+  gdi::SetScreenLogPixels(96);
+  for (bool preview : {false, true}) {
+    SCOPED_TRACE(preview);
+    TMainForm form;
+    form.resize(1000, 1200);
+    form.show();
+    testsupport::TempDir dir;
+    OpenPage(form, dir, "/MediaBox [0 0 612 792]");
+    form.zoomed->setValue(100);
+    form.PaintBox1->repaint();
+    QCoreApplication::processEvents();
+    if (preview) {
+      form.ListView1->topLevelItem(0)->setSelected(true);
+      form.Timer2->stop();
+      form.PaintBox2Paint();
+    }
+    form.PanelImageDrop({QUrl::fromLocalFile(Picture(dir, "p.png", 4, 4))});
+    ASSERT_EQ(form.droppedpictures.size(), 1u);
+    EXPECT_FLOAT_EQ(form.droppedpictures[0].top, 792 - 41 * 0.75f);
+    EXPECT_FLOAT_EQ(form.droppedpictures[0].left, 30);
   }
 }
 

@@ -9,13 +9,17 @@
 #include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 
 #include "MiniPdf.h"
@@ -25,6 +29,7 @@
 #include "app/PageViewTestSupport.h"
 #include "interaction/HitTests.h"
 #include "interaction/PressContext.h"
+#include "platform/pixtrel3/Pixtrel3.h"
 #include "platform/gdi/GdiFonts.h"
 #include "render/PageGeometry.h"
 #include "render/PaintBox.h"
@@ -405,6 +410,90 @@ TEST(PointerPress, SelectedObjectsMoveFromThemOrTheBorderBand) {
   EXPECT_EQ(v.form.inmoveselectedRotXstart, 321);
 }
 
+// Paints at other sizes (the page list's preview and icon, the destination preview, page setup,
+// a bitmap, printing) leave the view's pixel size of a page alone: a press on the current page,
+// or on a visible page the view reblits from its cache, still finds the square under it.
+TEST(PointerPress, OtherPaintsKeepTheViewsPageSizeForPresses) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R >>");
+  d.Add(minipdf::Stream("", "0 0 1 rg 100 50 100 100 re f\n"));
+  const std::string bytes = d.Build();
+  struct Case {
+    const char* paint;
+    std::function<void(PageView&, int)> run;
+  };
+  const Case cases[] = {
+      {"none", [](PageView&, int) {}},
+      {"the page list's preview and icon",
+       [](PageView& v, int nr) {
+         v.form.ListView1->clearSelection();
+         v.form.ListView1->topLevelItem(nr - 1)->setSelected(true);
+         v.form.Timer2->stop();
+         v.form.PaintBox2Paint();
+         EXPECT_FALSE(v.form.previewimage.isNull());
+       }},
+      {"the destination preview",
+       [](PageView& v, int nr) {
+         v.form.PageEd3->setValue(nr);
+         // The first paint sizes the box to the page, the paint that resize asks for draws it.
+         QImage target(400, 300, QImage::Format_RGB32);
+         QPainter painter(&target);
+         for (int i = 0; i < 2; ++i) v.form.PaintBox3Paint(painter);
+       }},
+      {"a bitmap at another zoom",
+       [](PageView& v, int nr) {
+         EXPECT_TRUE(v.form.PaintPageToConvertDib(nr, 37));
+         FreeDib(v.form.theconvertdib);
+       }},
+      {"page setup", [](PageView& v, int) { v.form.FilePagesetup2Click(); }},
+      {"printing",
+       [](PageView& v, int nr) {
+         v.form.printDPI = 72;
+         const auto out = v.dir / "print.pdf";
+         ASSERT_TRUE(v.form.PrintPagesToPdf(out, nr, nr));
+         EXPECT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (int nr : {1, 2}) {
+      SCOPED_TRACE(std::string(c.paint) + ", page " + std::to_string(nr));
+      PageView v;
+      ASSERT_TRUE(v.Open(bytes));
+      TPageRec& page = v.form.pages[static_cast<uint32_t>(nr - 1)];
+      const int32_t w = page.pixwidth, h = page.pixheight;
+      ASSERT_EQ((std::pair{w, h}), (std::pair{400, 267}));
+      // Both pages are in the view, page 1 the current one.
+      ASSERT_LT(v.form.pages[1].paintposy + h, v.form.PaintBox1->height());
+      ASSERT_EQ(v.form.PageEdValue(), 1);
+      c.run(v, nr);
+      EXPECT_EQ((std::pair{page.pixwidth, page.pixheight}), (std::pair{w, h}));
+      QApplication::processEvents();
+      // The square's middle, (150, 100) in page units, in the view's pixels.
+      const double s = v.S();
+      const QPoint middle(page.paintposx + static_cast<int>(150 * s), page.paintposy + h - static_cast<int>(100 * s));
+      QWindow* window = v.form.windowHandle();
+      const QPoint at = window->mapFromGlobal(v.form.PaintBox1->mapToGlobal(middle));
+      // The pointer comes to the page before it presses there.
+      QTest::mouseMove(window, at - QPoint(3, 3));
+      QApplication::processEvents();
+      ASSERT_EQ(v.form.PageEdValue(), nr);
+      QTest::mouseClick(window, Qt::LeftButton, {}, at);
+      QApplication::processEvents();
+      int square = -1;
+      for (uint32_t i = 0; i < v.form.texte.Count(); ++i) {
+        const ttext& o = v.form.texte[i];
+        if (o.page == nr && o.objtyp == kObjPath && o.path && o.path->Count() > 0 && !o.saveclippath &&
+            !o.restoreclippath)
+          square = static_cast<int>(i);
+      }
+      EXPECT_EQ(v.Selected(), std::vector<int>{square});
+    }
+  }
+}
+
 TEST(PointerPress, AnnotationsAndFields) {
   PageView v;
   ASSERT_TRUE(v.Open(Fixture()));
@@ -783,19 +872,35 @@ TEST(PointerPress, FineRotationTurnsByTheLinesAngleWithinAQuarter) {
 }
 
 TEST(PointerPress, SelectByFillColour) {
-  PageView v;
-  ASSERT_TRUE(v.Open(Fixture()));
-  const int square = Paths(v, 1);
-  v.form.Shape2->SetBrushColor(QColor(9, 0, 250));
-  v.form.SelectFillColorBtnExecute();
-  EXPECT_EQ(v.Selected(), std::vector<int>{square});
-  v.form.Shape2->SetBrushColor(QColor(10, 0, 255));
-  v.form.SelectFillColorBtnExecute();
-  EXPECT_TRUE(v.Selected().empty());
-  v.form.Shape2->SetBrushColor(QColor(0, 0, 255));
-  v.form.Act(QStringLiteral("SelectPicturesCheck"))->trigger();
-  v.form.SelectFillColorBtnExecute();
-  EXPECT_TRUE(v.Selected().empty());
+  // The frame of a path taken by its colour is in the view's pixels, also after the page list
+  // painted its preview and icon of the page.
+  for (bool preview : {false, true}) {
+    SCOPED_TRACE(preview);
+    PageView v;
+    ASSERT_TRUE(v.Open(Fixture()));
+    const int square = Paths(v, 1);
+    if (preview) {
+      v.form.ListView1->topLevelItem(0)->setSelected(true);
+      v.form.Timer2->stop();
+      v.form.PaintBox2Paint();
+    }
+    v.form.Shape2->SetBrushColor(QColor(9, 0, 250));
+    v.form.SelectFillColorBtnExecute();
+    ASSERT_EQ(v.Selected(), std::vector<int>{square});
+    const double s = v.S();
+    const int H = v.form.pages[0].pixheight;
+    int l, t, r, b;
+    calcMinMaxTextMark(l, t, r, b, v.form.texte[static_cast<uint32_t>(square)].selectedhhrect);
+    EXPECT_EQ((std::array{l, t, r, b}), (std::array{static_cast<int>(std::lround(300 * s)), H - static_cast<int>(std::lround(400 * s)),
+                                                    static_cast<int>(std::lround(400 * s)), H - static_cast<int>(std::lround(300 * s))}));
+    v.form.Shape2->SetBrushColor(QColor(10, 0, 255));
+    v.form.SelectFillColorBtnExecute();
+    EXPECT_TRUE(v.Selected().empty());
+    v.form.Shape2->SetBrushColor(QColor(0, 0, 255));
+    v.form.Act(QStringLiteral("SelectPicturesCheck"))->trigger();
+    v.form.SelectFillColorBtnExecute();
+    EXPECT_TRUE(v.Selected().empty());
+  }
 }
 
 }  // namespace
