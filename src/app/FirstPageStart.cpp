@@ -91,9 +91,14 @@ class TFirstPageStart final : public QObject {
 
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override {
-    if (event->type() == QEvent::Paint && receiver == form_.PaintBox1 && !form_.inopenfile) {
+    if (event->type() == QEvent::Paint && receiver == form_.PaintBox1) {
+      // The opening pumps events inside the window's first show, before the window system shows
+      // the window; showing it repaints the whole window, so a painting before that is never
+      // seen: page 1 is painted once, after it.
+      const QWindow* window = form_.windowHandle();
+      if (!window || !window->isVisible()) return true;
       // The completion runs once this painting has ended.
-      QueueCompletion();
+      if (!form_.inopenfile) QueueCompletion();
       return false;
     }
     if (!HeldInputEvent(form_.windowHandle(), receiver, event)) return false;

@@ -216,6 +216,42 @@ TEST(FirstPageStartup, WholeFileFollowsAndHeldKeysActOnIt) {
   form.close();
 }
 
+// The page renders made before the whole document's first painting: page 1's alone.
+class TRendersBeforeWhole : public QObject {
+ public:
+  explicit TRendersBeforeWhole(TMainForm& form) : form_(form) { form.PaintBox1->installEventFilter(this); }
+  int64_t renders = -1;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (renders < 0 && event->type() == QEvent::Paint && form_.pages.Count() > 1 && !form_.inopenfile)
+      renders = form_.paintpagecalls;
+    return false;
+  }
+
+ private:
+  TMainForm& form_;
+};
+
+// The opening of page 1 pumps events inside the window's first show, before the window system
+// shows the window, which then repaints it whole: page 1 is rendered once, not for that hidden
+// painting too. (None at all when the time-out starts the whole opening first.)
+TEST(FirstPageStartup, PageOneIsRenderedOnceBeforeTheWholeFile) {
+  testsupport::Responder responder;
+  AllowedFirstPageStart allowed(true);
+  TMainForm form(nullptr, CommandLine(Corpus(kBook)));
+  TRendersBeforeWhole count(form);
+  form.show();
+  ASSERT_TRUE(FirstPageStartPending(form));
+  ASSERT_TRUE(WaitForWholeFile(form));
+  form.PaintBox1->repaint();
+  QApplication::processEvents();
+  EXPECT_GE(count.renders, 0);
+  EXPECT_LE(count.renders, 1);
+  EXPECT_TRUE(responder.messages.empty());
+  form.close();
+}
+
 // Without the program's permission (tests, the probe's reports, batch verbs) the start opens
 // eagerly; a file the first step declines (a cross-reference stream) opens eagerly too, with
 // nothing pending and its records those of an eager opening.

@@ -19,8 +19,9 @@
 // pdfprobe --save OUT_DIR --repair|--clean text|pictures|duplicates FILE...: the page regeneration
 // or a document clean-up command, saved likewise (ProbeRepair.h).
 // pdfprobe --startup FILE: milliseconds from making the main window, with FILE as its command
-// line, to the first painting of the page view that shows the opened document (and from the
-// process's start), the peak memory then, and the milliseconds until the whole file is open.
+// line, to the first painting of the page view that shows the opened document in the shown window
+// (and from the process's start), the peak memory then, and the milliseconds until the whole file
+// is open.
 // With --settings DIR the settings live in DIR (as XDG_CONFIG_HOME) instead of an empty folder
 // made for the run, and the window is closed at the end as a user closes it: a run after the
 // first starts as a user's second start does.
@@ -69,6 +70,7 @@
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -598,7 +600,10 @@ class TFirstPaint : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && form_.pages.Count() > 0 && !form_.inopenfile) painted = true;
+    // A painting before the window system shows the window is never seen: it does not count.
+    const QWindow* window = form_.windowHandle();
+    if (event->type() == QEvent::Paint && form_.pages.Count() > 0 && !form_.inopenfile && window && window->isVisible())
+      painted = true;
     return false;
   }
 
