@@ -108,6 +108,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   CountNewAnnotations(w);
   NumberNameTrees(w);
   NumberOutlineRoot(w);
+  NumberAnnotsArrays(w);
   NumberSharedContents(w);
   w.extraobjnr = w.lastobjnr;
   NumberOutputIntent(w);
