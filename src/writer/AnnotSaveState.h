@@ -49,6 +49,9 @@ struct TAnnotSaveState {
   std::unordered_map<const TComment*, std::vector<TComment*>> children, extrakids;
   // Output number and generation of each page (0 for a deleted one).
   std::vector<std::pair<int32_t, int32_t>> pagenums;
+  // Each page's /Annots array: the source array's number and generation when the page's list is
+  // written over it, {0, 0} when it takes a new number.
+  std::vector<std::pair<int32_t, int32_t>> annotsarrays;
   // Complete names of the fields that got a /T in this save.
   std::unordered_set<std::u16string> writtenfieldnames;
   // Appearance streams the /AP entry just written names under new numbers, written after the

@@ -101,6 +101,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   NumberFonts(w);
   // Field appearances name the form fonts just numbered; what they hold decides what is copied.
   RenderAppearances(w.docplan.helvob, w.docplan.zapob);
+  ReleaseUnnamedFormFonts(w);
   NumberPictures(w);
   CollectKeptResources(w);
   NumberMetadata(w);
@@ -108,6 +109,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   CountNewAnnotations(w);
   NumberNameTrees(w);
   NumberOutlineRoot(w);
+  NumberAnnotsArrays(w);
   NumberSharedContents(w);
   w.extraobjnr = w.lastobjnr;
   NumberOutputIntent(w);

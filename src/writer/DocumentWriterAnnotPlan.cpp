@@ -262,6 +262,12 @@ void TDocument::MarkAnnotationObjects(TPdfWriter& w, std::unordered_set<int32_t>
     donotcopy.insert(c->comobj);
   }
   if (s.writeform && !s.newform) donotcopy.insert(s.formobj);
+  // The /Annots arrays written over the source's: never copied, whatever else names them.
+  for (const auto& [obj, gen] : s.annotsarrays) {
+    if (obj <= 0) continue;
+    donotcopy.insert(obj);
+    candidates.erase(obj);
+  }
   // Deleted annotations and the appearance streams of annotations read from the file go, unless
   // an object of the output still names them.
   for (uint32_t i = 0; i < dels.Count(); ++i)
@@ -293,6 +299,42 @@ void TDocument::ForEachAnnotationReference(TPdfWriter& w, const std::function<vo
     ForEachTextReference(PlanBytes(*t), [&](int32_t obj, int32_t) { each(obj); });
   for (const auto& kept : {&s.keptfields, &s.keptco})
     for (const auto& [obj, gen] : *kept) each(obj);
+}
+
+void TDocument::NumberAnnotsArrays(TPdfWriter& w) {
+  TAnnotSaveState& s = w.annots;
+  s.annotsarrays.assign(pages.Count(), {0, 0});
+  // Numbers of records and of the form: a damaged file may name one of them as a page's /Annots.
+  std::unordered_set<int32_t> records;
+  for (uint32_t p = 0; p < pages.Count(); ++p) {
+    const TDynaArray<TComment>* list = pages[p].annots.get();
+    for (uint32_t a = 0; list && a < list->Count(); ++a) records.insert((*list)[a].comobj);
+  }
+  for (const TComment* c : s.detached) records.insert(c->comobj);
+  if (s.writeform) records.insert(s.formobj);
+  // The page's list is written over the array the file has under its own number: a copy of the
+  // old array beside a new one would be an object nothing names, one more with every save. The
+  // first page that names an array takes it; an object that is no plain array keeps its bytes.
+  std::unordered_set<int32_t> claimed;
+  for (uint32_t p = 0; p < pages.Count(); ++p) {
+    const TPageRec& page = pages[p];
+    if (page.deleted) continue;
+    int32_t obj = 0, gen = 0;
+    for (uint32_t e = 0; page.resdirs && e < page.resdirs->Count() && obj == 0; ++e) {
+      if ((*page.resdirs)[e].Key() != "/Annots") continue;
+      const std::vector<std::string> t = (*page.resdirs)[e].Tokens();
+      if (t.size() != 4 || t[3] != "R" || !ParseInteger(t[1], obj) || !ParseInteger(t[2], gen)) obj = -1;
+    }
+    if (obj <= 0 || records.count(obj) || claimed.count(obj) || !RewritableNumber(w, obj)) continue;
+    const TObjEntry& e = objs[static_cast<size_t>(obj)];
+    if (e.kind == 2 || e.gen != gen || e.offset <= 0 || e.offset >= flen) continue;
+    const TObjectExtent x = FindObjectExtent(fi, e.offset, flen, {});
+    if (!x.found || x.stream) continue;
+    TPdfLexer lex(fi, x.bodystart, flen);
+    if (lex.Next().kind != TPdfLexToken::kArrayOpen) continue;
+    claimed.insert(obj);
+    s.annotsarrays[p] = {obj, gen};
+  }
 }
 
 std::string TDocument::AnnotsArrayText(TPdfWriter& w, uint32_t p) {

@@ -15,7 +15,7 @@ bool TDocument::RewritableNumber(const TPdfWriter& w, int32_t obj) const {
   for (uint32_t p = 0; p < pages.Count(); ++p)
     if (pages[p].obj == obj) return false;
   const TDocumentObjectsPlan& plan = w.docplan;
-  for (int32_t taken : {plan.metadataobj, plan.namesobj, plan.outlineobj, plan.infoobj})
+  for (int32_t taken : {plan.metadataobj, plan.namesobj, plan.embtree, plan.javatree, plan.outlineobj, plan.infoobj})
     if (taken == obj) return false;
   return true;
 }
@@ -25,6 +25,9 @@ void TDocument::MarkDocumentObjectsNotToCopy(const TPdfWriter& w, std::unordered
   if (plan.writeinfo && plan.infoobj < aobs) donotcopy.insert(plan.infoobj);
   if (!plan.newmetadata && plan.metadataobj > 0) donotcopy.insert(plan.metadataobj);
   if (!plan.newnames && plan.namesobj > 0) donotcopy.insert(plan.namesobj);
+  // Tree roots written over the file's own (a new number is above every number of the file).
+  for (int32_t tree : {plan.embtree, plan.javatree})
+    if (tree > 0 && tree < aobs) donotcopy.insert(tree);
   if (!plan.newoutline && plan.outlineobj > 0) donotcopy.insert(plan.outlineobj);
   // Streams that stay encrypted are copied only together with their encryption dictionary, never
   // as if they were data; decrypted ones are written anew under their numbers.
@@ -50,6 +53,9 @@ void TDocument::AddDocumentObjectCandidates(const TPdfWriter& w, std::unordered_
       for (int32_t n : NameTreeNodes(embsettedobj, embsettedgen)) candidates.insert(n);
     if (javasetted && javasettedknowobj)
       for (int32_t n : NameTreeNodes(javasettedobj, javasettedgen)) candidates.insert(n);
+    // A root the new tree is written over is replaced, not dropped: nothing may bring it back.
+    candidates.erase(plan.embtree);
+    candidates.erase(plan.javatree);
   }
   if (plan.outlineobj > 0)
     for (uint32_t i = 0; i < oldouts.Count(); ++i) candidates.insert(oldouts[i].obj);

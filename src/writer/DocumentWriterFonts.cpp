@@ -6,9 +6,11 @@
 // with the numbers; the writers follow that plan, so the objects come out under exactly the
 // numbers the resources of the kept pages already name. Programs are embedded whole.
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/Helpers.h"
 #include "document/Document.h"
+#include "writer/AnnotEntries.h"
 #include "writer/FontProgramPlan.h"
 #include "writer/FontPrograms.h"
 #include "writer/ObjectExtent.h"
@@ -79,8 +81,6 @@ bool TDocument::EmbedsFontProgram(const TFontRec& font) const {
 
 void TDocument::NumberFonts(TPdfWriter& w) {
   TDocumentObjectsPlan& plan = w.docplan;
-  plan.helvob = ++w.lastobjnr;
-  plan.zapob = ++w.lastobjnr;
   plan.fonts.clear();
   std::string& fontres = w.restexts[kResFont];
   fontres.clear();
@@ -116,12 +116,61 @@ void TDocument::NumberFonts(TPdfWriter& w) {
     }
     plan.fonts.push_back(f);
   }
+  // The form's default fonts last: numbers the field appearances do not use are given back.
+  plan.helvob = ++w.lastobjnr;
+  plan.zapob = ++w.lastobjnr;
+  plan.fontsend = w.lastobjnr;
+}
+
+bool TDocument::FormFontNamed(const TPdfWriter& w, int32_t obj, bool written) const {
+  // Thousands of fields share one /DR or /Resources block: each block is read once.
+  std::unordered_set<const char16_t*> seen;
+  auto names = [&](const TEntryText& text) {
+    if (text.empty() || !seen.insert(text.data()).second) return false;
+    bool found = false;
+    ForEachTextReference(WideToByteString(text.view()), [&](int32_t n, int32_t) { found = found || n == obj; });
+    return found;
+  };
+  // The /DR a widget is written with, and the resources of the streams built for it.
+  auto record = [&](const TComment& c) {
+    if (names(c.drstring)) return true;
+    for (uint32_t k = 0; c.apps && k < c.apps->Count(); ++k)
+      if ((*c.apps)[k].built && names((*c.apps)[k].resources)) return true;
+    return false;
+  };
+  for (uint32_t p = 0; p < pages.Count(); ++p) {
+    if (written && pages[p].deleted) continue;
+    const TDynaArray<TComment>* list = pages[p].annots.get();
+    for (uint32_t a = 0; list && a < list->Count(); ++a) {
+      const TComment& c = (*list)[a];
+      if (written && AnnotWriteOf(w, c) != TAnnotWrite::rewritten) continue;
+      if (record(c)) return true;
+    }
+  }
+  // Field nodes of deleted pages: already among every record, and written when a live one needs them.
+  if (written)
+    for (const TComment* c : w.annots.detached)
+      if (record(*c)) return true;
+  return false;
+}
+
+void TDocument::ReleaseUnnamedFormFonts(TPdfWriter& w) {
+  // A default font no appearance names would be an object nothing refers to, and one more with
+  // every save: its number goes back when it is the last one taken.
+  TDocumentObjectsPlan& plan = w.docplan;
+  for (int32_t* font : {&plan.zapob, &plan.helvob}) {
+    if (*font <= 0 || *font != w.lastobjnr || FormFontNamed(w, *font, false)) continue;
+    *font = 0;
+    --w.lastobjnr;
+  }
   plan.fontsend = w.lastobjnr;
 }
 
 void TDocument::WriteFormDefaultFonts(TPdfWriter& w) {
   const TDocumentObjectsPlan& plan = w.docplan;
-  if (plan.helvob > 0) {
+  // Written when a widget or an appearance this save writes names it (a number kept in between
+  // stays free).
+  if (plan.helvob > 0 && FormFontNamed(w, plan.helvob, true)) {
     w.StartObject(plan.helvob, 0);
     for (const char* l : {"<<", "/Type /Font", "/Subtype /TrueType", "/Name /Helv", "/Encoding /WinAnsiEncoding",
                           "/BaseFont /Arial"})
@@ -141,7 +190,7 @@ void TDocument::WriteFormDefaultFonts(TPdfWriter& w) {
     w.WritePDFLine(">>");
     w.WritePDFLine("endobj");
   }
-  if (plan.zapob > 0) {
+  if (plan.zapob > 0 && FormFontNamed(w, plan.zapob, true)) {
     w.StartObject(plan.zapob, 0);
     for (const char* l : {"<<", "/Type /Font", "/Subtype /Type1", "/Name /ZaDb", "/BaseFont /ZapfDingbats", ">>",
                           "endobj"})

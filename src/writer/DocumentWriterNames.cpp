@@ -12,6 +12,7 @@
 #include "core/Helpers.h"
 #include "document/Document.h"
 #include "pages/CombinerText.h"
+#include "writer/ObjectExtent.h"
 #include "writer/ObjectText.h"
 
 namespace vellumor {
@@ -38,6 +39,17 @@ TTreeEntry EntryKey(const TNamedStream& e) {
   t.key = WideToByteString(EncodePdfUtf16Bytes(e.name));
   t.token = LiteralToken(t.key);
   return t;
+}
+
+// Whether object obj of the file is a dictionary of its own (no stream): a tree root the save can
+// write over.
+bool PlainDictionaryObject(const TDocument& d, int32_t obj) {
+  const TObjEntry& e = d.objs[static_cast<size_t>(obj)];
+  if (e.kind == 2 || e.offset <= 0 || e.offset >= d.flen) return false;
+  const TObjectExtent x = FindObjectExtent(d.fi, e.offset, d.flen, {});
+  if (!x.found || x.stream) return false;
+  TPdfLexer lex(d.fi, x.bodystart, d.flen);
+  return lex.Next().kind == TPdfLexToken::kDictOpen;
 }
 
 void WriteTree(TPdfWriter& w, int32_t obj, std::vector<TTreeEntry>& entries) {
@@ -162,7 +174,14 @@ void TDocument::NumberNameTrees(TPdfWriter& w) {
     // Nothing could name the dictionary: the trees stay as the copy keeps them.
     return;
   }
-  plan.embtree = ++w.lastobjnr;
+  // A tree root the file has as an object of its own is written over it: a new number with
+  // every save would make the numbers climb, save after save.
+  auto treeNumber = [&](bool known, int32_t obj, int32_t gen) {
+    if (known && gen == 0 && obj != plan.embtree && RewritableNumber(w, obj) && PlainDictionaryObject(*this, obj))
+      return obj;
+    return ++w.lastobjnr;
+  };
+  plan.embtree = treeNumber(embsetted && embsettedknowobj, embsettedobj, embsettedgen);
   for (uint32_t i = 0; i < EmbeddedFiles.Count(); ++i) {
     const TNamedStream& e = EmbeddedFiles[i];
     if (!e.added || e.deleted || !e.datapresent) continue;
@@ -172,7 +191,7 @@ void TDocument::NumberNameTrees(TPdfWriter& w) {
     p.streamobj = ++w.lastobjnr;
     plan.newfiles.push_back(p);
   }
-  plan.javatree = ++w.lastobjnr;
+  plan.javatree = treeNumber(javasetted && javasettedknowobj, javasettedobj, javasettedgen);
   for (uint32_t i = 0; i < java.Count(); ++i) {
     const TNamedStream& e = java[i];
     if (!e.added || e.deleted) continue;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <tuple>
 #include <unordered_map>
 
 #include "core/Helpers.h"
@@ -247,12 +248,18 @@ void TDocument::WritePages(TPdfWriter& w) {
           resources += std::string(" ") + kResourceKindKey[kind] + " << " + w.restexts[kind] + " >>";
       if (!resources.empty()) w.WritePDFLine("/Resources <<" + resources + " >>");
     }
-    const int32_t annotsobj = w.TakeExtraNumber();
+    // The array the file has, written over; else a number of its own.
+    int32_t annotsobj = 0, annotsgen = 0;
+    if (p < w.annots.annotsarrays.size()) std::tie(annotsobj, annotsgen) = w.annots.annotsarrays[p];
+    if (annotsobj <= 0 || w.written.count(annotsobj)) {
+      annotsobj = w.TakeExtraNumber();
+      annotsgen = 0;
+    }
     if (page.changed)
       w.WritePDFLine("/Contents " + std::to_string(contentobj) + " " + std::to_string(contentgen) + " R");
     w.WritePDFLine("/MediaBox " + BoxText(page.mediabox));
     if (page.hascropbox) w.WritePDFLine("/CropBox " + BoxText(page.cropbox));
-    w.WritePDFLine("/Annots " + std::to_string(annotsobj) + " 0 R");
+    w.WritePDFLine("/Annots " + std::to_string(annotsobj) + " " + std::to_string(annotsgen) + " R");
     w.WritePDFLine("/Rotate " + std::to_string(page.rotate));
     if (pagessetted)
       w.WritePDFLine("/Parent " + std::to_string(w.pagesnodeobj) + " " + std::to_string(w.pagesnodegen) + " R");
@@ -271,7 +278,7 @@ void TDocument::WritePages(TPdfWriter& w) {
     }
 
     // The /Annots array, then the annotations written anew.
-    w.StartObject(annotsobj, 0);
+    w.StartObject(annotsobj, annotsgen);
     w.WritePDFLine(AnnotsArrayText(w, p));
     w.WritePDFLine("endobj");
     TPageRec* const current = apage;

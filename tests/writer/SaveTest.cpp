@@ -117,9 +117,9 @@ TEST(SaveQpdf, UnchangedDocumentIsCopiedWithItsNumbers) {
   ExpectTableMatchesObjects(out);
   // Kept objects are byte for byte the source's, each followed by one CR.
   EXPECT_NE(out.find("8 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\r"), std::string::npos);
-  // 8 source objects, the document objects every save plans (Helv, ZaDb, XMP, Names with its two
-  // trees, the outline root), then the two /Annots arrays.
-  EXPECT_EQ(TrailerValue(out, "/Size"), "18");
+  // 8 source objects, the document objects every save plans (XMP, Names with its two trees, the
+  // outline root), then the two /Annots arrays; no form default font, which no appearance names.
+  EXPECT_EQ(TrailerValue(out, "/Size"), "16");
   const std::string id = TrailerValue(out, "/ID");
   ASSERT_EQ(id.size(), 4u + 2 * 36);
   EXPECT_EQ(id.substr(3, 34), id.substr(39, 34)) << "both halves of /ID are one text";
@@ -174,11 +174,11 @@ TEST(SaveQpdf, GapsAndSparseNumbersGiveSubsections) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0);
   ExpectTableMatchesObjects(out);
-  EXPECT_NE(out.find("\n900000 10\r"), std::string::npos)
-      << "the far object, the seven planned document objects and the two /Annots arrays";
+  EXPECT_NE(out.find("\n900000 8\r"), std::string::npos)
+      << "the far object, the five planned document objects and the two /Annots arrays";
   EXPECT_NE(out.find("900000 0 obj\n(far)\nendobj\r"), std::string::npos);
   // /Size covers the highest number.
-  EXPECT_EQ(std::stoi(TrailerValue(out, "/Size")), 900010);
+  EXPECT_EQ(std::stoi(TrailerValue(out, "/Size")), 900008);
 }
 
 TEST(SaveQpdf, KeptObjectsAreCopiedThroughTheirOwnEnd) {
@@ -239,7 +239,7 @@ TEST(SaveQpdf, SharedFirstStreamGivesTheChangedPageANewNumber) {
   const std::string p2 = testsupport::Run({"pdftotext", "-f", "2", "-l", "2", (s.dir / "out.pdf").string(), "-"}).out;
   EXPECT_NE(p1.find("one"), std::string::npos);
   EXPECT_NE(p2.find("second"), std::string::npos);
-  EXPECT_NE(out.find("16 0 obj\r<< /Length"), std::string::npos)
+  EXPECT_NE(out.find("14 0 obj\r<< /Length"), std::string::npos)
       << "the planned number above the source's and the planned document objects";
 }
 
