@@ -9,6 +9,7 @@
 //
 // Run: build-rel/bench/vellumor_bench cleanup   (pdfprobe must be built; heaptrack for the heap)
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -152,6 +153,43 @@ static bench::Register reduce("cleanup_reduce_14040_vs_qpdf", [] {
     bytes += fs::file_size(file);
   }
   return bytes;
+});
+
+// The walk alone, timed in the process that opened the file: argv the file and the rounds. Its
+// best round's milliseconds, and the objects reached.
+static bench::RegisterWorker walktimeworker("cleanup_walk_time", [](const std::vector<std::string>& args) {
+  if (args.size() != 2) return 2;
+  auto doc = std::make_unique<vellumor::TDocument>();
+  if (!doc->openthePDFnow(args[0])) return 1;
+  double best = 1e30;
+  std::vector<bool> reached;
+  for (int i = 0, rounds = std::max(1, std::atoi(args[1].c_str())); i < rounds; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!vellumor::MarkReachedObjects(*doc, reached, {})) return 1;
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  bench::PrintFigure("walkms", best);
+  bench::PrintFigure("walked", static_cast<double>(std::count(reached.begin(), reached.end(), true)));
+  return 0;
+});
+
+// The walk of the reduced 14,040-page file (the copy the reduction walks has its objects): best
+// of five in one process, so the opening's time stays out.
+static bench::Register walktime("cleanup_walk_time_14040", [] {
+  const fs::path file = bench::PagesFile14040();
+  if (file.empty()) return uint64_t{0};
+  const fs::path reduced = OutFolder() / "walk-reduced.pdf";
+  if (bench::RunChild(bench::WorkerCommand("cleanup_command", {"reduce", file.string(), reduced.string()})).status != 0) {
+    bench::Report("walk time 14040 pages: the reduction failed", 0, "");
+    return uint64_t{0};
+  }
+  for (const auto& [what, walked] : {std::pair{std::string("the file"), file}, std::pair{std::string("its reduction"), reduced}}) {
+    const bench::ChildRun r = bench::RunChild(bench::WorkerCommand("cleanup_walk_time", {walked.string(), "5"}));
+    const double ms = bench::ReadFigure(r.out, "walkms"), objects = bench::ReadFigure(r.out, "walked");
+    bench::Report("walk time 14040 pages, " + what + ": best of 5 (ms)", ms, "ms",
+                  Fixed(ms, 1) + " ms for " + Fixed(objects, 0) + " objects reached");
+  }
+  return static_cast<uint64_t>(fs::file_size(file));
 });
 
 // The opening alone, in a process of its own: heaptrack's peak of it is the ballast the walk's

@@ -437,24 +437,60 @@ class TObjectWalk {
   }
 
   // Reads every queued object for its references; stream data is never read. False when stopped.
+  // The objects of a round are read on a few threads: which numbers are reached does not depend
+  // on the order they are read in. Pages and the marking stay on this thread.
   bool Drain(const TCleanupHooks& hooks) {
-    while (!stack_.empty()) {
-      if (pacer_.Due()) {
+    bool stopped = false;
+    auto going = [&] {
+      if (!stopped && pacer_.Due()) {
         Status(hooks, TDocument::MessageText(65) + TDocument::NumberText(static_cast<int64_t>(visited_)));
-        if (Stopped(d_, hooks)) return false;
+        stopped = Stopped(d_, hooks);
       }
-      const int32_t n = stack_.back();
-      stack_.pop_back();
-      ++visited_;
-      if (n >= d_.aobs) continue;
-      if (const TPageRec* page = PageOf(n)) {
-        ParsePage(*page);
-        continue;
+      return !stopped;
+    };
+    std::vector<int32_t> offsets;
+    std::vector<std::vector<int32_t>> found;
+    while (!stack_.empty()) {
+      const size_t take = std::min(stack_.size(), kRoundObjects);
+      offsets.clear();
+      for (size_t k = stack_.size() - take; k < stack_.size(); ++k) offsets.push_back(stack_[k]);
+      stack_.resize(stack_.size() - take);
+      // The numbers become offsets of the objects to read; pages are followed here.
+      size_t kept = 0;
+      for (const int32_t n : offsets) {
+        if (!going()) return false;
+        ++visited_;
+        if (n >= d_.aobs) continue;
+        if (const TPageRec* page = PageOf(n)) {
+          ParsePage(*page);
+          continue;
+        }
+        const TObjEntry& e = d_.objs[static_cast<size_t>(n)];
+        if (e.inuse && e.offset > 0 && e.offset < d_.flen) offsets[kept++] = e.offset;
       }
-      const TObjEntry& e = d_.objs[static_cast<size_t>(n)];
-      if (!e.inuse || e.offset <= 0 || e.offset >= d_.flen) continue;
-      const TObjectExtent x = FindObjectExtent(d_.fi, e.offset, d_.flen, {});
-      if (x.found) ParseRange(x.bodystart, x.stream ? x.datastart : x.end);
+      offsets.resize(kept);
+      const size_t chunks = (offsets.size() + kChunkObjects - 1) / kChunkObjects;
+      if (found.size() < chunks) found.resize(chunks);
+      const uint8_t* fi = d_.fi;
+      const int32_t flen = d_.flen;
+      DecodeAhead(
+          chunks,
+          [&](size_t c) {
+            std::vector<int32_t>& refs = found[c];
+            refs.clear();
+            const size_t end = std::min(offsets.size(), (c + 1) * kChunkObjects);
+            for (size_t k = c * kChunkObjects; k < end; ++k) {
+              const TObjectExtent x = FindObjectExtent(fi, offsets[k], flen, {});
+              const int32_t to = x.stream ? x.datastart : x.end;
+              if (x.found && x.bodystart >= 0 && to > x.bodystart)
+                ForEachReference(fi, x.bodystart, to, [&refs](int32_t o, int32_t) { refs.push_back(o); });
+            }
+          },
+          [&](size_t c) {
+            if (!going()) return;
+            for (const int32_t o : found[c]) ParseObject(o, 0);
+          });
+      if (stopped) return false;
     }
     return true;
   }
@@ -472,14 +508,17 @@ class TObjectWalk {
   void ParsePage(const TPageRec& page) {
     if (page.deleted) return;
     for (uint32_t e = 0; page.resdirs && e < page.resdirs->Count(); ++e) {
-      const std::vector<std::string> t = (*page.resdirs)[e].Tokens();
-      if (t.empty()) continue;
-      const std::string& key = t[0];
+      const TPackedEntry& entry = (*page.resdirs)[e];
+      const std::string_view key = entry.Key();
       if (key == "/Parent" || key == "/Annots" || key == "/Kids" || (key == "/Contents" && page.changed)) continue;
-      for (size_t k = 0; k + 2 < t.size(); ++k) {
+      // Every "n g R" among the entry's tokens, read in place: pages are many.
+      std::string_view t0, t1;
+      entry.ForEachToken([&](std::string_view t2) {
         int32_t r = 0, g = 0;
-        if (t[k + 2] == "R" && TPdfFile::ParseInteger(t[k], r) && TPdfFile::ParseInteger(t[k + 1], g)) ParseObject(r, g);
-      }
+        if (t2 == "R" && TPdfFile::ParseInteger(t0, r) && TPdfFile::ParseInteger(t1, g)) ParseObject(r, g);
+        t0 = t1;
+        t1 = t2;
+      });
     }
     for (uint32_t a = 0; page.annots && a < page.annots->Count(); ++a) {
       const TComment& c = (*page.annots)[a];
@@ -495,6 +534,9 @@ class TObjectWalk {
   std::vector<bool>& reached_;
   std::vector<int32_t> stack_;
   std::vector<uint32_t> pages_;  // page indices sorted by object number
+  // A round's objects, and how many of them one thread reads at a time: a round's references
+  // wait in memory until it is marked.
+  static constexpr size_t kRoundObjects = 4096, kChunkObjects = 128;
   TPacer pacer_;
   size_t visited_ = 0;
 };

@@ -206,6 +206,38 @@ TEST(UnusedObjects, HundredThousandItemChainIsWalkedWithoutRecursion) {
   EXPECT_EQ(written.find("/Orphan"), std::string::npos);
 }
 
+// Thousands of objects named by one array are read on several threads: each child and the leaf
+// only it names are kept, and an orphan stays an orphan even when it names kept objects.
+TEST(UnusedObjects, WideFanOutKeepsExactlyWhatIsReached) {
+  TRun r;
+  minipdf::Document d;
+  constexpr int kChildren = 3000, kOrphans = 400;
+  constexpr int kFirstChild = 5, kFirstLeaf = kFirstChild + kChildren, kFirstOrphan = kFirstLeaf + kChildren;
+  d.Add("<< /Type /Catalog /Pages 2 0 R /Many 4 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  std::string many = "[";
+  for (int i = 0; i < kChildren; ++i) many += std::to_string(kFirstChild + i) + " 0 R ";
+  d.Add(many + "]");
+  for (int i = 0; i < kChildren; ++i)
+    d.Add("<< /Child " + std::to_string(i) + " /Up 4 0 R /Leaf " + std::to_string(kFirstLeaf + i) + " 0 R >>");
+  for (int i = 0; i < kChildren; ++i) d.Add("<< /LeafOf " + std::to_string(i) + " >>");
+  for (int i = 0; i < kOrphans; ++i)
+    d.Add("<< /Orphan" + std::to_string(i) + " true /Names " + std::to_string(kFirstChild + i) + " 0 R " +
+          std::to_string(kFirstOrphan + (i + 1) % kOrphans) + " 0 R >>");
+  ASSERT_TRUE(r.Open(d.Build()));
+  ASSERT_EQ(RemoveUnusedObjectsTo(r.doc, r.out), 1);
+  // A leaf the walk missed would be counted here too.
+  EXPECT_EQ(r.doc.removedobjects, kOrphans);
+  ASSERT_EQ(QpdfCheck(r.out), 0);
+  const std::string written = ReadText(r.out);
+  EXPECT_EQ(written.find("/Orphan"), std::string::npos);
+  for (const int i : {0, 1, kChildren / 2, kChildren - 1}) {
+    EXPECT_NE(written.find("/Child " + std::to_string(i) + " "), std::string::npos) << i;
+    EXPECT_NE(written.find("/LeafOf " + std::to_string(i) + " "), std::string::npos) << i;
+  }
+}
+
 // The walk follows what the save writes of a page, found by its object number, not the page's
 // dictionary: pages numbered against their order keep their annotation, and the /Annots arrays
 // the save writes anew are replaced, which is no removal to count.
