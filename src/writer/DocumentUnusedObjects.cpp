@@ -687,20 +687,9 @@ std::vector<int32_t> ObjectsTheSaveReplaces(TDocument& d) {
   return replaced;
 }
 
-// The form's default fonts every save writes, named by nothing unless a form names them.
-bool IsDefaultFormFont(TDocument& d, int32_t n) {
-  const TSourceObjects src(d);
-  std::string_view name, base;
-  for (const TEntryView& k : src.Entries(src.BodyStart(n))) {
-    if (k.key == "/Name") name = src.Text(k.first);
-    if (k.key == "/BaseFont") base = src.Text(k.first);
-  }
-  return (name == "/Helv" && base == "/Arial") || (name == "/ZaDb" && base == "/ZapfDingbats");
-}
-
 // Of the objects the save leaves out (in use, not kept), those it writes anew, which removes
-// nothing from the document: what ObjectsTheSaveReplaces gives, what an earlier save that made
-// this copy replaced (before: numbers it kept), and the form's default fonts of earlier saves.
+// nothing from the document: what ObjectsTheSaveReplaces gives, and what an earlier save that
+// made this copy replaced (before: numbers it kept).
 int32_t ReplacedUnreached(TDocument& d, const std::vector<int32_t>& before) {
   const std::vector<bool>& kept = d.parsed;
   const auto count = static_cast<size_t>(std::max(d.aobs, 0));
@@ -715,9 +704,6 @@ int32_t ReplacedUnreached(TDocument& d, const std::vector<int32_t>& before) {
   };
   for (int32_t n : ObjectsTheSaveReplaces(d)) take(n);
   for (int32_t n : before) take(n);
-  d.objs.ForEachStored([&](size_t k, const TObjEntry&) {
-    if (left(k) && !counted[k] && IsDefaultFormFont(d, static_cast<int32_t>(k))) take(static_cast<int32_t>(k));
-  });
   return replaced;
 }
 

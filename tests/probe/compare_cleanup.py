@@ -51,8 +51,7 @@ def split_known(path, fails):
 
 def unreferenced_objects(path):
     """Object numbers of the file that nothing reached from the trailer names (references read
-    from object bodies, never from stream data), but for the two default form fonts (/Helv, /ZaDb)
-    every save of ours writes whether a form names them or not."""
+    from object bodies, never from stream data)."""
     data = pathlib.Path(path).read_bytes()
     bodies = {}
     for m in re.finditer(rb"(?:^|[\r\n])(\d+)\s+\d+\s+obj\b(.*?)endobj", data, re.S):
@@ -67,7 +66,7 @@ def unreferenced_objects(path):
             continue
         seen.add(n)
         todo += [int(x) for x in re.findall(rb"(\d+)\s+\d+\s+R\b", bodies[n])]
-    return sorted(n for n in set(bodies) - seen if not re.search(rb"/Name /(?:Helv|ZaDb)\b", bodies[n]))
+    return sorted(set(bodies) - seen)
 
 
 def probe_argv(args, path):
