@@ -21,6 +21,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
 
 import corpus_runner
 
@@ -194,9 +195,10 @@ def pdfs_under(folder):
 
 def walk(args, pdfs, render, printed):
     """walk_file over every file, args.jobs at a time: [(pdf, result)] in the order of pdfs. The
-    probe renders and prints several files a run (corpus_runner.probe_each); rendering and
+    probe renders and prints several files a run (corpus_runner.probe_tasks); rendering and
     printing stay separate runs, so a print never follows a render of the same file in one
-    process. The largest files start first, so no long file is left running alone at the end."""
+    process. A file's comparisons start once its probe runs are in, beside other files' runs, and
+    the largest work waiting starts first, so no core waits for the last runs of a step."""
     dpi = str(args.dpi)
 
     def probe_argv(option, folder):
@@ -208,14 +210,31 @@ def walk(args, pdfs, render, printed):
     with tempfile.TemporaryDirectory(prefix="vel-walk-") as top:
         ours_dir, print_dir = os.path.join(top, "ours"), os.path.join(top, "printed")
         passes = ([("--render", ours_dir)] if render else []) + ([("--print", print_dir)] if printed else [])
-        probes = {pdf: [] for pdf in pdfs}
-        for option, folder in passes:
-            for pdf, r in zip(pdfs, corpus_runner.probe_each(probe_argv(option, folder), pdfs, lambda f, r: r,
-                                                             args.jobs)):
-                probes[pdf].append(r)
-        results = corpus_runner.walk(lambda pdf: walk_file(args, pdf, render, printed, probes[pdf], ours_dir), pdfs,
-                                     args.jobs, os.path.getsize)
-        return list(zip(pdfs, results))
+        probes = {pdf: [None] * len(passes) for pdf in pdfs}
+        left = {pdf: len(passes) for pdf in pdfs}
+        results = {}
+        lock = threading.Lock()
+
+        def compare(pdf):
+            results[pdf] = walk_file(args, pdf, render, printed, probes[pdf], ours_dir)
+
+        def probed(task, k):
+            ready = []
+            for pdf, r in task():
+                with lock:
+                    probes[pdf][k] = r
+                    left[pdf] -= 1
+                    if left[pdf] == 0:
+                        ready.append((os.path.getsize(pdf), lambda pdf=pdf: compare(pdf)))
+            return ready
+
+        tasks = []
+        for k, (option, folder) in enumerate(passes):
+            tasks += [(size, lambda task=task, k=k: probed(task, k))
+                      for size, task in corpus_runner.probe_tasks(probe_argv(option, folder), pdfs, lambda f, r: r)]
+        tasks += [(os.path.getsize(pdf), lambda pdf=pdf: compare(pdf)) for pdf in pdfs if not passes]
+        corpus_runner.run_tasks(tasks, args.jobs)
+        return [(pdf, results[pdf]) for pdf in pdfs]
 
 
 def read_walk(path, folder, dpi, kind):

@@ -11,6 +11,8 @@ read back by later questions. Files the walks write are never under a source fol
 answers are always fresh."""
 import concurrent.futures
 import hashlib
+import heapq
+import itertools
 import json
 import locale
 import os
@@ -207,6 +209,17 @@ def probe_each(argv, files, check, jobs, batch=8, timeout=TIMEOUT_S, kind=None):
     points list or a script of each file's own): such a batch runs as `pdfprobe --batch -`, one
     line of arguments a file."""
     files = list(files)
+    done = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers(jobs)) as pool:
+        for results in pool.map(lambda task: task[1](), probe_tasks(argv, files, check, batch, timeout, kind)):
+            done.update(results)
+    return [done[str(f)] for f in files]
+
+
+def probe_tasks(argv, files, check, batch=8, timeout=TIMEOUT_S, kind=None):
+    """probe_each's work as [(size, task)], largest first, for a walk that schedules it beside
+    other work (run_tasks): task() runs one batch and returns [(str(file), check(file, run))]."""
+    files = list(files)
     argv_of = argv if callable(argv) else (lambda f: argv)
     groups = {}
     for f in sorted(files, key=lambda f: -file_size(f)):
@@ -257,10 +270,46 @@ def probe_each(argv, files, check, jobs, batch=8, timeout=TIMEOUT_S, kind=None):
                 print("NOTE: a probe run of %d files did not end cleanly (%s); each file ran alone" %
                       (len(group), "a hang" if r is None else "exit %d" % r.returncode), flush=True)
             runs = [start([w], timeout) for w in work]
-        return [check(f, x) for f, x in zip(group, runs)]
+        return [(str(f), check(f, x)) for f, x in zip(group, runs)]
 
-    done = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=workers(jobs)) as pool:
-        for work, results in zip(batches, pool.map(together, batches)):
-            done.update(zip((str(f) for _, f in work), results))
-    return [done[str(f)] for f in files]
+    return [(file_size(work[0][1]), lambda work=work: together(work)) for work in batches]
+
+
+def run_tasks(tasks, jobs):
+    """Runs [(size, task)], jobs at a time, the largest waiting task first. A task returns the
+    [(size, task)] it makes ready (or nothing): a walk's next step for a file starts while other
+    files' first steps still run, so no core waits at the end of a step."""
+    order = itertools.count()
+    waiting = [(-size, next(order), task) for size, task in tasks]
+    heapq.heapify(waiting)
+    cv = threading.Condition()
+    state = {"running": 0, "error": None}
+
+    def worker():
+        while True:
+            with cv:
+                while not waiting and state["running"] and state["error"] is None:
+                    cv.wait()
+                if not waiting or state["error"] is not None:
+                    return
+                task = heapq.heappop(waiting)[2]
+                state["running"] += 1
+            try:
+                more = task() or []
+            except BaseException as e:  # noqa: B902 -- handed to the caller below
+                more = []
+                with cv:
+                    state["error"] = state["error"] or e
+            with cv:
+                state["running"] -= 1
+                for size, t in more:
+                    heapq.heappush(waiting, (-size, next(order), t))
+                cv.notify_all()
+
+    threads = [threading.Thread(target=worker) for _ in range(workers(jobs))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    if state["error"] is not None:
+        raise state["error"]

@@ -10,7 +10,9 @@ import subprocess
 import sys
 import tempfile
 import textwrap
+import threading
 import unittest
+from unittest import mock
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import corpus_runner  # noqa: E402
@@ -104,6 +106,45 @@ class ProbeEach(unittest.TestCase):
         runs = self.each(["a", "hang"], timeout=2)
         self.assertIsNone(runs["hang"])
         self.assertEqual(runs["a"].returncode, 0)
+
+
+class RunTasks(unittest.TestCase):
+    def test_follow_ups_run_and_the_largest_waiting_task_goes_first(self):
+        done = []
+
+        def step(name, then=()):
+            def task():
+                done.append(name)
+                return then
+            return task
+
+        # One worker: the order is the schedule. b's follow-up (size 9) goes ahead of the
+        # smaller first steps still waiting; a's (size 1) after them.
+        tasks = [(5, step("a", [(1, step("a2"))])), (7, step("b", [(9, step("b2"))])), (3, step("c")), (4, step("d"))]
+        corpus_runner.run_tasks(tasks, 1)
+        self.assertEqual(done, ["b", "b2", "a", "d", "c", "a2"])
+
+    def test_a_follow_up_starts_while_another_first_step_still_runs(self):
+        # Two workers: "slow" is still running when "quick"'s follow-up is ready; it must not wait.
+        started, slow_may_end = threading.Event(), threading.Event()
+
+        def slow():
+            started.set()
+            self.assertTrue(slow_may_end.wait(10), "the follow-up waited for the slow first step")
+
+        def quick():
+            started.wait(10)
+            return [(1, slow_may_end.set)]
+
+        with mock.patch.object(corpus_runner, "workers", lambda jobs: jobs):  # whatever cores this test has
+            corpus_runner.run_tasks([(2, slow), (1, quick)], 2)
+
+    def test_a_failing_task_fails_the_run(self):
+        def fail():
+            raise ValueError("broken")
+
+        with self.assertRaises(ValueError):
+            corpus_runner.run_tasks([(1, fail), (2, lambda: None), (3, lambda: [(0, fail)])], 2)
 
 
 class OracleCache(unittest.TestCase):
