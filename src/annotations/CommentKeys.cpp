@@ -405,7 +405,8 @@ uint32_t ParseDAColor(std::string_view da, TCMYKTORGB cmyk) {
 
 bool ReadCommentValue(TPdfFile& f, TComment& c, const std::vector<std::string>& t, float top) {
   if (t.empty()) return false;
-  const std::string& key = t[0];
+  // A view, so each test below compares the length first instead of calling compare().
+  const std::string_view key = t[0];
   const size_t count = t.size();
   if (key == "/V") {
     ReadFieldValue(f, c, t);

@@ -3,6 +3,9 @@
 // every entry also goes into the record's two dictionary texts that the writer uses to write
 // what no field holds (`dirwokids`: all but /V, /T and /Kids; `dirrest`: what no field takes).
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "annotations/CommentKeys.h"
 #include "annotations/CommentTexts.h"
@@ -106,6 +109,34 @@ float PageTop(const TPageRec& page) {
 
 }  // namespace
 
+// The bench file of 14,040 pages names 2,036 annotation objects from 61,080 /Annots places:
+// parsing each dictionary and building its entry texts once, not per page, was a third of its
+// opening. Only dictionaries met a second time are kept, so a file whose annotations are all
+// its own holds no copies.
+struct TDocument::TAnnotDictCache {
+  struct Entry {
+    int32_t endpos = 0;  // the cursor after the dictionary
+    std::vector<TDirEntry> entries;
+    std::u16string withoutkids, rest;
+  };
+  const uint8_t* fi = nullptr;  // the buffer the positions refer to
+  int32_t flen = 0;
+  std::unordered_set<int32_t> seen;  // read once
+  std::unordered_map<int32_t, Entry> kept;
+};
+
+void TDocument::StartAnnotationDictCache() {
+  EndAnnotationDictCache();
+  annotdictcache = new TAnnotDictCache;
+  annotdictcache->fi = fi;
+  annotdictcache->flen = flen;
+}
+
+void TDocument::EndAnnotationDictCache() {
+  delete annotdictcache;
+  annotdictcache = nullptr;
+}
+
 void TDocument::ReadAnnotations() {
   if (!ReadFormFieldsOption() || !apage || !apage->annots) return;
   TPageRec* const page = apage;
@@ -134,7 +165,36 @@ void TDocument::ReadAnnotations() {
     std::u16string withoutkids, rest;
     {
       TDirsScope scope(*this);
-      ReadDictToDirs();
+      // The same bytes give the same entries, cursor and texts: a kept copy stands for the parse.
+      TAnnotDictCache* const cache = annotdictcache && annotdictcache->fi == fi && annotdictcache->flen == flen
+                                         ? annotdictcache
+                                         : nullptr;
+      const auto found = cache ? cache->kept.find(pos) : decltype(cache->kept)::iterator{};
+      const TAnnotDictCache::Entry* const copy = cache && found != cache->kept.end() ? &found->second : nullptr;
+      TAnnotDictCache::Entry keep;
+      bool keeping = false;
+      if (copy) {
+        for (const TDirEntry& e : copy->entries) {
+          TDirEntry* d = dirs->Add();
+          if (!d) {
+            er = true;  // as the parse does when the list cannot grow
+            break;
+          }
+          *d = e;
+        }
+        fpos = copy->endpos;
+        withoutkids = copy->withoutkids;
+        rest = copy->rest;
+      } else {
+        const bool erbefore = er;
+        ReadDictToDirs();
+        // A parse that set the error flag is done again each time, so it sets the flag again.
+        keeping = cache && !erbefore && !er && !cache->seen.insert(pos).second;
+        if (keeping) {
+          keep.endpos = fpos;
+          keep.entries.assign(dirs->Data(), dirs->Data() + dirs->Count());
+        }
+      }
       for (uint32_t k = 0; k < dirs->Count(); ++k) {
         adir = dirs->GetObject(k);
         acom = list.GetObject(i);
@@ -142,7 +202,7 @@ void TDocument::ReadAnnotations() {
         if (tokens.empty()) continue;
         const TKeyRow* row = FindKeyRow(tokens[0]);
         const TEntryTexts texts = row ? row->texts : TEntryTexts::both;
-        if (texts != TEntryTexts::neither) {
+        if (texts != TEntryTexts::neither && !copy) {
           const std::u16string text = TokensAsLines(tokens, u"\r\n");
           withoutkids += text;
           if (texts == TEntryTexts::both) rest += text;
@@ -152,6 +212,11 @@ void TDocument::ReadAnnotations() {
           (this->*row->read)();
         else
           ReadCommentValue(*this, *acom, tokens, top);
+      }
+      if (keeping) {
+        keep.withoutkids = withoutkids;
+        keep.rest = rest;
+        cache->kept.emplace(pos, std::move(keep));
       }
     }
     acom = list.GetObject(i);

@@ -191,8 +191,10 @@ void TDocument::LoadPagesLoop() {
     ~Reset() {
       doc.contentcache = nullptr;
       doc.EndFieldIndex();
+      doc.EndAnnotationDictCache();
     }
   } reset{*this};
+  StartAnnotationDictCache();
   // Every page has its stubs of /Annots by now; parents met on the way join the index.
   if (ReadFormFieldsOption()) StartFieldIndex();
   AddToStatusMemo(MessageText(22));

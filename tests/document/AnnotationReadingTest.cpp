@@ -241,6 +241,62 @@ TEST(AnnotationReading, ParentsKidsAndThePageTreeRoot) {
   EXPECT_FALSE(list[2].parentsetted);
 }
 
+// An annotation object listed by several pages (as when a file repeats its pages) gives every
+// page the same record, read once or taken from the first reading; a dictionary without its
+// ">>" ends at its object on each page alike.
+TEST(AnnotationReading, AnObjectListedBySeveralPagesReadsAlikeOnEach) {
+  const std::string widget =
+      "<< /Type /Annot /Subtype /Widget /Rect [10 700 90 720] /Parent 9 0 R /Border [0 0 2] /CA 0.5 /Foo [1 2] "
+      "/AP << /N << /On 10 0 R /Off 10 0 R >> >> /AS /On /A << /S /URI /URI (http://x) >> /MK << /BG [1 0 0] >> >>";
+  Opened o;
+  ASSERT_TRUE(o.Open(FormFile({{7}, {7, 8}, {8, 7}, {7}},
+                              {widget, "<< /Type /Annot /Subtype /Square /Rect [0 0 20 20] /C [0 0 1] >>",
+                               "<< /FT /Btn /T (f) /V /On /Kids [7 0 R] /DA (0 1 0 rg) >>",
+                               minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 80 20]", "0 g")})));
+  const TComment* first = o.Take(0, 7);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->kind, 7);
+  EXPECT_FLOAT_EQ(first->y1, 72 / 72.0f);
+  EXPECT_EQ(first->dirrest, u"/CA\r\n0.5\r\n/Foo\r\n[\r\n1\r\n2\r\n]\r\n");
+  EXPECT_NE(first->dirwokids.find(u"/MK\r\n<<"), std::u16string::npos);
+  ASSERT_TRUE(first->apps);
+  EXPECT_EQ(first->apps->Count(), 2u);
+  EXPECT_TRUE(first->parentsetted);
+  EXPECT_EQ(first->textcolor, 0x00FF00u);
+  for (uint32_t page = 1; page < 4; ++page) {
+    SCOPED_TRACE(page + 1);
+    const TComment* c = o.Take(page, 7);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->kind, first->kind);
+    EXPECT_EQ(c->dirwokids, first->dirwokids);
+    EXPECT_EQ(c->dirrest, first->dirrest);
+    EXPECT_EQ(c->border, first->border);
+    EXPECT_EQ(c->appear, first->appear);
+    EXPECT_EQ(c->action, first->action);
+    EXPECT_EQ(c->checkedstate, first->checkedstate);
+    EXPECT_EQ(c->apps->Count(), first->apps->Count());
+    EXPECT_EQ(c->parentsetted, first->parentsetted);
+    EXPECT_EQ(c->textcolor, first->textcolor);
+    EXPECT_EQ(c->lw, first->lw);
+    EXPECT_FLOAT_EQ(c->x1, first->x1);
+    EXPECT_FLOAT_EQ(c->y1, first->y1);
+    EXPECT_FLOAT_EQ(c->y2, first->y2);
+  }
+  EXPECT_EQ(o.Take(2, 8)->color, o.Take(1, 8)->color);
+
+  // An annotation without its ">>": its entries end with its object on both pages.
+  Opened damaged;
+  ASSERT_TRUE(damaged.Open(FormFile({{5}, {5}}, {"<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] /Contents (x)"}),
+                           false));
+  for (uint32_t page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page + 1);
+    const TComment* c = damaged.Take(page, 5);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->kind, 1);
+    EXPECT_EQ(c->text, u"x");
+  }
+}
+
 // The text colour: the record's /DA, else its field's, else the form's.
 TEST(AnnotationReading, TextColourOfTheDefaultAppearance) {
   struct Case {
