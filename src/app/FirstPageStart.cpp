@@ -91,15 +91,19 @@ class TFirstPageStart final : public QObject {
 
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override {
-    if (event->type() == QEvent::Paint && receiver == form_.PaintBox1) {
-      // The opening pumps events inside the window's first show, before the window system shows
-      // the window; showing it repaints the whole window, so a painting before that is never
-      // seen: page 1 is painted once, after it.
+    if (event->type() == QEvent::Paint && receiver->isWidgetType()) {
+      // The opening pumps events and repaints its progress inside the window's first show,
+      // before the window system shows the window; showing it repaints the whole window, so a
+      // painting of any of its parts before that is never seen: each is painted once, after it.
       const QWindow* window = form_.windowHandle();
-      if (!window || !window->isVisible()) return true;
-      // The completion runs once this painting has ended.
-      if (!form_.inopenfile) QueueCompletion();
-      return false;
+      const bool hidden = !window || !window->isVisible();
+      if (receiver == form_.PaintBox1) {
+        if (hidden) return true;
+        // The completion runs once this painting has ended.
+        if (!form_.inopenfile) QueueCompletion();
+        return false;
+      }
+      return hidden && static_cast<QWidget*>(receiver)->window() == &form_;
     }
     if (!HeldInputEvent(form_.windowHandle(), receiver, event)) return false;
     if (ForOpeningWindow(receiver, event)) return false;
