@@ -14,7 +14,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <QMouseEvent>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/MainForm.h"
@@ -78,6 +80,8 @@ class TFirstPageStart final : public QObject {
   }
 
   bool WholeOpeningBegun() const { return wholeopening_; }
+
+  void AddLaterStep(std::function<void()> step) { latersteps_.push_back(std::move(step)); }
 
   // Input flows again; what was held is posted in the order it came.
   void Release() {
@@ -169,6 +173,9 @@ class TFirstPageStart final : public QObject {
         opening->repaint();
       }
       form_.openthePDFnow(file_);
+      // As after an eager opening; a window closed during the opening needs them no more.
+      if (form_.isVisible())
+        for (const std::function<void()>& step : latersteps_) step();
     }
     Release();
   }
@@ -180,6 +187,7 @@ class TFirstPageStart final : public QObject {
   bool queued_ = false;
   bool pressonopening_ = false;
   std::vector<THeld> held_;
+  std::vector<std::function<void()>> latersteps_;
 };
 
 }  // namespace
@@ -194,6 +202,15 @@ bool ShowsFirstPageAlone(const TMainForm& form) {
   const auto* start =
       dynamic_cast<const TFirstPageStart*>(form.findChild<QObject*>(kFirstPageStartName, Qt::FindDirectChildrenOnly));
   return start && !start->WholeOpeningBegun();
+}
+
+void AfterFirstPageStart(TMainForm& form, std::function<void()> step) {
+  auto* start =
+      dynamic_cast<TFirstPageStart*>(form.findChild<QObject*>(kFirstPageStartName, Qt::FindDirectChildrenOnly));
+  if (start && !start->WholeOpeningBegun())
+    start->AddLaterStep(std::move(step));
+  else
+    step();
 }
 
 void OpenStartupFile(TMainForm& form, const std::filesystem::path& fn) {

@@ -303,6 +303,35 @@ TEST(FirstPageStartup, NothingOfTheWindowIsPaintedBeforeItShows) {
   form.close();
 }
 
+// The file browser's tab hides behind the page view's while page 1 shows: its folder is read with
+// the whole file, and is then the one an eager start shows; a window closed before reads none.
+TEST(FirstPageStartup, TheBrowsersFolderIsReadWithTheWholeFile) {
+  testsupport::Responder responder;
+  const std::filesystem::path file = Corpus(kBook);
+  std::string eagerfolder;
+  {
+    TMainForm form(nullptr, CommandLine(file));
+    form.show();
+    eagerfolder = form.shelllistmodel->rootPath().toStdString();
+    ASSERT_FALSE(eagerfolder.empty());
+    form.close();
+  }
+  AllowedFirstPageStart allowed(true);
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close);
+    TMainForm form(nullptr, CommandLine(file));
+    form.show();
+    ASSERT_TRUE(FirstPageStartPending(form));
+    EXPECT_EQ(form.PageControl2->currentIndex(), 1);
+    EXPECT_NE(form.shelllistmodel->rootPath().toStdString(), eagerfolder);
+    if (close) form.close();
+    ASSERT_TRUE(WaitForWholeFile(form));
+    EXPECT_EQ(form.shelllistmodel->rootPath().toStdString() == eagerfolder, !close);
+    form.close();
+  }
+  EXPECT_TRUE(responder.messages.empty());
+}
+
 // Without the program's permission (tests, the probe's reports, batch verbs) the start opens
 // eagerly; a file the first step declines (a cross-reference stream) opens eagerly too, with
 // nothing pending and its records those of an eager opening.
