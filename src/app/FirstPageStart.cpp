@@ -14,7 +14,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <QMouseEvent>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/MainForm.h"
@@ -79,6 +81,8 @@ class TFirstPageStart final : public QObject {
 
   bool WholeOpeningBegun() const { return wholeopening_; }
 
+  void AddLaterStep(std::function<void()> step) { latersteps_.push_back(std::move(step)); }
+
   // Input flows again; what was held is posted in the order it came.
   void Release() {
     setObjectName(QString());
@@ -91,15 +95,19 @@ class TFirstPageStart final : public QObject {
 
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override {
-    if (event->type() == QEvent::Paint && receiver == form_.PaintBox1) {
-      // The opening pumps events inside the window's first show, before the window system shows
-      // the window; showing it repaints the whole window, so a painting before that is never
-      // seen: page 1 is painted once, after it.
+    if (event->type() == QEvent::Paint && receiver->isWidgetType()) {
+      // The opening pumps events and repaints its progress inside the window's first show,
+      // before the window system shows the window; showing it repaints the whole window, so a
+      // painting of any of its parts before that is never seen: each is painted once, after it.
       const QWindow* window = form_.windowHandle();
-      if (!window || !window->isVisible()) return true;
-      // The completion runs once this painting has ended.
-      if (!form_.inopenfile) QueueCompletion();
-      return false;
+      const bool hidden = !window || !window->isVisible();
+      if (receiver == form_.PaintBox1) {
+        if (hidden) return true;
+        // The completion runs once this painting has ended.
+        if (!form_.inopenfile) QueueCompletion();
+        return false;
+      }
+      return hidden && static_cast<QWidget*>(receiver)->window() == &form_;
     }
     if (!HeldInputEvent(form_.windowHandle(), receiver, event)) return false;
     if (ForOpeningWindow(receiver, event)) return false;
@@ -165,6 +173,9 @@ class TFirstPageStart final : public QObject {
         opening->repaint();
       }
       form_.openthePDFnow(file_);
+      // As after an eager opening; a window closed during the opening needs them no more.
+      if (form_.isVisible())
+        for (const std::function<void()>& step : latersteps_) step();
     }
     Release();
   }
@@ -176,6 +187,7 @@ class TFirstPageStart final : public QObject {
   bool queued_ = false;
   bool pressonopening_ = false;
   std::vector<THeld> held_;
+  std::vector<std::function<void()>> latersteps_;
 };
 
 }  // namespace
@@ -190,6 +202,15 @@ bool ShowsFirstPageAlone(const TMainForm& form) {
   const auto* start =
       dynamic_cast<const TFirstPageStart*>(form.findChild<QObject*>(kFirstPageStartName, Qt::FindDirectChildrenOnly));
   return start && !start->WholeOpeningBegun();
+}
+
+void AfterFirstPageStart(TMainForm& form, std::function<void()> step) {
+  auto* start =
+      dynamic_cast<TFirstPageStart*>(form.findChild<QObject*>(kFirstPageStartName, Qt::FindDirectChildrenOnly));
+  if (start && !start->WholeOpeningBegun())
+    start->AddLaterStep(std::move(step));
+  else
+    step();
 }
 
 void OpenStartupFile(TMainForm& form, const std::filesystem::path& fn) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 namespace vellumor {
 
@@ -23,5 +24,10 @@ bool FirstPageStartPending(const TMainForm& form);
 // The document holds page 1 of a first-page opening and the whole opening has not begun: what is
 // painted of it now is dropped with it.
 bool ShowsFirstPageAlone(const TMainForm& form);
+
+// Runs step once the whole opening of a pending first-page start has run (not if the window was
+// closed before), at once when none is pending: for start-up work only what the page view's tab
+// hides shows.
+void AfterFirstPageStart(TMainForm& form, std::function<void()> step);
 
 }  // namespace vellumor

@@ -371,7 +371,10 @@ void TMainForm::FormShow() {
   AColTimer1->start();
   Shape1->SetBrushColor(FromColorValue(shape1colorsetto));
   Shape2->SetBrushColor(FromColorValue(shape2colorsetto));
-  if (!testAttribute(Qt::WA_DontShowOnScreen)) SetShellFolder(foldertoselect);
+  // Reading the folder's listing and its files' types is costly and the browser's tab is hidden
+  // behind the page view's while page 1 of a first-page start shows: it waits for the whole file.
+  if (!testAttribute(Qt::WA_DontShowOnScreen))
+    AfterFirstPageStart(*this, [this, folder = foldertoselect] { SetShellFolder(folder); });
   ApplyPanelSizes();
   Timer3->start();
 }

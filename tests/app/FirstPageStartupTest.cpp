@@ -4,11 +4,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
@@ -250,6 +254,82 @@ TEST(FirstPageStartup, PageOneIsRenderedOnceBeforeTheWholeFile) {
   EXPECT_LE(count.renders, 1);
   EXPECT_TRUE(responder.messages.empty());
   form.close();
+}
+
+// The paint events the main window's parts are given, apart by whether the window was shown.
+class TWindowPaints : public QObject {
+ public:
+  explicit TWindowPaints(TMainForm& form) : form_(form) { qApp->installEventFilter(this); }
+  ~TWindowPaints() override { qApp->removeEventFilter(this); }
+  TWindowPaints(const TWindowPaints&) = delete;
+  TWindowPaints& operator=(const TWindowPaints&) = delete;
+  std::vector<std::string> hidden;
+  std::vector<QObject*> shown;
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !receiver->isWidgetType() ||
+        static_cast<QWidget*>(receiver)->window() != &form_)
+      return false;
+    const QWindow* window = form_.windowHandle();
+    if (window && window->isVisible())
+      shown.push_back(receiver);
+    else
+      hidden.push_back(receiver->metaObject()->className());
+    return false;
+  }
+
+ private:
+  TMainForm& form_;
+};
+
+// The opening of page 1 paints its progress inside the window's first show, before the window
+// system shows the window: nothing of the window is painted then, and once shown the window is
+// painted whole, the page view, the status bar and the menu bar among its parts.
+TEST(FirstPageStartup, NothingOfTheWindowIsPaintedBeforeItShows) {
+  testsupport::Responder responder;
+  AllowedFirstPageStart allowed(true);
+  TMainForm form(nullptr, CommandLine(Corpus(kBook)));
+  TWindowPaints paints(form);
+  form.show();
+  ASSERT_TRUE(FirstPageStartPending(form));
+  EXPECT_EQ(paints.hidden, std::vector<std::string>());
+  ASSERT_TRUE(WaitForWholeFile(form));
+  for (QWidget* part : {static_cast<QWidget*>(form.PaintBox1), static_cast<QWidget*>(form.statusBar()),
+                        static_cast<QWidget*>(form.menuBar())})
+    EXPECT_NE(std::find(paints.shown.begin(), paints.shown.end(), part), paints.shown.end())
+        << part->metaObject()->className();
+  EXPECT_TRUE(responder.messages.empty());
+  form.close();
+}
+
+// The file browser's tab hides behind the page view's while page 1 shows: its folder is read with
+// the whole file, and is then the one an eager start shows; a window closed before reads none.
+TEST(FirstPageStartup, TheBrowsersFolderIsReadWithTheWholeFile) {
+  testsupport::Responder responder;
+  const std::filesystem::path file = Corpus(kBook);
+  std::string eagerfolder;
+  {
+    TMainForm form(nullptr, CommandLine(file));
+    form.show();
+    eagerfolder = form.shelllistmodel->rootPath().toStdString();
+    ASSERT_FALSE(eagerfolder.empty());
+    form.close();
+  }
+  AllowedFirstPageStart allowed(true);
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close);
+    TMainForm form(nullptr, CommandLine(file));
+    form.show();
+    ASSERT_TRUE(FirstPageStartPending(form));
+    EXPECT_EQ(form.PageControl2->currentIndex(), 1);
+    EXPECT_NE(form.shelllistmodel->rootPath().toStdString(), eagerfolder);
+    if (close) form.close();
+    ASSERT_TRUE(WaitForWholeFile(form));
+    EXPECT_EQ(form.shelllistmodel->rootPath().toStdString() == eagerfolder, !close);
+    form.close();
+  }
+  EXPECT_TRUE(responder.messages.empty());
 }
 
 // Without the program's permission (tests, the probe's reports, batch verbs) the start opens
