@@ -22,6 +22,7 @@
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
 #include "platform/gdi/GdiFonts.h"
+#include "render/PaintBox.h"
 #include "render/ScrollBox.h"
 #include "support/TestSupport.h"
 
