@@ -198,16 +198,21 @@ bool FirstPageStartPending(const TMainForm& form) {
   return form.findChild<QObject*>(kFirstPageStartName, Qt::FindDirectChildrenOnly) != nullptr;
 }
 
-bool ShowsFirstPageAlone(const TMainForm& form) {
-  const auto* start =
-      dynamic_cast<const TFirstPageStart*>(form.findChild<QObject*>(kFirstPageStartName, Qt::FindDirectChildrenOnly));
-  return start && !start->WholeOpeningBegun();
-}
+namespace {
 
-void AfterFirstPageStart(TMainForm& form, std::function<void()> step) {
+// The window's pending first-page start whose whole opening has not begun, or null.
+TFirstPageStart* StartBeforeWholeOpening(const TMainForm& form) {
   auto* start =
       dynamic_cast<TFirstPageStart*>(form.findChild<QObject*>(kFirstPageStartName, Qt::FindDirectChildrenOnly));
-  if (start && !start->WholeOpeningBegun())
+  return start && !start->WholeOpeningBegun() ? start : nullptr;
+}
+
+}  // namespace
+
+bool ShowsFirstPageAlone(const TMainForm& form) { return StartBeforeWholeOpening(form) != nullptr; }
+
+void AfterFirstPageStart(TMainForm& form, std::function<void()> step) {
+  if (TFirstPageStart* start = StartBeforeWholeOpening(form))
     start->AddLaterStep(std::move(step));
   else
     step();
