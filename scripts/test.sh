@@ -14,7 +14,7 @@ options=()
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cached=0
   if command -v ccache >/dev/null && [ -z "${CCACHE_DISABLE:-}" ]; then
-    cached=$(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" { print $2 }')
+    cached=$(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" { print $2 }' || true)
   fi
   if [ "${cached:-0}" = 0 ]; then options+=(-DVELLUMOR_PCH=ON); fi
 fi
