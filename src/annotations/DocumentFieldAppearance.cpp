@@ -571,6 +571,27 @@ void TDocument::RebuildFieldAppearances(TComment& c, const TComment& field, int3
     e.decoded = true;
     e.built = true;
   }
+  // A stream the file names as /N, /R and /D alike (as a new look is saved) stays one stream:
+  // three rebuilt copies would be two objects more with the save.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (uint32_t k = 0; k < c.apps->Count() && !merged; ++k) {
+      TAppearanceEntry& normal = (*c.apps)[k];
+      if (normal.mode != 0 || !normal.built || normal.srcobj <= 0) continue;
+      int32_t same[2] = {-1, -1};  // the rollover and the down entry
+      for (uint32_t j = 0; j < c.apps->Count(); ++j) {
+        const TAppearanceEntry& e = (*c.apps)[j];
+        if ((e.mode == 1 || e.mode == 2) && e.built && e.srcobj == normal.srcobj &&
+            e.statename.view() == normal.statename.view())
+          same[e.mode - 1] = static_cast<int32_t>(j);
+      }
+      if (same[0] < 0 || same[1] < 0) continue;
+      normal.mode = 3;
+      c.apps->Delete(std::max(same[0], same[1]));
+      c.apps->Delete(std::min(same[0], same[1]));
+      merged = true;
+    }
+  }
 }
 
 void TDocument::RenderAppearances(int32_t helvob, int32_t zapob) {
@@ -612,10 +633,28 @@ void TDocument::RenderAppearances(int32_t helvob, int32_t zapob) {
         NewFieldAppearance(c, field, helvob, inuse, shared);
       }
       acom = &c;
+      if (c.kind != 0 && HasBuiltAppearance(c)) DropReplacedAppearanceObject(c);
     }
   }
   apage = savedpage;
   acom = savedcom;
+}
+
+void TDocument::DropReplacedAppearanceObject(const TComment& c) {
+  const std::string ap = WideToByteString(c.appear);
+  if (ap.find("<<") != std::string::npos) return;  // the dictionary stands in the annotation
+  int32_t obj = 0, gen = 0;
+  ForEachTextReference(ap, [&](int32_t o, int32_t g) {
+    obj = o;
+    gen = g;
+  });
+  if (obj <= 0) return;
+  for (uint32_t i = 0; i < dels.Count(); ++i)
+    if (dels[i].obj == obj) return;
+  if (TDelRef* d = dels.Add()) {
+    d->obj = obj;
+    d->gen = gen;
+  }
 }
 
 float TDocument::FirstFieldSize(const TComment& c, const TComment& field) {

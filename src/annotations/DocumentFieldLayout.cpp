@@ -319,6 +319,7 @@ bool TDocument::ResetCheckBoxAppearances() {
       c.checkedstate.clear();
       c.text.clear();
       c.ca.clear();
+      DropReplacedAppearanceObject(c);
       c.appear.clear();  // its streams went with the appearances
       c.comchanged = true;
       any = true;

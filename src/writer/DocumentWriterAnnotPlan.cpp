@@ -277,11 +277,27 @@ void TDocument::MarkAnnotationObjects(TPdfWriter& w, std::unordered_set<int32_t>
 void TDocument::ForEachAnnotationReference(TPdfWriter& w, const std::function<void(int32_t)>& each) {
   TAnnotSaveState& s = w.annots;
   auto texts = [&](const TComment& c) {
+    auto refs = [&](std::string_view t) { ForEachTextReference(t, [&](int32_t obj, int32_t) { each(obj); }); };
+    // An annotation with a look made in the program writes its /AP from its entries: the streams
+    // the /AP it was read with named stay only where something else names them. A field node
+    // writes the entries it was read with whole, /AP included.
+    const bool newlook = c.kind != 0 && HasBuiltAppearance(c);
     for (const std::u16string_view t :
          {std::u16string_view(c.dest), c.border.view(), std::u16string_view(c.action), c.aactions.view(),
-          c.paction.view(), c.le.view(), c.it.view(), c.appear.view(), c.appearstate.view(), c.dirrest.view(),
-          c.dirwokids.view(), c.dastring.view(), c.drstring.view(), c.ventry.view()})
-      if (!t.empty()) ForEachTextReference(PlanBytes(std::u16string(t)), [&](int32_t obj, int32_t) { each(obj); });
+          c.paction.view(), c.le.view(), c.it.view(), newlook ? std::u16string_view() : c.appear.view(),
+          c.appearstate.view(), c.dirrest.view(), newlook ? std::u16string_view() : c.dirwokids.view(),
+          c.dastring.view(), c.drstring.view(), c.ventry.view()})
+      if (!t.empty()) refs(PlanBytes(std::u16string(t)));
+    if (newlook) {
+      refs(KeptEntriesExcept(PlanBytes(c.dirwokids), {"/AP"}));
+      for (uint32_t k = 0; k < c.apps->Count(); ++k) {
+        const TAppearanceEntry& e = (*c.apps)[k];
+        if (e.built)
+          refs(PlanBytes(e.resources));
+        else if (e.obj > 0)
+          each(e.obj);  // a stream of the file the new /AP still names
+      }
+    }
     if (c.popupsetted && !c.popupflex) each(c.popupobj);
     if (c.parentsetted && !c.parentflex) each(c.parentobj);
     for (uint32_t k = 0; c.ckids && k < c.ckids->Count(); ++k)

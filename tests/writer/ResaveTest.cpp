@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -134,6 +135,109 @@ std::vector<std::string> FieldValues(const fs::path& file) {
   return fields;
 }
 
+// A file from labelled objects: "{label}" in a body becomes that object's reference, so a fixture
+// can name objects further down. Objects are numbered in the order given.
+std::string Labelled(const std::vector<std::pair<std::string, std::string>>& objects) {
+  std::map<std::string, int> numbers;
+  for (size_t i = 0; i < objects.size(); ++i) numbers[objects[i].first] = static_cast<int>(i + 1);
+  minipdf::Document d;
+  for (const auto& [label, body] : objects) {
+    std::string text = body;
+    for (size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at)) {
+      const size_t end = text.find('}', at);
+      const auto n = numbers.find(text.substr(at + 1, end - at - 1));
+      if (end == std::string::npos || n == numbers.end()) break;
+      const std::string ref = std::to_string(n->second) + " 0 R";
+      text.replace(at, end + 1 - at, ref);
+      at += ref.size();
+    }
+    d.Add(text);
+  }
+  d.root = numbers["catalog"];
+  return d.Build();
+}
+
+// A form whose fields' appearance streams are named from elsewhere too: a stream of one widget
+// that another shows as its normal or down look, a push button's down look that is also its
+// icon (/MK /I), a stream the page draws, one a watermark shows, an /AP of its own object.
+std::string SharedStreamsForm() {
+  auto look = [](const std::string& word) {
+    return minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /Helv {helv} >> >>",
+                           "/Tx BMC BT /Helv 10 Tf 2 6 Td (" + word + ") Tj ET EMC");
+  };
+  auto widget = [](const std::string& name, int row, const std::string& rest) {
+    const int x = row < 6 ? 10 : 210, y = 370 - (row % 6) * 40;
+    return "<< /Type /Annot /Subtype /Widget /T (" + name + ") /Rect [" + std::to_string(x) + " " + std::to_string(y) +
+           " " + std::to_string(x + 100) + " " + std::to_string(y + 20) + "] /F 4 /P {page} /DA (/Helv 10 Tf 0 g) " +
+           rest + " >>";
+  };
+  return Labelled({
+      {"catalog", "<< /Type /Catalog /Pages {pages} /AcroForm {form} >>"},
+      {"pages", "<< /Type /Pages /Kids [{page}] /Count 1 >>"},
+      {"page", "<< /Type /Page /Parent {pages} /MediaBox [0 0 400 400] /Contents {content} "
+               "/Resources << /XObject << /Lb {label.n} >> >> /Annots [{name} {city} {town} {zip} {agree} {size} "
+               "{go} {stop} {memo} {label} {mark} {phone}] >>"},
+      {"content", minipdf::Stream("", "q 1 0 0 1 150 10 cm /Lb Do Q")},
+      {"form", "<< /Fields [{name} {city} {town} {zip} {agree} {size} {go} {stop} {memo} {label} {phone}] "
+               "/DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv {helv} /ZaDb {zadb} >> >> >>"},
+      {"helv", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
+      {"zadb", "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"},
+      {"name", widget("name", 0, "/FT /Tx /V (Smith) /AP << /N {name.n} >>")},
+      {"name.n", look("Smith")},
+      {"city", widget("city", 1, "/FT /Tx /V (Paris) /AP << /N {city.n} >>")},
+      {"city.n", look("Paris")},
+      {"town", widget("town", 2, "/FT /Tx /V (Paris) /AP << /N {city.n} /D {zip.n} >>")},
+      {"zip", widget("zip", 3, "/FT /Tx /V (75001) /AP << /N {zip.n} >>")},
+      {"zip.n", look("75001")},
+      {"agree", widget("agree", 4, "/FT /Btn /V /Off /AS /Off /MK << /CA (4) >> /AP << /N << /Yes {agree.yes} >> >>")},
+      {"agree.yes", minipdf::Stream("/Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /ZaDb {zadb} >> >>",
+                                    "BT /ZaDb 12 Tf 2 4 Td (4) Tj ET")},
+      {"size", widget("size", 5, "/FT /Ch /Ff 131072 /Opt [(small) (medium) (large)] /V (small) /AP << /N {size.n} >>")},
+      {"size.n", look("small")},
+      {"go", widget("go", 6, "/FT /Btn /Ff 65536 /MK << /CA (Go) /I {go.icon} >> /AP << /N {go.n} /D {go.icon} >>")},
+      {"go.n", look("Go")},
+      {"go.icon", look("icon")},
+      {"stop", widget("stop", 7, "/FT /Btn /Ff 65536 /MK << /CA (Stop) >> /AP << /N {stop.n} /D {stop.d} >>")},
+      {"stop.n", look("Stop")},
+      {"stop.d", look("pressed")},
+      {"memo", widget("memo", 8, "/FT /Tx /V (memo) /AP {memo.ap}")},
+      {"memo.ap", "<< /N {memo.n} >>"},
+      {"memo.n", look("memo")},
+      {"label", widget("label", 9, "/FT /Tx /V (label) /AP << /N {label.n} >>")},
+      {"label.n", look("label")},
+      {"mark", "<< /Type /Annot /Subtype /Watermark /Rect [210 10 310 30] /F 4 /AP << /N {phone.n} >> >>"},
+      {"phone", widget("phone", 10, "/FT /Tx /V (555) /AP << /N {phone.n} >>")},
+      {"phone.n", look("555")},
+  });
+}
+
+// The first widget with partial name `name`.
+TComment* FieldNamed(TDocument& doc, const std::u16string& name) {
+  for (uint32_t p = 0; p < doc.pages.Count(); ++p)
+    for (uint32_t a = 0; doc.pages[p].annots && a < doc.pages[p].annots->Count(); ++a) {
+      TComment& c = (*doc.pages[p].annots)[a];
+      if (c.kind == 7 && c.captionsetted && c.caption == name) {
+        doc.apage = &doc.pages[p];
+        return &c;
+      }
+    }
+  return nullptr;
+}
+
+// What qpdf keeps when it writes the file anew: the objects the trailer reaches, streams decoded.
+std::string ReachedText(const fs::path& file, const fs::path& scratch) {
+  testsupport::Run({"qpdf", "--qdf", "--object-streams=disable", "--decode-level=generalized", file.string(),
+                    scratch.string()});
+  return ReadText(scratch);
+}
+
+// The value qpdf reads for the field `fullname` ("u:text", "/Name" or null).
+std::string FieldValue(const fs::path& file, const std::string& fullname) {
+  const std::string json = testsupport::Run({"qpdf", "--json=2", "--json-key=acroform", file.string()}).out;
+  const auto m = testsupport::RegexSearch(json, R"re("fullname": ")re" + fullname + R"re(",[^}]*?"value": ("[^"]*"|null))re");
+  return m ? (*m)[1] : "missing";
+}
+
 }  // namespace
 
 TEST(ResaveQpdf, EverySaveOfOwnOutputWritesEachObjectOnce) {
@@ -214,6 +318,151 @@ TEST(ResaveQpdf, EverySaveOfOwnOutputWritesEachObjectOnce) {
         EXPECT_EQ(picture, render) << "page 1 painted differently after save " << round;
         EXPECT_EQ(FieldValues(out), fields);
       }
+      in = out;
+    }
+  }
+}
+
+// Fields changed and saved again and again: the stream a new look replaces goes with the save,
+// unless something the file keeps still names it; nothing is left unnamed and the object count
+// stays flat. Every text and choice value shows in MuPDF's reading of the page, the one before
+// nowhere.
+TEST(ResaveQpdf, ChangedFieldsLeaveNoStreamBehind) {
+  if (!testsupport::HaveTool("qpdf") || !testsupport::HaveTool("mutool")) GTEST_SKIP() << "qpdf or mutool missing";
+  struct Edit {
+    const char* field;
+    std::function<void(TDocument&, TComment&, int)> change;
+    std::function<std::string(int)> value;  // what qpdf reads after save `round`
+    std::vector<std::string> kept;          // words of streams the file still names
+    bool everyround = true;
+  };
+  auto text = [](const std::string& stem) {
+    return [stem](TDocument& doc, TComment& c, int round) {
+      doc.acom = &c;
+      const std::string v = stem + std::to_string(round);
+      doc.SetCommentText(false, std::u16string(v.begin(), v.end()));
+      c.comchanged = true;
+    };
+  };
+  auto typed = [](const std::string& stem) {
+    return [stem](int round) { return "\"u:" + stem + std::to_string(round) + "\""; };
+  };
+  auto choice = [](const std::u16string& odd, const std::u16string& even) {
+    return [odd, even](TDocument& doc, TComment& c, int round) {
+      doc.acom = &c;
+      doc.SetCommentText(false, round % 2 == 1 ? odd : even);
+      c.comchanged = true;
+    };
+  };
+  auto chosen = [](const std::string& odd, const std::string& even) {
+    return [odd, even](int round) { return "\"u:" + (round % 2 == 1 ? odd : even) + "\""; };
+  };
+  auto check = [](TDocument&, TComment& c, int round) {
+    c.ischecked = round % 2 == 1;
+    c.comchanged = true;
+  };
+  auto checked = [](const std::string& on) {
+    return [on](int round) { return "\"" + (round % 2 == 1 ? on : std::string("/Off")) + "\""; };
+  };
+  auto caption = [](const std::string& stem) {
+    return [stem](TDocument&, TComment& c, int round) {
+      const std::string v = stem + std::to_string(round);
+      c.ca = std::u16string(v.begin(), v.end());
+      c.comchanged = true;
+    };
+  };
+  auto none = [](int) { return std::string("null"); };
+  struct Case {
+    const char* what;
+    std::string file;                 // a corpus file; the shared-streams form when empty
+    std::vector<Edit> edits;
+    std::vector<std::string> before;  // values of the source no save shows
+  };
+  // Push buttons change in the first save only: a save that rebuilds one writes the form's /Helv
+  // anew, and the one its look of the save before named would stay behind.
+  const std::vector<Case> cases = {
+      {"shared streams", "",
+       {{"name", text("Jones "), typed("Jones "), {}},
+        {"city", text("Lyon "), typed("Lyon "), {"(Paris) Tj"}},  // town's normal look
+        {"zip", text("6900"), typed("6900"), {"(75001) Tj"}},     // town's down look
+        {"agree", check, checked("/Yes"), {"(4) Tj"}},
+        {"size", choice(u"medium", u"large"), chosen("medium", "large"), {}},
+        {"go", caption("Run "), none, {"(icon) Tj"}, false},       // its own /MK icon
+        {"stop", caption("Halt "), none, {}, false},
+        {"memo", text("note "), typed("note "), {}},               // /AP in an object of its own
+        {"label", text("tag "), typed("tag "), {"(label) Tj"}},    // drawn by the page
+        {"phone", text("556-"), typed("556-"), {"(555) Tj"}}},     // shown by a watermark
+       {"Smith"}},
+      {"LibreOffice form", "py-pdf/012-libreoffice-form_libreoffice-form.pdf",
+       {{"First Name", text("Carol "), typed("Carol "), {}},
+        {"Nationality", choice(u"German", u"French"), chosen("German", "French"), {}},
+        {"gdpr", check, checked("/Yes"), {}}},
+       {"Alice"}},
+      // A field without a look: the first save makes one, the next rebuild it.
+      {"pdfLaTeX form", "py-pdf/010-pdflatex-forms_pdflatex-forms.pdf",
+       {{"Name", text("Dave "), typed("Dave "), {}},
+        {"Check", check, checked("/Yes"), {}}},
+       {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    fs::path in = dir / "in.pdf";
+    if (k.file.empty()) {
+      WriteBytes(in, SharedStreamsForm());
+      ASSERT_EQ(testsupport::Run({"qpdf", "--check", in.string()}).status, 0);
+    } else {
+      in = fs::path(VELLUMOR_CORPUS) / k.file;
+      if (!fs::exists(in)) {
+        ADD_FAILURE() << in << " missing";
+        continue;
+      }
+    }
+    // Objects the source has and names nowhere stay, as a save without changes keeps them.
+    std::string unnamed;
+    {
+      testsupport::TRecordingDocument doc;
+      ASSERT_TRUE(doc.openthePDFnow(in));
+      ASSERT_EQ(doc.SavePDFNEW(dir / "unchanged.pdf"), 1);
+      const TObjectCensus census = Census(dir / "unchanged.pdf");
+      ASSERT_TRUE(census.ok);
+      unnamed = Joined(census.unreached);
+    }
+    size_t first = 0;
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const fs::path out = dir / ("round" + std::to_string(round) + ".pdf");
+      {
+        testsupport::TRecordingDocument doc;
+        ASSERT_TRUE(doc.openthePDFnow(in));
+        for (const Edit& e : k.edits) {
+          const std::string name = e.field;
+          TComment* c = FieldNamed(doc, std::u16string(name.begin(), name.end()));
+          ASSERT_NE(c, nullptr) << e.field;
+          if (e.everyround || round == 1) e.change(doc, *c, round);
+        }
+        ASSERT_EQ(doc.SavePDFNEW(out), 1);
+      }
+      EXPECT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 0) << "qpdf --check " << out;
+      const TObjectCensus census = Census(out);
+      ASSERT_TRUE(census.ok) << out;
+      EXPECT_EQ(Joined(census.unreached), unnamed) << "objects nothing names";
+      if (round == 1) first = census.objects.size();
+      EXPECT_EQ(census.objects.size(), first) << Joined(census.objects);
+      const std::string reached = ReachedText(out, dir / "qdf.pdf");
+      const std::string shown = testsupport::Run({"mutool", "draw", "-q", "-F", "txt", "-o", "-", out.string()}).out;
+      for (const Edit& e : k.edits) {
+        SCOPED_TRACE(e.field);
+        EXPECT_EQ(FieldValue(out, e.field), e.value(round));
+        for (const std::string& word : e.kept) EXPECT_NE(reached.find(word), std::string::npos) << word << " went";
+        const std::string now = e.value(round), before = e.value(round - 1);
+        if (!now.starts_with("\"u:")) continue;
+        EXPECT_NE(shown.find(now.substr(3, now.size() - 4)), std::string::npos) << shown;
+        if (round > 1 && before != now) {
+          EXPECT_EQ(shown.find(before.substr(3, before.size() - 4)), std::string::npos) << shown;
+        }
+      }
+      for (const std::string& old : k.before) EXPECT_EQ(shown.find(old), std::string::npos) << old << "\n" << shown;
       in = out;
     }
   }
