@@ -884,13 +884,6 @@ void TMainForm::CreateMenus() {
 
   // The icon bars of the top rows show pictures (captions are their tool tips); the stamp tool
   // shows the current tool's picture with its caption; the page list's bar shows captions.
-  // A batch run's window is never seen (see the constructor): its pictures are not made.
-  for (const TBarPicture& picture : kBarPictures) {
-    QAction* action = actionsbyname.value(QString::fromLatin1(picture.name));
-    if (!action || testAttribute(Qt::WA_DontShowOnScreen)) continue;
-    action->setIcon(picture.standard == kSign ? SignIcon(QString::fromUtf8(picture.sign))
-                                              : style()->standardIcon(picture.standard));
-  }
   for (QToolBar* bar : {ActionToolBar1, ActionToolBar2, ActionToolBar3}) bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   ActionToolBar4->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
@@ -902,6 +895,17 @@ void TMainForm::CreateMenus() {
   ReopenMenu = menusbyname.value(QStringLiteral("Reopen1"));
   StampsMenu = menusbyname.value(QStringLiteral("stamps1"));
   BindCommands();
+}
+
+void TMainForm::CreateBarPictures() {
+  // A batch run's window is never seen (see the constructor): its pictures are not made.
+  if (testAttribute(Qt::WA_DontShowOnScreen)) return;
+  for (const TBarPicture& picture : kBarPictures) {
+    QAction* action = actionsbyname.value(QString::fromLatin1(picture.name));
+    if (!action) continue;
+    action->setIcon(picture.standard == kSign ? SignIcon(QString::fromUtf8(picture.sign))
+                                              : style()->standardIcon(picture.standard));
+  }
 }
 
 void TMainForm::BindAction(QSet<QString>& bound, const char* name, const std::function<void()>& handler) {

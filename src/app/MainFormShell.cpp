@@ -45,6 +45,7 @@
 #include "app/Texts.h"
 #include "core/TempFolder.h"
 #include "pages/PageSmallCommands.h"
+#include "platform/gdi/GdiFonts.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
 #include "render/ScrollBox.h"
@@ -61,6 +62,10 @@ TMainForm::TMainForm(QWidget* parent, const QStringList& arguments)
   // folder tree's reading) is not made; the attribute says so to the steps below.
   if (IsBatchCommandLine(programarguments.isEmpty() ? QCoreApplication::arguments() : programarguments))
     setAttribute(Qt::WA_DontShowOnScreen);
+  else
+    // The window's first text reads fontconfig's configuration: read meanwhile, while the
+    // window is made.
+    gdi::PreloadFontConfiguration();
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(themaincap);
   resize(764, 522);
@@ -78,6 +83,7 @@ TMainForm::TMainForm(QWidget* parent, const QStringList& arguments)
   CreateTimers();
   FormCreate();
   CreateForms();
+  CreateBarPictures();
 }
 
 void TMainForm::PlaceMainWindow() {

@@ -137,10 +137,13 @@ void TMainForm::ApplyPanelSizes() {
   setSplit(Panel2, panelsizes[1], true);
   setSplit(ListView1, panelsizes[2], false);
   setSplit(Panel30, panelsizes[3], false);
-  if (AddPagesForm) {
-    AddPagesForm->Splitter1->setSizes({panelsizes[4], std::max(AddPagesForm->width() - panelsizes[4], 1)});
-    AddPagesForm->Splitter2->setSizes({panelsizes[5], std::max(AddPagesForm->height() - panelsizes[5], 1)});
-  }
+  // The add-pages window takes its sizes when it is made.
+  if (AddPagesForm.Made()) ApplyAddPagesSizes(*AddPagesForm);
+}
+
+void TMainForm::ApplyAddPagesSizes(TAddPagesForm& window) {
+  window.Splitter1->setSizes({panelsizes[4], std::max(window.width() - panelsizes[4], 1)});
+  window.Splitter2->setSizes({panelsizes[5], std::max(window.height() - panelsizes[5], 1)});
 }
 
 void TMainForm::FormCreate() {
@@ -258,10 +261,18 @@ void TMainForm::CreateForms() {
   createdforms << DefaultZoomForm << StartupFolderForm << SelectFontForm;
   GridWidthForm = new TGridWidthForm(this);
   createdforms << GridWidthForm;
-  AddPagesForm = new TAddPagesForm(this);
   StartUpForm = new TStartUpForm(this);
-  createdforms << OpenPDFForm << AddTextForm << EnterPassForm << StartUpForm << FontForm << AddPagesForm
-               << MissingForm;
+  createdforms << OpenPDFForm << AddTextForm << EnterPassForm << StartUpForm << FontForm << MissingForm;
+  // "Add pages..." is the first to reach its window, which reads the folder tree from the disk's
+  // root: start-up neither makes it nor reads for it. Its panel sizes are the ones start-up read
+  // (or its own, once moved).
+  MakeOnFirstUse<TAddPagesForm>(AddPagesForm, [this](TAddPagesForm& window) {
+    if (firstshow) ApplyAddPagesSizes(window);
+    connect(window.Splitter1, &QSplitter::splitterMoved, this,
+            [this] { panelsizes[4] = AddPagesForm->JamShellTree1->width(); });
+    connect(window.Splitter2, &QSplitter::splitterMoved, this,
+            [this] { panelsizes[5] = AddPagesForm->PrefListBox->height(); });
+  });
   // The translation editor and the lists of embedded files and scripts: nothing reads them
   // before their commands.
   MakeOnFirstUse(TranslateForm);
@@ -277,10 +288,6 @@ void TMainForm::CreateForms() {
   });
   MakeOnFirstUse(JavaScriptForm);
   CreateDialogWindows();
-  connect(AddPagesForm->Splitter1, &QSplitter::splitterMoved, this,
-          [this] { panelsizes[4] = AddPagesForm->JamShellTree1->width(); });
-  connect(AddPagesForm->Splitter2, &QSplitter::splitterMoved, this,
-          [this] { panelsizes[5] = AddPagesForm->PrefListBox->height(); });
   CreateValueDialogs();
   CreateAnnotationWindow(*this);
 }

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
 #include <functional>
 
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
 #include "app/ObjectValueDialogs.h"
 #include "app/PageValueDialogs.h"
+#include "app/ShellForms.h"
 #include "app/ShowPicSizeForm.h"
 #include "app/TranslateComponents.h"
 #include "app/TranslateForm.h"
@@ -60,6 +64,10 @@ TEST(OnDemandWindows, MadeOnceAtFirstUseWithTheirSetUp) {
        }},
       {"scripts", [](TMainForm& f) { return f.JavaScriptForm.Made(); },
        [](TMainForm& f) -> QWidget* { return f.JavaScriptForm; }, [](TMainForm&) { return true; }},
+      // Its folder tree reads the disk from the root as it is made, as start-up made it.
+      {"add pages", [](TMainForm& f) { return f.AddPagesForm.Made(); },
+       [](TMainForm& f) -> QWidget* { return f.AddPagesForm; },
+       [](TMainForm& f) { return f.AddPagesForm->treemodel->rootPath() == QDir::rootPath(); }},
   };
   testsupport::Responder responder;
   TMainForm form;
@@ -96,7 +104,7 @@ TEST(OnDemandWindows, TheirCommandsShowThemTheFirstTime) {
   TMainForm form;
   form.FormShow();
   const std::pair<const char*, const char*> commands[] = {
-      {"EmbeddedAction", "EmbeddedForm"}, {"JavaScriptAction", "JavaScriptForm"}};
+      {"EmbeddedAction", "EmbeddedForm"}, {"JavaScriptAction", "JavaScriptForm"}, {"AddPagesBtn", "AddPagesForm"}};
   for (const auto& [action, window] : commands) {
     SCOPED_TRACE(action);
     shown.clear();
@@ -107,6 +115,26 @@ TEST(OnDemandWindows, TheirCommandsShowThemTheFirstTime) {
   EXPECT_EQ(form.EmbeddedFiles.Count(), 1u);
   EXPECT_TRUE(form.modifieddocument);
   vellumor::SetModalResponder({});
+}
+
+// The add-pages window's panels take the sizes the options keep whether it is made before the
+// first show (which lays them out) or at its first use afterwards, and the sizes a user drags
+// are kept for the options.
+TEST(OnDemandWindows, AddPagesPanelsTakeTheKeptSizesWhenMadeLate) {
+  testsupport::Responder responder;
+  auto sizes = [](TAddPagesForm& w) { return std::pair(w.Splitter1->sizes(), w.Splitter2->sizes()); };
+  TMainForm early;
+  TAddPagesForm& before = *early.AddPagesForm;
+  const auto unlaid = sizes(before);
+  early.FormShow();
+  TMainForm late;
+  late.FormShow();
+  EXPECT_FALSE(late.AddPagesForm.Made());
+  TAddPagesForm& after = *late.AddPagesForm;
+  EXPECT_EQ(sizes(after), sizes(before));
+  EXPECT_NE(sizes(before), unlaid) << "the first show lays them out";
+  after.Splitter1->splitterMoved(120, 1);
+  EXPECT_EQ(late.panelsizes[4], after.JamShellTree1->width());
 }
 
 // In a translated interface a window made before the first show is translated there with all
