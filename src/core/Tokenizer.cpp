@@ -282,8 +282,24 @@ void ReadFileToken(const uint8_t* b, int32_t len, int32_t& pos, std::string& tok
           ordinary(ch);
       }
     } else {
-      token.push_back(static_cast<char>(c));
-      if (p <= len) ordinary(next());
+      // An ordinary token (most of a dictionary). c came from inside the buffer, as a byte
+      // outside reads as white space: one scan to the byte that ends the token and one copy.
+      int32_t q = p;
+      if (comments)
+        while (q < len && !IsTokenDelim(b[q])) ++q;
+      else
+        while (q < len && !ends(b[q])) ++q;
+      token.assign(reinterpret_cast<const char*>(b + start), static_cast<size_t>(q - start));
+      if (q >= len)
+        p = len + 1;  // the end reads as white space, which is eaten
+      else if (IsWhite(b[q]))
+        p = q + 1;
+      else if (b[q] == '%' && comments) {
+        comment = true;
+        p = q + 1;
+      } else {
+        p = q;  // a delimiter begins the next token
+      }
     }
 
     if (token.size() == 6 && std::string_view(token) == "stream") {
