@@ -619,11 +619,30 @@ int64_t TPdfFile::StartDirEntry(int32_t keypos) {
   }
   e->keypos = keypos;
   e->valuepos = fpos;
+  if (!sparetokens_.empty()) {
+    e->tokens = std::move(sparetokens_.back());
+    sparetokens_.pop_back();
+  }
   return dirs->Count() - 1;
 }
 
+namespace {
+
+// A kept list holds the tokens of one ordinary entry; a long array's list is not kept.
+constexpr size_t kSpareTokenLists = 256;
+constexpr size_t kSpareTokenRoom = 16;
+
+}  // namespace
+
 void TPdfFile::ClearDirs() {
-  if (dirs) dirs->Clear();
+  if (!dirs) return;
+  for (uint32_t i = 0; i < dirs->Count() && sparetokens_.size() < kSpareTokenLists; ++i) {
+    std::vector<std::string>& tokens = (*dirs)[i].tokens;
+    if (tokens.capacity() == 0 || tokens.capacity() > kSpareTokenRoom) continue;
+    tokens.clear();
+    sparetokens_.push_back(std::move(tokens));
+  }
+  dirs->Clear();
 }
 
 int TPdfFile::HexDigitValue(char c) {

@@ -375,6 +375,31 @@ TEST(Tokenizer, DictionaryEntryRules) {
   }
 }
 
+// Entries read after a clear reuse the token lists of the cleared ones: they hold only their own
+// tokens, however many entries and tokens went before.
+TEST(Tokenizer, EntriesAfterAClearHoldOnlyTheirOwnTokens) {
+  std::string many = "<<";
+  for (int i = 0; i < 300; ++i) many += " /K" + std::to_string(i) + " [1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18]";
+  many += " >>";
+  const std::vector<std::string> texts = {many, "<< /A 1 /B [2 3] /C << /D 4 >> >>", "<< /E 5 >>", many,
+                                          "<< /Type /Page /Parent 3 0 R >>"};
+  TPdfFile reused;
+  for (const std::string& text : texts) {
+    TPdfFile fresh;
+    Load(fresh, text);
+    fresh.ReadDictToDirs();
+    Load(reused, text);
+    reused.ClearDirs();
+    reused.ReadDictToDirs();
+    EXPECT_EQ(EntryTokens(reused), EntryTokens(fresh)) << text.substr(0, 40);
+    // A dictionary read inside a scope clears its list when the scope ends.
+    TDirsScope scope(reused);
+    reused.SeekFile(0);
+    reused.ReadDictToDirs();
+    EXPECT_EQ(EntryTokens(reused), EntryTokens(fresh)) << text.substr(0, 40);
+  }
+}
+
 TEST(Tokenizer, DictionaryThatIsNotThere) {
   TPdfFile f;
   Load(f, "null");
