@@ -161,6 +161,9 @@ class TPdfFile {
   bool CatalogAt(int32_t number, int32_t limit);
 
   std::string contenttoken_;  // ReadContentToken's buffer for tokens that differ from fi
+  // Token lists of cleared entries, kept for the next entries: a long opening reads a million
+  // of them, each a list of a few tokens, and most dictionaries are read only to be cleared.
+  std::vector<std::vector<std::string>> sparetokens_;
 };
 
 // Points the cursor at another buffer for the lifetime of the scope, then restores fi, flen

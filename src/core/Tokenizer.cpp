@@ -282,8 +282,24 @@ void ReadFileToken(const uint8_t* b, int32_t len, int32_t& pos, std::string& tok
           ordinary(ch);
       }
     } else {
-      token.push_back(static_cast<char>(c));
-      if (p <= len) ordinary(next());
+      // An ordinary token (most of a dictionary). c came from inside the buffer, as a byte
+      // outside reads as white space: one scan to the byte that ends the token and one copy.
+      int32_t q = p;
+      if (comments)
+        while (q < len && !IsTokenDelim(b[q])) ++q;
+      else
+        while (q < len && !ends(b[q])) ++q;
+      token.assign(reinterpret_cast<const char*>(b + start), static_cast<size_t>(q - start));
+      if (q >= len)
+        p = len + 1;  // the end reads as white space, which is eaten
+      else if (IsWhite(b[q]))
+        p = q + 1;
+      else if (b[q] == '%' && comments) {
+        comment = true;
+        p = q + 1;
+      } else {
+        p = q;  // a delimiter begins the next token
+      }
     }
 
     if (token.size() == 6 && std::string_view(token) == "stream") {
@@ -603,11 +619,30 @@ int64_t TPdfFile::StartDirEntry(int32_t keypos) {
   }
   e->keypos = keypos;
   e->valuepos = fpos;
+  if (!sparetokens_.empty()) {
+    e->tokens = std::move(sparetokens_.back());
+    sparetokens_.pop_back();
+  }
   return dirs->Count() - 1;
 }
 
+namespace {
+
+// A kept list holds the tokens of one ordinary entry; a long array's list is not kept.
+constexpr size_t kSpareTokenLists = 256;
+constexpr size_t kSpareTokenRoom = 16;
+
+}  // namespace
+
 void TPdfFile::ClearDirs() {
-  if (dirs) dirs->Clear();
+  if (!dirs) return;
+  for (uint32_t i = 0; i < dirs->Count() && sparetokens_.size() < kSpareTokenLists; ++i) {
+    std::vector<std::string>& tokens = (*dirs)[i].tokens;
+    if (tokens.capacity() == 0 || tokens.capacity() > kSpareTokenRoom) continue;
+    tokens.clear();
+    sparetokens_.push_back(std::move(tokens));
+  }
+  dirs->Clear();
 }
 
 int TPdfFile::HexDigitValue(char c) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileTokens.h"
 #include "core/PdfFile.h"
 
 using vellumor::TBufferSwap;
@@ -70,6 +71,73 @@ TEST(Tokenizer, FileTokens) {
       {"trailer<</Size 3>>", {"trailer", "<<", "/Size", "3", ">>"}},
   };
   for (const auto& c : cases) EXPECT_EQ(FileTokens(c.input), c.expected) << c.input;
+}
+
+// Each token with the cursor after it: the byte that ends an ordinary token is eaten when it
+// is white space or a comment's "%", and left to begin the next token when it is a delimiter.
+struct PositionCase {
+  std::string input;
+  bool comments;
+  std::vector<std::pair<std::string, int32_t>> expected;
+};
+
+std::vector<std::pair<std::string, int32_t>> TokensWithCursor(const std::string& text, bool comments) {
+  const auto* b = reinterpret_cast<const uint8_t*>(text.data());
+  const auto len = static_cast<int32_t>(text.size());
+  std::vector<std::pair<std::string, int32_t>> out;
+  std::string token;
+  for (int32_t pos = 0; pos <= len && out.size() < 100;) {
+    vellumor::ReadFileToken(b, len, pos, token, {.comments = comments});
+    out.emplace_back(token, pos);
+  }
+  return out;
+}
+
+TEST(Tokenizer, OrdinaryTokensAndTheCursorAfterThem) {
+  const std::vector<PositionCase> cases = {
+      {"/A#20B#2f 1", true, {{"/A#20B#2f", 10}, {"1", 12}}},  // #xx stays as written
+      {"-12.5 +.5 .0 -", true, {{"-12.5", 6}, {"+.5", 10}, {".0", 13}, {"-", 15}}},
+      {"1 0 R>>", true, {{"1", 2}, {"0", 4}, {"R", 5}, {">>", 7}, {"", 8}}},
+      {"/a/b", true, {{"/a", 2}, {"/b", 5}}},
+      {"//x", true, {{"/", 1}, {"/x", 4}}},  // an empty name
+      {"R(s)", true, {{"R", 1}, {"(s)", 4}, {"", 5}}},
+      {"x<y>", true, {{"x", 1}, {"<y>", 4}, {"", 5}}},
+      {"n[1]", true, {{"n", 1}, {"[", 2}, {"1", 3}, {"]", 4}, {"", 5}}},
+      {"12%c\n13", true, {{"12", 5}, {"13", 8}}},  // a comment after a token goes with the white space
+      {"12%c", true, {{"12", 4}, {"", 5}}},
+      {"12%c\n13", false, {{"12%c", 5}, {"13", 8}}},  // "%" is an ordinary byte without comments
+      {"%c\n%d\n7 8", true, {{"7", 8}, {"8", 10}}},
+      {"a)b}\\c{ d", true, {{"a)b}\\c{", 8}, {"d", 10}}},
+      {"\x80\xff\x01\x7f x", true, {{"\x80\xff\x01\x7f", 5}, {"x", 7}}},
+      {std::string("a\0b", 3), true, {{"a", 2}, {"b", 4}}},  // NUL is white space
+      {"endobj\r\n\r\nx", true, {{"endobj", 10}, {"x", 12}}},
+      {"streamx y", true, {{"streamx", 8}, {"y", 10}}},  // not the keyword: no stream data follows
+  };
+  for (const auto& c : cases) EXPECT_EQ(TokensWithCursor(c.input, c.comments), c.expected) << c.input;
+}
+
+// Cut anywhere, a text reads as the tokens before the cut and the part of the cut token that is
+// there: a token at the end stops at the end, and the cursor stands one past it.
+TEST(Tokenizer, TruncatedInputAtEveryEnd) {
+  const std::string text = "/Type/Annot/Rect[-1.5 +20 3.25 4]/A#42 7 0 R/T(a\\)b(c))/H<0f A>/N<</x -1>>";
+  const std::vector<std::string> whole = FileTokens(text);
+  for (size_t n = 0; n <= text.size(); ++n) {
+    const std::string cut = text.substr(0, n);
+    const std::vector<std::pair<std::string, int32_t>> read = TokensWithCursor(cut, true);
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read.back().second, static_cast<int32_t>(n) + 1) << cut;  // the filler past the end was read
+    // Every token before the cut reads whole; the cut one reads as far as it goes (an open
+    // string or hexadecimal string ends with the filler byte, which is no part of the text).
+    std::vector<std::string> tokens;
+    for (const auto& [token, pos] : read)
+      if (!token.empty()) tokens.push_back(token);
+    if (tokens.empty()) continue;
+    ASSERT_LE(tokens.size(), whole.size()) << cut;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) EXPECT_EQ(tokens[i], whole[i]) << cut;
+    std::string last = tokens.back();
+    if (last.ends_with('\r')) last.pop_back();
+    EXPECT_TRUE(whole[tokens.size() - 1].starts_with(last)) << cut << " ends with " << last;
+  }
 }
 
 TEST(Tokenizer, TokenAtWhiteSpaceIsEmptyAndSkipsIt) {
@@ -304,6 +372,31 @@ TEST(Tokenizer, DictionaryEntryRules) {
     f.ReadDictToDirs();
     EXPECT_FALSE(f.er) << text;
     EXPECT_EQ(EntryTokens(f), expected) << text;
+  }
+}
+
+// Entries read after a clear reuse the token lists of the cleared ones: they hold only their own
+// tokens, however many entries and tokens went before.
+TEST(Tokenizer, EntriesAfterAClearHoldOnlyTheirOwnTokens) {
+  std::string many = "<<";
+  for (int i = 0; i < 300; ++i) many += " /K" + std::to_string(i) + " [1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18]";
+  many += " >>";
+  const std::vector<std::string> texts = {many, "<< /A 1 /B [2 3] /C << /D 4 >> >>", "<< /E 5 >>", many,
+                                          "<< /Type /Page /Parent 3 0 R >>"};
+  TPdfFile reused;
+  for (const std::string& text : texts) {
+    TPdfFile fresh;
+    Load(fresh, text);
+    fresh.ReadDictToDirs();
+    Load(reused, text);
+    reused.ClearDirs();
+    reused.ReadDictToDirs();
+    EXPECT_EQ(EntryTokens(reused), EntryTokens(fresh)) << text.substr(0, 40);
+    // A dictionary read inside a scope clears its list when the scope ends.
+    TDirsScope scope(reused);
+    reused.SeekFile(0);
+    reused.ReadDictToDirs();
+    EXPECT_EQ(EntryTokens(reused), EntryTokens(fresh)) << text.substr(0, 40);
   }
 }
 
