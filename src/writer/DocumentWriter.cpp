@@ -97,6 +97,10 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   const int32_t highest = aobs > 0 ? aobs - 1 : 0;
   w.lastobjnr = highest;
   for (auto& t : w.restexts) t.clear();
+  w.pagenumbers.assign(objs.size(), false);
+  for (uint32_t p = 0; p < pages.Count(); ++p)
+    if (pages[p].obj > 0 && static_cast<size_t>(pages[p].obj) < objs.size())
+      w.pagenumbers[static_cast<size_t>(pages[p].obj)] = true;
   NumberExtGStates(w);
   NumberFonts(w);
   // Field appearances name the form fonts just numbered; what they hold decides what is copied.
