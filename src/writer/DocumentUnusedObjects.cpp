@@ -777,10 +777,13 @@ int32_t ReduceThroughCopy(TDocument& d, const fs::path& target, const TCleanupHo
   d.notrealsave = 1;
   d.refnames = std::move(names);
   int32_t saved = 0;
+  // Set right before the save, which resets it whatever happens.
   if (withoutfonts) {
     const TFontProgramsLeftOut leftout(d);
+    d.scratchsave = true;
     saved = d.SavePDFNEW(temp);
   } else {
+    d.scratchsave = true;
     saved = d.SavePDFNEW(temp);
   }
   d.notrealsave = keptcopy;
