@@ -43,6 +43,7 @@ void TAtomicOutput::Fail(int err) {
 bool TAtomicOutput::Open(const fs::path& target) {
   Abort();
   failed_ = false;
+  sync_ = true;
   error_.clear();
   position_ = 0;
   target_ = target;
@@ -131,7 +132,7 @@ bool TAtomicOutput::Commit() {
     Abort();
     return false;
   }
-  if (::fsync(fd_) != 0) {
+  if (sync_ && ::fsync(fd_) != 0) {
     Fail(errno);
     Abort();
     return false;
@@ -152,7 +153,7 @@ bool TAtomicOutput::Commit() {
   }
   temp_.clear();
   // The rename is durable only once the folder is; the new file is in place either way.
-  SyncFolder(target_.parent_path());
+  if (sync_) SyncFolder(target_.parent_path());
   return true;
 }
 

@@ -32,6 +32,9 @@ class TAtomicOutput {
   bool Failed() const { return failed_; }
   // Flushes, syncs, renames over the target and syncs the folder; false (file removed) on error.
   bool Commit();
+  // For a scratch file the program reads back and removes itself: Commit neither syncs it nor
+  // its folder, as a crash loses nothing a user saved. Holds until the next Open.
+  void SkipSync() { sync_ = false; }
   // Removes the new file; the target is untouched.
   void Abort();
   // The system's text for the first error ("No space left on device").
@@ -48,6 +51,7 @@ class TAtomicOutput {
   std::vector<uint8_t> buffer_;
   int64_t position_ = 0;
   bool failed_ = false;
+  bool sync_ = true;
   std::string error_;
 };
 

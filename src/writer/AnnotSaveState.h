@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/DateTime.h"
+
 namespace vellumor {
 
 struct TComment;
@@ -58,6 +60,10 @@ struct TAnnotSaveState {
   // annotation's object; widget says which resource rule settles their fonts.
   std::vector<TAppearanceEntry*> appstreams;
   bool appstreamswidget = false;
+  // The /M text last written and the date it stands for: records mostly share one date, and its
+  // zone and text cost more than the rest of a link's header.
+  TDateTime moddate;
+  std::string moddatetext;
   // Runs when the save ends, however it ends.
   std::function<void()> atend;
 

@@ -299,6 +299,7 @@ bool CollectPagesResourceNames(TDocument& d, std::unordered_set<std::string>& na
   const uint8_t* fi = d.fi;
   std::unordered_set<int32_t> scanned;  // streams whose names are in already
   std::unordered_set<int32_t> dictsdone;
+  std::unordered_map<int32_t, std::vector<int32_t>> appearances;  // annotation: its /AP values
   std::vector<uint8_t> data;
   TPdfFile scratch;
   // Pages whose /Contents name the same streams share one decoded buffer: scanned once.
@@ -386,9 +387,14 @@ bool CollectPagesResourceNames(TDocument& d, std::unordered_set<std::string>& na
         } else if (e.first.kind == TPdfLexToken::kArrayOpen) {
           ForEachReference(fi, e.first.start, ValueEnd(d, e.first.start), [&](int32_t n, int32_t) { annots.push_back(n); });
         }
-        for (int32_t a : annots)
-          for (const TEntryView& k : src.Entries(src.BodyStart(a)))
-            if (k.key == "/AP") complete = scanvalues(src.ValueDict(k), respos, 0) && complete;
+        for (int32_t a : annots) {
+          // Pages copied from one file share their annotation objects: each is read once.
+          const auto [known, added] = appearances.try_emplace(a);
+          if (added)
+            for (const TEntryView& k : src.Entries(src.BodyStart(a)))
+              if (k.key == "/AP") known->second.push_back(src.ValueDict(k));
+          for (const int32_t ap : known->second) complete = scanvalues(ap, respos, 0) && complete;
+        }
       }
     }
     // A field draws its value with the font its /DA names, from the form's /DR, which may be the
@@ -777,10 +783,13 @@ int32_t ReduceThroughCopy(TDocument& d, const fs::path& target, const TCleanupHo
   d.notrealsave = 1;
   d.refnames = std::move(names);
   int32_t saved = 0;
+  // Set right before the save, which resets it whatever happens.
   if (withoutfonts) {
     const TFontProgramsLeftOut leftout(d);
+    d.scratchsave = true;
     saved = d.SavePDFNEW(temp);
   } else {
+    d.scratchsave = true;
     saved = d.SavePDFNEW(temp);
   }
   d.notrealsave = keptcopy;

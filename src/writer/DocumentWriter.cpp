@@ -36,6 +36,7 @@ class TOptionsReset {
   explicit TOptionsReset(TDocument& d) : d_(d) {}
   ~TOptionsReset() {
     d_.createpdfa = d_.embedallfonts = d_.shrinkpdfnow = d_.RewriteStreamLength = d_.removeopenaction = false;
+    d_.scratchsave = false;
     d_.refnames.clear();
     d_.parsed = {};  // clear() would keep the bitmap's storage
   }
@@ -78,6 +79,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   // 2. The new file, beside the target.
   TPdfWriter w;
   if (!w.out.Open(fn)) return fail(MessageText(5) + fn.u16string() + u" " + MessageText(56));
+  if (scratchsave) w.out.SkipSync();
   auto outputError = [&] {
     w.out.Abort();
     return fail(MessageText(5) + fn.u16string() + u" " + WidenWriter(w.out.error()));
@@ -97,6 +99,10 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   const int32_t highest = aobs > 0 ? aobs - 1 : 0;
   w.lastobjnr = highest;
   for (auto& t : w.restexts) t.clear();
+  w.pagenumbers.assign(objs.size(), false);
+  for (uint32_t p = 0; p < pages.Count(); ++p)
+    if (pages[p].obj > 0 && static_cast<size_t>(pages[p].obj) < objs.size())
+      w.pagenumbers[static_cast<size_t>(pages[p].obj)] = true;
   NumberExtGStates(w);
   NumberFonts(w);
   // Field appearances name the form fonts just numbered; what they hold decides what is copied.

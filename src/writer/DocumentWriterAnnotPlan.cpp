@@ -135,36 +135,43 @@ void TDocument::NumberAcroForm(TPdfWriter& w) {
 void TDocument::CountNewAnnotations(TPdfWriter& w) {
   TAnnotSaveState& s = w.annots;
   // Numbers another writer writes: a record standing for one of them is never written over it.
-  std::unordered_set<int32_t> others{rootobj};
-  if (pagessetted) others.insert(pagesobj);
-  if (infosetted) others.insert(infoobj);
-  if (s.writeform) others.insert(s.formobj);
-  for (uint32_t p = 0; p < pages.Count(); ++p) others.insert(pages[p].obj);
+  auto other = [&](int32_t n) {
+    return n == rootobj || (pagessetted && n == pagesobj) || (infosetted && n == infoobj) ||
+           (s.writeform && n == s.formobj) || w.IsPageNumber(n);
+  };
 
   // A read record whose object is missing or is a stream cannot be written over it; the second
-  // record of an object listed twice is written as a new one.
-  std::unordered_set<int32_t> seen;
+  // record of an object listed twice is written as a new one. Pages that share annotation
+  // objects ask about one object many times: its syntax is read once.
+  enum : uint8_t { kUnread, kUsable, kUnusable };
+  std::vector<uint8_t> usability(objs.size(), kUnread);
+  std::vector<bool> seen(objs.size(), false);
   for (uint32_t p = 0; p < pages.Count(); ++p) {
     TDynaArray<TComment>* list = pages[p].annots.get();
     for (uint32_t a = 0; list && a < list->Count(); ++a) {
       TComment& c = (*list)[a];
       if (!c.readed || !c.comsetted || AnnotWriteOf(w, c) != TAnnotWrite::rewritten) continue;
       const int32_t n = c.comobj;
-      bool usable = n > 0 && static_cast<size_t>(n) < objs.size() && objs[static_cast<size_t>(n)].inuse &&
-                    !others.count(n);
+      bool usable = n > 0 && static_cast<size_t>(n) < objs.size() && objs[static_cast<size_t>(n)].inuse && !other(n);
       if (usable) {
-        const TObjEntry& e = objs[static_cast<size_t>(n)];
-        const TObjectExtent x = e.offset > 0 && e.offset < flen ? FindObjectExtent(fi, e.offset, flen, {}) : TObjectExtent{};
-        usable = x.found && !x.stream;
+        uint8_t& known = usability[static_cast<size_t>(n)];
+        if (known == kUnread) {
+          const TObjEntry& e = objs[static_cast<size_t>(n)];
+          const TObjectExtent x =
+              e.offset > 0 && e.offset < flen ? FindObjectExtent(fi, e.offset, flen, {}) : TObjectExtent{};
+          known = x.found && !x.stream ? kUsable : kUnusable;
+        }
+        usable = known == kUsable;
       }
       if (!usable) {
         s.carried.insert(&c);
         continue;
       }
-      if (!seen.insert(n).second) {
+      if (seen[static_cast<size_t>(n)]) {
         c.comobj = c.comgen = 0;
         c.readed = c.comsetted = false;
       }
+      seen[static_cast<size_t>(n)] = true;
     }
   }
 
@@ -321,17 +328,20 @@ void TDocument::NumberAnnotsArrays(TPdfWriter& w) {
   TAnnotSaveState& s = w.annots;
   s.annotsarrays.assign(pages.Count(), {0, 0});
   // Numbers of records and of the form: a damaged file may name one of them as a page's /Annots.
-  std::unordered_set<int32_t> records;
+  // Only numbers of the source can be taken over, so the bitmaps cover those.
+  std::vector<bool> records(objs.size(), false), claimed(objs.size(), false);
+  auto mark = [&](int32_t n) {
+    if (n > 0 && static_cast<size_t>(n) < records.size()) records[static_cast<size_t>(n)] = true;
+  };
   for (uint32_t p = 0; p < pages.Count(); ++p) {
     const TDynaArray<TComment>* list = pages[p].annots.get();
-    for (uint32_t a = 0; list && a < list->Count(); ++a) records.insert((*list)[a].comobj);
+    for (uint32_t a = 0; list && a < list->Count(); ++a) mark((*list)[a].comobj);
   }
-  for (const TComment* c : s.detached) records.insert(c->comobj);
-  if (s.writeform) records.insert(s.formobj);
+  for (const TComment* c : s.detached) mark(c->comobj);
+  if (s.writeform) mark(s.formobj);
   // The page's list is written over the array the file has under its own number: a copy of the
   // old array beside a new one would be an object nothing names, one more with every save. The
   // first page that names an array takes it; an object that is no plain array keeps its bytes.
-  std::unordered_set<int32_t> claimed;
   for (uint32_t p = 0; p < pages.Count(); ++p) {
     const TPageRec& page = pages[p];
     if (page.deleted) continue;
@@ -341,14 +351,16 @@ void TDocument::NumberAnnotsArrays(TPdfWriter& w) {
       const std::vector<std::string> t = (*page.resdirs)[e].Tokens();
       if (t.size() != 4 || t[3] != "R" || !ParseInteger(t[1], obj) || !ParseInteger(t[2], gen)) obj = -1;
     }
-    if (obj <= 0 || records.count(obj) || claimed.count(obj) || !RewritableNumber(w, obj)) continue;
+    if (obj <= 0 || static_cast<size_t>(obj) >= records.size() || records[static_cast<size_t>(obj)] ||
+        claimed[static_cast<size_t>(obj)] || !RewritableNumber(w, obj))
+      continue;
     const TObjEntry& e = objs[static_cast<size_t>(obj)];
     if (e.kind == 2 || e.gen != gen || e.offset <= 0 || e.offset >= flen) continue;
     const TObjectExtent x = FindObjectExtent(fi, e.offset, flen, {});
     if (!x.found || x.stream) continue;
     TPdfLexer lex(fi, x.bodystart, flen);
     if (lex.Next().kind != TPdfLexToken::kArrayOpen) continue;
-    claimed.insert(obj);
+    claimed[static_cast<size_t>(obj)] = true;
     s.annotsarrays[p] = {obj, gen};
   }
 }

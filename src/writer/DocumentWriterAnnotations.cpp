@@ -187,15 +187,27 @@ void TDocument::WriteAnnotHeader(TPdfWriter& w, const TComment& c) {
   w.WritePDFLine("/F " + std::to_string(c.flags));
   // The zone in force on that date: a winter date keeps standard time.
   const TDateTime& d = c.date;
-  const int32_t bias = d.valid ? TTimeZoneInformation{}.BiasAtLocal(d.year, d.month, d.day, d.hour, d.minute, d.second)
-                               : TTimeZoneInformation{}.BiasAtLocal(1899, 12, 30, 0, 0, 0);
-  w.WritePDFLine("/M (" + PdfModDate(d, bias) + ")");
+  TAnnotSaveState& s = w.annots;
+  const TDateTime& last = s.moddate;
+  if (s.moddatetext.empty() || d.valid != last.valid || d.year != last.year || d.month != last.month ||
+      d.day != last.day || d.hour != last.hour || d.minute != last.minute || d.second != last.second) {
+    const int32_t bias = d.valid ? TTimeZoneInformation{}.BiasAtLocal(d.year, d.month, d.day, d.hour, d.minute, d.second)
+                                 : TTimeZoneInformation{}.BiasAtLocal(1899, 12, 30, 0, 0, 0);
+    s.moddate = d;
+    s.moddatetext = "/M (" + PdfModDate(d, bias) + ")";
+  }
+  w.WritePDFLine(s.moddatetext);
 }
 
 void TDocument::WriteRectEntry(TPdfWriter& w, float x1, float y1, float x2, float y2) {
   if (x1 == x2) x2 += 1;
   if (y1 == y2) y2 += 1;
-  w.WritePDFLine("/Rect [ " + Num(x1) + " " + Num(y1) + " " + Num(x2) + " " + Num(y2) + " ]");
+  // One buffer for the line: every written annotation has one.
+  std::string& line = w.line;
+  line.assign("/Rect [ ");
+  for (const float v : {x1, y1, x2, y2}) (line += Num(v)) += ' ';
+  line += ']';
+  w.WritePDFLine(line);
 }
 
 void TDocument::WriteLineEntry(TPdfWriter& w, float x1, float y1, float x2, float y2) {

@@ -11,9 +11,8 @@ namespace vellumor {
 
 bool TDocument::RewritableNumber(const TPdfWriter& w, int32_t obj) const {
   if (obj <= 0 || static_cast<size_t>(obj) >= objs.size() || !objs[static_cast<size_t>(obj)].inuse) return false;
-  if (obj == rootobj || (pagessetted && (obj == pagesobj || obj == w.pagesnodeobj))) return false;
-  for (uint32_t p = 0; p < pages.Count(); ++p)
-    if (pages[p].obj == obj) return false;
+  if (obj == rootobj || (pagessetted && (obj == pagesobj || obj == w.pagesnodeobj)) || w.IsPageNumber(obj))
+    return false;
   const TDocumentObjectsPlan& plan = w.docplan;
   for (int32_t taken : {plan.metadataobj, plan.namesobj, plan.embtree, plan.javatree, plan.outlineobj, plan.infoobj})
     if (taken == obj) return false;

@@ -1,6 +1,7 @@
 #include "writer/ObjectExtent.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -19,6 +20,21 @@ std::optional<int64_t> IntegerOf(std::string_view s) {
 
 bool IsEol(uint8_t c) { return c == 10 || c == 13; }
 
+// The lexer's byte classes, as IsWhite and IsDelimiter give them: one load a byte in the loops
+// that every kept object and every annotation of a save runs through.
+enum : uint8_t { kRegular, kWhite, kDelimiter };
+const std::array<uint8_t, 256>& ByteClasses() {
+  static const std::array<uint8_t, 256> classes = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      const auto b = static_cast<uint8_t>(c);
+      t[b] = TPdfLexer::IsWhite(b) ? kWhite : TPdfLexer::IsDelimiter(b) ? kDelimiter : kRegular;
+    }
+    return t;
+  }();
+  return classes;
+}
+
 }  // namespace
 
 bool TPdfLexer::IsNumber(std::string_view s) {
@@ -35,9 +51,10 @@ bool TPdfLexer::IsNumber(std::string_view s) {
 }
 
 TPdfLexToken TPdfLexer::Next() {
+  const std::array<uint8_t, 256>& classes = ByteClasses();
   TPdfLexToken t;
   for (;;) {
-    while (pos_ < end_ && IsWhite(d_[pos_])) ++pos_;
+    while (pos_ < end_ && classes[d_[pos_]] == kWhite) ++pos_;
     if (pos_ < end_ && d_[pos_] == '%') {
       while (pos_ < end_ && !IsEol(d_[pos_])) ++pos_;
       continue;
@@ -82,13 +99,13 @@ TPdfLexToken TPdfLexer::Next() {
     t.kind = TPdfLexToken::kArrayClose;
   } else if (c == '/') {
     ++pos_;
-    while (pos_ < end_ && !IsWhite(d_[pos_]) && !IsDelimiter(d_[pos_])) ++pos_;
+    while (pos_ < end_ && classes[d_[pos_]] == kRegular) ++pos_;
     t.kind = TPdfLexToken::kName;
   } else if (c == '>' || c == ')') {
     ++pos_;  // a stray delimiter: a keyword of one byte, so the reader moves on
     t.kind = TPdfLexToken::kKeyword;
   } else {
-    while (pos_ < end_ && !IsWhite(d_[pos_]) && !IsDelimiter(d_[pos_])) ++pos_;
+    while (pos_ < end_ && classes[d_[pos_]] == kRegular) ++pos_;
     t.kind = IsNumber(Text({TPdfLexToken::kEnd, t.start, pos_})) ? TPdfLexToken::kNumber : TPdfLexToken::kKeyword;
   }
   t.stop = pos_;

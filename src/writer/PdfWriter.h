@@ -66,6 +66,11 @@ class TPdfWriter {
   std::unordered_set<int32_t> keptcontents;
   // The number the Pages node is written under (the catalog's, unless that one is taken).
   int32_t pagesnodeobj = 0, pagesnodegen = 0;
+  // The source numbers of the pages, by number: planning asks once per page and annotation.
+  std::vector<bool> pagenumbers;
+  bool IsPageNumber(int32_t obj) const {
+    return obj > 0 && static_cast<size_t>(obj) < pagenumbers.size() && pagenumbers[static_cast<size_t>(obj)];
+  }
   bool aborted = false;
   std::u16string abortmessage;  // why a writer stopped the save (empty for Escape)
   std::string line;

@@ -497,3 +497,37 @@ TEST(SaveAnnotations, UnknownIconNameIsKept) {
   const std::string obj = ObjectText(out, (*s.doc.pages[0].annots)[0].comobj);
   EXPECT_NE(obj.find("\r/Name /SBApproved\r"), std::string::npos) << obj;
 }
+
+// Pages copied from one file list the same annotation objects: the first listing is written
+// over its object, each later one as an object of its own, and an annotation whose object is a
+// stream is carried over once, named by every page.
+TEST(SaveAnnotations, AnnotationObjectsSharedByPagesGetOneObjectPerListing) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+  for (int p = 0; p < 3; ++p)
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 6 0 R /Resources << >> /Annots [7 0 R 8 0 R] >>");
+  d.Add(minipdf::Stream("", "0 0 m 10 10 l S"));
+  d.Add("<< /Type /Annot /Subtype /Link /Rect [10 10 50 30] /Border [0 0 0] /A << /S /URI /URI (http://example.com/) >> >>");
+  d.Add(minipdf::Stream("/Type /Annot /Subtype /Square /Rect [100 100 150 150]", ""));
+  Saved s;
+  ASSERT_TRUE(s.Open(d));
+  ASSERT_FALSE(s.Save().empty());
+  ExpectSoundAndComplete(s.Out());
+  const std::string out = ReadText(s.Out());
+  std::vector<std::string> links;
+  for (int32_t page : {3, 4, 5}) {
+    SCOPED_TRACE(page);
+    const auto refs = testsupport::TextPattern(R"((\d+) 0 R)").All(AnnotsOf(s.Out(), page));
+    ASSERT_EQ(refs.size(), 2u);
+    links.push_back(refs[0][1]);
+    EXPECT_EQ(refs[1][1], "8");
+    const std::string link = ObjectText(out, std::stoi(refs[0][1]));
+    EXPECT_NE(link.find("/Subtype /Link"), std::string::npos) << link;
+    EXPECT_NE(link.find("http://example.com/"), std::string::npos) << link;
+  }
+  EXPECT_EQ(links[0], "7");
+  EXPECT_NE(links[1], links[0]);
+  EXPECT_NE(links[2], links[0]);
+  EXPECT_NE(links[2], links[1]);
+}

@@ -131,6 +131,8 @@ TEST(UnusedResources, NamesThePagesAndWhatDrawsWithTheirResourcesUseAreKept) {
     EXPECT_EQ(r.doc.pages.Count(), 1u);
     EXPECT_TRUE(r.doc.refnames.empty());
     EXPECT_TRUE(r.doc.parsed.empty());
+    // Only the temporary copy went unsynced: the next save of a user's file syncs again.
+    EXPECT_FALSE(r.doc.scratchsave);
   }
 }
 
