@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTreeView>
 #include <functional>
 
 #include "app/AppTestSupport.h"
