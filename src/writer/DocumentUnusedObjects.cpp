@@ -783,12 +783,10 @@ int32_t ReduceThroughCopy(TDocument& d, const fs::path& target, const TCleanupHo
   d.notrealsave = 1;
   d.refnames = std::move(names);
   int32_t saved = 0;
-  // Set right before the save, which resets it whatever happens.
-  if (withoutfonts) {
-    const TFontProgramsLeftOut leftout(d);
-    d.scratchsave = true;
-    saved = d.SavePDFNEW(temp);
-  } else {
+  {
+    std::optional<TFontProgramsLeftOut> leftout;
+    if (withoutfonts) leftout.emplace(d);
+    // Set right before the save, which resets it whatever happens.
     d.scratchsave = true;
     saved = d.SavePDFNEW(temp);
   }
