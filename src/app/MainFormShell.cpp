@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -33,6 +34,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <mutex>
+#include <thread>
 #include "app/EnterPassForm.h"
 #include "app/FontDialog.h"
 #include "app/FormStorage.h"
@@ -54,6 +57,34 @@ namespace vellumor {
 
 TMainForm* MainForm = nullptr;
 
+namespace {
+
+// Qt fills its font list under its font lock and reads fontconfig's configuration while it does
+// so. Filled on a thread, the window's first text waits for the lock instead of reading the
+// configuration a second time beside the thread (a configuration read alone on a thread is
+// read again by Qt when Qt comes first). Joined with the window: the list needs the application.
+struct TInterfaceFontsPreload {
+  std::once_flag started;
+  std::thread thread;
+};
+
+TInterfaceFontsPreload& interfacefontspreload() {
+  static TInterfaceFontsPreload p;
+  return p;
+}
+
+void PreloadInterfaceFonts() {
+  TInterfaceFontsPreload& p = interfacefontspreload();
+  std::call_once(p.started, [&p] { p.thread = std::thread([] { QFontDatabase::families(); }); });
+}
+
+void AwaitInterfaceFonts() {
+  TInterfaceFontsPreload& p = interfacefontspreload();
+  if (p.thread.joinable()) p.thread.join();
+}
+
+}  // namespace
+
 TMainForm::TMainForm(QWidget* parent, const QStringList& arguments)
     : QMainWindow(parent), programarguments(arguments) {
   MainForm = this;
@@ -63,9 +94,9 @@ TMainForm::TMainForm(QWidget* parent, const QStringList& arguments)
   if (IsBatchCommandLine(programarguments.isEmpty() ? QCoreApplication::arguments() : programarguments))
     setAttribute(Qt::WA_DontShowOnScreen);
   else
-    // The window's first text reads fontconfig's configuration: read meanwhile, while the
-    // window is made.
-    gdi::PreloadFontConfiguration();
+    // The window's first text reads fontconfig's configuration and Qt's list of installed
+    // fonts: read meanwhile, while the window is made.
+    PreloadInterfaceFonts();
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(themaincap);
   resize(764, 522);
@@ -97,6 +128,7 @@ void TMainForm::PlaceMainWindow() {
 }
 
 TMainForm::~TMainForm() {
+  AwaitInterfaceFonts();
   FormDestroy();
   if (MainForm == this) MainForm = nullptr;
   StopFreeType();
