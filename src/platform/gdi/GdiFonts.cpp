@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -189,7 +190,18 @@ std::shared_ptr<const std::vector<uint8_t>> FileBytes(Registry& r, const std::fi
   if (found != r.files.end()) return found->second;
   std::ifstream in(file, std::ios::binary);
   if (!in) return nullptr;
-  auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Read in one call at the size the file has (a font file is up to megabytes: byte by byte
+  // through a stream iterator took milliseconds of the first page's opening).
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  auto bytes = std::make_shared<std::vector<uint8_t>>();
+  if (!ec) {
+    bytes->resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    bytes->resize(static_cast<size_t>(in.gcount()));
+  } else {
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   r.files.emplace(file, bytes);
   return bytes;
 }
