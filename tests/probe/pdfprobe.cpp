@@ -76,6 +76,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -592,23 +593,29 @@ void SaveDocument(vellumor::TDocument& doc, const fs::path& dir, const fs::path&
   save(dir / (file.stem().string() + "-edit.pdf"), p.edited);
 }
 
-// Sees the page view's paint events once a document is open (not the opening's own events).
+// Sees the page view's paint events once a document is open (not the opening's own events), and
+// when that painting's frame has ended: the whole opening a first-page start queues at the painting
+// may run inside the same event processing, and is no part of the time to the first paint.
 class TFirstPaint : public QObject {
  public:
-  explicit TFirstPaint(vellumor::TMainForm& form) : form_(form) {}
+  TFirstPaint(vellumor::TMainForm& form, std::function<void()> ended) : form_(form), ended_(std::move(ended)) {}
   bool painted = false;
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* receiver, QEvent* event) override {
     // A painting before the window system shows the window is never seen: it does not count.
     const QWindow* window = form_.windowHandle();
-    if (event->type() == QEvent::Paint && form_.pages.Count() > 0 && !form_.inopenfile && window && window->isVisible())
+    if (receiver == form_.PaintBox1 && event->type() == QEvent::Paint && form_.pages.Count() > 0 &&
+        !form_.inopenfile && window && window->isVisible())
       painted = true;
+    else if (painted && event->type() == QEvent::MetaCall && receiver->objectName() == QStringLiteral("FirstPageStart"))
+      ended_();
     return false;
   }
 
  private:
   vellumor::TMainForm& form_;
+  std::function<void()> ended_;
 };
 
 // Milliseconds since this process was started (the kernel's start time, in clock ticks since
@@ -646,17 +653,25 @@ int RunStartup(const std::string& file, char* program, bool closeatend) {
   vellumor::AllowFirstPageStart(true);
   vellumor::TMainForm form(nullptr, {QString::fromLocal8Bit(program), QString::fromStdString(file)});
   const qint64 created = clock.elapsed();
-  TFirstPaint watch(form);
-  form.PaintBox1->installEventFilter(&watch);
+  qint64 ms = -1;
+  double processms = -1;
+  long paintpeak = -1;
+  auto paintended = [&] {
+    if (ms >= 0) return;
+    ms = clock.elapsed();
+    processms = ProcessMilliseconds();
+    paintpeak = PeakKilobytes();
+  };
+  TFirstPaint watch(form, paintended);
+  qApp->installEventFilter(&watch);
   form.show();
   const qint64 shown = clock.elapsed();
   // The first show opens the file; the page view paints when the event loop runs. A file that
   // did not open leaves nothing to paint.
   while (!watch.painted && form.pages.Count() > 0 && clock.elapsed() < 600000)
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  const qint64 ms = clock.elapsed();
-  const double processms = ProcessMilliseconds();
-  const long paintpeak = PeakKilobytes();
+  paintended();
+  qApp->removeEventFilter(&watch);
   // Then the whole opening, which the first painting queued.
   while (vellumor::FirstPageStartPending(form) && clock.elapsed() < 600000)
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
