@@ -66,6 +66,11 @@ namespace {
 struct TInterfaceFontsPreload {
   std::once_flag started;
   std::thread thread;
+  // Joined at exit too, for a process that never destroys its window: a thread still joinable
+  // there would end the process through std::terminate.
+  ~TInterfaceFontsPreload() {
+    if (thread.joinable()) thread.join();
+  }
 };
 
 TInterfaceFontsPreload& interfacefontspreload() {
