@@ -85,18 +85,6 @@ TEST(GdiFonts, WindowsFaceNamesMapToMetricCompatibleFaces) {
   EXPECT_EQ(MapFaceName(u"Unknown Face"), "Unknown Face");
 }
 
-// The window starts reading fontconfig's configuration on a thread of its own; a font resolved
-// at once on this thread, while that reading may still run, is the one fontconfig names, and a
-// second start reads nothing again.
-TEST(GdiFonts, FontsResolveWhileTheConfigurationIsPreloaded) {
-  PreloadFontConfiguration();
-  Selected s(u"Courier New", -12);
-  PreloadFontConfiguration();
-  ASSERT_NE(s.font, nullptr);
-  EXPECT_EQ(s.font->file.string(), FcMatchFile("Liberation Mono"));
-  EXPECT_TRUE(IsFontInstalled(u"Liberation Sans"));
-}
-
 TEST(GdiFonts, InstalledNamesIncludeMappedWindowsNames) {
   for (std::u16string_view name : {u"Arial", u"Times New Roman", u"Courier New", u"Liberation Sans", u"DejaVu Sans"})
     EXPECT_TRUE(IsFontInstalled(name)) << testsupport::ShowUtf16(std::u16string(name));

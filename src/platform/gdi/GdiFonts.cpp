@@ -17,7 +17,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <tuple>
 
 #include "core/PdfStrings.h"
@@ -90,21 +89,6 @@ Registry& registry() {
 bool EnsureFontconfig(Registry& r) {
   if (!r.fcready) r.fcready = FcInit() == FcTrue;
   return r.fcready;
-}
-
-// The thread that reads fontconfig's configuration ahead of the first font; joined at exit, so
-// that no reading outlives the process's other state.
-struct TConfigPreload {
-  std::once_flag started;
-  std::thread thread;
-  ~TConfigPreload() {
-    if (thread.joinable()) thread.join();
-  }
-};
-
-TConfigPreload& configpreload() {
-  static TConfigPreload p;
-  return p;
 }
 
 FT_Library EnsureLibrary(Registry& r) {
@@ -568,13 +552,6 @@ bool GetTextExtentPoint32W(HDC dc, std::u16string_view text, SIZE* size) {
   size->cx = cx;
   size->cy = tm.tmHeight;
   return true;
-}
-
-void PreloadFontConfiguration() {
-  TConfigPreload& p = configpreload();
-  // FcInit is safe on any thread: a caller that comes before it ends reads the configuration
-  // itself, and one of the two readings is kept.
-  std::call_once(p.started, [&p] { p.thread = std::thread([] { FcInit(); }); });
 }
 
 int32_t AddFontResourceExW(const std::filesystem::path& file, uint32_t flags) {

@@ -208,11 +208,6 @@ bool GetCharABCWidthsW(HDC dc, uint32_t first, uint32_t last, ABC* widths);
 // Width and height in pixels of the text in the selected font (advance widths summed).
 bool GetTextExtentPoint32W(HDC dc, std::u16string_view text, SIZE* size);
 
-// Starts reading fontconfig's configuration and font caches on a thread of its own, once per
-// process: the first text drawn (a window's first painting) then finds them read instead of
-// reading them itself.
-void PreloadFontConfiguration();
-
 // Registers a font file for this process only; its family names become face names. A file named
 // "ZapfDingbats.TTF" that is missing registers the URW base-35 Dingbats face under
 // "ZapfDingbats" instead. Returns the number of faces added.
