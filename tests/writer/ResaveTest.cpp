@@ -266,6 +266,17 @@ TEST(ResaveQpdf, EverySaveOfOwnOutputWritesEachObjectOnce) {
          d.Add(minipdf::Stream("", "0 0 m 100 100 l S"));
          return d;
        }(), "", false, false},
+      // The reader sets the outline root aside when the load-error flag is up (here for the
+      // page's resources): each save writes the root over the one the catalog names, not beside.
+      {"outline set aside", [] {
+         minipdf::Document d;
+         d.Add("<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>");
+         d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+         d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << /Font <13> >> >>");
+         d.Add(minipdf::Stream("", "0 0 m 100 100 l S"));
+         d.Add("<< /Type /Outlines /Count 0 >>");
+         return d;
+       }(), "", false, false},
       {"form and annotations", FormAndAnnotations(), "", false, false},
       {"fields made in the program", FormAndAnnotations(), "", true, true},
       {"LibreOffice form", {}, "py-pdf/012-libreoffice-form_libreoffice-form.pdf", false, false},
