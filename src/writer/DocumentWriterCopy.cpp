@@ -281,6 +281,7 @@ void TDocument::MarkObjectsNotToCopy(TPdfWriter& w, std::unordered_set<int32_t>&
     donotcopy.erase(n);
     if (n > 0 && n < count) scan(n);
   }
+  DropWhatOnlyGoneLooksNamed(w, donotcopy, candidates);
 }
 
 void TDocument::CollectPatchPositions(TPdfWriter& w) {

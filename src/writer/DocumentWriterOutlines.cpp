@@ -62,14 +62,51 @@ void TDocument::NumberOutlineRoot(TPdfWriter& w) {
   TDocumentObjectsPlan& plan = w.docplan;
   plan.outlineobj = plan.outlinegen = 0;
   plan.newoutline = false;
+  int32_t obj = 0, gen = 0;
   if (outsetted && RewritableNumber(w, outobj)) {
     plan.outlineobj = outobj;
     plan.outlinegen = outgen;
+  } else if (pagessetted && SetAsideOutlineRoot(w, obj, gen)) {
+    plan.outlineobj = obj;
+    plan.outlinegen = gen;
   } else if (pagessetted) {
     plan.outlineobj = ++w.lastobjnr;
     plan.newoutline = true;
   }
   plan.outlinesend = w.lastobjnr;
+}
+
+bool TDocument::SetAsideOutlineRoot(const TPdfWriter& w, int32_t& obj, int32_t& gen) {
+  // The catalog's first /Outlines entry, as the reading takes it.
+  obj = gen = 0;
+  const int32_t saved = fpos;
+  if (rootsetted && findobjstart(rootobj, rootgen)) {
+    TDirsScope scope(*this);
+    ReadDictToDirs();
+    for (uint32_t k = 0; k < dirs->Count() && obj == 0; ++k) {
+      const std::vector<std::string>& t = (*dirs)[k].tokens;
+      if (t.empty() || t[0] != "/Outlines") continue;
+      if (t.size() != 4 || t[3] != "R" || !ParseInteger(t[1], obj) || !ParseInteger(t[2], gen)) obj = -1;
+    }
+  }
+  // Only an Outlines dictionary of its own, under the generation the table gives it.
+  bool root = false;
+  if (obj > 0 && RewritableNumber(w, obj) && objs[static_cast<size_t>(obj)].kind != 2 &&
+      objs[static_cast<size_t>(obj)].gen == gen && findobjstart(obj, gen)) {
+    const TObjEntry& e = objs[static_cast<size_t>(obj)];
+    const TObjectExtent x = FindObjectExtent(fi, e.offset, flen, {});
+    TPdfLexer lex(fi, x.bodystart, flen);
+    if (x.found && !x.stream && lex.Next().kind == TPdfLexToken::kDictOpen) {
+      TDirsScope scope(*this);
+      ReadDictToDirs();
+      for (uint32_t k = 0; k < dirs->Count() && !root; ++k) {
+        const std::vector<std::string>& t = (*dirs)[k].tokens;
+        root = t.size() == 2 && t[0] == "/Type" && t[1] == "/Outlines";
+      }
+    }
+  }
+  fpos = saved;
+  return root;
 }
 
 bool TDocument::OutputPageNumber(const TPdfWriter& w, uint32_t index) const {

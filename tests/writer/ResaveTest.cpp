@@ -25,11 +25,13 @@ using testsupport::WriteBytes;
 
 namespace {
 
-// The objects of a file as qpdf lists them, and those nothing reaches from the trailer.
+// The objects of a file as qpdf lists them, those nothing reaches from the trailer, and those
+// named but missing from the cross-reference table (qpdf --check reads them as null, silently).
 struct TObjectCensus {
   bool ok = false;
   std::vector<std::string> objects;    // "n g", in qpdf's order
   std::vector<std::string> unreached;  // "n g"
+  std::vector<std::string> dangling;   // "n g"
 };
 
 TObjectCensus Census(const fs::path& file) {
@@ -67,9 +69,15 @@ TObjectCensus Census(const fs::path& file) {
     const auto at = refs.find(n);
     if (at != refs.end()) work.insert(work.end(), at->second.begin(), at->second.end());
   }
-  for (const std::string& n : census.objects)
+  std::set<std::string> stored;
+  const std::string xref = testsupport::Run({"qpdf", "--show-xref", file.string()}).out;
+  for (const auto& m : testsupport::TextPattern(R"re((?:^|\n)(\d+)/(\d+): )re").All(xref))
+    stored.insert(std::string(m[1]) + " " + std::string(m[2]));
+  for (const std::string& n : census.objects) {
     if (!reached.count(n)) census.unreached.push_back(n);
-  census.ok = true;
+    if (!stored.count(n)) census.dangling.push_back(n);
+  }
+  census.ok = !stored.empty();
   return census;
 }
 
@@ -258,6 +266,17 @@ TEST(ResaveQpdf, EverySaveOfOwnOutputWritesEachObjectOnce) {
          d.Add(minipdf::Stream("", "0 0 m 100 100 l S"));
          return d;
        }(), "", false, false},
+      // The reader sets the outline root aside when the load-error flag is up (here for the
+      // page's resources): each save writes the root over the one the catalog names, not beside.
+      {"outline set aside", [] {
+         minipdf::Document d;
+         d.Add("<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>");
+         d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+         d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << /Font <13> >> >>");
+         d.Add(minipdf::Stream("", "0 0 m 100 100 l S"));
+         d.Add("<< /Type /Outlines /Count 0 >>");
+         return d;
+       }(), "", false, false},
       {"form and annotations", FormAndAnnotations(), "", false, false},
       {"fields made in the program", FormAndAnnotations(), "", true, true},
       {"LibreOffice form", {}, "py-pdf/012-libreoffice-form_libreoffice-form.pdf", false, false},
@@ -295,6 +314,7 @@ TEST(ResaveQpdf, EverySaveOfOwnOutputWritesEachObjectOnce) {
       const TObjectCensus census = Census(out);
       ASSERT_TRUE(census.ok) << out;
       EXPECT_TRUE(census.unreached.empty()) << "objects nothing names: " << Joined(census.unreached);
+      EXPECT_TRUE(census.dangling.empty()) << "named, not in the file: " << Joined(census.dangling);
       const std::string picture = Render(out, dir / ("page" + std::to_string(round)));
       EXPECT_FALSE(picture.empty());
       // Only what an appearance names: the check box's ZapfDingbats, the push button's Helvetica.
@@ -324,8 +344,9 @@ TEST(ResaveQpdf, EverySaveOfOwnOutputWritesEachObjectOnce) {
 }
 
 // Fields changed and saved again and again: the stream a new look replaces goes with the save,
-// unless something the file keeps still names it; nothing is left unnamed and the object count
-// stays flat. Every text and choice value shows in MuPDF's reading of the page, the one before
+// and so do the fonts and resources only it named, unless something the file keeps still names
+// them; nothing is left unnamed or named but missing, and the object count stays flat. Every
+// text and choice value and every caption shows in MuPDF's reading of the page, the one before
 // nowhere.
 TEST(ResaveQpdf, ChangedFieldsLeaveNoStreamBehind) {
   if (!testsupport::HaveTool("qpdf") || !testsupport::HaveTool("mutool")) GTEST_SKIP() << "qpdf or mutool missing";
@@ -334,7 +355,7 @@ TEST(ResaveQpdf, ChangedFieldsLeaveNoStreamBehind) {
     std::function<void(TDocument&, TComment&, int)> change;
     std::function<std::string(int)> value;  // what qpdf reads after save `round`
     std::vector<std::string> kept;          // words of streams the file still names
-    bool everyround = true;
+    std::function<std::string(int)> label = nullptr;  // a push button's caption after save `round`
   };
   auto text = [](const std::string& stem) {
     return [stem](TDocument& doc, TComment& c, int round) {
@@ -372,14 +393,17 @@ TEST(ResaveQpdf, ChangedFieldsLeaveNoStreamBehind) {
     };
   };
   auto none = [](int) { return std::string("null"); };
+  auto captioned = [](const std::string& stem) {
+    return [stem](int round) { return stem + std::to_string(round); };
+  };
   struct Case {
     const char* what;
     std::string file;                 // a corpus file; the shared-streams form when empty
     std::vector<Edit> edits;
     std::vector<std::string> before;  // values of the source no save shows
   };
-  // Push buttons change in the first save only: a save that rebuilds one writes the form's /Helv
-  // anew, and the one its look of the save before named would stay behind.
+  // Push buttons are rebuilt at every save: the look each replaces takes along the form font and
+  // the resources only it named.
   const std::vector<Case> cases = {
       {"shared streams", "",
        {{"name", text("Jones "), typed("Jones "), {}},
@@ -387,8 +411,8 @@ TEST(ResaveQpdf, ChangedFieldsLeaveNoStreamBehind) {
         {"zip", text("6900"), typed("6900"), {"(75001) Tj"}},     // town's down look
         {"agree", check, checked("/Yes"), {"(4) Tj"}},
         {"size", choice(u"medium", u"large"), chosen("medium", "large"), {}},
-        {"go", caption("Run "), none, {"(icon) Tj"}, false},       // its own /MK icon
-        {"stop", caption("Halt "), none, {}, false},
+        {"go", caption("Run "), none, {"(icon) Tj"}, captioned("Run ")},  // its own /MK icon
+        {"stop", caption("Halt "), none, {}, captioned("Halt ")},
         {"memo", text("note "), typed("note "), {}},               // /AP in an object of its own
         {"label", text("tag "), typed("tag "), {"(label) Tj"}},    // drawn by the page
         {"phone", text("556-"), typed("556-"), {"(555) Tj"}}},     // shown by a watermark
@@ -401,7 +425,8 @@ TEST(ResaveQpdf, ChangedFieldsLeaveNoStreamBehind) {
       // A field without a look: the first save makes one, the next rebuild it.
       {"pdfLaTeX form", "py-pdf/010-pdflatex-forms_pdflatex-forms.pdf",
        {{"Name", text("Dave "), typed("Dave "), {}},
-        {"Check", check, checked("/Yes"), {}}},
+        {"Check", check, checked("/Yes"), {}},
+        {"Submit", caption("Send "), none, {}, captioned("Send ")}},  // its look's own font goes
        {}},
   };
   for (const Case& k : cases) {
@@ -439,7 +464,7 @@ TEST(ResaveQpdf, ChangedFieldsLeaveNoStreamBehind) {
           const std::string name = e.field;
           TComment* c = FieldNamed(doc, std::u16string(name.begin(), name.end()));
           ASSERT_NE(c, nullptr) << e.field;
-          if (e.everyround || round == 1) e.change(doc, *c, round);
+          e.change(doc, *c, round);
         }
         ASSERT_EQ(doc.SavePDFNEW(out), 1);
       }
@@ -447,6 +472,7 @@ TEST(ResaveQpdf, ChangedFieldsLeaveNoStreamBehind) {
       const TObjectCensus census = Census(out);
       ASSERT_TRUE(census.ok) << out;
       EXPECT_EQ(Joined(census.unreached), unnamed) << "objects nothing names";
+      EXPECT_TRUE(census.dangling.empty()) << "named, not in the file: " << Joined(census.dangling);
       if (round == 1) first = census.objects.size();
       EXPECT_EQ(census.objects.size(), first) << Joined(census.objects);
       const std::string reached = ReachedText(out, dir / "qdf.pdf");
@@ -456,10 +482,15 @@ TEST(ResaveQpdf, ChangedFieldsLeaveNoStreamBehind) {
         EXPECT_EQ(FieldValue(out, e.field), e.value(round));
         for (const std::string& word : e.kept) EXPECT_NE(reached.find(word), std::string::npos) << word << " went";
         const std::string now = e.value(round), before = e.value(round - 1);
-        if (!now.starts_with("\"u:")) continue;
-        EXPECT_NE(shown.find(now.substr(3, now.size() - 4)), std::string::npos) << shown;
-        if (round > 1 && before != now) {
-          EXPECT_EQ(shown.find(before.substr(3, before.size() - 4)), std::string::npos) << shown;
+        auto words = [&](const std::string& value, int r) {
+          if (e.label) return e.label(r);
+          return value.starts_with("\"u:") ? value.substr(3, value.size() - 4) : std::string();
+        };
+        const std::string said = words(now, round), earlier = words(before, round - 1);
+        if (said.empty()) continue;
+        EXPECT_NE(shown.find(said), std::string::npos) << said << "\n" << shown;
+        if (round > 1 && earlier != said) {
+          EXPECT_EQ(shown.find(earlier), std::string::npos) << earlier << "\n" << shown;
         }
       }
       for (const std::string& old : k.before) EXPECT_EQ(shown.find(old), std::string::npos) << old << "\n" << shown;
