@@ -321,11 +321,12 @@ void ReadQuadPoints(TComment& c, const std::vector<std::string>& t, float top) {
   }
 }
 
-void ReadDate(TComment& c, const std::string& token) {
-  std::string s = token;
+// Read through a view: every annotation of a long file has a /M, and copies of its parts cost
+// more than the reading.
+void ReadDate(TComment& c, std::string_view s) {
   if (s.size() >= 2 && s.front() == '(' && s.back() == ')') s = s.substr(1, s.size() - 2);
   if (s.size() < 3 || !s.starts_with("D:")) return;
-  s = s.substr(2);
+  s.remove_prefix(2);
   if (s.size() <= 3) return;
   int parts[6] = {};
   const int widths[6] = {4, 2, 2, 2, 2, 2};
@@ -333,7 +334,7 @@ void ReadDate(TComment& c, const std::string& token) {
   for (int k = 0; k < 6; ++k) {
     if (at + static_cast<size_t>(widths[k]) > s.size()) return;
     int32_t v = 0;
-    if (!Integer(s.substr(at, static_cast<size_t>(widths[k])), v)) return;
+    if (!TPdfFile::ParseInteger(s.substr(at, static_cast<size_t>(widths[k])), v)) return;
     parts[k] = v;
     at += static_cast<size_t>(widths[k]);
   }

@@ -2,6 +2,7 @@
 // made for its /Annots entries. Each key of a dictionary goes to its reader by the key table;
 // every entry also goes into the record's two dictionary texts that the writer uses to write
 // what no field holds (`dirwokids`: all but /V, /T and /Kids; `dirrest`: what no field takes).
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -71,9 +72,13 @@ constexpr TKeyRow kKeyTable[] = {
     {"/Type", TEntryTexts::withoutkids, nullptr},
 };
 
+// Every entry of every annotation comes here: a row whose length or first letter differs is
+// passed without a whole comparison (each row's key is a slash and at least one letter).
+static_assert(std::ranges::all_of(kKeyTable, [](const TKeyRow& row) { return row.key.size() >= 2; }));
+
 const TKeyRow* FindKeyRow(std::string_view key) {
   for (const TKeyRow& row : kKeyTable)
-    if (row.key == key) return &row;
+    if (row.key.size() == key.size() && row.key[1] == key[1] && row.key == key) return &row;
   return nullptr;
 }
 
@@ -203,9 +208,9 @@ void TDocument::ReadAnnotations() {
         const TKeyRow* row = FindKeyRow(tokens[0]);
         const TEntryTexts texts = row ? row->texts : TEntryTexts::both;
         if (texts != TEntryTexts::neither && !copy) {
-          const std::u16string text = TokensAsLines(tokens, u"\r\n");
-          withoutkids += text;
-          if (texts == TEntryTexts::both) rest += text;
+          const size_t from = withoutkids.size();
+          AppendTokensAsLines(withoutkids, tokens, u"\r\n");
+          if (texts == TEntryTexts::both) rest.append(withoutkids, from);
         }
         if (!row) continue;
         if (row->read)

@@ -77,4 +77,10 @@ struct TFileTokenRules {
 // as CR, so pos ends at most one past len.
 void ReadFileToken(const uint8_t* b, int32_t len, int32_t& pos, std::string& token, TFileTokenRules rules = {});
 
+// ReadFileToken with comments, the token given as a view: into b when it is a plain slice of it
+// (names, numbers, keywords, "<<", ">>", "[", "]", strings without escapes), else into scratch,
+// which then holds it. Same token and cursor as ReadFileToken; the view lasts until scratch or b
+// changes. Most tokens of a dictionary take the first way, with no copy.
+std::string_view ReadFileTokenView(const uint8_t* b, int32_t len, int32_t& pos, std::string& scratch);
+
 }  // namespace vellumor

@@ -328,7 +328,59 @@ void ReadFileToken(const uint8_t* b, int32_t len, int32_t& pos, std::string& tok
   pos = p;
 }
 
+namespace {
+
+// The token at pos when the general reader would give it as a plain slice of b, [pos, end), and
+// the cursor it would leave, next. What needs more (the end of the buffer, a comment after the
+// token, the keyword before stream data, a byte that joins "<<" or ">" to a word, a string with
+// escapes, nesting or zero bytes) is left to the general reader.
+inline bool PlainFileToken(const uint8_t* b, int32_t len, int32_t pos, int32_t& end, int32_t& next) {
+  if (pos < 0 || pos >= len) return false;
+  const uint8_t c = b[pos];
+  int32_t q = pos + 1;
+  if (!IsTokenDelim(c) || c == '/') {
+    while (q < len && !IsTokenDelim(b[q])) ++q;
+    if (q >= len || b[q] == '%') return false;
+    if (q - pos == 6 && std::memcmp(b + pos, "stream", 6) == 0) return false;
+  } else if (c == '[' || c == ']') {
+    // one byte
+  } else if (c == '<' || c == '>') {
+    if (q >= len || b[q] != c) return false;
+    ++q;
+    if (c == '<' && (q >= len || !IsTokenDelim(b[q]) || b[q] == '%')) return false;
+  } else if (c == '(') {
+    while (q < len && !(kClass[b[q]] & kStringSpecial)) ++q;
+    if (q >= len || b[q] != ')') return false;
+    ++q;
+  } else {
+    return false;  // white space or a comment
+  }
+  end = q;
+  while (q < len && IsWhite(b[q])) ++q;
+  next = q;
+  return true;
+}
+
+}  // namespace
+
+std::string_view ReadFileTokenView(const uint8_t* b, int32_t len, int32_t& pos, std::string& scratch) {
+  int32_t end = 0, next = 0;
+  if (PlainFileToken(b, len, pos, end, next)) {
+    const std::string_view token(reinterpret_cast<const char*>(b + pos), static_cast<size_t>(end - pos));
+    pos = next;
+    return token;
+  }
+  ReadFileToken(b, len, pos, scratch);
+  return scratch;
+}
+
 std::string TPdfFile::ReadToken() {
+  int32_t end = 0, next = 0;
+  if (PlainFileToken(fi, flen, fpos, end, next)) {
+    std::string token(reinterpret_cast<const char*>(fi + fpos), static_cast<size_t>(end - fpos));
+    fpos = next;
+    return token;
+  }
   std::string token;
   ReadFileToken(fi, flen, fpos, token);
   return token;
@@ -504,9 +556,9 @@ namespace {
 
 // Token tests of the dictionary reader: they look at the length first, so most tokens are told
 // apart without a string comparison.
-inline bool IsWord(const std::string& token, std::string_view word) { return std::string_view(token) == word; }
-inline bool IsByte(const std::string& token, char c) { return token.size() == 1 && token[0] == c; }
-inline bool BeginsWithTwo(const std::string& token, char c) {
+inline bool IsWord(std::string_view token, std::string_view word) { return token == word; }
+inline bool IsByte(std::string_view token, char c) { return token.size() == 1 && token[0] == c; }
+inline bool BeginsWithTwo(std::string_view token, char c) {
   return token.size() >= 2 && token[0] == c && token[1] == c;
 }
 
@@ -514,13 +566,14 @@ inline bool BeginsWithTwo(const std::string& token, char c) {
 
 void TPdfFile::ReadDictToDirs() {
   if (!dirs) dirs = &owndirs;
-  // One buffer for every token: a stored token is copied from it at its exact size, and the
-  // buffer keeps its room for the next.
-  std::string token;
-  ReadFileToken(fi, flen, fpos, token);
+  // Tokens are views into the file where they are plain slices of it, else into one buffer
+  // that keeps its room for the next: a stored token is copied once, at its exact size.
+  std::string scratch;
+  std::string_view token = ReadFileTokenView(fi, flen, fpos, scratch);
   if (IsWord(token, "null")) return;
-  for (int i = 0; i < 2 && !IsWord(token, "<<") && !IsWord(token, "obj"); ++i) ReadFileToken(fi, flen, fpos, token);
-  if (IsWord(token, "obj")) ReadFileToken(fi, flen, fpos, token);
+  for (int i = 0; i < 2 && !IsWord(token, "<<") && !IsWord(token, "obj"); ++i)
+    token = ReadFileTokenView(fi, flen, fpos, scratch);
+  if (IsWord(token, "obj")) token = ReadFileTokenView(fi, flen, fpos, scratch);
   if (!IsWord(token, "<<")) {
     er = true;
     return;
@@ -533,7 +586,7 @@ void TPdfFile::ReadDictToDirs() {
   bool previousEndsString = false;  // the token before ends in ")" or in ")" and one more byte
   while (fpos <= flen) {
     int32_t tokenStart = fpos;
-    ReadFileToken(fi, flen, fpos, token);
+    token = ReadFileTokenView(fi, flen, fpos, scratch);
     if (token.empty()) continue;  // white space at the cursor or the end of the buffer
     // An object header or end never stands inside a dictionary: a dictionary that lacks its
     // ">>" ends with its object instead of taking in the rest of the file.
@@ -571,7 +624,7 @@ void TPdfFile::ReadDictToDirs() {
     TDirEntry& e = (*dirs)[static_cast<uint32_t>(current)];
     // Most entries are a key and a value or a key and a reference: one block for both.
     if (e.tokens.empty()) e.tokens.reserve(4);
-    e.tokens.push_back(token);
+    e.tokens.emplace_back(token);
     e.endpos = fpos;
     const size_t n = token.size();
     previousEndsString = token[n - 1] == ')' || (n >= 2 && token[n - 2] == ')');

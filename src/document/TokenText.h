@@ -17,16 +17,23 @@ inline std::u16string BytesToUnits(std::string_view bytes) {
   return out;
 }
 
-// Every token followed by the line end `eol` ("\r\n" or "\r").
-inline std::u16string TokensAsLines(const std::vector<std::string>& tokens, std::u16string_view eol) {
+// Every token followed by the line end `eol` ("\r\n" or "\r"), appended to out in one step:
+// the readers turn every dictionary entry into such lines.
+inline void AppendTokensAsLines(std::u16string& out, const std::vector<std::string>& tokens, std::u16string_view eol) {
   size_t size = 0;
   for (const std::string& t : tokens) size += t.size() + eol.size();
-  std::u16string out;
-  out.reserve(size);  // one block: the readers turn every dictionary entry into such lines
+  const size_t at = out.size();
+  out.resize(at + size);
+  char16_t* o = out.data() + at;
   for (const std::string& t : tokens) {
-    for (char c : t) out += static_cast<char16_t>(static_cast<unsigned char>(c));
-    out += eol;
+    for (char c : t) *o++ = static_cast<char16_t>(static_cast<unsigned char>(c));
+    for (char16_t e : eol) *o++ = e;
   }
+}
+
+inline std::u16string TokensAsLines(const std::vector<std::string>& tokens, std::u16string_view eol) {
+  std::u16string out;
+  AppendTokensAsLines(out, tokens, eol);
   return out;
 }
 

@@ -466,6 +466,77 @@ TEST(Tokenizer, BufferSwapAndDirsScopeRestore) {
   EXPECT_EQ((*f.dirs)[0].tokens[0], "/Outer");
 }
 
+// The view reader and ReadToken take plain tokens straight from the buffer and leave the rest to
+// the general reader: at every start (before, inside, at and past the end) of texts that put each
+// token kind against each neighbour, both give its token and cursor.
+TEST(Tokenizer, TokenViewsReadAsTheGeneralReader) {
+  struct Same {
+    std::string token;
+    int32_t pos;
+    bool operator==(const Same&) const = default;
+  };
+  auto general = [](const std::string& text, int32_t pos) {
+    std::string token;
+    vellumor::ReadFileToken(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()), pos,
+                            token);
+    return Same{token, pos};
+  };
+  auto viewed = [](const std::string& text, int32_t pos) {
+    std::string scratch = "left over";
+    const std::string_view token = vellumor::ReadFileTokenView(reinterpret_cast<const uint8_t*>(text.data()),
+                                                               static_cast<int32_t>(text.size()), pos, scratch);
+    return Same{std::string(token), pos};
+  };
+  auto readToken = [](const std::string& text, int32_t pos) {
+    TPdfFile f;
+    Load(f, text);
+    f.SeekFile(pos);
+    std::string token = f.ReadToken();
+    return Same{token, f.fpos};
+  };
+  auto check = [&](const std::string& text) {
+    for (int32_t pos = -2; pos <= static_cast<int32_t>(text.size()) + 1; ++pos) {
+      const Same expected = general(text, pos);
+      ASSERT_EQ(viewed(text, pos), expected) << text << " at " << pos;
+      ASSERT_EQ(readToken(text, pos), expected) << text << " at " << pos;
+    }
+  };
+  const std::vector<std::string> edges = {
+      "<</Type/Annot/Rect[1 2.5 -3 4]/A<</S/URI/URI(http://x/y)>>/P 3 0 R>>",
+      "<<a <<%c\n<<", ">>a >>>%c\n>> >", "[]] [%c\n]", "/a/b//c /d%e\nf", "stream\nx streamy stream",
+      "(plain) (esc\\)aped) (nest(ed)) (open", std::string("(zero\0byte) x\0y", 15), "12 0 R\r\n\t\f 7",
+      "endobj", "<48 65> <> <", "a)b{c}\\d e",
+  };
+  for (const std::string& text : edges) check(text);
+  std::mt19937 rng(11);
+  const std::string alphabet = std::string("()<>[]/%\\ \r\n\t\0abcmrst019{}", 26);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const int n = static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i) text.push_back(alphabet[rng() % alphabet.size()]);
+    if (round % 4 == 0) text.insert(rng() % (text.size() + 1), "stream");
+    check(text);
+  }
+}
+
+TEST(Tokenizer, PlainTokenViewsPointIntoTheBuffer) {
+  const std::string text = "/Type (a b) <<x";
+  const auto* b = reinterpret_cast<const uint8_t*>(text.data());
+  const auto len = static_cast<int32_t>(text.size());
+  std::string scratch;
+  int32_t pos = 0;
+  std::string_view token = vellumor::ReadFileTokenView(b, len, pos, scratch);
+  EXPECT_EQ(token, "/Type");
+  EXPECT_EQ(token.data(), text.data());
+  token = vellumor::ReadFileTokenView(b, len, pos, scratch);
+  EXPECT_EQ(token, "(a b)");
+  EXPECT_EQ(token.data(), text.data() + 6);
+  token = vellumor::ReadFileTokenView(b, len, pos, scratch);  // "<<" joined to a word: the general reader's
+  EXPECT_EQ(token, "<<x");
+  EXPECT_EQ(token.data(), scratch.data());
+  EXPECT_EQ(pos, len + 1);
+}
+
 // Every tokenizer ends on any bytes and moves forward on every call that reads.
 TEST(Tokenizer, ArbitraryBytesAlwaysAdvance) {
   std::mt19937 rng(7);

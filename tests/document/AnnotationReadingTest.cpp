@@ -112,6 +112,51 @@ TEST(AnnotationReading, ColoursDashesDateAndIcon) {
   EXPECT_FLOAT_EQ(b.bei, 0);
 }
 
+// /M takes a date only when all six fields are there and make a real day and time; anything
+// else leaves the time of reading. Years stay away from the clock's, so a kept reading time shows.
+TEST(AnnotationReading, ModificationDates) {
+  struct Case {
+    const char* m;
+    bool taken;
+    TDateTime when;
+  };
+  const Case cases[] = {
+      {"(D:20150917103059)", true, {2015, 9, 17, 10, 30, 59, true}},
+      {"(D:20150917103059Z)", true, {2015, 9, 17, 10, 30, 59, true}},
+      {"(D:20160229000000+01'00')", true, {2016, 2, 29, 0, 0, 0, true}},
+      {"(D:+0150917103059)", true, {15, 9, 17, 10, 30, 59, true}},  // each field is a signed integer
+      {"(D:2015091710305)", false, {}},                               // the seconds cut short
+      {"(D:201509171030)", false, {}},
+      {"(D:2015)", false, {}},
+      {"(D:)", false, {}},
+      {"(D:20150229103000)", false, {}},  // no such day
+      {"(D:20151317103000)", false, {}},
+      {"(D:20150917243000)", false, {}},
+      {"(D:2015 917103000)", false, {}},
+      {"(20150917103000)", false, {}},  // no "D:"
+      {"<443a3230313530393137313033303030>", false, {}},
+      {"D:20150917103000", true, {2015, 9, 17, 10, 30, 0, true}},  // a name-like token without parentheses
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m);
+    Opened o;
+    TComment& a = ReadOne(o, std::string("<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] /M ") + c.m + " >>", {}, "",
+                          "", false);
+    if (c.taken) {
+      EXPECT_EQ(a.date.year, c.when.year);
+      EXPECT_EQ(a.date.month, c.when.month);
+      EXPECT_EQ(a.date.day, c.when.day);
+      EXPECT_EQ(a.date.hour, c.when.hour);
+      EXPECT_EQ(a.date.minute, c.when.minute);
+      EXPECT_EQ(a.date.second, c.when.second);
+      EXPECT_TRUE(a.date.valid);
+    } else {
+      EXPECT_NE(a.date.year, 2015);
+      EXPECT_NE(a.date.year, 2016);
+    }
+  }
+}
+
 // Every stroke of an ink list keeps where it starts, so it can be written as an array of its own.
 TEST(AnnotationReading, InkStrokesAndQuadrilaterals) {
   Opened o;
