@@ -2,9 +2,11 @@
 // side with qpdf writing the same file (plainly, and with its removal of unreferenced resources).
 // A worker opens the file and runs the command (saving and reading the result back) as the
 // application does: its whole process against qpdf's is the ratio the goal is about. The probe
-// (--remove-unused, --reduce) runs the same and then reports on the result, which is the probe's
-// own work: its time less the pages it interprets is shown beside, labelled so. Rounds alternate
-// ours and qpdf, so both see the same load.
+// (--remove-unused, --reduce) runs the same and reports on the file, shown beside, labelled so.
+// It runs with --no-interpret: interpreting every page was some 85 % of its process on the
+// 14,040-page file, and taking the timed share of it off the whole left a small difference of two
+// large, load-bound figures that still held the interpretation's freeing of its objects.
+// Rounds alternate ours and qpdf, so both see the same load.
 // The walk's heap comes from heaptrack on a worker that opens the file and walks it.
 //
 // Run: build-rel/bench/vellumor_bench cleanup   (pdfprobe must be built; heaptrack for the heap)
@@ -56,7 +58,7 @@ TRounds SideBySide(const std::vector<std::string>& ours, const std::vector<std::
       r.removed = std::stol(m[1]);
       r.step.push_back(std::stod(m[2]) / 1000);
     }
-    r.ours.push_back(a.seconds - bench::ProbeInterpretSeconds(a.out));
+    r.ours.push_back(a.seconds);
     r.theirs.push_back(b.seconds);
     r.ourspeak.push_back(a.peak_kb / 1024.0);
     r.theirspeak.push_back(b.peak_kb / 1024.0);
@@ -77,7 +79,7 @@ void ReportRounds(const std::string& what, const std::string& peer, const TRound
                 Fixed(theirs) + " s, best " + Fixed(Best(r.theirs)));
   bench::Report(what + ": through the probe, time ratio, median", ours / theirs, "x",
                 Fixed(ours / theirs) + " x (best to best " + Fixed(Best(r.ours) / Best(r.theirs)) +
-                    " x): the probe's report of the result included");
+                    " x): the probe's report of the file included, its pages not interpreted");
   bench::Report(what + ": peak RSS ours / peer (MB)", bench::MedianOf(r.ourspeak), "MB",
                 Fixed(bench::MedianOf(r.ourspeak), 0) + " / " + Fixed(bench::MedianOf(r.theirspeak), 0) + " MB");
 }
@@ -125,7 +127,7 @@ static bench::Register removeunused("cleanup_remove_unused_14040_vs_qpdf", [] {
   const fs::path file = bench::PagesFile14040(), probe = bench::ProbePath();
   if (file.empty() || probe.empty()) return uint64_t{0};
   const fs::path dir = OutFolder();
-  const TRounds r = SideBySide({probe.string(), "--save", dir.string(), "--remove-unused", file.string()},
+  const TRounds r = SideBySide({probe.string(), "--no-interpret", "--save", dir.string(), "--remove-unused", file.string()},
                                {"qpdf", file.string(), (dir / "qpdf.pdf").string()}, 3);
   ReportRounds("remove unused 14040 pages", "qpdf in out", r, dir / (file.stem().string() + "-remove-unused.pdf"));
   ReportWorkerRounds("remove unused 14040 pages", "remove-unused", file,
@@ -143,7 +145,7 @@ static bench::Register reduce("cleanup_reduce_14040_vs_qpdf", [] {
                                            std::tuple{geotopo, std::string("reduce GeoTopo"), 5}}) {
     if (!fs::exists(file)) continue;
     const TRounds r =
-        SideBySide({probe.string(), "--save", dir.string(), "--reduce", file.string()},
+        SideBySide({probe.string(), "--no-interpret", "--save", dir.string(), "--reduce", file.string()},
                    {"qpdf", "--remove-unreferenced-resources=yes", file.string(), (dir / "qpdf-reduce.pdf").string()},
                    rounds);
     ReportRounds(what, "qpdf --remove-unreferenced-resources=yes", r, dir / (file.stem().string() + "-reduce.pdf"));

@@ -2,8 +2,9 @@
 // with the tools a user would reach for instead, whole process against whole process, alternating
 // rounds with the peak memory of each.
 //
-// PDF/A: the probe's save (--save DIR --pdfa; its own page interpretation left out, as the other
-// save benches do) and the PDFA1 verb of the program, against `gs -dPDFA=1 ... -sDEVICE=pdfwrite`.
+// PDF/A: the probe's whole process (--no-interpret --save DIR --pdfa: opening, the save with its
+// check, and its report on the file without interpreting the pages, as the cleanup benches run it)
+// and the PDFA1 verb of the program, against `gs -dPDFA=1 ... -sDEVICE=pdfwrite`.
 // GeoTopo holds transparency and a hidden annotation: the save finds them in its check and writes
 // the file again without the PDF/A claim (result 2, the verb's status 1), as Ghostscript, too,
 // falls back to a plain PDF; both writings are part of the time.
@@ -109,7 +110,8 @@ static bench::Register pdfa("save_variants_pdfa_geotopo_vs_gs", [] {
   const fs::path probeout = dir / (file.stem().string() + "-pdfa.pdf");
   const fs::path verbout = dir / "verb-pdfa.pdf";
   const fs::path gsout = dir / "gs-pdfa.pdf";
-  const std::vector<std::string> ours = {probe.string(), "--save", dir.string(), "--pdfa", file.string()};
+  const std::vector<std::string> ours = {probe.string(), "--no-interpret", "--save", dir.string(), "--pdfa",
+                                         file.string()};
   const std::vector<std::string> verb = {program.string(), "PDFA1", file.string(), verbout.string()};
   const std::vector<std::string> gs = {
       "gs",         "-q", "-dPDFA=1", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=" + gsout.string(),
@@ -121,7 +123,7 @@ static bench::Register pdfa("save_variants_pdfa_geotopo_vs_gs", [] {
     result = a.out.find("\"kind\":\"pdfa\",\"result\":1") != std::string::npos   ? 1
              : a.out.find("\"kind\":\"pdfa\",\"result\":2") != std::string::npos ? 2
                                                                                  : 0;
-    saved.Add(a, a.seconds - bench::ProbeInterpretSeconds(a.out), a.status == 0 && result > 0);
+    saved.Add(a, a.seconds, a.status == 0 && result > 0);
     fs::remove(verbout);
     const bench::ChildRun v = bench::RunMeasured(verb);
     verbs.Add(v, v.seconds, (v.status == 0 || v.status == 1) && fs::exists(verbout));
@@ -130,7 +132,7 @@ static bench::Register pdfa("save_variants_pdfa_geotopo_vs_gs", [] {
   }
   saved.ok = saved.ok && Checks(probeout);
   verbs.ok = verbs.ok && Checks(verbout);
-  ReportSide("pdfa geotopo: probe open + save", saved);
+  ReportSide("pdfa geotopo: probe open + save + report, pages not interpreted, whole process", saved);
   ReportSide("pdfa geotopo: PDFA1 verb, whole process", verbs);
   ReportSide("pdfa geotopo: gs -dPDFA=1 pdfwrite", peer);
   bench::Report("pdfa geotopo: probe ratio to gs (median)", saved.Median() / peer.Median(), "x", "goal <= 1");

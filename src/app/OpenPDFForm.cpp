@@ -5,11 +5,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,22 +25,28 @@ namespace {
 // A loading step reports every percent, and the bar repaints at once on each: in a short opening
 // that painting costs more than the loading. Every value still reaches the bar (and its
 // valueChanged); the painting a new value asks for sooner than kProgressPaintMs after the last one
-// keeps the pixels already shown and is made up by one later painting. Every other painting
-// (exposed, grabbed, rendered) happens as usual.
+// draws the last painting again from a copy, and one later painting shows the value. The copy is
+// needed: a backing store need not keep a widget's earlier pixels (X11's handed the region back
+// blank, and the bar stayed empty through a long opening). Every other painting (exposed, grabbed,
+// rendered) draws the bar as usual.
 class TOpenProgressBar : public QProgressBar {
  public:
   explicit TOpenProgressBar(QWidget* parent) : QProgressBar(parent) {
-    // Paintings may be left out only while the pixels of the last one stay in place.
+    // Every painting covers the whole bar: the window's background under the rounded frame too.
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(this, &QProgressBar::valueChanged, this, [this](int v) { changedto_ = v; });
   }
 
  protected:
-  void paintEvent(QPaintEvent* event) override {
+  void paintEvent(QPaintEvent*) override {
     const bool asked = changedto_ == value();
     changedto_.reset();
     const bool edge = value() <= minimum() || value() >= maximum();
-    if (asked && !edge && painted_.isValid() && painted_.elapsed() < kProgressPaintMs) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    QPainter painter(this);
+    if (asked && !edge && painted_.isValid() && painted_.elapsed() < kProgressPaintMs && shown_.size() == pixels) {
+      painter.drawPixmap(0, 0, shown_);
       if (!pending_) {
         pending_ = true;
         QTimer::singleShot(kProgressPaintMs - painted_.elapsed(), this, [this] {
@@ -47,15 +56,24 @@ class TOpenProgressBar : public QProgressBar {
       }
       return;
     }
-    // Opaque: the window's background under the rounded frame comes from here.
-    if (QWidget* window = parentWidget()) {
-      QPainter background(this);
-      background.fillRect(event->rect(), window->palette().brush(window->backgroundRole()));
+    if (shown_.size() != pixels) {
+      shown_ = QPixmap(pixels);
+      shown_.setDevicePixelRatio(ratio);
     }
-    QProgressBar::paintEvent(event);
+    {
+      QPainter copy(&shown_);
+      if (QWidget* window = parentWidget())
+        copy.fillRect(rect(), window->palette().brush(window->backgroundRole()));
+      else
+        copy.fillRect(rect(), palette().brush(backgroundRole()));
+      QStyleOptionProgressBar option;
+      initStyleOption(&option);
+      style()->drawControl(QStyle::CE_ProgressBar, &option, &copy, this);
+    }
+    painter.drawPixmap(0, 0, shown_);
     painted_.start();
   }
-  // Newly shown or resized, the pixels underneath are not the bar's.
+  // Newly shown or resized, the copy may not be what the bar looks like now.
   void showEvent(QShowEvent* event) override {
     painted_.invalidate();
     QProgressBar::showEvent(event);
@@ -67,6 +85,7 @@ class TOpenProgressBar : public QProgressBar {
 
  private:
   QElapsedTimer painted_;
+  QPixmap shown_;                 // the last painting, drawn again while a painting is left out
   std::optional<int> changedto_;  // the value whose own repaint is coming
   bool pending_ = false;
 };

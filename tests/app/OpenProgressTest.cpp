@@ -2,7 +2,9 @@
 // cancel button (or Escape) stops a long opening with the pages read so far.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -12,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,22 @@ std::string ManyPages(int n) {
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>";
   return minipdf::Build(objects);
+}
+
+// The number in the status text "Opening page no. N...", or -1.
+int PageInStatus(const QLabel& label) {
+  const QString text = label.text();
+  if (!text.startsWith(vellumor::Text(23))) return -1;
+  bool ok = false;
+  const int n = text.mid(vellumor::Text(23).size()).section(QLatin1Char('.'), 0, 0).toInt(&ok);
+  return ok ? n : -1;
+}
+
+bool HasColor(const QImage& image, const QColor& color) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) == color) return true;
+  return false;
 }
 
 uint32_t DecodedPages(const TMainForm& form) {
@@ -212,5 +231,43 @@ TEST(OpenPDFForm, ItsBarsShowTheLatestValueSoonAndTheFullBarAtOnce) {
   bar->setValue(100);
   EXPECT_EQ(shown(), fresh()) << "a full bar is painted without waiting";
   form.HideOpenPDFForm();
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+// While the pages load, the bar follows the status text's page number, and every painting of it
+// leaves the bar's pixels, also one that comes sooner than the bar repaints: drawn on a surface
+// that keeps nothing of earlier paintings (X11's backing store hands the region back blank), it
+// showed an empty bar through a long opening while the text counted on.
+TEST(OpenPDFForm, TheBarFollowsThePagesReadAndEveryPaintingShowsIt) {
+  Responder responder;
+  testsupport::TempDir dir;
+  const auto file = dir / "long.pdf";
+  constexpr int kPages = 400;
+  testsupport::WriteBytes(file, ManyPages(kPages));
+  TMainForm form;
+  form.show();
+  TOpenPDFForm* w = form.OpenPDFForm;
+  QProgressBar* bar = w->ProgressBar1;
+  const QColor blank(255, 0, 255);
+  int seen = 0, blanks = 0, behind = 0, highest = 0;
+  // Connected after the bar's own handler: each painting here comes before the bar's repaint.
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) {
+    if (!w->StatusMemo->toPlainText().endsWith(Text(22))) return;
+    const int page = PageInStatus(*w->Label2);
+    if (page < 0) return;
+    ++seen;
+    highest = std::max(highest, v);
+    // The text names every 20th page; the bar counts each.
+    if (v * kPages < (page - 1) * 100 || v * kPages > (page + 21) * 100) ++behind;
+    QImage painted(bar->size(), QImage::Format_RGB32);
+    painted.fill(blank);
+    bar->render(&painted, QPoint(), QRegion(), QWidget::RenderFlags());
+    if (HasColor(painted, blank)) ++blanks;
+  });
+  ASSERT_TRUE(form.openthePDFnow(file));
+  EXPECT_GE(seen, 90) << "a value for each percent of the pages";
+  EXPECT_EQ(highest, 100);
+  EXPECT_EQ(behind, 0);
+  EXPECT_EQ(blanks, 0) << "paintings of " << seen << " values left the bar unpainted";
   EXPECT_TRUE(responder.messages.empty());
 }

@@ -1,4 +1,4 @@
-// pdfprobe [--password P] [--hit POINTS [--zoom Z] [--only-text]] [--selectall] [--guiwalk] [--detach DIR] [--objects] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
+// pdfprobe [--password P] [--hit POINTS [--zoom Z] [--only-text]] [--selectall] [--guiwalk] [--detach DIR] [--objects] [--no-interpret] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
 // pdfprobe --save OUT_DIR [--edit] [--no-annotation-read] FILE...: after reading (annotations and
 // fields not read with --no-annotation-read), each file is saved unchanged as
 // OUT_DIR/<stem>.pdf and, with --edit, edited (a line added to page 1, the last of two or more
@@ -42,7 +42,9 @@
 // answered with its default. It exits 0 once every file was tried, whatever the
 // results: a crash is then plainly a crash. A test and measurement tool, not part of the product.
 // Every page is interpreted: its box entry counts the objects of each kind; with --objects one
-// JSON line per object follows the file's line (ProbeObjects.h). "pictures" lists the picture
+// JSON line per object follows the file's line (ProbeObjects.h); --no-interpret leaves that out
+// (no counts in the boxes, interpret_ms 0), so that a timed command is not mostly the pages'
+// interpretation. "pictures" lists the picture
 // records; --pictures DIR decodes every image into DIR/<stem>-<obj>.png, --own-jbig2 has the own
 // JBIG2 decoder tried before the library (ProbePictures.h). --annotations adds "annotations": per
 // page each annotation and field record as read (ProbeAnnotations.h).
@@ -398,7 +400,7 @@ std::string ResourcesJson(vellumor::TDocument& form) {
 }
 
 Probe ProbeFile(vellumor::TDocument& form, int& messages, const fs::path& path, std::vector<std::string>* lines,
-                const fs::path& pictures, bool annotations) {
+                const fs::path& pictures, bool annotations, bool interpret) {
   Probe p;
   p.file = path.string();
   messages = 0;
@@ -459,7 +461,7 @@ Probe ProbeFile(vellumor::TDocument& form, int& messages, const fs::path& path, 
   if (p.ok) p.pictures = probe::PicturesJson(form, pictures, path.stem().string());
   if (p.ok) p.resources = ResourcesJson(form);
   if (p.ok && annotations) p.annotations = probe::AnnotationsJson(form);
-  if (p.ok) p.pageobjects = probe::InterpretPages(form, lines, &p.interpret_ms);
+  if (p.ok && interpret) p.pageobjects = probe::InterpretPages(form, lines, &p.interpret_ms);
   return p;
 }
 
@@ -825,6 +827,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   std::string password;
   RenderOptions render;
   bool objects = false;
+  bool interpret = true;  // --no-interpret: the pages are not interpreted
   bool annotations = false;
   fs::path pictures;
   bool ownjbig2 = false;
@@ -925,6 +928,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
     }
     if (arg == "--objects") {
       objects = true;
+      continue;
+    }
+    if (arg == "--no-interpret") {
+      interpret = false;
       continue;
     }
     if (arg == "--annotations") {
@@ -1110,7 +1117,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
       vellumor::TLimitCounts limitcounts;
       const vellumor::TLimitCountScope limitscope(&limitcounts);
       std::vector<std::string> lines;
-      Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures, annotations);
+      Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures, annotations, interpret);
       const std::string csv = p.ok ? probe::formcsv::Run(doc, formcsv, f) : std::string();
       if (!savedir.empty() && p.ok && !pageops.empty()) {
         p.pageop = probe::pageops::Run(doc, pageops, savedir, f, argv[0], JsonString);
@@ -1161,7 +1168,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
     vellumor::TLimitCounts limitcounts;
     const vellumor::TLimitCountScope limitscope(&limitcounts);
     std::vector<std::string> lines;
-    Probe p = ProbeFile(form, messages, f, objects ? &lines : nullptr, pictures, annotations);
+    Probe p = ProbeFile(form, messages, f, objects ? &lines : nullptr, pictures, annotations, interpret);
     if (!render.dir.empty() && p.ok) RenderPages(form, render, f, p);
     if (imagepdf && p.ok) {
       NoToolChosen(form);
