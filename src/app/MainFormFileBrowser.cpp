@@ -85,8 +85,8 @@ void TMainForm::CreateFileBrowser(QWidget* tab, QBoxLayout* layout) {
 
   shelltreemodel = new QFileSystemModel(this);
   shelltreemodel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-  // Its root is set with the first show's folder (FormShow): setting it starts reading the disk
-  // in the background, for the eye only, and the reading's answers come back to this thread.
+  // Setting the root starts reading the disk in the background, for the eye only.
+  if (!testAttribute(Qt::WA_DontShowOnScreen)) shelltreemodel->setRootPath(QDir::rootPath());
   // Mounted network shares, when shown, stand as a root of their own above the folder tree.
   auto* trees = new QWidget(splitter);
   auto* treesLayout = new QVBoxLayout(trees);

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -379,14 +378,10 @@ void TMainForm::FormShow() {
   AColTimer1->start();
   Shape1->SetBrushColor(FromColorValue(shape1colorsetto));
   Shape2->SetBrushColor(FromColorValue(shape2colorsetto));
-  // Reading the folder tree from the disk's root and the folder's listing is costly, and the
-  // browser's tab is hidden behind the page view's while page 1 of a first-page start shows: both
-  // wait for the whole file (its input waits too, so nobody reaches the tab before).
+  // Reading the folder's listing and its files' types is costly and the browser's tab is hidden
+  // behind the page view's while page 1 of a first-page start shows: it waits for the whole file.
   if (!testAttribute(Qt::WA_DontShowOnScreen))
-    AfterFirstPageStart(*this, [this, folder = foldertoselect] {
-      shelltreemodel->setRootPath(QDir::rootPath());
-      SetShellFolder(folder);
-    });
+    AfterFirstPageStart(*this, [this, folder = foldertoselect] { SetShellFolder(folder); });
   ApplyPanelSizes();
   Timer3->start();
 }

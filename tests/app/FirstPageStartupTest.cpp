@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QDir>
 #include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -304,9 +303,8 @@ TEST(FirstPageStartup, NothingOfTheWindowIsPaintedBeforeItShows) {
   form.close();
 }
 
-// The file browser's tab hides behind the page view's while page 1 shows: its folder tree and its
-// folder are read with the whole file, and are then the ones an eager start shows; a window closed
-// before reads neither.
+// The file browser's tab hides behind the page view's while page 1 shows: its folder is read with
+// the whole file, and is then the one an eager start shows; a window closed before reads none.
 TEST(FirstPageStartup, TheBrowsersFolderIsReadWithTheWholeFile) {
   testsupport::Responder responder;
   const std::filesystem::path file = Corpus(kBook);
@@ -316,7 +314,6 @@ TEST(FirstPageStartup, TheBrowsersFolderIsReadWithTheWholeFile) {
     form.show();
     eagerfolder = form.shelllistmodel->rootPath().toStdString();
     ASSERT_FALSE(eagerfolder.empty());
-    EXPECT_EQ(form.shelltreemodel->rootPath(), QDir::rootPath());
     form.close();
   }
   AllowedFirstPageStart allowed(true);
@@ -327,11 +324,9 @@ TEST(FirstPageStartup, TheBrowsersFolderIsReadWithTheWholeFile) {
     ASSERT_TRUE(FirstPageStartPending(form));
     EXPECT_EQ(form.PageControl2->currentIndex(), 1);
     EXPECT_NE(form.shelllistmodel->rootPath().toStdString(), eagerfolder);
-    EXPECT_NE(form.shelltreemodel->rootPath(), QDir::rootPath());
     if (close) form.close();
     ASSERT_TRUE(WaitForWholeFile(form));
     EXPECT_EQ(form.shelllistmodel->rootPath().toStdString() == eagerfolder, !close);
-    EXPECT_EQ(form.shelltreemodel->rootPath() == QDir::rootPath(), !close);
     form.close();
   }
   EXPECT_TRUE(responder.messages.empty());

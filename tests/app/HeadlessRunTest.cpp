@@ -294,15 +294,8 @@ TEST(HeadlessRun, ABatchRunsWindowIsNeverPutOnAScreenButHasTheSameCommands) {
     EXPECT_FALSE(form.testAttribute(Qt::WA_DontShowOnScreen));
     EXPECT_FALSE(form.Act(QStringLiteral("FileOpen1"))->icon().isNull());
     EXPECT_FALSE(form.PageControl2->tabIcon(0).isNull());
-    seen = commands(form);
-  }
-  {
-    // A window a user sees reads its folder tree from its first show on.
-    TMainForm form;
-    EXPECT_NE(form.shelltreemodel->rootPath(), QDir::rootPath());
-    form.show();
     EXPECT_EQ(form.shelltreemodel->rootPath(), QDir::rootPath());
-    form.close();
+    seen = commands(form);
   }
   for (const char* verb : {"DECRYPT", "rotate", "SHRINK"}) {
     TMainForm form(nullptr, {QStringLiteral("vellumor"), QString::fromLatin1(verb), QStringLiteral("report.pdf")});
