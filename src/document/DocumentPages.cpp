@@ -330,13 +330,16 @@ bool TDocument::ReadPageTree(TPageTreeNode& node, TPageTreeKids& kids) {
     if (t.size() >= 2 && t[0] == "/Type" && t[1] == "/Pages") cannotfindrealpageobject = true;
   }
 
+  // A node's own /Resources tokens are copied only when kids inherit them or the node does not
+  // find their dictionary: a page with its own resources reads them from its position.
+  const std::vector<std::string>* ownres = nullptr;
   for (uint32_t i = 0; i < list.Count(); ++i) {
     const TDirEntry& e = list[i];
     const auto& t = e.tokens;
     if (t.empty()) continue;
     float v[4];
     if (t[0] == "/Resources") {
-      node.restokens = t;
+      ownres = &t;
       int32_t pos = 0;
       if (ResolveDictPosition(*this, e, pos)) {
         node.respos = pos;
@@ -367,12 +370,15 @@ bool TDocument::ReadPageTree(TPageTreeNode& node, TPageTreeKids& kids) {
     }
   }
 
+  if (ownres && !node.ownresources) node.restokens = std::make_shared<const std::vector<std::string>>(*ownres);
+
   bool inserted = false;
   auto addKid = [&](const std::string& obj, const std::string& gen) {
     if (!inserted) {
       TPageTreeNode& k = kids.inherited;
       k = TPageTreeNode();
-      k.restokens = node.restokens;
+      k.restokens = ownres && node.ownresources ? std::make_shared<const std::vector<std::string>>(*ownres)
+                                                : node.restokens;
       k.respos = node.respos;
       k.hasresources = node.hasresources;
       k.hasmediabox = node.hasmediabox;
@@ -441,7 +447,8 @@ void TDocument::ReadPageDicts(const std::vector<TPageTreeNode>& nodes) {
     page->obj = node.obj;
     page->gen = node.gen;
     if (!node.ownresources) {
-      if (TPackedEntry* e = page->resdirs->Add()) e->Assign(node.restokens);
+      static const std::vector<std::string> none;
+      if (TPackedEntry* e = page->resdirs->Add()) e->Assign(node.restokens ? *node.restokens : none);
       page->respos = node.respos;
       page->hasresources = node.hasresources;
     }

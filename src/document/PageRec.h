@@ -139,7 +139,9 @@ struct TPageTreeNode {
   bool ispagesnode = false;  // its dictionary has /Type /Pages
   bool visited = false;
   bool haskids = false;      // its /Kids produced at least one node
-  std::vector<std::string> restokens;  // the /Resources entry in force (own or inherited)
+  // The /Resources entry in force (own or inherited), shared by the kids of a node instead of
+  // copied into each; null stands for none.
+  std::shared_ptr<const std::vector<std::string>> restokens;
   int32_t respos = 0;
   bool ownresources = false;
   bool hasresources = false;

@@ -237,6 +237,49 @@ TEST(PageLoading, InheritedResourcesAndCopiedEntries) {
   EXPECT_EQ(keys(own), (std::vector<std::string>{"/Type", "/Parent", "/Resources", "/Type", "/Count", "/Resources"}));
 }
 
+// The /Resources entry a page without its own gets: the nearest node's, whether or not that one
+// resolves to a dictionary (the last of two entries wins); a page whose own does not resolve keeps
+// it as that entry.
+TEST(PageLoading, ResourcesEntryPassedDownTheTree) {
+  struct Case {
+    const char* name;
+    std::string root, node, page;  // extra entries of each
+    std::vector<std::string> entry;  // the page's first resdirs entry
+    bool hasresources;
+  } cases[] = {
+      {"node's own dictionary", "/Resources 6 0 R", "/Resources << /Font << >> >>", "",
+       {"/Resources", "<<", "/Font", "<<", ">>", ">>"}, true},
+      {"node's own reference", "", "/Resources 6 0 R", "", {"/Resources", "6", "0", "R"}, true},
+      {"node's reference to nothing", "", "/Resources 99 0 R", "", {"/Resources", "99", "0", "R"}, false},
+      {"node's unreadable entry over the root's", "/Resources 6 0 R", "/Resources 7", "",
+       {"/Resources", "7"}, true},
+      {"node's second entry", "", "/Resources 6 0 R /Resources 99 0 R", "", {"/Resources", "99", "0", "R"}, true},
+      {"page's own reference to nothing", "/Resources 6 0 R", "", "/Resources 99 0 R",
+       {"/Resources", "99", "0", "R"}, true},
+  };
+  for (const auto& c : cases) {
+    TDocument form;
+    LoadPagesOf(form, minipdf::Build({
+                          "<< /Type /Catalog /Pages 2 0 R >>",
+                          "<< /Type /Pages /Kids [3 0 R] /Count 2 " + c.root + " >>",
+                          "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 " + c.node + " >>",
+                          "<< /Type /Page /Parent 3 0 R " + c.page + " >>",
+                          "<< /Type /Page /Parent 3 0 R >>",
+                          "<< /ProcSet [/PDF] >>",
+                      }));
+    ASSERT_EQ(form.pages.Count(), 2u) << c.name;
+    const TPageRec& page = form.pages[0];
+    EXPECT_FALSE(page.ownresources) << c.name;
+    EXPECT_EQ(page.hasresources, c.hasresources) << c.name;
+    ASSERT_GE(page.resdirs->Count(), 1u) << c.name;
+    EXPECT_EQ((*page.resdirs)[0].Tokens(), c.entry) << c.name;
+    if (c.page.empty()) {
+      EXPECT_EQ((*form.pages[1].resdirs)[0].Tokens(), c.entry) << c.name << ": the second kid";
+      EXPECT_EQ(form.pages[1].respos, page.respos) << c.name;
+    }
+  }
+}
+
 // A page's entries are kept packed for the writer: every token comes back as it was read, an
 // empty one and one holding zero bytes included, and the key is the first token.
 TEST(PageLoading, PackedEntriesGiveTheirTokensBackByteForByte) {
