@@ -48,7 +48,6 @@
 #include "app/Texts.h"
 #include "core/TempFolder.h"
 #include "pages/PageSmallCommands.h"
-#include "platform/gdi/GdiFonts.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
 #include "render/ScrollBox.h"

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -18,6 +19,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/Limits.h"
 #include "core/TempFolder.h"
 
 namespace vellumor {
@@ -39,6 +41,18 @@ std::filesystem::path UniqueTempFileName(std::string_view prefix, std::string_vi
     if (errno != EEXIST || counter == std::numeric_limits<uint32_t>::max())
       throw std::system_error(errno, std::generic_category(), "cannot create " + candidate.string());
   }
+}
+
+bool ReadWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& out) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec || size > static_cast<uintmax_t>(limits::kMaxFileBytes)) return false;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  out.resize(static_cast<size_t>(size));
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  out.resize(static_cast<size_t>(in.gcount()));
+  return true;
 }
 
 // --- binary string blocks ---

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellumor {
 
@@ -28,6 +29,10 @@ void WriteAnsiStringBlock(std::ostream& out, std::string_view text);
 std::string ReadAnsiStringBlock(std::istream& in);
 void WriteWideStringBlock(std::ostream& out, std::u16string_view text);
 std::u16string ReadWideStringBlock(std::istream& in);
+
+// The whole file in one read at its size; false when it cannot be read or is larger than a file
+// the program opens.
+bool ReadWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& out);
 
 std::string PadToFourDigits(std::string text);
 

@@ -5,8 +5,6 @@
 // claims PDF/A and is not would be worse than one that does not claim it.
 #include <lcms2.h>
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "core/AtomicOutput.h"
@@ -133,13 +131,6 @@ class TPdfaScope {
   int32_t notrealsave_;
   bool nosaveundo_;
 };
-
-bool ReadWholeFile(const fs::path& file, std::vector<uint8_t>& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 

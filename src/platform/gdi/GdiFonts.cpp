@@ -12,13 +12,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
 #include <tuple>
 
+#include "core/Helpers.h"
 #include "core/PdfStrings.h"
 
 namespace vellumor::gdi {
@@ -172,20 +171,8 @@ Resolution Resolve(Registry& r, const std::string& family, bool bold, bool itali
 std::shared_ptr<const std::vector<uint8_t>> FileBytes(Registry& r, const std::filesystem::path& file) {
   auto found = r.files.find(file);
   if (found != r.files.end()) return found->second;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return nullptr;
-  // Read in one call at the size the file has (a font file is up to megabytes: byte by byte
-  // through a stream iterator took milliseconds of the first page's opening).
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
   auto bytes = std::make_shared<std::vector<uint8_t>>();
-  if (!ec) {
-    bytes->resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-    bytes->resize(static_cast<size_t>(in.gcount()));
-  } else {
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  if (!ReadWholeFile(file, *bytes)) return nullptr;
   r.files.emplace(file, bytes);
   return bytes;
 }

@@ -5,11 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <system_error>
 
-#include "core/Limits.h"
+#include "core/Helpers.h"
 
 namespace vellumor {
 
@@ -71,18 +70,6 @@ int32_t Recognise(std::span<const uint8_t> data) {
   if (StartsWith(data, {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A})) return kDibOpenJpeg2000;
   if (StartsWith(data, {0xFF, 0x4F, 0xFF, 0x51})) return kDibOpenJpeg2000;
   return -1;
-}
-
-bool ReadWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& out) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec || size > static_cast<uintmax_t>(limits::kMaxFileBytes)) return false;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  out.resize(static_cast<size_t>(size));
-  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  out.resize(static_cast<size_t>(in.gcount()));
-  return true;
 }
 
 // Writes beside the target under a name made exclusively, then renames it over the target: a
