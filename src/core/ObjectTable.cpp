@@ -50,9 +50,9 @@ bool TPdfFile::findobjstart(int32_t obj, int32_t gen) {
   if ((obj >= aobs || !objs[slot].inuse) && !alreadyscanned) ScanneGanzeDatei(true);
   if (obj < aobs && objs[slot].inuse) {
     SeekFile(objs[slot].offset);
-    ReadToken();
-    ReadToken();
-    ReadToken();
+    // Past "n g obj": the same cursor as three ReadToken calls, without keeping the tokens.
+    std::string scratch;
+    for (int i = 0; i < 3; ++i) ReadFileTokenView(fi, flen, fpos, scratch);
     return true;
   }
   return false;
@@ -76,10 +76,11 @@ void TPdfFile::ReadXrefTable() {
     if (first < 0 || rows != count) xrefcountdamaged = true;
     int64_t last = int64_t{first} + rows;  // one past the last number
     GrowObjs(std::min<int64_t>(last, int64_t{maxNumber} + 1));
+    std::string scratch;
     for (int64_t n = first; n < last; ++n) {
       int32_t offset = ReadIntToken();
       int32_t gen = ReadIntToken();
-      std::string type = ReadToken();
+      const std::string_view type = ReadFileTokenView(fi, flen, fpos, scratch);
       if (n < 0) continue;            // negative numbers name no row
       if (n >= aobs) continue;        // beyond what the table may hold
       TObjEntry& e = objs.Row(static_cast<size_t>(n));  // stored anyway unless listed already
@@ -148,6 +149,7 @@ void TPdfFile::ReadTrailer() {
 
 void TPdfFile::ValidateXref() {
   int32_t saved = fpos;
+  std::string scratch;
   // The rows in use, in number order; the walk stops at the first that fails, so changing the
   // table there ends it.
   for (size_t i = objs.NextStored(1); i < objs.size(); i = objs.NextStored(i + 1)) {
@@ -157,7 +159,7 @@ void TPdfFile::ValidateXref() {
     const int32_t offset = e.offset;
     SeekFile(offset);
     int32_t found = 0;
-    if (ParseInteger(ReadToken(), found)) {
+    if (ParseInteger(ReadFileTokenView(fi, flen, fpos, scratch), found)) {
       if (found != n) {
         ScanneGanzeDatei(true);
         break;

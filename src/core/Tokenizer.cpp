@@ -361,9 +361,10 @@ inline bool PlainFileToken(const uint8_t* b, int32_t len, int32_t pos, int32_t& 
   return true;
 }
 
-}  // namespace
-
-std::string_view ReadFileTokenView(const uint8_t* b, int32_t len, int32_t& pos, std::string& scratch) {
+// The view reader's body, inlined into the dictionary reader's loop, where the call itself was a
+// good part of a token's cost.
+[[gnu::always_inline]] inline std::string_view FileTokenView(const uint8_t* b, int32_t len, int32_t& pos,
+                                                             std::string& scratch) {
   int32_t end = 0, next = 0;
   if (PlainFileToken(b, len, pos, end, next)) {
     const std::string_view token(reinterpret_cast<const char*>(b + pos), static_cast<size_t>(end - pos));
@@ -372,6 +373,12 @@ std::string_view ReadFileTokenView(const uint8_t* b, int32_t len, int32_t& pos, 
   }
   ReadFileToken(b, len, pos, scratch);
   return scratch;
+}
+
+}  // namespace
+
+std::string_view ReadFileTokenView(const uint8_t* b, int32_t len, int32_t& pos, std::string& scratch) {
+  return FileTokenView(b, len, pos, scratch);
 }
 
 std::string TPdfFile::ReadToken() {
@@ -412,7 +419,8 @@ bool TPdfFile::ParseInteger(std::string_view text, int32_t& value) {
 
 int32_t TPdfFile::ReadIntToken() {
   int32_t v = 0;
-  return ParseInteger(ReadToken(), v) ? v : 0;
+  std::string scratch;
+  return ParseInteger(ReadFileTokenView(fi, flen, fpos, scratch), v) ? v : 0;
 }
 
 namespace {
@@ -579,39 +587,51 @@ void TPdfFile::ReadDictToDirs() {
     return;
   }
 
+  // The cursor lives in a local while the loop runs (the file's bytes may alias the member);
+  // fpos is brought up to date wherever other code reads it.
+  const uint8_t* const b = fi;
+  const int32_t len = flen;
+  int32_t pos = fpos;
   int dictDepth = 0;
   int arrayDepth = 0;
-  int64_t current = -1;  // index of the entry this call fills; Add may move the records
+  int64_t current = -1;  // index of the entry this call fills
+  // The entry at current; Add may move the records, so it is taken again after each Add.
+  TDirEntry* entry = nullptr;
   int32_t closeStart = -1;
-  bool previousEndsString = false;  // the token before ends in ")" or in ")" and one more byte
-  while (fpos <= flen) {
-    int32_t tokenStart = fpos;
-    token = ReadFileTokenView(fi, flen, fpos, scratch);
+  while (pos <= len) {
+    const int32_t tokenStart = pos;
+    token = FileTokenView(b, len, pos, scratch);
     if (token.empty()) continue;  // white space at the cursor or the end of the buffer
+    const char first = token[0];
     // An object header or end never stands inside a dictionary: a dictionary that lacks its
     // ">>" ends with its object instead of taking in the rest of the file.
-    if (IsWord(token, "endobj") || IsWord(token, "obj")) {
+    if ((first == 'e' || first == 'o') && (IsWord(token, "endobj") || IsWord(token, "obj"))) {
       closeStart = tokenStart;
       break;
     }
     // A ">" right after a string counts as ">>" (a dictionary closed as "(x)>" by some writers).
-    const bool closing = BeginsWithTwo(token, '>') || (token[0] == '>' && previousEndsString);
+    // The token before is the last one stored: every token up to here was stored.
+    bool closing = false;
+    if (first == '>') {
+      closing = token.size() >= 2 && token[1] == '>';
+      if (!closing && entry && !entry->tokens.empty()) {
+        const std::string& previous = entry->tokens.back();
+        const size_t n = previous.size();
+        closing = previous[n - 1] == ')' || (n >= 2 && previous[n - 2] == ')');
+      }
+    }
     if (closing && dictDepth == 0) {
       closeStart = tokenStart;
       break;
     }
-    if (dictDepth == 0 && !closing) {
-      bool newEntry = current < 0;
-      if (!newEntry) {
-        const TDirEntry& e = (*dirs)[static_cast<uint32_t>(current)];
-        newEntry = e.tokens.size() >= 2 && token[0] == '/' && arrayDepth <= 0;
-      }
-      if (newEntry) {
-        if (current >= 0) (*dirs)[static_cast<uint32_t>(current)].endpos = tokenStart;
-        const int64_t added = StartDirEntry(tokenStart);
-        if (added < 0) break;
-        current = added;
-      }
+    if (dictDepth == 0 && !closing &&
+        (!entry || (entry->tokens.size() >= 2 && first == '/' && arrayDepth <= 0))) {
+      if (entry) entry->endpos = tokenStart;
+      fpos = pos;
+      const int64_t added = StartDirEntry(tokenStart);
+      if (added < 0) break;
+      current = added;
+      entry = &(*dirs)[static_cast<uint32_t>(current)];
     }
     if (closing)
       --dictDepth;
@@ -621,14 +641,10 @@ void TPdfFile::ReadDictToDirs() {
       ++arrayDepth;
     else if (IsByte(token, ']'))
       --arrayDepth;
-    TDirEntry& e = (*dirs)[static_cast<uint32_t>(current)];
-    // Most entries are a key and a value or a key and a reference: one block for both.
-    if (e.tokens.empty()) e.tokens.reserve(4);
-    e.tokens.emplace_back(token);
-    e.endpos = fpos;
-    const size_t n = token.size();
-    previousEndsString = token[n - 1] == ')' || (n >= 2 && token[n - 2] == ')');
+    entry->tokens.emplace_back(token);
+    entry->endpos = pos;
   }
+  fpos = pos;
   if (current >= 0) {
     TDirEntry* e = dirs->GetObject(static_cast<uint32_t>(current));
     if (closeStart >= 0) e->endpos = closeStart;
@@ -676,6 +692,8 @@ int64_t TPdfFile::StartDirEntry(int32_t keypos) {
     e->tokens = std::move(sparetokens_.back());
     sparetokens_.pop_back();
   }
+  // Most entries are a key and a value or a key and a reference: one block for both.
+  if (e->tokens.capacity() < 4) e->tokens.reserve(4);
   return dirs->Count() - 1;
 }
 

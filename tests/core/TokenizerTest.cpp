@@ -1,6 +1,7 @@
 // The in-memory file's cursor, the file and content tokenizers and the dictionary readers.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -397,6 +398,131 @@ TEST(Tokenizer, EntriesAfterAClearHoldOnlyTheirOwnTokens) {
     reused.SeekFile(0);
     reused.ReadDictToDirs();
     EXPECT_EQ(EntryTokens(reused), EntryTokens(fresh)) << text.substr(0, 40);
+  }
+}
+
+// What ReadDictToDirs reads, by its rules applied to the general reader's tokens one at a time:
+// the entries with their positions, the cursor after the call and the error flag.
+struct DictRead {
+  struct Entry {
+    Tokens tokens;
+    int32_t keypos = 0, valuepos = 0, endpos = 0;
+    bool operator==(const Entry&) const = default;
+  };
+  std::vector<Entry> entries;
+  int32_t fpos = 0;
+  bool er = false;
+  bool operator==(const DictRead&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const DictRead& d) {
+  os << "fpos " << d.fpos << (d.er ? " er" : "");
+  for (const auto& e : d.entries) {
+    os << " {" << e.keypos << "," << e.valuepos << "," << e.endpos << ":";
+    for (const auto& t : e.tokens) os << " " << t;
+    os << "}";
+  }
+  return os;
+}
+
+DictRead DictByGeneralReader(const std::string& text, int32_t start) {
+  TPdfFile f;
+  Load(f, text);
+  f.SeekFile(start);
+  DictRead r;
+  std::string token = f.ReadToken();
+  if (token != "null") {
+    for (int i = 0; i < 2 && token != "<<" && token != "obj"; ++i) token = f.ReadToken();
+    if (token == "obj") token = f.ReadToken();
+    r.er = token != "<<";
+  }
+  if (token != "<<") {
+    r.fpos = f.fpos;
+    return r;
+  }
+  int dictDepth = 0, arrayDepth = 0;
+  int32_t closeStart = -1;
+  bool afterString = false;
+  while (f.fpos <= f.flen) {
+    const int32_t tokenStart = f.fpos;
+    token = f.ReadToken();
+    if (token.empty()) continue;
+    if (token == "endobj" || token == "obj") {
+      closeStart = tokenStart;
+      break;
+    }
+    const bool closing = token.starts_with(">>") || (token[0] == '>' && afterString);
+    if (closing && dictDepth == 0) {
+      closeStart = tokenStart;
+      break;
+    }
+    if (dictDepth == 0 && !closing &&
+        (r.entries.empty() || (r.entries.back().tokens.size() >= 2 && token[0] == '/' && arrayDepth <= 0))) {
+      if (!r.entries.empty()) r.entries.back().endpos = tokenStart;
+      r.entries.push_back({{}, tokenStart, f.fpos, 0});
+    }
+    if (closing)
+      --dictDepth;
+    else if (token.starts_with("<<"))
+      ++dictDepth;
+    else if (token == "[")
+      ++arrayDepth;
+    else if (token == "]")
+      --arrayDepth;
+    r.entries.back().tokens.push_back(token);
+    r.entries.back().endpos = f.fpos;
+    const size_t n = token.size();
+    afterString = token[n - 1] == ')' || (n >= 2 && token[n - 2] == ')');
+  }
+  if (closeStart >= 0 && !r.entries.empty()) r.entries.back().endpos = closeStart;
+  r.fpos = f.fpos;
+  return r;
+}
+
+DictRead DictByReader(TPdfFile& f, const std::string& text, int32_t start) {
+  Load(f, text);
+  f.ClearDirs();
+  f.er = false;
+  f.SeekFile(start);
+  f.ReadDictToDirs();
+  DictRead r;
+  for (uint32_t i = 0; i < f.dirs->Count(); ++i) {
+    const auto& e = (*f.dirs)[i];
+    r.entries.push_back({e.tokens, e.keypos, e.valuepos, e.endpos});
+  }
+  r.fpos = f.fpos;
+  r.er = f.er;
+  return r;
+}
+
+// The dictionary reader against its rules over the general reader, on every prefix of each text
+// (a file cut anywhere) and on hostile bytes; one reader serves all, so its kept token lists are
+// reused throughout.
+TEST(Tokenizer, DictionaryReaderFollowsTheGeneralReader) {
+  TPdfFile f;
+  auto check = [&](const std::string& text) {
+    for (size_t n = 0; n <= text.size(); ++n) {
+      const std::string cut = text.substr(0, n);
+      for (int32_t start : {-1, 0, 3}) ASSERT_EQ(DictByReader(f, cut, start), DictByGeneralReader(cut, start)) << cut;
+    }
+  };
+  const std::vector<std::string> texts = {
+      "5 0 obj << /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> >> endobj",
+      "<</A(a\\)b)>/B 1>>", "<< /A (x\\)y)> /B 1 >>", "<< /A <41 42>> /B (p(q)r)> /C 2 >>",
+      "<< /A x)y > /B 1 >>", "<< /A [(x)] >y /B 1 >>", "<</A<</B 1>>/C 2>>",
+      "<< /A 1 %c >>\n/B 2 >>", "<< /A 1 /B [2\nendobj 3 0 obj << /C 3 >>", "<< /A 1\n4 0 obj << /C 3 >>",
+      "<< /A [1 /B 2] /C /D /E >> >>", "<< /K <<x /L 1 >> >>", "<< /S /Len stream\r\nxx >>",
+      std::string("<< /A (z\0y) /B (\0)> >>", 22), "null", "5 0 obj 42 endobj", "1 0 obj\n<</L 3>>",
+  };
+  for (const std::string& text : texts) check(text);
+  std::mt19937 rng(23);
+  const std::vector<std::string> pieces = {"<<", ">>", ">", "<", "[", "]", "(", ")", "\\", "/K", "/L", " ",
+                                           "\n", "%", "obj", "endobj", "12", "R", "<41>", "(s)", "x", "stream"};
+  for (int round = 0; round < 300; ++round) {
+    std::string text = "<< ";
+    const int n = static_cast<int>(rng() % 24);
+    for (int i = 0; i < n; ++i) text += pieces[rng() % pieces.size()];
+    check(text);
   }
 }
 
