@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -15,7 +16,10 @@
 
 namespace vellumor {
 
-inline bool IsReference(const std::vector<std::string>& t) { return t.size() >= 4 && t[3] == "R"; }
+// The token is the one-byte word c: one length test rejects most tokens without a comparison.
+inline bool IsByteToken(const std::string& token, char c) { return token.size() == 1 && token[0] == c; }
+
+inline bool IsReference(const std::vector<std::string>& t) { return t.size() >= 4 && IsByteToken(t[3], 'R'); }
 
 // The object numbers of a reference entry; false when they are no integers.
 inline bool ReferenceNumbers(const std::vector<std::string>& t, int32_t& obj, int32_t& gen) {
@@ -176,7 +180,10 @@ bool ArrayNumbers(const std::vector<std::string>& t, std::array<double, N>& v) {
 // no array. The cursor is left where it was.
 template <size_t N>
 int ResolvedArrayNumbers(TPdfFile& f, const std::vector<std::string>& t, std::array<double, N>& v) {
-  std::vector<std::string> items;  // the array's tokens after its "["
+  // The array's tokens after its "[": views of t's tokens, or of those read from the object.
+  std::array<std::string_view, 3 * N> items;
+  std::array<std::string, 3 * N> read;
+  size_t count = 0;
   const int32_t saved = f.fpos;
   if (IsReference(t)) {
     int32_t obj = 0, gen = 0;
@@ -185,18 +192,18 @@ int ResolvedArrayNumbers(TPdfFile& f, const std::vector<std::string>& t, std::ar
       return -1;
     }
     for (size_t k = 0; k < 3 * N; ++k) {
-      std::string tok = f.ReadToken();
-      if (tok.empty() || tok == "]") break;
-      items.push_back(std::move(tok));
+      read[k] = f.ReadToken();
+      if (read[k].empty() || IsByteToken(read[k], ']')) break;
+      items[count++] = read[k];
     }
   } else {
-    if (t.size() < 2 || t[1] != "[") return -1;
-    for (size_t i = 2; i < t.size() && t[i] != "]" && items.size() < 3 * N; ++i) items.push_back(t[i]);
+    if (t.size() < 2 || !IsByteToken(t[1], '[')) return -1;
+    for (size_t i = 2; i < t.size() && !IsByteToken(t[i], ']') && count < 3 * N; ++i) items[count++] = t[i];
   }
   int n = 0;
-  for (size_t i = 0; i < items.size() && static_cast<size_t>(n) < N;) {
+  for (size_t i = 0; i < count && static_cast<size_t>(n) < N;) {
     int32_t obj = 0, gen = 0;
-    if (i + 2 < items.size() && items[i + 2] == "R" && TPdfFile::ParseInteger(items[i], obj) &&
+    if (i + 2 < count && items[i + 2] == "R" && TPdfFile::ParseInteger(items[i], obj) &&
         TPdfFile::ParseInteger(items[i + 1], gen)) {
       if (!f.findobjstart(obj, gen) || !ParseFontNumber(f.ReadToken(), v[static_cast<size_t>(n)])) break;
       i += 3;

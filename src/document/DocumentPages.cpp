@@ -23,6 +23,9 @@ namespace vellumor {
 
 namespace {
 
+// A token is compared by its length first: most keys of a page differ from the one sought in it.
+inline bool PageKeyIs(const std::string& token, std::string_view key) { return std::string_view(token) == key; }
+
 // 360 is subtracted while the value is above 360 and added while it is below 0: the result
 // lies in 0..360, and 360 stays 360.
 int32_t NormalizeRotation(int32_t r) {
@@ -319,7 +322,7 @@ bool TDocument::ReadPageTree(TPageTreeNode& node, TPageTreeKids& kids) {
     rootparse->entries.clear();
     for (uint32_t i = 0; i < list.Count(); ++i) {
       const auto& t = list[i].tokens;
-      if (!t.empty() && (t[0] == "/MediaBox" || t[0] == "/Kids")) continue;
+      if (!t.empty() && (PageKeyIs(t[0], "/MediaBox") || PageKeyIs(t[0], "/Kids"))) continue;
       rootparse->entries.push_back(t);
     }
   }
@@ -327,7 +330,7 @@ bool TDocument::ReadPageTree(TPageTreeNode& node, TPageTreeKids& kids) {
   cannotfindrealpageobject = false;
   for (uint32_t i = 0; i < list.Count(); ++i) {
     const auto& t = list[i].tokens;
-    if (t.size() >= 2 && t[0] == "/Type" && t[1] == "/Pages") cannotfindrealpageobject = true;
+    if (t.size() >= 2 && PageKeyIs(t[0], "/Type") && PageKeyIs(t[1], "/Pages")) cannotfindrealpageobject = true;
   }
 
   // A node's own /Resources tokens are copied only when kids inherit them or the node does not
@@ -338,7 +341,7 @@ bool TDocument::ReadPageTree(TPageTreeNode& node, TPageTreeKids& kids) {
     const auto& t = e.tokens;
     if (t.empty()) continue;
     float v[4];
-    if (t[0] == "/Resources") {
+    if (PageKeyIs(t[0], "/Resources")) {
       ownres = &t;
       int32_t pos = 0;
       if (ResolveDictPosition(*this, e, pos)) {
@@ -346,14 +349,14 @@ bool TDocument::ReadPageTree(TPageTreeNode& node, TPageTreeKids& kids) {
         node.hasresources = true;
         node.ownresources = true;
       }
-    } else if (t[0] == "/MediaBox") {
+    } else if (PageKeyIs(t[0], "/MediaBox")) {
       int n = ReadBoxValues(*this, t, v);
       if (n < 0) continue;
       node.hasmediabox = true;
       StoreBox(node.mediabox, v, n);
       if (n == 4) NormalizeBox(node.mediabox);
       if (n == 4 && EmptyBox(node.mediabox)) node.mediabox = kLetterBox;
-    } else if (t[0] == "/CropBox") {
+    } else if (PageKeyIs(t[0], "/CropBox")) {
       int n = ReadBoxValues(*this, t, v);
       if (n < 0) continue;
       StoreBox(node.cropbox, v, n);
@@ -361,7 +364,7 @@ bool TDocument::ReadPageTree(TPageTreeNode& node, TPageTreeKids& kids) {
         NormalizeBox(node.cropbox);
         node.hascropbox = !EmptyBox(node.cropbox);
       }
-    } else if (t[0] == "/Rotate") {
+    } else if (PageKeyIs(t[0], "/Rotate")) {
       int32_t r = 0;
       if (ReadRotateValue(*this, t, r)) {
         node.rotate = NormalizeRotation(r);
@@ -395,11 +398,11 @@ bool TDocument::ReadPageTree(TPageTreeNode& node, TPageTreeKids& kids) {
   };
   for (uint32_t i = 0; i < list.Count(); ++i) {
     const auto& t = list[i].tokens;
-    if (t.size() <= 2 || t[0] != "/Kids") continue;
-    if (t[1] == "[") {
+    if (t.size() <= 2 || !PageKeyIs(t[0], "/Kids")) continue;
+    if (PageKeyIs(t[1], "[")) {
       const size_t n = (t.size() - 3) / 3;
       for (size_t j = 1; j <= n; ++j)
-        if (t[3 * j + 1] == "R") addKid(t[3 * j - 1], t[3 * j]);
+        if (PageKeyIs(t[3 * j + 1], "R")) addKid(t[3 * j - 1], t[3 * j]);
       continue;
     }
     int32_t obj = 0, gen = 0;
@@ -471,7 +474,7 @@ void TDocument::ReadPageDicts(const std::vector<TPageTreeNode>& nodes) {
       rootfound = true;
       ForEachDictEntry(*this, fpos, [&](const TDirEntry& e) {
         const auto& t = e.tokens;
-        if (!t.empty() && (t[0] == "/MediaBox" || t[0] == "/Kids")) return;
+        if (!t.empty() && (PageKeyIs(t[0], "/MediaBox") || PageKeyIs(t[0], "/Kids"))) return;
         rootentries.push_back(t);
       });
     }
@@ -508,24 +511,24 @@ void TDocument::ReadPageDicts(const std::vector<TPageTreeNode>& nodes) {
         const TDirEntry& e = list[i];
         const auto& t = e.tokens;
         if (t.empty()) continue;
-        if (t[0] == "/MediaBox") {
+        if (PageKeyIs(t[0], "/MediaBox")) {
           ReadMediaBox(e);
-        } else if (t[0] == "/CropBox") {
+        } else if (PageKeyIs(t[0], "/CropBox")) {
           ReadCropBox(e);
-        } else if (t[0] == "/Resources") {
+        } else if (PageKeyIs(t[0], "/Resources")) {
           int32_t pos = 0;
           if (ResolveDictPosition(*this, e, pos)) {
             page.respos = pos;
             page.hasresources = true;
             page.ownresources = true;
           }
-        } else if (t[0] == "/Rotate") {
+        } else if (PageKeyIs(t[0], "/Rotate")) {
           int32_t r = page.rotate;
           ReadRotateValue(*this, t, r);
           page.rotate = NormalizeRotation(r);
-        } else if (t[0] == "/Contents" && t.size() >= 4) {
+        } else if (PageKeyIs(t[0], "/Contents") && t.size() >= 4) {
           ReadContentsRefs(e);
-        } else if (t[0] == "/Annots" && t.size() >= 4) {
+        } else if (PageKeyIs(t[0], "/Annots") && t.size() >= 4) {
           ReadPageAnnots(e);
         }
       }
