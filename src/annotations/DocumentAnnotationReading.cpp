@@ -3,6 +3,8 @@
 // every entry also goes into the record's two dictionary texts that the writer uses to write
 // what no field holds (`dirwokids`: all but /V, /T and /Kids; `dirrest`: what no field takes).
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -80,13 +82,30 @@ constexpr TKeyRow kKeyTable[] = {
     {"/Type", TEntryTexts::withoutkids, nullptr},
 };
 
-// Every entry of every annotation comes here: a row whose length or first letter differs is
-// passed without a whole comparison (each row's key is a slash and at least one letter).
-static_assert(std::ranges::all_of(kKeyTable, [](const TKeyRow& row) { return row.key.size() >= 2; }));
+// Every entry of every annotation is looked up: the rows by the byte after the slash, and the
+// value reader of each row found once.
+struct TKeyLookup {
+  std::array<std::vector<uint8_t>, 256> rows;
+  std::array<TCommentValueReader, std::size(kKeyTable)> readers{};
+};
 
-const TKeyRow* FindKeyRow(std::string_view key) {
-  for (const TKeyRow& row : kKeyTable)
-    if (row.key.size() == key.size() && row.key[1] == key[1] && row.key == key) return &row;
+const TKeyLookup& KeyLookup() {
+  static const TKeyLookup lookup = [] {
+    TKeyLookup l;
+    for (size_t i = 0; i < std::size(kKeyTable); ++i) {
+      const std::string_view key = kKeyTable[i].key;
+      if (key.size() >= 2) l.rows[static_cast<unsigned char>(key[1])].push_back(static_cast<uint8_t>(i));
+      l.readers[i] = CommentValueReader(key);
+    }
+    return l;
+  }();
+  return lookup;
+}
+
+const TKeyRow* FindKeyRow(const TKeyLookup& keys, std::string_view key) {
+  if (key.size() < 2) return nullptr;
+  for (const uint8_t i : keys.rows[static_cast<unsigned char>(key[1])])
+    if (kKeyTable[i].key == key) return &kKeyTable[i];
   return nullptr;
 }
 
@@ -211,6 +230,7 @@ void TDocument::ReadAnnotations() {
   const float top = PageTop(*page);
   TAnnotDictCache* const cache =
       annotdictcache && annotdictcache->fi == fi && annotdictcache->flen == flen ? annotdictcache : nullptr;
+  const TKeyLookup& keys = KeyLookup();
   // Records appended during the walk (parents met through /Parent) are read in the same walk.
   // Readers may make the list grow, so a record is always taken again by its index.
   TDynaArray<TComment>& list = *page->annots;
@@ -276,6 +296,12 @@ void TDocument::ReadAnnotations() {
         rest = copy->rest;
       } else {
         ReadDictToDirs();
+        // The entry text takes every token but those of /V, /T and /Kids: room for all of them
+        // at once, not a reallocation per entry.
+        size_t room = 0;
+        for (uint32_t k = 0; k < dirs->Count(); ++k)
+          for (const std::string& t : (*dirs)[k].tokens) room += t.size() + 2;
+        withoutkids.reserve(room);
         second = cache && !cache->seen.insert(pos).second;
         // A parse that set the error flag is done again each time, so it sets the flag again.
         keeping = second && !erbefore && !er;
@@ -289,7 +315,7 @@ void TDocument::ReadAnnotations() {
         acom = list.GetObject(i);
         const std::vector<std::string>& tokens = adir->tokens;
         if (tokens.empty()) continue;
-        const TKeyRow* row = FindKeyRow(tokens[0]);
+        const TKeyRow* row = FindKeyRow(keys, tokens[0]);
         const TEntryTexts texts = row ? row->texts : TEntryTexts::both;
         if (texts != TEntryTexts::neither && !copy) {
           const size_t from = withoutkids.size();
@@ -301,8 +327,8 @@ void TDocument::ReadAnnotations() {
         if (second && alone && tokens[0] == "/M") dates.push_back(tokens);
         if (row->read)
           (this->*row->read)();
-        else
-          ReadCommentValue(*this, *acom, tokens, top);
+        else if (const TCommentValueReader reader = keys.readers[static_cast<size_t>(row - kKeyTable)])
+          reader(*this, *acom, tokens, top);
       }
       if (keeping) {
         keep.withoutkids = withoutkids;
