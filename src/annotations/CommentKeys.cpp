@@ -40,6 +40,9 @@ bool Number(const std::string& t, float& v) {
 
 bool Integer(const std::string& t, int32_t& v) { return TPdfFile::ParseInteger(t, v); }
 
+// Whether the token is the one delimiter ch (a comparison with a one-byte text measures it first).
+bool IsDelimiter(const std::string& t, char ch) { return t.size() == 1 && t[0] == ch; }
+
 uint8_t Component(float v, bool truncate) {
   const double c = std::clamp(static_cast<double>(v) * 255.0, 0.0, 255.0);
   return static_cast<uint8_t>(truncate ? std::trunc(c) : std::nearbyint(c));
@@ -51,7 +54,7 @@ uint32_t ColorOf(float r, float g, float b, bool truncate) {
 
 // /C and /IC: three components set the colour, anything else nothing.
 void ReadColor(const std::vector<std::string>& t, uint32_t& color, bool& present) {
-  if (t.size() < 5 || t[1] != "[") return;
+  if (t.size() < 5 || !IsDelimiter(t[1], '[')) return;
   float r, g, b;
   if (!Number(t[2], r) || !Number(t[3], g) || !Number(t[4], b)) return;
   color = ColorOf(r, g, b, false);
@@ -205,17 +208,6 @@ void ReadChoiceOptions(TPdfFile& f, TComment& c, const std::vector<std::string>&
   }
 }
 
-// The field that keeps an entry as its text (key and value tokens, a line each), if any; /Dest
-// is kept in `dest`.
-TEntryText TComment::*EntryTextField(std::string_view key) {
-  static constexpr std::pair<std::string_view, TEntryText TComment::*> kFields[] = {
-      {"/PA", &TComment::paction}, {"/AS", &TComment::appearstate}, {"/IT", &TComment::it},
-      {"/Border", &TComment::border}, {"/LE", &TComment::le}};
-  for (const auto& [name, field] : kFields)
-    if (name == key) return field;
-  return nullptr;
-}
-
 // A text entry (/T, /Contents): its string, or the string a reference names. False when there is
 // none or the referenced object is missing.
 bool ReadTextValue(TPdfFile& f, const std::vector<std::string>& t, std::u16string& out) {
@@ -307,8 +299,8 @@ void ReadInkList(TComment& c, const std::vector<std::string>& t, float top) {
 }
 
 void ReadQuadPoints(TComment& c, const std::vector<std::string>& t, float top) {
-  if (!c.quads || t.size() < 2 || t[1] != "[") return;
-  for (size_t q = 2; q + 8 <= t.size() && t[q] != "]"; q += 8) {
+  if (!c.quads || t.size() < 2 || !IsDelimiter(t[1], '[')) return;
+  for (size_t q = 2; q + 8 <= t.size() && !IsDelimiter(t[q], ']'); q += 8) {
     float v[8];
     for (size_t k = 0; k < 8; ++k)
       if (!Number(t[q + k], v[k])) return;
@@ -404,116 +396,202 @@ uint32_t ParseDAColor(std::string_view da, TCMYKTORGB cmyk) {
   return color;
 }
 
+namespace {
+
+// One reader per key; each is what ReadCommentValue does for its key, t[0] being that key.
+using TReader = TCommentValueReader;
+
+void ReadV(TPdfFile& f, TComment& c, const std::vector<std::string>& t, float) { ReadFieldValue(f, c, t); }
+
+void ReadT(TPdfFile& f, TComment& c, const std::vector<std::string>& t, float) {
+  std::u16string v;
+  if (ReadTextValue(f, t, v)) {
+    c.caption = std::move(v);
+    c.captionsetted = true;
+  }
+}
+
+void ReadContents(TPdfFile& f, TComment& c, const std::vector<std::string>& t, float) {
+  std::u16string v;
+  if (ReadTextValue(f, t, v)) {
+    c.text = std::move(v);
+    c.textsetted = true;
+  }
+}
+
+void ReadKidsEntry(TPdfFile& f, TComment& c, const std::vector<std::string>& t, float) { ReadKids(f, c, t); }
+
+std::u16string WordsText(const std::vector<std::string>& t) {
+  std::u16string text;
+  for (const std::string& w : t) text += WidenBytes(w) + u" ";
+  return text;
+}
+
+void ReadDA(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) { c.dastring = WordsText(t); }
+void ReadDR(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) { c.drstring = WordsText(t); }
+void ReadDest(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) { c.dest = TokensAsLines(t, u"\r\n"); }
+
+template <TEntryText TComment::*field>
+void ReadKept(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) {
+  c.*field = TokensAsLines(t, u"\r\n");
+}
+
+// /Border [hradius vradius width]: the width counts unless /BS gives one.
+void ReadBorder(TPdfFile& f, TComment& c, const std::vector<std::string>& t, float top) {
+  ReadKept<&TComment::border>(f, c, t, top);
+  float w = 0;
+  if (!c.bspresent && t.size() >= 6 && IsDelimiter(t[1], '[') && Number(t[4], w)) c.lw = std::max(w, 0.0f);
+}
+
+void ReadMK(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) { ReadWidgetMK(c, t); }
+
+void ReadFT(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) {
+  if (t.size() > 1) c.formtype = WidenBytes(t[1]);
+}
+
+void ReadOpt(TPdfFile& f, TComment& c, const std::vector<std::string>& t, float) { ReadChoiceOptions(f, c, t); }
+
+template <int32_t TCommentValues::*field>
+void ReadInteger(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) {
+  if (t.size() > 1) Integer(t[1], c.*field);
+}
+
+void ReadFf(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) {
+  if (t.size() > 1 && !Integer(t[1], c.ffflags)) c.ffflags = 0;
+}
+
+void ReadName(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) {
+  const int32_t icon = t.size() > 1 ? CommentIconOf(t[1]) : -1;
+  if (icon >= 0) c.name = icon;
+}
+
+void ReadSubtype(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) {
+  if (t.size() > 1) {
+    c.subtype = WidenBytes(t[1]);
+    c.kind = CommentKindOf(t[1]);
+    if (t[1] == "/Widget") c.color = 0;
+  }
+}
+
+void ReadCA(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) {
+  if (t.size() > 1 && Number(t[1], c.caalpha)) c.caalphapresent = true;
+}
+
+void ReadOpen(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) {
+  c.openit = t.size() > 1 && t[1].size() == 4 && std::equal(t[1].begin(), t[1].end(), "true", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+             });
+}
+
+void ReadLine(TPdfFile&, TComment& c, const std::vector<std::string>& t, float top) {
+  float v[4];
+  if (t.size() >= 7 && IsDelimiter(t[1], '[') && Number(t[2], v[0]) && Number(t[3], v[1]) && Number(t[4], v[2]) &&
+      Number(t[5], v[3])) {
+    c.lline[0] = v[0] / 72;
+    c.lline[1] = (top - v[1]) / 72;
+    c.lline[2] = v[2] / 72;
+    c.lline[3] = (top - v[3]) / 72;
+  }
+}
+
+void ReadInk(TPdfFile&, TComment& c, const std::vector<std::string>& t, float top) { ReadInkList(c, t, top); }
+
+template <float TCommentValues::*field>
+void ReadLeaderLength(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) {
+  std::string s = t.size() > 1 ? t[1] : std::string();
+  std::replace(s.begin(), s.end(), ',', '.');
+  if (!Number(s, c.*field)) c.*field = 0;
+}
+
+void ReadBS(TPdfFile& f, TComment& c, const std::vector<std::string>& t, float) { ReadBorderStyle(f, c, t); }
+void ReadBE(TPdfFile& f, TComment& c, const std::vector<std::string>& t, float) { ReadBorderEffect(f, c, t); }
+
+void ReadPopup(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) {
+  int32_t obj, gen;
+  if (!c.popupsetted && ReferenceNumbers(t, obj, gen)) {
+    c.popupobj = obj;
+    c.popupgen = gen;
+    c.popupsetted = true;
+  }
+}
+
+void ReadRect(TPdfFile&, TComment& c, const std::vector<std::string>& t, float top) {
+  float v[4];
+  if (t.size() >= 6 && IsDelimiter(t[1], '[') && Number(t[2], v[0]) && Number(t[3], v[1]) && Number(t[4], v[2]) &&
+      Number(t[5], v[3])) {
+    c.x1 = v[0] / 72;
+    c.x2 = v[2] / 72;
+    c.y1 = (top - v[3]) / 72;
+    c.y2 = (top - v[1]) / 72;
+    if (c.y1 > c.y2) std::swap(c.y1, c.y2);
+    if (c.x1 > c.x2) std::swap(c.x1, c.x2);
+  }
+}
+
+void ReadC(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) { ReadColor(t, c.color, c.colorpresent); }
+void ReadIC(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) {
+  ReadColor(t, c.icolor, c.icolorpresent);
+}
+
+void ReadM(TPdfFile&, TComment& c, const std::vector<std::string>& t, float) {
+  if (t.size() > 1) ReadDate(c, t[1]);
+}
+
+void ReadQuads(TPdfFile&, TComment& c, const std::vector<std::string>& t, float top) { ReadQuadPoints(c, t, top); }
+
+constexpr std::pair<std::string_view, TReader> kReaders[] = {
+    {"/V", ReadV},
+    {"/T", ReadT},
+    {"/Contents", ReadContents},
+    {"/Kids", ReadKidsEntry},
+    {"/DA", ReadDA},
+    {"/DR", ReadDR},
+    {"/Dest", ReadDest},
+    {"/PA", ReadKept<&TComment::paction>},
+    {"/AS", ReadKept<&TComment::appearstate>},
+    {"/IT", ReadKept<&TComment::it>},
+    {"/Border", ReadBorder},
+    {"/LE", ReadKept<&TComment::le>},
+    {"/MK", ReadMK},
+    {"/FT", ReadFT},
+    {"/Opt", ReadOpt},
+    {"/OH", ReadInteger<&TCommentValues::oh>},
+    {"/F", ReadInteger<&TCommentValues::flags>},
+    {"/Q", ReadInteger<&TCommentValues::quadding>},
+    {"/Ff", ReadFf},
+    {"/Name", ReadName},
+    {"/Subtype", ReadSubtype},
+    {"/CA", ReadCA},
+    {"/Open", ReadOpen},
+    {"/L", ReadLine},
+    {"/InkList", ReadInk},
+    {"/Vertices", ReadInk},
+    {"/LL", ReadLeaderLength<&TCommentValues::ll>},
+    {"/LLO", ReadLeaderLength<&TCommentValues::llo>},
+    {"/LLE", ReadLeaderLength<&TCommentValues::lle>},
+    {"/BS", ReadBS},
+    {"/BE", ReadBE},
+    {"/Popup", ReadPopup},
+    {"/Rect", ReadRect},
+    {"/C", ReadC},
+    {"/IC", ReadIC},
+    {"/M", ReadM},
+    {"/QuadPoints", ReadQuads},
+};
+
+}  // namespace
+
+TCommentValueReader CommentValueReader(std::string_view key) {
+  for (const auto& [name, reader] : kReaders)
+    if (name == key) return reader;
+  return nullptr;
+}
+
 bool ReadCommentValue(TPdfFile& f, TComment& c, const std::vector<std::string>& t, float top) {
   if (t.empty()) return false;
-  // A view, so each test below compares the length first instead of calling compare().
-  const std::string_view key = t[0];
-  const size_t count = t.size();
-  if (key == "/V") {
-    ReadFieldValue(f, c, t);
-  } else if (key == "/T") {
-    std::u16string v;
-    if (ReadTextValue(f, t, v)) {
-      c.caption = std::move(v);
-      c.captionsetted = true;
-    }
-  } else if (key == "/Contents") {
-    std::u16string v;
-    if (ReadTextValue(f, t, v)) {
-      c.text = std::move(v);
-      c.textsetted = true;
-    }
-  } else if (key == "/Kids") {
-    ReadKids(f, c, t);
-  } else if (key == "/DA" || key == "/DR") {
-    std::u16string text;
-    for (const std::string& w : t) text += WidenBytes(w) + u" ";
-    (key == "/DA" ? c.dastring : c.drstring) = text;
-  } else if (key == "/Dest") {
-    c.dest = TokensAsLines(t, u"\r\n");
-  } else if (TEntryText TComment::*field = EntryTextField(key)) {
-    c.*field = TokensAsLines(t, u"\r\n");
-    // /Border [hradius vradius width]: the width counts unless /BS gives one.
-    float w = 0;
-    if (key == "/Border" && !c.bspresent && count >= 6 && t[1] == "[" && Number(t[4], w)) c.lw = std::max(w, 0.0f);
-  } else if (key == "/MK") {
-    ReadWidgetMK(c, t);
-  } else if (key == "/FT") {
-    if (count > 1) c.formtype = WidenBytes(t[1]);
-  } else if (key == "/Opt") {
-    ReadChoiceOptions(f, c, t);
-  } else if (key == "/OH") {
-    if (count > 1) Integer(t[1], c.oh);
-  } else if (key == "/F") {
-    if (count > 1) Integer(t[1], c.flags);
-  } else if (key == "/Q") {
-    if (count > 1) Integer(t[1], c.quadding);
-  } else if (key == "/Ff") {
-    if (count > 1 && !Integer(t[1], c.ffflags)) c.ffflags = 0;
-  } else if (key == "/Name") {
-    const int32_t icon = count > 1 ? CommentIconOf(t[1]) : -1;
-    if (icon >= 0) c.name = icon;
-  } else if (key == "/Subtype") {
-    if (count > 1) {
-      c.subtype = WidenBytes(t[1]);
-      c.kind = CommentKindOf(t[1]);
-      if (t[1] == "/Widget") c.color = 0;
-    }
-  } else if (key == "/CA") {
-    if (count > 1 && Number(t[1], c.caalpha)) c.caalphapresent = true;
-  } else if (key == "/Open") {
-    c.openit = count > 1 && t[1].size() == 4 && std::equal(t[1].begin(), t[1].end(), "true", [](char a, char b) {
-                 return std::tolower(static_cast<unsigned char>(a)) == b;
-               });
-  } else if (key == "/L") {
-    float v[4];
-    if (count >= 7 && t[1] == "[" && Number(t[2], v[0]) && Number(t[3], v[1]) && Number(t[4], v[2]) &&
-        Number(t[5], v[3])) {
-      c.lline[0] = v[0] / 72;
-      c.lline[1] = (top - v[1]) / 72;
-      c.lline[2] = v[2] / 72;
-      c.lline[3] = (top - v[3]) / 72;
-    }
-  } else if (key == "/InkList" || key == "/Vertices") {
-    ReadInkList(c, t, top);
-  } else if (key == "/LL" || key == "/LLO" || key == "/LLE") {
-    float& v = key == "/LL" ? c.ll : key == "/LLO" ? c.llo : c.lle;
-    std::string s = count > 1 ? t[1] : std::string();
-    std::replace(s.begin(), s.end(), ',', '.');
-    if (!Number(s, v)) v = 0;
-  } else if (key == "/BS") {
-    ReadBorderStyle(f, c, t);
-  } else if (key == "/BE") {
-    ReadBorderEffect(f, c, t);
-  } else if (key == "/Popup") {
-    int32_t obj, gen;
-    if (!c.popupsetted && ReferenceNumbers(t, obj, gen)) {
-      c.popupobj = obj;
-      c.popupgen = gen;
-      c.popupsetted = true;
-    }
-  } else if (key == "/Rect") {
-    float v[4];
-    if (count >= 6 && t[1] == "[" && Number(t[2], v[0]) && Number(t[3], v[1]) && Number(t[4], v[2]) &&
-        Number(t[5], v[3])) {
-      c.x1 = v[0] / 72;
-      c.x2 = v[2] / 72;
-      c.y1 = (top - v[3]) / 72;
-      c.y2 = (top - v[1]) / 72;
-      if (c.y1 > c.y2) std::swap(c.y1, c.y2);
-      if (c.x1 > c.x2) std::swap(c.x1, c.x2);
-    }
-  } else if (key == "/C") {
-    ReadColor(t, c.color, c.colorpresent);
-  } else if (key == "/IC") {
-    ReadColor(t, c.icolor, c.icolorpresent);
-  } else if (key == "/M") {
-    if (count > 1) ReadDate(c, t[1]);
-  } else if (key == "/QuadPoints") {
-    ReadQuadPoints(c, t, top);
-  } else {
-    return false;
-  }
+  const TCommentValueReader reader = CommentValueReader(t[0]);
+  if (!reader) return false;
+  reader(f, c, t, top);
   return true;
 }
 

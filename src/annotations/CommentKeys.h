@@ -32,6 +32,11 @@ std::u16string FieldTextString(const std::string& token);
 // /V, /T, /Contents, /Opt, /BS, /BE and /Kids; the cursor is kept.
 bool ReadCommentValue(TPdfFile& f, TComment& c, const std::vector<std::string>& tokens, float top);
 
+// What ReadCommentValue does for entries of one key, for a caller that finds the key once;
+// nullptr for a key not handled here.
+using TCommentValueReader = void (*)(TPdfFile& f, TComment& c, const std::vector<std::string>& tokens, float top);
+TCommentValueReader CommentValueReader(std::string_view key);
+
 // Makes the line ends and ink points relative to (x1, y1), as the painter expects them.
 void MakeCommentPointsRelative(TComment& c);
 

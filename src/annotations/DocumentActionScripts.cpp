@@ -49,8 +49,10 @@ const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8
 
 std::u16string TDocument::ResolveDictToText(const uint8_t* data, int32_t len) {
   if (!adir) return {};
+  // A dictionary in place is written as it stands, without a copy of its tokens.
+  if (const std::vector<std::string>& here = adir->tokens; here.size() <= 3 || here[3] != "R")
+    return TokensAsLines(here, u"\r\n");
   const std::vector<std::string> t = adir->tokens;
-  if (t.size() <= 3 || t[3] != "R") return TokensAsLines(t, u"\r\n");
   int32_t obj = 0, gen = 0;
   if (!ReferenceNumbers(t, obj, gen)) return {};
   TTextParse parse(*this, data, len);

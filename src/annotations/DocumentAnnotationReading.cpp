@@ -3,6 +3,8 @@
 // every entry also goes into the record's two dictionary texts that the writer uses to write
 // what no field holds (`dirwokids`: all but /V, /T and /Kids; `dirrest`: what no field takes).
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,6 +28,14 @@ struct TKeyRow {
   TEntryTexts texts;
   void (TDocument::*read)();
 };
+
+// Readers whose work depends on more than the entry, the file and the page top, or that change
+// more than the record: a record with one of these keys is read on every page that lists it.
+bool ReadsBeyondTheRecord(const TKeyRow& row) {
+  return row.read == &TDocument::ReadFieldParent       // joins a parent to this page's list
+         || row.read == &TDocument::ReadAppearanceStates  // lists the streams for removal
+         || row.read == &TDocument::ReadAdditionalActions;  // may report a filter it cannot read
+}
 
 constexpr TKeyRow kKeyTable[] = {
     {"/V", TEntryTexts::neither, nullptr},
@@ -72,13 +82,30 @@ constexpr TKeyRow kKeyTable[] = {
     {"/Type", TEntryTexts::withoutkids, nullptr},
 };
 
-// Every entry of every annotation comes here: a row whose length or first letter differs is
-// passed without a whole comparison (each row's key is a slash and at least one letter).
-static_assert(std::ranges::all_of(kKeyTable, [](const TKeyRow& row) { return row.key.size() >= 2; }));
+// Every entry of every annotation is looked up: the rows by the byte after the slash, and the
+// value reader of each row found once.
+struct TKeyLookup {
+  std::array<std::vector<uint8_t>, 256> rows;
+  std::array<TCommentValueReader, std::size(kKeyTable)> readers{};
+};
 
-const TKeyRow* FindKeyRow(std::string_view key) {
-  for (const TKeyRow& row : kKeyTable)
-    if (row.key.size() == key.size() && row.key[1] == key[1] && row.key == key) return &row;
+const TKeyLookup& KeyLookup() {
+  static const TKeyLookup lookup = [] {
+    TKeyLookup l;
+    for (size_t i = 0; i < std::size(kKeyTable); ++i) {
+      const std::string_view key = kKeyTable[i].key;
+      if (key.size() >= 2) l.rows[static_cast<unsigned char>(key[1])].push_back(static_cast<uint8_t>(i));
+      l.readers[i] = CommentValueReader(key);
+    }
+    return l;
+  }();
+  return lookup;
+}
+
+const TKeyRow* FindKeyRow(const TKeyLookup& keys, std::string_view key) {
+  if (key.size() < 2) return nullptr;
+  for (const uint8_t i : keys.rows[static_cast<unsigned char>(key[1])])
+    if (kKeyTable[i].key == key) return &kKeyTable[i];
   return nullptr;
 }
 
@@ -116,19 +143,74 @@ float PageTop(const TPageRec& page) {
 
 // The bench file of 14,040 pages names 2,036 annotation objects from 61,080 /Annots places:
 // parsing each dictionary and building its entry texts once, not per page, was a third of its
-// opening. Only dictionaries met a second time are kept, so a file whose annotations are all
-// its own holds no copies.
+// opening, and running the readers on every copy of the entries most of the rest. Only
+// dictionaries met a second time are kept, so a file whose annotations are all its own holds no
+// copies.
 struct TDocument::TAnnotDictCache {
   struct Entry {
     int32_t endpos = 0;  // the cursor after the dictionary
     std::vector<TDirEntry> entries;
     std::u16string withoutkids, rest;
   };
+  // A record as its reading left it, for a dictionary whose readers all depend on nothing but
+  // its entries, the file and the page top, and change nothing but the record.
+  struct Record {
+    float top = 0;
+    int32_t endpos = 0;  // the cursor after the reading
+    TComment record;     // its lists bound to nothing
+    // The /M entries: a date that does not convert leaves the record's own.
+    std::vector<std::vector<std::string>> dates;
+  };
   const uint8_t* fi = nullptr;  // the buffer the positions refer to
   int32_t flen = 0;
+  // The object table the kept records were read with: a scan of the whole file may move objects
+  // that references lead to.
+  bool scanned = false;
+  int32_t objects = 0;
   std::unordered_set<int32_t> seen;  // read once
   std::unordered_map<int32_t, Entry> kept;
+  std::unordered_map<int32_t, Record> records;
 };
+
+namespace {
+
+// Whether the record is as page loading made it and no reading has touched it: then all that
+// tells it from another such record of the same dictionary is what making it gave it.
+bool MadeAndUnread(const TComment& c) {
+  return !c.ReadInWasActive && c.quads && c.ckids && c.opts && c.apps && c.ink && c.quads->Count() == 0 &&
+         c.ckids->Count() == 0 && c.opts->Count() == 0 && c.apps->Count() == 0 && c.ink->Count() == 0;
+}
+
+template <typename T>
+void AppendRecords(const TDynaArray<T>& source, TDynaArray<T>& dest) {
+  for (uint32_t i = 0; i < source.Count(); ++i)
+    if (T* e = dest.Add()) *e = source[i];
+}
+
+// Gives a made, unread record what reading the kept record's dictionary gave that one: every
+// value the readers set, and its own identity (object, place, whether /Annots lists it) and
+// date, which no reader but the one of /M sets.
+void TakeReadRecord(TPdfFile& f, const TComment& from, const std::vector<std::vector<std::string>>& dates, float top,
+                    TComment& c) {
+  const bool annotsentry = c.annotsentry;
+  static_cast<TCommentValues&>(c) = from;
+  c.annotsentry = annotsentry;
+  c.ReadInWasActive = from.ReadInWasActive;
+  c.openit = from.openit;
+  c.kind = from.kind;
+  c.name = from.name;
+  for (auto member : kCommentStrings)
+    c.*member = from.*member;
+  for (auto member : kCommentEntryTexts)
+    c.*member = from.*member;
+  AppendRecords(*from.quads, *c.quads);
+  AppendRecords(*from.ckids, *c.ckids);
+  AppendRecords(*from.opts, *c.opts);
+  AppendRecords(*from.ink, *c.ink);
+  for (const std::vector<std::string>& tokens : dates) ReadCommentValue(f, c, tokens, top);
+}
+
+}  // namespace
 
 void TDocument::StartAnnotationDictCache() {
   EndAnnotationDictCache();
@@ -146,12 +228,17 @@ void TDocument::ReadAnnotations() {
   if (!ReadFormFieldsOption() || !apage || !apage->annots) return;
   TPageRec* const page = apage;
   const float top = PageTop(*page);
+  TAnnotDictCache* const cache =
+      annotdictcache && annotdictcache->fi == fi && annotdictcache->flen == flen ? annotdictcache : nullptr;
+  const TKeyLookup& keys = KeyLookup();
   // Records appended during the walk (parents met through /Parent) are read in the same walk.
   // Readers may make the list grow, so a record is always taken again by its index.
   TDynaArray<TComment>& list = *page->annots;
   for (uint32_t i = 0; i < list.Count(); ++i) {
+    bool unread = false;
     {
       TComment& c = *list.GetObject(i);
+      unread = MadeAndUnread(c);
       c.kind = 0;
       c.ReadInWasActive = true;
       c.text.clear();
@@ -167,13 +254,30 @@ void TDocument::ReadAnnotations() {
       continue;
     SeekFile(pos);
 
+    if (cache && (cache->scanned != alreadyscanned || cache->objects != aobs)) {
+      cache->records.clear();
+      cache->scanned = alreadyscanned;
+      cache->objects = aobs;
+    }
+    if (cache && unread) {
+      const auto found = cache->records.find(pos);
+      // The same bytes, object table and page top give the same record.
+      if (found != cache->records.end() && found->second.top == top) {
+        TakeReadRecord(*this, found->second.record, found->second.dates, top, *list.GetObject(i));
+        fpos = found->second.endpos;
+        adir = nullptr;  // as the end of a reading leaves it
+        continue;
+      }
+    }
+
+    const bool erbefore = er;
+    bool alone = true;  // every reader of the dictionary works on the record alone
+    bool second = false;
+    std::vector<std::vector<std::string>> dates;
     std::u16string withoutkids, rest;
     {
       TDirsScope scope(*this);
       // The same bytes give the same entries, cursor and texts: a kept copy stands for the parse.
-      TAnnotDictCache* const cache = annotdictcache && annotdictcache->fi == fi && annotdictcache->flen == flen
-                                         ? annotdictcache
-                                         : nullptr;
       const auto found = cache ? cache->kept.find(pos) : decltype(cache->kept)::iterator{};
       const TAnnotDictCache::Entry* const copy = cache && found != cache->kept.end() ? &found->second : nullptr;
       TAnnotDictCache::Entry keep;
@@ -191,10 +295,16 @@ void TDocument::ReadAnnotations() {
         withoutkids = copy->withoutkids;
         rest = copy->rest;
       } else {
-        const bool erbefore = er;
         ReadDictToDirs();
+        // The entry text takes every token but those of /V, /T and /Kids: room for all of them
+        // at once, not a reallocation per entry.
+        size_t room = 0;
+        for (uint32_t k = 0; k < dirs->Count(); ++k)
+          for (const std::string& t : (*dirs)[k].tokens) room += t.size() + 2;
+        withoutkids.reserve(room);
+        second = cache && !cache->seen.insert(pos).second;
         // A parse that set the error flag is done again each time, so it sets the flag again.
-        keeping = cache && !erbefore && !er && !cache->seen.insert(pos).second;
+        keeping = second && !erbefore && !er;
         if (keeping) {
           keep.endpos = fpos;
           keep.entries.assign(dirs->Data(), dirs->Data() + dirs->Count());
@@ -205,7 +315,7 @@ void TDocument::ReadAnnotations() {
         acom = list.GetObject(i);
         const std::vector<std::string>& tokens = adir->tokens;
         if (tokens.empty()) continue;
-        const TKeyRow* row = FindKeyRow(tokens[0]);
+        const TKeyRow* row = FindKeyRow(keys, tokens[0]);
         const TEntryTexts texts = row ? row->texts : TEntryTexts::both;
         if (texts != TEntryTexts::neither && !copy) {
           const size_t from = withoutkids.size();
@@ -213,10 +323,12 @@ void TDocument::ReadAnnotations() {
           if (texts == TEntryTexts::both) rest.append(withoutkids, from);
         }
         if (!row) continue;
+        if (ReadsBeyondTheRecord(*row)) alone = false;
+        if (second && alone && tokens[0] == "/M") dates.push_back(tokens);
         if (row->read)
           (this->*row->read)();
-        else
-          ReadCommentValue(*this, *acom, tokens, top);
+        else if (const TCommentValueReader reader = keys.readers[static_cast<size_t>(row - kKeyTable)])
+          reader(*this, *acom, tokens, top);
       }
       if (keeping) {
         keep.withoutkids = withoutkids;
@@ -224,11 +336,19 @@ void TDocument::ReadAnnotations() {
         cache->kept.emplace(pos, std::move(keep));
       }
     }
-    acom = list.GetObject(i);
-    acom->dirwokids = std::move(withoutkids);
-    acom->dirrest = std::move(rest);
-    MakeCommentPointsRelative(*acom);
-    FitCommentTexts(*acom);
+    TComment& c = *list.GetObject(i);
+    c.dirwokids = std::move(withoutkids);
+    c.dirrest = std::move(rest);
+    MakeCommentPointsRelative(c);
+    FitCommentTexts(c);
+    // A reading that set the error flag is done again each time, so it sets the flag again.
+    if (second && alone && unread && !erbefore && !er && c.apps->Count() == 0) {
+      TAnnotDictCache::Record& kept = cache->records[pos];
+      kept.top = top;
+      kept.endpos = fpos;
+      CopyComment(c, kept.record, false, TCommentBindings{});
+      kept.dates = std::move(dates);
+    }
   }
 
   // The text colour of the default appearance in force: a kid without /DA takes its field's
@@ -237,7 +357,8 @@ void TDocument::ReadAnnotations() {
   for (uint32_t i = 0; i < list.Count(); ++i) {
     TComment& c = list[i];
     std::u16string_view da = c.dastring;
-    if (da.empty())
+    // Only a record with a parent has ancestors to ask.
+    if (da.empty() && c.parentsetted)
       if (const TComment* p = AncestorWhere(c, [](const TComment& a) { return !a.dastring.empty(); })) da = p->dastring;
     if (da.empty()) da = globalda;
     if (da.empty()) continue;

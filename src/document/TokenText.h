@@ -25,9 +25,16 @@ inline void AppendTokensAsLines(std::u16string& out, const std::vector<std::stri
   const size_t at = out.size();
   out.resize(at + size);
   char16_t* o = out.data() + at;
+  const bool crlf = eol == u"\r\n";  // nearly every caller's: two stores, not a loop
   for (const std::string& t : tokens) {
     for (char c : t) *o++ = static_cast<char16_t>(static_cast<unsigned char>(c));
-    for (char16_t e : eol) *o++ = e;
+    if (crlf) {
+      o[0] = u'\r';
+      o[1] = u'\n';
+      o += 2;
+    } else {
+      for (char16_t e : eol) *o++ = e;
+    }
   }
 }
 

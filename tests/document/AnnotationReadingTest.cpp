@@ -8,6 +8,7 @@
 
 #include "FormFiles.h"
 #include "annotations/CommentKeys.h"
+#include "annotations/CommentTexts.h"
 
 using namespace vellumor;
 using formfiles::FormFile;
@@ -339,6 +340,140 @@ TEST(AnnotationReading, AnObjectListedBySeveralPagesReadsAlikeOnEach) {
     ASSERT_TRUE(c);
     EXPECT_EQ(c->kind, 1);
     EXPECT_EQ(c->text, u"x");
+  }
+}
+
+// Every value a reading sets, and the lists it fills.
+void ExpectSameReading(const TComment& a, const TComment& b) {
+  const float values[] = {a.x1, a.y1, a.x2, a.y2, a.caalpha, a.lw, a.bei, a.ll, a.llo, a.lle};
+  const float others[] = {b.x1, b.y1, b.x2, b.y2, b.caalpha, b.lw, b.bei, b.ll, b.llo, b.lle};
+  for (size_t k = 0; k < std::size(values); ++k) EXPECT_FLOAT_EQ(values[k], others[k]) << "value " << k;
+  for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(a.lline[k], b.lline[k]) << "line " << k;
+  EXPECT_EQ(a.dcount, b.dcount);
+  for (int k = 0; k < 10; ++k) EXPECT_FLOAT_EQ(a.d[k], b.d[k]);
+  const int64_t numbers[] = {a.color, a.icolor, a.bgcolor, a.bccolor, a.textcolor, a.rotate, a.quadding, a.ffflags,
+                             a.flags, a.oh, a.popupobj, a.kind, a.name};
+  const int64_t othernumbers[] = {b.color, b.icolor, b.bgcolor, b.bccolor, b.textcolor, b.rotate, b.quadding, b.ffflags,
+                                  b.flags, b.oh, b.popupobj, b.kind, b.name};
+  for (size_t k = 0; k < std::size(numbers); ++k) EXPECT_EQ(numbers[k], othernumbers[k]) << "number " << k;
+  const bool flags[] = {a.colorpresent, a.icolorpresent, a.caalphapresent, a.bspresent, a.bgcolorsetted,
+                        a.bccolorsetted, a.textsetted, a.captionsetted, a.popupsetted, a.parentsetted,
+                        a.cscriptissimple, a.ReadInWasActive, a.openit, a.annotsentry};
+  const bool otherflags[] = {b.colorpresent, b.icolorpresent, b.caalphapresent, b.bspresent, b.bgcolorsetted,
+                             b.bccolorsetted, b.textsetted, b.captionsetted, b.popupsetted, b.parentsetted,
+                             b.cscriptissimple, b.ReadInWasActive, b.openit, b.annotsentry};
+  for (size_t k = 0; k < std::size(flags); ++k) EXPECT_EQ(flags[k], otherflags[k]) << "flag " << k;
+  for (auto member : kCommentStrings) EXPECT_EQ(a.*member, b.*member);
+  for (auto member : kCommentEntryTexts) EXPECT_EQ(a.*member, b.*member);
+  EXPECT_EQ(a.inkstarts, b.inkstarts);
+  ASSERT_EQ(a.ink->Count(), b.ink->Count());
+  for (uint32_t k = 0; k < a.ink->Count(); ++k) {
+    EXPECT_FLOAT_EQ((*a.ink)[k].x, (*b.ink)[k].x);
+    EXPECT_FLOAT_EQ((*a.ink)[k].y, (*b.ink)[k].y);
+  }
+  ASSERT_EQ(a.quads->Count(), b.quads->Count());
+  for (uint32_t k = 0; k < a.quads->Count(); ++k) {
+    EXPECT_FLOAT_EQ((*a.quads)[k].y1, (*b.quads)[k].y1);
+    EXPECT_FLOAT_EQ((*a.quads)[k].x4, (*b.quads)[k].x4);
+  }
+  ASSERT_EQ(a.opts->Count(), b.opts->Count());
+  for (uint32_t k = 0; k < a.opts->Count(); ++k) {
+    EXPECT_EQ((*a.opts)[k].exportvalue, (*b.opts)[k].exportvalue);
+    EXPECT_EQ((*a.opts)[k].displaytext, (*b.opts)[k].displaytext);
+  }
+  ASSERT_EQ(a.ckids->Count(), b.ckids->Count());
+  for (uint32_t k = 0; k < a.ckids->Count(); ++k) EXPECT_EQ((*a.ckids)[k].obj, (*b.ckids)[k].obj);
+  EXPECT_EQ(a.apps->Count(), b.apps->Count());
+}
+
+// Pages of the given tops (the media box's upper y) listing the objects annots[p]; the objects
+// given follow the pages.
+std::string PagesOfTops(const std::vector<std::pair<int, std::vector<int>>>& pages,
+                        const std::vector<std::string>& objects) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (size_t p = 0; p < pages.size(); ++p) kids += std::to_string(3 + p) + " 0 R ";
+  d.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+  for (const auto& [top, list] : pages) {
+    std::string refs;
+    for (int a : list) refs += std::to_string(a) + " 0 R ";
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 " + std::to_string(top) + "] /Annots [" + refs + "] >>");
+  }
+  for (const std::string& o : objects) d.Add(o);
+  return d.Build();
+}
+
+// A dictionary listed by many pages is read on the first pages and taken from that reading on
+// the others, where the page top allows: each page's record must equal a reading of its own,
+// made in a file that lists the dictionary once, on a page of the same top.
+TEST(AnnotationReading, ARecordTakenFromAnEarlierPageEqualsItsOwnReading) {
+  // %d: the number of the object holding the text of /T.
+  const std::vector<std::string> annots = {
+      "<< /Type /Annot /Subtype /Ink /Rect [10 600 200 700] /C [1 0 0] /IC [0 1 0] /CA 0.5 "
+      "/BS << /W 2 /S /D /D [3 2] >> /BE << /S /C /I 1 >> /Border [0 0 3] /M (D:20150917103059) /Contents (note) "
+      "/T %d 0 R /Name /Comment /Open true /InkList [[10 600 20 610] [30 620 40 630]] /Popup 99 0 R /F 4 "
+      "/A << /S /URI /URI (http://x) >> /DA (0 0 1 rg) /Foo [1 2] >>",
+      "<< /Type /Annot /Subtype /Highlight /Rect [0 0 50 20] /QuadPoints [0 20 50 20 0 0 50 0] /M (D:2015) "
+      "/LE [/None /OpenArrow] /IT /FreeTextCallout /PA << /S /URI /URI (http://y) >> >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Ch /T (list) /Rect [5 5 95 25] /Opt [(a) [(b) (B)]] /V [(a) (b)] "
+      "/Ff 2097152 /Q 1 /MK << /BG [1 0 0] /BC [0.5] /R 90 /CA (x) >> /Kids [40 0 R 41 0 R] /L [1 2 3 4] /LL 2.5 /LLE -1 >>",
+  };
+  auto Filled = [](std::string dict, int textobj) {
+    const size_t at = dict.find("%d");
+    if (at != std::string::npos) dict.replace(at, 2, std::to_string(textobj));
+    return dict;
+  };
+  const int tops[] = {792, 792, 792, 792, 700, 792, 700, 700};
+  std::vector<std::pair<int, std::vector<int>>> pages;
+  const int first = 3 + static_cast<int>(std::size(tops));
+  for (int top : tops) pages.push_back({top, {first, first + 1, first + 2}});
+  pages.back().second = {first + 2, first};  // in another order, one missing
+  std::vector<std::string> objects;
+  for (const std::string& a : annots) objects.push_back(Filled(a, first + 3));
+  objects.push_back("(author)");
+  Opened many;
+  ASSERT_TRUE(many.Open(PagesOfTops(pages, objects)));
+
+  for (size_t k = 0; k < annots.size(); ++k) {
+    for (int top : {792, 700}) {
+      Opened one;
+      ASSERT_TRUE(one.Open(PagesOfTops({{top, {4}}}, {Filled(annots[k], 5), "(author)"})));
+      const TComment& own = one.List(0)[0];
+      EXPECT_TRUE(own.ReadInWasActive);
+      for (uint32_t p = 0; p < std::size(tops); ++p) {
+        if (tops[p] != top) continue;
+        const int obj = first + static_cast<int>(k);
+        if (p + 1 == std::size(tops) && k == 1) continue;
+        SCOPED_TRACE("annotation " + std::to_string(k) + " page " + std::to_string(p + 1));
+        const TComment* c = many.Take(p, obj);
+        ASSERT_TRUE(c);
+        ExpectSameReading(*c, own);
+        EXPECT_EQ(c->comobj, obj);
+        // A date /M gives is the record's; without one the record keeps the time of its reading.
+        EXPECT_EQ(c->date.year == 2015, k == 0);
+      }
+    }
+  }
+}
+
+// Following a reference may scan the whole file once, which can move objects: a record read
+// before that is not taken for a reading after it.
+TEST(AnnotationReading, AScanOfTheFileBetweenTwoReadingsIsSeen) {
+  // Object 20 stands twice; the table points at the first, a scan finds the last. Page 3's
+  // first annotation names an object the table lacks, which scans the file.
+  std::string pdf = PagesOfTops({{792, {7}}, {792, {7}}, {792, {8, 7}}, {792, {7}}},
+                                {"<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] /Contents 9 0 R >>",
+                                 "<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] /Contents 30 0 R >>", "(old)"});
+  pdf += "9 0 obj\n(new)\nendobj\n";
+  Opened o;
+  ASSERT_TRUE(o.Open(pdf, false));
+  const char16_t* expected[] = {u"old", u"old", u"new", u"new"};
+  for (uint32_t p = 0; p < 4; ++p) {
+    SCOPED_TRACE(p + 1);
+    const TComment* c = o.Take(p, 7);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->text, expected[p]);
   }
 }
 
