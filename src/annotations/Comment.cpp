@@ -3,6 +3,7 @@
 // blocks, which never change once made, are shared).
 #include "annotations/Comment.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "annotations/CommentTexts.h"
@@ -27,7 +28,53 @@ void CopyRecords(const TDynaArray<T>* source, TDynaArray<T>& dest) {
   }
 }
 
+template <typename T>
+bool SameRecords(const TDynaArray<T>* a, const TDynaArray<T>* b) {
+  const uint32_t n = a ? a->Count() : 0;
+  if (n != (b ? b->Count() : 0)) return false;
+  for (uint32_t i = 0; i < n; ++i)
+    if (!((*a)[i] == (*b)[i])) return false;
+  return true;
+}
+
+bool SameAppearance(const TAppearanceEntry& a, const TAppearanceEntry& b) {
+  const TMatrixx ma = a.Matrix(), mb = b.Matrix();
+  return a.mode == b.mode && a.decoded == b.decoded && a.pending == b.pending && a.built == b.built &&
+         a.srcobj == b.srcobj && a.obj == b.obj && a.gen == b.gen && std::equal(a.bbox, a.bbox + 4, b.bbox) &&
+         ma.a == mb.a && ma.b == mb.b && ma.c == mb.c && ma.d == mb.d && ma.e == mb.e && ma.f == mb.f &&
+         a.DataText() == b.DataText() && a.resources == b.resources && a.statename == b.statename;
+}
+
 }  // namespace
+
+// SameComment lists every member TComment and TAppearanceEntry add to the values: one added there
+// must be added to the comparison too (the values compare whole).
+static_assert(sizeof(void*) != 8 || sizeof(TComment) - sizeof(TCommentValues) == 392, "compare the new member in SameComment");
+static_assert(sizeof(void*) != 8 || sizeof(TAppearanceEntry) == 80, "compare the new member in SameComment");
+
+bool SameComment(const TComment& a, const TComment& b) {
+  if (!(static_cast<const TCommentValues&>(a) == static_cast<const TCommentValues&>(b))) return false;
+  const TDateTime& da = a.date;
+  const TDateTime& db = b.date;
+  if (a.comobj != b.comobj || a.comgen != b.comgen || a.compos != b.compos || a.calcorder != b.calcorder ||
+      a.readed != b.readed || a.comsetted != b.comsetted || a.compossetted != b.compossetted ||
+      a.ischecked != b.ischecked || a.ReadInWasActive != b.ReadInWasActive || a.openit != b.openit ||
+      a.kind != b.kind || a.name != b.name || da.year != db.year || da.month != db.month || da.day != db.day ||
+      da.hour != db.hour || da.minute != db.minute || da.second != db.second || da.valid != db.valid)
+    return false;
+  for (auto member : kCommentStrings)
+    if (a.*member != b.*member) return false;
+  for (auto member : kCommentEntryTexts)
+    if (!(a.*member == b.*member)) return false;
+  if (!SameRecords(a.quads.get(), b.quads.get()) || !SameRecords(a.ckids.get(), b.ckids.get()) ||
+      !SameRecords(a.opts.get(), b.opts.get()) || !SameRecords(a.ink.get(), b.ink.get()))
+    return false;
+  const uint32_t apps = a.apps ? a.apps->Count() : 0;
+  if (apps != (b.apps ? b.apps->Count() : 0)) return false;
+  for (uint32_t i = 0; i < apps; ++i)
+    if (!SameAppearance((*a.apps)[i], (*b.apps)[i])) return false;
+  return true;
+}
 
 // A form's save makes one record per field: its size is most of what the made appearances hold
 // beside their content.

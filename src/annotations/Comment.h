@@ -21,6 +21,7 @@ namespace vellumor {
 // A quadrilateral: four corners as eight floats (inches in an annotation's `quads`).
 struct TTextMark {
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0, x4 = 0, y4 = 0;
+  bool operator==(const TTextMark&) const = default;
 };
 
 // A kid of a field node: by object number for a kid read from the file, by `flex` (byflex) for
@@ -30,18 +31,21 @@ struct TKidRef {
   int32_t obj = 0;
   int32_t gen = 0;
   bool byflex = false;
+  bool operator==(const TKidRef&) const = default;
 };
 
 // A choice option: export value and display text (the same text for an option given as one).
 struct TOptItem {
   std::u16string exportvalue;
   std::u16string displaytext;
+  bool operator==(const TOptItem&) const = default;
 };
 
 // One ink point or polygon vertex.
 struct TInkPoint {
   float x = 0;
   float y = 0;
+  bool operator==(const TInkPoint&) const = default;
 };
 
 // One appearance stream of an annotation: where it lies in the source file, its dictionary
@@ -134,6 +138,9 @@ struct TCommentValues {
   // The page's /Annots array names the record in the source file (a field node read as a parent
   // does not stand there).
   bool annotsentry = false;
+
+  // Every value, so a value added later counts without being listed anywhere.
+  bool operator==(const TCommentValues&) const = default;
 };
 
 struct TComment : TCommentValues {
@@ -180,6 +187,11 @@ void CreateCommentLists(TComment& c, const TCommentBindings& b);
 void FreeAcom(TComment& c);
 // Releases every annotation of the list and empties it.
 void FreeAcomList(TDynaArray<TComment>& list);
+
+// Whether two records hold the same values, texts and lists, so that a save writes the same
+// object from either. The page objects interpreted from an appearance and the pseudo page its
+// resources are registered under are the reader's, not the record's, and are left out.
+bool SameComment(const TComment& a, const TComment& b);
 
 // Copies an annotation into dest with new lists and texts. The appearance records keep their
 // data; their object lists are copied only with withapptexte, else they are empty.

@@ -40,6 +40,9 @@ struct TAnnotSaveState {
   // Records whose source object cannot be written anew (missing, a stream, a number another
   // writer writes): they are carried over.
   std::unordered_set<const TComment*> carried;
+  // Later listings of an object an earlier page lists, equal to that page's record: the earlier
+  // record writes the object, and every page's /Annots names it.
+  std::unordered_set<const TComment*> shared;
   // Field nodes held in the list of a deleted page that a record of a live page still has as an
   // ancestor: written after the pages.
   std::vector<TComment*> detached;

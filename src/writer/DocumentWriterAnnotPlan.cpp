@@ -132,6 +132,20 @@ void TDocument::NumberAcroForm(TPdfWriter& w) {
   fpos = saved;
 }
 
+bool TDocument::SharesObject(const TComment& first, uint32_t firstpage, const TComment& c, uint32_t page) const {
+  // What links to other records, what the field tree and the save's own numbering reach, and a
+  // look made for this save are written per record.
+  auto alone = [](const TComment& r) {
+    return r.kind == 0 || r.kind == 7 || r.popupsetted || r.parentsetted || (r.ckids && r.ckids->Count() > 0) ||
+           r.flex != 0 || r.popflex != 0 || r.linkflex != 0 || r.popupflex || r.parentflex || r.linkmode != 0 ||
+           HasBuiltAppearance(r) || StampNeedsTrace(r);
+  };
+  if (alone(first) || alone(c)) return false;
+  // Rectangles and points are written from the page's top.
+  if (AnnotationTop(pages[firstpage]) != AnnotationTop(pages[page])) return false;
+  return SameComment(first, c);
+}
+
 void TDocument::CountNewAnnotations(TPdfWriter& w) {
   TAnnotSaveState& s = w.annots;
   // Numbers another writer writes: a record standing for one of them is never written over it.
@@ -140,12 +154,18 @@ void TDocument::CountNewAnnotations(TPdfWriter& w) {
            (s.writeform && n == s.formobj) || w.IsPageNumber(n);
   };
 
-  // A read record whose object is missing or is a stream cannot be written over it; the second
-  // record of an object listed twice is written as a new one. Pages that share annotation
-  // objects ask about one object many times: its syntax is read once.
+  // A read record whose object is missing or is a stream cannot be written over it. A later
+  // record of an object listed twice shares the object when the save would write it as the first
+  // one is written; else it is written as a new one. Pages that share annotation objects ask
+  // about one object many times: its syntax is read once.
   enum : uint8_t { kUnread, kUsable, kUnusable };
   std::vector<uint8_t> usability(objs.size(), kUnread);
   std::vector<bool> seen(objs.size(), false);
+  struct TFirstListing {
+    const TComment* record = nullptr;
+    uint32_t page = 0;
+  };
+  std::unordered_map<int32_t, TFirstListing> firsts;
   for (uint32_t p = 0; p < pages.Count(); ++p) {
     TDynaArray<TComment>* list = pages[p].annots.get();
     for (uint32_t a = 0; list && a < list->Count(); ++a) {
@@ -168,8 +188,15 @@ void TDocument::CountNewAnnotations(TPdfWriter& w) {
         continue;
       }
       if (seen[static_cast<size_t>(n)]) {
+        auto first = firsts.find(n);
+        if (first != firsts.end() && !pages[p].deleted && SharesObject(*first->second.record, first->second.page, c, p)) {
+          s.shared.insert(&c);
+          continue;
+        }
         c.comobj = c.comgen = 0;
         c.readed = c.comsetted = false;
+      } else if (!pages[p].deleted) {
+        firsts.emplace(n, TFirstListing{&c, p});
       }
       seen[static_cast<size_t>(n)] = true;
     }
@@ -314,7 +341,7 @@ void TDocument::ForEachAnnotationReference(TPdfWriter& w, const std::function<vo
     if (pages[p].deleted) continue;
     TDynaArray<TComment>* list = pages[p].annots.get();
     for (uint32_t a = 0; list && a < list->Count(); ++a)
-      if (AnnotWriteOf(w, (*list)[a]) == TAnnotWrite::rewritten) texts((*list)[a]);
+      if (AnnotWriteOf(w, (*list)[a]) == TAnnotWrite::rewritten && !s.shared.count(&(*list)[a])) texts((*list)[a]);
   }
   for (const TComment* c : s.detached) texts(*c);
   if (!s.writeform) return;

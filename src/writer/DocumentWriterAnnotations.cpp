@@ -124,7 +124,8 @@ void TDocument::WriteAnnotations(TPdfWriter& w) {
     if (w.out.Failed()) break;
     TComment& c = list[i];
     acom = &c;
-    if (AnnotWriteOf(w, c) != TAnnotWrite::rewritten) continue;
+    // A record sharing an earlier page's object is written with that page's.
+    if (AnnotWriteOf(w, c) != TAnnotWrite::rewritten || w.annots.shared.count(&c)) continue;
     switch (c.kind) {
       case 0:
         WriteFieldParent(w, c);

@@ -498,36 +498,147 @@ TEST(SaveAnnotations, UnknownIconNameIsKept) {
   EXPECT_NE(obj.find("\r/Name /SBApproved\r"), std::string::npos) << obj;
 }
 
-// Pages copied from one file list the same annotation objects: the first listing is written
-// over its object, each later one as an object of its own, and an annotation whose object is a
-// stream is carried over once, named by every page.
-TEST(SaveAnnotations, AnnotationObjectsSharedByPagesGetOneObjectPerListing) {
+// Pages copied from one file list the same annotation objects. A listing the save would write as
+// the first one is written names the first one's object, so the object is written once; a
+// listing changed in the program, or on a page of another height (its rectangle is written from
+// the page's top), is written as an object of its own. An annotation whose object is a stream is
+// carried over once, named by every page.
+TEST(SaveAnnotations, AnnotationObjectsListedOnSeveralPagesAreWrittenOnce) {
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>");
   for (int p = 0; p < 3; ++p)
-    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 6 0 R /Resources << >> /Annots [7 0 R 8 0 R] >>");
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 7 0 R /Resources << >> "
+          "/Annots [8 0 R 9 0 R 10 0 R] >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 7 0 R /Resources << >> /Annots [8 0 R] >>");
   d.Add(minipdf::Stream("", "0 0 m 10 10 l S"));
   d.Add("<< /Type /Annot /Subtype /Link /Rect [10 10 50 30] /Border [0 0 0] /A << /S /URI /URI (http://example.com/) >> >>");
+  d.Add("<< /Type /Annot /Subtype /Highlight /Rect [60 60 120 80] /QuadPoints [60 80 120 80 60 60 120 60] "
+        "/C [1 1 0] /Contents (marked) /F 4 >>");
   d.Add(minipdf::Stream("/Type /Annot /Subtype /Square /Rect [100 100 150 150]", ""));
+
+  struct Case {
+    const char* what;
+    std::function<void(TDocument&)> edit;
+    std::vector<std::string> links, marks;  // the object each page's /Annots names, "own" for a new one
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](TDocument&) {}, {"8", "8", "8", "own"}, {"9", "9", "9"}},
+      {"link moved on page 2",
+       [](TDocument& doc) {
+         TComment& link = (*doc.pages[1].annots)[0];
+         link.x1 += 0.5f;
+         link.x2 += 0.5f;
+       },
+       {"8", "own", "8", "own"}, {"9", "9", "9"}},
+      {"highlight recoloured on page 3",
+       [](TDocument& doc) {
+         TComment& mark = (*doc.pages[2].annots)[1];
+         mark.color = 0x0000FF;
+       },
+       {"8", "8", "8", "own"}, {"9", "9", "own"}},
+  };
+  TempDir tools;
+  WriteBytes(tools / "links.js",
+             "var doc = new Document(scriptArgs[0]), out = [];\n"
+             "for (var i = 0; i < doc.countPages(); ++i) out.push(doc.loadPage(i).getLinks().length);\n"
+             "print(out.join(' '));\n");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Saved s;
+    ASSERT_TRUE(s.Open(d));
+    k.edit(s.doc);
+    ASSERT_FALSE(s.Save().empty());
+    ExpectSoundAndComplete(s.Out());
+    const std::string out = ReadText(s.Out());
+    std::vector<std::string> ownlinks, ownmarks;
+    for (int32_t page : {3, 4, 5, 6}) {
+      SCOPED_TRACE(page);
+      const auto refs = testsupport::TextPattern(R"((\d+) 0 R)").All(AnnotsOf(s.Out(), page));
+      const size_t p = static_cast<size_t>(page - 3);
+      ASSERT_EQ(refs.size(), p < 3 ? 3u : 1u);
+      const std::string link = refs[0][1];
+      EXPECT_EQ(k.links[p] == "own" ? "own" : link, k.links[p]);
+      if (k.links[p] == "own") {
+        EXPECT_NE(link, "8");
+        ownlinks.push_back(link);
+      }
+      const std::string linkobj = ObjectText(out, std::stoi(link));
+      EXPECT_NE(linkobj.find("/Subtype /Link"), std::string::npos) << linkobj;
+      EXPECT_NE(linkobj.find("http://example.com/"), std::string::npos) << linkobj;
+      if (p == 3) continue;
+      const std::string mark = refs[1][1];
+      EXPECT_EQ(k.marks[p] == "own" ? "own" : mark, k.marks[p]);
+      if (k.marks[p] == "own") {
+        EXPECT_NE(mark, "9");
+        ownmarks.push_back(mark);
+        EXPECT_NE(ObjectText(out, std::stoi(mark)).find("/C [ 1 0 0 ]"), std::string::npos);
+      }
+      EXPECT_NE(ObjectText(out, std::stoi(mark)).find("/Subtype /Highlight"), std::string::npos);
+      EXPECT_EQ(refs[2][1], "10");
+    }
+    // Each object once: the shared ones and one per listing written on its own.
+    auto written = [&](const std::string& subtype) {
+      return testsupport::TextPattern("/Subtype " + subtype + "\r").All(out).size();
+    };
+    EXPECT_EQ(written("/Link"), 1 + ownlinks.size());
+    EXPECT_EQ(written("/Highlight"), 1 + ownmarks.size());
+    std::sort(ownlinks.begin(), ownlinks.end());
+    EXPECT_EQ(std::unique(ownlinks.begin(), ownlinks.end()), ownlinks.end());
+    // Poppler and MuPDF find the link on every page.
+    const std::string urls = testsupport::Run({"pdfinfo", "-url", s.Out().string()}).out;
+    EXPECT_EQ(testsupport::TextPattern(R"(\n\s+(\d+)\s+Annotation\s+http://example.com/)").All(urls).size(), 4u) << urls;
+    EXPECT_EQ(testsupport::Run({"mutool", "run", (tools / "links.js").string(), s.Out().string()}).out, "1 1 1 1\n");
+    // The save leaves the records as they were: an unchanged listing still stands for its object.
+    const TComment& last = (*s.doc.pages[2].annots)[0];
+    EXPECT_TRUE(last.readed);
+    EXPECT_EQ(last.comobj, 8);
+    // Read back, every page holds its annotations.
+    testsupport::TRecordingDocument again;
+    ASSERT_TRUE(again.openthePDFnow(s.Out()));
+    ASSERT_EQ(again.pages.Count(), 4u);
+    for (uint32_t p = 0; p < 4; ++p) {
+      ASSERT_TRUE(again.pages[p].annots);
+      ASSERT_EQ(again.pages[p].annots->Count(), p < 3 ? 3u : 1u) << p;
+      EXPECT_EQ((*again.pages[p].annots)[0].kind, 8) << p;
+      EXPECT_NEAR((*again.pages[p].annots)[0].x2 - (*again.pages[p].annots)[0].x1, 40.0f / 72, 1e-4) << p;
+    }
+  }
+}
+
+// A note and its pop-up link to each other: listed on two pages, each page keeps a note whose
+// pop-up names it back, and nothing names a missing object.
+TEST(SaveAnnotations, NoteWithPopupListedTwiceKeepsBothNotes) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  for (int p = 0; p < 2; ++p)
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R /Resources << >> /Annots [6 0 R 7 0 R] >>");
+  d.Add(minipdf::Stream("", "0 0 m 10 10 l S"));
+  d.Add("<< /Type /Annot /Subtype /Text /Rect [20 150 40 170] /Contents (note) /Popup 7 0 R /F 4 >>");
+  d.Add("<< /Type /Annot /Subtype /Popup /Rect [50 100 150 170] /Parent 6 0 R >>");
   Saved s;
   ASSERT_TRUE(s.Open(d));
   ASSERT_FALSE(s.Save().empty());
   ExpectSoundAndComplete(s.Out());
   const std::string out = ReadText(s.Out());
-  std::vector<std::string> links;
-  for (int32_t page : {3, 4, 5}) {
+  for (int32_t page : {3, 4}) {
     SCOPED_TRACE(page);
     const auto refs = testsupport::TextPattern(R"((\d+) 0 R)").All(AnnotsOf(s.Out(), page));
     ASSERT_EQ(refs.size(), 2u);
-    links.push_back(refs[0][1]);
-    EXPECT_EQ(refs[1][1], "8");
-    const std::string link = ObjectText(out, std::stoi(refs[0][1]));
-    EXPECT_NE(link.find("/Subtype /Link"), std::string::npos) << link;
-    EXPECT_NE(link.find("http://example.com/"), std::string::npos) << link;
+    const std::string note = ObjectText(out, std::stoi(refs[0][1]));
+    EXPECT_NE(note.find("/Subtype /Text"), std::string::npos) << note;
+    EXPECT_NE(note.find("/Popup "), std::string::npos) << note;
+    const std::string popup = ObjectText(out, std::stoi(refs[1][1]));
+    EXPECT_NE(popup.find("/Subtype /Popup"), std::string::npos) << popup;
   }
-  EXPECT_EQ(links[0], "7");
-  EXPECT_NE(links[1], links[0]);
-  EXPECT_NE(links[2], links[0]);
-  EXPECT_NE(links[2], links[1]);
+  testsupport::TRecordingDocument again;
+  ASSERT_TRUE(again.openthePDFnow(s.Out()));
+  ASSERT_EQ(again.pages.Count(), 2u);
+  for (uint32_t p = 0; p < 2; ++p) {
+    ASSERT_TRUE(again.pages[p].annots);
+    ASSERT_EQ(again.pages[p].annots->Count(), 2u);
+    EXPECT_EQ((*again.pages[p].annots)[0].kind, 1) << p;
+    EXPECT_EQ((*again.pages[p].annots)[0].text, u"note") << p;
+  }
 }

@@ -278,6 +278,22 @@ TEST(ResaveQpdf, EverySaveOfOwnOutputWritesEachObjectOnce) {
          return d;
        }(), "", false, false},
       {"form and annotations", FormAndAnnotations(), "", false, false},
+      // Pages copied from one file: each annotation object is written once, save after save.
+      {"annotations listed on several pages", [] {
+         minipdf::Document d;
+         d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+         d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+         for (int p = 0; p < 3; ++p)
+           d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 6 0 R /Resources << >> "
+                 "/Annots [7 0 R 8 0 R 9 0 R 10 0 R] >>");
+         d.Add(minipdf::Stream("", "0 0 m 100 100 l S"));
+         d.Add("<< /Type /Annot /Subtype /Link /Rect [10 10 60 30] /Border [0 0 1] /Dest [3 0 R /XYZ 0 200 0] >>");
+         d.Add("<< /Type /Annot /Subtype /Highlight /Rect [60 60 120 80] /QuadPoints [60 80 120 80 60 60 120 60] "
+               "/C [1 1 0] /F 4 >>");
+         d.Add("<< /Type /Annot /Subtype /Text /Rect [200 150 220 170] /Contents (a note) /Popup 10 0 R >>");
+         d.Add("<< /Type /Annot /Subtype /Popup /Rect [200 60 290 140] /Parent 9 0 R >>");
+         return d;
+       }(), "", false, false},
       {"fields made in the program", FormAndAnnotations(), "", true, true},
       {"LibreOffice form", {}, "py-pdf/012-libreoffice-form_libreoffice-form.pdf", false, false},
       {"annotated file", {}, "py-pdf/024-annotations_annotated_pdf.pdf", false, false},
