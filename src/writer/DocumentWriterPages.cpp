@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/Helpers.h"
 #include "document/Document.h"
@@ -18,7 +21,7 @@ namespace vellumor {
 
 namespace {
 
-int KindOfKey(const std::string& key) {
+int KindOfKey(std::string_view key) {
   for (int k = kResColorSpace; k <= kResProperties; ++k)
     if (key == kResourceKindKey[k]) return k;
   return 0;
@@ -40,22 +43,72 @@ std::string BoxText(const TPageBox& b) {
   return "[ " + PlainNumber(b.x1) + " " + PlainNumber(b.y1) + " " + PlainNumber(b.x2) + " " + PlainNumber(b.y2) + " ]";
 }
 
+// The text of the box written last: the pages of a long file mostly have one size, and the
+// numbers' shortest form is the costly part of a page dictionary.
+class TBoxTexts {
+ public:
+  const std::string& Of(const TPageBox& b) {
+    if (!valid_ || std::memcmp(&b, &box_, sizeof b) != 0) {
+      box_ = b;
+      text_ = BoxText(b);
+      valid_ = true;
+    }
+    return text_;
+  }
+
+ private:
+  TPageBox box_{};
+  std::string text_;
+  bool valid_ = false;
+};
+
+void AppendNumber(std::string& s, int64_t v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
+}
+
+// Whether key is new among the keys of a page dictionary, which it joins. A page has a handful,
+// looked through in a list; a hostile one with thousands goes to a set.
+bool FirstTime(std::vector<std::string_view>& keys, std::unordered_set<std::string_view>& many, std::string_view key) {
+  constexpr size_t kListed = 16;
+  if (keys.size() < kListed) {
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) return false;
+    keys.push_back(key);
+    return true;
+  }
+  if (many.empty()) many.insert(keys.begin(), keys.end());
+  return many.insert(key).second;
+}
+
+// "/Key n g R".
+void WriteReference(TPdfWriter& w, std::string_view key, int32_t obj, int32_t gen) {
+  std::string& line = w.line;
+  line.assign(key);
+  line += ' ';
+  AppendNumber(line, obj);
+  line += ' ';
+  AppendNumber(line, gen);
+  line += " R";
+  w.WritePDFLine(line);
+}
+
 }  // namespace
 
-void TDocument::WritePageEntry(TPdfWriter& w, const TPageRec& page, const std::vector<std::string>& t) {
+void TDocument::WritePageEntry(TPdfWriter& w, const TPageRec& page, const std::vector<std::string_view>& t,
+                               const std::unordered_set<int32_t>& todel) {
   std::string& line = w.line;
   line.clear();
-  std::unordered_set<int32_t> todel;
-  for (uint32_t i = 0; i < todellist.Count(); ++i) todel.insert(todellist[i].obj);
   const bool resources = t.size() > 1 && t[0] == "/Resources" && t[1] == "<<";
   size_t i = 0;
   int depth = 0;
-  auto add = [&](const std::string& token) {
+  auto add = [&](std::string_view token) {
     if (!line.empty()) line += ' ';
     line += token;
   };
+  std::string key;
   while (i < t.size()) {
-    const std::string& tok = t[i];
+    const std::string_view tok = t[i];
     add(tok);
     ++i;
     if (!resources) continue;
@@ -68,7 +121,11 @@ void TDocument::WritePageEntry(TPdfWriter& w, const TPageRec& page, const std::v
         for (int kind : order) {
           if (PageHas(page, kind)) continue;
           if (kind == kResProperties && w.restexts[kind].empty()) continue;
-          line += std::string(" ") + kResourceKindKey[kind] + " << " + w.restexts[kind] + " >> ";
+          line += ' ';
+          line += kResourceKindKey[kind];
+          line += " << ";
+          line += w.restexts[kind];
+          line += " >> ";
         }
       }
       continue;
@@ -102,7 +159,11 @@ void TDocument::WritePageEntry(TPdfWriter& w, const TPageRec& page, const std::v
       } else if (end < t.size()) {
         ++end;
       }
-      const bool drop = (obj > 0 && todel.count(obj)) || (!refnames.empty() && !refnames.count(t[keyat]));
+      bool drop = obj > 0 && todel.count(obj);
+      if (!drop && !refnames.empty()) {
+        key.assign(t[keyat]);
+        drop = !refnames.count(key);
+      }
       for (size_t k = keyat; k < end && k < t.size(); ++k)
         if (!drop) add(t[k]);
       i = end;
@@ -164,6 +225,11 @@ void TDocument::WritePages(TPdfWriter& w) {
     if (!pages[p].deleted && pages[p].changed) rewritten[p] = &pages[p];
   const std::vector<const std::vector<uint8_t>*> packedof = SnapshotsPackedAsSaved(rewritten);
 
+  std::unordered_set<int32_t> todel;
+  for (uint32_t i = 0; i < todellist.Count(); ++i) todel.insert(todellist[i].obj);
+  std::vector<std::string_view> tokens, keys;
+  std::unordered_set<std::string_view> manykeys;
+  TBoxTexts mediaboxes, cropboxes;
   std::vector<uint8_t> zbuf;
   for (uint32_t p = 0; p < count; ++p) {
     TPageRec& page = pages[p];
@@ -218,30 +284,33 @@ void TDocument::WritePages(TPdfWriter& w) {
     page.pageoutpos = static_cast<int32_t>(std::min<int64_t>(w.out.Position(), INT32_MAX));
     w.StartObject(num[p], gen[p]);
     w.WritePDFLine("<<");
-    std::unordered_set<std::string> keys;
+    keys.clear();
+    manykeys.clear();
     bool typewritten = false;
     for (uint32_t e = 0; page.resdirs && e < page.resdirs->Count(); ++e) {
-      const std::vector<std::string> t = (*page.resdirs)[e].Tokens();
+      tokens.clear();
+      (*page.resdirs)[e].ForEachToken([&](std::string_view tok) { tokens.push_back(tok); });
+      const std::vector<std::string_view>& t = tokens;
       if (t.empty() || t[0].empty() || t[0][0] != '/') continue;
-      const std::string& key = t[0];
+      const std::string_view key = t[0];
       if (key == "/Parent" || key == "/Annots" || key == "/Rotate" || key == "/MediaBox" || key == "/CropBox" ||
           key == "/Kids" || key == "/Count")
         continue;
       if (key == "/Contents" && page.changed) continue;
       if (key == "/AA" && removeopenaction) continue;
       // The page's own entry comes first; the same key inherited from the tree is not repeated.
-      if (!keys.insert(key).second) continue;
+      if (!FirstTime(keys, manykeys, key)) continue;
       if (key == "/Type") {
         w.WritePDFLine("/Type /Page");
         typewritten = true;
         continue;
       }
-      WritePageEntry(w, page, t);
+      WritePageEntry(w, page, t, todel);
     }
     if (!typewritten) w.WritePDFLine("/Type /Page");
     // A page without resources of its own or inherited gets the entries every page receives
     // (the colour space of regenerated PDF/A content).
-    if (!keys.count("/Resources")) {
+    if (FirstTime(keys, manykeys, "/Resources")) {
       std::string resources;
       for (int kind = kResColorSpace; kind <= kResProperties; ++kind)
         if (!w.restexts[kind].empty())
@@ -255,14 +324,20 @@ void TDocument::WritePages(TPdfWriter& w) {
       annotsobj = w.TakeExtraNumber();
       annotsgen = 0;
     }
-    if (page.changed)
-      w.WritePDFLine("/Contents " + std::to_string(contentobj) + " " + std::to_string(contentgen) + " R");
-    w.WritePDFLine("/MediaBox " + BoxText(page.mediabox));
-    if (page.hascropbox) w.WritePDFLine("/CropBox " + BoxText(page.cropbox));
-    w.WritePDFLine("/Annots " + std::to_string(annotsobj) + " " + std::to_string(annotsgen) + " R");
-    w.WritePDFLine("/Rotate " + std::to_string(page.rotate));
-    if (pagessetted)
-      w.WritePDFLine("/Parent " + std::to_string(w.pagesnodeobj) + " " + std::to_string(w.pagesnodegen) + " R");
+    if (page.changed) WriteReference(w, "/Contents", contentobj, contentgen);
+    w.line.assign("/MediaBox ");
+    w.line += mediaboxes.Of(page.mediabox);
+    w.WritePDFLine(w.line);
+    if (page.hascropbox) {
+      w.line.assign("/CropBox ");
+      w.line += cropboxes.Of(page.cropbox);
+      w.WritePDFLine(w.line);
+    }
+    WriteReference(w, "/Annots", annotsobj, annotsgen);
+    w.line.assign("/Rotate ");
+    AppendNumber(w.line, page.rotate);
+    w.WritePDFLine(w.line);
+    if (pagessetted) WriteReference(w, "/Parent", w.pagesnodeobj, w.pagesnodegen);
     w.WritePDFLine(">>");
     w.WritePDFLine("endobj");
 
