@@ -28,6 +28,12 @@ void CopyRecords(const TDynaArray<T>* source, TDynaArray<T>& dest) {
   }
 }
 
+// Equal texts, compared as bytes: pages copied from one file give thousands of pairs.
+template <typename S>
+bool SameText(const S& a, const S& b) {
+  return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
 template <typename T>
 bool SameRecords(const TDynaArray<T>* a, const TDynaArray<T>* b) {
   const uint32_t n = a ? a->Count() : 0;
@@ -42,7 +48,7 @@ bool SameAppearance(const TAppearanceEntry& a, const TAppearanceEntry& b) {
   return a.mode == b.mode && a.decoded == b.decoded && a.pending == b.pending && a.built == b.built &&
          a.srcobj == b.srcobj && a.obj == b.obj && a.gen == b.gen && std::equal(a.bbox, a.bbox + 4, b.bbox) &&
          ma.a == mb.a && ma.b == mb.b && ma.c == mb.c && ma.d == mb.d && ma.e == mb.e && ma.f == mb.f &&
-         a.DataText() == b.DataText() && a.resources == b.resources && a.statename == b.statename;
+         a.DataText() == b.DataText() && SameText(a.resources, b.resources) && SameText(a.statename, b.statename);
 }
 
 }  // namespace
@@ -63,9 +69,9 @@ bool SameComment(const TComment& a, const TComment& b) {
       da.hour != db.hour || da.minute != db.minute || da.second != db.second || da.valid != db.valid)
     return false;
   for (auto member : kCommentStrings)
-    if (a.*member != b.*member) return false;
+    if (!SameText(a.*member, b.*member)) return false;
   for (auto member : kCommentEntryTexts)
-    if (!(a.*member == b.*member)) return false;
+    if (!SameText(a.*member, b.*member)) return false;
   if (!SameRecords(a.quads.get(), b.quads.get()) || !SameRecords(a.ckids.get(), b.ckids.get()) ||
       !SameRecords(a.opts.get(), b.opts.get()) || !SameRecords(a.ink.get(), b.ink.get()))
     return false;

@@ -3,6 +3,7 @@
 // the field names written so far.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,8 +42,10 @@ struct TAnnotSaveState {
   // writer writes): they are carried over.
   std::unordered_set<const TComment*> carried;
   // Later listings of an object an earlier page lists, equal to that page's record: the earlier
-  // record writes the object, and every page's /Annots names it.
-  std::unordered_set<const TComment*> shared;
+  // record writes the object, and every page's /Annots names it. Sorted, for Shares; pages
+  // copied from one file give tens of thousands.
+  std::vector<const TComment*> shared;
+  bool Shares(const TComment* c) const { return std::binary_search(shared.begin(), shared.end(), c, std::less<>()); }
   // Field nodes held in the list of a deleted page that a record of a live page still has as an
   // ancestor: written after the pages.
   std::vector<TComment*> detached;

@@ -190,7 +190,7 @@ void TDocument::CountNewAnnotations(TPdfWriter& w) {
       if (seen[static_cast<size_t>(n)]) {
         auto first = firsts.find(n);
         if (first != firsts.end() && !pages[p].deleted && SharesObject(*first->second.record, first->second.page, c, p)) {
-          s.shared.insert(&c);
+          s.shared.push_back(&c);
           continue;
         }
         c.comobj = c.comgen = 0;
@@ -201,6 +201,8 @@ void TDocument::CountNewAnnotations(TPdfWriter& w) {
       seen[static_cast<size_t>(n)] = true;
     }
   }
+
+  std::sort(s.shared.begin(), s.shared.end(), std::less<>());
 
   // The field index answers the lookups of the rest of the save.
   StartFieldIndex();
@@ -341,7 +343,7 @@ void TDocument::ForEachAnnotationReference(TPdfWriter& w, const std::function<vo
     if (pages[p].deleted) continue;
     TDynaArray<TComment>* list = pages[p].annots.get();
     for (uint32_t a = 0; list && a < list->Count(); ++a)
-      if (AnnotWriteOf(w, (*list)[a]) == TAnnotWrite::rewritten && !s.shared.count(&(*list)[a])) texts((*list)[a]);
+      if (AnnotWriteOf(w, (*list)[a]) == TAnnotWrite::rewritten && !s.Shares(&(*list)[a])) texts((*list)[a]);
   }
   for (const TComment* c : s.detached) texts(*c);
   if (!s.writeform) return;

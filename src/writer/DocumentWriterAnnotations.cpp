@@ -125,7 +125,7 @@ void TDocument::WriteAnnotations(TPdfWriter& w) {
     TComment& c = list[i];
     acom = &c;
     // A record sharing an earlier page's object is written with that page's.
-    if (AnnotWriteOf(w, c) != TAnnotWrite::rewritten || w.annots.shared.count(&c)) continue;
+    if (AnnotWriteOf(w, c) != TAnnotWrite::rewritten || w.annots.Shares(&c)) continue;
     switch (c.kind) {
       case 0:
         WriteFieldParent(w, c);
