@@ -140,10 +140,7 @@ void CopyComment(const TComment& source, TComment& dest, bool withapptexte, cons
   dest.kind = source.kind;
   dest.name = source.name;
   dest.date = source.date;
-  for (auto member : kCommentStrings)
-    dest.*member = source.*member;
-  for (auto member : kCommentEntryTexts)
-    dest.*member = source.*member;
+  CopyCommentTexts(source, dest);
 
   CreateCommentLists(dest, b);
   CopyRecords(source.quads.get(), *dest.quads);

@@ -19,4 +19,10 @@ inline constexpr std::array<TEntryText TComment::*, 21> kCommentEntryTexts{
     &TComment::ca,        &TComment::dirwokids,   &TComment::dirrest,      &TComment::formtype,
     &TComment::subtype,   &TComment::style,       &TComment::ventry};
 
+// Copies every text of a record, the plain and the entry texts.
+inline void CopyCommentTexts(const TComment& from, TComment& to) {
+  for (auto member : kCommentStrings) to.*member = from.*member;
+  for (auto member : kCommentEntryTexts) to.*member = from.*member;
+}
+
 }  // namespace vellumor

@@ -199,10 +199,7 @@ void TakeReadRecord(TPdfFile& f, const TComment& from, const std::vector<std::ve
   c.openit = from.openit;
   c.kind = from.kind;
   c.name = from.name;
-  for (auto member : kCommentStrings)
-    c.*member = from.*member;
-  for (auto member : kCommentEntryTexts)
-    c.*member = from.*member;
+  CopyCommentTexts(from, c);
   AppendRecords(*from.quads, *c.quads);
   AppendRecords(*from.ckids, *c.ckids);
   AppendRecords(*from.opts, *c.opts);
