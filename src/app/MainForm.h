@@ -185,6 +185,11 @@ class TMainForm : public QMainWindow, public TDocument {
 #include "objectedit/MainFormObjectEdit.inc"
 #include "interaction/MainFormPointerRelease.inc"
 #include "interaction/MainFormPointerMove.inc"
+#include "textedit/MainFormTyping.inc"
+#include "objectedit/MainFormTransformCommands.inc"
+#include "images/MainFormPictureCommands.inc"
+#include "export/MainFormExportText.inc"
+#include "export/MainFormExportDrawing.inc"
 };
 
 // The one main window of the process (nullptr before it exists and after it is gone).

@@ -69,6 +69,11 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "writer/DocumentSaveVariants.inc"
 #include "objectedit/DocumentObjectTransform.inc"
 #include "document/DocumentDeferredLoading.inc"
+#include "textedit/DocumentTyping.inc"
+#include "tools/DocumentCreation.inc"
+#include "images/DocumentPictureCommands.inc"
+#include "export/DocumentExportText.inc"
+#include "export/DocumentExportDrawing.inc"
 };
 
 }  // namespace vellumor
