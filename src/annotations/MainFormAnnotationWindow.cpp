@@ -198,7 +198,7 @@ void commentchanged(TMainForm& form) {
     if (window) window->dontchangenow = false;
     form.nosaveundo = false;
   }
-  form.SetStateToModified();
+  // Showing another annotation changes nothing: the commands that change one mark the document.
   form.PruefeObObjekteAusgewaehlt();
 }
 

@@ -5,5 +5,11 @@
 namespace vellumor {
 
 bool BatchVerbRunning();
+// The batch forms of the command line, on standard error.
+void PrintBatchUsage();
+// Drops Qt's notes about a session without a desktop (windows the offscreen platform cannot size,
+// no runtime folder); every other message goes
+// where it went before. Installed before the application is made.
+void QuietOffscreenWarnings();
 
 }  // namespace vellumor

@@ -555,7 +555,6 @@ void TMainForm::ReadinAllTumbsExecute() {
   PageImageList.clear();
   const auto count = static_cast<int32_t>(pages.Count());
   for (int32_t i = 0; i < count && inreadintump; ++i) {
-    ProgressBar1->setValue(static_cast<int>(static_cast<int64_t>(i) * 100 / count));
     // The user may cancel here, or use other commands; the page in progress is still done.
     QCoreApplication::processEvents();
     if (i >= static_cast<int32_t>(pages.Count())) break;
@@ -564,6 +563,9 @@ void TMainForm::ReadinAllTumbsExecute() {
     const bool wasinterpreted = page.interpreted;
     RenderPageIcon(i, IconZoom(page), 2);
     PageImageList.append(QPixmap::fromImage(pageicon));
+    // Each icon shows as it is read, and the bar follows.
+    if (QTreeWidgetItem* item = PageItem(i)) item->setIcon(0, QIcon(PageImageList.back()));
+    ProgressBar1->setValue(static_cast<int>(static_cast<int64_t>(i + 1) * 100 / count));
     // One page's objects at a time: the icons of a long document must not hold all of them.
     if (!wasinterpreted && static_cast<uint32_t>(i) < pages.Count() && pages[static_cast<uint32_t>(i)].interpreted)
       ReleasePageObjects(*this, i + 1);

@@ -42,6 +42,7 @@
 #include "app/PictureWindows.h"
 
 #include "app/MainForm.h"
+#include "app/WindowFit.h"
 #include "app/TranslateComponents.h"
 #include "app/ColorShape.h"
 #include "core/Translation.h"
@@ -92,6 +93,7 @@ void AwaitInterfaceFonts() {
 TMainForm::TMainForm(QWidget* parent, const QStringList& arguments)
     : QMainWindow(parent), programarguments(arguments) {
   MainForm = this;
+  FitEveryWindowToScreen();
   // A batch run's window: the verb ends the program from the first show, so nobody ever sees
   // it. It is never put on a screen, and what only the eye needs (pictures, the splash, the
   // folder tree's reading) is not made; the attribute says so to the steps below.
@@ -122,7 +124,11 @@ TMainForm::TMainForm(QWidget* parent, const QStringList& arguments)
 }
 
 void TMainForm::PlaceMainWindow() {
-  if (RestoreFormPlacement(this)) return;
+  if (RestoreFormPlacement(this)) {
+    // A placement remembered from a larger screen comes back within this one.
+    FitWindowToScreen(this);
+    return;
+  }
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();

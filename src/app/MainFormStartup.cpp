@@ -334,8 +334,8 @@ void TMainForm::FormShow() {
   SetCurrentLanguage(languagesetto);
   if (CurrentLanguage() != 0) TranslateComponents(qApp, StartUpForm->ProgressBar1);
   windowstranslated = true;
-  // 12.
-  ShowPageNumber();
+  // 12. No document yet: its commands wait for one.
+  ShowDocumentCommands();
   // 14.
   AddTextForm->WinkelEd->setValue(0);
   AddTextForm->LineSpaceEd->setValue(0);

@@ -51,6 +51,7 @@ enum TToolNote : uint32_t {
   kReflowOn = 256,         // check "Try to reflow old text"
   kReflowOff = 512,        // uncheck it
   kMeasure = 1024,         // show the measure tool's window, cross cursor
+  kWaiting = 2048,         // its presses are not handled yet: the tool stays disabled
 };
 
 struct TTool {
@@ -65,56 +66,56 @@ constexpr TTool kTools[] = {
     {"LupeBtn", kNoFlag, kRepaintAlways},
     {"HandBtn", kNoFlag, kRepaintAlways},
     // Text tools.
-    {"TextAusgeben1", kTextAdd, kNone},
-    {"Textandernneu1", kTextAdd, kDrawAll | kScan},
-    {"Textndern1", kTextAdd, kScan},
-    {"Textlschen1", kTextAdd, kScan},
-    {"TextReplacetext1", kTextAdd, kScan},
-    {"TextMove1", kTextAdd, kScan | kNoDragText},
-    {"TextMovearea1", kTextAdd, kScan | kAddPicMode0 | kNoDragText},
-    {"TextFont1", kTextAdd, kScan},
-    {"TextPosition1", kTextAdd, kScan},
-    {"TextFreetextedit1", kTextAdd, kScan | kReflowOn},
-    {"AddTextDirectBtn", kTextAdd, kClearFirst | kReflowOff},
+    {"TextAusgeben1", kTextAdd, kWaiting},
+    {"Textandernneu1", kTextAdd, kDrawAll | kScan | kWaiting},
+    {"Textndern1", kTextAdd, kScan | kWaiting},
+    {"Textlschen1", kTextAdd, kScan | kWaiting},
+    {"TextReplacetext1", kTextAdd, kScan | kWaiting},
+    {"TextMove1", kTextAdd, kScan | kNoDragText | kWaiting},
+    {"TextMovearea1", kTextAdd, kScan | kAddPicMode0 | kNoDragText | kWaiting},
+    {"TextFont1", kTextAdd, kScan | kWaiting},
+    {"TextPosition1", kTextAdd, kScan | kWaiting},
+    {"TextFreetextedit1", kTextAdd, kScan | kReflowOn | kWaiting},
+    {"AddTextDirectBtn", kTextAdd, kClearFirst | kReflowOff | kWaiting},
     {"Hervorheben1", kTextAdd, kNone},
     {"Durchstreichen1", kTextAdd, kNone},
     {"Unterstreichen1", kTextAdd, kNone},
     // Text-block tools.
-    {"Textblockndern1", kTextblock, kScan},
-    {"TextblockVerschieben1", kTextblock, kScan},
-    {"Textblockzoomen1", kTextblock, kScan},
-    {"Textblocklschen1", kTextblock, kScan},
-    {"TextblockRotate1", kTextblock, kScan},
-    {"TextBlockSkew1", kTextblock, kScan},
-    {"TextblockPositionandsize1", kTextblock, kScan},
-    {"TextBlockMirror1", kTextblock, kScan},
-    {"Textblockflip1", kTextblock, kScan},
+    {"Textblockndern1", kTextblock, kScan | kWaiting},
+    {"TextblockVerschieben1", kTextblock, kScan | kWaiting},
+    {"Textblockzoomen1", kTextblock, kScan | kWaiting},
+    {"Textblocklschen1", kTextblock, kScan | kWaiting},
+    {"TextblockRotate1", kTextblock, kScan | kWaiting},
+    {"TextBlockSkew1", kTextblock, kScan | kWaiting},
+    {"TextblockPositionandsize1", kTextblock, kScan | kWaiting},
+    {"TextBlockMirror1", kTextblock, kScan | kWaiting},
+    {"Textblockflip1", kTextblock, kScan | kWaiting},
     // Picture tools.
-    {"Bildhinzufgen1", kNewPic, kNoTimeStamp | kAddPicMode0},
-    {"AddNewPicBtn", kNewPic, kNoTimeStamp | kAddPicMode0},
-    {"PicturesEditpicture2", kNewPic, kNoTimeStamp},
-    {"PicturesEditpicture1", kNewPic, kNone},
-    {"PicturesEdittextinscannedpicture1", kNewPic, kClearFirst},
-    {"Bildlschen1", kNewPic, kNone},
-    {"Bildspeichernunter1", kNewPic, kNone},
-    {"Bildverschieben1", kNewPic, kNone},
-    {"Bildzoomen1", kNewPic, kNone},
-    {"PicturesRotate1", kNewPic, kNone},
-    {"PicturesSkew1", kNewPic, kNone},
-    {"PicturesPositionandsize2", kNewPic, kNone},
-    {"PicturesMirror1", kNewPic, kNone},
-    {"PicturesFlip1", kNewPic, kNone},
-    {"PicturesBringtothetopremoveclipingpath1", kNewPic, kNone},
-    {"PicturesBringtothebackbehindthetext1", kNewPic, kNone},
+    {"Bildhinzufgen1", kNewPic, kNoTimeStamp | kAddPicMode0 | kWaiting},
+    {"AddNewPicBtn", kNewPic, kNoTimeStamp | kAddPicMode0 | kWaiting},
+    {"PicturesEditpicture2", kNewPic, kNoTimeStamp | kWaiting},
+    {"PicturesEditpicture1", kNewPic, kWaiting},
+    {"PicturesEdittextinscannedpicture1", kNewPic, kClearFirst | kWaiting},
+    {"Bildlschen1", kNewPic, kWaiting},
+    {"Bildspeichernunter1", kNewPic, kWaiting},
+    {"Bildverschieben1", kNewPic, kWaiting},
+    {"Bildzoomen1", kNewPic, kWaiting},
+    {"PicturesRotate1", kNewPic, kWaiting},
+    {"PicturesSkew1", kNewPic, kWaiting},
+    {"PicturesPositionandsize2", kNewPic, kWaiting},
+    {"PicturesMirror1", kNewPic, kWaiting},
+    {"PicturesFlip1", kNewPic, kWaiting},
+    {"PicturesBringtothetopremoveclipingpath1", kNewPic, kWaiting},
+    {"PicturesBringtothebackbehindthetext1", kNewPic, kWaiting},
     // Graphics tools.
-    {"AddVektorBtn", kGrafik, kNone},
-    {"DelVektorBtn", kGrafik, kNone},
-    {"GraphicsMove1", kGrafik, kNoDragGraphic},
-    {"GraphicsMovearea1", kGrafik, kNoDragGraphic | kAddPicMode0},
-    {"GraphicsChangearea1", kGrafik, kClearFirst | kNoDragGraphic | kAddPicMode0},
+    {"AddVektorBtn", kGrafik, kWaiting},
+    {"DelVektorBtn", kGrafik, kWaiting},
+    {"GraphicsMove1", kGrafik, kNoDragGraphic | kWaiting},
+    {"GraphicsMovearea1", kGrafik, kNoDragGraphic | kAddPicMode0 | kWaiting},
+    {"GraphicsChangearea1", kGrafik, kClearFirst | kNoDragGraphic | kAddPicMode0 | kWaiting},
     {"PipetteBtn", kGrafik, kNone},
-    {"AddVectorText", kGrafik, kClearFirst},
-    {"DimensionAction", kGrafik, kClearFirst | kMeasure | kAddPicMode0},
+    {"AddVectorText", kGrafik, kClearFirst | kWaiting},
+    {"DimensionAction", kGrafik, kClearFirst | kMeasure | kAddPicMode0 | kWaiting},
     // Annotation and form-field tools.
     {"Notiz1", kKommentar, kNone},
     {"FreierText1", kKommentar, kNone},
@@ -314,7 +315,8 @@ void TMainForm::BindToolCommands(QSet<QString>& bound) {
   ToolGroup->setExclusive(true);
   for (const TTool& tool : kTools) {
     QAction* action = Act(QString::fromLatin1(tool.name));
-    if (!action) continue;
+    // A tool that would look pressed and then do nothing is left unbound, so disabled.
+    if (!action || (tool.notes & kWaiting)) continue;
     action->setCheckable(true);
     ToolGroup->addAction(action);
     connect(action, &QAction::triggered, this, [this, action] { ToolCommand(action); });
@@ -480,6 +482,13 @@ void TMainForm::CreateToolPanels(QWidget* editTab) {
   }
   if (column) ++row, column = 0;
   connect(ShapeButtons, &QButtonGroup::idClicked, this, [this](int id) { ShapeButtonClick(id); });
+  // A shape chooses the vector tool: while that tool waits for its work, the shapes wait too.
+  const auto followVectorTool = [this] {
+    const bool on = AddVektorBtn && AddVektorBtn->isEnabled();
+    for (QAbstractButton* button : ShapeButtons->buttons()) button->setEnabled(on);
+  };
+  followVectorTool();
+  if (AddVektorBtn) connect(AddVektorBtn, &QAction::changed, this, followVectorTool);
 
   FillModeButtons = new QButtonGroup(this);
   FillModeButtons->setObjectName(QStringLiteral("FillModeButtons"));

@@ -71,8 +71,9 @@ bool CsvForm(const QStringList& args) {
   return args.size() >= 3 && HasExtension(args[1], "PDF") && HasExtension(args[2], "CSV");
 }
 
+// Verb words compare without case: "replace" and "with" are the verb's too.
 bool ReplaceForm(const QStringList& args) {
-  return args.size() >= 6 && args[2] == QStringLiteral("Replace") && args[4] == QStringLiteral("With");
+  return args.size() >= 6 && AsciiUpper(args[2]) == QStringLiteral("REPLACE") && AsciiUpper(args[4]) == QStringLiteral("WITH");
 }
 
 void VerbError(const QString& text) { ShowErrorMessage(QStringLiteral("vellumor: ") + text); }
@@ -83,16 +84,39 @@ void ProtectedError(const QString& input) {
   VerbError(input + QStringLiteral(" is protected: its owner password is needed to write it (VELLUMOR_PASSWORD)."));
 }
 
-void PrintUsage() {
+}  // namespace
+
+void PrintBatchUsage() {
   QString text = QStringLiteral("usage: vellumor VERB file.pdf ...\n");
   for (const TVerbForm& verb : kVerbs) text += QStringLiteral("  vellumor ") + QLatin1String(verb.usage) + QLatin1Char('\n');
+  text += QStringLiteral("  vellumor file.pdf data.csv\n"
+                         "  vellumor file.pdf Replace old With new [inText|inTextFlow|inFormFields]\n"
+                         "  vellumor [file.pdf]   (the window)\n");
   text += QStringLiteral("A protected file's password is read from the environment variable VELLUMOR_PASSWORD.\n");
   std::fputs(text.toLocal8Bit().constData(), stderr);
 }
 
-}  // namespace
+void QuietOffscreenWarnings() {
+  static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    // The platform's notes about a session without a desktop, not the program's.
+    if (text.contains(QLatin1String("does not support propagateSizeHints")) ||
+        text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+      return;
+    if (previous) previous(type, context, text);
+  });
+}
 
 bool BatchVerbRunning() { return batchverbrunning; }
+
+bool TMainForm::IsMistypedCommandLine(const QStringList& args) {
+  if (args.size() < 2 || IsBatchCommandLine(args)) return false;
+  const QString first = AsciiUpper(args[1]);
+  if (args.size() == 2 && (HasExtension(args[1], "PDF") || args[1] == QStringLiteral("-noconfig"))) return false;
+  if (args.size() == 3 && args[1] == QStringLiteral("language")) return false;
+  if (first == QStringLiteral("VIEWER") && args.size() <= 4) return false;
+  return true;
+}
 
 bool TMainForm::IsBatchCommandLine(const QStringList& args) {
   return VerbOf(args) != nullptr || CsvForm(args) || (args.size() >= 2 && HasExtension(args[1], "PDF") && ReplaceForm(args));
@@ -128,7 +152,7 @@ std::optional<int> TMainForm::RunBatchVerb(const QStringList& args) {
       batchverbrunning = false;
       return std::nullopt;
     }
-    PrintUsage();
+    PrintBatchUsage();
     return kVerbUsage;
   }
   if (!OpenForVerb(args[2])) return kVerbFailed;
@@ -214,9 +238,14 @@ bool TMainForm::OpenForVerb(const QString& name) {
     qunsetenv("VELLUMOR_PASSWORD");
   }
   openthePDFnow(std::filesystem::path(file.toStdU16String()));
+  const bool passwordgiven = headlesspasswordsused > 0;
   headlesspasswords.clear();
   if (pages.Count() == 0 || afilename.empty()) {
-    VerbError(QStringLiteral("could not open ") + file);
+    if (passwordrefused)
+      VerbError(file + (passwordgiven ? QStringLiteral(": the password is wrong (VELLUMOR_PASSWORD).")
+                                      : QStringLiteral(" is protected: its password is needed (VELLUMOR_PASSWORD).")));
+    else
+      VerbError(QStringLiteral("could not open ") + file);
     return false;
   }
   return true;

@@ -24,7 +24,8 @@ TSplitObjectsForm::TSplitObjectsForm(QWidget* parent) : QDialog(parent) {
   add(CancelBtn, "CancelBtn", "Cancel", mrCancel);
   add(IgnoreBtn, "IgnoreBtn", "Do not ask again", mrIgnore);
   add(AllBtn, "AllBtn", "Always split", mrAll);
-  SplitBtn->setDefault(true);
+  // Enter keeps the file as it is: splitting may lose transparency.
+  CancelBtn->setDefault(true);
   layout->addLayout(buttons);
 }
 

@@ -91,7 +91,6 @@ int32_t TDocument::openfilenow(const std::filesystem::path& fn) {
   if (inopenfile) return 0;
   PrepareOpening();
   invalidfilefound = false;
-  firsthint = true;  // the question about splitting forms may come once for this file
 
   int32_t result = 0;
   time1 = TickCount();
@@ -182,6 +181,9 @@ bool TDocument::openthePDFnow(const std::filesystem::path& fn) {
     ~TSpendCancel() { breaking = false; }
   } spend{BreakingNow};
   lockedattachments = {};
+  // The question about splitting forms may come once for a document, not again when a command
+  // reads it back from its own copy.
+  if (!reopeningcopy) firsthint = true;
   const int32_t result = openfilenow(fn);
   directroadresult = result;
   if (result != 1) {
@@ -215,7 +217,12 @@ bool TDocument::openthePDFnow(const std::filesystem::path& fn) {
 bool TDocument::TryRewritingRoad(const std::filesystem::path& fn) {
   openedwithowner = false;
   SecurityOfOpenedFile(TRewriteSecurity{});
-  rewritepass.callbacks.error = [this](const std::u16string& text) { DocumentError(text); };
+  passwordrefused = false;
+  // A password that was not given, or not right, is said by whoever asked for it: the file is
+  // not damaged.
+  rewritepass.callbacks.error = [this](const std::u16string& text) {
+    if (!passwordrefused) DocumentError(text);
+  };
   rewritepass.callbacks.memo = [this](const std::u16string& line) { AddToStatusMemo(line); };
   rewritepass.callbacks.status = [this](const std::u16string& text) { SetOpenStatusLabel(text); };
   rewritepass.callbacks.progress = [this](int bar, int percent) {
@@ -227,7 +234,12 @@ bool TDocument::TryRewritingRoad(const std::filesystem::path& fn) {
   };
   rewritepass.callbacks.aborted = [this] { return BreakingNow; };
   rewritepass.deferAttachmentPassword = true;
-  if (rewritepass.DecryptPDFFile(fn, [this](bool wrongBefore) { return AskForPassword(wrongBefore); }) != 1) {
+  const auto ask = [this](bool wrongBefore) {
+    std::optional<std::u16string> password = AskForPassword(wrongBefore);
+    passwordrefused = !password;
+    return password;
+  };
+  if (rewritepass.DecryptPDFFile(fn, ask) != 1) {
     NoDocumentOpened();
     return false;
   }

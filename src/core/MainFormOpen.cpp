@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -95,6 +96,9 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
 
   afilename = fn;
   SetStateToNotModified();
+  ShowDocumentCommands();
+  // The page view takes the keys (Page Down, the arrows) wherever the focus was.
+  if (pages.Count() > 0 && keyedit) keyedit->setFocus(Qt::OtherFocusReason);
   // Nothing is selected yet: the selection's commands start disabled.
   PruefeObObjekteAusgewaehlt();
   ShowPageModeOfFile();
@@ -138,6 +142,31 @@ void TMainForm::NoDocumentOpened() {
   HideOpenPDFForm();
   ListView1->clear();
   TreeView1->clear();
+  ShowDocumentCommands();
+}
+
+void TMainForm::ShowDocumentCommands() {
+  const bool any = pages.Count() > 0;
+  static constexpr const char* kCommands[] = {
+      "SaveAction", "FileSaveas1", "Specialsaveasfunctions1", "CloseBtn", "Export1", "FlippagesBtn",
+      "FileReducefilesize1", "FilePrint1", "FilePrintAcrobat1", "FileSendasemailattachment1",
+      // whole menus: their items keep their own states for when a document is open
+      "myedit7", "page3", "myselection1", "color1", "advanced1", "annotations1", "forms1", "text1",
+      "pictures1", "graphics1", "stamps1"};
+  for (const char* name : kCommands) {
+    QAction* action = Act(QString::fromLatin1(name));
+    if (!action)
+      if (QMenu* menu = menusbyname.value(QString::fromLatin1(name))) action = menu->menuAction();
+    if (!action || action->property("unbound").toBool()) continue;
+    if (!any && action->isEnabled()) {
+      action->setEnabled(false);
+      action->setProperty("nodocument", true);
+    } else if (any && action->property("nodocument").toBool()) {
+      action->setEnabled(true);
+      action->setProperty("nodocument", false);
+    }
+  }
+  ShowPageNumber();
 }
 
 void TMainForm::DocumentError(const std::u16string& text) {

@@ -320,7 +320,8 @@ void TDocument::SaveForUndo(int32_t thepage) {
   page.undolen[slot] = static_cast<int32_t>(page.undodata[slot].size());
   page.undoboxes[slot] = TUndoBoxes{page.mediabox, page.cropbox, page.hascropbox};
   page.undolevels = level + 1;
-  UndoAvailable(true);
+  // The first level is the page as read: nothing to go back to yet.
+  UndoAvailable(undopages.Count() > 0);
 }
 
 }  // namespace vellumor

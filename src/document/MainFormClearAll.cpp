@@ -38,6 +38,7 @@ void TMainForm::CloseBtnExecute() {
   pageed->setValue(1);
   PaintBox1->update();
   SetStateToNotModified();
+  ShowDocumentCommands();
 }
 
 }  // namespace vellumor

@@ -122,6 +122,11 @@ void TMainForm::CreatePageViewControls() {
 }
 
 void TMainForm::ShowPageNumber() {
+  // Without a document there is no page to name.
+  if (pages.Count() == 0) {
+    PageEdit->clear();
+    return;
+  }
   PageEdit->setText(QString::number(static_cast<int64_t>(std::trunc(pageed->value()))) + QStringLiteral(" ") +
                     Text(28) + QString::number(pages.Count()));
 }

@@ -188,25 +188,28 @@ bool TMainForm::keyeditKeyDown(int key, Qt::KeyboardModifiers modifiers) {
       return true;
     }
     case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+      const bool down = key == Qt::Key_PageDown;
       if (ctrl) {
-        if (pageed->value() > 1) pageed->setValue(pageed->value() - 1);
-      } else if (!inpageedchange) {
-        if (VertScrollbar->value() >= 1) {
-          VertScrollbar->setValue(VertScrollbar->value() - 120);
-        } else if (pageed->value() > 1) {
-          pageed->setValue(pageed->value() - 1);
-          CalcScrollRange();
-          VertScrollbar->setValue(VertScrollbar->maximum());
-        }
+        if (down && pageed->value() < pages.Count()) pageed->setValue(pageed->value() + 1);
+        if (!down && pageed->value() > 1) pageed->setValue(pageed->value() - 1);
+        return true;
+      }
+      if (inpageedchange) return true;
+      // A screenful, less a strip that stays in sight: the scroll bar's large step of 120 pixels
+      // was a tenth of a page at 100 %.
+      const int step = std::max(VertScrollbar->pageStep(), ScrollBox1->viewport()->height() - 20);
+      if (down) {
+        VertScrollbar->setValue(VertScrollbar->value() + step);
+      } else if (VertScrollbar->value() >= 1) {
+        VertScrollbar->setValue(VertScrollbar->value() - step);
+      } else if (pageed->value() > 1) {
+        pageed->setValue(pageed->value() - 1);
+        CalcScrollRange();
+        VertScrollbar->setValue(VertScrollbar->maximum());
       }
       return true;
-    case Qt::Key_PageDown:
-      if (ctrl) {
-        if (pageed->value() < pages.Count()) pageed->setValue(pageed->value() + 1);
-      } else if (!inpageedchange) {
-        VertScrollbar->setValue(VertScrollbar->value() + 120);
-      }
-      return true;
+    }
     case Qt::Key_Tab:
       // The next field of the page becomes the selected one.
       if (AnnotationForm) AnnotationForm->TabisPressed();

@@ -98,16 +98,14 @@ TEST(Menus, KeysReachTheirCommands) {
        [](TMainForm& f) { return !f.ZeigerBtnchecked && !f.TextAddBtnchecked && !f.GrafikBtnchecked; }},
       {QKeySequence(Qt::Key_F8), "HandBtn", [](TMainForm& f) { return !f.ZeigerBtnchecked; }},
       {QKeySequence(Qt::Key_F5), "Zeiger1Btn", [](TMainForm& f) { return f.ZeigerBtnchecked; }},
-      {QKeySequence(Qt::CTRL | Qt::Key_T), "TextAusgeben1", [](TMainForm& f) { return f.TextAddBtnchecked; }},
       {QKeySequence(Qt::CTRL | Qt::Key_H), "Hervorheben1", [](TMainForm& f) { return f.TextAddBtnchecked; }},
-      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), "AddTextDirectBtn",
-       [](TMainForm& f) { return f.TextAddBtnchecked && !f.FreeTextEditOneObject->isChecked(); }},
       {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), "FreeTextEditOneObject",
        [](TMainForm& f) { return f.FreeTextEditOneObject->isChecked(); }},
-      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T), "AddVectorText", [](TMainForm& f) { return f.GrafikBtnchecked; }},
       {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B), "ViewShowpictures1",
        [](TMainForm& f) { return !f.ViewShowpictures1->isChecked(); }},
   };
+  // The option's key toggles it: it starts off here.
+  form.FreeTextEditOneObject->setChecked(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action);
     QAction* action = form.Act(QString::fromLatin1(c.action));
@@ -137,19 +135,26 @@ TEST(Menus, KeysReachTheirCommands) {
 TEST(Menus, ToolsAndTheLeftToolPanel) {
   Window w;
   TMainForm& form = w.form;
-  // A shape button clicked twice stays down and chooses the graphics tool.
+  // Tools whose presses are not handled yet are disabled rather than looking pressed and doing
+  // nothing; the shape buttons follow the vector tool they choose.
   QAbstractButton* circle = form.ShapeButtons->button(1);
   ASSERT_NE(circle, nullptr);
-  form.PageControl2->setCurrentIndex(1);
-  for (int click = 0; click < 2; ++click) QTest::mouseClick(circle, Qt::LeftButton);
-  EXPECT_TRUE(circle->isChecked());
-  EXPECT_TRUE(form.GrafikBtnchecked);
-  EXPECT_TRUE(form.AddVektorBtn->isChecked());
-  EXPECT_FALSE(form.ZeigerBtnchecked);
-  // Choosing a tool releases the shape.
-  form.Zeiger1Btn->trigger();
-  EXPECT_FALSE(circle->isChecked());
-  EXPECT_TRUE(form.ZeigerBtnchecked);
+  for (const char* waiting : {"TextAusgeben1", "AddTextDirectBtn", "AddVectorText", "AddVektorBtn", "Bildlschen1"})
+    EXPECT_FALSE(form.Act(QString::fromLatin1(waiting))->isEnabled()) << waiting;
+  EXPECT_EQ(circle->isEnabled(), form.AddVektorBtn->isEnabled());
+  if (form.AddVektorBtn->isEnabled()) {
+    // A shape button clicked twice stays down and chooses the graphics tool.
+    form.PageControl2->setCurrentIndex(1);
+    for (int click = 0; click < 2; ++click) QTest::mouseClick(circle, Qt::LeftButton);
+    EXPECT_TRUE(circle->isChecked());
+    EXPECT_TRUE(form.GrafikBtnchecked);
+    EXPECT_TRUE(form.AddVektorBtn->isChecked());
+    EXPECT_FALSE(form.ZeigerBtnchecked);
+    // Choosing a tool releases the shape.
+    form.Zeiger1Btn->trigger();
+    EXPECT_FALSE(circle->isChecked());
+    EXPECT_TRUE(form.ZeigerBtnchecked);
+  }
 
   // Line width 2: the hint in millimetres, a pen of round(2 x 96 / 72) = 3 pixels in the preview.
   form.LinieEd->setValue(2);

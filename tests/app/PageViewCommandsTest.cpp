@@ -155,10 +155,18 @@ TEST(PageViewKeys, ArrowsNudgeTheSelectedAnnotationByTheRotateAndMarkTheDocument
 TEST(PageViewKeys, ArrowsAndPagesScrollWithoutASelection) {
   CommandsView v;
   ASSERT_TRUE(v.Open(3, kLetter));
+  // The keys reach the view right after the opening, wherever the focus was.
+  EXPECT_EQ(v.form.focusWidget(), v.form.keyedit);
   v.Key(Qt::Key_Down);
   EXPECT_EQ(v.form.VertScrollbar->value(), 20);
+  // Page Down moves by the view's height less a strip that stays in sight.
+  const int screenful = v.form.ScrollBox1->viewport()->height() - 20;
+  ASSERT_GT(screenful, 120);
   v.Key(Qt::Key_PageDown);
-  EXPECT_EQ(v.form.VertScrollbar->value(), 140);
+  EXPECT_EQ(v.form.VertScrollbar->value(), std::min(20 + screenful, v.form.VertScrollbar->maximum()));
+  const int down = v.form.VertScrollbar->value();
+  v.Key(Qt::Key_PageUp);
+  EXPECT_EQ(v.form.VertScrollbar->value(), std::max(0, down - screenful));
   v.Key(Qt::Key_PageDown, Qt::ControlModifier);
   EXPECT_EQ(v.Page(), 2);
   v.Key(Qt::Key_PageDown, Qt::ControlModifier);

@@ -115,10 +115,10 @@ TEST(PageView, PageBoxKeepsWithinThePagesAndShowsNOfN) {
     EXPECT_EQ(form.VertScrollbar->value(), (c.shown - 1) * 1133) << c.set;
   }
 
-  // Closing: no pages, the box back at 1.
+  // Closing: no pages, the number back at 1 and the box empty (there is no page to name).
   form.CloseBtnExecute();
   EXPECT_EQ(Page(form), 1);
-  EXPECT_EQ(form.PageEdit->text(), QStringLiteral("1 of 0"));
+  EXPECT_TRUE(form.PageEdit->text().isEmpty());
   EXPECT_EQ(form.VertScrollbar->maximum(), 0);
 }
 

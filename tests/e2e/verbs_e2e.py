@@ -255,17 +255,38 @@ def verb_rows(verb):
     else:
         r.expect(1)
     check(sha(src) == before, f"{run}: the input changed")
-    # No password at all: the file cannot even be opened.
-    run = f"{verb}-no-password"
-    src = copy_input(run, "protected.pdf")
-    before = sha(src)
-    Run(run, [verb, src] + extra_args(verb, run)).expect(1)
-    check(sha(src) == before, f"{run}: the input changed")
+    # No password at all, or a wrong one: the file cannot even be opened, and the run says why
+    # (not that the file is damaged).
+    for case, password, text in [("no-password", None, "password is needed"), ("wrong-password", "wrong", "password is wrong")]:
+        run = f"{verb}-{case}"
+        src = copy_input(run, "protected.pdf")
+        before = sha(src)
+        r = Run(run, [verb, src] + extra_args(verb, run), password=password)
+        r.expect(1, text)
+        check("not a valid PDF" not in r.stderr, f"{run}: called the file damaged: {r.stderr[-300:]}")
+        check(sha(src) == before, f"{run}: the input changed")
+
+
+def mistyped_cases():
+    # A command line that is neither a verb nor a file to show ends at once with the usage, and
+    # standard error holds the program's own words only.
+    for name, args in [("replace-short", ["in.pdf", "Replace", "Hello"]), ("unknown-word", ["FOO", "in.pdf"]),
+                       ("two-files", ["in.pdf", "other.pdf"])]:
+        run = f"mistyped-{name}"
+        src = copy_input(run, "plain.pdf")
+        before = sha(src)
+        r = Run(run, [src if a == "in.pdf" else a for a in args])
+        r.expect(2, "usage")
+        check(sha(src) == before, f"{run}: the input changed")
+    r = Run("quiet-stderr", ["ROTATE", copy_input("quiet-stderr", "plain.pdf")])
+    r.expect(0)
+    check(not any(w in r.stderr for w in ("propagateSizeHints", "XDG_RUNTIME_DIR")), f"quiet-stderr: {r.stderr[-300:]}")
 
 
 def later_cases():
-    # Forms that need commands of later versions fail and say so.
-    for name, args in [("replace", ["in.pdf", "Replace", "a", "With", "b"])]:
+    # Forms that need commands of later versions fail and say so; the verb words take any case.
+    for name, args in [("replace", ["in.pdf", "Replace", "a", "With", "b"]),
+                       ("replace-lower", ["in.pdf", "replace", "a", "with", "b"])]:
         src = copy_input(f"later-{name}", "plain.pdf")
         before = sha(src)
         Run(f"later-{name}", [src] + args[1:]).expect(1, "not available")
@@ -443,7 +464,7 @@ def pictures_unit():
 # (name, program runs, cases): the independent units, each run in a work folder of its own share.
 UNITS = [("pictures", 9, pictures_unit), ("rotate", 3, rotate_cases), ("shrink-decrypt", 5, shrink_and_decrypt_cases),
          ("print", 3, print_cases), ("csv", 2, csv_cases), ("javascript", 2, javascript_cases),
-         ("later", 1, later_cases), ("pdfa", 2, pdfa_cases)] + \
+         ("later", 2, later_cases), ("mistyped", 4, mistyped_cases), ("pdfa", 2, pdfa_cases)] + \
         [(f"verb-{v}", 5, lambda v=v: verb_rows(v)) for v in VERBS if v != "READALLPICS"]
 
 
