@@ -20,11 +20,14 @@ void FitWindowToScreen(QWidget* window) {
   const int l = std::max(0, inner.left() - frame.left()), t = std::max(0, inner.top() - frame.top());
   const int r = std::max(0, frame.right() - inner.right()), b = std::max(0, frame.bottom() - inner.bottom());
   const int maxw = std::max(1, area.width() - l - r), maxh = std::max(1, area.height() - t - b);
-  if (window->minimumWidth() > maxw || window->minimumHeight() > maxh)
+  // A dialog may shrink below what its controls ask for (it scrolls or clips); the main window
+  // keeps its least size and shows its top-left corner.
+  if (!qobject_cast<QMainWindow*>(window) && (window->minimumWidth() > maxw || window->minimumHeight() > maxh))
     window->setMinimumSize(std::min(window->minimumWidth(), maxw), std::min(window->minimumHeight(), maxh));
-  const int w = std::min(inner.width(), maxw), h = std::min(inner.height(), maxh);
-  const int fx = std::clamp(frame.left(), area.left(), area.right() + 1 - (w + l + r));
-  const int fy = std::clamp(frame.top(), area.top(), area.bottom() + 1 - (h + t + b));
+  const int w = std::max(std::min(inner.width(), maxw), window->minimumWidth());
+  const int h = std::max(std::min(inner.height(), maxh), window->minimumHeight());
+  const int fx = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - (w + l + r)));
+  const int fy = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - (h + t + b)));
   const QRect placed(fx + l, fy + t, w, h);
   if (placed != window->geometry()) window->setGeometry(placed);
 }

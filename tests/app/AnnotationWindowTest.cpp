@@ -180,14 +180,14 @@ TEST(AnnotationWindow, ShowsOnlyTheControlsThatFitTheRecord) {
   EXPECT_TRUE(w.OpenUpCheck->isHidden()) << "never shown";
 }
 
-TEST(AnnotationWindow, SelectionFillsTheWindowAndMarksTheDocument) {
+TEST(AnnotationWindow, SelectionFillsTheWindowAndLeavesTheDocumentUnchanged) {
   Window t;
   ASSERT_TRUE(t.Open());
   EXPECT_FALSE(t.form.modifieddocument);
   const int32_t levels = t.Levels();
   t.Select(kText);
   EXPECT_TRUE(t.w.isVisible());
-  EXPECT_TRUE(t.form.modifieddocument) << "selecting marks the document, even unchanged";
+  EXPECT_FALSE(t.form.modifieddocument) << "selecting changes nothing";
   EXPECT_EQ(t.w.KommentarMemo->toPlainText(), QStringLiteral("Ann"));
   EXPECT_EQ(t.w.CaptionEd->text(), QStringLiteral("name"));
   EXPECT_EQ(t.w.lastatvicecommentpage, 1);

@@ -251,7 +251,12 @@ TEST(HeadlessRun, FirstWindowFitsTheScreenAndLaterStartsRestoreIt) {
   {
     TMainForm form;
     form.show();
-    EXPECT_EQ(form.geometry(), placed);
+    // The place as it was left, moved only as far as the screen needs (a window wider than a
+    // small screen shows its left edge).
+    QRect expected = placed;
+    expected.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() + 1 - placed.width())));
+    expected.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() + 1 - placed.height())));
+    EXPECT_EQ(form.geometry(), expected);
     // A place on a screen that is gone, as the last run left it.
     form.setGeometry(area.right() + 3000, area.bottom() + 2000, area.width() / 2, area.height() / 2);
     EXPECT_TRUE(form.close());
