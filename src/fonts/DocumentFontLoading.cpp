@@ -194,6 +194,16 @@ void TDocument::ReadFontDictionaries() {
         ReadEncodingName(e);
       }
     });
+    // A CMap name on a simple TrueType font (/Identity-H) is no encoding a one-byte font can
+    // have: its codes are single bytes looked up as if it named none, as other readers do.
+    if (font.fonttype == 2 && font.cmapencoded && !font.hasencodingpos) {
+      font.cmapencoded = false;
+      font.encodingfixed = false;
+      font.hasencoding = false;
+      font.encodingindex = 0;
+      font.codepage = 0;
+      font.encodingcmap = {};
+    }
   });
 }
 

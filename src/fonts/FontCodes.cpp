@@ -240,6 +240,13 @@ uint32_t ResolveGlyphIndex(TFontRec& font, int32_t g, const TCharmapSwitch& char
     return CharIndex(font.face, static_cast<FT_ULong>(cid));
   }
   int32_t index = g;
+  // A stand-in face for a font under StandardEncoding or MacRomanEncoding (named, or a standard
+  // font's own): the code's glyph name in that encoding, found by its character, whatever the
+  // symbolic flag says (0xF1 is "ae" there, not the Latin-1 n tilde).
+  if (!font.hasprogramlen && font.encodingfixed && font.face && g >= 0 && g <= 255 &&
+      (font.encodingindex == kStandardColumn || font.encodingindex == kMacRomanColumn))
+    if (const char32_t u = UnicodeOfGlyphName(CharCodeToGlyphName(g, font.encodingindex)))
+      if (const FT_UInt found = CharIndex(font.face, u)) return found;
   if ((!font.hasencoding || (font.flags & kSymbolicFlag)) && font.fonttype != 1) {
     // Symbol charmaps put the codes at 0xF000 and above; the charmap's first code tells where.
     FT_UInt first = 0;

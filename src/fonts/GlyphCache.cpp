@@ -95,7 +95,11 @@ int32_t GetCachedGlyph(TFontRec& font, FT_Face face, int32_t gly, const TGlyphRe
   if (error != 0) return error;
 
   const FT_GlyphSlot slot = face->glyph;
-  const std::size_t bytes = static_cast<std::size_t>(std::abs(slot->bitmap.pitch)) * slot->bitmap.rows;
+  // A code the stand-in face has no glyph for draws nothing: its .notdef box is not the file's
+  // glyph (control codes of a standard font, as other readers show them).
+  const bool standin = index == 0 && !font.hasprogramlen;
+  const std::size_t bytes =
+      standin ? 0 : static_cast<std::size_t>(std::abs(slot->bitmap.pitch)) * slot->bitmap.rows;
   Tfontresult* target = &fontres;
   if (bytes >= kUncachedGlyphBytes) {
     needtofreeit = true;
@@ -111,6 +115,7 @@ int32_t GetCachedGlyph(TFontRec& font, FT_Face face, int32_t gly, const TGlyphRe
   target->bitmap_left = slot->bitmap_left;
   target->bitmap_top = slot->bitmap_top;
   target->bitmap = slot->bitmap;
+  if (standin) target->bitmap.rows = target->bitmap.width = 0;
   target->wid0 = request.wid;
   target->charsize0 = request.charsize;
   target->matrix0 = request.matrix;

@@ -98,8 +98,22 @@ void TMainForm::OutTextFreeType(const TTextTarget& t, const TTextRunView& run, T
   const int32_t oy = t.pixfy + Rnd(t.apagefy * s);
   const double sn = std::sin(run.alpha * kDegree);
 
-  const float f = run.fsizeTf < 1 ? 100.0f : run.fsizeTf < 10 ? 10.0f : 2.0f;
-  const float charsize = static_cast<float>(Rnd(run.fsizeTf * f * 64));
+  // matrix2 x [h x s, 0, 0, s, 0, 0], matrix2 first.
+  float h = run.tzvalue / 100;
+  if (run.fsizeisnegativ && font.hasdescendant) h = -h;
+  const TMatrixx& m = run.matrix2;
+  double a = m.a * h * s, b = m.b * s, c = m.c * h * s, d = m.d * s;
+  // A huge Tf under a tiny matrix (56234 Tf at a scale of 0.000283): size and matrix trade the
+  // matrix's scale, so that FreeType gets a size it renders and the matrix keeps its precision.
+  double norm = 1;
+  if (run.fsizeTf > 1000) {
+    norm = std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d)});
+    if (!(norm > 0) || !std::isfinite(norm)) norm = 1;
+    a /= norm, b /= norm, c /= norm, d /= norm;
+  }
+  const double sizeTf = run.fsizeTf * norm;
+  const float f = sizeTf < 1 ? 100.0f : sizeTf < 10 ? 10.0f : 2.0f;
+  const float charsize = static_cast<float>(Rnd(sizeTf * f * 64));
   FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(charsize), 0, 0);
 
   int64_t px = static_cast<int64_t>(Rnd((t.xpp - run.hoch * sn) * s) - ox) * 64;
@@ -107,11 +121,6 @@ void TMainForm::OutTextFreeType(const TTextTarget& t, const TTextRunView& run, T
   double xoffset = run.hoch * sn, yoffset = 0;
   float total = 0;
 
-  // matrix2 x [h x s, 0, 0, s, 0, 0], matrix2 first.
-  float h = run.tzvalue / 100;
-  if (run.fsizeisnegativ && font.hasdescendant) h = -h;
-  const TMatrixx& m = run.matrix2;
-  const double a = m.a * h * s, b = m.b * s, c = m.c * h * s, d = m.d * s;
   FT_Matrix matrix;
   matrix.xx = Rnd(a * 65536 / f);
   matrix.xy = Rnd(c * 65536 / f);
@@ -186,7 +195,8 @@ void TMainForm::OutTextFreeType(const TTextTarget& t, const TTextRunView& run, T
       bool needtofreeit = false;
       const bool wasaddpath = run.forforms ? t.addpath : outlines;
       // A vertical glyph keeps its own width: wids holds its vertical advance.
-      if (GetCachedChar(face, code, charsize, matrix, fontres, wasaddpath, dingbats, vertical ? 0.0f : wid, f,
+      if (GetCachedChar(face, code, charsize, matrix, fontres, wasaddpath, dingbats, vertical ? 0.0f : wid,
+                        static_cast<float>(f * norm),
                         needtofreeit) == 0) {
         int32_t penx = Rnd(xoffset * s) + Rnd(px / 64.0);
         int32_t peny = Rnd(-yoffset * s) + Rnd(py / 64.0);

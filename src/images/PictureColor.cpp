@@ -582,6 +582,13 @@ void JpegColorStep(TBild& b, const TFunc* tint, TCMYKTORGB cmyktorgb) {
     HandBackDecodeInversion(b);
   } else if (DibBitCount(d) == 24 && b.labcolor) {
     LabPixelStep(b);
+  } else if (b.decodeinvert && !b.imagemask && (DibBitCount(d) == 24 || DibBitCount(d) == 8)) {
+    // /Decode [1 0 ...] over grey or RGB samples: each sample inverted, as the picture is read.
+    const int64_t bytes = int64_t{w} * (DibBitCount(d) / 8);
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* px = DibRow(d, y);
+      for (int64_t i = 0; i < bytes; ++i) px[i] = static_cast<uint8_t>(255 - px[i]);
+    }
   }
   if (DibBitCount(d) == 32) {
     dib rgb;

@@ -122,7 +122,11 @@ bool TEvaluation::Stitching(const TFunc& f, float input, int32_t& numout, int32_
     }
   }
   float xs = static_cast<float>(x);
-  if (f.encode.Count() >= 2 * k + 2 && !Interpolate(x, lower, upper, f.encode[2 * k], f.encode[2 * k + 1], xs))
+  // A subdomain of no width (a bound equal to the domain's end, or two equal bounds) has one
+  // point: it maps to its encoding's start, as other readers take it.
+  if (f.encode.Count() >= 2 * k + 2 && upper == lower)
+    xs = static_cast<float>(f.encode[2 * k]);
+  else if (f.encode.Count() >= 2 * k + 2 && !Interpolate(x, lower, upper, f.encode[2 * k], f.encode[2 * k + 1], xs))
     return false;
   if (k >= f.functions.Count() || !f.functions[k].func) return false;
   const float sub[1] = {xs};

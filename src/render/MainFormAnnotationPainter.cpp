@@ -51,6 +51,8 @@ TPixelRows SurfaceRows(TBitmapPart& b) {
 
 // The annotation flag Hidden (ISO 32000-1, table 165).
 constexpr int32_t kAnnotHidden = 2;
+// NoView: printed, never shown on the screen (table 165).
+constexpr int32_t kAnnotNoView = 32;
 
 // A painter on the canvas with its clip and world transform, for GDI+-like drawing and text.
 QPainter* Begin(gdi::TCanvas& canvas, bool antialias) {
@@ -142,9 +144,9 @@ void TMainForm::PaintPageAnnotations(gdi::TCanvas& canvas, int32_t dpi, float th
     s.index = i;
     s.rect = s.Rect(c);
     bool painted = false;
-    // Hidden annotations and closed pop-ups are not shown (ISO 32000-1, 12.5.3); they stay in
-    // the list and keep their selection frame.
-    if ((c.flags & kAnnotHidden) != 0 || (c.kind == 17 && !c.openit)) {
+    // Hidden annotations, NoView ones on the screen and closed pop-ups are not shown (ISO 32000-1,
+    // 12.5.3); they stay in the list and keep their selection frame.
+    if ((c.flags & kAnnotHidden) != 0 || (!printit && (c.flags & kAnnotNoView) != 0) || (c.kind == 17 && !c.openit)) {
       if (c.kind != 0) PaintSelectionFeedbackSafely(s, list, i);
       continue;
     }

@@ -73,8 +73,35 @@ void TPaintRun::PaintPathGdip(const ttext& o, bool allowstroke, bool allowfill, 
   // Dash lengths are user-space lengths: the CTM's scale brings them to page units.
   const TMatrixx& m = o.matrix0;
   const double ctmscale = std::sqrt(std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c));
+  // Twice the area the path's segments enclose, in square pixels (curves by their control
+  // polygons): a fill of none leaves no seam to close.
+  double area2 = 0, figure = 0;
+  bool open = false;
+  float startx = 0, starty = 0, lastx = 0, lasty = 0;
+  auto shoelace = [&](float xa, float ya, float xb, float yb) {
+    area2 += static_cast<double>(X(xa)) * Y(yb) - static_cast<double>(X(xb)) * Y(ya);
+  };
+  auto endfigure = [&] {
+    if (open) shoelace(lastx, lasty, startx, starty);
+    figure += std::fabs(area2);
+    area2 = 0;
+    open = false;
+  };
   for (uint32_t i = 0; i < count; ++i) {
     const TPathPoint& s = (*o.path)[i];
+    if (s.drawn && !s.closep) {
+      if (!open) startx = s.x1, starty = s.y1, open = true;
+      if (s.iscurve) {
+        shoelace(s.x1, s.y1, s.cx1, s.cy1);
+        shoelace(s.cx1, s.cy1, s.cx2, s.cy2);
+        shoelace(s.cx2, s.cy2, s.x2, s.y2);
+      } else {
+        shoelace(s.x1, s.y1, s.x2, s.y2);
+      }
+      lastx = s.x2, lasty = s.y2;
+    } else if (!s.drawn) {
+      endfigure();
+    }
     if (s.closep) {
       path.CloseFigure();
     } else if (!s.drawn) {
@@ -113,12 +140,15 @@ void TPaintRun::PaintPathGdip(const ttext& o, bool allowstroke, bool allowfill, 
     }
   }
 
+  endfigure();
   if (o.highlighted) {
     graphics.DrawPath(pen, path);
   } else if (dofill) {
     graphics.FillPath(o.col2, fillalpha, path);
-    // The outline closes the seams between neighbouring fills.
-    if (!dostroke || !StrokeThroughCtm(o, style, pen, path)) graphics.DrawPath(pen, path);
+    // The outline closes the seams between neighbouring fills; a fill that encloses nothing (a
+    // rule drawn as a flat path) has no seams, and others paint it as nothing or a faint hairline.
+    const bool flat = figure < 0.5;
+    if (dostroke ? !StrokeThroughCtm(o, style, pen, path) : !flat) graphics.DrawPath(pen, path);
   } else if (dostroke) {
     if (!StrokeThroughCtm(o, style, pen, path)) graphics.DrawPath(pen, path);
   }

@@ -92,10 +92,10 @@ TEST(FunctionEvaluation, Stitching) {
       // The stitching function's own /Range is not applied.
       {"<< /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [0 1] /Range [0 0.1] /Functions [" + kIdentity + "] >>",
        {0.5f}, true, 1, {0.5f}},
-      // The last piece has zero width: only its own point fails.
+      // The last piece has zero width: its one point takes its encoding's start, as other
+      // readers paint it (an axial shading whose bound equals the domain's end).
       {"<< /FunctionType 3 /Domain [0 1] /Bounds [1] /Encode [0 1 0 1] " + two + " >>", {0.5f}, true, 1, {0.5f}},
-      {"<< /FunctionType 3 /Domain [0 1] /Bounds [1] /Encode [0 1 0 1] " + two + " >>", {1}, false, 0,
-       {kUntouched}},
+      {"<< /FunctionType 3 /Domain [0 1] /Bounds [1] /Encode [0 1 0 1] " + two + " >>", {1}, true, 1, {10}},
       {"<< /FunctionType 3 /Bounds [0.5] " + two + " >>", {0.5f}, false, 0, {kUntouched}},
       // No function for the piece the input falls in.
       {"<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Functions [" + kIdentity + "] >>", {0.75f}, false, 0,
