@@ -15,8 +15,6 @@ struct TRgb {
   int32_t r, g, b;
 };
 
-int32_t Clamp255(int32_t v) { return std::clamp(v, 0, 255); }
-
 // Depths whose palette the rule changes, as bits: 1 << bit count.
 constexpr uint32_t kPalette48 = (1u << 4) | (1u << 8);
 constexpr uint32_t kPalette148 = (1u << 1) | kPalette48;
@@ -78,7 +76,7 @@ bool DibGrayscale(dib& di, const TPixelScope& scope) {
 
 bool Saettigung(dib& di, const TPixelScope& scope, int32_t sat) {
   return WalkColours(di, scope, kPalette48,
-                     EachChannel([sat](int32_t c) { return Clamp255(128 + (c - 128) * (sat + 100) / 100); }));
+                     EachChannel([sat](int32_t c) { return ClampByte(128 + (c - 128) * (sat + 100) / 100); }));
 }
 
 bool HighMidShadow(dib& di, const TPixelScope& scope, int32_t hi, int32_t mi, int32_t sa) {
@@ -88,7 +86,7 @@ bool HighMidShadow(dib& di, const TPixelScope& scope, int32_t hi, int32_t mi, in
     const int32_t y = EditorLuminance(c.r, c.g, c.b);
     if (y >= hi) return TRgb{255, 255, 255};
     if (y <= sa) return TRgb{0, 0, 0};
-    return TRgb{Clamp255(c.r + mi - 128), Clamp255(c.g + mi - 128), Clamp255(c.b + mi - 128)};
+    return TRgb{ClampByte(c.r + mi - 128), ClampByte(c.g + mi - 128), ClampByte(c.b + mi - 128)};
   });
 }
 
@@ -112,7 +110,7 @@ bool Gamma(dib& di, const TPixelScope& scope, double gam) {
   // 256 values: the table spares a power per channel and pixel.
   int32_t table[256];
   for (int32_t c = 0; c < 256; ++c)
-    table[c] = Clamp255(static_cast<int32_t>(std::nearbyint(c - (256 * power(c / 256.0, gam) - c))));
+    table[c] = ClampByte(static_cast<int32_t>(std::nearbyint(c - (256 * power(c / 256.0, gam) - c))));
   return WalkColours(di, scope, kPalette48, EachChannel([&table](int32_t c) { return table[c]; }));
 }
 
@@ -140,7 +138,7 @@ bool StretchHistogramm(dib& di, const TPixelScope& scope) {
   // No pixel seen (a selection outside the picture): nothing to stretch.
   if (lo > hi) return scope.Report(0);
   return WalkColours(di, scope, kPalette48,
-                     EachChannel([lo, hi](int32_t c) { return Clamp255((c - lo) * 256 / (hi - lo + 1)); }));
+                     EachChannel([lo, hi](int32_t c) { return ClampByte((c - lo) * 256 / (hi - lo + 1)); }));
 }
 
 bool DibPoster(dib& di, const TPixelScope& scope, int32_t faktor) {
@@ -155,14 +153,14 @@ bool DibSolar(dib& di, const TPixelScope& scope, int32_t faktor) {
 }
 
 bool Helligkeit(dib& di, const TPixelScope& scope, int32_t amount) {
-  return WalkColours(di, scope, kPalette148, EachChannel([amount](int32_t c) { return Clamp255(c + amount); }));
+  return WalkColours(di, scope, kPalette148, EachChannel([amount](int32_t c) { return ClampByte(c + amount); }));
 }
 
 bool Kontrast(dib& di, const TPixelScope& scope, int32_t amount) {
   return WalkColours(di, scope, kPalette148, EachChannel([amount](int32_t c) {
-                       if (amount <= 100) return Clamp255((c - 127) * amount / 100 + 127);
+                       if (amount <= 100) return ClampByte((c - 127) * amount / 100 + 127);
                        const int32_t k = 200 - amount;
-                       return Clamp255(c < 128 ? c * k / 100 : 255 - (255 - c) * k / 100);
+                       return ClampByte(c < 128 ? c * k / 100 : 255 - (255 - c) * k / 100);
                      }));
 }
 

@@ -10,6 +10,9 @@
 
 namespace vellumor {
 
+// A channel value limited to 0..255.
+inline int32_t ClampByte(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
 struct TPixelScope {
   // The selection (pixel value 1 = selected) when one is active; nullptr: the whole picture.
   const dib* mask = nullptr;
