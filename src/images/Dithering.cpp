@@ -31,11 +31,13 @@ void SourceColour(const dib& s, int32_t bits, const uint8_t* row, int32_t x, int
   c[0] = e.peBlue, c[1] = e.peGreen, c[2] = e.peRed;
 }
 
-int32_t Nearest(const PALETTEENTRY* pal, int32_t count, const int32_t c[3]) {
+}  // namespace
+
+int32_t NearestPaletteIndex(const PALETTEENTRY* pal, int32_t count, int32_t r, int32_t g, int32_t b) {
   int32_t best = 0;
   int64_t bestDistance = INT64_MAX;
   for (int32_t i = 0; i < count; ++i) {
-    const int64_t db = c[0] - pal[i].peBlue, dg = c[1] - pal[i].peGreen, dr = c[2] - pal[i].peRed;
+    const int64_t db = b - pal[i].peBlue, dg = g - pal[i].peGreen, dr = r - pal[i].peRed;
     const int64_t d = db * db + dg * dg + dr * dr;
     if (d < bestDistance) {
       bestDistance = d;
@@ -45,8 +47,6 @@ int32_t Nearest(const PALETTEENTRY* pal, int32_t count, const int32_t c[3]) {
   }
   return best;
 }
-
-}  // namespace
 
 void DitherToPalette(const dib& source, const dib& destination, const std::function<void(int32_t)>& progress) {
   if (!source.poi || !source.pmi || !destination.poi || !destination.pmi) return;
@@ -90,7 +90,7 @@ void DitherToPalette(const dib& source, const dib& destination, const std::funct
         const int32_t acc = cur[x][static_cast<size_t>(ch)];
         c[ch] = std::clamp(c[ch] + (acc + 8) / 16, 0, 255);
       }
-      const int32_t index = Nearest(pal, count, c);
+      const int32_t index = NearestPaletteIndex(pal, count, c[2], c[1], c[0]);
       setpixel(destination, x, y, static_cast<uint32_t>(index));
       const int32_t chosen[3] = {pal[index].peBlue, pal[index].peGreen, pal[index].peRed};
       for (size_t ch = 0; ch < 3; ++ch) {
