@@ -182,3 +182,59 @@ TEST(WordReader, EscapeStopsWithTheModelAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Font names by number, each read inside its own record; the summary strings into the document
+// properties, in both string table forms.
+TEST(WordReader, FontNamesAndDocumentStrings) {
+  using vellumor::testword::Append16;
+  TWordImportModel m;
+  std::vector<uint8_t>& t = m.rd.table;
+  vellumor::testword::Append32(t, 3);
+  for (std::u16string name : {std::u16string(u"Arial"), std::u16string(u"Times New Roman"), std::u16string(u"Unterminated")}) {
+    const bool last = name == u"Unterminated";
+    const size_t len = 40 + 2 * name.size() + (last ? 0 : 2);
+    t.push_back(static_cast<uint8_t>(len - 1));
+    t.resize(t.size() + 39, 0);
+    for (char16_t c : name) Append16(t, c);
+    if (!last) Append16(t, 0);
+  }
+  Append16(t, u'X');  // past the last record: not part of its name
+  m.rd.fcSttbfFfn = 0;
+  m.ReadFontNames();
+  ASSERT_EQ(m.rd.fontnames.size(), 3u);
+  EXPECT_EQ(m.rd.fontnames[0], u"Arial");
+  EXPECT_EQ(m.rd.fontnames[1], u"Times New Roman");
+  EXPECT_EQ(m.rd.fontnames[2], u"Unterminated");
+
+  for (bool extended : {true, false}) {
+    SCOPED_TRACE(extended);
+    TWordImportModel d;
+    std::vector<uint8_t>& s = d.rd.table;
+    if (extended) Append16(s, 0xFFFF);
+    Append16(s, 7);
+    Append16(s, 1);  // one byte of extra data after each string
+    const char* strings[7] = {"", "", "Title", "Subject", "Keywords", "Comments", "Author"};
+    for (const char* text : strings) {
+      const std::string str(text);
+      if (extended) {
+        Append16(s, static_cast<uint32_t>(str.size()));
+        for (char c : str) Append16(s, static_cast<uint8_t>(c));
+      } else {
+        s.push_back(static_cast<uint8_t>(str.size()));
+        s.insert(s.end(), str.begin(), str.end());
+      }
+      s.push_back(0xEE);
+    }
+    d.ReadDocumentStrings();
+    EXPECT_EQ(d.DokumentProps[0], u"Title");
+    EXPECT_EQ(d.DokumentProps[1], u"Subject");
+    EXPECT_EQ(d.DokumentProps[2], u"Author");
+    EXPECT_EQ(d.DokumentProps[3], u"");
+    EXPECT_EQ(d.DokumentProps[6], u"Keywords");
+    EXPECT_EQ(d.DokumentProps[7], u"Comments");
+  }
+}
+
+}  // namespace
