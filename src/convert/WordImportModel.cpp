@@ -15,7 +15,7 @@ int32_t SelfontHeight(double zoom, double fsize, int32_t fdpi) {
   return static_cast<int32_t>(std::trunc(zoom * (fsize * fdpi / 72.0) / 100.0));
 }
 
-char16_t LowerCase(char16_t c) {
+char16_t ImportLowerCase(char16_t c) {
   if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
   return c;
 }
@@ -137,7 +137,7 @@ void TWordImportModel::RenderChar(Peinzeichen zeich, bool hoch, std::u16string_v
   }
   const TMyFont& font = GlobalFonts[static_cast<size_t>(zeich->font)];
   std::u16string text(ss);
-  if (GettingOps(font.ops, opsLowerCase)) text = std::u16string(1, LowerCase(zeich->c));
+  if (GettingOps(font.ops, opsLowerCase)) text = std::u16string(1, ImportLowerCase(zeich->c));
   if (GettingOps(font.ops, opsAllCaps) || GettingOps(font.ops, opsSmallCaps)) {
     char16_t c = zeich->c;
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
@@ -281,19 +281,6 @@ void TWordImportModel::FreeBilderListe() {
     if (d.poi) FreeDib(d);
   Bilder.clear();
   anzbilder = 0;
-}
-
-bool TWordImportModel::istOnAllPagesGedeckt(uint8_t onall, int32_t page, int32_t y) {
-  switch (onall) {
-    case 0: return y == page;
-    case 1: return true;
-    case 2: return y > 0;
-    case 3: return y % 2 == 1;
-    case 4: return y % 2 == 0;
-    case 5: return y > 0 && y % 2 == 1;
-    case 6: return y > 0 && y % 2 == 0;
-    default: return false;
-  }
 }
 
 }  // namespace vellumor

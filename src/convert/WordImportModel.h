@@ -360,7 +360,6 @@ class TWordImportModel {
   void FreeFields();
   static void freezeichen(Teinzeichen& zeichen);
   void FreeBilderListe();
-  static bool istOnAllPagesGedeckt(uint8_t onall, int32_t page, int32_t y);
   // The empty model of a new window: A4, body area 0 and the six header and footer areas.
   void ResetModel();
 

@@ -20,7 +20,7 @@ namespace {
 constexpr size_t kPageBytes = 512;
 constexpr uint16_t sprmTDefTable = 0xD608;
 
-void Toggle(uint8_t& flags, uint8_t bit, uint8_t value) {
+void ToggleSprmBit(uint8_t& flags, uint8_t bit, uint8_t value) {
   if (value == 0)
     flags = static_cast<uint8_t>(flags & ~bit);
   else if (value == 1)
@@ -322,17 +322,17 @@ void TWordImportModel::ApplyOneSprm(uint16_t sprm, const uint8_t* op, size_t siz
   const uint16_t w = size >= 2 ? Get16(op) : 0;
   const int16_t sw = static_cast<int16_t>(w);
   switch (sprm) {
-    case 0x0802: Toggle(c.flags0, chpFldVanish, b); break;
-    case 0x080A: Toggle(c.flags1, chpOle2, b); break;
-    case 0x0835: Toggle(c.flags0, chpBold, b); break;
-    case 0x0836: Toggle(c.flags0, chpItalic, b); break;
-    case 0x0837: Toggle(c.flags1, chpStrike, b); break;
-    case 0x0839: Toggle(c.flags1, chpShadow, b); break;
-    case 0x083A: Toggle(c.flags0, chpSmallCaps, b); break;
-    case 0x083B: Toggle(c.flags0, chpCaps, b); break;
-    case 0x0855: Toggle(c.flags1, chpSpec, b); break;
-    case 0x0856: Toggle(c.flags1, chpObj, b); break;
-    case 0x2A53: Toggle(c.flags2, 0x04, b); break;
+    case 0x0802: ToggleSprmBit(c.flags0, chpFldVanish, b); break;
+    case 0x080A: ToggleSprmBit(c.flags1, chpOle2, b); break;
+    case 0x0835: ToggleSprmBit(c.flags0, chpBold, b); break;
+    case 0x0836: ToggleSprmBit(c.flags0, chpItalic, b); break;
+    case 0x0837: ToggleSprmBit(c.flags1, chpStrike, b); break;
+    case 0x0839: ToggleSprmBit(c.flags1, chpShadow, b); break;
+    case 0x083A: ToggleSprmBit(c.flags0, chpSmallCaps, b); break;
+    case 0x083B: ToggleSprmBit(c.flags0, chpCaps, b); break;
+    case 0x0855: ToggleSprmBit(c.flags1, chpSpec, b); break;
+    case 0x0856: ToggleSprmBit(c.flags1, chpObj, b); break;
+    case 0x2A53: ToggleSprmBit(c.flags2, 0x04, b); break;
     case 0x2A0C:
       c.icoHighlight = b & 0x1F;
       c.fHighlight = b != 0;

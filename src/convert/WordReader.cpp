@@ -24,7 +24,7 @@ constexpr uint16_t kMinWord97Fib = 0x00C0;
 constexpr uint16_t kFibEncrypted = 0x0100;
 constexpr uint16_t kFibWhichTblStm = 0x0200;
 
-std::u16string Utf16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string WordAsciiText(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 }  // namespace
 
@@ -33,7 +33,7 @@ bool TWordImportModel::OpenWordFile(const std::filesystem::path& fname) {
   std::string cause;
   rd = TWordReaderState{};
   if (storage::StgOpenStorage(fname, 0x10, stg, cause) != 0) {
-    ShowErrorMessage(u"Can not open docfile!\n" + Utf16(cause));
+    ShowErrorMessage(u"Can not open docfile!\n" + WordAsciiText(cause));
     cfeld = czeile = cchar = mfeld = mzeile = mchar = 0;
     needRefreshTableWidths = true;
     return false;
@@ -49,7 +49,7 @@ bool TWordImportModel::OpenWordBytes(std::vector<uint8_t> bytes) {
     rd = TWordReaderState{};
     std::string cause;
     if (storage::StgOpenStorageOnBytes(std::move(bytes), rd.storage, cause) != 0) {
-      ShowErrorMessage(u"Can not open docfile!\n" + Utf16(cause));
+      ShowErrorMessage(u"Can not open docfile!\n" + WordAsciiText(cause));
       rd = TWordReaderState{};
       cfeld = czeile = cchar = mfeld = mzeile = mchar = 0;
       needRefreshTableWidths = true;
@@ -57,7 +57,7 @@ bool TWordImportModel::OpenWordBytes(std::vector<uint8_t> bytes) {
     }
   }
   auto fail = [&](std::string_view why) {
-    ShowErrorMessage(Utf16(why));
+    ShowErrorMessage(WordAsciiText(why));
     return false;
   };
   [&] {

@@ -176,19 +176,8 @@ TEST(WordModel, FontsInsertionAndMeasuring) {
   EXPECT_EQ(m.printerpageheight, 7015);
 }
 
-// Areas: the page rules, and deleting an area in the middle of a chain.
-TEST(WordModel, AreasAndPageRules) {
-  struct Rule {
-    uint8_t onall;
-    int page, y;
-    bool shows;
-  } rules[] = {{0, 2, 2, true}, {0, 2, 1, false}, {1, 0, 5, true},  {2, 0, 0, false}, {2, 0, 1, true},
-               {3, 0, 1, true}, {3, 0, 2, false}, {4, 0, 0, true},  {4, 0, 1, false}, {4, 0, 4, true},
-               {5, 0, 3, true}, {6, 0, 0, false}, {6, 0, 2, true},  {99, 0, 0, false}};
-  for (const Rule& r : rules)
-    EXPECT_EQ(TWordImportModel::istOnAllPagesGedeckt(r.onall, r.page, r.y), r.shows)
-        << int(r.onall) << " " << r.page << " " << r.y;
-
+// Areas: the window's first areas, and deleting an area in the middle of a chain.
+TEST(WordModel, AreasAndDeletion) {
   TWordImportModel m;
   ASSERT_EQ(m.feldanz, 7);
   EXPECT_EQ(m.felder[1].kind, 1);
