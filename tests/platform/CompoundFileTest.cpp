@@ -122,6 +122,15 @@ TEST(CompoundFile, DamagedStreamsFailAlone) {
   ASSERT_TRUE(cf.OpenStream(u"Data", out));
   EXPECT_EQ(out, Pattern(300, 6));
   EXPECT_EQ(cf.List().size(), 3u);
+
+  // A storage whose children lead back to the root's: each entry is listed once.
+  b[built.DirEntryOffset(3) + 0x42] = 1;
+  Put32(b, built.DirEntryOffset(3) + 0x4C, 1);
+  TCompoundFile again;
+  ASSERT_TRUE(again.Open(b)) << again.Error();
+  const auto list = again.List();
+  EXPECT_EQ(list.size(), 3u);
+  EXPECT_FALSE(again.OpenStream(u"Data", out));
 }
 
 TEST(CompoundFile, MissingFileGivesCause) {

@@ -204,9 +204,8 @@ bool TCompoundFile::Open(std::vector<uint8_t> bytes) {
   return true;
 }
 
-void TCompoundFile::Siblings(uint32_t top, std::vector<uint32_t>& out) const {
-  // In-order walk of the sibling tree, iterative, each entry once.
-  std::unordered_set<uint32_t> visited;
+void TCompoundFile::Siblings(uint32_t top, std::vector<uint32_t>& out, std::unordered_set<uint32_t>& visited) const {
+  // In-order walk of the sibling tree, iterative.
   std::vector<uint32_t> stack;
   uint32_t cur = top;
   while (true) {
@@ -225,7 +224,8 @@ void TCompoundFile::Siblings(uint32_t top, std::vector<uint32_t>& out) const {
 uint32_t TCompoundFile::FindChild(uint32_t storage, std::u16string_view name) const {
   if (storage >= entries.size()) return NOSTREAM;
   std::vector<uint32_t> children;
-  Siblings(entries[storage].child, children);
+  std::unordered_set<uint32_t> visited{storage};
+  Siblings(entries[storage].child, children, visited);
   for (uint32_t e : children)
     if (entries[e].type != STGTY_INVALID && SameName(entries[e].name, name)) return e;
   return NOSTREAM;
@@ -249,7 +249,8 @@ bool TCompoundFile::OpenStream(std::u16string_view name, std::vector<uint8_t>& o
 std::vector<TStoragePath> TCompoundFile::List() const {
   std::vector<TStoragePath> out;
   if (entries.empty()) return out;
-  std::unordered_set<uint32_t> expanded{0};
+  // One walk for the whole tree: an entry that a damaged tree reaches twice is listed once.
+  std::unordered_set<uint32_t> visited{0};
   struct Pending {
     uint32_t storage;
     std::u16string prefix;
@@ -259,14 +260,14 @@ std::vector<TStoragePath> TCompoundFile::List() const {
     Pending p = std::move(work.back());
     work.pop_back();
     std::vector<uint32_t> children;
-    Siblings(entries[p.storage].child, children);
+    Siblings(entries[p.storage].child, children, visited);
     std::vector<Pending> below;
     for (uint32_t e : children) {
       const TDirEntry& d = entries[e];
       if (d.type != STGTY_STREAM && d.type != STGTY_STORAGE) continue;
       TStoragePath item{p.prefix + d.name, e, d.type == STGTY_STREAM};
       out.push_back(item);
-      if (d.type == STGTY_STORAGE && expanded.insert(e).second) below.push_back({e, item.path + u"/"});
+      if (d.type == STGTY_STORAGE) below.push_back({e, item.path + u"/"});
     }
     for (auto it = below.rbegin(); it != below.rend(); ++it) work.push_back(std::move(*it));
   }

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace vellumor::storage {
@@ -75,7 +76,9 @@ class TCompoundFile {
   bool ReadChain(uint32_t start, uint64_t size, std::vector<uint8_t>& out) const;
   bool ReadMiniChain(uint32_t start, uint64_t size, std::vector<uint8_t>& out) const;
   uint32_t FindChild(uint32_t storage, std::u16string_view name) const;
-  void Siblings(uint32_t top, std::vector<uint32_t>& out) const;
+  // The sibling tree below top in order, each entry once: entries already in `visited` (from
+  // this walk or an earlier one) are not walked again.
+  void Siblings(uint32_t top, std::vector<uint32_t>& out, std::unordered_set<uint32_t>& visited) const;
 
   std::vector<uint8_t> data;
   std::string error;
