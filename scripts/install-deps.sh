@@ -29,6 +29,8 @@ packages=(
   cups-client xdg-utils
   # heap peaks of the save benchmark, ours and qpdf's alike
   heaptrack
+  # oracles of the Word reader's tests
+  antiword catdoc python3-olefile python3-pil
 )
 
 SUDO=""

@@ -316,4 +316,26 @@ inline constexpr int32_t kMaxFieldParentDepth = 64;
 // integer, so a longer file would wrap it. Such a file is refused with a message.
 inline constexpr int64_t kMaxEmbeddedFileBytes = 2147483647;
 
+// Characters one Word import reads over all its stories. Pieces that overlap or repeat would
+// otherwise read the same bytes without end; a thousand-page document holds about three million
+// (and a character of the model takes about 120 bytes).
+inline constexpr int64_t kMaxWordImportCharacters = 4000000;
+
+// Nested fields a Word story keeps apart (field begin inside a field code). Deeper fields are
+// counted, so their ends still pair up, but treated as part of the innermost kept field.
+inline constexpr int32_t kMaxWordFieldDepth = 64;
+
+// Pictures of one Word import: a picture character numbers its picture in 16 bits.
+inline constexpr int32_t kMaxWordPictures = 65535;
+
+// Bytes a compressed Word metafile picture may inflate to, and pixels of the bitmap it is
+// played into. Real metafiles take kilobytes and a page of pixels.
+inline constexpr int64_t kMaxWordMetafileBytes = int64_t{64} << 20;
+inline constexpr int64_t kMaxWordMetafilePixels = int64_t{40} << 20;
+
+// Records one Windows metafile may hold, and the objects (pens, brushes, fonts) its table may
+// keep at once. Real pictures use a few thousand records and a dozen objects.
+inline constexpr int64_t kMaxWmfRecords = 1000000;
+inline constexpr int32_t kMaxWmfObjects = 4096;
+
 }  // namespace vellumor::limits

@@ -1,0 +1,83 @@
+// Reading a 100-page Word 97-2003 document into the import model (measuring every character at
+// 600 dpi), side by side with antiword turning the same file into text. The document is made
+// once by tests/fixtures/word/make_fixtures.sh --bench (LibreOffice). Our reading runs in a
+// worker process of its own, so heaptrack sees it alone; its heap peak is compared with the
+// model's bytes (characters, lines, fonts, picture pixels).
+//
+// Run: build-rel/bench/vellumor_bench wordread   (LibreOffice and antiword; heaptrack for the heap)
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+#include "convert/WordImportModel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path HundredPageDocument() {
+  const fs::path dir = fs::temp_directory_path() / "vellumor-wordbench";
+  const fs::path file = dir / "wordread-100.doc";
+  if (fs::exists(file)) return file;
+  const std::string script = std::string(VELLUMOR_SOURCE_DIR) + "/tests/fixtures/word/make_fixtures.sh";
+  const bench::ChildRun made = bench::RunChild({"bash", script, "--bench", dir.string()});
+  if (made.status != 0 || !fs::exists(file)) {
+    std::fprintf(stderr, "wordread: could not make %s (LibreOffice missing?)\n", file.c_str());
+    return {};
+  }
+  return file;
+}
+
+double ModelMB(const vellumor::TWordImportModel& m) {
+  double bytes = static_cast<double>(m.GlobalFonts.size() * sizeof(vellumor::TMyFont));
+  for (const vellumor::TFeld& f : m.felder) {
+    bytes += static_cast<double>(f.zeilen.size() * sizeof(vellumor::TEinezeile));
+    for (const vellumor::TEinezeile& z : f.zeilen)
+      bytes += static_cast<double>(z.zeichen.size() * sizeof(vellumor::Teinzeichen) + z.Absatz.tabs.size() * sizeof(vellumor::TTabStop));
+  }
+  for (const vellumor::dib& d : m.Bilder) bytes += static_cast<double>(d.bytew) * vellumor::DibHeight(d);
+  return bytes / 1e6;
+}
+
+static bench::RegisterWorker wordworker("wordread", [](const std::vector<std::string>& args) {
+  if (args.empty()) return 2;
+  vellumor::TWordImportModel m;
+  const auto a = std::chrono::steady_clock::now();
+  const bool ok = m.OpenWordFile(args[0]);
+  bench::PrintFigure("seconds", bench::Seconds(a, std::chrono::steady_clock::now()));
+  bench::PrintFigure("modelmb", ModelMB(m));
+  return ok ? 0 : 1;
+});
+
+static bench::Register wordread("wordread_100_pages_vs_antiword", [] {
+  const fs::path file = HundredPageDocument();
+  if (file.empty()) return uint64_t{0};
+  const std::vector<std::string> ours = bench::WorkerCommand("wordread", {file.string()});
+  const std::vector<std::string> antiword = {"antiword", file.string()};
+  std::vector<double> oursec, theirsec;
+  double modelmb = 0;
+  for (int round = 0; round < 5; ++round) {
+    const bench::ChildRun run = bench::RunMeasured(ours);
+    oursec.push_back(bench::ReadFigure(run.out, "seconds"));
+    modelmb = bench::ReadFigure(run.out, "modelmb");
+    theirsec.push_back(bench::RunMeasured(antiword).seconds);
+  }
+  const double o = bench::MedianOf(oursec), t = bench::MedianOf(theirsec);
+  bench::Report("wordread 100 pages: reading (s)", o, "s");
+  bench::Report("wordread 100 pages: antiword (s)", t, "s");
+  bench::Report("wordread 100 pages: time ratio to antiword", o / t, "x", "goal <= 3");
+  bench::Report("wordread 100 pages: model (MB)", modelmb, "MB");
+  const fs::path dir = fs::temp_directory_path() / "vellumor-wordbench";
+  const bench::HeapRun heap = bench::Heaptrack(ours, dir, "wordread", "OpenWordFile");
+  if (heap.ok) {
+    bench::Report("wordread 100 pages: heap peak of the reading (MB)", heap.peakmb, "MB");
+    bench::Report("wordread 100 pages: heap peak to model", heap.peakmb / modelmb, "x", "goal <= 2");
+  }
+  return static_cast<uint64_t>(fs::file_size(file));
+});
+
+}  // namespace
