@@ -76,6 +76,7 @@ constexpr TTool kTools[] = {
     {"TextPosition1", kTextAdd, kScan},
     {"TextFreetextedit1", kTextAdd, kScan | kReflowOn},
     {"AddTextDirectBtn", kTextAdd, kClearFirst | kReflowOff},
+    {"Splittextobject1", kTextAdd, kClearFirst | kScan},
     {"Hervorheben1", kTextAdd, kNone},
     {"Durchstreichen1", kTextAdd, kNone},
     {"Unterstreichen1", kTextAdd, kNone},

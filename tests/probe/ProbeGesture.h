@@ -16,12 +16,19 @@
 //   dragselection DX DY [alt]                  press inside the selection frame's border band,
 //                                              away from its handles, move by DX, DY page pixels
 //                                              of the unturned page in four steps, release there
+//   caret RUN CHAR                             the typing caret into text run RUN of the shown
+//                                              page (0-based among its text runs) after
+//                                              character CHAR (-1: before the first)
+//   key NAME [shift] [ctrl]                    a key to the focus: Enter, Backspace, Delete,
+//                                              Home, End, Left, Right, Up, Down, Tab, Escape
+//   type TEXT                                  the rest of the line typed, key by key
 // One JSON line per file: the page's object count, the selected ones, the modified mark.
 #pragma once
 
 #include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QTest>
 #include <filesystem>
@@ -152,6 +159,41 @@ inline bool SelectionGrabPoint(const vellumor::TMainForm& form, QPoint& at) {
   return false;
 }
 
+// The typing caret into text run `run` (0-based among the shown page's text runs) after
+// character `pos`, as a click of "Edit text directly in the document..." leaves it.
+inline bool PlaceTypingCaret(vellumor::TMainForm& form, int run, int pos) {
+  const int32_t nr = form.PageEdValue();
+  int found = -1, count = 0;
+  for (uint32_t i = 0; i < form.texte.Count() && found < 0; ++i)
+    if (form.texte[i].page == nr && form.texte[i].objtyp == vellumor::kObjText && count++ == run)
+      found = static_cast<int>(i);
+  if (found < 0) return false;
+  form.SetCursorpage(nr);
+  form.SetCursorobj(form.TellMeCursorObjNr(found), false);
+  form.SetCursorpos(pos, false);
+  form.FindMaxx(false, found, false, 0, 0, 0, 0);
+  form.ScrollBox1->setFocus(Qt::OtherFocusReason);
+  form.CalcAndSetNewCursorPos(false);
+  form.SaveForUndo(nr);
+  return true;
+}
+
+inline bool KeyOf(const std::string& name, Qt::Key& key) {
+  static const std::pair<const char*, Qt::Key> kKeys[] = {
+      {"Enter", Qt::Key_Return}, {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete},
+      {"Home", Qt::Key_Home},    {"End", Qt::Key_End},             {"Left", Qt::Key_Left},
+      {"Right", Qt::Key_Right},  {"Up", Qt::Key_Up},               {"Down", Qt::Key_Down},
+      {"Tab", Qt::Key_Tab},      {"Escape", Qt::Key_Escape}};
+  for (const auto& [n, k] : kKeys)
+    if (name == n) return (key = k), true;
+  return false;
+}
+
+inline QWidget* KeyTarget(vellumor::TMainForm& form) {
+  QWidget* w = QApplication::focusWidget();
+  return w ? w : form.ScrollBox1;
+}
+
 // Replays one script line; false for a line it does not know.
 inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
   const std::string& verb = w[0];
@@ -169,6 +211,22 @@ inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
   } else if (verb == "page" && w.size() == 2) {
     form.pageed->setValue(std::stoi(w[1]));
     form.SetScrollposToPage();
+  } else if (verb == "caret" && w.size() == 3) {
+    if (!PlaceTypingCaret(form, std::stoi(w[1]), std::stoi(w[2]))) return false;
+  } else if (verb == "key" && w.size() >= 2) {
+    Qt::Key key;
+    if (!KeyOf(w[1], key)) return false;
+    QTest::keyClick(KeyTarget(form), key, KeysOf(w, 2));
+  } else if (verb == "type" && w.size() >= 2) {
+    std::string text = w[1];
+    for (size_t i = 2; i < w.size(); ++i) text += " " + w[i];
+    for (char32_t ch : QString::fromStdString(text).toUcs4()) {
+      const QString one = QString::fromUcs4(&ch, 1);
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, one);
+      QApplication::sendEvent(KeyTarget(form), &press);
+      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, one);
+      QApplication::sendEvent(KeyTarget(form), &release);
+    }
   } else if (verb == "fit" && w.size() == 1) {
     if (!FitWindowToPage(form)) return false;
   } else if (verb == "bandpage") {

@@ -1,0 +1,257 @@
+// Typing into page text through the keys of the page view: characters, Backspace and Delete
+// across runs and line starts, Enter splitting a run onto a new line, the caret walking with the
+// arrows, Home and End, Undo; the saved copies read back by qpdf and pdftotext.
+//
+// The fixture is Helvetica (not embedded, WinAnsi) at 20 points on an unturned Letter page, at
+// 100 % and 96 dpi.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTest>
+#include <string>
+
+#include "MiniPdf.h"
+#include "app/AppTestSupport.h"
+#include "app/MainForm.h"
+#include "platform/gdi/GdiFonts.h"
+#include "render/PaintBox.h"
+#include "support/DocumentTestSupport.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+using testsupport::Responder;
+using testsupport::TempDir;
+
+namespace {
+
+constexpr const char* kTypingLines =
+    "BT /F1 20 Tf 72 700 Td (Hello World) Tj ET\n"
+    "BT /F1 20 Tf 72 670 Td [(Sec)-200(ond)] TJ ET\n"
+    "BT /F1 20 Tf 300 700 Td (Right) Tj ET\n";
+
+std::filesystem::path WriteTypingPdf(const TempDir& dir, const std::string& content = kTypingLines,
+                                     const std::string& font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                                                               "/Encoding /WinAnsiEncoding >>") {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+  d.Add(font);
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents 5 0 R >>");
+  d.Add(minipdf::Stream("", content));
+  const std::filesystem::path p = dir / "typing.pdf";
+  testsupport::WriteBytes(p, d.Build());
+  return p;
+}
+
+struct TypingView {
+  Responder responder;
+  TempDir dir;
+  TMainForm form;
+  bool opened = false;
+  explicit TypingView(const std::string& content = kTypingLines) {
+    gdi::SetScreenLogPixels(96);
+    form.resize(1000, 900);
+    form.show();
+    form.PageControl2->setCurrentIndex(1);
+    QApplication::processEvents();
+    opened = form.openthePDFnow(WriteTypingPdf(dir, content));
+    form.PageControl2->setCurrentIndex(1);
+    form.PaintBox1->repaint();
+    QApplication::processEvents();
+  }
+  // Text run n of page 1 (0-based among its text runs), as a list index.
+  int Run(int n) {
+    int count = 0;
+    for (uint32_t i = 0; i < form.texte.Count(); ++i)
+      if (form.texte[i].page == 1 && form.texte[i].objtyp == kObjText && count++ == n) return static_cast<int>(i);
+    return -1;
+  }
+  void Caret(int run, int pos) {
+    const int i = Run(run);
+    ASSERT_GE(i, 0);
+    form.SetCursorpage(1);
+    form.SetCursorobj(form.TellMeCursorObjNr(i), false);
+    form.SetCursorpos(pos, false);
+    form.FindMaxx(false, i, false, 0, 0, 0, 0);
+    form.ScrollBox1->setFocus(Qt::OtherFocusReason);
+    form.CalcAndSetNewCursorPos(false);
+  }
+  void Key(Qt::Key key, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(QApplication::focusWidget(), key, mods); }
+  // Each character as a key press with its text, as a keyboard of any layout sends it.
+  void Type(const QString& text) {
+    for (char32_t ch : text.toUcs4()) {
+      const QString one = QString::fromUcs4(&ch, 1);
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, one);
+      QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+  }
+  std::string Content() { return testsupport::PageContent(form.pages[0]); }
+  std::string CaretText() {
+    if (!form.gotocursorobj()) return {};
+    const ttext& o = form.texte[static_cast<uint32_t>(form.renderedcursorobj)];
+    return o.textobj ? QString::fromStdU16String(o.textobj->text).toStdString() : std::string();
+  }
+  // The saved copy's text, each line's words joined by single spaces.
+  std::string SavedText() {
+    const std::filesystem::path out = testsupport::SaveCheckedCopy(form, dir / "saved.pdf");
+    return testsupport::Run({"pdftotext", "-layout", out.string(), "-"}).out;
+  }
+};
+
+// Characters typed at the caret go into its run's operand; Backspace takes the one left of the
+// caret; Undo gives the page's content back byte for byte.
+TEST(TypingKeys, TypedCharactersBackspaceAndUndo) {
+  TypingView v;
+  ASSERT_TRUE(v.opened);
+  const std::string before = v.Content();
+  v.Caret(0, 4);
+  v.form.SaveForUndo(1);
+  v.Type(QStringLiteral("Zq9"));
+  v.Key(Qt::Key_Backspace);
+  EXPECT_EQ(v.CaretText(), "HelloZq World");
+  EXPECT_EQ(v.form.cursorpos, 6);
+  // The anchor follows the caret.
+  EXPECT_EQ(v.form.cursorpos2, v.form.cursorpos);
+  EXPECT_NE(v.Content().find("(HelloZq World) Tj"), std::string::npos) << v.Content();
+  // The caret stands behind the last typed character, on the run's line.
+  const QRect caret = v.form.CaretScreenRect();
+  const std::vector<TMainForm::TCharBox> boxes = TMainForm::CharacterBoxes(
+      v.form.texte[static_cast<uint32_t>(v.Run(0))], 96 / 72.0, v.form.pages[0].pixheight, 0, 0);
+  ASSERT_GE(boxes.size(), 7u);
+  EXPECT_NEAR(caret.left() - v.form.pages[0].paintposx, boxes[6].right, 1);
+  const std::string text = v.SavedText();
+  EXPECT_NE(text.find("HelloZq World"), std::string::npos) << text;
+  EXPECT_NE(text.find("Sec"), std::string::npos) << text;
+  // Ctrl+Z takes the typing back at once.
+  v.Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(v.Content(), before);
+}
+
+// A Ctrl key's character is a command, not text; the same character typed by the paste is text.
+TEST(TypingKeys, CtrlCharactersAreNotTyped) {
+  TypingView v;
+  ASSERT_TRUE(v.opened);
+  v.Caret(0, 4);
+  QKeyEvent ctrlv(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
+  QApplication::sendEvent(QApplication::focusWidget(), &ctrlv);
+  EXPECT_EQ(v.CaretText(), "Hello World");
+  v.form.inpastetext = true;
+  QApplication::sendEvent(QApplication::focusWidget(), &ctrlv);
+  v.form.inpastetext = false;
+  EXPECT_EQ(v.CaretText(), "Hellov World");
+}
+
+// Enter splits the run after the caret's character; the rest goes to the start of a new line
+// below, and the caret before its first character.
+TEST(TypingKeys, EnterSplitsTheRunOntoANewLine) {
+  TypingView v;
+  ASSERT_TRUE(v.opened);
+  v.Caret(0, 4);
+  v.Key(Qt::Key_Return);
+  EXPECT_EQ(v.form.cursorpos, -1);
+  EXPECT_EQ(v.CaretText(), " World");
+  const TScreenRect first = v.form.texte[static_cast<uint32_t>(v.Run(0))].screenrre;
+  const TScreenRect moved = v.form.texte[static_cast<uint32_t>(v.form.renderedcursorobj)].screenrre;
+  // Interpreted again from the content, the second half lies on a line below, at the line's start.
+  v.form.InterpretPageAgain(0);
+  v.form.PaintBox1->repaint();
+  int found = -1;
+  for (uint32_t i = 0; i < v.form.texte.Count(); ++i) {
+    const ttext& o = v.form.texte[i];
+    if (o.page == 1 && o.objtyp == kObjText && o.textobj && o.textobj->text == u" World") found = static_cast<int>(i);
+  }
+  ASSERT_GE(found, 0);
+  const TScreenRect r = v.form.texte[static_cast<uint32_t>(found)].screenrre;
+  EXPECT_GT(r.top, first.bottom - 2);
+  EXPECT_NEAR(r.left, first.left, 2);
+  EXPECT_NEAR(r.top, moved.top, 2);
+  const std::string text = v.SavedText();
+  EXPECT_NE(text.find("Hello"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Hello World"), std::string::npos) << text;
+  EXPECT_NE(text.find("World"), std::string::npos) << text;
+}
+
+// The caret walks through the runs of a line in reading order; Home and End go to the line's
+// ends, Ctrl+Left and Ctrl+Right by words.
+TEST(TypingKeys, ArrowsHomeEndAndWordWalks) {
+  // "ab cd" is 48.92 points wide: the second run follows it closely, as runs of one line do.
+  TypingView v("BT /F1 20 Tf 72 700 Td (ab cd) Tj ET\nBT /F1 20 Tf 123 700 Td (efg) Tj ET\n"
+               "BT /F1 20 Tf 72 678 Td (hij) Tj ET\n");
+  ASSERT_TRUE(v.opened);
+  struct Step {
+    const char* what;
+    int run, pos;  // caret before the key
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int wantrun, wantpos;
+  } steps[] = {
+      {"right at the end goes behind the neighbour's first character", 0, 4, Qt::Key_Right, {}, 1, 0},
+      {"left at the start goes before the neighbour's last", 1, -1, Qt::Key_Left, {}, 0, 3},
+      {"left at the line's start stays", 0, -1, Qt::Key_Left, {}, 0, -1},
+      {"home", 1, 1, Qt::Key_Home, {}, 0, -1},
+      {"end", 0, 1, Qt::Key_End, {}, 1, 2},
+      {"down goes to the start of the run below", 0, 2, Qt::Key_Down, {}, 2, -1},
+      {"up on the first line stays", 0, 2, Qt::Key_Up, {}, 0, 2},
+      {"ctrl+left stops behind the space", 0, 4, Qt::Key_Left, Qt::ControlModifier, 0, 2},
+      {"ctrl+right stops before the next word", 0, -1, Qt::Key_Right, Qt::ControlModifier, 0, 2},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    v.Caret(s.run, s.pos);
+    v.Key(s.key, s.mods);
+    EXPECT_EQ(v.form.renderedcursorobj, v.Run(s.wantrun));
+    EXPECT_EQ(v.form.cursorpos, s.wantpos);
+  }
+}
+
+// Backspace before a run's first character takes the last one of the run before it on the line;
+// Delete behind a run's last character the first one of the next.
+TEST(TypingKeys, BackspaceAndDeleteAcrossRuns) {
+  // "abc" is 32.24 points wide.
+  TypingView v("BT /F1 20 Tf 72 700 Td (abc) Tj ET\nBT /F1 20 Tf 106 700 Td (def) Tj ET\n");
+  ASSERT_TRUE(v.opened);
+  v.Caret(1, -1);
+  v.Key(Qt::Key_Backspace);
+  EXPECT_NE(v.Content().find("(ab) Tj"), std::string::npos) << v.Content();
+  EXPECT_EQ(v.form.renderedcursorobj, v.Run(0));
+  EXPECT_EQ(v.form.cursorpos, 1);
+  v.Key(Qt::Key_Delete);
+  EXPECT_NE(v.Content().find("(ef) Tj"), std::string::npos) << v.Content();
+  const std::string text = v.SavedText();
+  EXPECT_NE(text.find("ab"), std::string::npos) << text;
+  EXPECT_NE(text.find("ef"), std::string::npos) << text;
+}
+
+// A character the run's font cannot show goes into a run of its own in an installed face that
+// has it, embedded; one no face has is refused and named.
+TEST(TypingKeys, MissingCharactersTakeAFallbackFaceOrAreRefused) {
+  TypingView v;
+  ASSERT_TRUE(v.opened);
+  v.Caret(0, 4);
+  v.Type(QString::fromUtf8("\xD0\x96"));  // U+0416, not in WinAnsi
+  EXPECT_EQ(v.CaretText(), "\xD0\x96");
+  v.Type(QString::fromUtf8("\xD0\x96"));
+  EXPECT_EQ(v.CaretText(), "\xD0\x96\xD0\x96");
+  const std::string content = v.Content();
+  EXPECT_NE(content.find("(Hello) Tj"), std::string::npos) << content;
+  EXPECT_NE(content.find("[( World)] TJ"), std::string::npos) << content;
+  const std::filesystem::path out = testsupport::SaveCheckedCopy(v.form, v.dir / "fallback.pdf");
+  const std::string text = testsupport::Run({"pdftotext", out.string(), "-"}).out;
+  EXPECT_NE(text.find("Hello\xD0\x96\xD0\x96 World"), std::string::npos) << text;
+  const std::string fonts = testsupport::Run({"pdffonts", out.string()}).out;
+  EXPECT_NE(fonts.find("Identity-H"), std::string::npos) << fonts;
+  // A private-use character of the last plane: no face gives it to typed text.
+  const std::string kept = v.Content();
+  const char32_t none = 0x10FFFD;
+  v.Type(QString::fromUcs4(&none, 1));
+  EXPECT_EQ(v.Content(), kept);
+  EXPECT_TRUE(v.form.StatusPanel0->text().contains(QStringLiteral("U+10FFFD"))) << v.form.StatusPanel0->text().toStdString();
+}
+
+}  // namespace
