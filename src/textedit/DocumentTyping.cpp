@@ -222,44 +222,65 @@ int32_t TDocument::GetZeichen(int32_t obj, int32_t pos) {
   return text[static_cast<size_t>(i)];
 }
 
+namespace {
+
+// The character code `c` of a simple font shows: its ToUnicode entry, else its /Differences
+// glyph or its encoding's.
+std::u16string ShownBy(const TFontRec& f, char16_t c) {
+  const std::u16string code(1, c);
+  if (HasToUnicodeRanges(f)) return ProcessToUnicode(f, code);
+  if (f.hasdescendant) return vellumor::MakeUpStr2tt2W(code, &f);
+  return getstrincharset0(code, f.encodingindex, &f);
+}
+
+// Whether the font's program has a glyph for code `c` (standard metrics for a font not embedded).
+bool HasGlyph(TFontRec& f, char16_t c, char32_t ch) {
+  const uint32_t k = c == kCodeZeroUnit ? 0 : c;
+  if (f.istype3) {
+    if (k > 255 || !f.glyphprocs || !f.hasdiffname[k]) return false;
+    const std::u16string name = u"/" + std::u16string(f.diffnames[k].begin(), f.diffnames[k].end());
+    for (uint32_t i = 0; i < f.glyphprocs->Count(); ++i)
+      if ((*f.glyphprocs)[i].name == name) return true;
+    return false;
+  }
+  if (!(f.embedded || f.hasprogramlen)) return !f.hasdescendant || f.frominstalled;
+  if (!f.hasface || !f.face) return false;
+  const uint32_t gid = ResolveGlyphIndex(f, static_cast<int32_t>(c));
+  if (gid == 0 || gid >= static_cast<uint32_t>(f.face->num_glyphs)) return false;
+  // A subset keeps the slots of glyphs it dropped, empty: only a space may have no outline.
+  if (IsSpaceCharacter(ch)) return true;
+  if (FT_Load_Glyph(f.face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+  const FT_GlyphSlot g = f.face->glyph;
+  return !(g->format == FT_GLYPH_FORMAT_OUTLINE && g->outline.n_contours <= 0);
+}
+
+}  // namespace
+
 bool TDocument::CodeForCharacter(int32_t fontnr, char32_t ch, char16_t& code) {
   if (fontnr < 0 || static_cast<uint32_t>(fontnr) >= fonts.Count()) return false;
   TFontRec& f = *fonts.GetObject(static_cast<uint32_t>(fontnr));
+  // Code pages write text, not codes; a CID font without a Unicode map cannot tell its codes'
+  // characters (unless it is one the program made from an installed face).
+  if (f.codepage != 0) return false;
+  if (f.hasdescendant && !HasToUnicodeRanges(f) && !f.frominstalled) return false;
   const std::u16string text = Utf16(ch);
-  const std::u16string codes = vellumor::DeMakeUpStrtt2tt2(text, &f, false);
-  if (codes.size() != 1) return false;
-  // The code must read back as the character: a code that kept the character's value, or its
-  // low byte, shows something else.
-  if (vellumor::MakeUpStr2tt2W(codes, &f) != text) return false;
-  const uint32_t c = codes[0] == kCodeZeroUnit ? 0 : codes[0];
-  if (f.codepage != 0) return false;  // multi-byte code pages write text, not codes
-  if (!f.hasdescendant && c > 255) return false;
-  if (f.istype3) {
-    if (c > 255 || !f.glyphprocs || !f.hasdiffname[c]) return false;
-    const std::u16string name = u"/" + std::u16string(f.diffnames[c].begin(), f.diffnames[c].end());
-    for (uint32_t i = 0; i < f.glyphprocs->Count(); ++i)
-      if ((*f.glyphprocs)[i].name == name) return (code = codes[0]), true;
-    return false;
-  }
-  const bool embedded = f.embedded || f.hasprogramlen;
-  if (!embedded) {
-    // Drawn with standard metrics or an installed face: a simple font shows what its encoding
-    // names; a CID font without a program has nothing to check against.
-    if (f.hasdescendant && !f.hasface) return false;
-    code = codes[0];
+  // The code the font's maps give first, then for a simple font any code that shows it.
+  std::vector<char16_t> candidates;
+  const std::u16string mapped = vellumor::DeMakeUpStrtt2tt2(text, &f, false);
+  if (mapped.size() == 1) candidates.push_back(mapped[0]);
+  if (!f.hasdescendant && text.size() == 1)
+    for (uint32_t c = 1; c < 256; ++c) candidates.push_back(static_cast<char16_t>(c));
+  for (char16_t c : candidates) {
+    const uint32_t k = c == kCodeZeroUnit ? 0 : c;
+    if (!f.hasdescendant && k > 255) continue;
+    // The code must read back as the character: one that kept the character's value, or its
+    // low byte, shows something else.
+    if (ShownBy(f, c) != text) continue;
+    if (!HasGlyph(f, c, ch)) continue;
+    code = c;
     return true;
   }
-  if (!f.hasface || !f.face) return false;
-  const uint32_t gid = ResolveGlyphIndex(f, static_cast<int32_t>(codes[0]));
-  if (gid == 0 || gid >= static_cast<uint32_t>(f.face->num_glyphs)) return false;
-  // A subset keeps the slots of glyphs it dropped, empty: only a space may have no outline.
-  if (!IsSpaceCharacter(ch)) {
-    if (FT_Load_Glyph(f.face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
-    const FT_GlyphSlot g = f.face->glyph;
-    if (g->format == FT_GLYPH_FORMAT_OUTLINE && g->outline.n_contours <= 0) return false;
-  }
-  code = codes[0];
-  return true;
+  return false;
 }
 
 bool TDocument::EditTextPositionWithoutInterpretOnPage(int32_t page, int32_t obj, const TMatrixx& matrixnew,
