@@ -46,6 +46,7 @@ void TMainForm::PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
     inmoveselectedobjectsSpecial = false;
     return;
   }
+  lastpresspoint = QPoint(x, y);
   TPressContext pc;
   pc.button = button;
   pc.shift = shift;

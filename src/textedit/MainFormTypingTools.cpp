@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCursor>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -96,8 +95,8 @@ bool TMainForm::DoubleClickTyping() {
       if (sel < 0) sel = static_cast<int32_t>(i);
       ++n;
     }
-  const QPoint at = PaintBox1 ? PaintBox1->mapFromGlobal(QCursor::pos()) - QPoint(page.paintposx, page.paintposy)
-                              : QPoint();
+  // The double click's first press was where the pointer is.
+  const QPoint at = lastpresspoint - QPoint(page.paintposx, page.paintposy);
   if (n == 1 && texte[static_cast<uint32_t>(sel)].objtyp == kObjText) {
     // A double click on the one selected run edits it; the frame stays when the point is in it.
     const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;

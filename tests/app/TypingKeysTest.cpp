@@ -255,3 +255,97 @@ TEST(TypingKeys, MissingCharactersTakeAFallbackFaceOrAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window point of page 1's pixel (x, y).
+QPoint PagePoint(TMainForm& form, int x, int y) { return QPoint(form.pages[0].paintposx + x, form.pages[0].paintposy + y); }
+
+std::vector<TMainForm::TCharBox> Boxes(TMainForm& form, int index) {
+  return TMainForm::CharacterBoxes(form.texte[static_cast<uint32_t>(index)], 96 / 72.0, form.pages[0].pixheight, 0, 0);
+}
+
+// The left edge, in points, of the first word pdftotext finds that starts with `word`.
+double WordLeft(const std::string& bbox, const std::string& word) {
+  const std::string key = ">" + word;
+  const size_t at = bbox.find(key);
+  if (at == std::string::npos) return -1;
+  const size_t x = bbox.rfind("xMin=\"", at);
+  return std::stod(bbox.substr(x + 6));
+}
+
+}  // namespace
+
+// "Edit text directly in the document...": a click puts the caret at the character's side;
+// typing with "Try to reflow old text" moves the runs after it on the line by the typed advance.
+TEST(TypingTools, EditDirectlyClickTypeAndReflow) {
+  // "Hello " is 56.7 points wide at 20: "World" follows it as a run of its own.
+  TypingView v("BT /F1 20 Tf 72 700 Td (Hello ) Tj ET\nBT /F1 20 Tf 128.7 700 Td (World) Tj ET\n");
+  ASSERT_TRUE(v.opened);
+  v.form.ToolCommand(v.form.Act(QStringLiteral("TextFreetextedit1")));
+  ASSERT_TRUE(v.form.FreeTextEditOneObject->isChecked());
+  const auto boxes = Boxes(v.form, v.Run(0));
+  ASSERT_EQ(boxes.size(), 6u);
+  // The right half of "o": the caret goes behind it.
+  const QPoint at = PagePoint(v.form, boxes[4].right - 2, (boxes[4].top + boxes[4].bottom) / 2);
+  QTest::mousePress(v.form.PaintBox1, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(v.form.PaintBox1, Qt::LeftButton, {}, at);
+  EXPECT_EQ(v.form.renderedcursorobj, v.Run(0));
+  EXPECT_EQ(v.form.cursorpos, 4);
+  EXPECT_TRUE(v.form.ScrollBox1->hasFocus());
+  const std::filesystem::path before = testsupport::SaveCheckedCopy(v.form, v.dir / "before.pdf");
+  const double world0 = WordLeft(testsupport::Run({"pdftotext", "-bbox", before.string(), "-"}).out, "World");
+  v.Type(QStringLiteral("WW"));
+  EXPECT_EQ(v.CaretText(), "HelloWW ");
+  const std::filesystem::path after = testsupport::SaveCheckedCopy(v.form, v.dir / "after.pdf");
+  const std::string bbox = testsupport::Run({"pdftotext", "-bbox", after.string(), "-"}).out;
+  // Two W of 944 thousandths at 20 points.
+  EXPECT_NEAR(WordLeft(bbox, "World") - world0, 2 * 18.88, 0.8) << bbox;
+  EXPECT_NE(bbox.find(">HelloWW<"), std::string::npos) << bbox;
+}
+
+// A double click on empty space with the pointer starts an empty run there for typing.
+TEST(TypingTools, DoubleClickOnEmptySpaceStartsANewRun) {
+  TypingView v;
+  ASSERT_TRUE(v.opened);
+  ASSERT_TRUE(v.form.Zeiger1Btn->isChecked());
+  const QPoint at = PagePoint(v.form, 150, 500);
+  QTest::mouseDClick(v.form.PaintBox1, Qt::LeftButton, {}, at);
+  ASSERT_GE(v.form.renderedcursorobj, 0);
+  EXPECT_EQ(v.form.cursorpos, -1);
+  EXPECT_EQ(v.CaretText(), "");
+  v.Type(QStringLiteral("Zq9"));
+  EXPECT_EQ(v.CaretText(), "Zq9");
+  EXPECT_NE(v.Content().find("(Zq9)"), std::string::npos) << v.Content();
+  const std::string text = v.SavedText();
+  EXPECT_NE(text.find("Zq9"), std::string::npos) << text;
+  EXPECT_NE(text.find("Hello World"), std::string::npos) << text;
+}
+
+// "Split text object": a click splits the run at the character; the second half, written in
+// place behind the first, is selected, and the text stays where it was.
+TEST(TypingTools, SplitTextObjectAtAClick) {
+  TypingView v;
+  ASSERT_TRUE(v.opened);
+  const std::filesystem::path before = testsupport::SaveCheckedCopy(v.form, v.dir / "before.pdf");
+  const std::string bbox0 = testsupport::Run({"pdftotext", "-bbox", before.string(), "-"}).out;
+  QAction* split = v.form.Act(QStringLiteral("Splittextobject1"));
+  ASSERT_TRUE(split && split->isEnabled());
+  split->trigger();
+  ASSERT_TRUE(split->isChecked());
+  const auto boxes = Boxes(v.form, v.Run(0));
+  const QPoint at = PagePoint(v.form, boxes[6].right - 2, (boxes[6].top + boxes[6].bottom) / 2);
+  QTest::mousePress(v.form.PaintBox1, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(v.form.PaintBox1, Qt::LeftButton, {}, at);
+  EXPECT_NE(v.Content().find("(Hello W) Tj  [(orld)] TJ\r"), std::string::npos) << v.Content();
+  const int second = v.Run(1);
+  ASSERT_GE(second, 0);
+  EXPECT_TRUE(v.form.texte[static_cast<uint32_t>(second)].selected);
+  EXPECT_TRUE(v.form.Zeiger1Btn->isChecked());
+  EXPECT_FALSE(v.form.caret.created);
+  const std::filesystem::path after = testsupport::SaveCheckedCopy(v.form, v.dir / "after.pdf");
+  const std::string bbox = testsupport::Run({"pdftotext", "-bbox", after.string(), "-"}).out;
+  EXPECT_NEAR(WordLeft(bbox, "Sec"), WordLeft(bbox0, "Sec"), 0.01);
+  EXPECT_NEAR(WordLeft(bbox, "Hello"), WordLeft(bbox0, "Hello"), 0.01);
+  EXPECT_NE(bbox.find(">World<"), std::string::npos) << bbox;
+}
