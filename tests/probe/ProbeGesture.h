@@ -18,7 +18,9 @@
 //                                              of the unturned page in four steps, release there
 //   caret RUN CHAR                             the typing caret into text run RUN of the shown
 //                                              page (0-based among its text runs) after
-//                                              character CHAR (-1: before the first)
+//                                              character CHAR (-1: before the first); RUN
+//                                              "long": the first run of 4 characters or more,
+//                                              CHAR "mid": its middle
 //   key NAME [shift] [ctrl]                    a key to the focus: Enter, Backspace, Delete,
 //                                              Home, End, Left, Right, Up, Down, Tab, Escape
 //   type TEXT                                  the rest of the line typed, key by key
@@ -161,13 +163,21 @@ inline bool SelectionGrabPoint(const vellumor::TMainForm& form, QPoint& at) {
 
 // The typing caret into text run `run` (0-based among the shown page's text runs) after
 // character `pos`, as a click of "Edit text directly in the document..." leaves it.
-inline bool PlaceTypingCaret(vellumor::TMainForm& form, int run, int pos) {
+inline bool PlaceTypingCaret(vellumor::TMainForm& form, const std::string& runword, const std::string& posword) {
   const int32_t nr = form.PageEdValue();
+  const bool longrun = runword == "long";
+  const int run = longrun ? 0 : std::stoi(runword);
   int found = -1, count = 0;
-  for (uint32_t i = 0; i < form.texte.Count() && found < 0; ++i)
-    if (form.texte[i].page == nr && form.texte[i].objtyp == vellumor::kObjText && count++ == run)
+  for (uint32_t i = 0; i < form.texte.Count() && found < 0; ++i) {
+    const vellumor::ttext& o = form.texte[i];
+    if (o.page != nr || o.objtyp != vellumor::kObjText) continue;
+    if (longrun ? (o.textobj && o.textobj->text.size() >= 4 && o.textobj->text.size() == o.textobj->ntext.size())
+                : count++ == run)
       found = static_cast<int>(i);
+  }
   if (found < 0) return false;
+  const auto& t = form.texte[static_cast<uint32_t>(found)].textobj;
+  const int pos = posword == "mid" ? (t ? static_cast<int>(t->text.size()) / 2 - 1 : 0) : std::stoi(posword);
   form.SetCursorpage(nr);
   form.SetCursorobj(form.TellMeCursorObjNr(found), false);
   form.SetCursorpos(pos, false);
@@ -212,7 +222,7 @@ inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
     form.pageed->setValue(std::stoi(w[1]));
     form.SetScrollposToPage();
   } else if (verb == "caret" && w.size() == 3) {
-    if (!PlaceTypingCaret(form, std::stoi(w[1]), std::stoi(w[2]))) return false;
+    if (!PlaceTypingCaret(form, w[1], w[2])) return false;
   } else if (verb == "key" && w.size() >= 2) {
     Qt::Key key;
     if (!KeyOf(w[1], key)) return false;
