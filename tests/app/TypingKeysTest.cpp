@@ -349,3 +349,37 @@ TEST(TypingTools, SplitTextObjectAtAClick) {
   EXPECT_NEAR(WordLeft(bbox, "Hello"), WordLeft(bbox0, "Hello"), 0.01);
   EXPECT_NE(bbox.find(">World<"), std::string::npos) << bbox;
 }
+
+// The caret turns with its run: upright and upside down it stands 2 pixels wide along the
+// glyphs' height, turned a quarter it lies; typing moves it along the run's direction.
+TEST(TypingCaret, TurnsWithTheRunAndFollowsTyping) {
+  struct Case {
+    const char* matrix;
+    int rot;
+    int dx, dy;  // the direction the caret moves as characters are typed
+  } cases[] = {
+      {"1 0 0 1 200 400", 0, 1, 0},
+      {"0 1 -1 0 200 400", 90, 0, -1},
+      {"-1 0 0 -1 200 400", 180, -1, 0},
+      {"0 -1 1 0 200 400", 270, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.matrix);
+    TypingView v(std::string("BT /F1 20 Tf ") + c.matrix + " Tm (abc) Tj ET\n");
+    ASSERT_TRUE(v.opened);
+    v.Caret(0, 0);
+    EXPECT_EQ(v.form.caretrot, c.rot);
+    const QRect before = v.form.CaretScreenRect();
+    const bool lying = c.rot == 90 || c.rot == 270;
+    EXPECT_EQ(lying ? before.height() : before.width(), 2);
+    EXPECT_NEAR(lying ? before.width() : before.height(), 27, 1);
+    v.Type(QStringLiteral("WW"));
+    EXPECT_EQ(v.CaretText(), "aWWbc");
+    const QRect after = v.form.CaretScreenRect();
+    // Two W of 944 thousandths at 20 points: 50 pixels at 96 dpi.
+    EXPECT_NEAR((after.left() - before.left()) * c.dx + (after.top() - before.top()) * c.dy, 50, 2);
+    EXPECT_EQ((after.left() - before.left()) * c.dy, 0);
+    const std::string text = v.SavedText();
+    EXPECT_NE(text.find("aWWbc"), std::string::npos) << text;
+  }
+}
