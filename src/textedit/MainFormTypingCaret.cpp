@@ -220,6 +220,9 @@ void TMainForm::TypeCharacter(char32_t ch) {
   ttext& o = *texte.GetObject(static_cast<uint32_t>(obj));
   if (o.objtyp != kObjText || !o.textobj) return;
   const TScreenRect before = o.screenrre.right > o.screenrre.left ? o.screenrre : MeasureRun(obj);
+  // Where the caret stands before the character: the neighbours move by how far it goes.
+  int32_t oldx = 0, oldy = 0, oldh = 0;
+  const bool hadold = CalcNewCursorPos(oldx, oldy, oldh);
   char16_t code = 0;
   if (!CodeForCharacter(o.fontnr, ch, code)) {
     if (!TypeInFallbackFace(ch) && StatusPanel0) {
@@ -236,16 +239,14 @@ void TMainForm::TypeCharacter(char32_t ch) {
     return;
   }
   SetCursorpos(cursorpos + 1, false);
-  int32_t oldx = 0, oldy = 0, caretx = 0, carety = 0, carethei = 0;
-  const QRect oldcaret = caret.pagerect;
-  oldx = oldcaret.left() + cursorPaintBoxPos, oldy = oldcaret.top() + cursorPaintBoxPosY;
+  int32_t caretx = 0, carety = 0, carethei = 0;
   const bool placed = CalcNewCursorPos(caretx, carety, carethei);
   ttext& r = *texte.GetObject(static_cast<uint32_t>(obj));
   r.screenrre = MeasureRun(obj);
   indrawonlyvisible = true;
   UpdateIndrawOnlyVisible(before, 0, 0, true);
   UpdateIndrawOnlyVisible(r.screenrre, 0, 0, false);
-  if (FreeTextEditOneObject && FreeTextEditOneObject->isChecked() && placed)
+  if (FreeTextEditOneObject && FreeTextEditOneObject->isChecked() && placed && hadold)
     ReflowAfterCaretMove(oldx, oldy, caretx, carety, carethei, before);
   QElapsedTimer timer;
   timer.start();
@@ -355,8 +356,6 @@ bool TMainForm::TypeInFallbackFace(char32_t ch) {
   std::string restop;
   if (!restcodes.empty() && !TextArrayOperand(rest, restop)) return false;
   const std::u16string firstcodes = codes.substr(0, cut);
-  const TPageRec& rec0 = pages[static_cast<uint32_t>(pageindex)];
-  const std::string before(rec0.content.Bytes().begin(), rec0.content.Bytes().end());
   if (!SetNewText(obj, firstcodes, firstw, false, 0, true)) return false;
   const ttext& run = texte[static_cast<uint32_t>(obj)];
   const float size = run.fsizeisnegativ ? -run.fsizeTf : run.fsizeTf;
@@ -374,7 +373,6 @@ bool TMainForm::TypeInFallbackFace(char32_t ch) {
   rec.contentlen = static_cast<int32_t>(bytes.size());
   rec.content = std::move(bytes);
   rec.changed = true;
-  (void)before;
   InterpretPageAgain(pageindex);
   // The new run is found by where its operation stands in the content.
   const int32_t fb = RunAtOffset(cursorpage, static_cast<int32_t>(at + head.size()));
