@@ -383,3 +383,26 @@ TEST(TypingCaret, TurnsWithTheRunAndFollowsTyping) {
     EXPECT_NE(text.find("aWWbc"), std::string::npos) << text;
   }
 }
+
+// Backspace before the first character of a line joins it to the end of the line above; Delete
+// behind the last character of a line does the same with the line below.
+TEST(TypingKeys, LinesJoinAtTheirEnds) {
+  for (const bool backspace : {true, false}) {
+    SCOPED_TRACE(backspace ? "backspace" : "delete");
+    TypingView v("BT /F1 20 Tf 72 700 Td (abc) Tj ET\nBT /F1 20 Tf 72 678 Td (def) Tj ET\n");
+    ASSERT_TRUE(v.opened);
+    v.form.FreeTextEditOneObject->setChecked(true);
+    if (backspace)
+      v.Caret(1, -1);
+    else
+      v.Caret(0, 2);
+    v.Key(backspace ? Qt::Key_Backspace : Qt::Key_Delete);
+    const TScreenRect a = v.form.texte[static_cast<uint32_t>(v.Run(0))].screenrre;
+    const TScreenRect d = v.form.texte[static_cast<uint32_t>(v.Run(1))].screenrre;
+    // "def" now follows "abc" on its line.
+    EXPECT_NEAR(d.top, a.top, 2);
+    EXPECT_NEAR(d.left, a.right, 3);
+    const std::string text = v.SavedText();
+    EXPECT_NE(text.find("abcdef"), std::string::npos) << text;
+  }
+}
