@@ -16,7 +16,7 @@ packages=(
   # fonts the program maps the standard faces to
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fontconfig
   # oracles for the tests
-  qpdf poppler-utils mupdf-tools ghostscript imagemagick openssl libopenjp2-tools
+  qpdf poppler-utils mupdf-tools ghostscript imagemagick openssl libopenjp2-tools python3-fonttools
   # a CMYK ICC profile (Ghostscript's) and Little CMS's calculator for the colour tests
   libgs-common liblcms2-utils
   # fax and JBIG2 oracles, and libtiff for the group 4 benchmark

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
+#include <utility>
 
 #include "app/MainForm.h"
 #include "app/FormStorage.h"
@@ -110,6 +111,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::FormDestroy() {
   inopenfile = true;
+  // Keys arriving while the window goes down find no typing hub.
+  delete std::exchange(typinghub, nullptr);
   // Texts added since the last pause.
   SaveAddedTranslations();
   // Temporary files another program still holds stay behind, silently.

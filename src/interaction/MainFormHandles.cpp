@@ -89,7 +89,7 @@ void TMainForm::setdragmod(int32_t x, int32_t y) {
       cur = 9;
     else if (TextAddBtnchecked && (checked("Hervorheben1") || checked("Durchstreichen1") ||
                                    checked("Unterstreichen1") || checked("TextFreetextedit1") ||
-                                   checked("SplitTextObject1")))
+                                   checked("Splittextobject1")))
       cur = crIBeam;
     return setcursor_(cur);
   }

@@ -276,8 +276,9 @@ void TMainForm::PaintBox1DblClick() {
     AnnotationForm->OpenUpCheck->setChecked(!AnnotationForm->OpenUpCheck->isChecked());
     return;
   }
-  // Editing the one selected text run or picture, and a new text at the pointer, come with the
-  // text and picture editors.
+  // Editing the one selected text run, or a new text at the pointer; the selected picture waits
+  // for the picture editor.
+  DoubleClickTyping();
 }
 
 // ---- hover

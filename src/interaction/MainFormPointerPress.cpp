@@ -46,6 +46,7 @@ void TMainForm::PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
     inmoveselectedobjectsSpecial = false;
     return;
   }
+  lastpresspoint = QPoint(x, y);
   TPressContext pc;
   pc.button = button;
   pc.shift = shift;
@@ -130,6 +131,9 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
     }
   }
   if (inpagecrop || inpagefinerot || inpagecopy) return PageToolPress(pc);
+  if (TextAddBtnchecked && checked("Splittextobject1")) return StartCaretMarking(pc.X, pc.Y, false);
+  if (needtodeactivatetextmarking || (TextAddBtnchecked && checked("TextFreetextedit1")))
+    return StartCaretMarking(pc.X, pc.Y, true);
   if (TextAddBtnchecked && (checked("Hervorheben1") || checked("Durchstreichen1") || checked("Unterstreichen1"))) {
     textmarking = true;
     textmarkingsx = textmarkingsx2 = pc.X;
@@ -142,6 +146,7 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
       Shape1->SetBrushColor(QColor(paintbit->image.pixel(pc.wx, pc.wy)));
     return;
   }
+  if (TextAddBtnchecked && checked("AddTextDirectBtn")) return DirectTextEntry(pc.X, pc.Y);
   if (ZeigerBtnchecked && (PressChecked(Zeiger1Btn) || checked("Selection1")) && !pc.doubleclick)
     return PointerToolPress(pc);
   if (checked("HandBtn")) {

@@ -98,7 +98,9 @@ void PaintBox1MouseUp(TMainForm& f, Qt::MouseButton button, Qt::KeyboardModifier
   if (f.ZeigerBtnchecked && (IsChecked(f.Zeiger1Btn) || checked("Selection1")) && f.inzeigerselect)
     return RubberBandSelect(f, pc);
   if (f.textmarking) return TextMarkupRelease(f, pc);
-  if (f.TextAddBtnchecked && checked("TextFreetextedit1")) {
+  if (f.TextAddBtnchecked && checked("Splittextobject1") && f.texteditmarking) return f.SplitAtRelease();
+  if (f.needtodeactivatetextmarking || (f.TextAddBtnchecked && checked("TextFreetextedit1"))) {
+    f.needtodeactivatetextmarking = false;
     f.texteditmarking = false;
     return;
   }

@@ -8,6 +8,8 @@
 #include "objectedit/ContentOperators.h"
 #include "objectedit/MatrixMath.h"
 #include "objectedit/ObjectTransform.h"
+#include "fonts/FontCodes.h"
+#include "textedit/TextOperand.h"
 
 namespace vellumor {
 
@@ -103,10 +105,17 @@ bool SetGraphicsMatrix(TDocument& d, int32_t apag, const TMatrixx& matr, int32_t
 }
 
 bool EditTextPosition(TDocument& d, int32_t apag, const ttext& run, const TMatrixx& matrixnew) {
-  TWrapSplice splice;
-  if (!Editable(d.pages, apag) || !TextPositionSplice(run, matrixnew, splice)) return false;
+  if (!Editable(d.pages, apag)) return false;
   TPageRec& page = *d.pages.GetObject(static_cast<uint32_t>(apag));
-  StoreContent(page, WrapSplice(page.content.Bytes(), splice.p1, splice.O, splice.p2, splice.C));
+  const TFontRec* font = run.fontnr >= 0 && static_cast<uint32_t>(run.fontnr) < d.fonts.Count()
+                             ? &d.fonts[static_cast<uint32_t>(run.fontnr)]
+                             : nullptr;
+  // The run's real advance is given back (Tz, Tf's sign, vertical writing), and a double-quote
+  // run's spacing numbers stay with its operator behind the new matrix.
+  TRunMove move;
+  if (!MakeRunMove(page.content.Bytes(), run, matrixnew, run.matrix0, font && WritesVertically(*font), false, 0, move))
+    return false;
+  StoreContent(page, ApplyRunMove(page.content.Bytes(), move));
   return true;
 }
 

@@ -84,11 +84,29 @@ QRect TMainForm::CaretScreenRect() const {
   return t.translated(page.paintposx, page.paintposy);
 }
 
-void TMainForm::SetCursorobj(int32_t x, bool) { cursorobj = x; }
+// The marking's anchor follows the caret (marked text is not kept yet, so Shift does not hold
+// it) unless select-all runs; a new page always collapses it.
+void TMainForm::SetCursorobj(int32_t x, bool) {
+  cursorobj = x;
+  if (!inselectall) {
+    cursorobj2 = x;
+    cursorpos2 = cursorpos;
+  }
+}
 
-void TMainForm::SetCursorpos(int32_t x, bool) { cursorpos = x; }
+void TMainForm::SetCursorpos(int32_t x, bool) {
+  if (!inselectall) {
+    cursorpos2 = x;
+    cursorobj2 = cursorobj;
+  }
+  cursorpos = x;
+}
 
-void TMainForm::SetCursorpage(int32_t x) { cursorpage = x; }
+void TMainForm::SetCursorpage(int32_t x) {
+  cursorpos2 = cursorpos;
+  cursorobj2 = cursorobj;
+  cursorpage = x;
+}
 
 void TMainForm::SetCaretPosRotated(int32_t caretx, int32_t carety, int32_t carethei, bool) {
   if (!caret.created) return;
@@ -104,14 +122,8 @@ void TMainForm::SetCaretPosRotated(int32_t caretx, int32_t carety, int32_t caret
 }
 
 void TMainForm::CalcAndSetNewCursorPos(bool hidden) {
-  if (!caret.created) return;
-  const QRect now = CaretScreenRect();
-  if (now != caret.screen && PaintBox1) {
-    if (!caret.screen.isEmpty()) PaintBox1->update(caret.screen);
-    PaintBox1->update(now);
-  }
-  caret.screen = now;
-  if (hidden) HideCaret();
+  int32_t x = 0, y = 0, h = 0;
+  if (CalcNewCursorPos(x, y, h)) SetNewCursorPos(hidden, x, y, h);
 }
 
 void TMainForm::BeendeTextEditieren() {

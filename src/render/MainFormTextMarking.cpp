@@ -67,7 +67,7 @@ void TMainForm::PaintTextMarking(gdi::TCanvas& canvas, int32_t thepage, double f
           ebottom = std::max(ebottom, static_cast<float>(b.bottom));
         }
     }
-  const bool split = Checked(Act(QStringLiteral("SplitTextObject1")), false);
+  const bool split = Checked(Act(QStringLiteral("Splittextobject1")), false);
   if (!split && texteditmarking && cursorpage != thepage) return;
   int32_t objnr = -1;
   for (uint32_t i = 0; i < texte.Count(); ++i) {
@@ -108,7 +108,7 @@ void TMainForm::PaintTextMarking(gdi::TCanvas& canvas, int32_t thepage, double f
 
 void TMainForm::PlaceCaretOnCharacter(const TCharBox& b, int32_t thepage, int32_t objnr, uint32_t listindex,
                                       int32_t markleft, int32_t paintx, int32_t painty, int32_t w, int32_t h) {
-  const bool split = Checked(Act(QStringLiteral("SplitTextObject1")), false);
+  const bool split = Checked(Act(QStringLiteral("Splittextobject1")), false);
   SetCursorobj(split ? static_cast<int32_t>(listindex) : objnr, false);
   cursorPaintBoxPos = paintx;
   cursorPaintBoxPosY = painty;

@@ -65,6 +65,7 @@ class TPageViewWheel : public QObject {
 }  // namespace
 
 void TMainForm::InstallPageViewInput() {
+  InstallTypingHub();
   if (keyedit && !pageviewkeys_) {
     pageviewkeys_ = new TPageViewKeys(*this, keyedit);
     keyedit->installEventFilter(pageviewkeys_);

@@ -49,6 +49,7 @@ void TPaintBox::mouseMoveEvent(QMouseEvent* event) {
 // Qt's double click stands in for the second press: the double-click handler first, then the
 // press it belongs to.
 void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  owner_->lastpresspoint = event->position().toPoint();
   owner_->PaintBox1DblClick();
   mousePressEvent(event);
 }

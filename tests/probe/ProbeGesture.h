@@ -16,12 +16,21 @@
 //   dragselection DX DY [alt]                  press inside the selection frame's border band,
 //                                              away from its handles, move by DX, DY page pixels
 //                                              of the unturned page in four steps, release there
+//   caret RUN CHAR                             the typing caret into text run RUN of the shown
+//                                              page (0-based among its text runs) after
+//                                              character CHAR (-1: before the first); RUN
+//                                              "long": the first run of 4 characters or more,
+//                                              CHAR "mid": its middle
+//   key NAME [shift] [ctrl]                    a key to the focus: Enter, Backspace, Delete,
+//                                              Home, End, Left, Right, Up, Down, Tab, Escape
+//   type TEXT                                  the rest of the line typed, key by key
 // One JSON line per file: the page's object count, the selected ones, the modified mark.
 #pragma once
 
 #include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QTest>
 #include <filesystem>
@@ -152,6 +161,49 @@ inline bool SelectionGrabPoint(const vellumor::TMainForm& form, QPoint& at) {
   return false;
 }
 
+// The typing caret into text run `run` (0-based among the shown page's text runs) after
+// character `pos`, as a click of "Edit text directly in the document..." leaves it.
+inline bool PlaceTypingCaret(vellumor::TMainForm& form, const std::string& runword, const std::string& posword) {
+  const int32_t nr = form.PageEdValue();
+  const bool longrun = runword == "long";
+  const int run = longrun ? 0 : std::stoi(runword);
+  int found = -1, count = 0;
+  for (uint32_t i = 0; i < form.texte.Count() && found < 0; ++i) {
+    const vellumor::ttext& o = form.texte[i];
+    if (o.page != nr || o.objtyp != vellumor::kObjText) continue;
+    if (longrun ? (o.textobj && o.textobj->text.size() >= 4 && o.textobj->text.size() == o.textobj->ntext.size())
+                : count++ == run)
+      found = static_cast<int>(i);
+  }
+  if (found < 0) return false;
+  const auto& t = form.texte[static_cast<uint32_t>(found)].textobj;
+  const int pos = posword == "mid" ? (t ? static_cast<int>(t->text.size()) / 2 - 1 : 0) : std::stoi(posword);
+  form.SetCursorpage(nr);
+  form.SetCursorobj(form.TellMeCursorObjNr(found), false);
+  form.SetCursorpos(pos, false);
+  form.FindMaxx(false, found, false, 0, 0, 0, 0);
+  form.ScrollBox1->setFocus(Qt::OtherFocusReason);
+  form.CalcAndSetNewCursorPos(false);
+  form.SaveForUndo(nr);
+  return true;
+}
+
+inline bool KeyOf(const std::string& name, Qt::Key& key) {
+  static const std::pair<const char*, Qt::Key> kKeys[] = {
+      {"Enter", Qt::Key_Return}, {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete},
+      {"Home", Qt::Key_Home},    {"End", Qt::Key_End},             {"Left", Qt::Key_Left},
+      {"Right", Qt::Key_Right},  {"Up", Qt::Key_Up},               {"Down", Qt::Key_Down},
+      {"Tab", Qt::Key_Tab},      {"Escape", Qt::Key_Escape}};
+  for (const auto& [n, k] : kKeys)
+    if (name == n) return (key = k), true;
+  return false;
+}
+
+inline QWidget* KeyTarget(vellumor::TMainForm& form) {
+  QWidget* w = QApplication::focusWidget();
+  return w ? w : form.ScrollBox1;
+}
+
 // Replays one script line; false for a line it does not know.
 inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
   const std::string& verb = w[0];
@@ -169,6 +221,22 @@ inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
   } else if (verb == "page" && w.size() == 2) {
     form.pageed->setValue(std::stoi(w[1]));
     form.SetScrollposToPage();
+  } else if (verb == "caret" && w.size() == 3) {
+    if (!PlaceTypingCaret(form, w[1], w[2])) return false;
+  } else if (verb == "key" && w.size() >= 2) {
+    Qt::Key key;
+    if (!KeyOf(w[1], key)) return false;
+    QTest::keyClick(KeyTarget(form), key, KeysOf(w, 2));
+  } else if (verb == "type" && w.size() >= 2) {
+    std::string text = w[1];
+    for (size_t i = 2; i < w.size(); ++i) text += " " + w[i];
+    for (char32_t ch : QString::fromStdString(text).toUcs4()) {
+      const QString one = QString::fromUcs4(&ch, 1);
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, one);
+      QApplication::sendEvent(KeyTarget(form), &press);
+      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, one);
+      QApplication::sendEvent(KeyTarget(form), &release);
+    }
   } else if (verb == "fit" && w.size() == 1) {
     if (!FitWindowToPage(form)) return false;
   } else if (verb == "bandpage") {
