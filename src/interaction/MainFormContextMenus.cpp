@@ -148,9 +148,9 @@ PasteFromOtherFile | Paste from other pdf file
 | Paste from other pdf file and select position
 -
 Zeiger1Btn | Pointer)"},
-    {"MeasurePopup", R"(| Finish measure...
+    {"MeasurePopup", R"(Finishmeasure1 | Finish measure...
 | Close path...
-| Cancel measure...)"},
+Cancelmeasure1 | Cancel measure...)"},
 };
 
 }  // namespace
