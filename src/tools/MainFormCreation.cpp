@@ -342,7 +342,6 @@ void TMainForm::MeasurePress(int32_t X, int32_t Y, int32_t H, bool start, Qt::Ke
   SnapToEndpoints(ax, ay, keys);
   px = ax - x0, py = ay - y0;
   measure.emplace_back(px, top - py);
-  CalcMeasure(px, top - py);
 }
 
 void TMainForm::MeasureMove(int32_t x, int32_t y, int32_t H, Qt::KeyboardModifiers keys) {
@@ -528,7 +527,6 @@ void TMainForm::BindCreationCommands(QSet<QString>& bound) {
   BindAction(bound, "AddTextToAllPagesBtn", [this] { AddTextToAllPagesBtnExecute(); });
   BindAction(bound, "CutPictureBtn", [this] { CutPictureBtnExecute(); });
   BindAction(bound, "CurrentToolAction", [this] { CurrentToolActionExecute(); });
-  BindAction(bound, "AddTextinPlaceAction", [this] { AddTextClick(); });
 }
 
 }  // namespace vellumor
