@@ -188,6 +188,7 @@ void TMainForm::AddNewTextAUTO(float ppx, float ppy) {
     t.shows.push_back(std::move(show));
   }
   const TSpliceParts parts = BuildPageNumberText(t);
+  if (parts.front.empty()) return;
   if (page.undolevels == 0) SaveForUndo(p);
   AddToPageSourceCode(WidenCreation(parts.front), WidenCreation(parts.back));
   if (page.cachebit) page.cachebit->SetWidth(0);

@@ -16,6 +16,7 @@ std::string PageNumberMatrixLine(const TPageNumberText& t, size_t i) {
 }
 
 TSpliceParts BuildPageNumberText(const TPageNumberText& t) {
+  if (!std::isfinite(t.ppx) || !std::isfinite(t.ppy) || !std::isfinite(t.size) || !std::isfinite(t.angle)) return {};
   std::string object = "1 0 0 1 0 0 cm\r\n" + t.fillcolor + "\r\nBT\r\n" + t.fontname + " 1 Tf\r\n";
   auto line = [&](size_t i) {
     object += PageNumberMatrixLine(t, i) + "\r\n";

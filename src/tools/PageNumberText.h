@@ -24,7 +24,7 @@ struct TPageNumberText {
 // The text matrix line of line i (0-based).
 std::string PageNumberMatrixLine(const TPageNumberText& t, size_t i);
 
-// What goes in front of and behind the page's old content.
+// What goes in front of and behind the page's old content; both empty when a number is not finite.
 TSpliceParts BuildPageNumberText(const TPageNumberText& t);
 
 }  // namespace vellumor

@@ -354,6 +354,11 @@ TEST(PageNumberText, MatrixAndLines) {
   EXPECT_EQ(p.front,
             "\rq\r\n1 0 0 1 0 0 cm\r\n0 0 0 rg\r\nBT\r\n/F1 1 Tf\r\n10.00 0.00 0.00 10.00 300.00 10.00 Tm\r\n"
             "10.00 0.00 0.00 10.00 300.00 20.00 Tm\r\n(a) Tj\r\nET\r\n\rQ\r\n");
+
+  // No NaN or infinity reaches content.
+  t.ppx = std::numeric_limits<double>::quiet_NaN();
+  p = BuildPageNumberText(t);
+  EXPECT_TRUE(p.front.empty() && p.back.empty());
 }
 
 TEST(MeasureCalc, ChainsGiveSegmentPerimeterAndArea) {
