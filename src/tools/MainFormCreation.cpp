@@ -416,6 +416,9 @@ void TMainForm::AddPrintMarksCheckExecute() {
     const float x0 = page.pagebox.x1, y0 = page.pagebox.y1, x1 = page.pagebox.x2, y1 = page.pagebox.y2;
     // Bottom-left, bottom-right, top-left, top-right: a horizontal and a vertical mark each.
     const std::pair<bool, bool> corners[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    // The page is interpreted and painted once, with its last mark.
+    const bool batch = inaddbatch;
+    inaddbatch = true;
     for (const auto& [right, top] : corners) {
       const float cx = right ? x1 : x0, cy = top ? y1 : y0;
       shape(5);
@@ -432,8 +435,10 @@ void TMainForm::AddPrintMarksCheckExecute() {
       picright = cx;
       pictop = top ? y1 + 36 : y0 - 4.5f;
       picbottom = top ? y1 + 4.5f : y0 - 36;
+      if (right && top) inaddbatch = batch;
       AddNewGrafik();
     }
+    inaddbatch = batch;
   }
   if (cancelled) {
     // Every page marked so far gets its content back, not through undo.

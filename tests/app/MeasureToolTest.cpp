@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <regex>
 #include <string>
 
 #include "MiniPdf.h"
@@ -365,4 +366,28 @@ TEST(ToolSwitches, ChooseTheirToolGroup) {
   EXPECT_FALSE(w.form.TextAddBtnchecked);
   // "Cut" waits for the object clipboard.
   EXPECT_FALSE(w.form.Act(QStringLiteral("CutBtn"))->isEnabled());
+}
+
+TEST(AddTextAlignment, PressBesideACorpusRunTakesItsLeftEdge) {
+  MtText w;
+  ASSERT_TRUE(w.OpenChecked(testsupport::ReadText(testsupport::Corpus(
+                                "py-pdf/002-trivial-libre-office-writer_002-trivial-libre-office-writer.pdf")),
+                            "corpus.pdf"));
+  ASSERT_TRUE(w.FindRun());
+  w.form.AddTextForm->Memo1->setPlainText(QStringLiteral("mudroll"));
+  w.form.AddTextForm->FontSizeEd->setValue(12);
+  w.form.FillAddTextFontList();
+  w.form.AddTextForm->ComboBox1->setCurrentIndex(0);
+  const double s = w.S();
+  const int H = w.Page().pixheight;
+  // 5 pixels right of the run, 40 below its line: the x is taken, the height is not.
+  w.form.AddTextNow(static_cast<int>(std::lround(w.xp * s)) + 5,
+                    H - static_cast<int>(std::lround((w.base - w.Page().pagebox.y1) * s)) + 40, H, 0, 0, 1);
+  const auto file = w.SaveChecked("corpus-added.pdf");
+  const std::string boxes = testsupport::Run({"pdftotext", "-bbox", "-f", "1", "-l", "1", file.string(), "-"}).out;
+  // The page's first word is the run's first; the new word starts where it does.
+  std::smatch first, added;
+  ASSERT_TRUE(std::regex_search(boxes, first, std::regex(R"re(<word xMin="([0-9.]+)")re")));
+  ASSERT_TRUE(std::regex_search(boxes, added, std::regex(R"re(xMin="([0-9.]+)"[^>]*>mudroll<)re"))) << boxes.substr(0, 1500);
+  EXPECT_NEAR(std::stod(added[1]), std::stod(first[1]), 0.5);
 }
