@@ -161,6 +161,20 @@ TEST(MeasureTool, CtrlKeepsTheHeightAltTheColumn) {
   EXPECT_GT(w.form.measure[0].x(), 101);
 }
 
+TEST(MeasureTool, PressesSnapOnABoxNotAtTheOrigin) {
+  MtWindow w;
+  ASSERT_TRUE(w.Open(MtPdf("/MediaBox [50 50 662 842]", false)));
+  w.form.Act(QStringLiteral("MeasureAction"))->trigger();
+  // Beside the strokes' upper ends at (100, 500) and (172, 500): the chain keeps units from the
+  // box's top-left corner.
+  w.Click(w.Pixel(100, 500) + QPoint(3, 2));
+  w.Click(w.Pixel(172, 500) + QPoint(-3, 2));
+  ASSERT_EQ(w.form.measure.size(), 2u);
+  EXPECT_FLOAT_EQ(w.form.measure[0].x(), 50);
+  EXPECT_FLOAT_EQ(w.form.measure[1].x(), 122);
+  EXPECT_FLOAT_EQ(w.form.measure[0].y(), w.form.measure[1].y());
+}
+
 TEST(Snapping, FirstEndPointWithinFivePixels) {
   MtWindow w;
   // One subpath of two segments sharing (200, 100), then (203, 100).
