@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <cmath>
 
@@ -401,6 +402,11 @@ void TMainForm::AddPrintMarksCheckExecute() {
     if (QAbstractButton* b = ShapeButtons ? ShapeButtons->button(id) : nullptr) b->setChecked(true);
   };
   bool cancelled = false;
+  // The page box follows the run without showing each page: the view goes to the last one at
+  // the end, and every page is interpreted and painted once, when it is shown.
+  auto quiet = std::make_unique<QSignalBlocker>(pageed);
+  const bool batch = inaddbatch;
+  inaddbatch = true;
   for (uint32_t i = 1; i <= n; ++i) {
     SetProStatus(static_cast<int32_t>(i * 100 / n));
     QCoreApplication::processEvents();
@@ -416,9 +422,6 @@ void TMainForm::AddPrintMarksCheckExecute() {
     const float x0 = page.pagebox.x1, y0 = page.pagebox.y1, x1 = page.pagebox.x2, y1 = page.pagebox.y2;
     // Bottom-left, bottom-right, top-left, top-right: a horizontal and a vertical mark each.
     const std::pair<bool, bool> corners[] = {{false, false}, {true, false}, {false, true}, {true, true}};
-    // The page is interpreted and painted once, with its last mark.
-    const bool batch = inaddbatch;
-    inaddbatch = true;
     for (const auto& [right, top] : corners) {
       const float cx = right ? x1 : x0, cy = top ? y1 : y0;
       shape(5);
@@ -435,11 +438,12 @@ void TMainForm::AddPrintMarksCheckExecute() {
       picright = cx;
       pictop = top ? y1 + 36 : y0 - 4.5f;
       picbottom = top ? y1 + 4.5f : y0 - 36;
-      if (right && top) inaddbatch = batch;
       AddNewGrafik();
     }
-    inaddbatch = batch;
+    if (page.cachebit) page.cachebit->SetWidth(0);
   }
+  inaddbatch = batch;
+  quiet.reset();
   if (cancelled) {
     // Every page marked so far gets its content back, not through undo.
     for (uint32_t i = 0; i < kept.size(); ++i) {
@@ -452,10 +456,14 @@ void TMainForm::AddPrintMarksCheckExecute() {
     deinterpretall();
     modifieddocument = wasmodified;
     if (pageed && startpage >= 1) pageed->setValue(startpage);
+    SetScrollposToPage();
     if (shapewas > 0) shape(shapewas);
     InterpretPageAgain(PageEdValue() - 1);
   } else {
     shape(6);
+    // The view goes to the page the box shows: its change was held back during the run.
+    SetScrollposToPage();
+    InterpretPageAgain(static_cast<int32_t>(n) - 1);
   }
   if (dimension) dimension->setChecked(dimensionwas);
   SetProStatus(0);

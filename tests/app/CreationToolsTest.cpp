@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QToolButton>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "app/AddTextForm.h"
 #include "app/ColorShape.h"
 #include "app/ObjectValueDialogs.h"
+#include "app/OpenPDFForm.h"
 #include "app/PageViewTestSupport.h"
 #include "app/Texts.h"
 #include "support/PopplerPage.h"
@@ -247,9 +249,11 @@ TEST(PrintMarks, EscapePutsBackEveryPageMarkedSoFar) {
   std::vector<std::string> before;
   for (int i = 1; i <= 5; ++i) before.push_back(PageContent(w.Page(i)));
   w.form.modifieddocument = false;
-  // Escape while page 3 is being marked.
-  QObject::connect(w.form.pageed, &QDoubleSpinBox::valueChanged, &w.form, [&](double v) {
-    if (std::lround(v) == 3) w.form.escapepressed = true;
+  // Escape while page 3 is being marked (its progress is 60 %).
+  if (!w.form.OpenPDFForm) w.form.CreateOpenPDFForm();
+  ASSERT_TRUE(w.form.OpenPDFForm);
+  QObject::connect(w.form.OpenPDFForm->ProgressBar1, &QProgressBar::valueChanged, &w.form, [&](int v) {
+    if (v == 60) w.form.escapepressed = true;
   });
   w.form.AddPrintMarksCheckExecute();
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(PageContent(w.Page(i)), before[static_cast<size_t>(i - 1)]) << "page " << i;
