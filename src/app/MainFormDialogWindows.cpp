@@ -2,6 +2,7 @@
 // start-up, the Security tab's presets, the measure window's annotation, the screen
 // magnifier, files dropped on the page view and the favourite-folder list.
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
@@ -22,6 +23,7 @@
 #include "app/MainForm.h"
 #include "core/Translation.h"
 #include "app/MeasureForm.h"
+#include "app/Texts.h"
 #include "app/PictureWindows.h"
 #include "app/SelectLocationForm.h"
 #include "app/ShowPicSizeForm.h"
@@ -29,6 +31,7 @@
 #include "platform/pixtrel3/Pixtrel3.h"
 #include "render/ScrollBox.h"
 #include "stamps/StampForms.h"
+#include "tools/MeasureCalc.h"
 #include "textedit/AddWordForm.h"
 #include "textedit/SearchForms.h"
 
@@ -188,8 +191,29 @@ void TMainForm::AddAreaCommentClick() {
   ClearMeasure();
 }
 
-// The measuring tool computes the results; until it exists there is nothing to write.
-void TMainForm::CalcMeasure(float, float) {}
+void TMainForm::CalcMeasure(float x, float y) {
+  lastendx = x;
+  lastendy = y;
+  TMeasureForm& f = *MeasureForm;
+  std::vector<std::pair<float, float>> points;
+  points.reserve(measure.size());
+  for (const QPointF& m : measure) points.emplace_back(static_cast<float>(m.x()), static_cast<float>(m.y()));
+  TMeasureScale scale;
+  scale.paper = f.RxSpinEdit1->value();
+  scale.paperunit = f.ComboBox1->currentIndex();
+  scale.real = f.RxSpinEdit2->value();
+  scale.unit = f.ComboBox2->currentText().toStdString();
+  scale.digits = f.DigitsEd->value();
+  // No segment yet, a scale of 0 or a value that is not finite: no captions.
+  const std::optional<TMeasureTexts> texts = MeasureResultTexts(points, measurefinished, x, y, scale);
+  if (!texts) {
+    for (QLabel* label : {f.Label1, f.Label4, f.Label5}) label->clear();
+    return;
+  }
+  f.Label1->setText(Text(153) + QStringLiteral(" ") + QString::fromUtf8(texts->segment));
+  f.Label4->setText(Text(154) + QStringLiteral(" ") + QString::fromUtf8(texts->perimeter));
+  f.Label5->setText(Text(155) + QStringLiteral(" ") + QString::fromUtf8(texts->area));
+}
 
 void TMainForm::ClearMeasure() { measure.clear(); }
 

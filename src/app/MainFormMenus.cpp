@@ -940,7 +940,11 @@ void TMainForm::BindCommands() {
   bind("HelpGototheHomepage1", [this] { wwwBtnClick(); });
   bind("HelpAbouttheprogram1", [this] { ueberbtnClick(); });
   bind("FineRotation", [this] { FineRotationExecute(); });
-  bind("Finishmeasure1", [this] { measurefinished = true; });
+  bind("Finishmeasure1", [this] {
+    measurefinished = true;
+    CalcMeasure(lastendx, lastendy);
+    PaintBox1->update();
+  });
   bind("Cancelmeasure1", [this] {
     inmeasure = false;
     PaintBox1->update();
@@ -975,6 +979,7 @@ void TMainForm::BindCommands() {
   BindFieldLayoutCommands(bound);
   BindPictureCommands(bound);
   BindObjectEditCommands(bound);
+  BindCreationCommands(bound);
   // The page view's two-click page tools and selection commands.
   bind("PageCrop1", [this] { PageCrop1Click(0); });
   bind("CropAllpagesAction", [this] { PageCrop1Click(1); });

@@ -234,6 +234,14 @@ QIcon ShapeIcon(int number) {
 
 QIcon FillModeIcon(int mode) {
   return PanelIcon([mode](QPainter& p) {
+    if (mode == 3) {
+      // Behind: a filled square under an outlined one.
+      p.setBrush(QColor(0x40, 0x70, 0xC0));
+      p.drawRect(QRectF(10, 10, 11, 11));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(3, 3, 11, 11));
+      return;
+    }
     p.setBrush(mode == 0 ? QBrush(Qt::NoBrush) : QBrush(QColor(0x40, 0x70, 0xC0)));
     if (mode == 1) p.setPen(Qt::NoPen);
     if (mode == 2) p.setPen(QPen(Qt::black, 2));
@@ -503,6 +511,10 @@ void TMainForm::CreateToolPanels(QWidget* editTab) {
   }
   FillModeButtons->button(0)->setChecked(true);
   // Applying the fill mode to the selected objects is the object editor's (SetObjectsFillMode).
+  PasteinBackCheck = MakeButton(LeftToolPanel, QStringLiteral("PasteinBackCheck"),
+                                QStringLiteral("Insert in back of all other objects"), true);
+  PasteinBackCheck->setIcon(FillModeIcon(3));
+  grid->addWidget(PasteinBackCheck, row + 1, 1);
   row += 2;
 
   // A click advances the button's image: cap 16, 17, 18, 16 ...; join 19..21; dash 23..27.

@@ -148,9 +148,9 @@ PasteFromOtherFile | Paste from other pdf file
 | Paste from other pdf file and select position
 -
 Zeiger1Btn | Pointer)"},
-    {"MeasurePopup", R"(| Finish measure...
+    {"MeasurePopup", R"(Finishmeasure1 | Finish measure...
 | Close path...
-| Cancel measure...)"},
+Cancelmeasure1 | Cancel measure...)"},
 };
 
 }  // namespace
@@ -162,8 +162,9 @@ void TMainForm::PopupPageViewMenu(QMenu* menu, int32_t x, int32_t y) {
 
 namespace {
 
-// The annotation menu's items that have no action of the window.
+// The page view menus' items that have no action of the window.
 std::function<void()> MenuOwnCommand(TMainForm& form, const QString& name) {
+  if (name == QLatin1String("AddTextinPlaceAction")) return [&form] { form.AddTextClick(); };
   if (name == QLatin1String("Duplicateselectedfields1")) return [&form] { form.Duplicateselectedfields1Click(); };
   if (name == QLatin1String("Createmultipleduplicates1")) return [&form] { form.Createmultipleduplicates1Click(); };
   if (name == QLatin1String("BringFormFieldToTheTop")) return [&form] { form.BringFormFieldToTheTopExecute(); };

@@ -150,6 +150,8 @@ void TMainForm::PaintBox1MouseMove(Qt::KeyboardModifiers shift, int32_t x, int32
   if (AnnotDragMove(*this, pc)) return;
   if (DragGestureMove(*this, shift, x, y)) return;
 
+  if (inmeasure || (GrafikBtnchecked && IsChecked(Act(QStringLiteral("MeasureAction")))))
+    return MeasureMove(pc.X, pc.Y, pc.H, shift | KeyState());
   if (GrafikBtnchecked && IsChecked(Act(QStringLiteral("PipetteBtn")))) {
     setcursor_(crCross);
     return ColorReadout(*this, x, y);

@@ -102,6 +102,7 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
     brushcords.emplace_back(pc.X, pc.Y);
     flag = true;
   };
+  if (inmeasure) return MeasurePress(pc.X, pc.Y, pc.H, false, pc.shift | KeyState());
   if (inpolyline || inpolygon || inrevisioncloud) {
     brushcords.emplace_back(pc.X, pc.Y);
     return;
@@ -140,6 +141,7 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
     textmarkingsy = textmarkingsy2 = pc.Y;
     return;
   }
+  if (GrafikBtnchecked && checked("MeasureAction")) return MeasurePress(pc.X, pc.Y, pc.H, true, pc.shift | KeyState());
   if (GrafikBtnchecked && checked("PipetteBtn")) {
     // The pipette reads the view's back buffer, not the screen.
     if (Shape1 && paintbit && paintbit->image.valid(pc.wx, pc.wy))

@@ -138,6 +138,10 @@ void TMainForm::AddNewText(float ppx, float ppy, int32_t justify, float linespac
   // Undo returns to the level before the newest one: a page never interpreted yet has no level
   // holding its content before the insertion.
   if (page.undolevels == 0) SaveForUndo(p);
+  if (inaddbatch) {
+    AddToPageSourceCodeWithoutInterpret(Widen(parts.front), Widen(parts.back));
+    return;
+  }
   AddToPageSourceCode(Widen(parts.front), Widen(parts.back));
   if (page.cachebit) page.cachebit->SetWidth(0);
 }

@@ -206,7 +206,8 @@ TEST(AddTextNow, WritesTheTextAtTheViewPointInTheChosenFont) {
   EXPECT_TRUE(doc.page().changed);
   EXPECT_TRUE(doc.form.modifieddocument);
   EXPECT_EQ(doc.form.fonts[static_cast<uint32_t>(doc.form.ThefontToselect)].resname, u"/F1");
-  EXPECT_EQ(dialog.ComboBox1->currentText(), QStringLiteral("/F1")) << "the same item stays selected";
+  // Afterwards the list shows the font names again, the same item selected.
+  EXPECT_EQ(dialog.ComboBox1->currentText(), QStringLiteral("/F1 (Helvetica)"));
 
   const std::string text = doc.TextOnPage({"-bbox"});
   EXPECT_NE(text.find("xMin=\"72.000000\""), std::string::npos) << text;

@@ -737,12 +737,12 @@ TEST(PointerPress, RightClickMenus) {
     EXPECT_LT(marker.green(), 160);
     EXPECT_EQ(marker.green(), marker.blue());
   }
-  // The menus' commands that do not exist yet stand disabled.
+  // The menu's own commands stand enabled when they have their work: "Add text" has.
   QMenu* menu = v.form.findChild<QMenu*>(QStringLiteral("NoObjPopUp"));
   ASSERT_TRUE(menu);
   for (QAction* a : menu->actions())
     if (!a->isSeparator() && a->objectName() == QLatin1String("AddTextinPlaceAction")) {
-      EXPECT_FALSE(a->isEnabled());
+      EXPECT_TRUE(a->isEnabled());
     }
   // The frame band of a selection opens the selection's menu; "Select only text" skips fields.
   v.form.globalselected = true;

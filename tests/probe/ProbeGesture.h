@@ -24,13 +24,25 @@
 //   key NAME [shift] [ctrl]                    a key to the focus: Enter, Backspace, Delete,
 //                                              Home, End, Left, Right, Up, Down, Tab, Escape
 //   type TEXT                                  the rest of the line typed, key by key
+// Creation lines:
+//   tool MeasureAction | AddPrintMarksCheck | Finishmeasure1 | Cancelmeasure1 | AddTextToAllPagesBtn
+//        | CutPictureBtn                       run the command
+//   measurescale PAPER UNIT REAL UNIT DIGITS   the measure window's scale (units: inch ft yd mi nm
+//                                              mm cm m km)
+//   measure                                    prints {"measure":[segment, perimeter, area]}
+//   addtext X Y TEXT...                        "Add text" of the page view's menu opened at X Y, the
+//                                              dialog answered with TEXT and OK
 // One JSON line per file: the page's object count, the selected ones, the modified mark.
 #pragma once
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
 #include <filesystem>
@@ -40,7 +52,9 @@
 #include <string>
 #include <vector>
 
+#include "app/AddTextForm.h"
 #include "app/MainForm.h"
+#include "app/MeasureForm.h"
 #include "interaction/HitTests.h"
 #include "platform/ModalHook.h"
 #include "platform/gdi/GdiFonts.h"
@@ -204,9 +218,80 @@ inline QWidget* KeyTarget(vellumor::TMainForm& form) {
   return w ? w : form.ScrollBox1;
 }
 
+// ---- creation tools: measuring, print marks, "Add text" of the page view's menu
+inline bool JsonLabels(vellumor::TMainForm& form, const std::function<std::string(const std::string&)>& json) {
+  vellumor::TMeasureForm& m = *form.MeasureForm;
+  std::printf("{\"measure\":[%s,%s,%s]}\n", json(m.Label1->text().toStdString()).c_str(),
+              json(m.Label4->text().toStdString()).c_str(), json(m.Label5->text().toStdString()).c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+// Runs a creation line; false when the line is not one of them.
+inline bool CreationStep(vellumor::TMainForm& form, const std::vector<std::string>& w, bool& known) {
+  const std::string& verb = w[0];
+  known = true;
+  static const char* const commands[] = {"MeasureAction",  "AddPrintMarksCheck",   "Finishmeasure1",
+                                         "Cancelmeasure1", "AddTextToAllPagesBtn", "CutPictureBtn"};
+  if (verb == "tool" && w.size() == 2) {
+    for (const char* name : commands)
+      if (w[1] == name) {
+        QAction* a = form.Act(QString::fromLatin1(name));
+        if (!a) return known = false;
+        a->trigger();
+        return true;
+      }
+    return false;
+  }
+  if (verb == "measurescale" && w.size() == 6) {
+    vellumor::TMeasureForm& m = *form.MeasureForm;
+    const int paper = m.ComboBox1->findText(QString::fromStdString(w[2]));
+    const int real = m.ComboBox2->findText(QString::fromStdString(w[4]));
+    if (paper < 0 || real < 0) return known = false, true;
+    m.RxSpinEdit1->setValue(std::stod(w[1]));
+    m.ComboBox1->setCurrentIndex(paper);
+    m.RxSpinEdit2->setValue(std::stod(w[3]));
+    m.ComboBox2->setCurrentIndex(real);
+    m.DigitsEd->setValue(std::stod(w[5]));
+    return true;
+  }
+  if (verb == "addtext" && w.size() >= 4) {
+    std::string text;
+    for (size_t i = 3; i < w.size(); ++i) text += (i > 3 ? " " : "") + w[i];
+    QMenu* menu = nullptr;
+    vellumor::SetModalResponder([&](const vellumor::ModalRequest& r) -> int {
+      if (r.kind == vellumor::ModalRequest::Menu) menu = r.menu;
+      auto* dialog = r.kind == vellumor::ModalRequest::Dialog ? dynamic_cast<vellumor::TAddTextForm*>(r.dialog) : nullptr;
+      if (!dialog) return r.kind == vellumor::ModalRequest::Dialog ? static_cast<int>(QDialog::Rejected)
+                                                                   : static_cast<int>(QMessageBox::Ok);
+      dialog->Memo1->setPlainText(QString::fromStdString(text));
+      return QDialog::Accepted;
+    });
+    QWindow* window = form.windowHandle();
+    const QPoint at = window->mapFromGlobal(form.PaintBox1->mapToGlobal(QPoint(std::stoi(w[1]), std::stoi(w[2]))));
+    QTest::mousePress(window, Qt::RightButton, {}, at);
+    QTest::mouseRelease(window, Qt::RightButton, {}, at);
+    QApplication::processEvents();
+    QAction* add = nullptr;
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+      if (a->objectName() == QLatin1String("AddTextinPlaceAction") && a->isEnabled()) add = a;
+    if (add) add->trigger();
+    vellumor::SetModalResponder({});
+    known = add != nullptr;
+    return true;
+  }
+  return false;
+}
+
 // Replays one script line; false for a line it does not know.
 inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
   const std::string& verb = w[0];
+  bool known = true;
+  if (CreationStep(form, w, known)) {
+    form.PaintBox1->repaint();
+    QApplication::processEvents();
+    return known;
+  }
   if ((verb == "tool" || verb == "check" || verb == "uncheck") && w.size() == 2) {
     QAction* a = form.Act(QString::fromStdString(w[1]));
     if (!a) return false;
@@ -289,7 +374,10 @@ inline int Run(const fs::path& script, const fs::path& savedir, const std::vecto
       form.PaintBox1->repaint();
       QApplication::processEvents();
       for (const auto& line : lines)
-        if (!Step(form, line) && bad.empty()) bad = line[0];
+        if (line[0] == "measure" && line.size() == 1)
+          JsonLabels(form, json);
+        else if (!Step(form, line) && bad.empty())
+          bad = line[0];
     }
     const int32_t page = ok ? form.PageEdValue() : 0;
     int objects = 0, selected = 0;
