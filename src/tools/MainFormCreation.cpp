@@ -530,7 +530,9 @@ void TMainForm::AddTextClick() {
 }
 
 void TMainForm::BindCreationCommands(QSet<QString>& bound) {
-  // Tools of their own handlers, in the one group of tools.
+  // Tools of their own handlers, in the one group of tools. "Add text to all pages..." and "Crop
+  // picture..." choose tools whose presses the page view does not take yet: they stay unbound, so
+  // disabled, rather than looking pressed and doing nothing.
   for (const char* name : {"MeasureAction", "AddTextToAllPagesBtn", "CutPictureBtn"})
     if (QAction* act = Act(QString::fromLatin1(name)); act && ToolGroup) {
       act->setCheckable(true);
@@ -538,8 +540,6 @@ void TMainForm::BindCreationCommands(QSet<QString>& bound) {
     }
   BindAction(bound, "MeasureAction", [this] { MeasureActionExecute(); });
   BindAction(bound, "AddPrintMarksCheck", [this] { AddPrintMarksCheckExecute(); });
-  BindAction(bound, "AddTextToAllPagesBtn", [this] { AddTextToAllPagesBtnExecute(); });
-  BindAction(bound, "CutPictureBtn", [this] { CutPictureBtnExecute(); });
   BindAction(bound, "CurrentToolAction", [this] { CurrentToolActionExecute(); });
 }
 

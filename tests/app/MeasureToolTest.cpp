@@ -369,11 +369,14 @@ TEST(ToolSwitches, ChooseTheirToolGroup) {
   MtWindow w;
   ASSERT_TRUE(w.Open());
   QAction* all = w.form.Act(QStringLiteral("AddTextToAllPagesBtn"));
-  all->trigger();
+  QAction* crop = w.form.Act(QStringLiteral("CutPictureBtn"));
+  // Their tools take no press yet: the commands stay disabled until the page view does.
+  EXPECT_FALSE(all->isEnabled());
+  EXPECT_FALSE(crop->isEnabled());
+  w.form.AddTextToAllPagesBtnExecute();
   EXPECT_TRUE(all->isChecked());
   EXPECT_TRUE(w.form.TextAddBtnchecked);
-  QAction* crop = w.form.Act(QStringLiteral("CutPictureBtn"));
-  crop->trigger();
+  w.form.CutPictureBtnExecute();
   EXPECT_TRUE(crop->isChecked());
   EXPECT_FALSE(all->isChecked());
   EXPECT_TRUE(w.form.NewPicBtnchecked);
