@@ -952,7 +952,7 @@ void TMainForm::BindCommands() {
   bind("StartUpFolderAction", [this] { StartUpFolderActionExecute(); });
   bind("SetupGridWidthAction", [this] { ShowModal(GridWidthForm); });
   bind("SetDefaultZoomBtn", [this] { ShowModal(DefaultZoomForm); });
-  bind("SetJPEGQuality", [this] { ShowModal(SetJPEGQualForm); });
+  bind("SetJPEGQuality", [this] { SetJPEGQualityExecute(); });
   bind("LoadAllPicturesBtn", [this] { LoadAllPicturesBtnExecute(); });
   bind("SaveAllPicturesBtn", [this] { SaveAllPicturesBtnExecute(); });
   bind("ShowMemPicBtn", [this] { ShowMemPicBtnExecute(); });
@@ -974,6 +974,7 @@ void TMainForm::BindCommands() {
   BindFormDataCommands(*this, bound);
   BindFieldLayoutCommands(bound);
   BindPictureCommands(bound);
+  BindPictureInsertCommands(bound);
   BindObjectEditCommands(bound);
   // The page view's two-click page tools and selection commands.
   bind("PageCrop1", [this] { PageCrop1Click(0); });

@@ -316,4 +316,15 @@ inline constexpr int32_t kMaxFieldParentDepth = 64;
 // integer, so a longer file would wrap it. Such a file is refused with a message.
 inline constexpr int64_t kMaxEmbeddedFileBytes = 2147483647;
 
+// Pixels of a picture the picture commands make: an empty picture of a given ratio, a pasted
+// clipboard bitmap, a captured web page, a rotated copy. Above it the command stops with
+// message 132 instead of asking for gigabytes; a page surface is bounded by kMaxSurfacePixels.
+inline constexpr int64_t kMaxCommandPicturePixels = kMaxSurfacePixels;
+
+// Pixels of one side of a captured web page: a longer page is cut at this size.
+inline constexpr int32_t kMaxCaptureSide = 16384;
+
+// Bytes of a bitmap block taken from the clipboard (header, colour table and rows).
+inline constexpr int64_t kMaxClipboardBlockBytes = int64_t{1} << 30;
+
 }  // namespace vellumor::limits
