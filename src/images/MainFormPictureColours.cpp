@@ -87,6 +87,20 @@ bool TMainForm::ConvertAllPicsWithProgress() {
   return !stopped;
 }
 
+void TMainForm::ConvertEverything() {
+  ConvertAllPicsWithProgress();
+  RepaitFileActionExecute();
+  if (escapepressed) return;
+  ConvertInlinePictures([this](int32_t page) {
+    SetProStatus(static_cast<int32_t>(int64_t{page} * 100 / std::max<uint32_t>(pages.Count(), 1)));
+    KeepResponsive();
+    return !escapepressed;
+  });
+  SetProStatus(0);
+  DelAllPageBits();
+  RepaintView();
+}
+
 void TMainForm::ConvertToCMYKExecute() {
   tograyscale = false;
   if (UseCMYK) UseCMYK->setChecked(true);
@@ -101,8 +115,7 @@ void TMainForm::ConvertToRGBExecute() {
 
 void TMainForm::Action2Execute() {
   tograyscale = true;
-  ConvertAllPicsWithProgress();
-  RepaitFileActionExecute();
+  ConvertEverything();
   tograyscale = false;
 }
 
@@ -111,8 +124,7 @@ void TMainForm::ConvertToBlackWhiteExecute() {
   if (ShowModal(dialog) != QDialog::Accepted) return;
   toblackwhitetreshold = static_cast<int32_t>(std::trunc(dialog->TrennED->value() * 255 / 100));
   toblackwhite = true;
-  ConvertAllPicsWithProgress();
-  RepaitFileActionExecute();
+  ConvertEverything();
   toblackwhite = false;
 }
 
@@ -147,8 +159,7 @@ void TMainForm::SeparateBtnExecute() {
       break;
     }
     *switches[i] = true;
-    ConvertAllPicsWithProgress();
-    RepaitFileActionExecute();
+    ConvertEverything();
     *switches[i] = false;
     ok = !escapepressed && SavePDFNEW(plates[i]) == 1;
   }

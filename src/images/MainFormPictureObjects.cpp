@@ -147,7 +147,8 @@ int32_t TMainForm::ExportPagesAsPictures(const std::filesystem::path& stem, cons
   from = std::clamp(from, 1, std::max(count, 1));
   to = std::clamp(to, 1, std::max(count, 1));
   if (count == 0 || from > to) return 0;
-  const auto zoom = static_cast<float>(dpi * 72 / gdi::ScreenLogPixels());
+  // The painter's zoom is a percentage of the screen's resolution.
+  const auto zoom = static_cast<float>(dpi * 100 / std::max(gdi::ScreenLogPixels(), 1));
   escapepressed = false;
   int32_t written = 0;
   gdi::TCanvas nowhere;

@@ -433,4 +433,86 @@ TEST(PictureInsert, FolderReplaceChangesOnlyMatchingFiles) {
   EXPECT_EQ(form.pages.Count(), 0u);  // no document of the user's was open
 }
 
+TEST(PictureInsert, ExportClampsTheRangeAndMatchesPoppler) {
+  PictureResponder responder;
+  TMainForm form;
+  testsupport::TempDir dir;
+  OpenFile(form, dir / "three.pdf", PageFile("0 0 200 100", "", 3, "1 0 0 rg 10 10 50 50 re f\n"));
+  std::vector<int32_t> failed;
+  EXPECT_EQ(form.ExportPagesAsPictures(dir / "page", ".png", kDibSavePng, 72, 2, 5, failed), 2);
+  EXPECT_TRUE(failed.empty());
+  EXPECT_FALSE(fs::exists(dir / "page0001.png"));
+  EXPECT_FALSE(fs::exists(dir / "page0004.png"));
+  ASSERT_TRUE(fs::exists(dir / "page0003.png"));
+  ASSERT_EQ(testsupport::Run({"pdftoppm", "-r", "72", "-f", "2", "-l", "2", "-png", (dir / "three.pdf").string(),
+                              (dir / "ref").string()})
+                .status,
+            0);
+  const QImage ours(QString::fromStdString((dir / "page0002.png").string()));
+  QImage ref(QString::fromStdString((dir / "ref-2.png").string()));
+  if (ref.isNull()) ref.load(QString::fromStdString((dir / "ref-02.png").string()));
+  EXPECT_EQ(ours.size(), ref.size());
+  // The red square near the lower-left corner, white elsewhere.
+  EXPECT_EQ(ours.pixelColor(30, 100 - 30).red(), 255);
+  EXPECT_EQ(ours.pixelColor(30, 100 - 30).green(), 0);
+  EXPECT_EQ(ours.pixelColor(150, 20), QColor(Qt::white));
+  // A folder that does not exist: every page reported.
+  failed.clear();
+  EXPECT_EQ(form.ExportPagesAsPictures(dir / "missing" / "page", ".png", kDibSavePng, 72, 1, 3, failed), 0);
+  EXPECT_EQ(failed, (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST(PictureInsert, ReplaceAndSaveAsOnThePictureObject) {
+  PictureResponder responder;
+  TMainForm form;
+  testsupport::TempDir dir;
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R "
+        ">> >> >>");
+  d.Add(minipdf::Stream("", "q 50 0 0 50 10 10 cm /Im1 Do Q\n"));
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true /BitsPerComponent 1",
+                        std::string("\x0F", 1)));
+  OpenFile(form, dir / "mask.pdf", d.Build());
+  form.InterpretPageAgain(0);
+  int32_t picture = -1;
+  for (uint32_t i = 0; i < form.texte.Count(); ++i)
+    if (form.texte[i].objtyp == kObjPicture && form.texte[i].bildnr >= 0) picture = static_cast<int32_t>(i);
+  ASSERT_GE(picture, 0);
+  // Save as PNG without an extension: ".png" appended.
+  form.popupobjnr = picture;
+  responder.files.push_back({QString::fromStdString((dir / "out").string())});
+  responder.answer = nullptr;
+  form.SavePicClick();
+  // The filter chosen is the first (BMP) unless the dialog changed it: the name got ".bmp".
+  EXPECT_TRUE(fs::exists(dir / "out.bmp"));
+  EXPECT_TRUE(responder.messages.empty());
+  // An unreadable file: message 70, nothing changed.
+  testsupport::WriteBytes(dir / "bad.png", "no");
+  responder.files.push_back({QString::fromStdString((dir / "bad.png").string())});
+  form.ReplacePicClick();
+  ASSERT_EQ(responder.messages.size(), 1u);
+  EXPECT_TRUE(responder.messages[0].text.startsWith(QStringLiteral("Error: Can not open the following file:")));
+  EXPECT_FALSE(form.modifieddocument);
+  // A colour photograph ends the stencil and marks the document modified.
+  responder.files.push_back({PictureFile(dir / "photo.png", 6, 4, Qt::yellow)});
+  form.popupobjnr = picture;
+  form.ReplacePicClick();
+  const TBild& b = form.bilder[static_cast<uint32_t>(form.texte[static_cast<uint32_t>(picture)].bildnr)];
+  EXPECT_TRUE(b.changed);
+  EXPECT_FALSE(b.imagemask);
+  EXPECT_EQ(DibWidth(b.di), 6);
+  EXPECT_TRUE(form.modifieddocument);
+  const fs::path saved = testsupport::SaveCheckedCopy(form, dir / "replaced.pdf");
+  EXPECT_NE(testsupport::Run({"pdfimages", "-list", saved.string()}).out.find("     6     4  rgb"), std::string::npos);
+  // No object under the menu: nothing happens.
+  form.popupobjnr = -1;
+  const size_t messages = responder.messages.size();
+  form.ReplacePicClick();
+  form.SavePicClick();
+  form.DelPicClick();
+  EXPECT_EQ(responder.messages.size(), messages);
+}
+
 }  // namespace

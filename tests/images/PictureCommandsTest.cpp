@@ -421,4 +421,35 @@ TEST_F(PicturePlacing, ConversionsLeaveMasksAndReplaceMatches) {
   EXPECT_EQ(form_.ReplaceMatchingPictures(search, replacement, 3), 0);
 }
 
+TEST_F(PicturePlacing, KeysAndInlineImagesConvertToo) {
+  const std::string red = std::string("\xFF\x00\x00\xFF\xFF\xFF", 6);
+  Open(testsupport::PicturesFile({}, {}));
+  // An added picture with a red key, and an inline image drawn on the page.
+  dib pic;
+  newdib(pic, 2, 1, 24);
+  setpixel(pic, 0, 0, 0x0000FF);
+  int32_t mask[6];
+  KeyTransMask(0x0000FF, 0, mask);
+  form_.AddNewPictureRecord(std::move(pic), u"/Key", true, mask, 6);
+  testsupport::SetPageContent(form_.pages[0], "q 20 0 0 10 0 0 cm BI /W 2 /H 1 /BPC 8 /CS /RGB ID " + red +
+                                                  "\nEI Q\n");
+  form_.tograyscale = true;
+  EXPECT_EQ(form_.ConvertAllPics(), 1);
+  EXPECT_EQ(form_.ConvertInlinePictures(), 1);
+  form_.tograyscale = false;
+  const TBild& keyed = form_.bilder[form_.bilder.Count() - 1];
+  EXPECT_TRUE(std::equal(keyed.transmask, keyed.transmask + 6, std::vector<int32_t>{76, 76, 76, 76, 76, 76}.begin()));
+  form_.InterpretPageAgain(0);
+  bool found = false;
+  for (uint32_t i = 0; i < form_.texte.Count(); ++i) {
+    const ttext& o = form_.texte[i];
+    if (o.bildnr != -1 || !o.bilddi) continue;
+    found = true;
+    EXPECT_EQ(testsupport::Colour(*o.bilddi, 0, 0), testsupport::Rgb(76, 76, 76));
+    EXPECT_EQ(testsupport::Colour(*o.bilddi, 1, 0), testsupport::Rgb(255, 255, 255));
+  }
+  EXPECT_TRUE(found);
+  testsupport::SaveCheckedCopy(form_, dir_ / "inline.pdf");
+}
+
 }  // namespace
