@@ -191,7 +191,11 @@ void TMainForm::SaveasCMYKBtnExecute() {
   const TContentSnapshot snapshot(*this);
   tograyscale = false;
   if (UseCMYK) UseCMYK->setChecked(true);
+  // The pass is undone from the snapshot: it leaves no undo level of its own behind.
+  const bool oldnosave = nosaveundo;
+  nosaveundo = true;
   RepaitFileActionExecute();
+  nosaveundo = oldnosave;
   tograyscale = oldgray;
   if (UseCMYK) UseCMYK->setChecked(oldcmyk);
   usecmykcolors = oldcmyk;
@@ -243,7 +247,7 @@ TMainForm::TFolderReplaceResult TMainForm::ReplacePicturesInFolder(const std::fi
     SetProStatus(static_cast<int32_t>(i * 100 / files.size()));
     KeepResponsive();
     // A file that does not open is never written over.
-    if (openfilenow(files[i]) != 0 || pages.Count() == 0) {
+    if (!openthePDFnow(files[i]) || pages.Count() == 0) {
       ++result.failed;
       continue;
     }
@@ -251,7 +255,8 @@ TMainForm::TFolderReplaceResult TMainForm::ReplacePicturesInFolder(const std::fi
       ++result.unchanged;
       continue;
     }
-    if (SavePDFNEW(files[i]) == 1)
+    // Through the save of the window: a protected file stays protected as it was.
+    if (SaveDocumentTo(files[i], false) == 1)
       ++result.changed;
     else
       ++result.failed;

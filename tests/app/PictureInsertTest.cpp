@@ -515,4 +515,58 @@ TEST(PictureInsert, ReplaceAndSaveAsOnThePictureObject) {
   EXPECT_EQ(responder.messages.size(), messages);
 }
 
+TEST(PictureInsert, CmykSaveWritesCmykAndKeepsTheDocument) {
+  PictureResponder responder;
+  TMainForm form;
+  testsupport::TempDir dir;
+  OpenFile(form, dir / "rgb.pdf", PageFile("0 0 200 200", "", 2, "1 0 0 rg 10 10 50 50 re f\n"));
+  form.UseCMYK->setChecked(false);
+  const std::string before = testsupport::PageContent(form.pages[0]);
+  const int32_t levels = form.pages[0].undolevels;
+  const fs::path out = dir / "cmyk.pdf";
+  responder.files.push_back({QString::fromStdString(out.string())});
+  form.SaveasCMYKBtnExecute();
+  ASSERT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 0);
+  const auto qdf = testsupport::Run({"qpdf", "--qdf", "--object-streams=disable", out.string(), "-"});
+  EXPECT_NE(qdf.out.find(" k\n"), std::string::npos);
+  EXPECT_EQ(qdf.out.find(" rg\n"), std::string::npos);
+  // The document shows what it had; the user's undo levels are untouched; the option is back.
+  EXPECT_EQ(testsupport::PageContent(form.pages[0]), before);
+  EXPECT_EQ(form.pages[0].undolevels, levels);
+  EXPECT_FALSE(form.UseCMYK->isChecked());
+}
+
+TEST(PictureInsert, FolderReplaceKeepsEncryption) {
+  PictureResponder responder;
+  TMainForm form;
+  testsupport::TempDir dir;
+  const fs::path folder = dir / "files";
+  fs::create_directories(folder);
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R "
+        ">> >> >>");
+  d.Add(minipdf::Stream("", "q 50 0 0 50 0 0 cm /Im1 Do Q\n"));
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                        "\x80"));
+  testsupport::WriteBytes(dir / "plain.pdf", d.Build());
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--", (dir / "plain.pdf").string(),
+                              (folder / "locked.pdf").string()})
+                .status,
+            0);
+  dib search;
+  newdib(search, 1, 1, 24);
+  setpixel(search, 0, 0, 0x808080);
+  dib replacement;
+  newdib(replacement, 3, 2, 24);
+  const auto r = form.ReplacePicturesInFolder(folder, search, replacement, 0);
+  EXPECT_EQ(r.changed, 1) << r.unchanged << " " << r.failed;
+  const auto show = testsupport::Run({"qpdf", "--show-encryption", (folder / "locked.pdf").string()});
+  EXPECT_EQ(show.out.find("not encrypted"), std::string::npos) << show.out;
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", (folder / "locked.pdf").string()}).status, 0);
+  EXPECT_NE(testsupport::Run({"pdfimages", "-list", (folder / "locked.pdf").string()}).out.find("     3     2 "),
+            std::string::npos);
+}
+
 }  // namespace
