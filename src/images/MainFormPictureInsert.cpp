@@ -49,9 +49,6 @@ void TMainForm::BindPictureInsertCommands(QSet<QString>& bound) {
   });
   MakeOnFirstUse(ChangeGraphicsForm);
   auto bind = [&](const char* name, const std::function<void()>& handler) { BindAction(bound, name, handler); };
-  bind("DeletePictureInPlace", [this] { DelPicClick(); });
-  bind("Savepicinplace", [this] { SavePicClick(); });
-  bind("ReplacePictureInplace", [this] { ReplacePicClick(); });
   bind("FileExportasbitmap1", [this] { FileExportasbitmap1Click(); });
   bind("CopyPageasPictureBtn", [this] { CopyPageasPictureBtnExecute(); });
   bind("PastePictureFromClipboard", [this] { PastePictureFromClipboardExecute(); });

@@ -11,7 +11,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QMenu>
 #include <QRadioButton>
+#include <QTest>
+#include <QWindow>
 #include <regex>
 
 #include "app/AddPicForm.h"
@@ -21,6 +24,7 @@
 #include "app/MiniPdf.h"
 #include "app/ObjectValueDialogs.h"
 #include "app/PageValueDialogs.h"
+#include "app/PageViewTestSupport.h"
 #include "app/SettingsDialogs.h"
 #include "core/Random.h"
 #include "platform/gdi/GdiFonts.h"
@@ -567,6 +571,46 @@ TEST(PictureInsert, FolderReplaceKeepsEncryption) {
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", (folder / "locked.pdf").string()}).status, 0);
   EXPECT_NE(testsupport::Run({"pdfimages", "-list", (folder / "locked.pdf").string()}).out.find("     3     2 "),
             std::string::npos);
+}
+
+TEST(PictureInsert, PictureMenuDeletesAndKeepsLaterCommandsDisabled) {
+  testsupport::PageViewWindow v;
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R "
+        ">> >> >>");
+  d.Add(minipdf::Stream("", "q 200 0 0 200 100 100 cm /Im1 Do Q\n"));
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                        "\x40"));
+  std::vector<QString> menus;
+  SetModalResponder([&](const ModalRequest& r) -> int {
+    if (r.kind == ModalRequest::Menu) menus.push_back(r.caption);
+    return r.kind == ModalRequest::Dialog ? int(QDialog::Rejected) : int(QMessageBox::Ok);
+  });
+  ASSERT_TRUE(v.OpenChecked(d.Build(), "menu.pdf"));
+  const TPageRec& p = v.form.pages[0];
+  const QPoint at(static_cast<int>(200 * v.S()) + p.paintposx, p.pixheight - static_cast<int>(200 * v.S()) + p.paintposy);
+  QWindow* window = v.form.windowHandle();
+  const QPoint w = window->mapFromGlobal(v.form.PaintBox1->mapToGlobal(at));
+  QTest::mousePress(window, Qt::RightButton, {}, w);
+  QTest::mouseRelease(window, Qt::RightButton, {}, w);
+  QApplication::processEvents();
+  auto* menu = v.form.findChild<QMenu*>(QStringLiteral("PicMenu"));
+  ASSERT_TRUE(menu);
+  std::map<QString, QAction*> items;
+  for (QAction* a : menu->actions()) items[a->objectName()] = a;
+  EXPECT_TRUE(items.at(QStringLiteral("DeletePictureInPlace"))->isEnabled());
+  EXPECT_TRUE(items.at(QStringLiteral("Savepicinplace"))->isEnabled());
+  EXPECT_TRUE(items.at(QStringLiteral("ReplacePictureInplace"))->isEnabled());
+  EXPECT_FALSE(items.at(QStringLiteral("EditPictureInplace"))->isEnabled());
+  EXPECT_FALSE(items.at(QStringLiteral("RotateInplace"))->isEnabled());
+  ASSERT_GE(v.form.popupobjnr, 0);
+  items.at(QStringLiteral("DeletePictureInPlace"))->trigger();
+  EXPECT_EQ(testsupport::PageContent(v.form.pages[0]).find("/Im1 Do"), std::string::npos);
+  EXPECT_TRUE(v.form.modifieddocument);
+  v.SaveChecked("deleted.pdf");
+  SetModalResponder({});
 }
 
 }  // namespace
