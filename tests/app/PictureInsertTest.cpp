@@ -613,4 +613,27 @@ TEST(PictureInsert, PictureMenuDeletesAndKeepsLaterCommandsDisabled) {
   SetModalResponder({});
 }
 
+TEST(PictureInsert, LoadingPicturesBackMarksTheDocumentModified) {
+  PictureResponder responder;
+  TMainForm form;
+  testsupport::TempDir dir;
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R "
+        ">> >> >>");
+  d.Add(minipdf::Stream("", "q 50 0 0 50 0 0 cm /Im1 Do Q\n"));
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                        "\x40"));
+  OpenFile(form, dir / "one.pdf", d.Build());
+  ASSERT_EQ(form.SaveAllPicturesin(dir.path()).done, 1);
+  EXPECT_FALSE(form.modifieddocument);
+  responder.answer = [&](QDialog* dialog) {
+    static_cast<TSelectFolderForm*>(dialog)->DirectoryEdit1->SetText(QString::fromStdString(dir.path().string()));
+    return int(QDialog::Accepted);
+  };
+  form.LoadAllPicturesBtnExecute();
+  EXPECT_TRUE(form.modifieddocument);
+}
+
 }  // namespace
