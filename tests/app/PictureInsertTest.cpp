@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QMenu>
 #include <QRadioButton>
+#include <QUrl>
 #include <QTest>
 #include <QWindow>
 #include <regex>
@@ -92,6 +93,8 @@ QString PictureFile(const fs::path& file, int w, int h, QColor colour) {
   EXPECT_TRUE(image.save(path));
   return path;
 }
+
+std::string Narrow16(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
 // The six numbers of the last "cm" line of text.
 std::vector<double> LastMatrix(const std::string& text) {
@@ -213,6 +216,23 @@ TEST(PictureInsert, PastedThirtyTwoBitsArrive24) {
   form.PastePictureFromClipboardExecute();
   EXPECT_EQ(form.bilder[form.bilder.Count() - 1].bpp, 24);
   EXPECT_NE(testsupport::PageContent(form.pages[0]).find(" Do\r\n"), std::string::npos);
+  // An 8-bit picture keeps its palette.
+  dib pal;
+  newdib(pal, 4, 4, 8);
+  SetDibColor(pal, 200, 1, 2, 3);
+  setpixel(pal, 1, 1, 200);
+  form.CopyDibToClipBoard(pal);
+  form.PastePictureFromClipboardExecute();
+  const TBild& b = form.bilder[form.bilder.Count() - 1];
+  EXPECT_EQ(b.bpp, 8);
+  EXPECT_EQ(testsupport::Colour(b.di, 1, 1), testsupport::Rgb(1, 2, 3));
+  // A dropped picture file is placed too.
+  const std::string content = testsupport::PageContent(form.pages[0]);
+  form.PanelImageDrop({QUrl::fromLocalFile(PictureFile(dir / "drop.png", 8, 8, Qt::red))});
+  const std::string after = testsupport::PageContent(form.pages[0]);
+  EXPECT_GT(after.size(), content.size());
+  EXPECT_NE(after.find(Narrow16(form.bilder[form.bilder.Count() - 1].toincludename) + " Do"), std::string::npos);
+  testsupport::SaveCheckedCopy(form, dir / "pasted.pdf");
 }
 
 TEST(PictureInsert, BackgroundSizesOnPlainTurnedAndOffsetBoxes) {
