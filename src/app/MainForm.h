@@ -153,6 +153,8 @@ class TEditStampsForm;
 class TDeleteStampForm;
 class TAddNewStampForm;
 class TAddNewTextStampForm;
+class TAddPicForm;
+class TChangeGraphicsForm;
 
 class TMainForm : public QMainWindow, public TDocument {
  public:

@@ -265,6 +265,7 @@ void TMainForm::PanelImageDrop(const QList<QUrl>& urls) {
       picbottom += page->pagebox.y1;
     }
     droppedpictures.push_back({file, picleft, pictop, picright, picbottom, angle});
+    PlaceDroppedPicture(picture, angle);
     FreeDib(picture);
   }
   droppedpdfs << pdfs;

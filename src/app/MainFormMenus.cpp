@@ -956,7 +956,7 @@ void TMainForm::BindCommands() {
   bind("StartUpFolderAction", [this] { StartUpFolderActionExecute(); });
   bind("SetupGridWidthAction", [this] { ShowModal(GridWidthForm); });
   bind("SetDefaultZoomBtn", [this] { ShowModal(DefaultZoomForm); });
-  bind("SetJPEGQuality", [this] { ShowModal(SetJPEGQualForm); });
+  bind("SetJPEGQuality", [this] { SetJPEGQualityExecute(); });
   bind("LoadAllPicturesBtn", [this] { LoadAllPicturesBtnExecute(); });
   bind("SaveAllPicturesBtn", [this] { SaveAllPicturesBtnExecute(); });
   bind("ShowMemPicBtn", [this] { ShowMemPicBtnExecute(); });
@@ -978,6 +978,7 @@ void TMainForm::BindCommands() {
   BindFormDataCommands(*this, bound);
   BindFieldLayoutCommands(bound);
   BindPictureCommands(bound);
+  BindPictureInsertCommands(bound);
   BindObjectEditCommands(bound);
   BindCreationCommands(bound);
   // The page view's two-click page tools and selection commands.

@@ -337,5 +337,12 @@ inline constexpr int64_t kMaxWordMetafilePixels = int64_t{40} << 20;
 // keep at once. Real pictures use a few thousand records and a dozen objects.
 inline constexpr int64_t kMaxWmfRecords = 1000000;
 inline constexpr int32_t kMaxWmfObjects = 4096;
+// Pixels of a picture the picture commands make: an empty picture of a given ratio, a pasted
+// clipboard bitmap, a captured web page, a rotated copy. Above it the command stops with
+// message 132 instead of asking for gigabytes; a page surface is bounded by kMaxSurfacePixels.
+inline constexpr int64_t kMaxCommandPicturePixels = kMaxSurfacePixels;
+
+// Bytes of a bitmap block taken from the clipboard (header, colour table and rows).
+inline constexpr int64_t kMaxClipboardBlockBytes = int64_t{1} << 30;
 
 }  // namespace vellumor::limits

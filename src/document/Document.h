@@ -32,6 +32,8 @@
 #include "fonts/FontRec.h"
 #include "fonts/GlyphCache.h"
 #include "fonts/Type3Nesting.h"
+#include "images/BitmapUtilities.h"
+#include "images/PicturePlacement.h"
 #include "images/PictureRec.h"
 #include "interpret/GraphicsResources.h"
 #include "writer/PdfWriter.h"

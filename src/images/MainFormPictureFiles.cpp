@@ -24,21 +24,6 @@ std::filesystem::path PictureFileIn(const std::filesystem::path& folder, uint32_
 
 }  // namespace
 
-bool TMainForm::DecodePictureOnDemand(uint32_t index) {
-  TBild& b = bilder[index];
-  if (!b.di.poi) {
-    TBild* current = abild;
-    TDirsScope scope(*this);
-    bilder.GetObject(index);
-    try {
-      LoadOnePicture();
-    } catch (const std::exception&) {
-    }
-    abild = current;
-  }
-  return b.di.poi != nullptr;
-}
-
 TMainForm::TPictureFilesResult TMainForm::SaveAllPicturesin(const std::filesystem::path& outfolder) {
   TPictureFilesResult result;
   for (uint32_t i = 0; i < bilder.Count(); ++i) {
@@ -92,6 +77,7 @@ void TMainForm::LoadAllPicturesBtnExecute() {
   const std::optional<std::filesystem::path> folder = AskPictureFolder();
   if (!folder) return;
   LoadAllPicturesin(*folder);
+  SetStateToModified();
   // The changed pictures show at once: the cached page pictures are out of date.
   DelAllPageBits();
   if (PaintBox1) PaintBox1->update();

@@ -169,6 +169,9 @@ std::function<void()> MenuOwnCommand(TMainForm& form, const QString& name) {
   if (name == QLatin1String("Createmultipleduplicates1")) return [&form] { form.Createmultipleduplicates1Click(); };
   if (name == QLatin1String("BringFormFieldToTheTop")) return [&form] { form.BringFormFieldToTheTopExecute(); };
   if (name == QLatin1String("BringFormFieldToTheBack")) return [&form] { form.BringFormFieldToTheBackExecute(); };
+  if (name == QLatin1String("DeletePictureInPlace")) return [&form] { form.DelPicClick(); };
+  if (name == QLatin1String("Savepicinplace")) return [&form] { form.SavePicClick(); };
+  if (name == QLatin1String("ReplacePictureInplace")) return [&form] { form.ReplacePicClick(); };
   // "Delete" deletes the selected records of the annotation window's page, as its button does.
   if (name == QLatin1String("DeleteKommentarAction"))
     return [] {

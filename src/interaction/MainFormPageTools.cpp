@@ -1,8 +1,6 @@
 // Page tools that take two presses on the page view: crop (this, all, odd or even pages), fine
 // rotation by a drawn line, and a part of the page copied as a picture.
-#include <QClipboard>
 #include <QDoubleSpinBox>
-#include <QGuiApplication>
 #include <QTabWidget>
 #include <cmath>
 #include <numbers>
@@ -11,7 +9,6 @@
 #include "interaction/HitTests.h"
 #include "interaction/PressContext.h"
 #include "platform/pixtrel3/Pixtrel3.h"
-#include "render/DibImage.h"
 #include "render/PaintBox.h"
 
 namespace vellumor {
@@ -40,7 +37,7 @@ void TMainForm::CopyPageToClipboard(int32_t apag) {
   for (int pass = 0; again && pass < 8; ++pass)
     PaintPage(nowhere, apag + 1, zoom, false, 1, 0, 0, again, nullptr, false, true);
   if (theconvertdib.poi && !surfacetoolarge) {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setImage(DibImage(theconvertdib).copy());
+    CopyDibToClipBoard(theconvertdib);
   }
   FreeDib(theconvertdib);
 }

@@ -105,6 +105,7 @@
 #include "ProbeObjects.h"
 #include "support/FontconfigInit.h"
 #include "ProbePictures.h"
+#include "ProbePictureOps.h"
 #include "ProbePageOps.h"
 #include "ProbeFormCsv.h"
 #include "ProbeGesture.h"
@@ -853,6 +854,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   std::string hitspec;  // --hit POINTS [--zoom Z] [--only-text] (ProbeHit.h)
   bool selectall = false;  // --selectall (ProbeSelection.h)
   bool guiwalk = false;    // --guiwalk (ProbeGuiWalk.h)
+  std::string pictureops;  // --pictureop OPS (ProbePictureOps.h)
   double hitzoom = 100;
   fs::path gesturescript;  // --gesture SCRIPT [--save OUT_DIR] (ProbeGesture.h)
   bool hitonlytext = false;
@@ -864,6 +866,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
     if (probe::formcsv::Parse(arg, i, argc, argv, formcsv)) continue;
     if (arg == "--selectall") {
       selectall = true;
+      continue;
+    }
+    if (arg == "--pictureop" && i + 1 < argc) {
+      pictureops = argv[++i];
       continue;
     }
     if (arg == "--guiwalk") {
@@ -1063,6 +1069,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   if (selectall) {
     startapplication();
     return probe::selection::Run(files, JsonString);
+  }
+  if (!pictureops.empty() && !savedir.empty()) {
+    startapplication();
+    return probe::pictureops::Run(pictureops, savedir, files, JsonString);
   }
   if (guiwalk) {
     startapplication();
