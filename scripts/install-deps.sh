@@ -29,6 +29,8 @@ packages=(
   cups-client xdg-utils
   # heap peaks of the save benchmark, ours and qpdf's alike
   heaptrack
+  # Windows metafiles of the exports; RTF, metafile and word-processor oracles of the text exports
+  libuemf-dev unrtf libwmf-bin libreoffice-writer-nogui
 )
 
 SUDO=""

@@ -111,6 +111,7 @@
 #include "ProbeHit.h"
 #include "ProbeGuiWalk.h"
 #include "ProbeSelection.h"
+#include "ProbeExportText.h"
 
 namespace fs = std::filesystem;
 
@@ -850,6 +851,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   probe::formcsv::Options formcsv;  // --csv-import, --csv-export (ProbeFormCsv.h)
   std::string hitspec;  // --hit POINTS [--zoom Z] [--only-text] (ProbeHit.h)
   bool selectall = false;  // --selectall (ProbeSelection.h)
+  probe::exporttext::Options exporttext;  // --export-text, --export-csv, --export-rtf (ProbeExportText.h)
   bool guiwalk = false;    // --guiwalk (ProbeGuiWalk.h)
   double hitzoom = 100;
   fs::path gesturescript;  // --gesture SCRIPT [--save OUT_DIR] (ProbeGesture.h)
@@ -860,6 +862,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (probe::formcsv::Parse(arg, i, argc, argv, formcsv)) continue;
+    if (probe::exporttext::Parse(arg, i, argc, argv, exporttext)) continue;
     if (arg == "--selectall") {
       selectall = true;
       continue;
@@ -1057,6 +1060,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
       PrintOutline(doc, f);
     }
     return 0;
+  }
+  if (exporttext.Any()) {
+    startapplication();
+    return probe::exporttext::Run(exporttext, render.first, render.last, files, JsonString);
   }
   if (selectall) {
     startapplication();
