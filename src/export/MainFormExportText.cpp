@@ -277,7 +277,7 @@ bool TMainForm::ecTXTWrite() {
     builder.WritePage(page.objects, page.y1, page.x1 - page.x0, page.y1 - page.y0);
   }
   SetProStatus(0);
-  if (auto* view = qobject_cast<QPlainTextEdit*>(Memo1View)) view->setPlainText(QString::fromStdU16String(Memo1.PlainText()));
+  ShowTextPane();
   if (SaveBtn) SaveBtn->setEnabled(true);
   PaintBox1->update();
   return !stopped;
@@ -301,7 +301,7 @@ void TMainForm::ecTXTWriteCopy() {
   KeepExportRuns(page.objects, false, true);
   NumberExportLines(page.objects);
   builder.WritePage(page.objects, box.y2, box.x2 - box.x1, box.y2 - box.y1);
-  if (auto* view = qobject_cast<QPlainTextEdit*>(Memo1View)) view->setPlainText(QString::fromStdU16String(Memo1.PlainText()));
+  ShowTextPane();
 }
 
 std::u16string TMainForm::ExportTextFile(const std::filesystem::path& file, bool invisible) {
@@ -381,6 +381,21 @@ std::u16string TMainForm::WriteRTFFile(const std::filesystem::path& file, bool r
   return {};
 }
 
+void TMainForm::ShowTextPane() {
+  // The pane on the "Save PDF file" tab, above the tab's free space, made at its first use.
+  if (!Memo1View)
+    if (auto* tab = findChild<QWidget*>(QStringLiteral("TabSheet4")))
+      if (auto* layout = qobject_cast<QVBoxLayout*>(tab->layout())) {
+        auto* view = new QPlainTextEdit(tab);
+        view->setObjectName(QStringLiteral("Memo1"));
+        view->setReadOnly(true);
+        view->setLineWrapMode(QPlainTextEdit::NoWrap);
+        layout->insertWidget(std::max(layout->count() - 1, 0), view, 1);
+        Memo1View = view;
+      }
+  if (auto* view = qobject_cast<QPlainTextEdit*>(Memo1View)) view->setPlainText(QString::fromStdU16String(Memo1.PlainText()));
+}
+
 void TMainForm::ExportDone(const std::filesystem::path& file, const std::u16string& error) {
   if (!error.empty()) {
     DocumentError(MessageText(5) + file.u16string() + u"\r\n" + error);
@@ -442,17 +457,6 @@ void TMainForm::BindExportTextCommands(QSet<QString>& bound) {
   bind("ExcelExportBtn", [this] { ExcelExportBtnExecute(); });
   bind("ExportBtn", [this] { ExportBtnClick(); });
   bind("ExportWord2", [this] { ExportWord2Click(); });
-  // The pane on the "Save PDF file" tab, above the tab's free space.
-  if (!Memo1View)
-    if (auto* tab = findChild<QWidget*>(QStringLiteral("TabSheet4")))
-      if (auto* layout = qobject_cast<QVBoxLayout*>(tab->layout())) {
-        auto* view = new QPlainTextEdit(tab);
-        view->setObjectName(QStringLiteral("Memo1"));
-        view->setReadOnly(true);
-        view->setLineWrapMode(QPlainTextEdit::NoWrap);
-        layout->insertWidget(std::max(layout->count() - 1, 0), view, 1);
-        Memo1View = view;
-      }
 }
 
 }  // namespace vellumor
