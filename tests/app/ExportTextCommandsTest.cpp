@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Pages of Times text, each content given; `rotate` applies to the second page.
+// Pages of Times text, each content given; `rotate` applies to every page after the first.
 std::string ExportPagesPdf(const std::vector<std::string>& contents, int rotate = 0) {
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");
@@ -45,7 +45,7 @@ std::string ExportPagesPdf(const std::vector<std::string>& contents, int rotate 
     const int content = d.Add(minipdf::Stream("", contents[i]));
     d.objects[static_cast<size_t>(page - 1)] =
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-        std::to_string(content) + " 0 R" + (i == 1 && rotate ? " /Rotate " + std::to_string(rotate) : "") + " >>";
+        std::to_string(content) + " 0 R" + (i >= 1 && rotate ? " /Rotate " + std::to_string(rotate) : "") + " >>";
     kids += std::to_string(page) + " 0 R ";
   }
   d.objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
@@ -129,11 +129,26 @@ TEST(ExportTextCommands, FilesHoldThePagesTextAndTheDocumentStaysAsItWas) {
 
   // Nothing of the open document moved: the turned page keeps its /Rotate, content and box.
   EXPECT_EQ(w.form.pages[1].rotate, 90);
+  EXPECT_EQ(w.form.pages[2].rotate, 90);
   EXPECT_EQ(w.form.pages[1].content.Bytes(), turnedcontent);
   EXPECT_EQ(w.form.pages[1].mediabox.x2, turnedbox.x2);
   EXPECT_EQ(w.form.pages.Count(), 3u);
   EXPECT_FALSE(w.form.modifieddocument);
   EXPECT_TRUE(w.responder.messages.empty());
+}
+
+TEST(ExportTextCommands, TurnedPagesWhoseContentIsNotDecodedKeepTheirRotation) {
+  TExportWindow w(ExportPagesPdf(kExportThreePages, 270));
+  w.form.pages[1].contentdecoded = false;
+  w.form.pages[2].contentdecoded = false;
+  const std::string text = w.Run("FileExportastextfile1", "out.txt");
+  EXPECT_NE(text.find("First page text"), std::string::npos);
+  // Message 53 once for the export, not once a page; the pages stay as they were shown.
+  ASSERT_EQ(w.responder.messages.size(), 1u);
+  EXPECT_EQ(w.responder.messages[0].text, QString::fromStdU16String(w.form.MessageText(53)));
+  EXPECT_EQ(w.form.pages[1].rotate, 270);
+  EXPECT_EQ(w.form.pages[2].rotate, 270);
+  EXPECT_FALSE(w.form.modifieddocument);
 }
 
 TEST(ExportTextCommands, InvisibleTextOnlyWhenAskedAndNeverInTheCsv) {
