@@ -137,6 +137,24 @@ TEST(ExportTextCommands, FilesHoldThePagesTextAndTheDocumentStaysAsItWas) {
   EXPECT_TRUE(w.responder.messages.empty());
 }
 
+TEST(ExportTextCommands, TheCopyVariantTakesTheSelectedRunsOfTheCurrentPage) {
+  TExportWindow w(ExportPagesPdf({ExportLine(72, 700, "keep this") + ExportLine(72, 600, "not this") +
+                                  ExportLine(72, 500, "hidden", 12, 3) + ExportLine(300, 700, "and that")}));
+  w.form.InterpretPageAgain(0);
+  ASSERT_GT(w.form.texte.Count(), 0u);
+  for (uint32_t i = 0; i < w.form.texte.Count(); ++i) {
+    ttext& o = w.form.texte[i];
+    const std::u16string t = o.textobj ? o.textobj->ntext : std::u16string();
+    o.selected = t == u"keep this" || t == u"and that" || t == u"hidden";
+  }
+  w.form.ecTXTWriteCopy();
+  // No margins above or below, invisible text dropped even when selected.
+  ASSERT_EQ(w.form.Memo1.LineCount(), 1u);
+  const std::u16string line = w.form.Memo1.LineText(0);
+  EXPECT_TRUE(line.starts_with(u"keep this ")) << testsupport::ShowUtf16(line);
+  EXPECT_TRUE(line.ends_with(u"and that")) << testsupport::ShowUtf16(line);
+}
+
 TEST(ExportTextCommands, TurnedPagesWhoseContentIsNotDecodedKeepTheirRotation) {
   TExportWindow w(ExportPagesPdf(kExportThreePages, 270));
   w.form.pages[1].contentdecoded = false;
