@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,20 @@ TEST(RtfWriter, PathsBecomeFreeformShapes) {
   TExportObject missing;
   missing.objtyp = kObjPicture;  // a picture whose resource was not found has no pixels
   EXPECT_EQ(Count(Rtf({Page({save, missing})}), "\\shp"), 0u);
+}
+
+TEST(RtfWriter, NoNonFiniteNumberReachesTheFile) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  TExportObject run = Text(u"x", inf, nan, nan);
+  run.wids = {inf};
+  run.adds = {nan};
+  run.fsize = inf;
+  TExportPage page = Page({run, Text(u"y", 10, 150), Path({Seg(inf, 0, nan, 5, false), Seg(nan, 5, 1e30f, inf, true)}, true, 1)});
+  page.zoom = 0;
+  const std::string rtf = Rtf({page});
+  EXPECT_EQ(rtf.find("nan"), std::string::npos);
+  EXPECT_EQ(Count(rtf, "inf"), Count(rtf, "psegmentinfo"));
+  EXPECT_TRUE(WellFormed(rtf));
 }
 
 // A picture of 3 x 2 pixels: red, green, blue over white, black, grey.
