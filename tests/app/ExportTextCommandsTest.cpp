@@ -260,6 +260,19 @@ TEST(ExportTextCommands, EscapeLeavesAWellFormedFile) {
   EXPECT_TRUE(rtf.ends_with("}\r\n"));
 }
 
+TEST(ExportTextCommands, APictureTurnedAQuarterGetsItsBoxTurnedInTheWordFile) {
+  // A 4 x 2 grey picture turned a quarter: its box is 50 wide and 100 high.
+  const std::string image = "q 0 100 -50 0 250 300 cm BI /W 4 /H 2 /BPC 8 /CS /G ID " + std::string(8, '\x80') + " EI Q\n";
+  TExportWindow w(ExportPagesPdf({image + ExportLine(72, 700, "words")}));
+  const std::string rtf = w.Run("ExportBtn", "picture.rtf");
+  std::string flat;
+  for (char c : rtf)
+    if (c != '\r' && c != '\n') flat += c;
+  // Box: x 200 to 250 (50 wide), y 300 to 400 (100 high); its top 392 below the page's top.
+  EXPECT_NE(flat.find("\\shpleft4000\\shptop7840\\shpright5000\\shpbottom9840"), std::string::npos) << flat.substr(0, 600);
+  EXPECT_NE(flat.find("{\\pict\\picw50\\pich100\\picwgoal1000\\pichgoal2000\\wmetafile1 "), std::string::npos);
+}
+
 TEST(ExportTextCommands, LibreOfficeOpensTheWordFileWithItsPages) {
   if (!testsupport::HaveTool("soffice") || !testsupport::HaveTool("pdfinfo")) GTEST_SKIP() << "no LibreOffice";
   TExportWindow w(ExportPagesPdf(kExportThreePages));
