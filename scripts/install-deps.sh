@@ -31,6 +31,8 @@ packages=(
   heaptrack
   # oracles of the Word reader's tests
   antiword catdoc python3-olefile python3-pil
+  # Windows metafiles of the exports; RTF, metafile and word-processor oracles of the text exports
+  libuemf-dev unrtf libwmf-bin libreoffice-writer-nogui
 )
 
 SUDO=""

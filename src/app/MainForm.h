@@ -29,6 +29,7 @@
 #include "app/ProgramOptions.h"
 #include "core/TimeZone.h"
 #include "document/Document.h"
+#include "export/TextExportLines.h"
 #include "fonts/TextRunPaint.h"
 #include "render/BitmapPart.h"
 #include "stamps/Stamp.h"

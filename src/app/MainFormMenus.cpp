@@ -981,6 +981,7 @@ void TMainForm::BindCommands() {
   BindPictureInsertCommands(bound);
   BindObjectEditCommands(bound);
   BindCreationCommands(bound);
+  BindExportTextCommands(bound);
   // The page view's two-click page tools and selection commands.
   bind("PageCrop1", [this] { PageCrop1Click(0); });
   bind("CropAllpagesAction", [this] { PageCrop1Click(1); });

@@ -113,6 +113,7 @@
 #include "ProbeGuiWalk.h"
 #include "ProbeSelection.h"
 #include "ProbeWord.h"
+#include "ProbeExportText.h"
 
 namespace fs = std::filesystem;
 
@@ -853,6 +854,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   probe::formcsv::Options formcsv;  // --csv-import, --csv-export (ProbeFormCsv.h)
   std::string hitspec;  // --hit POINTS [--zoom Z] [--only-text] (ProbeHit.h)
   bool selectall = false;  // --selectall (ProbeSelection.h)
+  probe::exporttext::Options exporttext;  // --export-text, --export-csv, --export-rtf (ProbeExportText.h)
   bool guiwalk = false;    // --guiwalk (ProbeGuiWalk.h)
   std::string pictureops;  // --pictureop OPS (ProbePictureOps.h)
   double hitzoom = 100;
@@ -864,6 +866,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (probe::formcsv::Parse(arg, i, argc, argv, formcsv)) continue;
+    if (probe::exporttext::Parse(arg, i, argc, argv, exporttext)) continue;
     if (arg == "--selectall") {
       selectall = true;
       continue;
@@ -1065,6 +1068,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
       PrintOutline(doc, f);
     }
     return 0;
+  }
+  if (exporttext.Any()) {
+    startapplication();
+    return probe::exporttext::Run(exporttext, render.first, render.last, files, JsonString);
   }
   if (selectall) {
     startapplication();

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""File > Export's text on every corpus file that opens, against pdftotext -layout.
+
+The probe's --export-text (96 dpi, zoom 100) writes each file's text; a file passes when its
+words, counted with their repeats, meet Poppler's: recall and precision at least 0.95, and the
+words in the same order (the longest common subsequence of the first 2,000 words of each, over
+the longer of the two) at least 0.9. Files Poppler finds no words in pass when ours has none
+either. At least 95 % of the files that open must pass; every failure is named.
+
+Usage: export_text_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
+import argparse
+import collections
+import difflib
+import json
+import pathlib
+import resource
+import shutil
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import corpus_runner  # noqa: E402
+from probe_walk import password_of  # noqa: E402
+
+TIMEOUT_S = 300
+ORDER_WORDS = 2000
+
+
+def scores(ours, theirs):
+    """(recall, precision, order) of our words against Poppler's."""
+    a, b = collections.Counter(ours), collections.Counter(theirs)
+    common = sum((a & b).values())
+    recall = common / len(theirs) if theirs else 1.0
+    precision = common / len(ours) if ours else (1.0 if not theirs else 0.0)
+    x, y = ours[:ORDER_WORDS], theirs[:ORDER_WORDS]
+    matcher = difflib.SequenceMatcher(None, x, y, autojunk=False)
+    same = sum(block.size for block in matcher.get_matching_blocks())
+    order = same / max(len(x), len(y)) if x or y else 1.0
+    return recall, precision, order
+
+
+def main(argv):
+    ap = argparse.ArgumentParser()
+    ap.add_argument("probe")
+    ap.add_argument("folder")
+    ap.add_argument("outdir")
+    ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("names", nargs="*")
+    args = ap.parse_args(argv)
+    corpus_runner.sources(args.folder)
+    out = pathlib.Path(args.outdir)
+    shutil.rmtree(out, ignore_errors=True)
+    out.mkdir(parents=True)
+    files = sorted(p for p in pathlib.Path(args.folder).rglob("*.pdf")
+                   if not password_of(p) and (not args.names or p.name in args.names))
+    failures = []
+    counted = passed = 0
+
+    def compare(f, r):
+        nonlocal counted, passed
+        name = f"{f.parent.name}/{f.name}"
+        line = r.stdout.splitlines()[0] if r is not None and r.stdout else ""
+        try:
+            result = json.loads(line)
+        except ValueError:
+            failures.append(f"{name}: the probe {'hung' if r is None else 'failed'} ({(r.stderr if r else '')[-300:]})")
+            counted += 1
+            return
+        if result.get("pages", 0) == 0:
+            return  # does not open
+        counted += 1
+        if not result.get("ok"):
+            failures.append(f"{name}: the export failed: {result.get('message')}")
+            return
+        ours = pathlib.Path(result["export"]).read_text(encoding="utf-8", errors="replace").split()
+        poppler = corpus_runner.run(["pdftotext", "-q", "-layout", "-enc", "UTF-8", str(f), "-"], timeout=TIMEOUT_S,
+                                    source=f)
+        if poppler is None or poppler.returncode != 0:
+            counted -= 1  # nothing to compare with
+            return
+        recall, precision, order = scores(ours, poppler.stdout.split())
+        if recall >= 0.95 and precision >= 0.95 and order >= 0.9:
+            passed += 1
+        else:
+            failures.append(f"{name}: recall {recall:.3f}, precision {precision:.3f}, order {order:.3f}")
+
+    corpus_runner.probe_each(
+        lambda f: [args.probe, "--export-text", str(out / "{run}" / "%s.txt")], files,
+        lambda f, r: compare(f, r), args.jobs, timeout=TIMEOUT_S)
+    for line in sorted(failures):
+        print("FAIL", line)
+    usage = resource.getrusage(resource.RUSAGE_SELF), resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = sum(u.ru_utime + u.ru_stime for u in usage)
+    share = passed / counted if counted else 1.0
+    print(f"{len(files)} files, {counted} opened, {passed} passed ({share:.1%}), {len(failures)} failures; "
+          f"{cpu:.0f} CPU seconds")
+    return 1 if share < 0.95 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
