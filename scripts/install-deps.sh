@@ -27,6 +27,8 @@ packages=(
   locales
   # handing a copy to the print system (lp) and to the mail client (xdg-email)
   cups-client xdg-utils
+  # readers of the drawing exports: ezdxf audits DXF, rsvg-convert renders SVG, xmllint parses it
+  python3-ezdxf librsvg2-bin libxml2-utils
   # heap peaks of the save benchmark, ours and qpdf's alike
   heaptrack
 )
