@@ -111,6 +111,7 @@
 #include "ProbeHit.h"
 #include "ProbeGuiWalk.h"
 #include "ProbeSelection.h"
+#include "ProbeExportDrawing.h"
 
 namespace fs = std::filesystem;
 
@@ -848,6 +849,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   std::vector<fs::path> files;
   fs::path combineout;   // --combine OUT: the inputs follow
   probe::formcsv::Options formcsv;  // --csv-import, --csv-export (ProbeFormCsv.h)
+  probe::exportdrawing::Options drawing;  // --export-dxf, --export-svg (ProbeExportDrawing.h)
   std::string hitspec;  // --hit POINTS [--zoom Z] [--only-text] (ProbeHit.h)
   bool selectall = false;  // --selectall (ProbeSelection.h)
   bool guiwalk = false;    // --guiwalk (ProbeGuiWalk.h)
@@ -860,6 +862,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (probe::formcsv::Parse(arg, i, argc, argv, formcsv)) continue;
+    if (probe::exportdrawing::Parse(arg, i, argc, argv, drawing)) continue;
     if (arg == "--selectall") {
       selectall = true;
       continue;
@@ -1119,6 +1122,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
       std::vector<std::string> lines;
       Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures, annotations, interpret);
       const std::string csv = p.ok ? probe::formcsv::Run(doc, formcsv, f) : std::string();
+      const std::string drawn = p.ok ? probe::exportdrawing::Run(doc, drawing, f) : std::string();
       if (!savedir.empty() && p.ok && !pageops.empty()) {
         p.pageop = probe::pageops::Run(doc, pageops, savedir, f, argv[0], JsonString);
       } else if (!savedir.empty() && p.ok && !repairkind.empty()) {
@@ -1131,7 +1135,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
         ApplyPictureChanges(doc, picturechanges, p);
         SaveDocument(doc, savedir, f, edit, p);
       }
-      PrintProbe(probe::formcsv::AddTo(limitcounts.AddTo(p.Json()), csv), lines);
+      PrintProbe(probe::exportdrawing::AddTo(probe::formcsv::AddTo(limitcounts.AddTo(p.Json()), csv), drawn), lines);
     }
     return 0;
   }

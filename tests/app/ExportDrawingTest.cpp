@@ -1,0 +1,76 @@
+// The drawing export commands from the menu: file dialog, options dialog, the files written and
+// the message when a page has no vector objects.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
+
+#include "AppTestSupport.h"
+#include "MiniPdf.h"
+#include "app/MainForm.h"
+#include "app/PageValueDialogs.h"
+#include "app/Texts.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+
+namespace {
+
+struct DrawingExportWindow {
+  testsupport::Responder responder;
+  testsupport::TempDir dir;
+  TMainForm form;
+  explicit DrawingExportWindow(const std::vector<std::string>& contents) {
+    minipdf::Document d;
+    d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (size_t i = 0; i < contents.size(); ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
+    d.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
+    for (size_t i = 0; i < contents.size(); ++i) {
+      d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + std::to_string(4 + 2 * i) + " 0 R >>");
+      d.Add(minipdf::Stream("", contents[i]));
+    }
+    testsupport::WriteBytes(dir / "in.pdf", d.Build());
+    EXPECT_TRUE(form.openthePDFnow(dir / "in.pdf"));
+  }
+};
+
+}  // namespace
+
+TEST(ExportDrawingCommands, DxfOfTheCurrentPageAndTheEmptyPageMessage) {
+  DrawingExportWindow w({"1 0 0 RG 10 10 m 100 100 l S\n", ""});
+  QAction* dxf = w.form.Act(QStringLiteral("ExportDXFAction"));
+  ASSERT_NE(dxf, nullptr);
+  EXPECT_TRUE(dxf->isEnabled());
+  w.form.DXFExportForm->CurrentPageCheck->setChecked(true);
+  w.responder.fileToOpen = QString::fromStdString((w.dir / "one.dxf").string());
+  dxf->trigger();
+  const std::string one = testsupport::ReadText(w.dir / "one.dxf");
+  EXPECT_NE(one.find("POLYLINE\r\n  62\r\n  1\r\n"), std::string::npos);
+  EXPECT_TRUE(w.responder.messages.empty());
+
+  w.form.pageed->setValue(2);
+  w.responder.fileToOpen = QString::fromStdString((w.dir / "two.dxf").string());
+  dxf->trigger();
+  EXPECT_TRUE(std::filesystem::exists(w.dir / "two.dxf"));
+  ASSERT_EQ(w.responder.messages.size(), 1u);
+  EXPECT_EQ(w.responder.messages[0].text, Text(161));
+
+  // Cancel in the file dialog: nothing written, nothing said.
+  w.responder.fileToOpen.clear();
+  dxf->trigger();
+  EXPECT_EQ(w.responder.messages.size(), 1u);
+}
+
+TEST(ExportDrawingCommands, SvgOfEveryPage) {
+  DrawingExportWindow w({"0 0 1 rg 10 10 50 50 re f\n", "0 g 1 w 0 0 m 5 5 l S\n", ""});
+  QAction* svg = w.form.Act(QStringLiteral("ExportAsSVGBtn"));
+  ASSERT_NE(svg, nullptr);
+  w.responder.fileToOpen = QString::fromStdString((w.dir / "p.svg").string());
+  svg->trigger();
+  for (const char* name : {"p0001.svg", "p0002.svg", "p0003.svg"})
+    EXPECT_TRUE(std::filesystem::exists(w.dir / name)) << name;
+  EXPECT_NE(testsupport::ReadText(w.dir / "p0001.svg").find("fill=\"rgb(0,0,255)\""), std::string::npos);
+  EXPECT_EQ(w.form.PageEdValue(), 3);  // the view ends on the last page
+}
