@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev libgl-dev
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev
   liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev libssl-dev libsane-dev libidn-dev
+  # EMF records of the drawing export
+  libuemf-dev
   # mesh shadings are painted through Cairo's mesh patterns
   libcairo2-dev
   # fonts the program maps the standard faces to
@@ -28,7 +30,7 @@ packages=(
   # handing a copy to the print system (lp) and to the mail client (xdg-email)
   cups-client xdg-utils
   # readers of the drawing exports: ezdxf audits DXF, rsvg-convert renders SVG, xmllint parses it
-  python3-ezdxf librsvg2-bin libxml2-utils
+  python3-ezdxf librsvg2-bin libxml2-utils emf2svg
   # heap peaks of the save benchmark, ours and qpdf's alike
   heaptrack
 )

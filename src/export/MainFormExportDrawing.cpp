@@ -1,5 +1,6 @@
 // The drawing export commands: the file and options dialogs around the document's writers,
 // progress and Escape for the page-by-page ones.
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include "app/PageValueDialogs.h"
 #include "app/Texts.h"
 #include "platform/ModalHook.h"
+#include "platform/gdi/GdiFonts.h"
 #include "platform/widgets/RxSpinEdit.h"
 
 namespace vellumor {
@@ -81,10 +83,24 @@ void TMainForm::ExportAsSVGFile(const std::filesystem::path& fname) {
   SetProStatus(0);
 }
 
+void TMainForm::DoExportasEMF() {
+  if (pages.Count() == 0) return;
+  const QString file = AskDrawingExportFile(this, "SaveDialog7", QStringLiteral("EMF files (*.emf)"), QStringLiteral("emf"));
+  if (file.isEmpty()) return;
+  ShowModal(OutputResForm);  // closed in any way, the drawing goes on
+  TEmfOptions o;
+  o.resolution = static_cast<float>(OutputResForm->ResEd->Value());
+  o.vectors = !vektorcheck || vektorcheck->isChecked();
+  o.colors = !colorscheck || colorscheck->isChecked();
+  o.logpixels = gdi::ScreenLogPixels();
+  EMFExportPage(file.toStdString(), PageEdValue(), o);
+}
+
 void TMainForm::BindExportDrawingCommands(QSet<QString>& bound) {
   auto bind = [&](const char* name, const std::function<void()>& handler) { BindAction(bound, name, handler); };
   bind("ExportDXFAction", [this] { DoExportasDXF(); });
   bind("ExportAsSVGBtn", [this] { DoExportasSVG(); });
+  bind("ExportASEMF", [this] { DoExportasEMF(); });
 }
 
 }  // namespace vellumor

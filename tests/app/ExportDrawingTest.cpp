@@ -11,6 +11,7 @@
 #include "app/MainForm.h"
 #include "app/PageValueDialogs.h"
 #include "app/Texts.h"
+#include "platform/widgets/RxSpinEdit.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -73,4 +74,17 @@ TEST(ExportDrawingCommands, SvgOfEveryPage) {
     EXPECT_TRUE(std::filesystem::exists(w.dir / name)) << name;
   EXPECT_NE(testsupport::ReadText(w.dir / "p0001.svg").find("fill=\"rgb(0,0,255)\""), std::string::npos);
   EXPECT_EQ(w.form.PageEdValue(), 3);  // the view ends on the last page
+}
+
+TEST(ExportDrawingCommands, EmfOfTheCurrentPage) {
+  DrawingExportWindow w({"1 w 10 10 m 100 100 l S\n"});
+  QAction* emf = w.form.Act(QStringLiteral("ExportASEMF"));
+  ASSERT_NE(emf, nullptr);
+  w.form.OutputResForm->ResEd->setValue(200);
+  w.responder.fileToOpen = QString::fromStdString((w.dir / "page.emf").string());
+  emf->trigger();
+  const std::vector<uint8_t> bytes = testsupport::ReadBytes(w.dir / "page.emf");
+  ASSERT_GT(bytes.size(), 100u);
+  EXPECT_EQ(bytes[0], 1);                                     // the header record
+  EXPECT_EQ(std::string(bytes.begin() + 41, bytes.begin() + 44), "EMF");  // its signature
 }

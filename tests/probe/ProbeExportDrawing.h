@@ -1,5 +1,5 @@
 // pdfprobe --export-dxf OUT --page N [--all] [--vector-text FACE] [--arcs] [--divide N] [--mm]
-// [--no-filled] | --export-svg OUT  FILE...: the drawing exports of each opened file, without a
+// [--no-filled] | --export-svg OUT | --export-emf OUT --page N [--res P]  FILE...: the drawing exports of each opened file, without a
 // window (a %s in OUT becomes the file's stem; the SVG export writes OUT's stem + 0001 ... per
 // page). The JSON line gains "drawing" with whether the export worked, the DXF's path count and
 // the milliseconds.
@@ -17,11 +17,12 @@ namespace probe::exportdrawing {
 namespace fs = std::filesystem;
 
 struct Options {
-  fs::path dxf, svg;
+  fs::path dxf, svg, emf;
+  float res = 100;  // the EMF's resolution in percent of 96 dpi
   int32_t page = 1;
   bool all = false;
   vellumor::TDxfOptions dxfoptions;
-  bool Any() const { return !dxf.empty() || !svg.empty(); }
+  bool Any() const { return !dxf.empty() || !svg.empty() || !emf.empty(); }
 };
 
 // Takes an option of ours (with its value) from argv at i; true when it was one.
@@ -31,6 +32,10 @@ inline bool Parse(const std::string& arg, int& i, int argc, char** argv, Options
     o.dxf = argv[++i];
   } else if (arg == "--export-svg" && value) {
     o.svg = argv[++i];
+  } else if (arg == "--export-emf" && value) {
+    o.emf = argv[++i];
+  } else if (arg == "--res" && value) {
+    o.res = static_cast<float>(std::atof(argv[++i]));
   } else if (arg == "--page" && value) {
     o.page = std::atoi(argv[++i]);
   } else if (arg == "--all") {
@@ -79,6 +84,16 @@ inline std::string Run(vellumor::TDocument& doc, const Options& o, const fs::pat
     const auto [files, ms] = timed([&] { return doc.ExportAsSVGFile(ForFile(o.svg, pdf), true); });
     if (json.size() > 1) json += ",";
     json += "\"svg_files\":" + std::to_string(files) + ",\"svg_ms\":" + std::to_string(ms);
+  }
+  if (!o.emf.empty()) {
+    vellumor::TDocument::TEmfOptions e;
+    e.resolution = o.res;
+    const auto [ok, ms] = timed([&] {
+      doc.InterpretForExport(o.page);
+      return doc.EMFExportPage(ForFile(o.emf, pdf), o.page, e);
+    });
+    if (json.size() > 1) json += ",";
+    json += std::string("\"emf\":") + (ok ? "true" : "false") + ",\"emf_ms\":" + std::to_string(ms);
   }
   return json + "}";
 }
