@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 
@@ -87,4 +88,45 @@ TEST(ExportDrawingCommands, EmfOfTheCurrentPage) {
   ASSERT_GT(bytes.size(), 100u);
   EXPECT_EQ(bytes[0], 1);                                     // the header record
   EXPECT_EQ(std::string(bytes.begin() + 41, bytes.begin() + 44), "EMF");  // its signature
+}
+
+TEST(ExportDrawingCommands, FlipPagesSite) {
+  DrawingExportWindow w({"0 0 1 rg 10 10 50 50 re f\n", "", "1 0 0 rg 0 0 200 200 re f\n"});
+  w.form.progpath = QString::fromStdString(VELLUMOR_BINARY_DIR);
+  const auto site = w.dir / "site";
+  ASSERT_EQ(w.form.WriteFlipPagesSite(site, 50, 1, 3), u"");
+  // Three pages: four pictures, the fourth white; blank covers 0 and 5, flip picture 5.
+  for (const char* name : {"catalog.htm", "catalogpage0.jpg", "catalogpage1.jpg", "catalogpage4.jpg",
+                           "catalogpageflip4.jpg", "catalogpage5.jpg", "catalogpageflip5.jpg", "vcr-next.gif",
+                           "magnifying-glass-minus.gif"})
+    EXPECT_TRUE(std::filesystem::exists(site / name)) << name;
+  EXPECT_FALSE(std::filesystem::exists(site / "catalogpageflip0.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(site / "catalogpage6.jpg"));
+  const std::string html = testsupport::ReadText(site / "catalog.htm");
+  EXPECT_NE(html.find("var spreads = 3;"), std::string::npos);
+  EXPECT_EQ(html.find("%%ANZPAGES%%"), std::string::npos);
+  EXPECT_EQ(html.find("http"), std::string::npos);  // nothing fetched
+  // 50 dpi: a page of 200 units is 139 pixels wide.
+  const QImage first(QString::fromStdString((site / "catalogpage1.jpg").string()));
+  EXPECT_EQ(first.width(), 139);
+  EXPECT_GT(qBlue(first.pixel(70, 70)), 150);   // the blue square, shaded
+  EXPECT_LT(qRed(first.pixel(2, 70)), 200);     // the spine, blended towards grey
+
+  // A range beyond the document is clamped; an empty one makes no site.
+  EXPECT_EQ(w.form.WriteFlipPagesSite(w.dir / "five", 50, 3, 9), u"");
+  EXPECT_TRUE(std::filesystem::exists(w.dir / "five" / "catalogpage2.jpg"));
+  EXPECT_FALSE(w.form.WriteFlipPagesSite(w.dir / "none", 50, 5, 5).empty());
+  EXPECT_FALSE(std::filesystem::exists(w.dir / "none" / "catalog.htm"));
+
+  // Without the template: a message, no site.
+  testsupport::TempDir empty;
+  w.form.progpath = QString::fromStdString(empty.path().string());
+  EXPECT_NE(w.form.WriteFlipPagesSite(w.dir / "bare", 50, 1, 3).find(u"flippages.htm"), std::u16string::npos);
+  EXPECT_FALSE(std::filesystem::exists(w.dir / "bare" / "catalog.htm"));
+}
+
+TEST(ExportDrawingCommands, FlipPagesWithoutAFolder) {
+  DrawingExportWindow w({""});
+  w.form.FlippagesBtnExecute();  // the folder dialog is cancelled: nothing happens
+  EXPECT_TRUE(w.responder.messages.empty());
 }
