@@ -1,5 +1,6 @@
 // pdfprobe --export-dxf OUT --page N [--all] [--vector-text FACE] [--arcs] [--divide N] [--mm]
-// [--no-filled] | --export-svg OUT | --export-emf OUT --page N [--res P]  FILE...: the drawing exports of each opened file, without a
+// [--no-filled] | --export-svg OUT | --export-emf OUT --page N [--res P] | --recognize-lines OUT
+// --page N [--picture K] [--threshold T]  FILE...: the drawing exports of each opened file, without a
 // window (a %s in OUT becomes the file's stem; the SVG export writes OUT's stem + 0001 ... per
 // page). The JSON line gains "drawing" with whether the export worked, the DXF's path count and
 // the milliseconds.
@@ -17,12 +18,13 @@ namespace probe::exportdrawing {
 namespace fs = std::filesystem;
 
 struct Options {
-  fs::path dxf, svg, emf;
+  fs::path dxf, svg, emf, lines;
+  int32_t picture = 1, threshold = 50;  // --recognize-lines: the page's K-th picture
   float res = 100;  // the EMF's resolution in percent of 96 dpi
   int32_t page = 1;
   bool all = false;
   vellumor::TDxfOptions dxfoptions;
-  bool Any() const { return !dxf.empty() || !svg.empty() || !emf.empty(); }
+  bool Any() const { return !dxf.empty() || !svg.empty() || !emf.empty() || !lines.empty(); }
 };
 
 // Takes an option of ours (with its value) from argv at i; true when it was one.
@@ -34,6 +36,12 @@ inline bool Parse(const std::string& arg, int& i, int argc, char** argv, Options
     o.svg = argv[++i];
   } else if (arg == "--export-emf" && value) {
     o.emf = argv[++i];
+  } else if (arg == "--recognize-lines" && value) {
+    o.lines = argv[++i];
+  } else if (arg == "--picture" && value) {
+    o.picture = std::atoi(argv[++i]);
+  } else if (arg == "--threshold" && value) {
+    o.threshold = std::atoi(argv[++i]);
   } else if (arg == "--res" && value) {
     o.res = static_cast<float>(std::atof(argv[++i]));
   } else if (arg == "--page" && value) {
@@ -94,6 +102,13 @@ inline std::string Run(vellumor::TDocument& doc, const Options& o, const fs::pat
     });
     if (json.size() > 1) json += ",";
     json += std::string("\"emf\":") + (ok ? "true" : "false") + ",\"emf_ms\":" + std::to_string(ms);
+  }
+  if (!o.lines.empty()) {
+    const auto [ok, ms] =
+        timed([&] { return doc.RecognizeLinesOfPicture(ForFile(o.lines, pdf), o.page, o.picture, o.threshold); });
+    if (json.size() > 1) json += ",";
+    json += std::string("\"lines\":") + (ok ? "true" : "false") + ",\"segments\":" +
+            std::to_string(doc.recognizedlines.size()) + ",\"lines_ms\":" + std::to_string(ms);
   }
   return json + "}";
 }
