@@ -1,6 +1,6 @@
 // pdfprobe --export-dxf OUT --page N [--all] [--vector-text FACE] [--arcs] [--divide N] [--mm]
 // [--no-filled] | --export-svg OUT | --export-emf OUT --page N [--res P] | --recognize-lines OUT
-// --page N [--picture K] [--threshold T]  FILE...: the drawing exports of each opened file, without a
+// --page N [--picture K] [--threshold T] | --flip-pages DIR --dpi N [--pages A-B]  FILE...: the drawing exports of each opened file, without a
 // window (a %s in OUT becomes the file's stem; the SVG export writes OUT's stem + 0001 ... per
 // page). The JSON line gains "drawing" with whether the export worked, the DXF's path count and
 // the milliseconds.
@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 struct Options {
   fs::path dxf, svg, emf, lines;
+  fs::path flipdir;  // --flip-pages: the site, with the main window (it paints the pages)
   int32_t picture = 1, threshold = 50;  // --recognize-lines: the page's K-th picture
   float res = 100;  // the EMF's resolution in percent of 96 dpi
   int32_t page = 1;
@@ -36,6 +37,8 @@ inline bool Parse(const std::string& arg, int& i, int argc, char** argv, Options
     o.svg = argv[++i];
   } else if (arg == "--export-emf" && value) {
     o.emf = argv[++i];
+  } else if (arg == "--flip-pages" && value) {
+    o.flipdir = argv[++i];
   } else if (arg == "--recognize-lines" && value) {
     o.lines = argv[++i];
   } else if (arg == "--picture" && value) {
@@ -111,6 +114,29 @@ inline std::string Run(vellumor::TDocument& doc, const Options& o, const fs::pat
             std::to_string(doc.recognizedlines.size()) + ",\"lines_ms\":" + std::to_string(ms);
   }
   return json + "}";
+}
+
+// The flip-pages site of pages first..last (0: the document's last) at dpi; the "flip" value.
+template <typename Form>
+std::string RunWindow(Form& form, const Options& o, const fs::path& pdf, int dpi, int first, int last) {
+  if (o.flipdir.empty()) return {};
+  // The program's data files lie in the build folder, one above the probe.
+  std::error_code ec;
+  const fs::path probe = fs::path(form.progpath.toStdString()), here = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  for (const fs::path& folder : {probe, here, here.parent_path()})
+    if (!folder.empty() && fs::exists(folder / "flippages.htm")) {
+      form.progpath = decltype(form.progpath)::fromStdString(folder.string());
+      break;
+    }
+  const auto start = std::chrono::steady_clock::now();
+  const std::u16string failure =
+      form.WriteFlipPagesSite(ForFile(o.flipdir, pdf), dpi, first > 0 ? first : 1,
+                              last > 0 ? last : static_cast<int32_t>(form.pages.Count()));
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::string message;
+  for (char16_t c : failure) message += c >= 32 && c < 127 && c != '"' && c != '\\' ? static_cast<char>(c) : '?';
+  return std::string("{\"site\":") + (failure.empty() ? "true" : "false") + ",\"site_message\":\"" + message +
+         "\",\"site_ms\":" + std::to_string(ms) + "}";
 }
 
 inline std::string AddTo(std::string json, const std::string& drawing) {

@@ -1106,7 +1106,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   // save command) need the main window; the rest reads the document without one.
   const bool window =
       !render.dir.empty() || !printdir.empty() || icons || !detach.empty() || !attach.isEmpty() || imagepdf ||
-      !extractout.empty();
+      !extractout.empty() || !drawing.flipdir.empty();
   if (!window) {
     testsupport::LoadFontconfigOutsideLeakCheck();
     for (const auto& f : files) {
@@ -1224,7 +1224,8 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
         p.printannots.push_back(form.pages[i].annots ? static_cast<int>(form.pages[i].annots->Count()) : 0);
       p.printms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     }
-    PrintProbe(limitcounts.AddTo(p.Json()), lines);
+    const std::string site = p.ok ? probe::exportdrawing::RunWindow(form, drawing, f, render.dpi, render.first, render.last) : "";
+    PrintProbe(probe::exportdrawing::AddTo(limitcounts.AddTo(p.Json()), site), lines);
   }
   vellumor::SetModalResponder({});
   return 0;
