@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev libgl-dev
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev
   liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev libssl-dev libsane-dev libidn-dev
+  # Windows metafile records of the exports
+  libuemf-dev
   # mesh shadings are painted through Cairo's mesh patterns
   libcairo2-dev
   # fonts the program maps the standard faces to
@@ -27,12 +29,14 @@ packages=(
   locales
   # handing a copy to the print system (lp) and to the mail client (xdg-email)
   cups-client xdg-utils
+  # readers of the drawing exports: ezdxf audits DXF, rsvg-convert renders SVG, xmllint parses it
+  python3-ezdxf librsvg2-bin libxml2-utils emf2svg
   # heap peaks of the save benchmark, ours and qpdf's alike
   heaptrack
   # oracles of the Word reader's tests
   antiword catdoc python3-olefile python3-pil
-  # Windows metafiles of the exports; RTF, metafile and word-processor oracles of the text exports
-  libuemf-dev unrtf libwmf-bin libreoffice-writer-nogui
+  # RTF, metafile and word-processor oracles of the text exports
+  unrtf libwmf-bin libreoffice-writer-nogui
 )
 
 SUDO=""

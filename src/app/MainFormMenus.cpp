@@ -982,6 +982,7 @@ void TMainForm::BindCommands() {
   BindObjectEditCommands(bound);
   BindCreationCommands(bound);
   BindExportTextCommands(bound);
+  BindExportDrawingCommands(bound);
   // The page view's two-click page tools and selection commands.
   bind("PageCrop1", [this] { PageCrop1Click(0); });
   bind("CropAllpagesAction", [this] { PageCrop1Click(1); });

@@ -26,6 +26,8 @@
 #include "core/RewritePass.h"
 #include "document/Catalog.h"
 #include "document/NameTrees.h"
+#include "export/DxfWriter.h"
+#include "export/LineRecognition.h"
 #include "document/PageRec.h"
 #include "fonts/FaceLibraries.h"
 #include "fonts/FontObjects.h"

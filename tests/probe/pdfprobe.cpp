@@ -114,6 +114,7 @@
 #include "ProbeSelection.h"
 #include "ProbeWord.h"
 #include "ProbeExportText.h"
+#include "ProbeExportDrawing.h"
 
 namespace fs = std::filesystem;
 
@@ -852,6 +853,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   std::vector<fs::path> files;
   fs::path combineout;   // --combine OUT: the inputs follow
   probe::formcsv::Options formcsv;  // --csv-import, --csv-export (ProbeFormCsv.h)
+  probe::exportdrawing::Options drawing;  // --export-dxf, --export-svg (ProbeExportDrawing.h)
   std::string hitspec;  // --hit POINTS [--zoom Z] [--only-text] (ProbeHit.h)
   bool selectall = false;  // --selectall (ProbeSelection.h)
   probe::exporttext::Options exporttext;  // --export-text, --export-csv, --export-rtf (ProbeExportText.h)
@@ -867,6 +869,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
     std::string arg = argv[i];
     if (probe::formcsv::Parse(arg, i, argc, argv, formcsv)) continue;
     if (probe::exporttext::Parse(arg, i, argc, argv, exporttext)) continue;
+    if (probe::exportdrawing::Parse(arg, i, argc, argv, drawing)) continue;
     if (arg == "--selectall") {
       selectall = true;
       continue;
@@ -1122,7 +1125,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   // save command) need the main window; the rest reads the document without one.
   const bool window =
       !render.dir.empty() || !printdir.empty() || icons || !detach.empty() || !attach.isEmpty() || imagepdf ||
-      !extractout.empty();
+      !extractout.empty() || !drawing.flipdir.empty();
   if (!window) {
     testsupport::LoadFontconfigOutsideLeakCheck();
     for (const auto& f : files) {
@@ -1138,6 +1141,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
       std::vector<std::string> lines;
       Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures, annotations, interpret);
       const std::string csv = p.ok ? probe::formcsv::Run(doc, formcsv, f) : std::string();
+      const std::string drawn = p.ok ? probe::exportdrawing::Run(doc, drawing, f) : std::string();
       if (!savedir.empty() && p.ok && !pageops.empty()) {
         p.pageop = probe::pageops::Run(doc, pageops, savedir, f, argv[0], JsonString);
       } else if (!savedir.empty() && p.ok && !repairkind.empty()) {
@@ -1150,7 +1154,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
         ApplyPictureChanges(doc, picturechanges, p);
         SaveDocument(doc, savedir, f, edit, p);
       }
-      PrintProbe(probe::formcsv::AddTo(limitcounts.AddTo(p.Json()), csv), lines);
+      PrintProbe(probe::exportdrawing::AddTo(probe::formcsv::AddTo(limitcounts.AddTo(p.Json()), csv), drawn), lines);
     }
     return 0;
   }
@@ -1239,7 +1243,8 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
         p.printannots.push_back(form.pages[i].annots ? static_cast<int>(form.pages[i].annots->Count()) : 0);
       p.printms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     }
-    PrintProbe(limitcounts.AddTo(p.Json()), lines);
+    const std::string site = p.ok ? probe::exportdrawing::RunWindow(form, drawing, f, render.dpi, render.first, render.last) : "";
+    PrintProbe(probe::exportdrawing::AddTo(limitcounts.AddTo(p.Json()), site), lines);
   }
   vellumor::SetModalResponder({});
   return 0;

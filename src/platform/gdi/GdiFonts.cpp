@@ -541,6 +541,20 @@ bool GetTextExtentPoint32W(HDC dc, std::u16string_view text, SIZE* size) {
   return true;
 }
 
+bool UseGlyphOutline(HDC dc, uint32_t unit,
+                     const std::function<void(const FT_Outline& outline, double scale, FT_Pos advance)>& use) {
+  std::lock_guard<std::mutex> guard(registry().lock);
+  FontPrivate* p = PrivateOf(dc);
+  if (!p || !dc->font->face || unit > 0x10FFFF) return false;
+  const GdiFont& font = *dc->font;
+  const FT_UInt glyph = GlyphOf(font, *p, unit);
+  if (FT_Load_Glyph(font.face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+  const FT_GlyphSlot slot = font.face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  use(slot->outline, p->scale, slot->metrics.horiAdvance);
+  return true;
+}
+
 int32_t AddFontResourceExW(const std::filesystem::path& file, uint32_t flags) {
   Registry& r = registry();
   std::lock_guard<std::mutex> guard(r.lock);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -207,6 +208,12 @@ uint32_t GetOutlineTextMetricsW(HDC dc, uint32_t size, OUTLINETEXTMETRICW* metri
 bool GetCharABCWidthsW(HDC dc, uint32_t first, uint32_t last, ABC* widths);
 // Width and height in pixels of the text in the selected font (advance widths summed).
 bool GetTextExtentPoint32W(HDC dc, std::u16string_view text, SIZE* size);
+
+// Runs `use` on the unhinted outline of the unit's glyph in font units (FT_LOAD_NO_SCALE) with
+// the scale to the selected font's pixels and the glyph's advance in font units, under the
+// layer's lock; false when no scalable font is selected or the glyph cannot be loaded.
+bool UseGlyphOutline(HDC dc, uint32_t unit,
+                     const std::function<void(const FT_Outline& outline, double scale, FT_Pos advance)>& use);
 
 // Registers a font file for this process only; its family names become face names. A file named
 // "ZapfDingbats.TTF" that is missing registers the URW base-35 Dingbats face under
