@@ -95,6 +95,11 @@ void TDocument::WriteWidgetAnnotation(TPdfWriter& w, TComment& c) {
   if (c.lle != 0) w.WritePDFLine("/LLE " + PlainNumber(c.lle));
   WriteKept(w, c.paction);
   WriteKept(w, c.dirrest);
+  // A widget's /Contents (its description) as read: the record's text is the field's value.
+  if (c.ReadInWasActive) {
+    const std::string contents = KeptEntryValue(Bytes(c.dirwokids), "/Contents");
+    if (!contents.empty()) w.WritePDFLine("/Contents " + contents);
+  }
   if (!c.formtype.empty()) w.WritePDFLine("/FT " + Bytes(c.formtype));
   if (IsCheckOrRadio(btn)) {
     const std::string state = !c.ischecked ? "/Off" : c.checkedstate.empty() ? "/Yes" : Bytes(c.checkedstate);
@@ -228,11 +233,16 @@ void TDocument::WriteFieldValue(TPdfWriter& w, TComment& c, bool alllines) {
     WriteKept(w, c.ventry);
     return;
   }
-  acom = &c;
-  std::u16string value = GetCommentText(false);
-  if (alllines) {
-    std::erase(value, u'\n');
-  } else {
+  // A widget read without /V holds its /Contents (a tooltip) in the same text: that is no value.
+  if (c.ventry.empty() && c.ReadInWasActive) {
+    const std::string contents = KeptEntryValue(Bytes(c.dirwokids), "/Contents");
+    if (!contents.empty() && c.text == FieldTextString(contents)) return;
+  }
+  // The record's own text (textsetted): not the shown text, whose line breaks are normalized.
+  std::u16string value = c.text;
+  // A value typed anew keeps the line ends it was typed with; a single-line field keeps its
+  // first line.
+  if (!alllines) {
     const size_t end = value.find_first_of(u"\r\n");
     if (end != std::u16string::npos) value.resize(end);
   }
@@ -263,6 +273,8 @@ std::u16string TDocument::FirstKeptValue(const std::u16string& ventry) {
   // As the reader takes it: the array's first element when that is a single token.
   if (t.size() >= 2 && t[0] == "[" && t[1] != "]" && t[1] != "[" && !t[1].starts_with("<<"))
     return FieldTextString(t[1]);
+  // A single string or name: as the reader takes it.
+  if (!t.empty() && t[0] != "[" && !t[0].starts_with("<<")) return FieldTextString(t[0]);
   return {};
 }
 

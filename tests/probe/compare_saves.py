@@ -12,7 +12,8 @@ each written file against the source with outside tools:
   dangled in the source;
 - a protected source comes out protected (qpdf --is-encrypted);
 - the unchanged save: pdfinfo's texts and dates (as moments), pdfdetach's files with their
-  sizes, mutool show outline and pdfinfo -dests equal to the source's.
+  sizes, mutool show outline, pdfinfo -dests and the form values of qpdf --json (as qpdf reads
+  them, line ends included) equal to the source's.
 
 usage: compare_saves.py PDFPROBE RENDERCOMPARE FOLDER OUTDIR [--jobs N] [--dpi N] [--walk FILE]
 With --walk (probe_walk's record), files the walk saw fail to open are not run again.
@@ -172,6 +173,19 @@ def images_of(path, password):
             del cols[10:12]  # object number and generation
         rows.append(" ".join(cols))
     return rows
+
+
+def field_values(path, password):
+    """(full name, value) of each field qpdf lists; a button without a value reads /Off."""
+    r = run(["qpdf", "--json=2", "--json-key=acroform"] + pw(password) + [str(path)], source=path)
+    if r is None or r.returncode not in (0, 3):
+        return None
+    try:
+        fields = json.loads(r.stdout)["acroform"]["fields"]
+    except (ValueError, KeyError):
+        return None
+    return [(f["fullname"], "/Off" if f["value"] is None and f["fieldtype"] == "/Btn" else f["value"])
+            for f in fields]
 
 
 def page_sizes(path, password, last):
@@ -358,6 +372,10 @@ def check_file(args, index, path, r):
                 files_out = [name for name, _ in files_out]
             if files_src is not None and files_out != files_src:
                 failures.append(f"{tag}: pdfdetach {files_out}, the source's {files_src}")
+            values_src = field_values(path, password)
+            if values_src is not None and field_values(out, password) != values_src:
+                changed = [v for v in zip(values_src, field_values(out, password) or []) if v[0] != v[1]]
+                failures.append(f"{tag}: form values differ, source against copy: {changed[:3]}")
             outline_src = outline_of(path, password, source=True)
             if outline_src is not None and outline_of(out, password) != outline_src:
                 failures.append(f"{tag}: mutool show outline differs")

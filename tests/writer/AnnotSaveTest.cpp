@@ -286,8 +286,8 @@ TEST(SaveAnnotations, NamesValuesAndOptionsAsReadersSeeThem) {
   ExpectSoundAndComplete(s.Out());
   const std::string json = FormJson(s.Out());
   EXPECT_EQ(FullNames(json), (std::vector<std::string>{"Name", "Name1", "Name2", "Formfield", "pick", "go"}));
-  // Multi-line keeps the CR and drops the LF; a single-line field keeps its first line.
-  EXPECT_NE(json.find("\"value\": \"u:one\\rtwo\""), std::string::npos) << json;
+  // Multi-line keeps the line ends it was typed with; a single-line field keeps its first line.
+  EXPECT_NE(json.find("\"value\": \"u:one\\r\\ntwo\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"value\": \"u:first\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"value\": \"u:Two\""), std::string::npos) << json;
   EXPECT_NE(ObjectText(out, ch.comobj).find("/Opt [[("), std::string::npos);
