@@ -293,6 +293,7 @@ void TDocument::WriteAcroForm(TPdfWriter& w) {
   std::unordered_set<uint64_t> held, inco;
   auto key = [](int32_t obj, int32_t gen) { return uint64_t{uint32_t(obj)} << 32 | uint32_t(gen); };
   bool stale = false;
+  bool withoutlook = false;  // a widget written without any appearance
   auto calc = [&](const TComment& c) {
     if (c.calcorder >= 1 && c.comobj > 0 && inco.insert(key(c.comobj, c.comgen)).second)
       co.push_back({c.calcorder, c.comobj, c.comgen});
@@ -306,6 +307,14 @@ void TDocument::WriteAcroForm(TPdfWriter& w) {
       calc(c);
       if (!IsFieldWidget(c)) continue;
       stale = stale || (AppearanceOutOfDate(c) && !HasBuiltAppearance(c));
+      withoutlook = withoutlook || !c.apps || c.apps->Count() == 0;
+      // A text or choice field showing the look it was read with, in a form that asked readers
+      // to draw its fields: that look may be empty or old, so the request stays.
+      if (s.needappearances && !HasBuiltAppearance(c)) {
+        acom = &c;
+        apage = &pages[p];
+        withoutlook = withoutlook || GetBtnType(*list) == 0;
+      }
       const TComment* top = &c;
       std::unordered_set<const TComment*> met{top};
       while (top->parentsetted && met.size() < static_cast<size_t>(limits::kMaxFieldParentDepth)) {
@@ -334,9 +343,10 @@ void TDocument::WriteAcroForm(TPdfWriter& w) {
   w.WritePDFLine(line + " ]");
   WriteKept(w, globaldr);
   WriteKept(w, globalda);
-  // Readers build appearances of their own only when asked: the file's request stays, and
-  // fields made or changed here without a new appearance ask for it.
-  if (s.needappearances || stale) w.WritePDFLine("/NeedAppearances true");
+  // Readers build appearances of their own only when asked: fields made or changed here without
+  // a new appearance ask for it; the file's request stays while a widget has no appearance. Once
+  // every widget has one, readers show those (they would rebuild them with their own fonts).
+  if ((s.needappearances && withoutlook) || stale) w.WritePDFLine("/NeedAppearances true");
   for (const std::string& setting : s.formsettings) w.WritePDFLine(setting);
   w.WritePDFLine(">>");
   w.WritePDFLine("endobj");

@@ -6,6 +6,10 @@ aes256-indirect-cf          AES-256 (R 6, empty user password) whose crypt filte
                             object of its own, Flate page content
 rc4-indirect-cf,U=user      RC4 128 through a crypt filter (V 4) kept in an object of its own,
                             the encryption dictionary's /Length indirect too
+outline-open-closed         bookmarks open and closed (/Count with its sign), nested two deep
+need-appearances            a form asking readers to draw its fields, its text field's stream
+                            empty, a check box whose /DA names /ZaDb
+renamed-catalog-keys        a catalog holding /oldAcroForm and /oldNames beside the real entries
 
 usage: save_fixtures.py FOLDER"""
 import pathlib
@@ -85,10 +89,46 @@ def encrypted(objects, qpdf_args):
         return indirect_crypt_filter(enc.read_bytes())
 
 
+def outline_open_closed():
+    return build(["<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                  "<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 4 >>",
+                  "<< /Title (Open) /Parent 4 0 R /Next 6 0 R /First 7 0 R /Last 8 0 R /Count 2 /Dest [3 0 R /Fit] >>",
+                  "<< /Title (Closed) /Parent 4 0 R /Prev 5 0 R /First 9 0 R /Last 9 0 R /Count -1 "
+                  "/Dest [3 0 R /Fit] >>",
+                  "<< /Title (A) /Parent 5 0 R /Next 8 0 R /Dest [3 0 R /Fit] >>",
+                  "<< /Title (B) /Parent 5 0 R /Prev 7 0 R /Dest [3 0 R /Fit] >>",
+                  "<< /Title (C) /Parent 6 0 R /Dest [3 0 R /Fit] >>"])
+
+
+def need_appearances():
+    return build(["<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /NeedAppearances true "
+                  "/DR << /Font << /Helv 6 0 R >> >> /DA (/Helv 0 Tf 0 g) >> >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R] >>",
+                  "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) /Rect [20 200 200 230] "
+                  "/DA (/Helv 12 Tf 0 g) /AP << /N 7 0 R >> >>",
+                  "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Yes /AS /Yes /Rect [20 100 40 120] "
+                  "/DA (/ZaDb 0 Tf 0 g) /MK << /CA (4) >> >>",
+                  HELV,
+                  stream("/Type /XObject /Subtype /Form /BBox [0 0 180 30]", "")])
+
+
+def renamed_catalog_keys():
+    return build(["<< /Type /Catalog /Pages 2 0 R /oldAcroForm << /Fields [] >> /oldNames 4 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                  "<< /Dests << /Names [] >> >>"])
+
+
 CASES = {
     "aes256-indirect-cf": lambda: encrypted(text_page("Secret text", flate=True), ["", "owner", "256"]),
     "rc4-indirect-cf,U=user": lambda: encrypted(text_page("RC4 text"),
                                                 ["user", "owner", "128", "--use-aes=n", "--force-V4"]),
+    "outline-open-closed": outline_open_closed,
+    "need-appearances": need_appearances,
+    "renamed-catalog-keys": renamed_catalog_keys,
 }
 
 
