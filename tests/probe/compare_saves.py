@@ -89,7 +89,9 @@ def text_of_pages(path, password, first, last, pages):
 
 
 # The form's standard fonts: appearances the save makes for fields without one show in them.
-FORM_FONTS = ("Helvetica Type 1 Custom no no no", "ZapfDingbats Type 1 ZapfDingbats no no no")
+# A form's own Helvetica (/DR) shows once the save draws its fields.
+FORM_FONTS = ("Helvetica Type 1 Custom no no no", "Helvetica Type 1 WinAnsi no no no",
+              "ZapfDingbats Type 1 ZapfDingbats no no no")
 
 
 def without_new_form_fonts(fonts_out, fonts_src):
