@@ -177,6 +177,21 @@ def images_of(path, password):
     return rows
 
 
+def asks_for_appearances(path, password):
+    """Whether the form asks readers to draw its fields (/NeedAppearances true, as qpdf reads it)."""
+    r = run(["qpdf", "--json=2", "--json-key=acroform"] + pw(password) + [str(path)], source=path)
+    try:
+        return bool(json.loads(r.stdout)["acroform"].get("needappearances")) if r is not None else False
+    except (ValueError, KeyError):
+        return False
+
+
+def lines_kept(text_src, text_out):
+    """Every line of the source's text, in order, among the copy's lines."""
+    out = iter((text_out or "").splitlines())
+    return all(any(line == o for o in out) for line in (text_src or "").splitlines())
+
+
 def field_values(path, password):
     """(full name, value) of each field qpdf lists; a button without a value reads /Off."""
     r = run(["qpdf", "--json=2", "--json-key=acroform"] + pw(password) + [str(path)], source=path)
@@ -346,7 +361,11 @@ def check_file(args, index, path, r):
         if source_pages != read:
             continue
         if kind == "save":
-            if text_of(out, password) != text_of(path, password):
+            text_src, text_out = text_of(path, password), text_of(out, password)
+            # A form that asked readers to draw its fields no longer asks once the save drew every
+            # one: Poppler then shows the fields' own looks (a push button's caption) beside the text.
+            shown_anew = asks_for_appearances(path, password) and not asks_for_appearances(out, password)
+            if text_out != text_src and not (shown_anew and lines_kept(text_src, text_out)):
                 failures.append(f"{tag}: pdftotext differs")
             fonts_src = fonts_of(path, password)
             if without_new_form_fonts(fonts_of(out, password), fonts_src) != fonts_src:
