@@ -89,9 +89,10 @@ def text_of_pages(path, password, first, last, pages):
 
 
 # The form's standard fonts: appearances the save makes for fields without one show in them.
-# A form's own Helvetica (/DR) shows once the save draws its fields.
+# A form's own Helvetica (/DR), and the save's form font (Arial), show once the save draws its
+# fields and the form no longer asks readers to draw them.
 FORM_FONTS = ("Helvetica Type 1 Custom no no no", "Helvetica Type 1 WinAnsi no no no",
-              "ZapfDingbats Type 1 ZapfDingbats no no no")
+              "ZapfDingbats Type 1 ZapfDingbats no no no", "Arial TrueType WinAnsi no no no")
 
 
 def without_new_form_fonts(fonts_out, fonts_src):
