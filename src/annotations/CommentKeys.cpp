@@ -241,9 +241,10 @@ void ReadFieldValue(TPdfFile& f, TComment& c, const std::vector<std::string>& t)
     v.assign(t.begin() + std::min<size_t>(1, t.size()), t.end());
   }
   if (v.empty() || v[0].empty()) return;
-  c.ventry.clear();
+  // The entry as read: a save writes it back unchanged (the same string bytes and line ends)
+  // while `text` still holds what was read from it.
+  c.ventry = TokensAsLines(t, u"\r\n");
   if (v[0] == "[" || v[0].starts_with("<<")) {
-    c.ventry = TokensAsLines(t, u"\r\n");
     const bool first = v[0] == "[" && v.size() > 1 && v[1] != "]" && v[1] != "[" && !v[1].starts_with("<<");
     c.text = first ? FieldTextString(v[1]) : std::u16string();
   } else {
@@ -350,6 +351,7 @@ int32_t CommentIconOf(std::string_view name) {
 
 std::u16string FieldTextString(const std::string& token) {
   const bool hex = token.size() >= 2 && token[0] == '<' && token[1] != '<';
+  if (token == "<>") return {};  // the empty hex string, not the two characters
   if (!hex && (token.empty() || token[0] != '(')) return WidenBytes(token);
   std::u16string text = InterPretString(BytesToUnits(token));
   if (HasByteOrderMark(token)) return text;
@@ -413,6 +415,8 @@ void ReadT(TPdfFile& f, TComment& c, const std::vector<std::string>& t, float) {
 
 void ReadContents(TPdfFile& f, TComment& c, const std::vector<std::string>& t, float) {
   std::u16string v;
+  // A widget's value (/V, read before) is its text; its /Contents stays in the kept entries.
+  if (!c.ventry.empty()) return;
   if (ReadTextValue(f, t, v)) {
     c.text = std::move(v);
     c.textsetted = true;

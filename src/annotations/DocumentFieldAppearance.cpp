@@ -616,7 +616,12 @@ void TDocument::RenderAppearances(int32_t helvob, int32_t zapob) {
       const bool hasapps = c.apps->Count() > 0;
       if ((hasapps && btn != 2) || c.kind != 7) {
         // An annotation that is no field keeps its streams: they draw what it is, not a value.
-        if (c.comchanged && c.kind == 7 && btn == 0) {
+        // A form that asks readers to draw its fields (/NeedAppearances) gets its text and
+        // choice fields drawn from their values: the streams they came with may be empty or old.
+        // One with other states than the normal look (a down look) keeps what it has.
+        bool normalonly = true;
+        for (uint32_t k = 0; k < c.apps->Count(); ++k) normalonly = normalonly && ((*c.apps)[k].mode == 0 || (*c.apps)[k].mode == 3);
+        if ((c.comchanged || (needappearances && normalonly)) && c.kind == 7 && btn == 0) {
           TComment& field = GetFieldTypeRecord();
           acom = &c;
           if (std::isnan(inuse)) inuse = FirstFieldSize(c, field);

@@ -123,7 +123,12 @@ void TDocument::CheckAppearance(TComment& c, int32_t btn, int32_t zapob, TShared
   e->resources = TSharedTexts::Keep(
       shared.zapresources, u"/Resources << /Font << /ZaDb " + Wide(std::to_string(zapob)) + u" 0 R >> /ProcSet[/PDF/Text]>>");
   NewAppearanceBox(c, e->bbox);
-  const char* glyph = btn == 1 ? (CheckBoxCrossOption() ? "5" : "4") : "l";
+  std::string glyph = btn == 1 ? (CheckBoxCrossOption() ? "5" : "4") : "l";
+  // A check box's caption (/MK /CA) names its ZapfDingbats glyph: the look shows that one, as
+  // readers drawing the box themselves do.
+  if (btn == 1 && c.ca.size() == 1 && c.ca[0] > u' ' && c.ca[0] < 127 && c.ca[0] != u'(' && c.ca[0] != u')' &&
+      c.ca[0] != u'\\')
+    glyph = std::string(1, static_cast<char>(c.ca[0]));
   // The /MK border and background are drawn under the glyph, as on a push button; the glyph
   // keeps its own colour. A radio button with a caption (/MK /CA) has the square frame, as Poppler
   // draws it and the page view paints it; without one a circle, or rings when beveled or inset.

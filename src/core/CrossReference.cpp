@@ -76,6 +76,8 @@ void TPdfFile::ResetForOpening() {
   infosetted = false;
   eobj = egen = 0;
   encryptsetted = false;
+  firstid.clear();
+  idsetted = false;
   trailerpos = 0;
   gxref = 0;
   prevxrefpos = 0;

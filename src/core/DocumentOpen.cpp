@@ -8,6 +8,7 @@
 // invalid (message 26, already shown). openthePDFnow sends the first kinds to the rewriting road.
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +39,16 @@ std::string KnownVersion(const std::string& version) {
       ((version[0] == '1' && version[2] >= '0' && version[2] <= '7') || version == "2.0"))
     return version;
   return {};
+}
+
+// The version in the first kilobyte's "%PDF-x.y" of a file, as KnownVersion takes it.
+std::string SourceHeaderVersion(const std::filesystem::path& fn) {
+  std::ifstream in(fn, std::ios::binary);
+  char head[1024] = {};
+  in.read(head, sizeof head);
+  const std::string_view text(head, static_cast<size_t>(in.gcount()));
+  const size_t at = text.find("%PDF-");
+  return at == std::string_view::npos || at + 8 > text.size() ? std::string() : KnownVersion(std::string(text.substr(at + 5, 3)));
 }
 
 }  // namespace
@@ -262,6 +273,8 @@ bool TDocument::TryRewritingRoad(const std::filesystem::path& fn) {
   }
   lockedattachments = rewritepass.lockedAttachments();
   const int32_t result = openfilenow(copy);
+  // The version is the source's, not the plain copy's: a save claims at least that.
+  pdfversion = SourceHeaderVersion(fn);
   std::error_code ec;
   std::filesystem::remove(copy, ec);
   if (result != 0) {

@@ -115,6 +115,12 @@ inline constexpr int32_t kMaxXrefFieldBytes = 8;
 // that never ends must not make the reader take in the rest of the file.
 inline constexpr int kMaxReferencedFilterTokens = 101;
 
+// Tokens read from one object an encryption dictionary or crypt filter refers to (a string, a
+// number, a crypt filter dictionary), and how deep such references are followed (/CF -> filter
+// -> its entries).
+inline constexpr int kMaxEncryptRefTokens = 256;
+inline constexpr int kMaxEncryptRefDepth = 3;
+
 // "q" levels a run keeps. Each level holds a copy of the path under construction, so a stream of
 // "q" after a long path would otherwise copy it without end; real content nests a few dozen
 // levels. A "q" beyond this depth, or one whose saved paths would pass kMaxSavedPathSegments,

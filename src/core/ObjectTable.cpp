@@ -12,6 +12,7 @@
 #include "core/FileTokens.h"
 #include "core/Limits.h"
 #include "core/PdfFile.h"
+#include "core/RewritePass.h"
 
 namespace vellumor {
 
@@ -135,6 +136,14 @@ void TPdfFile::ReadTrailer() {
         if (!ParseInteger(t[1], infoobj)) infoobj = 0;
         if (!ParseInteger(t[2], infogen)) infogen = 0;
         infosetted = true;
+      } else if (key == "/ID" && t.size() >= 3 && t[1] == "[" && !idsetted) {
+        const std::string& tok = t[2];
+        if (tok.size() >= 2 && tok[0] == '<')
+          firstid = rewrite::HexPairsToChars(std::string_view(tok).substr(1));
+        else if (!tok.empty() && tok[0] == '(')
+          firstid = rewrite::UnescapeLiteralToBuffer(rewrite::UnwrapLiteral(tok));
+        if (firstid.size() > limits::kMaxIdBytes) firstid.clear();
+        idsetted = true;
       } else if (key == "/Prev" && t.size() >= 2) {
         int32_t prev = 0;
         if (ParseInteger(t[1], prev)) prevxrefpos = prev;

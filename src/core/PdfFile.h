@@ -72,6 +72,10 @@ class TPdfFile {
   bool infosetted = false;
   int32_t eobj = 0, egen = 0;
   bool encryptsetted = false;
+  // The bytes of the first /ID string of the newest trailer that has one (the permanent
+  // identifier a save keeps, ISO 32000-1 14.4); empty when the file has none.
+  std::string firstid;
+  bool idsetted = false;
   int32_t trailerpos = 0;
   int32_t gxref = 0;            // offset of the newest cross-reference section
   int32_t prevxrefpos = 0;      // the next older section: /Prev of the trailer read last

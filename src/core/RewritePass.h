@@ -184,6 +184,9 @@ class TRewritePass {
   // entries to into; sets encfailed when no "<<" comes.
   void ReadEncDict(std::vector<TEncDictEntry>& into);
   bool SeekEncObject(int32_t objectNumber);
+  // Replaces each "n g R" among tokens by the tokens of that object's value; false when an
+  // object cannot be read (not in the file, in an object stream, never ending).
+  bool ResolveEncRefs(std::vector<std::string>& tokens, int depth);
 
   // Removes a TIFF (2) or PNG (10 and up) predictor with one byte per sample.
   static void UndoEncPredictor(std::vector<uint8_t>& data, int32_t predictor, int32_t columns);

@@ -752,23 +752,36 @@ bool TRewritePass::RunSecurityHandler(const TPasswordProvider& passwords) {
     ReadEncDict(dict);
   }
   if (encfailed) return false;
-  // The dictionary's bytes, for a document whose embedded files alone stay encrypted; only when
-  // it names no other object, so that it stands on its own in another file.
+  // Every value may be an indirect object, down to the entries of each crypt filter
+  // (aes256_indirect_cf.pdf: /CF << /StdCF 7 0 R >>). A reference the pass cannot follow leaves
+  // the file unreadable: opening it as plain bytes would lose its content on the next save.
+  bool hadRefs = false;
+  for (TEncDictEntry& e : dict) {
+    const size_t before = e.tokens.size();
+    const bool anyR = std::find(e.tokens.begin(), e.tokens.end(), "R") != e.tokens.end();
+    if (!ResolveEncRefs(e.tokens, 0)) return false;
+    hadRefs = hadRefs || anyR || e.tokens.size() != before;
+  }
+  // The dictionary's bytes, for a document whose embedded files alone stay encrypted; written
+  // anew from the resolved values when it named other objects, so that it stands on its own in
+  // another file.
   std::string dictText;
   if (dictFrom >= 0 && encfpos > dictFrom && encfpos <= encflen) {
-    bool direct = true;
-    for (const TEncDictEntry& e : dict)
-      for (const std::string& t : e.tokens) direct = direct && t != "R";
-    if (direct) {
+    if (!hadRefs) {
       dictText.assign(reinterpret_cast<const char*>(encfi + dictFrom), static_cast<size_t>(encfpos - dictFrom));
       const size_t open = dictText.find("<<");
       dictText = open == std::string::npos ? std::string() : dictText.substr(open);
+    } else {
+      dictText = "<<";
+      for (const TEncDictEntry& e : dict)
+        for (const std::string& t : e.tokens) dictText += " " + t;
+      dictText += " >>";
     }
   }
 
   bool hasLength = false;
   int64_t lengthBits = 0;
-  int64_t cfPos = -1;
+  const std::vector<std::string>* cfTokens = nullptr;
   std::string strF, stmF;
   auto stringBytes = [](const std::string& tok) {
     std::string bytes;
@@ -783,13 +796,10 @@ bool TRewritePass::RunSecurityHandler(const TPasswordProvider& passwords) {
     const std::string& key = t[0];
     if (t.size() < 2) continue;
     if (key == "/CF") {
-      if (t.size() >= 4 && t[3] == "R") {
-        const int32_t saved = encfpos;
-        cfPos = SeekEncObject(ToInt32(t[1])) ? encfpos : -1;
-        encfpos = saved;
-      } else {
-        cfPos = e.valuepos;
-      }
+      cfTokens = &t;
+    } else if (key == "/Filter") {
+      // Only the Standard security handler is known: another one's file is refused.
+      if (t[1] != "/Standard") return false;
     } else if (key == "/EncryptMetadata") {
       if (t[1] == "false") params_.encryptMetadata = false;
     } else if (key == "/StrF") {
@@ -826,33 +836,44 @@ bool TRewritePass::RunSecurityHandler(const TPasswordProvider& passwords) {
   // From /V 4 on an absent /StrF or /StmF means the Identity filter (ISO 32000-1, 7.6.5).
   if (strF == "/Identity" || (params_.V >= 4 && strF.empty())) stringsIdentity_ = true;
   if (stmF == "/Identity" || (params_.V >= 4 && stmF.empty())) streamsIdentity_ = true;
-  if (cfPos >= 0) {
-    std::vector<TEncDictEntry> filters;
-    SetEncPos(cfPos);
-    ReadEncDict(filters);
-    if (encfailed) return false;
-    for (const TEncDictEntry& f : filters) {
-      std::string method, authEvent;
-      int depth = 0;
-      for (size_t i = 1; i < f.tokens.size(); ++i) {
-        const std::string& tok = f.tokens[i];
-        if (tok == "<<") ++depth;
-        else if (tok == ">>") --depth;
-        else if (depth == 1 && tok == "/CFM" && i + 1 < f.tokens.size()) method = f.tokens[i + 1];
-        else if (depth == 1 && tok == "/AuthEvent" && i + 1 < f.tokens.size()) authEvent = f.tokens[i + 1];
-      }
-      cryptMethods_[f.tokens[0]] = method;
-      authEvents_[f.tokens[0]] = authEvent;
+  if (cfTokens != nullptr) {
+    // /CF << /Name << /CFM ... /AuthEvent ... >> ... >>, its references already resolved.
+    const std::vector<std::string>& t = *cfTokens;
+    int depth = 0;
+    std::string name, method, authEvent;
+    auto finish = [&]() {
+      cryptMethods_[name] = method;
+      authEvents_[name] = authEvent;
       const bool aes = method == "/AESV2" || method == "/AESV3";
       const bool none = method == "/None";
-      if (f.tokens[0] == strF) {
+      if (name == strF) {
         params_.stringsUseAes = aes;
         stringsIdentity_ = none;
       }
-      if (f.tokens[0] == stmF) {
+      if (name == stmF) {
         params_.streamsUseAes = aes;
         streamsIdentity_ = none;
       }
+    };
+    for (size_t i = 1; i < t.size(); ++i) {
+      const std::string& tok = t[i];
+      if (tok == "<<") {
+        if (++depth == 2) method.clear(), authEvent.clear();
+      } else if (tok == ">>") {
+        if (depth-- == 2 && !name.empty()) finish();
+      } else if (depth == 1 && !tok.empty() && tok[0] == '/') {
+        name = tok;
+      } else if (depth == 2 && i + 1 < t.size() && tok == "/CFM") {
+        method = t[i + 1];
+      } else if (depth == 2 && i + 1 < t.size() && tok == "/AuthEvent") {
+        authEvent = t[i + 1];
+      }
+    }
+  }
+  // A filter the dictionary names but does not define cannot be applied.
+  if (params_.V >= 4) {
+    for (const std::string* f : {&strF, &stmF}) {
+      if (!f->empty() && *f != "/Identity" && !cryptMethods_.contains(*f)) return false;
     }
   }
 

@@ -10,6 +10,7 @@
 #include "core/RewritePass.h"
 
 #include "core/FileTokens.h"
+#include "core/Limits.h"
 
 namespace vellumor {
 
@@ -133,6 +134,46 @@ bool TRewritePass::SeekEncObject(int32_t objectNumber) {
   if (objectNumber < 0 || objectNumber >= encaobs()) return false;
   SetEncPos(encobjs[static_cast<size_t>(objectNumber)].offset);
   for (int i = 0; i < 3; ++i) ReadTokenCore(token_, false);
+  return true;
+}
+
+bool TRewritePass::ResolveEncRefs(std::vector<std::string>& tokens, int depth) {
+  auto isNumber = [](const std::string& t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  std::vector<std::string> out;
+  out.reserve(tokens.size());
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (i + 2 < tokens.size() && tokens[i + 2] == "R" && isNumber(tokens[i]) && isNumber(tokens[i + 1])) {
+      if (depth >= limits::kMaxEncryptRefDepth) return false;
+      const auto parsed = rewrite::ParseInt(tokens[i]);
+      const int32_t number = parsed && *parsed <= INT32_MAX ? static_cast<int32_t>(*parsed) : -1;
+      // Offsets of objects inside object streams are not file offsets.
+      if (number <= 0 || number >= encaobs() || !encobjs[static_cast<size_t>(number)].inuse ||
+          encobjs[static_cast<size_t>(number)].kind == 2)
+        return false;
+      const int32_t saved = encfpos;
+      std::vector<std::string> value;
+      bool ended = false;
+      if (SeekEncObject(number)) {
+        for (int n = 0; n < limits::kMaxEncryptRefTokens && encfpos <= encflen; ++n) {
+          ReadTokenCore(token_, false);
+          if (token_ == "endobj" || token_ == "stream") {
+            ended = true;
+            break;
+          }
+          if (!token_.empty()) value.push_back(token_);
+        }
+      }
+      encfpos = saved;
+      if (!ended || value.empty() || !ResolveEncRefs(value, depth + 1)) return false;
+      out.insert(out.end(), value.begin(), value.end());
+      i += 2;
+    } else {
+      out.push_back(tokens[i]);
+    }
+  }
+  tokens = std::move(out);
   return true;
 }
 

@@ -85,7 +85,8 @@ std::array<uint8_t, 16> Md5Of(std::string_view text) {
   return d;
 }
 
-// The identifier of a plain file: 5 bytes each of the MD5 of the date, the time and the name.
+// The identifier of a plain file: 5 bytes each of the MD5 of the date and the time, 6 of the
+// name's (16 bytes).
 security::Bytes PlainDocumentId(const std::filesystem::path& target) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -95,7 +96,9 @@ security::Bytes PlainDocumentId(const std::filesystem::path& target) {
   std::strftime(date, sizeof date, "%d.%m.%Y", &tm);
   std::strftime(time, sizeof time, "%H:%M:%S", &tm);
   security::Bytes id;
-  for (const auto& d : {Md5Of(date), Md5Of(time), Md5Of(target.string())}) id.insert(id.end(), d.begin(), d.begin() + 5);
+  for (const auto& d : {Md5Of(date), Md5Of(time)}) id.insert(id.end(), d.begin(), d.begin() + 5);
+  const auto name = Md5Of(target.string());
+  id.insert(id.end(), name.begin(), name.begin() + 6);
   return id;
 }
 
@@ -303,11 +306,16 @@ int TRewritePass::WritePDFFile(const std::filesystem::path& target, const TRewri
     file.Write("\r%\xE2\xE3\xCF\xD3\r");
     encencrypted = encrypt;
 
-    security::Bytes id = encrypt ? security::NewDocumentId() : PlainDocumentId(target);
+    // The first identifier is the file's for good (ISO 32000-1 14.4): the one read is kept, the
+    // second is new with every write.
+    security::Bytes id = params_.id;
+    if (id.empty()) id = encrypt ? security::NewDocumentId() : PlainDocumentId(target);
     std::string idText = "<";
     idText += rewrite::BytesToHexText(AsView(id));
     idText += '>';
     encid = idText;
+    const security::Bytes second = security::NewDocumentId();
+    const std::string secondText = "<" + rewrite::BytesToHexText(AsView(second)) + ">";
     security::TWriterSecurity sec;
     if (encrypt && options.keep)
       sec = security::MakeWriterSecurity(*options.keep, options.permissions, id);
@@ -371,7 +379,7 @@ int TRewritePass::WritePDFFile(const std::filesystem::path& target, const TRewri
     std::string t = "trailer\r<<\r/Size " + std::to_string(size) + "\r";
     if (encinfoset) t += "/Info " + std::to_string(encinfonum) + " " + std::to_string(encinfogen) + " R\r";
     if (encrootset) t += "/Root " + std::to_string(encrootnum) + " " + std::to_string(encrootgen) + " R\r";
-    t += "/ID[" + idText + idText + "]\r";
+    t += "/ID[" + idText + secondText + "]\r";
     if (encrypt) t += "/Encrypt " + std::to_string(count) + " 0 R\r";
     t += ">>\rstartxref\r" + std::to_string(xrefPos) + "\r%%EOF\r";
     file.Write(t);

@@ -599,7 +599,7 @@ Bytes EncryptForWriter(const TWriterSecurity& security, int32_t objectNumber, in
 }
 
 Bytes NewDocumentId() {
-  Bytes id(15);
+  Bytes id(16);
   if (!crypto::RandomBytes(id)) throw std::runtime_error("no random bytes for the document ID");
   return id;
 }

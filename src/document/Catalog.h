@@ -99,6 +99,7 @@ struct TOutlineItem {
   std::u16string destination;  // /Dest, likewise
   std::u16string structure;    // /SE, likewise
   int32_t parent = -1;         // index of the parent item; -1 at the top level
+  bool open = false;           // shown with its children (/Count above 0)
 };
 
 // A date of the information dictionary ("D:YYYYMMDDHHmmSS"), as far as it is a real date and time.

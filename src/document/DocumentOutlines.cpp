@@ -184,6 +184,9 @@ TOutlineRead ReadOutlineRecords(TPdfFile& f, int32_t rootobj, int32_t rootgen) {
           hasfirst = Reference(t, firstobj, firstgen);
         } else if (key == "/Last") {
           haslast = Reference(t, lastobj, lastgen);
+        } else if (key == "/Count" && t.size() == 2) {
+          int32_t count = 0;
+          item.open = TPdfFile::ParseInteger(t[1], count) && count > 0;
         }
       }
       f.ClearDirs();
@@ -229,7 +232,7 @@ void TDocument::ReadOutlines() {
     // The bookmark tree keeps 255 units of a title; a longer one is cut to 254.
     if (r.title.size() > 255) r.title.resize(254);
     outlineitems.push_back({std::move(r.title), std::move(action), r.dest.empty() ? u"" : TokensAsLines(r.dest, u"\r\n"),
-                            r.se.empty() ? u"" : TokensAsLines(r.se, u"\r\n"), r.parent});
+                            r.se.empty() ? u"" : TokensAsLines(r.se, u"\r\n"), r.parent, r.open});
   }
   ShowOutlines();
   if (er) {

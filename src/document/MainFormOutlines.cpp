@@ -83,6 +83,9 @@ void TMainForm::ShowOutlines() {
     nodes.push_back(node);
   }
   ExpandFirstBookmark();
+  // Items the file keeps open are shown open (a save writes what the tab shows).
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (outlineitems[i].open) nodes[i]->setExpanded(true);
   TreeView1->setUpdatesEnabled(true);
 }
 

@@ -21,6 +21,7 @@ struct TOutlineRecord {
   std::vector<std::string> se;    // "/SE" and the value's tokens
   int32_t parent = -1;            // index of the parent item; -1 at the top level
   int32_t obj = 0, gen = 0;
+  bool open = false;              // /Count above 0: its children are shown
 };
 
 struct TOutlineRead {

@@ -159,7 +159,11 @@ void TMainForm::PaintPageAnnotations(gdi::TCanvas& canvas, int32_t dpi, float th
     // An annotation with a normal appearance is painted from it, and only from it: the stream
     // of its current state when the appearance has states (none when no stream has that state).
     acom = &c;
-    if (!c.comchanged && c.apps && c.apps->Count() > 0) {
+    // A form asking readers to draw its fields (/NeedAppearances) shows each text and choice
+    // field from its value, as a save draws it; the document is not changed for that.
+    const bool fromvalue = needappearances && c.kind == 7 && GetBtnType(list) == 0;
+    acom = &c;
+    if (!c.comchanged && !fromvalue && c.apps && c.apps->Count() > 0) {
       const std::u16string state = ShownAppearanceState(c);
       bool streamed = false;
       for (uint32_t k = 0; k < c.apps->Count(); ++k) {

@@ -22,6 +22,7 @@ struct TBookmarkItem {
   TBookData data;
   bool hasdata = false;
   int32_t parent = -1;
+  bool open = false;  // its children shown: /Count positive
 };
 
 struct TFontPlan {

@@ -70,7 +70,9 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
     DocumentError(message);
     return 0;
   };
-  if (!fi || flen <= 0 || pages.Count() == 0) return fail(MessageText(5) + fn.u16string());
+  // Messages name the cause: "can not create" only when the file itself cannot be made.
+  const std::u16string notsaved = u"The file was not saved: " + fn.u16string();
+  if (!fi || flen <= 0 || pages.Count() == 0) return fail(notsaved + u" (the document has no pages to save)");
 
   // 1. The backup of the file about to be replaced.
   std::error_code ec;
@@ -78,7 +80,8 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
 
   // 2. The new file, beside the target.
   TPdfWriter w;
-  if (!w.out.Open(fn)) return fail(MessageText(5) + fn.u16string() + u" " + MessageText(56));
+  if (!w.out.Open(fn))
+    return fail(MessageText(5) + fn.u16string() + u" (" + WidenWriter(w.out.error()) + u"). " + MessageText(56));
   if (scratchsave) w.out.SkipSync();
   auto outputError = [&] {
     w.out.Abort();
@@ -86,7 +89,16 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   };
 
   // 3., 4. Header and binary comment.
-  w.WritePDFLine(pdfversionindex >= 0 && pdfversionindex <= 5 ? kHeaders[pdfversionindex] : "%PDF-1.3");
+  // At least the chosen version, the source's, and that of the newest picture coding written.
+  int32_t version = pdfversionindex >= 0 && pdfversionindex <= 5 ? pdfversionindex : 1;
+  if (pdfversion.size() == 3 && pdfversion[0] == '1') version = std::max(version, pdfversion[2] - '2');
+  for (uint32_t i = 0; i < bilder.Count(); ++i) {
+    const auto& b = bilder[i];
+    if (!b.changed && !b.toinclude) continue;
+    if (b.compressmode == 2) version = std::max(version, 3);  // JPEG 2000: 1.5
+    if (b.compressmode == 3 || b.smask > 0) version = std::max(version, 2);  // JBIG2, soft masks: 1.4
+  }
+  w.WritePDFLine(pdfversion == "2.0" ? "%PDF-2.0" : kHeaders[std::clamp(version, 0, 5)]);
   w.WritePDFLine("%\xE2\xE3\xCF\xD3");
 
   // 6. The page mode the catalog receives.
@@ -178,11 +190,11 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   }
   if (!rootsetted || !w.written.count(rootobj)) {
     w.out.Abort();
-    return fail(MessageText(5) + fn.u16string() + u" (the document catalog could not be written)");
+    return fail(notsaved + u" (the document catalog could not be written)");
   }
   if (!w.WriteXrefTable()) {
     w.out.Abort();
-    return fail(MessageText(5) + fn.u16string() + u" (two objects were given one number)");
+    return fail(notsaved + u" (two objects were given one number)");
   }
   // 11. Trailer.
   WriteTrailer(w);
@@ -228,22 +240,24 @@ void TDocument::WriteTrailer(TPdfWriter& w) {
   if (w.docplan.infoobj > 0 && w.written.count(w.docplan.infoobj))
     w.WritePDFLine("/Info " + std::to_string(w.docplan.infoobj) + " " + std::to_string(w.docplan.infogen) + " R");
   w.WritePDFLine("/Root " + std::to_string(rootobj) + " " + std::to_string(rootgen) + " R");
-  std::string id;
+  // The first identifier is the document's for good (ISO 32000-1 14.4): the source's is kept
+  // (the embedded files' key depends on it), the second is new with every save; 16 bytes each.
+  std::string id, second;
   static const char hex[] = "0123456789ABCDEF";
+  auto hexOf = [&](uint8_t b, std::string& into) {
+    into += hex[b >> 4];
+    into += hex[b & 15];
+  };
   if (KeptAttachmentEncryption(*this, w)) {
     w.WritePDFLine("/Encrypt " + std::to_string(w.extraobjnr) + " 0 R");
-    for (const uint8_t b : lockedattachments.params.id) {
-      id += hex[b >> 4];
-      id += hex[b & 15];
-    }
+    for (const uint8_t b : lockedattachments.params.id) hexOf(b, id);
   } else {
-    for (int i = 0; i < 17; ++i) {
-      const uint32_t b = RandomBelow(256);
-      id += hex[b >> 4];
-      id += hex[b & 15];
-    }
+    for (const char b : firstid) hexOf(static_cast<uint8_t>(b), id);
   }
-  w.WritePDFLine("/ID [ <" + id + "><" + id + "> ]");
+  if (id.empty())
+    for (int i = 0; i < 16; ++i) hexOf(static_cast<uint8_t>(RandomBelow(256)), id);
+  for (int i = 0; i < 16; ++i) hexOf(static_cast<uint8_t>(RandomBelow(256)), second);
+  w.WritePDFLine("/ID [ <" + id + "><" + second + "> ]");
   w.WritePDFLine(">>");
   w.WritePDFLine("startxref");
   w.WritePDFLine(std::to_string(w.xrefpos));
@@ -374,8 +388,9 @@ int32_t TDocument::SaveDocumentTo(const fs::path& fn, bool backuptarget) {
       if (backuptarget && createbackupcopy && fs::exists(fn, ec)) MakeBackupCopyFile(fn);
       try {
         result = pass.WritePDFFile(fn, options) == 1 ? 1 : 0;
-      } catch (const std::exception&) {
-        DocumentError(MessageText(5) + fn.u16string());
+      } catch (const std::exception& e) {
+        DocumentError(u"The file was not saved: " + fn.u16string() + u" (the protected copy could not be written: " +
+                      WidenWriter(e.what()) + u")");
         result = 0;
       }
     }

@@ -95,6 +95,11 @@ void TDocument::WriteWidgetAnnotation(TPdfWriter& w, TComment& c) {
   if (c.lle != 0) w.WritePDFLine("/LLE " + PlainNumber(c.lle));
   WriteKept(w, c.paction);
   WriteKept(w, c.dirrest);
+  // A widget's /Contents (its description) as read: the record's text is the field's value.
+  if (c.ReadInWasActive) {
+    const std::string contents = KeptEntryValue(Bytes(c.dirwokids), "/Contents");
+    if (!contents.empty()) w.WritePDFLine("/Contents " + contents);
+  }
   if (!c.formtype.empty()) w.WritePDFLine("/FT " + Bytes(c.formtype));
   if (IsCheckOrRadio(btn)) {
     const std::string state = !c.ischecked ? "/Off" : c.checkedstate.empty() ? "/Yes" : Bytes(c.checkedstate);
@@ -228,11 +233,16 @@ void TDocument::WriteFieldValue(TPdfWriter& w, TComment& c, bool alllines) {
     WriteKept(w, c.ventry);
     return;
   }
-  acom = &c;
-  std::u16string value = GetCommentText(false);
-  if (alllines) {
-    std::erase(value, u'\n');
-  } else {
+  // A widget read without /V holds its /Contents (a tooltip) in the same text: that is no value.
+  if (c.ventry.empty() && c.ReadInWasActive) {
+    const std::string contents = KeptEntryValue(Bytes(c.dirwokids), "/Contents");
+    if (!contents.empty() && c.text == FieldTextString(contents)) return;
+  }
+  // The record's own text (textsetted): not the shown text, whose line breaks are normalized.
+  std::u16string value = c.text;
+  // A value typed anew keeps the line ends it was typed with; a single-line field keeps its
+  // first line.
+  if (!alllines) {
     const size_t end = value.find_first_of(u"\r\n");
     if (end != std::u16string::npos) value.resize(end);
   }
@@ -263,6 +273,8 @@ std::u16string TDocument::FirstKeptValue(const std::u16string& ventry) {
   // As the reader takes it: the array's first element when that is a single token.
   if (t.size() >= 2 && t[0] == "[" && t[1] != "]" && t[1] != "[" && !t[1].starts_with("<<"))
     return FieldTextString(t[1]);
+  // A single string or name: as the reader takes it.
+  if (!t.empty() && t[0] != "[" && !t[0].starts_with("<<")) return FieldTextString(t[0]);
   return {};
 }
 
@@ -281,6 +293,7 @@ void TDocument::WriteAcroForm(TPdfWriter& w) {
   std::unordered_set<uint64_t> held, inco;
   auto key = [](int32_t obj, int32_t gen) { return uint64_t{uint32_t(obj)} << 32 | uint32_t(gen); };
   bool stale = false;
+  bool withoutlook = false;  // a widget written without any appearance
   auto calc = [&](const TComment& c) {
     if (c.calcorder >= 1 && c.comobj > 0 && inco.insert(key(c.comobj, c.comgen)).second)
       co.push_back({c.calcorder, c.comobj, c.comgen});
@@ -294,6 +307,14 @@ void TDocument::WriteAcroForm(TPdfWriter& w) {
       calc(c);
       if (!IsFieldWidget(c)) continue;
       stale = stale || (AppearanceOutOfDate(c) && !HasBuiltAppearance(c));
+      withoutlook = withoutlook || !c.apps || c.apps->Count() == 0;
+      // A text or choice field showing the look it was read with, in a form that asked readers
+      // to draw its fields: that look may be empty or old, so the request stays.
+      if (s.needappearances && !HasBuiltAppearance(c)) {
+        acom = &c;
+        apage = &pages[p];
+        withoutlook = withoutlook || GetBtnType(*list) == 0;
+      }
       const TComment* top = &c;
       std::unordered_set<const TComment*> met{top};
       while (top->parentsetted && met.size() < static_cast<size_t>(limits::kMaxFieldParentDepth)) {
@@ -322,9 +343,10 @@ void TDocument::WriteAcroForm(TPdfWriter& w) {
   w.WritePDFLine(line + " ]");
   WriteKept(w, globaldr);
   WriteKept(w, globalda);
-  // Readers build appearances of their own only when asked: the file's request stays, and
-  // fields made or changed here without a new appearance ask for it.
-  if (s.needappearances || stale) w.WritePDFLine("/NeedAppearances true");
+  // Readers build appearances of their own only when asked: fields made or changed here without
+  // a new appearance ask for it; the file's request stays while a widget has no appearance. Once
+  // every widget has one, readers show those (they would rebuild them with their own fonts).
+  if ((s.needappearances && withoutlook) || stale) w.WritePDFLine("/NeedAppearances true");
   for (const std::string& setting : s.formsettings) w.WritePDFLine(setting);
   w.WritePDFLine(">>");
   w.WritePDFLine("endobj");

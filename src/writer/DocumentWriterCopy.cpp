@@ -91,6 +91,45 @@ void BlankEntries(std::string& buf, size_t from, size_t to,
   }
 }
 
+// The catalog entries a save renames out of readers' way ("/oldAcroForm" beside the new
+// "/AcroForm", now or in an earlier save) are blanked from buf[from, ...) whole: key and value.
+void BlankRenamedCatalogKeys(std::string& buf, size_t from) {
+  static const std::unordered_set<std::string_view> kRenamed = {"/oldAcroForm", "/oldNames", "/oldMetadata",
+                                                                "/oldOutlines", "/oldPerms"};
+  const auto* data = reinterpret_cast<const uint8_t*>(buf.data());
+  TPdfLexer lex(data, static_cast<int32_t>(from), static_cast<int32_t>(buf.size()));
+  int depth = 0;
+  for (;;) {
+    const TPdfLexToken key = lex.Next();
+    if (key.kind == TPdfLexToken::kEnd) return;
+    if (key.kind == TPdfLexToken::kDictOpen) {
+      if (++depth == 1) continue;
+    }
+    if (key.kind == TPdfLexToken::kDictClose && --depth <= 0) return;
+    if (depth != 1 || key.kind != TPdfLexToken::kName || !kRenamed.count(lex.Text(key))) continue;
+    TPdfLexToken v = lex.Next();
+    int32_t last = v.stop;
+    if (v.kind == TPdfLexToken::kDictOpen || v.kind == TPdfLexToken::kArrayOpen) {
+      for (int inner = 1; inner > 0;) {
+        const TPdfLexToken t = lex.Next();
+        if (t.kind == TPdfLexToken::kEnd) return;
+        if (t.kind == TPdfLexToken::kDictOpen || t.kind == TPdfLexToken::kArrayOpen) ++inner;
+        if (t.kind == TPdfLexToken::kDictClose || t.kind == TPdfLexToken::kArrayClose) --inner;
+        last = t.stop;
+      }
+    } else if (v.kind == TPdfLexToken::kNumber) {
+      const int32_t back = lex.Position();
+      const TPdfLexToken g = lex.Next();
+      const TPdfLexToken r = lex.Next();
+      if (g.kind == TPdfLexToken::kNumber && r.kind == TPdfLexToken::kKeyword && lex.Text(r) == "R")
+        last = r.stop;
+      else
+        lex.Seek(back);
+    }
+    std::fill(buf.begin() + key.start, buf.begin() + last, ' ');
+  }
+}
+
 // Whether the object at offset is file structure a save replaces: a cross-reference stream
 // (/Type /XRef) or a Standard security handler's encryption dictionary (/Filter /Standard with
 // /O and /U).
@@ -513,6 +552,7 @@ void TDocument::CopyKeptObjects(TPdfWriter& w, const std::unordered_set<int32_t>
       }
     }
     appendto(dictend);
+    if (nr == rootobj) BlankRenamedCatalogKeys(pending, 0);
     // PDF/A and the length repair want "stream" and "endstream" each on a line of their own,
     // so the data is exactly /Length bytes between the two ends of line.
     const bool exactstream = x.stream && (createpdfa || RewriteStreamLength);

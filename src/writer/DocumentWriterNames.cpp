@@ -163,10 +163,19 @@ void TDocument::NumberNameTrees(TPdfWriter& w) {
       plan.leftout.push_back(static_cast<int32_t>(i));
   }
 
+  // A tree is written where the source had one or where it holds something: a file without
+  // attachments or scripts gets no empty trees (nor a Names dictionary for them).
+  auto holdsentries = [](const auto& list) {
+    for (uint32_t i = 0; i < list.Count(); ++i)
+      if (!list[i].deleted) return true;
+    return false;
+  };
+  const bool files = embsetted || holdsentries(EmbeddedFiles);
+  const bool scripts = javasetted || holdsentries(java);
   if (namessetted && !namesoverwritepossetted && RewritableNumber(w, namesobj)) {
     plan.namesobj = namesobj;
     plan.namesgen = namesgen;
-  } else if (pagessetted) {
+  } else if (pagessetted && (namessetted || files || scripts)) {
     // No Names dictionary, or one written in the catalog: a new object the catalog names.
     plan.namesobj = ++w.lastobjnr;
     plan.newnames = true;
@@ -181,7 +190,7 @@ void TDocument::NumberNameTrees(TPdfWriter& w) {
       return obj;
     return ++w.lastobjnr;
   };
-  plan.embtree = treeNumber(embsetted && embsettedknowobj, embsettedobj, embsettedgen);
+  if (files) plan.embtree = treeNumber(embsetted && embsettedknowobj, embsettedobj, embsettedgen);
   for (uint32_t i = 0; i < EmbeddedFiles.Count(); ++i) {
     const TNamedStream& e = EmbeddedFiles[i];
     if (!e.added || e.deleted || !e.datapresent) continue;
@@ -191,7 +200,7 @@ void TDocument::NumberNameTrees(TPdfWriter& w) {
     p.streamobj = ++w.lastobjnr;
     plan.newfiles.push_back(p);
   }
-  plan.javatree = treeNumber(javasetted && javasettedknowobj, javasettedobj, javasettedgen);
+  if (scripts) plan.javatree = treeNumber(javasetted && javasettedknowobj, javasettedobj, javasettedgen);
   for (uint32_t i = 0; i < java.Count(); ++i) {
     const TNamedStream& e = java[i];
     if (!e.added || e.deleted) continue;
@@ -246,8 +255,10 @@ void TDocument::WriteNamesDictionary(TPdfWriter& w) {
       if (!list[i].deleted) return true;
     return false;
   };
-  if (!createpdfa || holdsentries(EmbeddedFiles)) w.WritePDFLine("/EmbeddedFiles " + std::to_string(plan.embtree) + " 0 R ");
-  if (!createpdfa || holdsentries(java)) w.WritePDFLine("/JavaScript " + std::to_string(plan.javatree) + " 0 R ");
+  if (plan.embtree > 0 && (!createpdfa || holdsentries(EmbeddedFiles)))
+    w.WritePDFLine("/EmbeddedFiles " + std::to_string(plan.embtree) + " 0 R ");
+  if (plan.javatree > 0 && (!createpdfa || holdsentries(java)))
+    w.WritePDFLine("/JavaScript " + std::to_string(plan.javatree) + " 0 R ");
   // The dictionary's other entries (named destinations, templates ...) as read.
   if (IsWholeValueText(namesdircont)) w.WritePDFLine(namesdircont);
   w.WritePDFLine(">>");

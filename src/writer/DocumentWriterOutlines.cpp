@@ -53,6 +53,7 @@ std::vector<TBookmarkItem> TDocument::BookmarkTree() {
     b.data.se = o.structure;
     b.hasdata = true;
     b.parent = o.parent;
+    b.open = o.open;
     items.push_back(std::move(b));
   }
   return items;
@@ -69,7 +70,8 @@ void TDocument::NumberOutlineRoot(TPdfWriter& w) {
   } else if (pagessetted && SetAsideOutlineRoot(w, obj, gen)) {
     plan.outlineobj = obj;
     plan.outlinegen = gen;
-  } else if (pagessetted) {
+  } else if (pagessetted && !BookmarkTree().empty()) {
+    // No outline root where the source had none, unless there are bookmarks to hang on it.
     plan.outlineobj = ++w.lastobjnr;
     plan.newoutline = true;
   }
@@ -148,13 +150,26 @@ void TDocument::WriteOutlines(TPdfWriter& w) {
     const bool valid = parent >= 0 && static_cast<size_t>(parent) < i;
     children[valid ? static_cast<size_t>(parent) + 1 : 0].push_back(static_cast<int32_t>(i));
   }
+  // Items shown below each node when it is open (ISO 32000-1 12.3.3): its children and what its
+  // open children show; an item's /Count is that number, negative while the item is closed.
+  std::vector<int32_t> shown(tree.size() + 1, 0);
+  for (size_t i = tree.size(); i-- > 0;) {
+    for (const int32_t kid : children[i + 1]) {
+      const size_t k = static_cast<size_t>(kid);
+      shown[i + 1] += 1 + (tree[k].open ? shown[k + 1] : 0);
+    }
+  }
+  for (const int32_t kid : children[0]) {
+    const size_t k = static_cast<size_t>(kid);
+    shown[0] += 1 + (tree[k].open ? shown[k + 1] : 0);
+  }
   const int32_t base = w.extraobjnr;
   const std::string root = std::to_string(plan.outlineobj) + " " + std::to_string(plan.outlinegen) + " R";
   w.objpos = w.out.Position();
   w.StartObject(plan.outlineobj, plan.outlinegen);
   w.WritePDFLine("<<");
   w.WritePDFLine("/Type /Outlines");
-  w.WritePDFLine("/Count " + std::to_string(tree.size()));
+  w.WritePDFLine("/Count " + std::to_string(shown[0]));
   const auto top = static_cast<int32_t>(children[0].size());
   if (top > 0) {
     w.WritePDFLine("/First " + std::to_string(base + 1) + " 0 R");
@@ -208,6 +223,8 @@ void TDocument::WriteOutlines(TPdfWriter& w) {
       const std::vector<int32_t>& kids = children[static_cast<size_t>(run_items[static_cast<size_t>(i)]) + 1];
       const auto c = static_cast<int32_t>(kids.size());
       if (c > 0) {
+        const int32_t count = shown[static_cast<size_t>(run_items[static_cast<size_t>(i)]) + 1];
+        w.WritePDFLine("/Count " + std::to_string(item.open ? count : -count));
         w.WritePDFLine("/First " + std::to_string(lastitem + 1) + " 0 R");
         w.WritePDFLine("/Last " + std::to_string(lastitem + c) + " 0 R");
         queue.push_back({run_items[static_cast<size_t>(i)], k});

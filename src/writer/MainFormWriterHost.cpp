@@ -35,6 +35,7 @@ std::vector<TBookmarkItem> TMainForm::BookmarkTree() {
       item.hasdata = true;
     }
     item.parent = p.parent;
+    item.open = p.node->isExpanded();
     const auto index = static_cast<int32_t>(items.size());
     items.push_back(std::move(item));
     for (int c = 0; c < p.node->childCount(); ++c) queue.push_back({p.node->child(c), index});

@@ -733,13 +733,15 @@ TEST(RewriteWriter, PlainLayout) {
   EXPECT_NE(out.find("xref\r0 6\r0000000000 65535 f\r\n"), std::string::npos);
   EXPECT_NE(out.find("/Size 6\r/Info 5 0 R\r/Root 1 0 R\r"), std::string::npos);
   EXPECT_EQ(out.find("/Encrypt"), std::string::npos);
+  // A source without /ID gets two identifiers of 16 bytes, the second drawn anew.
   const size_t idAt = out.find("/ID[<");
   ASSERT_NE(idAt, std::string::npos);
-  const std::string first = out.substr(idAt + 4, 32);
-  const std::string second = out.substr(idAt + 36, 32);
-  EXPECT_EQ(first, second);
-  EXPECT_EQ(first.find_first_not_of("0123456789ABCDEF", 1), 31u) << first;
-  EXPECT_EQ(out.substr(idAt + 68, 2), "]\r");
+  const std::string first = out.substr(idAt + 4, 34);
+  const std::string second = out.substr(idAt + 38, 34);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.find_first_not_of("0123456789ABCDEF", 1), 33u) << first;
+  EXPECT_EQ(second.find_first_not_of("0123456789ABCDEF", 1), 33u) << second;
+  EXPECT_EQ(out.substr(idAt + 72, 2), "]\r");
   EXPECT_EQ(QpdfCheck(dir / "out.pdf"), 0);
   // The store stays usable: a second write works too.
   ASSERT_EQ(pass.WritePDFFile(dir / "again.pdf", {}), 1);

@@ -737,7 +737,7 @@ TEST_P(SecurityWriter, QpdfAndPdftotextReadTheFile) {
     EXPECT_EQ(ToHex(std::span(ws.U).subspan(16)), std::string(32, '0'));
   }
   EXPECT_EQ(ws.P, c.expectP);
-  EXPECT_EQ(ws.id.size(), 15u);
+  EXPECT_EQ(ws.id.size(), 16u);
 
   testsupport::TempDir dir;
   fs::path file = dir / "written.pdf";

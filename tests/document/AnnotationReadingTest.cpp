@@ -201,9 +201,10 @@ TEST(AnnotationReading, ChoiceOptions) {
   }
 }
 
-// A value that is an array (a list box with several values) or a dictionary (a signature)
-// stays as its entry; /T and /Contents by reference are read from their objects; strings without
-// byte-order mark are PDFDocEncoding.
+// Every value stays as its entry too, for the writer to write back while unchanged; an array
+// (a list box with several values) or a dictionary (a signature) gives its first value or none;
+// /T and /Contents by reference are read from their objects; strings without byte-order mark
+// are PDFDocEncoding.
 TEST(AnnotationReading, ValuesNamesAndContents) {
   struct Case {
     const char* name;
@@ -212,14 +213,17 @@ TEST(AnnotationReading, ValuesNamesAndContents) {
     std::u16string text, caption, ventry;
   };
   const Case cases[] = {
-      {"string", "/FT /Tx /T (n) /V (value)", {}, u"value", u"n", u""},
-      {"referenced string", "/FT /Tx /T 5 0 R /V 6 0 R", {"(name)", "<FEFF0041>"}, u"A", u"name", u""},
+      {"string", "/FT /Tx /T (n) /V (value)", {}, u"value", u"n", u"/V\r\n(value)\r\n"},
+      {"referenced string", "/FT /Tx /T 5 0 R /V 6 0 R", {"(name)", "<FEFF0041>"}, u"A", u"name", u"/V\r\n6\r\n0\r\nR\r\n"},
       {"array", "/FT /Ch /Ff 2097152 /T (l) /V [(two) (three)]", {}, u"two", u"l", u"/V\r\n[\r\n(two)\r\n(three)\r\n]\r\n"},
       {"referenced array", "/FT /Ch /T (l) /V 5 0 R", {"[(x) (y)]"}, u"x", u"l", u"/V\r\n5\r\n0\r\nR\r\n"},
       {"signature", "/FT /Sig /T (s) /V 5 0 R", {"<< /Type /Sig /Filter /Adobe.PPKLite /Contents <00> >>"}, u"",
        u"s", u"/V\r\n5\r\n0\r\nR\r\n"},
-      {"PDFDocEncoding", "/FT /Tx /T (a\\205b) /V (\\2004 \\240)", {}, u"\u20224 \u20ac", u"a\u2013b", u""},
-      {"name", "/FT /Btn /T (b) /V /On", {}, u"/On", u"b", u""},
+      {"PDFDocEncoding", "/FT /Tx /T (a\\205b) /V (\\2004 \\240)", {}, u"\u20224 \u20ac", u"a\u2013b",
+       u"/V\r\n(\\2004 \\240)\r\n"},
+      {"name", "/FT /Btn /T (b) /V /On", {}, u"/On", u"b", u"/V\r\n/On\r\n"},
+      // A widget's /Contents after its /V is no value.
+      {"contents after value", "/FT /Tx /T (t) /V (typed) /Contents (tip)", {}, u"typed", u"t", u"/V\r\n(typed)\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -249,12 +249,12 @@ TEST(FormCsvFile, RoundTripThroughSavedFilesGivesTheSameBytesAndValues) {
 
   FillAndSave(dir / "blank.pdf", dir.path());
   const std::vector<std::string> filled = QpdfFields(dir / "filled.pdf");
-  // qpdf marks text values with "u:"; a multi-line value is saved with CR line ends.
+  // qpdf marks text values with "u:"; a multi-line value keeps the line ends it was given.
   const std::vector<std::string> expected = {
       "name=\"u:Zo\u00EB \\\"Z\\\" \\\\ \u00E9t\u00E9\" as \"\"", "agree=\"/Yes\" as \"/Yes\"",
       "pick=\"/B\" as \"/Off\"",       "choice=\"u:y\" as \"\"",
       "twice=\"u:two words\" as \"\"", "twice=\"u:two words\" as \"\"",
-      "pick=\"/B\" as \"/B\"",         "notes=\"u:l1\\rl2\" as \"\""};
+      "pick=\"/B\" as \"/B\"",         "notes=\"u:l1\\r\\nl2\" as \"\""};
   EXPECT_EQ(filled, expected);
 
   ExpectRoundTrip(dir / "blank.pdf", dir.path());

@@ -15,6 +15,9 @@ redact               a redaction annotation
 stamp-own-ap         a standard stamp with an appearance of its own
 freetext-lf          a free text whose /Contents breaks lines with LF alone
 text-field-multiline a multi-line text field and a combo box, values set
+field-values         text fields whose values a save once changed: an empty literal, an empty
+                     hex string, LF inside and CR last, no /V but /Contents; a check box
+                     without /V
 
 usage: annot_fixtures.py FOLDER"""
 import pathlib
@@ -158,6 +161,18 @@ def text_field_multiline():
     ], "/AcroForm << /Fields [4 0 R 5 0 R] /DR << /Font << /Helv 8 0 R >> >> /DA (/Helv 0 Tf 0 g) >>")
 
 
+def field_values():
+    rows = [("empty", "/V ()"), ("emptyhex", "/V <>"), ("lines", "/Ff 4096 /V (one\ntwo\r)"),
+            ("tooltip", "/Contents (a tooltip)")]
+    widgets = [f"<< /Type /Annot /Subtype /Widget /FT /Tx /T ({name}) /Rect [20 {40 + 50 * i} 220 {80 + 50 * i}] "
+               f"/DA (/Helv 10 Tf 0 g) {entry} >>" for i, (name, entry) in enumerate(rows)]
+    widgets.append("<< /Type /Annot /Subtype /Widget /FT /Btn /T (tick) /Rect [240 40 260 60] /AS /Off "
+                   "/DA (/ZaDb 0 Tf 0 g) /MK << /CA (4) >> /AP << /N << /Yes 10 0 R /Off 11 0 R >> >> >>")
+    refs = " ".join(f"{4 + i} 0 R" for i in range(len(widgets)))
+    return form([f"/Annots [{refs}]"], widgets + [HELV, box("0 0 1"), box("1 1 1")],
+                f"/AcroForm << /Fields [{refs}] /DR << /Font << /Helv 9 0 R >> >> /DA (/Helv 0 Tf 0 g) >>")
+
+
 FIXTURES = {
     "radio-two-pages": radio_two_pages,
     "listbox-two-values": listbox_two_values,
@@ -172,6 +187,7 @@ FIXTURES = {
     "stamp-own-ap": stamp_own_ap,
     "freetext-lf": freetext_lf,
     "text-field-multiline": text_field_multiline,
+    "field-values": field_values,
 }
 
 

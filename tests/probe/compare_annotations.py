@@ -280,12 +280,21 @@ def duplicate_names(fields):
     return {n for n, objs in names.items() if len(objs) > 1}
 
 
+def field_value(f):
+    """qpdf's value of a field; a button without one reads as /Off (the same meaning)."""
+    value = f["value"]
+    if value is None and f["fieldtype"] == "/Btn":
+        return "/Off"
+    return value
+
+
 def field_values(f):
     return {
         "fullname": f["fullname"],
         "fieldtype": f["fieldtype"] or "",
         "fieldflags": f["fieldflags"],
-        "value": line_breaks(text_of(f["value"])),
+        # The value as qpdf reads it: a save keeps an unchanged value's bytes and line ends.
+        "value": field_value(f),
         "ischeckbox": f["ischeckbox"],
         "isradiobutton": f["isradiobutton"],
         "choices": f["choices"],

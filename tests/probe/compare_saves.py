@@ -12,7 +12,8 @@ each written file against the source with outside tools:
   dangled in the source;
 - a protected source comes out protected (qpdf --is-encrypted);
 - the unchanged save: pdfinfo's texts and dates (as moments), pdfdetach's files with their
-  sizes, mutool show outline and pdfinfo -dests equal to the source's.
+  sizes, mutool show outline, pdfinfo -dests and the form values of qpdf --json (as qpdf reads
+  them, line ends included) equal to the source's.
 
 usage: compare_saves.py PDFPROBE RENDERCOMPARE FOLDER OUTDIR [--jobs N] [--dpi N] [--walk FILE]
 With --walk (probe_walk's record), files the walk saw fail to open are not run again.
@@ -88,7 +89,10 @@ def text_of_pages(path, password, first, last, pages):
 
 
 # The form's standard fonts: appearances the save makes for fields without one show in them.
-FORM_FONTS = ("Helvetica Type 1 Custom no no no", "ZapfDingbats Type 1 ZapfDingbats no no no")
+# A form's own Helvetica (/DR), and the save's form font (Arial), show once the save draws its
+# fields and the form no longer asks readers to draw them.
+FORM_FONTS = ("Helvetica Type 1 Custom no no no", "Helvetica Type 1 WinAnsi no no no",
+              "ZapfDingbats Type 1 ZapfDingbats no no no", "Arial TrueType WinAnsi no no no")
 
 
 def without_new_form_fonts(fonts_out, fonts_src):
@@ -172,6 +176,34 @@ def images_of(path, password):
             del cols[10:12]  # object number and generation
         rows.append(" ".join(cols))
     return rows
+
+
+def asks_for_appearances(path, password):
+    """Whether the form asks readers to draw its fields (/NeedAppearances true, as qpdf reads it)."""
+    r = run(["qpdf", "--json=2", "--json-key=acroform"] + pw(password) + [str(path)], source=path)
+    try:
+        return bool(json.loads(r.stdout)["acroform"].get("needappearances")) if r is not None else False
+    except (ValueError, KeyError):
+        return False
+
+
+def lines_kept(text_src, text_out):
+    """Every line of the source's text, in order, among the copy's lines."""
+    out = iter((text_out or "").splitlines())
+    return all(any(line == o for o in out) for line in (text_src or "").splitlines())
+
+
+def field_values(path, password):
+    """(full name, value) of each field qpdf lists; a button without a value reads /Off."""
+    r = run(["qpdf", "--json=2", "--json-key=acroform"] + pw(password) + [str(path)], source=path)
+    if r is None or r.returncode not in (0, 3):
+        return None
+    try:
+        fields = json.loads(r.stdout)["acroform"]["fields"]
+    except (ValueError, KeyError):
+        return None
+    return [(f["fullname"], "/Off" if f["value"] is None and f["fieldtype"] == "/Btn" else f["value"])
+            for f in fields]
 
 
 def page_sizes(path, password, last):
@@ -330,7 +362,11 @@ def check_file(args, index, path, r):
         if source_pages != read:
             continue
         if kind == "save":
-            if text_of(out, password) != text_of(path, password):
+            text_src, text_out = text_of(path, password), text_of(out, password)
+            # A form that asked readers to draw its fields no longer asks once the save drew every
+            # one: Poppler then shows the fields' own looks (a push button's caption) beside the text.
+            shown_anew = asks_for_appearances(path, password) and not asks_for_appearances(out, password)
+            if text_out != text_src and not (shown_anew and lines_kept(text_src, text_out)):
                 failures.append(f"{tag}: pdftotext differs")
             fonts_src = fonts_of(path, password)
             if without_new_form_fonts(fonts_of(out, password), fonts_src) != fonts_src:
@@ -358,6 +394,10 @@ def check_file(args, index, path, r):
                 files_out = [name for name, _ in files_out]
             if files_src is not None and files_out != files_src:
                 failures.append(f"{tag}: pdfdetach {files_out}, the source's {files_src}")
+            values_src = field_values(path, password)
+            if values_src is not None and field_values(out, password) != values_src:
+                changed = [v for v in zip(values_src, field_values(out, password) or []) if v[0] != v[1]]
+                failures.append(f"{tag}: form values differ, source against copy: {changed[:3]}")
             outline_src = outline_of(path, password, source=True)
             if outline_src is not None and outline_of(out, password) != outline_src:
                 failures.append(f"{tag}: mutool show outline differs")

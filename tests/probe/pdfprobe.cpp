@@ -111,6 +111,7 @@
 #include "ProbeGesture.h"
 #include "ProbeHit.h"
 #include "ProbeGuiWalk.h"
+#include "ProbeHelp.h"
 #include "ProbeSelection.h"
 #include "ProbeWord.h"
 #include "ProbeExportText.h"
@@ -1286,6 +1287,7 @@ int main(int argc, char** argv) {
   vellumor::KeepFreedHeapMemory();  // as the program does
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::optional<QApplication> application;
+  if (argc == 2 && probe::help::IsHelp(argv[1])) return probe::help::PrintHelp();
   if (argc == 3 && std::string(argv[1]) == "--batch") return RunBatch(argv[0], argv[2], application);
   return RunProbe(std::vector<std::string>(argv, argv + argc), application);
 }

@@ -286,8 +286,8 @@ TEST(SaveAnnotations, NamesValuesAndOptionsAsReadersSeeThem) {
   ExpectSoundAndComplete(s.Out());
   const std::string json = FormJson(s.Out());
   EXPECT_EQ(FullNames(json), (std::vector<std::string>{"Name", "Name1", "Name2", "Formfield", "pick", "go"}));
-  // Multi-line keeps the CR and drops the LF; a single-line field keeps its first line.
-  EXPECT_NE(json.find("\"value\": \"u:one\\rtwo\""), std::string::npos) << json;
+  // Multi-line keeps the line ends it was typed with; a single-line field keeps its first line.
+  EXPECT_NE(json.find("\"value\": \"u:one\\r\\ntwo\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"value\": \"u:first\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"value\": \"u:Two\""), std::string::npos) << json;
   EXPECT_NE(ObjectText(out, ch.comobj).find("/Opt [[("), std::string::npos);
@@ -453,10 +453,11 @@ TEST(SaveAnnotations, ReadingOffCarriesAnnotationsAndTheFormOver) {
     ASSERT_EQ(doc.SavePDFNEW(dir / "out.pdf"), 1);
     const std::string out = ReadText(dir / "out.pdf");
     ExpectSoundAndComplete(dir / "out.pdf");
-    // The appearance stream stays, the square gains no /C, the form keeps its request.
+    // The appearance stream stays, the square gains no /C; the form keeps its request while its
+    // fields are carried over, and drops it once the save drew every field from its value.
     EXPECT_NE(out.find("0 0 1 rg 0 0 80 20 re f"), std::string::npos);
     EXPECT_EQ(ObjectText(out, 8).find("/C "), std::string::npos) << ObjectText(out, 8);
-    EXPECT_NE(out.find("/NeedAppearances true"), std::string::npos);
+    EXPECT_EQ(out.find("/NeedAppearances true") != std::string::npos, !reading);
     const std::string json = FormJson(dir / "out.pdf");
     EXPECT_EQ(FullNames(json), std::vector<std::string>{"t"});
     EXPECT_NE(json.find("\"value\": \"u:v\""), std::string::npos) << json;

@@ -2,6 +2,7 @@
 // and scripts, the information dictionary and the XMP packet, and the outline. Every file
 // written passes qpdf --check, and what it holds is read back with Poppler (pdfdetach, pdfinfo),
 // MuPDF (mutool show) and qpdf --json.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -214,7 +215,7 @@ TEST(NameTrees, NamesWrittenInTheCatalogGetAnObjectOfTheirOwn) {
   ASSERT_NE(before.find("chapter"), std::string::npos) << before;
   ASSERT_TRUE(s.Save());
   const std::string out = s.Bytes();
-  EXPECT_NE(out.find("/oldNames"), std::string::npos) << "the old key is disabled";
+  EXPECT_EQ(out.find("/oldNames"), std::string::npos) << "the old key goes";
   EXPECT_TRUE(testsupport::RegexFound(out, "/Names \\d+ 0 R\r\n"));
   EXPECT_EQ(Tool({"pdfinfo", "-dests", s.out.string()}), before);
   const auto files = Detached(s.out, s.dir.path());
@@ -481,7 +482,13 @@ TEST(Outline, TreeLevelsAndTargets) {
     ASSERT_TRUE(s.Save());
     EXPECT_EQ(ShowOutline(s.out), c.expected);
     const std::string out = s.Bytes();
-    EXPECT_NE(out.find("/Type /Outlines\r/Count " + std::to_string(c.tree.size()) + "\r"), std::string::npos);
+    // No root without bookmarks; the root counts the items shown: the top level, every item
+    // being closed.
+    const auto top = std::count_if(c.tree.begin(), c.tree.end(), [](const TBookmarkItem& b) { return b.parent < 0; });
+    if (c.tree.empty())
+      EXPECT_EQ(out.find("/Type /Outlines"), std::string::npos);
+    else
+      EXPECT_NE(out.find("/Type /Outlines\r/Count " + std::to_string(top) + "\r"), std::string::npos);
   }
 }
 

@@ -112,17 +112,18 @@ TEST(SaveQpdf, UnchangedDocumentIsCopiedWithItsNumbers) {
   const std::string out = s.Save();
   ASSERT_FALSE(out.empty()) << testsupport::ShowUtf16(s.doc.saveerror);
   EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0);
-  EXPECT_EQ(out.substr(0, 9), "%PDF-1.3\r") << "headless header";
+  EXPECT_EQ(out.substr(0, 9), "%PDF-1.7\r") << "the source's version";
   EXPECT_EQ(out.substr(9, 6), "%\xE2\xE3\xCF\xD3\r");
   ExpectTableMatchesObjects(out);
   // Kept objects are byte for byte the source's, each followed by one CR.
   EXPECT_NE(out.find("8 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\r"), std::string::npos);
-  // 8 source objects, the document objects every save plans (XMP, Names with its two trees, the
-  // outline root), then the two /Annots arrays; no form default font, which no appearance names.
-  EXPECT_EQ(TrailerValue(out, "/Size"), "16");
+  // 8 source objects, the XMP packet, then the two /Annots arrays; no trees or outline root the
+  // source had none of, no form default font, which no appearance names.
+  EXPECT_EQ(TrailerValue(out, "/Size"), "12");
+  // Two identifiers of 16 bytes: the source has none, so both are new.
   const std::string id = TrailerValue(out, "/ID");
-  ASSERT_EQ(id.size(), 4u + 2 * 36);
-  EXPECT_EQ(id.substr(3, 34), id.substr(39, 34)) << "both halves of /ID are one text";
+  ASSERT_EQ(id.size(), 4u + 2 * 34);
+  EXPECT_NE(id.substr(3, 32), id.substr(37, 32));
   EXPECT_EQ(testsupport::PdfinfoPages(s.dir / "out.pdf"), 2);
   const auto text = testsupport::Run({"pdftotext", (s.dir / "out.pdf").string(), "-"}).out;
   EXPECT_NE(text.find("one"), std::string::npos);
@@ -138,15 +139,19 @@ TEST(SaveQpdf, HeaderAndPageModeFollowTheChoices) {
   struct Case {
     int version, mode;
     std::string catalogextra, header, pagemode;
+    std::string source = "1.2";  // the source's header: the written one is never older
   } cases[] = {
       {0, 6, "", "%PDF-1.2", "/PageMode /UseNone"},
       {5, 3, "/PageMode /UseOutlines", "%PDF-1.7", "/PageMode /FullScreen"},
       {-1, 6, "/PageMode /UseThumbs", "%PDF-1.3", "/PageMode /UseThumbs"},
+      {1, 6, "", "%PDF-1.5", "/PageMode /UseNone", "1.5"},
+      {1, 6, "", "%PDF-2.0", "/PageMode /UseNone", "2.0"},
   };
   for (const Case& c : cases) {
     SavedDoc s;
     minipdf::Document d = TwoPlainPages();
     d.objects[0] = "<< /Type /Catalog " + c.catalogextra + " /Pages 2 0 R >>";
+    d.version = c.source;
     ASSERT_TRUE(s.Open(d));
     s.doc.pdfversionindex = c.version;
     s.doc.pagemodeindex = c.mode;
@@ -174,11 +179,11 @@ TEST(SaveQpdf, GapsAndSparseNumbersGiveSubsections) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0);
   ExpectTableMatchesObjects(out);
-  EXPECT_NE(out.find("\n900000 8\r"), std::string::npos)
-      << "the far object, the five planned document objects and the two /Annots arrays";
+  EXPECT_NE(out.find("\n900000 4\r"), std::string::npos)
+      << "the far object, the XMP packet and the two /Annots arrays";
   EXPECT_NE(out.find("900000 0 obj\n(far)\nendobj\r"), std::string::npos);
   // /Size covers the highest number.
-  EXPECT_EQ(std::stoi(TrailerValue(out, "/Size")), 900008);
+  EXPECT_EQ(std::stoi(TrailerValue(out, "/Size")), 900004);
 }
 
 TEST(SaveQpdf, KeptObjectsAreCopiedThroughTheirOwnEnd) {
@@ -239,8 +244,8 @@ TEST(SaveQpdf, SharedFirstStreamGivesTheChangedPageANewNumber) {
   const std::string p2 = testsupport::Run({"pdftotext", "-f", "2", "-l", "2", (s.dir / "out.pdf").string(), "-"}).out;
   EXPECT_NE(p1.find("one"), std::string::npos);
   EXPECT_NE(p2.find("second"), std::string::npos);
-  EXPECT_NE(out.find("14 0 obj\r<< /Length"), std::string::npos)
-      << "the planned number above the source's and the planned document objects";
+  EXPECT_NE(out.find("10 0 obj\r<< /Length"), std::string::npos)
+      << "the planned number above the source's and the XMP packet";
 }
 
 TEST(SaveQpdf, ChangedPageWithoutContentGetsANumberOfItsOwn) {
