@@ -3,6 +3,7 @@
 // events' keys, and prints what the page holds afterwards; with --save the document is saved
 // to OUT_DIR under the file's name. Script lines (window pixels of the page view):
 //   tool NAME | check NAME | uncheck NAME     trigger or set an action
+//   command NAME                               trigger an enabled action (a menu command)
 //   zoom Z | page N                            view zoom in percent, page shown
 //   press X Y [right|middle] [shift] [ctrl] [alt]
 //   move X Y
@@ -16,16 +17,37 @@
 //   dragselection DX DY [alt]                  press inside the selection frame's border band,
 //                                              away from its handles, move by DX, DY page pixels
 //                                              of the unturned page in four steps, release there
+//   answer CLASS CONTROL=VALUE... ok|cancel   answers the next dialog: CLASS is its class (TRotateForm)
+//                                              or its name; each named control takes the value (a
+//                                              spin box a number, a check box or radio button 1 or 0,
+//                                              a combo box an item index, an edit the text), then OK
+//                                              or Cancel. A dialog without a waiting answer is
+//                                              cancelled; one of another class too (line reported).
+//   select INDEX...                            selects these objects (0-based, content order of the
+//                                              shown page's objects) as the selection of the page
+//   popup INDEX ACTION                         the context menu opened on object INDEX, then its
+//                                              item ACTION (the window's action name)
+//   commit picture|block|path INDEX OP ARGS    the commit a tool makes, with the fields it sets:
+//                                              picture drag DX DY [ZOOM] | rotate DEG | skew X Y |
+//                                              mirror | flip | zoom F; block (INDEX: its BT marker
+//                                              or an object inside) the same; path drag DX DY |
+//                                              change ZOOM DEG [w=W] [stroke=RRGGBB] [fill=RRGGBB];
+//                                              moves in view pixels, y downwards
 // One JSON line per file: the page's object count, the selected ones, the modified mark.
 #pragma once
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <deque>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -33,6 +55,7 @@
 
 #include "app/MainForm.h"
 #include "interaction/HitTests.h"
+#include "objectedit/ObjectCommits.h"
 #include "platform/ModalHook.h"
 #include "platform/gdi/GdiFonts.h"
 #include "render/PaintBox.h"
@@ -152,6 +175,193 @@ inline bool SelectionGrabPoint(const vellumor::TMainForm& form, QPoint& at) {
   return false;
 }
 
+// A scripted answer to the next dialog.
+struct TAnswer {
+  std::string cls;
+  std::vector<std::pair<std::string, std::string>> values;
+  bool ok = false;
+};
+
+inline std::deque<TAnswer>& Answers() {
+  static std::deque<TAnswer> answers;
+  return answers;
+}
+
+// Dialogs whose answer did not fit (class, control or value): named in the output.
+inline std::string& AnswerFault() {
+  static std::string fault;
+  return fault;
+}
+
+inline bool SetControl(QDialog& dialog, const std::string& name, const std::string& value) {
+  QWidget* w = dialog.findChild<QWidget*>(QString::fromStdString(name));
+  if (!w) return false;
+  try {
+    if (auto* spin = qobject_cast<QDoubleSpinBox*>(w)) {
+      spin->setValue(std::stod(value));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      button->setChecked(value == "1" || value == "true");
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+      combo->setCurrentIndex(std::stoi(value));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      edit->setText(QString::fromStdString(value));
+    } else {
+      return false;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+// Answers dialogs from the queue; message boxes take their default answer, as in a batch run.
+inline int Respond(const vellumor::ModalRequest& r) {
+  if (r.kind == vellumor::ModalRequest::Menu) return 0;
+  if (r.kind == vellumor::ModalRequest::Message) {
+    std::fprintf(stderr, "%s\n", r.text.toUtf8().constData());
+    if (r.defaultButton != QMessageBox::NoButton) return r.defaultButton;
+    for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+      if (r.buttons & b) return b;
+    return QMessageBox::Ok;
+  }
+  if (!r.dialog || Answers().empty()) return QDialog::Rejected;
+  const TAnswer a = Answers().front();
+  Answers().pop_front();
+  const std::string name = r.dialog->objectName().toStdString();
+  if (a.cls != name && a.cls != "T" + name) {
+    if (AnswerFault().empty()) AnswerFault() = "answer " + a.cls + " came to " + name;
+    return QDialog::Rejected;
+  }
+  for (const auto& [control, value] : a.values)
+    if (!SetControl(*r.dialog, control, value) && AnswerFault().empty()) AnswerFault() = "answer " + a.cls + " " + control;
+  return a.ok ? QDialog::Accepted : QDialog::Rejected;
+}
+
+// The index in texte of the shown page's object n (content order), or -1.
+inline int32_t PageObject(const vellumor::TMainForm& form, int64_t n) {
+  const int32_t page = const_cast<vellumor::TMainForm&>(form).PageEdValue();
+  for (uint32_t i = 0; i < form.texte.Count(); ++i)
+    if (form.texte[i].page == page && n-- == 0) return static_cast<int32_t>(i);
+  return -1;
+}
+
+inline vellumor::TViewScale ShownView(vellumor::TMainForm& form, int32_t page) {
+  const vellumor::TPageRec& p = form.pages[static_cast<uint32_t>(page - 1)];
+  vellumor::TViewScale v;
+  v.dpi = form.ViewDpi();
+  v.zoom = form.zoomed->value();
+  v.height = p.pixheight;
+  v.x0 = p.pagebox.x1;
+  v.y0 = p.pagebox.y1;
+  return v;
+}
+
+// The frame of the objects first..last (view pixels) as a rectangle and as edges whose y are
+// heights above the page's foot.
+inline void FrameFields(const vellumor::TMainForm& form, uint32_t first, uint32_t last, vellumor::TCommitFields& c) {
+  bool any = false;
+  vellumor::TScreenRect r{};
+  for (uint32_t i = first; i <= last && i < form.texte.Count(); ++i) {
+    const vellumor::TScreenRect f = vellumor::ObjectFrame(form.texte[i]);
+    if (f.left == f.right && f.top == f.bottom) continue;
+    if (!any) r = f;
+    r.left = std::min(r.left, f.left), r.top = std::min(r.top, f.top);
+    r.right = std::max(r.right, f.right), r.bottom = std::max(r.bottom, f.bottom);
+    any = true;
+  }
+  c.dragtextrre = r;
+  c.dragtextstartx = r.left, c.dragtextendx = r.right;
+  c.dragtextstarty = c.view.height - r.bottom - 1, c.dragtextendy = c.view.height - r.top - 1;
+}
+
+inline bool Commit(vellumor::TMainForm& form, const std::vector<std::string>& w) {
+  using namespace vellumor;
+  if (w.size() < 4) return false;
+  const int32_t page = form.PageEdValue();
+  if (page < 1 || static_cast<uint32_t>(page) > form.pages.Count()) return false;
+  const int32_t at = PageObject(form, std::stoll(w[2]));
+  if (at < 0) return false;
+  const std::string& kind = w[1];
+  const std::string& op = w[3];
+  auto num = [&](size_t i, double fallback) { return i < w.size() ? std::stod(w[i]) : fallback; };
+  TCommitFields c;
+  c.view = ShownView(form, page);
+  const int32_t apag = page - 1;
+  auto f = [](double v) { return static_cast<float>(v); };
+  if (kind == "picture") {
+    SetPictureFields(form, static_cast<uint32_t>(at), c);
+    if (op == "drag") {
+      c.dragpicstartx = static_cast<int32_t>(num(4, 0)), c.dragpicstarty = static_cast<int32_t>(num(5, 0));
+      c.dragpiczoom = f(num(6, 1));
+      return SetPicBlockDragNow(form, apag, c, true);
+    }
+    if (op == "rotate") return SetPictureRotation(form, apag, c, f(num(4, 0)), true);
+    if (op == "skew") return SetPictureSkew(form, apag, c, f(num(4, 0)), f(num(5, 0)));
+    if (op == "mirror" || op == "flip") return SetPictureMirror(form, apag, c, op == "mirror" ? 0 : 1);
+    if (op == "zoom") return ZoomPicture(form, apag, c, f(num(4, 1)), true);
+    return false;
+  }
+  if (kind == "block") {
+    int32_t bt = at;
+    while (bt >= 0 && form.texte[static_cast<uint32_t>(bt)].objtyp != kObjBT) --bt;
+    if (bt < 0 || !SetTextBlockFields(form, static_cast<uint32_t>(bt), c)) return false;
+    uint32_t et = static_cast<uint32_t>(bt);
+    while (et < form.texte.Count() && form.texte[et].objtyp != kObjET) ++et;
+    FrameFields(form, static_cast<uint32_t>(bt), et, c);
+    if (op == "drag") {
+      c.dragtextstartx = c.dragtextendx = c.dragtextstarty = c.dragtextendy = 0;
+      c.dragtextmovex = static_cast<int32_t>(num(4, 0)), c.dragtextmovey = static_cast<int32_t>(num(5, 0));
+      c.dragpiczoom = f(num(6, 1));
+      return SetTextBlockDragNow(form, apag, c);
+    }
+    if (op == "zoom") return ZoomTextBlock(form, apag, c, f(num(4, 1)));
+    if (op == "rotate") return SetTextBlockRotation(form, apag, c, f(num(4, 0)));
+    if (op == "skew") return SetTextBlockSkew(form, apag, c, f(num(4, 0)), f(num(5, 0)));
+    if (op == "mirror" || op == "flip") return SetTextBlockMirror(form, apag, c, op == "mirror" ? 0 : 1);
+    return false;
+  }
+  if (kind == "path") {
+    SetPathFields(form, static_cast<uint32_t>(at), c);
+    if (op == "drag") {
+      c.dragtextstartx = static_cast<int32_t>(num(4, 0)), c.dragtextstarty = static_cast<int32_t>(num(5, 0));
+      return SetGraphicsDragNow(form, apag, c, true);
+    }
+    if (op == "change") {
+      // The area a tool drags around the path: the box of its points.
+      const ttext& o = form.texte[static_cast<uint32_t>(at)];
+      if (!o.path || o.path->Count() == 0) return false;
+      double minx = 1e30, miny = 1e30, maxx = -1e30, maxy = -1e30;
+      for (uint32_t i = 0; i < o.path->Count(); ++i) {
+        const TPathPoint& q = (*o.path)[i];
+        minx = std::min(minx, double(q.x2)), maxx = std::max(maxx, double(q.x2));
+        miny = std::min(miny, double(q.y2)), maxy = std::max(maxy, double(q.y2));
+      }
+      const double k = c.view.k();
+      c.dragtextstartx = static_cast<int32_t>(std::lround((minx - c.view.x0) / k));
+      c.dragtextendx = static_cast<int32_t>(std::lround((maxx - c.view.x0) / k));
+      c.dragtextstarty = static_cast<int32_t>(std::lround((miny - c.view.y0) / k));
+      c.dragtextendy = static_cast<int32_t>(std::lround((maxy - c.view.y0) / k));
+      TGraphicsChange g{f(num(4, 100)), f(num(5, 0)), {}, {}, {}};
+      for (size_t i = 6; i < w.size(); ++i) {
+        const size_t eq = w[i].find('=');
+        if (eq == std::string::npos) return false;
+        const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
+        if (key == "w") {
+          g.linewidth = f(std::stod(value));
+        } else {
+          const uint32_t rgb = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+          const uint32_t bgr = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+          if (key == "stroke") g.linecolor = bgr;
+          else if (key == "fill") g.fillcolor = bgr;
+          else return false;
+        }
+      }
+      return SetGraphicsChangeNow(form, apag, c, g, true);
+    }
+  }
+  return false;
+}
+
 // Replays one script line; false for a line it does not know.
 inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
   const std::string& verb = w[0];
@@ -164,7 +374,11 @@ inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
       a->setChecked(verb == "check");
     return true;
   }
-  if (verb == "zoom" && w.size() == 2) {
+  if (verb == "command" && w.size() == 2) {
+    QAction* a = form.Act(QString::fromStdString(w[1]));
+    if (!a || !a->isEnabled()) return false;
+    a->trigger();
+  } else if (verb == "zoom" && w.size() == 2) {
     form.zoomed->setValue(std::stod(w[1]));
   } else if (verb == "page" && w.size() == 2) {
     form.pageed->setValue(std::stoi(w[1]));
@@ -180,6 +394,37 @@ inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
     QPoint at;
     if (!SelectionGrabPoint(form, at)) return false;
     DragPagePixels(form, at, std::stoi(w[1]), std::stoi(w[2]), KeysOf(w, 3));
+  } else if (verb == "answer" && w.size() >= 3) {
+    TAnswer a;
+    a.cls = w[1];
+    if (w.back() != "ok" && w.back() != "cancel") return false;
+    a.ok = w.back() == "ok";
+    for (size_t i = 2; i + 1 < w.size(); ++i) {
+      const size_t eq = w[i].find('=');
+      if (eq == std::string::npos) return false;
+      a.values.emplace_back(w[i].substr(0, eq), w[i].substr(eq + 1));
+    }
+    Answers().push_back(a);
+    return true;
+  } else if (verb == "select") {
+    const int32_t page = form.PageEdValue();
+    for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = false;
+    for (size_t i = 1; i < w.size(); ++i) {
+      const int32_t at = PageObject(form, std::stoll(w[i]));
+      if (at < 0) return false;
+      form.texte[static_cast<uint32_t>(at)].selected = true;
+    }
+    form.globalrrepage = page;
+    form.globalselected = w.size() > 1;
+    form.PruefeObObjekteAusgewaehlt();
+  } else if (verb == "popup" && w.size() == 3) {
+    const int32_t at = PageObject(form, std::stoll(w[1]));
+    QAction* a = form.Act(QString::fromStdString(w[2]));
+    if (at < 0 || !a || !a->isEnabled()) return false;
+    form.popupobjnr = at;
+    a->trigger();
+  } else if (verb == "commit" && w.size() >= 4) {
+    if (!Commit(form, w)) return false;
   } else if (verb == "dragannot" && w.size() == 4) {
     if (!DragAnnotation(form, static_cast<uint32_t>(std::stoul(w[1])), std::stoi(w[2]), std::stoi(w[3]))) return false;
   } else if ((verb == "press" || verb == "move" || verb == "release") && w.size() >= 3) {
@@ -209,12 +454,15 @@ inline int Run(const fs::path& script, const fs::path& savedir, const std::vecto
                const std::function<std::string(const std::string&)>& json) {
   vellumor::gdi::SetScreenLogPixels(96);
   vellumor::SetBatchMode(true);
+  vellumor::SetModalResponder(Respond);
   const auto lines = ReadScript(script);
   int status = 0;
   for (const fs::path& f : files) {
     vellumor::TMainForm form;
     form.resize(1200, 1000);
     form.show();
+    Answers().clear();
+    AnswerFault().clear();
     const bool ok = form.openthePDFnow(f);
     std::string bad;
     if (ok) {
@@ -238,6 +486,7 @@ inline int Run(const fs::path& script, const fs::path& savedir, const std::vecto
       if (form.SaveDocumentTo(out, false) == 1) saved = out.string();
       form.notrealsave = 0;
     }
+    if (bad.empty() && !AnswerFault().empty()) bad = AnswerFault();
     if (!ok || !bad.empty()) status = 1;
     std::printf("{\"file\":%s,\"ok\":%s,\"page\":%d,\"objects\":%d,\"selected\":%d,\"modified\":%s,\"saved\":%s%s}\n",
                 json(f.string()).c_str(), ok ? "true" : "false", page, objects, selected,
@@ -245,6 +494,7 @@ inline int Run(const fs::path& script, const fs::path& savedir, const std::vecto
                 bad.empty() ? "" : (",\"unknown\":" + json(bad)).c_str());
     std::fflush(stdout);
   }
+  vellumor::SetModalResponder({});
   return status;
 }
 
