@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMenu>
+#include <QTest>
 #include <QRadioButton>
 #include <cmath>
 #include <functional>
@@ -170,7 +172,13 @@ TEST(TransformCommands, SelectionCommandsTransformTheSelectionAsOneStep) {
     EXPECT_EQ(w.SelectedCount(), 3);
     EXPECT_TRUE(w.form.modifieddocument);
     EXPECT_FALSE(w.form.inmoveselectedobjects);
-    w.SaveChecked("out.pdf");
+    const auto saved = w.SaveChecked("out.pdf");
+    if (testsupport::HaveTool("mutool")) {
+      const auto trace = testsupport::Run({"sh", "-c", "mutool trace '" + saved.string() + "' 2>&1"});
+      EXPECT_EQ(trace.status, 0);
+      EXPECT_EQ(trace.out.find("error"), std::string::npos) << trace.out.substr(0, 2000);
+      EXPECT_NE(trace.out.find("fill_image"), std::string::npos);
+    }
     // One step back gives the page as it was.
     w.form.EditUndogobacktothesavedstate1->trigger();
     EXPECT_EQ(w.Content(), content);
@@ -243,6 +251,32 @@ TEST(TransformCommands, PictureAndTextMenusTransformTheObjectUnderTheMenu) {
   Window w;
   ASSERT_TRUE(w.Open());
   auto picture = [&]() -> const ttext& { return w.form.texte[static_cast<uint32_t>(w.Find(kObjPicture))]; };
+  // A right click on the picture opens its menu with the commands enabled, on that picture.
+  {
+    QMenu* opened = nullptr;
+    SetModalResponder([&](const ModalRequest& r) -> int {
+      if (r.kind == ModalRequest::Menu) opened = r.menu;
+      return 0;
+    });
+    const TPageRec& p = w.form.pages[0];
+    const QPoint pixel(static_cast<int>((280 - 100) * w.S()), p.pixheight - static_cast<int>((665 - 100) * w.S()) - 1);
+    QWindow* window = w.form.windowHandle();
+    QTest::mouseClick(window, Qt::RightButton, {},
+                      window->mapFromGlobal(w.form.PaintBox1->mapToGlobal(pixel + QPoint(p.paintposx, p.paintposy))));
+    QApplication::processEvents();
+    SetModalResponder({});
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->objectName(), QStringLiteral("PicMenu"));
+    EXPECT_EQ(w.form.popupobjnr, w.Find(kObjPicture));
+    for (const char* item : {"ZoomPicinInplace", "ZoomPicoutInplace", "PositionpicInplace", "SkewInplace",
+                             "MirrorInplace", "FlipInplace"}) {
+      QAction* found = nullptr;
+      for (QAction* a : opened->actions())
+        if (a->objectName() == QLatin1String(item)) found = a;
+      ASSERT_TRUE(found) << item;
+      EXPECT_TRUE(found->isEnabled()) << item;
+    }
+  }
   w.form.popupobjnr = w.Find(kObjPicture);
   const TMatrixx m0 = picture().matrix0;
   w.Trigger("ZoomPicinInplace", [](QDialog*) { return QDialog::Rejected; });
