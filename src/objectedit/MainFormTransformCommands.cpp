@@ -324,6 +324,8 @@ void TurnCurrentPage(TMainForm& f, int step) {
   f.DelAllPageBits();
   for (uint32_t i = 0; i < f.pages.Count(); ++i) f.pages[i].repaintneeded = true;
   if (f.PaintBox1) f.PaintBox1->update();
+  // The page list's picture of the page turns with it (the list stands on the third tab).
+  if (f.PageControl2 && f.PageControl2->currentIndex() == 2) f.PaintBox2Paint();
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ struct Window : testsupport::PageViewWindow {
     for (uint8_t type : {kObjPicture, kObjText, kObjPath}) form.texte[static_cast<uint32_t>(Find(type))].selected = true;
     form.globalrrepage = 1;
     form.globalselected = true;
+    form.ReselectAfterRun();  // the frames a selection gets
     form.PruefeObObjekteAusgewaehlt();
     Repaint();
   }
@@ -123,33 +124,35 @@ struct Want {
   const char* action;
   std::function<int(QDialog*)> answer;
   std::array<double, 4> linear;  // (x, y) -> (a x + c y, b x + d y)
-  bool shift;                    // the picture moves by (sx, sy); else the selection's middle stays
+  bool shift;                    // the picture moves by (sx, sy)
   double sx, sy;
+  bool centred;                  // the selection frame's middle stays
 };
 
 TEST(TransformCommands, SelectionCommandsTransformTheSelectionAsOneStep) {
   const double t20 = std::tan(20 * std::numbers::pi / 180);
   auto none = [](QDialog*) { return QDialog::Rejected; };
   const Want cases[] = {
-      {"RotateAction", With<TRotateForm>([](auto& f) { f.WinkelEd->setValue(90); }), {0, 1, -1, 0}, false, 0, 0},
-      {"SkewSelectedObjects", With<TSkewForm>([](auto& f) { f.WinkelEd->setValue(20); }), {1, 0, t20, 1}, false, 0, 0},
-      {"MirrorSelectedAction", none, {-1, 0, 0, 1}, false, 0, 0},
-      {"FlipSelected", none, {1, 0, 0, -1}, false, 0, 0},
+      {"RotateAction", With<TRotateForm>([](auto& f) { f.WinkelEd->setValue(90); }), {0, 1, -1, 0}, false, 0, 0, true},
+      {"SkewSelectedObjects", With<TSkewForm>([](auto& f) { f.WinkelEd->setValue(20); }), {1, 0, t20, 1}, false, 0, 0,
+       false},
+      {"MirrorSelectedAction", none, {-1, 0, 0, 1}, false, 0, 0, true},
+      {"FlipSelected", none, {1, 0, 0, -1}, false, 0, 0, true},
       {"MoveSelectedObjects", With<TMoveForm>([](auto& f) {
          f.MoveXEd->setValue(1);
          f.MoveYEd->setValue(2);
        }),
-       {1, 0, 0, 1}, true, 72, -144},
+       {1, 0, 0, 1}, true, 72, -144, false},
       {"PositionAction", With<TPositionForm>([](auto& f) {
          EXPECT_FALSE(f.ZoomEd->isVisibleTo(&f));
          f.PosXEd->setValue(f.PosXEd->value() + 1);
        }),
-       {1, 0, 0, 1}, true, 72, 0},
+       {1, 0, 0, 1}, true, 72, 0, false},
       {"ScaleSelectionAction", With<TScaleForm>([](auto& f) {
          EXPECT_TRUE(f.WidthEd->isVisibleTo(&f));
          f.ScaleEd->setValue(200);
        }),
-       {2, 0, 0, 2}, false, 0, 0},
+       {2, 0, 0, 2}, false, 0, 0, true},
   };
   for (const Want& c : cases) {
     SCOPED_TRACE(c.action);
@@ -158,8 +161,15 @@ TEST(TransformCommands, SelectionCommandsTransformTheSelectionAsOneStep) {
     w.SelectThree();
     const auto before = w.Points();
     const std::string content = w.Content();
+    TScreenRect f0, f1;
+    ASSERT_TRUE(SelectionFrame(w.form, 1, f0));
     w.Trigger(c.action, c.answer);
     const auto after = w.Points();
+    ASSERT_TRUE(SelectionFrame(w.form, 1, f1));
+    if (c.centred) {
+      EXPECT_NEAR(f1.left + f1.right, f0.left + f0.right, 4);
+      EXPECT_NEAR(f1.top + f1.bottom, f0.top + f0.bottom, 4);
+    }
     for (int j : {1, 2}) {
       const double vx = before[j].x - before[0].x, vy = before[j].y - before[0].y;
       EXPECT_NEAR(after[j].x - after[0].x, c.linear[0] * vx + c.linear[2] * vy, 0.05) << j;
@@ -395,6 +405,7 @@ TEST(TransformCommands, ClipAndItsShadingTurnTogether) {
   for (uint32_t i = 0; i < w.form.texte.Count(); ++i) w.form.texte[i].selected = w.form.texte[i].page == 1;
   w.form.globalrrepage = 1;
   w.form.globalselected = true;
+  w.form.ReselectAfterRun();
   w.form.PruefeObObjekteAusgewaehlt();
   w.Repaint();
   w.Trigger("RotateAction", With<TRotateForm>([](auto& f) { f.WinkelEd->setValue(30); }));

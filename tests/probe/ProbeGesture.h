@@ -27,7 +27,16 @@
 //                                              shown page's objects) as the selection of the page
 //   popup INDEX ACTION                         the context menu opened on object INDEX, then its
 //                                              item ACTION (the window's action name)
-//   commit picture|block|path INDEX OP ARGS    the commit a tool makes, with the fields it sets:
+//   pick picture|block|path                    selects the first such object of the shown page
+//                                              whose box (a block: its runs) overlaps no other
+//                                              painting object's box; the line fails when there
+//                                              is none. The output then gives "box" (before) and
+//                                              "after" (the selection's box at the end), page
+//                                              units, and the shown box and turn of the page.
+//   pickable                                   which kinds `pick` would find, given as "pickable"
+//                                              (with the page's turn as "rotate"); selects nothing
+//   commit picture|block|path INDEX OP ARGS    the commit a tool makes, with the fields it sets
+//                                              (INDEX "picked": the picked object, kept selected):
 //                                              picture drag DX DY [ZOOM] | rotate DEG | skew X Y |
 //                                              mirror | flip | zoom F; block (INDEX: its BT marker
 //                                              or an object inside) the same; path drag DX DY |
@@ -43,11 +52,14 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QScrollArea>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <array>
 #include <deque>
+#include <optional>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -274,13 +286,157 @@ inline void FrameFields(const vellumor::TMainForm& form, uint32_t first, uint32_
   c.dragtextstarty = c.view.height - r.bottom - 1, c.dragtextendy = c.view.height - r.top - 1;
 }
 
+// The object `pick` chose (index in texte; a block's BT marker), its box before the script went on.
+struct TPicked {
+  int32_t index = -1;
+  std::array<double, 4> box{};
+};
+inline TPicked& Picked() {
+  static TPicked picked;
+  return picked;
+}
+
+// A box in page units: x1, y1, x2, y2; empty when x1 > x2.
+using TBox = std::array<double, 4>;
+inline TBox NoBox() { return {1, 1, 0, 0}; }
+inline void Grow(TBox& b, double x, double y) {
+  if (b[0] > b[2]) b = {x, y, x, y};
+  b[0] = std::min(b[0], x), b[1] = std::min(b[1], y), b[2] = std::max(b[2], x), b[3] = std::max(b[3], y);
+}
+inline void Grow(TBox& b, const TBox& o) {
+  if (o[0] > o[2]) return;
+  Grow(b, o[0], o[1]);
+  Grow(b, o[2], o[3]);
+}
+
+// Whether the object paints, and its box: a picture's unit square, a path's points (half its
+// line width around), a run's outline from the last paint. A shading paints wherever its clip
+// lets it: its box is the whole page.
+inline bool PaintingBox(vellumor::TMainForm& form, const vellumor::ttext& o, TBox& box) {
+  using namespace vellumor;
+  box = NoBox();
+  if (o.objtyp == kObjPicture) {
+    const TMatrixx& m = o.matrix0;
+    for (auto [u, v] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}})
+      Grow(box, m.a * u + m.c * v + m.e, m.b * u + m.d * v + m.f);
+    return true;
+  }
+  if (o.objtyp == kObjText) {
+    const TViewScale v = ShownView(form, o.page);
+    const TScreenRect r = ObjectFrame(o);
+    if (r.right > r.left || r.bottom > r.top) {
+      Grow(box, v.PageX(r.left), v.PageY(r.bottom));
+      Grow(box, v.PageX(r.right), v.PageY(r.top));
+    }
+    return true;
+  }
+  if (o.objtyp != kObjPath || o.saveclippath || o.restoreclippath || o.setclip != 0) return false;
+  if (o.issh) {
+    const TPageBox& p = form.pages[static_cast<uint32_t>(o.page - 1)].pagebox;
+    box = {p.x1, p.y1, p.x2, p.y2};
+    return true;
+  }
+  if (!o.candeleteasvector || !o.path || o.path->Count() == 0) return false;
+  double half = 0;
+  for (uint32_t i = 0; i < o.path->Count(); ++i) {
+    const TPathPoint& q = (*o.path)[i];
+    Grow(box, q.x2, q.y2);
+    if (q.iscurve) {
+      Grow(box, q.cx1, q.cy1);
+      Grow(box, q.cx2, q.cy2);
+    }
+    if (o.stroke) half = std::max(half, double(q.slw) / 2);
+  }
+  box = {box[0] - half, box[1] - half, box[2] + half, box[3] + half};
+  return true;
+}
+
+inline bool Overlap(const TBox& a, const TBox& b) {
+  return a[0] <= a[2] && b[0] <= b[2] && a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
+}
+
+// The box of the selected objects of the shown page.
+inline TBox SelectionBox(vellumor::TMainForm& form) {
+  TBox all = NoBox();
+  const int32_t page = form.PageEdValue();
+  for (uint32_t i = 0; i < form.texte.Count(); ++i) {
+    const vellumor::ttext& o = form.texte[i];
+    TBox b;
+    if (o.page == page && o.selected && PaintingBox(form, o, b)) Grow(all, b);
+  }
+  return all;
+}
+
+// The kinds `pickable` found, once it ran.
+inline std::optional<std::vector<std::string>>& Pickable() {
+  static std::optional<std::vector<std::string>> kinds;
+  return kinds;
+}
+
+inline bool Pick(vellumor::TMainForm& form, const std::string& kind, bool onlylook = false) {
+  using namespace vellumor;
+  const int32_t page = form.PageEdValue();
+  if (page < 1 || static_cast<uint32_t>(page) > form.pages.Count()) return false;
+  const uint32_t n = form.texte.Count();
+  // Each painting object's box, and the group it belongs to (a block's runs are one).
+  std::vector<TBox> boxes(n, NoBox());
+  std::vector<int32_t> group(n, -1);
+  int32_t block = -1;
+  // A shading paints within the clip in force: the box of the last clip path (the page's box
+  // before any), as the q and Q entries keep it.
+  const TPageBox& pb = form.pages[static_cast<uint32_t>(page - 1)].pagebox;
+  std::vector<TBox> clips{{pb.x1, pb.y1, pb.x2, pb.y2}};
+  for (uint32_t i = 0; i < n; ++i) {
+    const ttext& o = form.texte[i];
+    if (o.page != page) continue;
+    if (o.objtyp == kObjBT) block = static_cast<int32_t>(i);
+    if (o.objtyp == kObjET) block = -1;
+    if (o.objtyp == kObjPath && o.saveclippath) clips.push_back(clips.back());
+    if (o.objtyp == kObjPath && o.restoreclippath && clips.size() > 1) clips.pop_back();
+    if (o.objtyp == kObjPath && o.setclip != 0 && o.path && o.path->Count() > 0) {
+      TBox c = NoBox();
+      for (uint32_t k = 0; k < o.path->Count(); ++k) Grow(c, (*o.path)[k].x2, (*o.path)[k].y2);
+      clips.back() = c;
+    }
+    if (!PaintingBox(form, o, boxes[i])) continue;
+    if (o.issh) boxes[i] = clips.back();
+    group[i] = o.objtyp == kObjText && block >= 0 ? block : static_cast<int32_t>(i);
+  }
+  const uint8_t want = kind == "picture" ? kObjPicture : kind == "block" ? kObjBT : kind == "path" ? kObjPath : 255;
+  if (want == 255) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const ttext& o = form.texte[i];
+    if (o.page != page || o.objtyp != want || (want == kObjPath && (group[i] < 0 || o.issh))) continue;
+    TBox box = NoBox();
+    for (uint32_t j = 0; j < n; ++j)
+      if (group[j] == static_cast<int32_t>(i)) Grow(box, boxes[j]);
+    if (box[0] > box[2] || box[2] - box[0] < 2 || box[3] - box[1] < 2) continue;
+    bool alone = true;
+    for (uint32_t j = 0; j < n && alone; ++j)
+      if (group[j] >= 0 && group[j] != static_cast<int32_t>(i) && Overlap(box, boxes[j])) alone = false;
+    if (!alone) continue;
+    if (onlylook) return true;
+    for (uint32_t j = 0; j < n; ++j) form.texte[j].selected = group[j] == static_cast<int32_t>(i);
+    form.globalrrepage = page;
+    form.globalselected = true;
+    form.ReselectAfterRun();  // the frames a selection gets
+    form.PruefeObObjekteAusgewaehlt();
+    Picked() = TPicked{static_cast<int32_t>(i), box};
+    return true;
+  }
+  return false;
+}
+
 inline bool Commit(vellumor::TMainForm& form, const std::vector<std::string>& w) {
   using namespace vellumor;
   if (w.size() < 4) return false;
   const int32_t page = form.PageEdValue();
   if (page < 1 || static_cast<uint32_t>(page) > form.pages.Count()) return false;
-  const int32_t at = PageObject(form, std::stoll(w[2]));
-  if (at < 0) return false;
+  const bool picked = w[2] == "picked";
+  const int32_t at = picked ? Picked().index : PageObject(form, std::stoll(w[2]));
+  if (at < 0 || static_cast<uint32_t>(at) >= form.texte.Count()) return false;
+  // The picked object stays selected through the interpretation, so its box can be read after.
+  form.maintainselection = picked;
   const std::string& kind = w[1];
   const std::string& op = w[3];
   auto num = [&](size_t i, double fallback) { return i < w.size() ? std::stod(w[i]) : fallback; };
@@ -416,6 +572,7 @@ inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
     }
     form.globalrrepage = page;
     form.globalselected = w.size() > 1;
+    form.ReselectAfterRun();
     form.PruefeObObjekteAusgewaehlt();
   } else if (verb == "popup" && w.size() == 3) {
     const int32_t at = PageObject(form, std::stoll(w[1]));
@@ -423,6 +580,12 @@ inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
     if (at < 0 || !a || !a->isEnabled()) return false;
     form.popupobjnr = at;
     a->trigger();
+  } else if (verb == "pickable" && w.size() == 1) {
+    Pickable() = std::vector<std::string>{};
+    for (const char* kind : {"picture", "block", "path"})
+      if (Pick(form, kind, true)) Pickable()->push_back(kind);
+  } else if (verb == "pick" && w.size() == 2) {
+    if (!Pick(form, w[1])) return false;
   } else if (verb == "commit" && w.size() >= 4) {
     if (!Commit(form, w)) return false;
   } else if (verb == "dragannot" && w.size() == 4) {
@@ -463,6 +626,8 @@ inline int Run(const fs::path& script, const fs::path& savedir, const std::vecto
     form.show();
     Answers().clear();
     AnswerFault().clear();
+    Picked() = TPicked{};
+    Pickable().reset();
     const bool ok = form.openthePDFnow(f);
     std::string bad;
     if (ok) {
@@ -479,6 +644,22 @@ inline int Run(const fs::path& script, const fs::path& savedir, const std::vecto
       selected += form.texte[i].selected;
     }
     const bool modified = form.modifieddocument;
+    std::string boxes;
+    if (ok && Pickable()) {
+      boxes += ",\"pickable\":[";
+      for (size_t i = 0; i < Pickable()->size(); ++i) boxes += (i ? ",\"" : "\"") + (*Pickable())[i] + "\"";
+      boxes += "],\"rotate\":" + std::to_string(form.pages[static_cast<uint32_t>(page - 1)].rotate);
+    }
+    if (ok && Picked().index >= 0) {
+      auto text = [](const TBox& b) {
+        char t[160];
+        std::snprintf(t, sizeof t, "[%.3f,%.3f,%.3f,%.3f]", b[0], b[1], b[2], b[3]);
+        return std::string(t);
+      };
+      const vellumor::TPageRec& p = form.pages[static_cast<uint32_t>(page - 1)];
+      boxes = ",\"box\":" + text(Picked().box) + ",\"after\":" + text(SelectionBox(form)) + ",\"pagebox\":" +
+              text({p.pagebox.x1, p.pagebox.y1, p.pagebox.x2, p.pagebox.y2}) + ",\"rotate\":" + std::to_string(p.rotate);
+    }
     std::string saved;
     if (ok && !savedir.empty()) {
       const fs::path out = savedir / f.filename();
@@ -488,9 +669,9 @@ inline int Run(const fs::path& script, const fs::path& savedir, const std::vecto
     }
     if (bad.empty() && !AnswerFault().empty()) bad = AnswerFault();
     if (!ok || !bad.empty()) status = 1;
-    std::printf("{\"file\":%s,\"ok\":%s,\"page\":%d,\"objects\":%d,\"selected\":%d,\"modified\":%s,\"saved\":%s%s}\n",
+    std::printf("{\"file\":%s,\"ok\":%s,\"page\":%d,\"objects\":%d,\"selected\":%d,\"modified\":%s,\"saved\":%s%s%s}\n",
                 json(f.string()).c_str(), ok ? "true" : "false", page, objects, selected,
-                modified ? "true" : "false", json(saved).c_str(),
+                modified ? "true" : "false", json(saved).c_str(), boxes.c_str(),
                 bad.empty() ? "" : (",\"unknown\":" + json(bad)).c_str());
     std::fflush(stdout);
   }
