@@ -95,7 +95,7 @@ void SetPictureFields(const TDocument& d, uint32_t index, TCommitFields& c) {
   const ttext& o = d.texte[index];
   c.dragdibnr = static_cast<int32_t>(index) + 1;
   c.dragpicstartpos = c.dragtextfrompos = o.streampos;
-  c.dragpicendpos = c.dragtextendpos = o.streamend + 2;
+  c.dragpicendpos = c.dragtextendpos = PictureEnd(o);
 }
 
 bool SetTextBlockFields(const TDocument& d, uint32_t index, TCommitFields& c) {

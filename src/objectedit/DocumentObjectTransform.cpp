@@ -104,6 +104,8 @@ int32_t PictureWrapEnd(const std::vector<uint8_t>& content, int32_t p2) {
   }
 }
 
+int32_t PictureEnd(const ttext& o) { return o.bildnr == -1 ? o.streamend + 1 : o.streamend + 2; }
+
 TScreenRect ObjectFrame(const ttext& o) {
   const TTextMarkInt& m = o.selectedhhrect;
   return TScreenRect{std::min({m.x1, m.x2, m.x3, m.x4}), std::min({m.y1, m.y2, m.y3, m.y4}),
@@ -296,7 +298,7 @@ bool DoMatrixTransformation(TDocument& d, const TMatrixx& rotmatrix, int32_t mod
       const TMatrixx T = Then(Then(o.matrix0, M), inv);
       bool made = false;
       if (o.objtyp == kObjPicture) {
-        made = GraphicsMatrixSplice(T, o.streampos, PictureWrapEnd(content, o.streamend + 2), splice);
+        made = GraphicsMatrixSplice(T, o.streampos, PictureWrapEnd(content, PictureEnd(o)), splice);
       } else if (o.issh) {
         // The pair goes around the shading's name and "sh": between them it would break the operator.
         const int64_t name = NameOperandStart(content, o.streampos);

@@ -36,7 +36,7 @@ struct TCommitFields {
 };
 
 // Sets the picture fields for the picture at index (from 0) of texte: its number, streampos and
-// streamend + 2.
+// the end of its range (PictureEnd).
 void SetPictureFields(const TDocument& d, uint32_t index, TCommitFields& c);
 // Sets the block fields for the BT marker at index: its number, its streampos and the streamend
 // of its ET marker; false when index is no BT marker or it has no ET.

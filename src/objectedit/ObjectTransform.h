@@ -26,6 +26,9 @@ bool DelVektorFromPageSrc(TDocument& d, int32_t apag, int32_t from, int32_t too,
 // Where the wrap of a picture whose range ends in front of p2 closes: in front of the byte after
 // its Do, not behind it, when that byte is a delimiter (it may begin the next name).
 int32_t PictureWrapEnd(const std::vector<uint8_t>& content, int32_t p2);
+// Where the wrap of picture o closes: behind the byte after its Do (streamend + 2), or behind
+// an inline image's own last byte (its streamend is already the byte after EI).
+int32_t PictureEnd(const ttext& o);
 
 // How view pixels of a page image map to page units: the canvas dpi, the zoom in percent, the
 // page image's height in pixels and the lower-left corner of the box the view shows.

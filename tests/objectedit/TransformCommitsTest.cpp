@@ -286,6 +286,52 @@ TEST(TransformCommits, PictureWrapClosesRightAfterDoBeforeADelimiter) {
   testsupport::SaveCheckedCopy(doc, dir / "out.pdf");
 }
 
+// An inline image's range ends with the byte after EI: the wrap closes there, in front of what
+// follows (a Q here), never behind it.
+TEST(TransformCommits, InlineImageWrapClosesBehindItsOwnBytes) {
+  const std::string content =
+      "q 100 0 0 100 100 100 cm\nBI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI\nQ\nBT /F1 12 Tf 200 100 Td (Test) Tj ET\n";
+  for (bool commit : {false, true}) {
+    TempDir dir;
+    TCommitDoc doc;
+    testsupport::OpenPage(doc, dir, content);
+    ASSERT_TRUE(InterpretPageForCommand(doc, 0));
+    uint32_t pic = doc.texte.Count();
+    for (uint32_t i = 0; i < doc.texte.Count(); ++i)
+      if (doc.texte[i].objtyp == kObjPicture) pic = i;
+    ASSERT_LT(pic, doc.texte.Count());
+    if (commit) {
+      TCommitFields f;
+      SetPictureFields(doc, pic, f);
+      ASSERT_TRUE(SetPictureMirror(doc, 0, f, 0));
+    } else {
+      doc.texte[pic].selected = true;
+      doc.globalrrepage = 1;
+      ASSERT_TRUE(DoMatrixTransformation(doc, Mirror(150)));
+    }
+    const std::string after = PageContent(doc.pages[0]);
+    const size_t ei = after.find("EI\n"), q = after.find("Q\nBT");
+    ASSERT_NE(ei, std::string::npos);
+    ASSERT_NE(q, std::string::npos) << after;
+    const std::string between = after.substr(ei + 3, q - ei - 3);
+    if (commit) {
+      EXPECT_EQ(between, " Q\r");
+    } else {
+      EXPECT_NE(between.find(" cm\r\n"), std::string::npos) << between;
+    }
+    // The text after it stays where it was.
+    int runs = 0;
+    for (uint32_t i = 0; i < doc.texte.Count(); ++i) {
+      const ttext& o = doc.texte[i];
+      if (o.objtyp != kObjText) continue;
+      ++runs;
+      EXPECT_NEAR(o.matrix2.e, 200, 1e-3);
+      EXPECT_NEAR(o.matrix2.f, 100, 1e-3);
+    }
+    EXPECT_EQ(runs, 1);
+  }
+}
+
 TEST(TransformCommits, DeletingSplices) {
   TCommitPage t;
   ASSERT_TRUE(t.Open());

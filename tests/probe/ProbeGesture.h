@@ -407,6 +407,10 @@ inline bool Pick(vellumor::TMainForm& form, const std::string& kind, bool onlylo
   for (uint32_t i = 0; i < n; ++i) {
     const ttext& o = form.texte[i];
     if (o.page != page || o.objtyp != want || (want == kObjPath && (group[i] < 0 || o.issh))) continue;
+    // A form's extent is its own box, not the unit square: no box to check its pixels by.
+    if (want == kObjPicture && o.bildnr >= 0 &&
+        (static_cast<uint32_t>(o.bildnr) >= form.bilder.Count() || form.bilder[static_cast<uint32_t>(o.bildnr)].isform))
+      continue;
     TBox box = NoBox();
     for (uint32_t j = 0; j < n; ++j)
       if (group[j] == static_cast<int32_t>(i)) Grow(box, boxes[j]);
