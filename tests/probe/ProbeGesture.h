@@ -327,6 +327,9 @@ inline bool PaintingBox(vellumor::TMainForm& form, const vellumor::ttext& o, TBo
     if (r.right > r.left || r.bottom > r.top) {
       Grow(box, v.PageX(r.left), v.PageY(r.bottom));
       Grow(box, v.PageX(r.right), v.PageY(r.top));
+      // The outline runs from the baseline to the size: descenders and accents reach past it.
+      const double h = box[3] - box[1];
+      box = {box[0] - 0.1 * h, box[1] - 0.4 * h, box[2] + 0.1 * h, box[3] + 0.4 * h};
     }
     return true;
   }
@@ -407,6 +410,9 @@ inline bool Pick(vellumor::TMainForm& form, const std::string& kind, bool onlylo
   for (uint32_t i = 0; i < n; ++i) {
     const ttext& o = form.texte[i];
     if (o.page != page || o.objtyp != want || (want == kObjPath && (group[i] < 0 || o.issh))) continue;
+    // A block is committed between its BT and its ET: one without an ET is none.
+    TCommitFields closed;
+    if (want == kObjBT && !SetTextBlockFields(form, i, closed)) continue;
     // A form's extent is its own box, not the unit square: no box to check its pixels by.
     if (want == kObjPicture && o.bildnr >= 0 &&
         (static_cast<uint32_t>(o.bildnr) >= form.bilder.Count() || form.bilder[static_cast<uint32_t>(o.bildnr)].isform))

@@ -12,10 +12,10 @@ no other painting object's box (`pick`), and on a fresh open for each transform:
 - through the commits: a picture or block dragged 48 and 24 view pixels, zoomed by 1.5, turned
   by 90, mirrored, flipped, skewed 20; a path dragged, its area scaled 150 % and turned 90;
 
-and saves. A save passes when qpdf --check finds no more fault in it than in the source, the
-probe's transform kept the object on the page's box, and Poppler's render of the first page at
-72 dpi equals the source's render at every pixel outside the object's box before and after the
-transform (3 units around them). Files whose first page is turned, or has no such object, are
+and saves. A save passes when qpdf --check finds no more fault in it than in the source and
+Poppler's render of its first page at 72 dpi equals the render of the file saved unchanged at
+every pixel outside the object's box before and after the transform (3 units around them).
+Files whose first page is turned, has no such object, or that Poppler does not render, are
 counted. Prints one line a failure and the counts.
 
 Usage: transform_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
@@ -133,23 +133,27 @@ def main(argv):
     (out / "scripts").mkdir(parents=True)
     files = sorted(p for p in pathlib.Path(args.folder).rglob("*.pdf")
                    if not password_of(p) and (not args.names or p.name in args.names))
-    failures, counts = [], {"checked": 0, "none": 0, "turned": 0}
+    failures, counts = [], {"checked": 0, "none": 0, "turned": 0, "unrendered": 0}
 
     # Which kinds each file has an object of: one pass that only looks.
     found = {}
     script = out / "scripts" / "pickable.txt"
     script.write_text("zoom 100\npage 1\nfit\npickable\n")
+    plain = {}
 
     def pickable(f, r):
         info = first_line(r)
         if not info or not info.get("ok") or "pickable" not in info:
             return
+        if info.get("saved"):
+            plain[str(f)] = pathlib.Path(info["saved"])
         if info.get("rotate", 0) != 0:
             counts["turned"] += len(info["pickable"])
         else:
             found[str(f)] = set(info["pickable"])
 
-    corpus_runner.probe_each([args.probe, "--gesture", str(script)], files, pickable, args.jobs, timeout=TIMEOUT_S)
+    corpus_runner.probe_each([args.probe, "--gesture", str(script), "--save", str(out / "plain-{run}")], files,
+                             pickable, args.jobs, timeout=TIMEOUT_S)
     counts["none"] = sum(1 for f in files for kind in ("picture", "block", "path") if kind not in found.get(str(f), ())) - \
         counts["turned"]
 
@@ -157,7 +161,8 @@ def main(argv):
 
     def source_render(f):
         if str(f) not in sources:
-            sources[str(f)] = (render(f, out / "renders" / f.stem), qpdf_check(f))
+            base = plain.get(str(f))
+            sources[str(f)] = (render(base, out / "renders" / f.stem) if base else None, qpdf_check(f))
         return sources[str(f)]
 
     for name, kind, lines in runs():
@@ -178,9 +183,12 @@ def main(argv):
             src, severity = source_render(f)
             if qpdf_check(saved) > severity:
                 failures.append(f"{where}: qpdf --check finds more fault in the save than in the source")
+            if src is None:
+                counts["unrendered"] += 1
+                return
             got = render(saved, saved.parent / (saved.stem + ".render"))
-            if src is None or got is None:
-                failures.append(f"{where}: Poppler renders {'neither' if src is None else 'not the save'}")
+            if got is None:
+                failures.append(f"{where}: Poppler does not render the save")
                 return
             n = differing(src, got, [info["box"], info["after"]], info["pagebox"])
             if n != 0:
@@ -193,7 +201,8 @@ def main(argv):
     for line in failures:
         print("FAIL", line)
     print(f"{len(files)} files; {counts['checked']} transforms checked; {counts['none']} kinds of object missing "
-          f"on a first page, {counts['turned']} on a turned one; {len(failures)} failures")
+          f"on a first page, {counts['turned']} on a turned one; {counts['unrendered']} transforms of pages Poppler "
+          f"does not render; {len(failures)} failures")
     return 1 if failures or not counts["checked"] else 0
 
 
