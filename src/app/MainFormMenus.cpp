@@ -983,6 +983,7 @@ void TMainForm::BindCommands() {
   BindCreationCommands(bound);
   BindExportTextCommands(bound);
   BindExportDrawingCommands(bound);
+  BindTransformCommands(bound);
   // The page view's two-click page tools and selection commands.
   bind("PageCrop1", [this] { PageCrop1Click(0); });
   bind("CropAllpagesAction", [this] { PageCrop1Click(1); });

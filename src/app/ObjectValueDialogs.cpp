@@ -44,7 +44,11 @@ TScaleForm::TScaleForm(QWidget* parent) : TValueDialog(parent, "ScaleForm", QStr
                        {QStringLiteral("Middle "), QStringLiteral("Top left corner"), QStringLiteral("Top right corner"),
                         QStringLiteral("Bottom left corner"), QStringLiteral("Botton right corner")},
                        0);
+  for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+    if (label->text() == QStringLiteral("Center:")) Label2 = label;
+  if (Label2) Label2->setObjectName(QStringLiteral("Label2"));
   selectionrows = {RadioButton1, RadioButton2, RadioButton3, WidthEd, HeightEd, Label4, Label3, ComboBox1};
+  if (Label2) selectionrows.append(Label2);
   ShowSelectionRows(false);
   FinishLayout();
 }
@@ -67,10 +71,24 @@ TPositionForm::TPositionForm(QWidget* parent)
   PosXEDmm = AddSpinRow(QString(), "PosXEDmm", 0, 0, 0, 4, 1, QStringLiteral("mm"));
   PosYEd = AddSpinRow(QStringLiteral("Position Y:"), "PosYEd", 0, 0, 0, 4, 1, QStringLiteral("inch"));
   PosYEdmm = AddSpinRow(QString(), "PosYEdmm", 0, 0, 0, 4, 1, QStringLiteral("mm"));
-  ZoomEd = AddSpinRow(QStringLiteral("Zoom:"), "ZoomEd", 0, 0, 100, 2, 1, QStringLiteral("%"));
+  ZoomEd = MakeSpinEdit(this, "ZoomEd", 0, 0, 100, 2, 1);
+  Label4 = new QLabel(QStringLiteral("Zoom:"), this);
+  Label4->setObjectName(QStringLiteral("Label4"));
+  Label5 = new QLabel(QStringLiteral("%"), this);
+  Label5->setObjectName(QStringLiteral("Label5"));
+  auto* zoomrow = new QHBoxLayout;
+  zoomrow->addWidget(Label4);
+  zoomrow->addWidget(ZoomEd);
+  zoomrow->addWidget(Label5);
+  AddRow(QString(), zoomrow);
   LinkTwinEdits(PosXEd, PosXEDmm, inch);
   LinkTwinEdits(PosYEd, PosYEdmm, inch);
   FinishLayout();
+}
+
+void TPositionForm::ShowZoomRow(bool on) {
+  for (QWidget* w : {static_cast<QWidget*>(ZoomEd), static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label5)})
+    w->setVisible(on);
 }
 
 TFormFieldPositionForm::TFormFieldPositionForm(QWidget* parent)

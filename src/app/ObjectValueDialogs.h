@@ -46,6 +46,7 @@ class TScaleForm : public TValueDialog {
   QLabel* Label4 = nullptr;  // width unit
   QLabel* Label3 = nullptr;  // height unit
   QComboBox* ComboBox1 = nullptr;
+  QLabel* Label2 = nullptr;  // "Center:"
   // Shows or hides the selection rows.
   void ShowSelectionRows(bool on);
 
@@ -70,7 +71,11 @@ class TPositionForm : public TValueDialog {
   TRxSpinEdit* PosXEDmm = nullptr;
   TRxSpinEdit* PosYEdmm = nullptr;
   TRxSpinEdit* ZoomEd = nullptr;
+  QLabel* Label4 = nullptr;  // "Zoom:"
+  QLabel* Label5 = nullptr;  // its unit
   bool inch = false;
+  // Shows or hides the zoom row (only the picture's position and size uses it).
+  void ShowZoomRow(bool on);
 };
 
 class TFormFieldPositionForm : public TValueDialog {

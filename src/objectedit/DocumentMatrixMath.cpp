@@ -66,6 +66,28 @@ TMatrixx AboutPoint(const TMatrixx& X, double ax, double ay) {
 }
 }  // namespace
 
+TMatrixx Rotieren(float x, float y, float wink) {
+  const float co = static_cast<float>(std::cos(-double(wink))), si = static_cast<float>(std::sin(-double(wink)));
+  return AboutPoint(TMatrixx{co, si, -si, co, 0, 0}, x, y);
+}
+
+TMatrixx Vergroessern(float x, float y, float percent) {
+  const float s = static_cast<float>(double(percent) / 100);
+  return AboutPoint(TMatrixx{s, 0, 0, s, 0, 0}, x, y);
+}
+
+TMatrixx Skew(float x, float y, float wink, float wink2) {
+  return AboutPoint(TMatrixx{1, std::tan(wink), std::tan(wink2), 1, 0, 0}, x, y);
+}
+
+TMatrixx Mirror(float x) { return AboutPoint(TMatrixx{-1, 0, 0, 1, 0, 0}, x, 0); }
+
+TMatrixx Flip(float y) { return AboutPoint(TMatrixx{1, 0, 0, -1, 0, 0}, 0, y); }
+
+void MakeMatrixPointed(TMatrixx& rotmatrix, float movx, float movy) {
+  rotmatrix = Then(Then(Translation(movx, movy), rotmatrix), Translation(-double(movx), -double(movy)));
+}
+
 TMatrixx MakeSkewMatrix(int32_t code, const TScreenRect& r, int32_t dx, int32_t dy, float zoom, float subx, float suby,
                         bool nosub, int32_t paintheight) {
   const double pi = std::numbers::pi;

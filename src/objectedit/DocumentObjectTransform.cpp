@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string_view>
 
 #include "document/Document.h"
 #include "objectedit/ContentOperators.h"
@@ -31,30 +32,103 @@ void StoreContent(TPageRec& page, std::vector<uint8_t>&& bytes) {
 }
 }  // namespace
 
-bool ReCreateVektorPageSrc(TDocument& d, int32_t apag, int32_t from, int32_t too, const std::string& inserttext,
-                                      bool interpretit) {
-  if (!Editable(d.pages, apag)) return false;
-  TPageRec& page = *d.pages.GetObject(static_cast<uint32_t>(apag));
+namespace {
+
+// The page a splice may edit: in range and decoded; a content never decoded is reported.
+bool SpliceablePage(TDocument& d, int32_t apag) {
+  if (apag < 0 || static_cast<uint32_t>(apag) >= d.pages.Count()) return false;
+  if (d.pages[static_cast<uint32_t>(apag)].contentdecoded) return true;
+  d.DocumentError(TDocument::MessageText(53));
+  return false;
+}
+
+// Bytes from..too replaced by `insert`, which goes in where `from` is met: a range starting past
+// the end, or ending before it starts, inserts nothing.
+void RangeSplice(TPageRec& page, int32_t from, int32_t too, std::string_view insert) {
   const std::vector<uint8_t>& old = page.content.Bytes();
   const int64_t n = std::min<int64_t>(static_cast<int64_t>(old.size()), std::max(page.contentlen, 0));
   std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(n) + inserttext.size());
-  // The text goes in where `from` is met; a range starting past the end, or ending before it
-  // starts, inserts nothing.
+  out.reserve(static_cast<size_t>(n) + insert.size());
   for (int64_t i = 0; i < n; ++i) {
     if (i < from || i > too) {
       out.push_back(old[static_cast<size_t>(i)]);
     } else if (i == from) {
-      out.insert(out.end(), inserttext.begin(), inserttext.end());
+      out.insert(out.end(), insert.begin(), insert.end());
     }
   }
   StoreContent(page, std::move(out));
+}
+
+void InterpretAndRepaint(TDocument& d, int32_t apag) {
+  d.InterpretPageAgain(apag);
+  d.pages[static_cast<uint32_t>(apag)].repaintneeded = true;
+  d.RepaintView();
+}
+
+}  // namespace
+
+bool ReCreateVektorPageSrc(TDocument& d, int32_t apag, int32_t from, int32_t too, const std::string& inserttext,
+                           bool interpretit) {
+  if (!SpliceablePage(d, apag)) return false;
+  RangeSplice(*d.pages.GetObject(static_cast<uint32_t>(apag)), from, too, inserttext);
   if (interpretit) {
-    d.InterpretPageAgain(apag);
-    d.RepaintView();
+    InterpretAndRepaint(d, apag);
     d.SetStateToModified();
   }
   return true;
+}
+
+bool DelPicFromPageSrc(TDocument& d, int32_t apag, int32_t from, int32_t too) {
+  if (!SpliceablePage(d, apag)) return false;
+  RangeSplice(*d.pages.GetObject(static_cast<uint32_t>(apag)), from, too, {});
+  InterpretAndRepaint(d, apag);
+  d.SetStateToModified();
+  return true;
+}
+
+bool DelVektorFromPageSrc(TDocument& d, int32_t apag, int32_t from, int32_t too, bool outan, bool donotinterpret) {
+  if (!SpliceablePage(d, apag)) return false;
+  RangeSplice(*d.pages.GetObject(static_cast<uint32_t>(apag)), from, too, outan ? "n " : "");
+  if (!donotinterpret) {
+    InterpretAndRepaint(d, apag);
+    d.SetStateToModified();
+  }
+  return true;
+}
+
+int32_t PictureWrapEnd(const std::vector<uint8_t>& content, int32_t p2) {
+  if (p2 < 1 || static_cast<size_t>(p2) > content.size()) return p2;
+  switch (content[static_cast<size_t>(p2 - 1)]) {
+    case '/': case '[': case ']': case '(': case ')': case '<': case '>': case '{': case '}': case '%':
+      return p2 - 1;
+    default:
+      return p2;
+  }
+}
+
+int32_t PictureEnd(const ttext& o) { return o.bildnr == -1 ? o.streamend + 1 : o.streamend + 2; }
+
+TScreenRect ObjectFrame(const ttext& o) {
+  const TTextMarkInt& m = o.selectedhhrect;
+  return TScreenRect{std::min({m.x1, m.x2, m.x3, m.x4}), std::min({m.y1, m.y2, m.y3, m.y4}),
+                     std::max({m.x1, m.x2, m.x3, m.x4}), std::max({m.y1, m.y2, m.y3, m.y4})};
+}
+
+bool SelectionFrame(const TDocument& d, int32_t nr, TScreenRect& frame) {
+  bool any = false;
+  for (uint32_t i = d.texte.Count(); i-- > 0;) {
+    const ttext& o = d.texte[i];
+    if (o.page != nr || !o.selected) continue;
+    const TScreenRect r = ObjectFrame(o);
+    if (!any) {
+      frame = r;
+    } else {
+      frame.left = std::min(frame.left, r.left), frame.top = std::min(frame.top, r.top);
+      frame.right = std::max(frame.right, r.right), frame.bottom = std::max(frame.bottom, r.bottom);
+    }
+    any = true;
+  }
+  return any;
 }
 
 namespace {
@@ -98,7 +172,9 @@ bool TextPositionSplice(const ttext& run, const TMatrixx& matrixnew, TWrapSplice
 
 bool SetGraphicsMatrix(TDocument& d, int32_t apag, const TMatrixx& matr, int32_t p1, int32_t p2) {
   TWrapSplice splice;
-  if (!Editable(d.pages, apag) || !GraphicsMatrixSplice(matr, p1, p2, splice)) return false;
+  if (apag < 0 || static_cast<uint32_t>(apag) >= d.pages.Count() || !GraphicsMatrixSplice(matr, p1, p2, splice) ||
+      !SpliceablePage(d, apag))
+    return false;
   TPageRec& page = *d.pages.GetObject(static_cast<uint32_t>(apag));
   StoreContent(page, WrapSplice(page.content.Bytes(), splice.p1, splice.O, splice.p2, splice.C));
   return true;
@@ -120,53 +196,120 @@ bool EditTextPosition(TDocument& d, int32_t apag, const ttext& run, const TMatri
 }
 
 bool DoMatrixTransformation(TDocument& d, const TMatrixx& rotmatrix) {
+  return DoMatrixTransformation(d, rotmatrix, 0, 0, 0, TViewScale{});
+}
+
+namespace {
+
+// The matrix of one object of a transform by mode (1 to 11) from its frame; false when the
+// object is to be left as it is.
+bool ModeMatrix(const TScreenRect& r, int32_t mode, float value, float value2, const TViewScale& view,
+                const std::vector<float>& spaces, TMatrixx& M) {
+  M = IdentityMatrix();
+  const float k = view.k();
+  auto f32 = [](double v) { return static_cast<float>(v); };
+  const int32_t w = r.right - r.left, h = r.bottom - r.top;
+  const float leftx = f32(r.left * double(k) + view.x0), topy = f32((view.height - r.top - 1) * double(k) + view.y0);
+  switch (mode) {
+    case 1: M.e = f32((double(value) - r.left) * k); break;
+    case 2: M.f = f32((r.top - double(value)) * k); break;
+    case 3: M.e = f32((double(value) - r.right) * k); break;
+    case 4: M.f = f32((r.bottom - double(value)) * k); break;
+    case 5: M.e = f32((double(value) - (w / 2 + r.left)) * k); break;
+    case 6: M.f = f32((h / 2 + r.top - double(value)) * k); break;
+    case 7:
+    case 8:
+    case 9:
+      // A frame without height (width) has no scale that reaches a size.
+      if ((mode != 8 && h == 0) || (mode != 7 && w == 0)) return false;
+      if (mode != 8) M.d = f32(double(mode == 9 ? value2 : value) / h);
+      if (mode != 7) M.a = f32(double(value) / w);
+      MakeMatrixPointed(M, -leftx, -topy);
+      break;
+    case 10:
+    case 11: {
+      const size_t n = spaces.size();
+      if (n < 2) break;
+      const float at = static_cast<float>(mode == 10 ? r.top : r.left);
+      if (at == value || at == value2) break;
+      for (size_t i = 0; i < n; ++i) {
+        if (spaces[i] != at) continue;
+        const double target = value + double(i) * (double(value2) - value) / double(n - 1);
+        if (mode == 10)
+          M.f = f32((at - target) * double(k));
+        else
+          M.e = f32((target - at) * double(k));
+        break;
+      }
+      break;
+    }
+    default: break;
+  }
+  return MatrixFinite(M);
+}
+
+}  // namespace
+
+bool DoMatrixTransformation(TDocument& d, const TMatrixx& rotmatrix, int32_t mode, float value, float value2,
+                            const TViewScale& view, const std::vector<float>& spaces) {
   const int32_t nr = d.globalrrepage > 0 ? d.globalrrepage : d.PageEdValue();
   if (nr < 1 || static_cast<uint32_t>(nr) > d.pages.Count()) return false;
-  if (!MatrixFinite(rotmatrix)) return false;
+  if (mode > 11) return false;
+  if (mode <= 0 && !MatrixFinite(rotmatrix)) return false;
   const int32_t apag = nr - 1;
   // From the last object to the first: each splice changes bytes only from its object's start
   // on, so the ranges still to come stay valid; the content is written once with all of them.
   // A shading paints through the clip in force: one painted under a clip that moves goes with it,
-  // selected or not (it has no outline of its own to be selected by).
-  std::vector<bool> shadingmoves(d.texte.Count(), false);
-  std::vector<int32_t> movedclips;  // the q depth of each moved clip still in force
+  // selected or not (it has no outline of its own to be selected by), by the clip's matrix.
+  std::vector<int32_t> matrixof(d.texte.Count(), -1);  // whose frame gives an object its matrix
+  std::vector<std::pair<int32_t, uint32_t>> movedclips;  // q depth and index of each moved clip in force
   int32_t depth = 0;
   for (uint32_t i = 0; i < d.texte.Count(); ++i) {
     const ttext& o = d.texte[i];
-    if (o.page != nr || o.objtyp != kObjPath) continue;
+    if (o.page != nr) continue;
+    if (o.selected) matrixof[i] = static_cast<int32_t>(i);
+    if (o.objtyp != kObjPath) continue;
     if (o.saveclippath) {
       ++depth;
     } else if (o.restoreclippath) {
       if (depth > 0) --depth;
-      while (!movedclips.empty() && movedclips.back() > depth) movedclips.pop_back();
+      while (!movedclips.empty() && movedclips.back().first > depth) movedclips.pop_back();
     } else if (o.issh) {
-      shadingmoves[i] = o.selected || !movedclips.empty();
+      if (!o.selected && !movedclips.empty()) matrixof[i] = static_cast<int32_t>(movedclips.back().second);
     } else if (o.setclip != 0 && o.selected) {
-      movedclips.push_back(depth);
+      movedclips.emplace_back(depth, i);
     }
   }
+  auto matrixfor = [&](uint32_t i, TMatrixx& M) {
+    if (mode <= 0) {
+      M = rotmatrix;
+      return true;
+    }
+    return ModeMatrix(ObjectFrame(d.texte[static_cast<uint32_t>(matrixof[i])]), mode, value, value2, view, spaces, M);
+  };
   const std::vector<uint8_t>& content = d.pages[static_cast<uint32_t>(apag)].content.Bytes();
   std::vector<TWrapSplice> splices;
   for (uint32_t i = d.texte.Count(); i-- > 0;) {
     const ttext& o = d.texte[i];
-    if (o.page != nr || !(o.selected || shadingmoves[i])) continue;
+    if (matrixof[i] < 0) continue;
+    TMatrixx M;
+    if (!matrixfor(i, M)) continue;
     TWrapSplice splice;
     if (o.objtyp == kObjText) {
       TMatrixx c1 = o.matrix1;
       // Without an inverse the run keeps its place: a singular CTM gives no sound matrix.
       if (!invertmatrix(c1)) continue;
-      const TMatrixx tm = Then(Then(Then(o.matrix0, o.matrix1), rotmatrix), c1);
+      const TMatrixx tm = Then(Then(Then(o.matrix0, o.matrix1), M), c1);
       if (TextPositionSplice(o, tm, splice)) splices.push_back(std::move(splice));
     } else if (o.objtyp == kObjPicture || (o.objtyp == kObjPath && !o.saveclippath && !o.restoreclippath)) {
       TMatrixx inv = o.matrix0;
       if (!invertmatrix(inv)) continue;
-      const TMatrixx T = Then(Then(o.matrix0, rotmatrix), inv);
+      const TMatrixx T = Then(Then(o.matrix0, M), inv);
       bool made = false;
       if (o.objtyp == kObjPicture) {
-        made = GraphicsMatrixSplice(T, o.streampos, o.streamend + 2, splice);
+        made = GraphicsMatrixSplice(T, o.streampos, PictureWrapEnd(content, PictureEnd(o)), splice);
       } else if (o.issh) {
         // The pair goes around the shading's name and "sh": between them it would break the operator.
-        if (!shadingmoves[i]) continue;
         const int64_t name = NameOperandStart(content, o.streampos);
         if (name >= 0) made = GraphicsMatrixSplice(T, static_cast<int32_t>(name), o.streamend, splice);
       } else {
@@ -175,14 +318,12 @@ bool DoMatrixTransformation(TDocument& d, const TMatrixx& rotmatrix) {
       if (made) splices.push_back(std::move(splice));
     }
   }
-  if (!splices.empty() && Editable(d.pages, apag)) {
+  if (!splices.empty() && SpliceablePage(d, apag)) {
     TPageRec& page = *d.pages.GetObject(static_cast<uint32_t>(apag));
     StoreContent(page, WrapSplices(page.content.Bytes(), splices));
   }
   d.maintainselection = true;
-  d.InterpretPageAgain(apag);
-  d.pages[static_cast<uint32_t>(apag)].repaintneeded = true;
-  d.RepaintView();
+  InterpretAndRepaint(d, apag);
   d.SetStateToModified();
   return true;
 }

@@ -33,6 +33,16 @@ TMatrixx MakeSkewMatrix(int32_t code, const TScreenRect& r, int32_t dx, int32_t 
                         float suby, bool nosub, int32_t paintheight);
 // The turn by wink about the point (x, y), carried by zoom, subx and suby.
 TMatrixx MakeRotMatrix(float wink, int32_t x, int32_t y, float zoom, float subx, float suby);
+// Matrices about the page point (x, y): T(-x, -y) x X x T(x, y). The turn by wink radians
+// clockwise (a negative angle turns left), the scale by percent, the shear by the two angles'
+// tangents (b = tan wink, c = tan wink2), the reflections in the lines x = x and y = y.
+TMatrixx Rotieren(float x, float y, float wink);
+TMatrixx Vergroessern(float x, float y, float percent);
+TMatrixx Skew(float x, float y, float wink, float wink2);
+TMatrixx Mirror(float x);
+TMatrixx Flip(float y);
+// rotmatrix := T(movx, movy) x rotmatrix x T(-movx, -movy); called with the point negated.
+void MakeMatrixPointed(TMatrixx& rotmatrix, float movx, float movy);
 // Transforms the integer point in place, rounded half to even.
 void TransFormPointInt(int32_t& x, int32_t& y, const TMatrixx& m);
 // An angle within 0.1 of a multiple of pi/4 (from -pi to pi) becomes that multiple.

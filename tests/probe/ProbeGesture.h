@@ -3,6 +3,7 @@
 // events' keys, and prints what the page holds afterwards; with --save the document is saved
 // to OUT_DIR under the file's name. Script lines (window pixels of the page view):
 //   tool NAME | check NAME | uncheck NAME     trigger or set an action
+//   command NAME                               trigger an enabled action (a menu command)
 //   zoom Z | page N                            view zoom in percent, page shown
 //   press X Y [right|middle] [shift] [ctrl] [alt]
 //   move X Y
@@ -32,10 +33,36 @@
 //   measure                                    prints {"measure":[segment, perimeter, area]}
 //   addtext X Y TEXT...                        "Add text" of the page view's menu opened at X Y, the
 //                                              dialog answered with TEXT and OK
+//   answer CLASS CONTROL=VALUE... ok|cancel   answers the next dialog: CLASS is its class (TRotateForm)
+//                                              or its name; each named control takes the value (a
+//                                              spin box a number, a check box or radio button 1 or 0,
+//                                              a combo box an item index, an edit the text), then OK
+//                                              or Cancel. A dialog without a waiting answer is
+//                                              cancelled; one of another class too (line reported).
+//   select INDEX...                            selects these objects (0-based, content order of the
+//                                              shown page's objects) as the selection of the page
+//   popup INDEX ACTION                         the context menu opened on object INDEX, then its
+//                                              item ACTION (the window's action name)
+//   pick picture|block|path                    selects the first such object of the shown page
+//                                              whose box (a block: its runs) overlaps no other
+//                                              painting object's box; the line fails when there
+//                                              is none. The output then gives "box" (before) and
+//                                              "after" (the selection's box at the end), page
+//                                              units, and the shown box and turn of the page.
+//   pickable                                   which kinds `pick` would find, given as "pickable"
+//                                              (with the page's turn as "rotate"); selects nothing
+//   commit picture|block|path INDEX OP ARGS    the commit a tool makes, with the fields it sets
+//                                              (INDEX "picked": the picked object, kept selected):
+//                                              picture drag DX DY [ZOOM] | rotate DEG | skew X Y |
+//                                              mirror | flip | zoom F; block (INDEX: its BT marker
+//                                              or an object inside) the same; path drag DX DY |
+//                                              change ZOOM DEG [w=W] [stroke=RRGGBB] [fill=RRGGBB];
+//                                              moves in view pixels, y downwards
 // One JSON line per file: the page's object count, the selected ones, the modified mark.
 #pragma once
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -43,10 +70,17 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QScrollArea>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <array>
+#include <deque>
+#include <optional>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -56,6 +90,7 @@
 #include "app/MainForm.h"
 #include "app/MeasureForm.h"
 #include "interaction/HitTests.h"
+#include "objectedit/ObjectCommits.h"
 #include "platform/ModalHook.h"
 #include "platform/gdi/GdiFonts.h"
 #include "render/PaintBox.h"
@@ -278,7 +313,343 @@ inline bool CreationStep(vellumor::TMainForm& form, const std::vector<std::strin
     if (add) add->trigger();
     vellumor::SetModalResponder({});
     known = add != nullptr;
+// A scripted answer to the next dialog.
+struct TAnswer {
+  std::string cls;
+  std::vector<std::pair<std::string, std::string>> values;
+  bool ok = false;
+};
+
+inline std::deque<TAnswer>& Answers() {
+  static std::deque<TAnswer> answers;
+  return answers;
+}
+
+// Dialogs whose answer did not fit (class, control or value): named in the output.
+inline std::string& AnswerFault() {
+  static std::string fault;
+  return fault;
+}
+
+inline bool SetControl(QDialog& dialog, const std::string& name, const std::string& value) {
+  QWidget* w = dialog.findChild<QWidget*>(QString::fromStdString(name));
+  if (!w) return false;
+  try {
+    if (auto* spin = qobject_cast<QDoubleSpinBox*>(w)) {
+      spin->setValue(std::stod(value));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      button->setChecked(value == "1" || value == "true");
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+      combo->setCurrentIndex(std::stoi(value));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      edit->setText(QString::fromStdString(value));
+    } else {
+      return false;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+// Answers dialogs from the queue; message boxes take their default answer, as in a batch run.
+inline int Respond(const vellumor::ModalRequest& r) {
+  if (r.kind == vellumor::ModalRequest::Menu) return 0;
+  if (r.kind == vellumor::ModalRequest::Message) {
+    std::fprintf(stderr, "%s\n", r.text.toUtf8().constData());
+    if (r.defaultButton != QMessageBox::NoButton) return r.defaultButton;
+    for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+      if (r.buttons & b) return b;
+    return QMessageBox::Ok;
+  }
+  if (!r.dialog || Answers().empty()) return QDialog::Rejected;
+  const TAnswer a = Answers().front();
+  Answers().pop_front();
+  const std::string name = r.dialog->objectName().toStdString();
+  if (a.cls != name && a.cls != "T" + name) {
+    if (AnswerFault().empty()) AnswerFault() = "answer " + a.cls + " came to " + name;
+    return QDialog::Rejected;
+  }
+  for (const auto& [control, value] : a.values)
+    if (!SetControl(*r.dialog, control, value) && AnswerFault().empty()) AnswerFault() = "answer " + a.cls + " " + control;
+  return a.ok ? QDialog::Accepted : QDialog::Rejected;
+}
+
+// The index in texte of the shown page's object n (content order), or -1.
+inline int32_t PageObject(const vellumor::TMainForm& form, int64_t n) {
+  const int32_t page = const_cast<vellumor::TMainForm&>(form).PageEdValue();
+  for (uint32_t i = 0; i < form.texte.Count(); ++i)
+    if (form.texte[i].page == page && n-- == 0) return static_cast<int32_t>(i);
+  return -1;
+}
+
+inline vellumor::TViewScale ShownView(vellumor::TMainForm& form, int32_t page) {
+  const vellumor::TPageRec& p = form.pages[static_cast<uint32_t>(page - 1)];
+  vellumor::TViewScale v;
+  v.dpi = form.ViewDpi();
+  v.zoom = form.zoomed->value();
+  v.height = p.pixheight;
+  v.x0 = p.pagebox.x1;
+  v.y0 = p.pagebox.y1;
+  return v;
+}
+
+// The frame of the objects first..last (view pixels) as a rectangle and as edges whose y are
+// heights above the page's foot.
+inline void FrameFields(const vellumor::TMainForm& form, uint32_t first, uint32_t last, vellumor::TCommitFields& c) {
+  bool any = false;
+  vellumor::TScreenRect r{};
+  for (uint32_t i = first; i <= last && i < form.texte.Count(); ++i) {
+    const vellumor::TScreenRect f = vellumor::ObjectFrame(form.texte[i]);
+    if (f.left == f.right && f.top == f.bottom) continue;
+    if (!any) r = f;
+    r.left = std::min(r.left, f.left), r.top = std::min(r.top, f.top);
+    r.right = std::max(r.right, f.right), r.bottom = std::max(r.bottom, f.bottom);
+    any = true;
+  }
+  c.dragtextrre = r;
+  c.dragtextstartx = r.left, c.dragtextendx = r.right;
+  c.dragtextstarty = c.view.height - r.bottom - 1, c.dragtextendy = c.view.height - r.top - 1;
+}
+
+// The object `pick` chose (index in texte; a block's BT marker), its box before the script went on.
+struct TPicked {
+  int32_t index = -1;
+  std::array<double, 4> box{};
+};
+inline TPicked& Picked() {
+  static TPicked picked;
+  return picked;
+}
+
+// A box in page units: x1, y1, x2, y2; empty when x1 > x2.
+using TBox = std::array<double, 4>;
+inline TBox NoBox() { return {1, 1, 0, 0}; }
+inline void Grow(TBox& b, double x, double y) {
+  if (b[0] > b[2]) b = {x, y, x, y};
+  b[0] = std::min(b[0], x), b[1] = std::min(b[1], y), b[2] = std::max(b[2], x), b[3] = std::max(b[3], y);
+}
+inline void Grow(TBox& b, const TBox& o) {
+  if (o[0] > o[2]) return;
+  Grow(b, o[0], o[1]);
+  Grow(b, o[2], o[3]);
+}
+
+// Whether the object paints, and its box: a picture's unit square, a path's points (half its
+// line width around), a run's outline from the last paint. A shading paints wherever its clip
+// lets it: its box is the whole page.
+inline bool PaintingBox(vellumor::TMainForm& form, const vellumor::ttext& o, TBox& box) {
+  using namespace vellumor;
+  box = NoBox();
+  if (o.objtyp == kObjPicture) {
+    const TMatrixx& m = o.matrix0;
+    for (auto [u, v] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}})
+      Grow(box, m.a * u + m.c * v + m.e, m.b * u + m.d * v + m.f);
     return true;
+  }
+  if (o.objtyp == kObjText) {
+    const TViewScale v = ShownView(form, o.page);
+    const TScreenRect r = ObjectFrame(o);
+    if (r.right > r.left || r.bottom > r.top) {
+      Grow(box, v.PageX(r.left), v.PageY(r.bottom));
+      Grow(box, v.PageX(r.right), v.PageY(r.top));
+      // The outline runs from the baseline to the size: descenders and accents reach past it.
+      const double h = box[3] - box[1];
+      box = {box[0] - 0.1 * h, box[1] - 0.4 * h, box[2] + 0.1 * h, box[3] + 0.4 * h};
+    }
+    return true;
+  }
+  if (o.objtyp != kObjPath || o.saveclippath || o.restoreclippath || o.setclip != 0) return false;
+  if (o.issh) {
+    const TPageBox& p = form.pages[static_cast<uint32_t>(o.page - 1)].pagebox;
+    box = {p.x1, p.y1, p.x2, p.y2};
+    return true;
+  }
+  if (!o.candeleteasvector || !o.path || o.path->Count() == 0) return false;
+  double half = 0;
+  for (uint32_t i = 0; i < o.path->Count(); ++i) {
+    const TPathPoint& q = (*o.path)[i];
+    Grow(box, q.x2, q.y2);
+    if (q.iscurve) {
+      Grow(box, q.cx1, q.cy1);
+      Grow(box, q.cx2, q.cy2);
+    }
+    if (o.stroke) half = std::max(half, double(q.slw) / 2);
+  }
+  box = {box[0] - half, box[1] - half, box[2] + half, box[3] + half};
+  return true;
+}
+
+inline bool Overlap(const TBox& a, const TBox& b) {
+  return a[0] <= a[2] && b[0] <= b[2] && a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
+}
+
+// The box of the selected objects of the shown page.
+inline TBox SelectionBox(vellumor::TMainForm& form) {
+  TBox all = NoBox();
+  const int32_t page = form.PageEdValue();
+  for (uint32_t i = 0; i < form.texte.Count(); ++i) {
+    const vellumor::ttext& o = form.texte[i];
+    TBox b;
+    if (o.page == page && o.selected && PaintingBox(form, o, b)) Grow(all, b);
+  }
+  return all;
+}
+
+// The kinds `pickable` found, once it ran.
+inline std::optional<std::vector<std::string>>& Pickable() {
+  static std::optional<std::vector<std::string>> kinds;
+  return kinds;
+}
+
+inline bool Pick(vellumor::TMainForm& form, const std::string& kind, bool onlylook = false) {
+  using namespace vellumor;
+  const int32_t page = form.PageEdValue();
+  if (page < 1 || static_cast<uint32_t>(page) > form.pages.Count()) return false;
+  const uint32_t n = form.texte.Count();
+  // Each painting object's box, and the group it belongs to (a block's runs are one).
+  std::vector<TBox> boxes(n, NoBox());
+  std::vector<int32_t> group(n, -1);
+  int32_t block = -1;
+  // A shading paints within the clip in force: the box of the last clip path (the page's box
+  // before any), as the q and Q entries keep it.
+  const TPageBox& pb = form.pages[static_cast<uint32_t>(page - 1)].pagebox;
+  std::vector<TBox> clips{{pb.x1, pb.y1, pb.x2, pb.y2}};
+  for (uint32_t i = 0; i < n; ++i) {
+    const ttext& o = form.texte[i];
+    if (o.page != page) continue;
+    if (o.objtyp == kObjBT) block = static_cast<int32_t>(i);
+    if (o.objtyp == kObjET) block = -1;
+    if (o.objtyp == kObjPath && o.saveclippath) clips.push_back(clips.back());
+    if (o.objtyp == kObjPath && o.restoreclippath && clips.size() > 1) clips.pop_back();
+    if (o.objtyp == kObjPath && o.setclip != 0 && o.path && o.path->Count() > 0) {
+      TBox c = NoBox();
+      for (uint32_t k = 0; k < o.path->Count(); ++k) Grow(c, (*o.path)[k].x2, (*o.path)[k].y2);
+      clips.back() = c;
+    }
+    if (!PaintingBox(form, o, boxes[i])) continue;
+    if (o.issh) boxes[i] = clips.back();
+    group[i] = o.objtyp == kObjText && block >= 0 ? block : static_cast<int32_t>(i);
+  }
+  const uint8_t want = kind == "picture" ? kObjPicture : kind == "block" ? kObjBT : kind == "path" ? kObjPath : 255;
+  if (want == 255) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const ttext& o = form.texte[i];
+    if (o.page != page || o.objtyp != want || (want == kObjPath && (group[i] < 0 || o.issh))) continue;
+    // A block is committed between its BT and its ET: one without an ET is none.
+    TCommitFields closed;
+    if (want == kObjBT && !SetTextBlockFields(form, i, closed)) continue;
+    // A form's extent is its own box, not the unit square: no box to check its pixels by.
+    if (want == kObjPicture && o.bildnr >= 0 &&
+        (static_cast<uint32_t>(o.bildnr) >= form.bilder.Count() || form.bilder[static_cast<uint32_t>(o.bildnr)].isform))
+      continue;
+    TBox box = NoBox();
+    for (uint32_t j = 0; j < n; ++j)
+      if (group[j] == static_cast<int32_t>(i)) Grow(box, boxes[j]);
+    if (box[0] > box[2] || box[2] - box[0] < 2 || box[3] - box[1] < 2) continue;
+    bool alone = true;
+    for (uint32_t j = 0; j < n && alone; ++j)
+      if (group[j] >= 0 && group[j] != static_cast<int32_t>(i) && Overlap(box, boxes[j])) alone = false;
+    if (!alone) continue;
+    if (onlylook) return true;
+    for (uint32_t j = 0; j < n; ++j) form.texte[j].selected = group[j] == static_cast<int32_t>(i);
+    form.globalrrepage = page;
+    form.globalselected = true;
+    form.ReselectAfterRun();  // the frames a selection gets
+    form.PruefeObObjekteAusgewaehlt();
+    Picked() = TPicked{static_cast<int32_t>(i), box};
+    return true;
+  }
+  return false;
+}
+
+inline bool Commit(vellumor::TMainForm& form, const std::vector<std::string>& w) {
+  using namespace vellumor;
+  if (w.size() < 4) return false;
+  const int32_t page = form.PageEdValue();
+  if (page < 1 || static_cast<uint32_t>(page) > form.pages.Count()) return false;
+  const bool picked = w[2] == "picked";
+  const int32_t at = picked ? Picked().index : PageObject(form, std::stoll(w[2]));
+  if (at < 0 || static_cast<uint32_t>(at) >= form.texte.Count()) return false;
+  // The picked object stays selected through the interpretation, so its box can be read after.
+  form.maintainselection = picked;
+  const std::string& kind = w[1];
+  const std::string& op = w[3];
+  auto num = [&](size_t i, double fallback) { return i < w.size() ? std::stod(w[i]) : fallback; };
+  TCommitFields c;
+  c.view = ShownView(form, page);
+  const int32_t apag = page - 1;
+  auto f = [](double v) { return static_cast<float>(v); };
+  if (kind == "picture") {
+    SetPictureFields(form, static_cast<uint32_t>(at), c);
+    if (op == "drag") {
+      c.dragpicstartx = static_cast<int32_t>(num(4, 0)), c.dragpicstarty = static_cast<int32_t>(num(5, 0));
+      c.dragpiczoom = f(num(6, 1));
+      return SetPicBlockDragNow(form, apag, c, true);
+    }
+    if (op == "rotate") return SetPictureRotation(form, apag, c, f(num(4, 0)), true);
+    if (op == "skew") return SetPictureSkew(form, apag, c, f(num(4, 0)), f(num(5, 0)));
+    if (op == "mirror" || op == "flip") return SetPictureMirror(form, apag, c, op == "mirror" ? 0 : 1);
+    if (op == "zoom") return ZoomPicture(form, apag, c, f(num(4, 1)), true);
+    return false;
+  }
+  if (kind == "block") {
+    int32_t bt = at;
+    while (bt >= 0 && form.texte[static_cast<uint32_t>(bt)].objtyp != kObjBT) --bt;
+    if (bt < 0 || !SetTextBlockFields(form, static_cast<uint32_t>(bt), c)) return false;
+    uint32_t et = static_cast<uint32_t>(bt);
+    while (et < form.texte.Count() && form.texte[et].objtyp != kObjET) ++et;
+    FrameFields(form, static_cast<uint32_t>(bt), et, c);
+    if (op == "drag") {
+      c.dragtextstartx = c.dragtextendx = c.dragtextstarty = c.dragtextendy = 0;
+      c.dragtextmovex = static_cast<int32_t>(num(4, 0)), c.dragtextmovey = static_cast<int32_t>(num(5, 0));
+      c.dragpiczoom = f(num(6, 1));
+      return SetTextBlockDragNow(form, apag, c);
+    }
+    if (op == "zoom") return ZoomTextBlock(form, apag, c, f(num(4, 1)));
+    if (op == "rotate") return SetTextBlockRotation(form, apag, c, f(num(4, 0)));
+    if (op == "skew") return SetTextBlockSkew(form, apag, c, f(num(4, 0)), f(num(5, 0)));
+    if (op == "mirror" || op == "flip") return SetTextBlockMirror(form, apag, c, op == "mirror" ? 0 : 1);
+    return false;
+  }
+  if (kind == "path") {
+    SetPathFields(form, static_cast<uint32_t>(at), c);
+    if (op == "drag") {
+      c.dragtextstartx = static_cast<int32_t>(num(4, 0)), c.dragtextstarty = static_cast<int32_t>(num(5, 0));
+      return SetGraphicsDragNow(form, apag, c, true);
+    }
+    if (op == "change") {
+      // The area a tool drags around the path: the box of its points.
+      const ttext& o = form.texte[static_cast<uint32_t>(at)];
+      if (!o.path || o.path->Count() == 0) return false;
+      double minx = 1e30, miny = 1e30, maxx = -1e30, maxy = -1e30;
+      for (uint32_t i = 0; i < o.path->Count(); ++i) {
+        const TPathPoint& q = (*o.path)[i];
+        minx = std::min(minx, double(q.x2)), maxx = std::max(maxx, double(q.x2));
+        miny = std::min(miny, double(q.y2)), maxy = std::max(maxy, double(q.y2));
+      }
+      const double k = c.view.k();
+      c.dragtextstartx = static_cast<int32_t>(std::lround((minx - c.view.x0) / k));
+      c.dragtextendx = static_cast<int32_t>(std::lround((maxx - c.view.x0) / k));
+      c.dragtextstarty = static_cast<int32_t>(std::lround((miny - c.view.y0) / k));
+      c.dragtextendy = static_cast<int32_t>(std::lround((maxy - c.view.y0) / k));
+      TGraphicsChange g{f(num(4, 100)), f(num(5, 0)), {}, {}, {}};
+      for (size_t i = 6; i < w.size(); ++i) {
+        const size_t eq = w[i].find('=');
+        if (eq == std::string::npos) return false;
+        const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
+        if (key == "w") {
+          g.linewidth = f(std::stod(value));
+        } else {
+          const uint32_t rgb = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+          const uint32_t bgr = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+          if (key == "stroke") g.linecolor = bgr;
+          else if (key == "fill") g.fillcolor = bgr;
+          else return false;
+        }
+      }
+      return SetGraphicsChangeNow(form, apag, c, g, true);
+    }
   }
   return false;
 }
@@ -301,7 +672,11 @@ inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
       a->setChecked(verb == "check");
     return true;
   }
-  if (verb == "zoom" && w.size() == 2) {
+  if (verb == "command" && w.size() == 2) {
+    QAction* a = form.Act(QString::fromStdString(w[1]));
+    if (!a || !a->isEnabled()) return false;
+    a->trigger();
+  } else if (verb == "zoom" && w.size() == 2) {
     form.zoomed->setValue(std::stod(w[1]));
   } else if (verb == "page" && w.size() == 2) {
     form.pageed->setValue(std::stoi(w[1]));
@@ -333,6 +708,44 @@ inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
     QPoint at;
     if (!SelectionGrabPoint(form, at)) return false;
     DragPagePixels(form, at, std::stoi(w[1]), std::stoi(w[2]), KeysOf(w, 3));
+  } else if (verb == "answer" && w.size() >= 3) {
+    TAnswer a;
+    a.cls = w[1];
+    if (w.back() != "ok" && w.back() != "cancel") return false;
+    a.ok = w.back() == "ok";
+    for (size_t i = 2; i + 1 < w.size(); ++i) {
+      const size_t eq = w[i].find('=');
+      if (eq == std::string::npos) return false;
+      a.values.emplace_back(w[i].substr(0, eq), w[i].substr(eq + 1));
+    }
+    Answers().push_back(a);
+    return true;
+  } else if (verb == "select") {
+    const int32_t page = form.PageEdValue();
+    for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = false;
+    for (size_t i = 1; i < w.size(); ++i) {
+      const int32_t at = PageObject(form, std::stoll(w[i]));
+      if (at < 0) return false;
+      form.texte[static_cast<uint32_t>(at)].selected = true;
+    }
+    form.globalrrepage = page;
+    form.globalselected = w.size() > 1;
+    form.ReselectAfterRun();
+    form.PruefeObObjekteAusgewaehlt();
+  } else if (verb == "popup" && w.size() == 3) {
+    const int32_t at = PageObject(form, std::stoll(w[1]));
+    QAction* a = form.Act(QString::fromStdString(w[2]));
+    if (at < 0 || !a || !a->isEnabled()) return false;
+    form.popupobjnr = at;
+    a->trigger();
+  } else if (verb == "pickable" && w.size() == 1) {
+    Pickable() = std::vector<std::string>{};
+    for (const char* kind : {"picture", "block", "path"})
+      if (Pick(form, kind, true)) Pickable()->push_back(kind);
+  } else if (verb == "pick" && w.size() == 2) {
+    if (!Pick(form, w[1])) return false;
+  } else if (verb == "commit" && w.size() >= 4) {
+    if (!Commit(form, w)) return false;
   } else if (verb == "dragannot" && w.size() == 4) {
     if (!DragAnnotation(form, static_cast<uint32_t>(std::stoul(w[1])), std::stoi(w[2]), std::stoi(w[3]))) return false;
   } else if ((verb == "press" || verb == "move" || verb == "release") && w.size() >= 3) {
@@ -362,12 +775,17 @@ inline int Run(const fs::path& script, const fs::path& savedir, const std::vecto
                const std::function<std::string(const std::string&)>& json) {
   vellumor::gdi::SetScreenLogPixels(96);
   vellumor::SetBatchMode(true);
+  vellumor::SetModalResponder(Respond);
   const auto lines = ReadScript(script);
   int status = 0;
   for (const fs::path& f : files) {
     vellumor::TMainForm form;
     form.resize(1200, 1000);
     form.show();
+    Answers().clear();
+    AnswerFault().clear();
+    Picked() = TPicked{};
+    Pickable().reset();
     const bool ok = form.openthePDFnow(f);
     std::string bad;
     if (ok) {
@@ -387,6 +805,22 @@ inline int Run(const fs::path& script, const fs::path& savedir, const std::vecto
       selected += form.texte[i].selected;
     }
     const bool modified = form.modifieddocument;
+    std::string boxes;
+    if (ok && Pickable()) {
+      boxes += ",\"pickable\":[";
+      for (size_t i = 0; i < Pickable()->size(); ++i) boxes += (i ? ",\"" : "\"") + (*Pickable())[i] + "\"";
+      boxes += "],\"rotate\":" + std::to_string(form.pages[static_cast<uint32_t>(page - 1)].rotate);
+    }
+    if (ok && Picked().index >= 0) {
+      auto text = [](const TBox& b) {
+        char t[160];
+        std::snprintf(t, sizeof t, "[%.3f,%.3f,%.3f,%.3f]", b[0], b[1], b[2], b[3]);
+        return std::string(t);
+      };
+      const vellumor::TPageRec& p = form.pages[static_cast<uint32_t>(page - 1)];
+      boxes = ",\"box\":" + text(Picked().box) + ",\"after\":" + text(SelectionBox(form)) + ",\"pagebox\":" +
+              text({p.pagebox.x1, p.pagebox.y1, p.pagebox.x2, p.pagebox.y2}) + ",\"rotate\":" + std::to_string(p.rotate);
+    }
     std::string saved;
     if (ok && !savedir.empty()) {
       const fs::path out = savedir / f.filename();
@@ -394,13 +828,15 @@ inline int Run(const fs::path& script, const fs::path& savedir, const std::vecto
       if (form.SaveDocumentTo(out, false) == 1) saved = out.string();
       form.notrealsave = 0;
     }
+    if (bad.empty() && !AnswerFault().empty()) bad = AnswerFault();
     if (!ok || !bad.empty()) status = 1;
-    std::printf("{\"file\":%s,\"ok\":%s,\"page\":%d,\"objects\":%d,\"selected\":%d,\"modified\":%s,\"saved\":%s%s}\n",
+    std::printf("{\"file\":%s,\"ok\":%s,\"page\":%d,\"objects\":%d,\"selected\":%d,\"modified\":%s,\"saved\":%s%s%s}\n",
                 json(f.string()).c_str(), ok ? "true" : "false", page, objects, selected,
-                modified ? "true" : "false", json(saved).c_str(),
+                modified ? "true" : "false", json(saved).c_str(), boxes.c_str(),
                 bad.empty() ? "" : (",\"unknown\":" + json(bad)).c_str());
     std::fflush(stdout);
   }
+  vellumor::SetModalResponder({});
   return status;
 }
 

@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""Transforms one picture, one text block and one path of each corpus file's first page, through
+the Selection menu's commands and through the commits the tools make, and checks the saves with
+qpdf and Poppler.
+
+For every PDF of a folder (files that need a password are left out) the probe's --gesture, at 96
+dpi and 100 %, picks on the first page the first picture, text block and path whose box overlaps
+no other painting object's box (`pick`), and on a fresh open for each transform:
+
+- through the commands: Move... by 0.5 and 0.25 inch (36 units right, 18 down), Scale... 150 %
+  about the top-left corner, Rotate... 90, Mirror, Flip, Skew 20 (X);
+- through the commits: a picture or block dragged 48 and 24 view pixels, zoomed by 1.5, turned
+  by 90, mirrored, flipped, skewed 20; a path dragged, its area scaled 150 % and turned 90;
+
+and saves. A save passes when qpdf --check finds no more fault in it than in the source and
+Poppler's render of its first page at 72 dpi equals the render of the file saved unchanged at
+every pixel outside the object's box before and after the transform (3 units around them).
+Files whose first page is turned, has no such object, or that Poppler does not render, are
+counted. Prints one line a failure and the counts.
+
+Usage: transform_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
+import argparse
+import json
+import pathlib
+import shutil
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import corpus_runner  # noqa: E402
+from compare_annotations import qpdf_severity  # noqa: E402
+from probe_walk import password_of  # noqa: E402
+
+TIMEOUT_S = 120
+MARGIN = 3          # units around the boxes left out of the comparison
+TOLERANCE = 24      # grey levels
+
+COMMANDS = {
+    "move": "answer TMoveForm MoveXEd=0.5 MoveYEd=0.25 ok\ncommand MoveSelectedObjects",
+    "scale": "answer TScaleForm ScaleEd=150 ComboBox1=1 RadioButton1=1 ok\ncommand ScaleSelectionAction",
+    "rotate": "answer TRotateForm WinkelEd=90 ok\ncommand RotateAction",
+    "mirror": "command MirrorSelectedAction",
+    "flip": "command FlipSelected",
+    "skew": "answer TSkewForm WinkelEd=20 Winkel2Ed=0 ok\ncommand SkewSelectedObjects",
+}
+COMMITS = {
+    "picture": ["drag 48 24", "zoom 1.5", "rotate 90", "mirror", "flip", "skew 20 0"],
+    "block": ["drag 48 24", "zoom 1.5", "rotate 90", "mirror", "flip", "skew 20 0"],
+    "path": ["drag 48 24", "change 150 0", "change 100 90"],
+}
+
+
+def runs():
+    """[(name, kind, script lines)] of every transform."""
+    out = []
+    for kind in ("picture", "block", "path"):
+        for op, lines in COMMANDS.items():
+            out.append((f"{kind}-{op}", kind, lines))
+        for op in COMMITS[kind]:
+            out.append((f"{kind}-commit-{op.replace(' ', '_')}", kind, f"commit {kind} picked {op}"))
+    return out
+
+
+def first_line(r):
+    if r is None or not r.stdout:
+        return None
+    try:
+        return json.loads(r.stdout.splitlines()[0])
+    except ValueError:
+        return None
+
+
+def render(path, folder):
+    """(width, height, grey bytes) of the first page at 72 dpi, or None."""
+    folder.mkdir(parents=True, exist_ok=True)
+    stem = folder / "page"
+    r = corpus_runner.run(["pdftoppm", "-gray", "-r", "72", "-f", "1", "-l", "1", "-singlefile", str(path),
+                           str(stem)], timeout=TIMEOUT_S)
+    pgm = stem.with_suffix(".pgm")
+    if r is None or r.returncode != 0 or not pgm.exists():
+        return None
+    data = pgm.read_bytes()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    w, h = int(fields[1]), int(fields[2])
+    return w, h, data[at + 1:at + 1 + w * h]
+
+
+def qpdf_check(path):
+    r = corpus_runner.run(["qpdf", "--check", str(path)], timeout=TIMEOUT_S)
+    return 2 if r is None else qpdf_severity(r.returncode)
+
+
+def differing(before, after, boxes, pagebox):
+    """Pixels outside the boxes (page units) where the two renders differ."""
+    w, h, a = before
+    w2, h2, b = after
+    if (w, h) != (w2, h2):
+        return -1
+    if a == b:
+        return 0
+    x1, y2 = pagebox[0], pagebox[3]
+    skip = [(bx1 - MARGIN, by1 - MARGIN, bx2 + MARGIN, by2 + MARGIN) for bx1, by1, bx2, by2 in boxes]
+    n = 0
+    for py in range(h):
+        row = py * w
+        y = y2 - py - 0.5
+        for px in range(w):
+            if abs(a[row + px] - b[row + px]) <= TOLERANCE:
+                continue
+            x = x1 + px + 0.5
+            if any(s[0] <= x <= s[2] and s[1] <= y <= s[3] for s in skip):
+                continue
+            n += 1
+    return n
+
+
+def main(argv):
+    ap = argparse.ArgumentParser()
+    ap.add_argument("probe")
+    ap.add_argument("folder")
+    ap.add_argument("outdir")
+    ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("names", nargs="*")
+    args = ap.parse_args(argv)
+    out = pathlib.Path(args.outdir)
+    shutil.rmtree(out, ignore_errors=True)
+    (out / "scripts").mkdir(parents=True)
+    files = sorted(p for p in pathlib.Path(args.folder).rglob("*.pdf")
+                   if not password_of(p) and (not args.names or p.name in args.names))
+    failures, counts = [], {"checked": 0, "none": 0, "turned": 0, "unrendered": 0}
+
+    # Which kinds each file has an object of: one pass that only looks.
+    found = {}
+    script = out / "scripts" / "pickable.txt"
+    script.write_text("zoom 100\npage 1\nfit\npickable\n")
+    plain = {}
+
+    def pickable(f, r):
+        info = first_line(r)
+        if not info or not info.get("ok") or "pickable" not in info:
+            return
+        if info.get("saved"):
+            plain[str(f)] = pathlib.Path(info["saved"])
+        if info.get("rotate", 0) != 0:
+            counts["turned"] += len(info["pickable"])
+        else:
+            found[str(f)] = set(info["pickable"])
+
+    corpus_runner.probe_each([args.probe, "--gesture", str(script), "--save", str(out / "plain-{run}")], files,
+                             pickable, args.jobs, timeout=TIMEOUT_S)
+    counts["none"] = sum(1 for f in files for kind in ("picture", "block", "path") if kind not in found.get(str(f), ())) - \
+        counts["turned"]
+
+    sources = {}
+
+    def source_render(f):
+        if str(f) not in sources:
+            base = plain.get(str(f))
+            sources[str(f)] = (render(base, out / "renders" / f.stem) if base else None, qpdf_check(f))
+        return sources[str(f)]
+
+    for name, kind, lines in runs():
+        script = out / "scripts" / f"{name}.txt"
+        script.write_text(f"check LanguageEnglish1\nzoom 100\npage 1\nfit\npick {kind}\n{lines}\n")
+        chosen = [f for f in files if kind in found.get(str(f), ())]
+
+        def check(f, r, name=name):
+            where = f"{f.parent.name}/{f.name} {name}"
+            info = first_line(r)
+            if info is None:
+                failures.append(f"{where}: the run failed" + ("" if r is None else f" ({r.stderr[-300:]})"))
+                return
+            if "unknown" in info or not info.get("saved") or not info.get("modified"):
+                failures.append(f"{where}: nothing transformed ({info})")
+                return
+            saved = pathlib.Path(info["saved"])
+            src, severity = source_render(f)
+            if qpdf_check(saved) > severity:
+                failures.append(f"{where}: qpdf --check finds more fault in the save than in the source")
+            if src is None:
+                counts["unrendered"] += 1
+                return
+            got = render(saved, saved.parent / (saved.stem + ".render"))
+            if got is None:
+                failures.append(f"{where}: Poppler does not render the save")
+                return
+            n = differing(src, got, [info["box"], info["after"]], info["pagebox"])
+            if n != 0:
+                failures.append(f"{where}: {n} pixels differ outside the object's boxes {info['box']} -> "
+                                f"{info['after']}" if n > 0 else f"{where}: the render changed its size")
+            counts["checked"] += 1
+
+        corpus_runner.probe_each([args.probe, "--gesture", str(script), "--save", str(out / name / "{run}")], chosen,
+                                 check, args.jobs, timeout=TIMEOUT_S)
+    for line in failures:
+        print("FAIL", line)
+    print(f"{len(files)} files; {counts['checked']} transforms checked; {counts['none']} kinds of object missing "
+          f"on a first page, {counts['turned']} on a turned one; {counts['unrendered']} transforms of pages Poppler "
+          f"does not render; {len(failures)} failures")
+    return 1 if failures or not counts["checked"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
