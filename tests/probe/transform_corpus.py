@@ -18,7 +18,10 @@ every pixel outside the object's box before and after the transform (3 units aro
 Files whose first page is turned, has no such object, or that Poppler does not render, are
 counted. Prints one line a failure and the counts.
 
-Usage: transform_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
+Usage: transform_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [--sample K] [FILE_NAME...]
+
+--sample K takes every K-th file of the sorted list (the test run's share of the walk).
+"""
 import argparse
 import json
 import pathlib
@@ -126,6 +129,7 @@ def main(argv):
     ap.add_argument("folder")
     ap.add_argument("outdir")
     ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--sample", type=int, default=1)
     ap.add_argument("names", nargs="*")
     args = ap.parse_args(argv)
     out = pathlib.Path(args.outdir)
@@ -133,6 +137,7 @@ def main(argv):
     (out / "scripts").mkdir(parents=True)
     files = sorted(p for p in pathlib.Path(args.folder).rglob("*.pdf")
                    if not password_of(p) and (not args.names or p.name in args.names))
+    files = files[::max(1, args.sample)]
     failures, counts = [], {"checked": 0, "none": 0, "turned": 0, "unrendered": 0}
 
     # Which kinds each file has an object of: one pass that only looks.
