@@ -26,12 +26,6 @@ namespace {
 const char* const kPictureSaveExtensions[14] = {"",     ".bmp", ".dib", ".gif", ".iff", ".jif", ".jpg",
                                                 ".lbm", ".pcx", ".rle", ".tga", ".tif", ".jp2", ".png"};
 
-// The object the context menu was opened on, made current; nullptr when there is none.
-ttext* PopupObject(TMainForm& form) {
-  if (form.popupobjnr < 0 || static_cast<uint32_t>(form.popupobjnr) >= form.texte.Count()) return nullptr;
-  return form.texte.GetObject(static_cast<uint32_t>(form.popupobjnr));
-}
-
 bool Replaceable(const TMainForm& form, const ttext& o) {
   if (o.bildnr == -1) return true;
   if (o.bildnr < 0 || static_cast<uint32_t>(o.bildnr) >= form.bilder.Count()) return false;
@@ -60,7 +54,7 @@ std::filesystem::path TMainForm::PictureFileWithExtension(const QString& chosen,
 }
 
 void TMainForm::DelPicClick() {
-  ttext* o = PopupObject(*this);
+  ttext* o = PopupObject();
   if (!o) return;
   atext = o;
   o->highlighted = false;
@@ -81,7 +75,7 @@ void TMainForm::DelPicClick() {
 }
 
 void TMainForm::SavePicClick() {
-  ttext* o = PopupObject(*this);
+  ttext* o = PopupObject();
   if (!o) return;
   atext = o;
   if (o->bildnr < -1) return;
@@ -110,7 +104,7 @@ void TMainForm::SavePicClick() {
 }
 
 void TMainForm::ReplacePicClick() {
-  ttext* o = PopupObject(*this);
+  ttext* o = PopupObject();
   if (!o) return;
   atext = o;
   if (o->bildnr < -1) {
@@ -137,7 +131,7 @@ void TMainForm::ReplacePicClick() {
       }
     }
   }
-  if (ttext* again = PopupObject(*this)) again->highlighted = false;
+  if (ttext* again = PopupObject()) again->highlighted = false;
   RepaintView();
 }
 

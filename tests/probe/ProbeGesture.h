@@ -61,27 +61,26 @@
 // One JSON line per file: the page's object count, the selected ones, the modified mark.
 #pragma once
 
-#include <QAction>
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QDialog>
-#include <QDoubleSpinBox>
-#include <QLineEdit>
-#include <QTabWidget>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTest>
-#include <filesystem>
-#include <fstream>
 #include <array>
 #include <deque>
-#include <optional>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -313,6 +312,11 @@ inline bool CreationStep(vellumor::TMainForm& form, const std::vector<std::strin
     if (add) add->trigger();
     vellumor::SetModalResponder({});
     known = add != nullptr;
+    return true;
+  }
+  return false;
+}
+
 // A scripted answer to the next dialog.
 struct TAnswer {
   std::string cls;
