@@ -311,7 +311,7 @@ TEST(PDFWriterCanvasDrawing, PdfaEmbedsItsFontsOrDropsTheClaimSayingWhy) {
       const auto breaches = FindPdfaBreaches({reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size()});
       EXPECT_TRUE(breaches.empty()) << breaches.front();
     } else {
-      EXPECT_NE(canvas.EndDocMessage().find("NimbusSans"), std::string::npos) << canvas.EndDocMessage();
+      EXPECT_NE(canvas.EndDocMessage().find("Nimbus Sans"), std::string::npos) << canvas.EndDocMessage();
       EXPECT_EQ(meta.find("pdfaid"), std::string::npos);
       EXPECT_EQ(pdf.find("/OutputIntents"), std::string::npos);
     }
