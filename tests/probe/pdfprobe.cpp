@@ -1,4 +1,5 @@
 // pdfprobe --canvas CALLS OUT [--pdfa] (ProbeCanvas.h)
+// pdfprobe --import-text TEXT --font FACE --size N [--embed] [--unicode] --save OUT [PDF] (ProbeTextImport.h)
 // pdfprobe [--password P] [--hit POINTS [--zoom Z] [--only-text]] [--selectall] [--guiwalk] [--detach DIR] [--objects] [--no-interpret] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
 // pdfprobe --save OUT_DIR [--edit] [--no-annotation-read] FILE...: after reading (annotations and
 // fields not read with --no-annotation-read), each file is saved unchanged as
@@ -115,6 +116,7 @@
 #include "ProbeGuiWalk.h"
 #include "ProbeSelection.h"
 #include "ProbeCanvas.h"
+#include "ProbeTextImport.h"
 
 namespace fs = std::filesystem;
 
@@ -1268,5 +1270,8 @@ int main(int argc, char** argv) {
   std::optional<QApplication> application;
   if (argc == 3 && std::string(argv[1]) == "--batch") return RunBatch(argv[0], argv[2], application);
   if (int rc = 0; probe::canvas::Run(std::vector<std::string>(argv, argv + argc), rc, JsonString)) return rc;
+  if (int rc = 0; probe::textimport::Run(std::vector<std::string>(argv, argv + argc), rc,
+                                         [&] { if (!application) application.emplace(argc, argv); }, JsonString))
+    return rc;
   return RunProbe(std::vector<std::string>(argv, argv + argc), application);
 }
