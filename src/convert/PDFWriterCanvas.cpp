@@ -309,7 +309,11 @@ void TPDFCanvas::EndPageStream() {
   const size_t first = imageobjs.size() - pendingimages.size();
   for (size_t k = 0; k < pendingimages.size(); ++k) imageobjs[first + k] = WriteImage(pendingimages[k]);
   std::vector<TImageRec>().swap(pendingimages);
-  if (imagefile_ && (std::fflush(imagefile_) != 0 || ::ftruncate(fileno(imagefile_), 0) != 0)) failed_ = true;
+  // The next page's pictures start the file again.
+  if (imagefile_) {
+    std::rewind(imagefile_);
+    if (::ftruncate(fileno(imagefile_), 0) != 0) failed_ = true;
+  }
 }
 
 void TPDFCanvas::NewPage() {

@@ -92,10 +92,11 @@ class TPDFCanvas {
 
   // Places picture di into the rectangle whose top-left corner is (x1, y1) and whose width and
   // height are x2w and y2w. xx1 and yy1 are not used; xx2w and yy2w must be non-zero. 1-bit
-  // pictures are coded group 4; 4- and 8-bit ones become 24 bits; 24- and 32-bit ones are coded
-  // JPEG at the imaging library's quality at the time of the call (Flate when that fails). Other
-  // depths draw nothing. di stays the caller's; its coded data are kept until the page is closed,
-  // then only the picture's object number.
+  // pictures are coded group 4 (JBIG2 with usejbig2); 4- and 8-bit ones become 24 bits; 24- and
+  // 32-bit ones are coded JPEG (JPEG 2000 with usejpeg2000) at the imaging library's quality at
+  // the time of the call (Flate when that fails). Other depths draw nothing. di stays the
+  // caller's; its coded data are kept until the page is closed (in memory, or in a temporary file
+  // with usetempfileforimages), then only the picture's object number.
   void DrawDIB(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const dib& di, int32_t xx1, int32_t yy1, int32_t xx2w,
                int32_t yy2w);
   // The same for a true-colour picture whose pixels are not a record (a page surface): coded
