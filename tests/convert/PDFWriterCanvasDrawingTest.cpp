@@ -2,13 +2,17 @@
 // (state written once a page, only when it changed), the fonts behind the text, text found by
 // Poppler where it was drawn, characters outside Windows-1252 given back, PDF/A with embedded
 // fonts or without the claim, and the picture codings the switches choose.
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "convert/PDFWriterCanvas.h"
+#include "core/CodePage1252.h"
 #include "core/Random.h"
 #include "platform/pixtrel3/Pixtrel3.h"
 #include "support/TestSupport.h"
@@ -34,6 +38,34 @@ std::string PageContent(const std::filesystem::path& f, int page) {
 }
 
 std::string Y(int32_t v) { return std::to_string(v); }
+
+// Checks the first WinAnsi font's /Widths against the advances of the program it embeds, in
+// thousandths of an em: what a PDF/A validator compares.
+void ExpectWidthsOfTheEmbeddedProgram(const std::filesystem::path& file, const std::string& pdf) {
+  const auto m = testsupport::RegexSearch(
+      pdf, "/FontFile2 (\\d+) 0 R>>\n/FirstChar (\\d+)\n/LastChar (\\d+)\n/Widths \\[([^\\]]*)\\]");
+  ASSERT_TRUE(m);
+  const std::string program =
+      testsupport::Run({"qpdf", "--show-object=" + (*m)[1], "--filtered-stream-data", file.string()}).out;
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(program.data()), static_cast<FT_Long>(program.size()), 0, &face), 0);
+  const int first = std::stoi((*m)[2]);
+  int code = first, compared = 0;
+  for (const auto& w : testsupport::TextPattern("\\d+").All((*m)[4])) {
+    const FT_UInt glyph = FT_Get_Char_Index(face, Cp1252ToUnicode(static_cast<uint8_t>(code)));
+    if (glyph != 0 && FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) == 0) {
+      const double advance = face->glyph->advance.x * 1000.0 / face->units_per_EM;
+      EXPECT_NEAR(std::stoi(w[0]), advance, 1.0) << "code " << code;
+      ++compared;
+    }
+    ++code;
+  }
+  EXPECT_GT(compared, 150);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
 
 struct DrawCase {
   const char* name;
@@ -308,6 +340,7 @@ TEST(PDFWriterCanvasDrawing, PdfaEmbedsItsFontsOrDropsTheClaimSayingWhy) {
       EXPECT_NE(pdf.find("/S /GTS_PDFA1"), std::string::npos);
       EXPECT_FALSE(testsupport::RegexFound(list, " no +no +(no|yes) +\\d+ +0\n")) << "every font embedded\n" << list;
       EXPECT_TRUE(testsupport::RegexFound(pdf, "/Flags 32/")) << "the WinAnsi font is Nonsymbolic";
+      ExpectWidthsOfTheEmbeddedProgram(file, pdf);
       const auto breaches = FindPdfaBreaches({reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size()});
       EXPECT_TRUE(breaches.empty()) << breaches.front();
     } else {
