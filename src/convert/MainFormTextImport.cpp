@@ -3,7 +3,8 @@
 // rebuild; then each is filled through the add-text machinery, one block per line: left margin
 // 54 units, the first baseline 54 + size below the top, one line every size units, a new page
 // once the next baseline would fall below 54 units above the bottom. One font resource, offered
-// on every page, serves the whole import, so its program is in the file once.
+// on every page, serves the whole import, so its program is in the file once. Escape between two
+// pages takes the import's pages away again in one rebuild.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -76,6 +77,8 @@ bool TMainForm::ImportTextLines(const std::filesystem::path& file, const std::u1
     if (probe.openthePDFnow(empty) && probe.pages.Count() > 0) top = std::max(probe.pages[0].mediabox.y1, probe.pages[0].mediabox.y2);
   }
   const size_t perpage = LinesPerPage(top, size);
+  const bool haddocument = pages.Count() > 0;
+  const bool wasmodified = modifieddocument;
   const auto needed = static_cast<int32_t>(std::max<size_t>(1, (lines.size() + perpage - 1) / perpage));
   int32_t first = 0;
   if (pages.Count() == 0) {
@@ -104,7 +107,13 @@ bool TMainForm::ImportTextLines(const std::filesystem::path& file, const std::u1
   size_t next = 0;
   int32_t page = first + 1;
   // A page the size dialog made smaller takes fewer lines: what is left goes on further pages.
-  while (ImportTextRunPage(lines, next, page, size)) {
+  for (;;) {
+    if (AbortRequested()) {
+      d.Memo1->clear();
+      UndoTextImport(haddocument, first, wasmodified);
+      return false;
+    }
+    if (!ImportTextRunPage(lines, next, page, size)) break;
     if (++page > static_cast<int32_t>(pages.Count()) && !AddEmptyPages(1)) break;
   }
   d.Memo1->clear();
@@ -112,6 +121,27 @@ bool TMainForm::ImportTextLines(const std::filesystem::path& file, const std::u1
   for (uint32_t i = 0; i < pages.Count(); ++i) pages[i].repaintneeded = true;
   if (PaintBox1) PaintBox1->update();
   return true;
+}
+
+void TMainForm::UndoTextImport(bool haddocument, int32_t first, bool wasmodified) {
+  if (!haddocument) {
+    // The document the import made goes as a whole.
+    SetStateToNotModified();
+    CloseBtnExecute();
+    return;
+  }
+  // Only the import's pages are marked for the one rebuild; the user's marks come back after it.
+  std::vector<bool> marks;
+  for (int32_t i = 0; i < first; ++i) {
+    marks.push_back(pages[static_cast<uint32_t>(i)].deleted);
+    pages[static_cast<uint32_t>(i)].deleted = false;
+  }
+  for (auto i = static_cast<uint32_t>(first); i < pages.Count(); ++i) pages[i].deleted = true;
+  // Back to the pages the document had: the rebuild's modified mark is not the user's.
+  if (FinishRebuild(RemoveMarkedPages(), wasmodified) && !wasmodified) SetStateToNotModified();
+  for (size_t i = 0; i < marks.size() && i < pages.Count(); ++i) pages[static_cast<uint32_t>(i)].deleted = marks[i];
+  ShowPageMarks();
+  if (PaintBox1) PaintBox1->update();
 }
 
 bool TMainForm::ImportTextRunPage(const std::vector<std::u16string>& lines, size_t& next, int32_t page, double size) {

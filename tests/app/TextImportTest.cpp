@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QFileDialog>
 #include <filesystem>
 #include <optional>
@@ -166,6 +167,51 @@ TEST(TextImport, TheCommandReadsUtf16IntoANewDocumentAndCancelsCleanly) {
   EXPECT_NE(page.find("Grüße aus Köln"), std::string::npos) << page;
   EXPECT_NE(page.find("Жук Ω"), std::string::npos) << page;
   EXPECT_LT(page.find("Grüße"), page.find("Жук"));
+}
+
+// Escape comes once the import has filled its first page (73 lines at 10 points): at the poll
+// between the first and the second; the rebuilds' own polls see none.
+class TEscapingForm : public TMainForm {
+ public:
+  int polls = 0;
+  bool AbortRequested() override {
+    const bool escape = AddTextForm->Memo1->toPlainText().startsWith(QStringLiteral("Zeile 73 "));
+    polls += escape;
+    return escape;
+  }
+};
+
+TEST(TextImport, EscapeTakesTheImportsPagesAway) {
+  testsupport::Responder responder;
+  testsupport::TempDir dir;
+  const fs::path text = dir / "many.txt";
+  testsupport::WriteBytes(text, Numbered(200));
+  for (const bool withdocument : {true, false}) {
+    SCOPED_TRACE(withdocument ? "appended" : "new document");
+    TEscapingForm form;
+    form.ShowPDFCheck->setChecked(false);
+    form.CreateBackupCopyCheck->setChecked(false);
+    form.ShowPageSizeDialogCheck->setChecked(false);
+    form.progpath = QString::fromStdString(VELLUMOR_BINARY_DIR);
+    if (withdocument) {
+      testsupport::WriteBytes(dir / "doc.pdf", minipdf::HelveticaPage("BT /F1 12 Tf 72 700 Td (Existing) Tj ET\n"));
+      ASSERT_TRUE(form.openthePDFnow(dir / "doc.pdf"));
+      ASSERT_FALSE(form.modifieddocument);
+    }
+    EXPECT_FALSE(form.ImportTextLines(text, u"Liberation Sans", false, false, 10, false, false));
+    EXPECT_EQ(form.polls, 1);
+    if (!withdocument) {
+      EXPECT_EQ(form.pages.Count(), 0u);
+      continue;
+    }
+    ASSERT_EQ(form.pages.Count(), 1u);
+    EXPECT_FALSE(form.modifieddocument);
+    const fs::path out = dir / "after.pdf";
+    ASSERT_EQ(form.SavePDFNEW(out), 1);
+    const std::string all = testsupport::Run({"pdftotext", out.string(), "-"}).out;
+    EXPECT_NE(all.find("Existing"), std::string::npos);
+    EXPECT_EQ(all.find("Zeile"), std::string::npos);
+  }
 }
 
 }  // namespace
