@@ -79,16 +79,16 @@ struct ImportWindow {
   }
 };
 
-std::string PageText(const fs::path& pdf, int page) {
+std::string ImportedPageText(const fs::path& pdf, int page) {
   return testsupport::Run({"pdftotext", "-layout", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"}).out;
 }
 
-int Pages(const fs::path& pdf) {
+int ImportedPages(const fs::path& pdf) {
   const auto m = testsupport::RegexSearch(testsupport::Run({"pdfinfo", pdf.string()}).out, "Pages: +(\\d+)");
   return m ? std::stoi((*m)[1]) : -1;
 }
 
-std::string Numbered(int n) {
+std::string NumberedLines(int n) {
   std::string s;
   for (int i = 1; i <= n; ++i) s += "Zeile " + std::to_string(i) + " \xC3\xA4\xC3\xB6\xC3\xBC\n";
   return s;
@@ -104,15 +104,15 @@ TEST(TextImport, LinesFillNewPagesInOrderAtTheMargins) {
     ImportWindow w;
     w.OpenOnePage();
     const fs::path text = w.dir / "lines.txt";
-    testsupport::WriteBytes(text, "\xEF\xBB\xBF" + Numbered(c.lines));
+    testsupport::WriteBytes(text, "\xEF\xBB\xBF" + NumberedLines(c.lines));
     ASSERT_TRUE(w.form.ImportTextLines(text, u"Liberation Serif", false, false, 12, true, false));
     EXPECT_TRUE(w.messages.empty()) << w.messages.front().toStdString();
     const fs::path out = w.Save();
-    ASSERT_EQ(Pages(out), 1 + c.addedpages);
-    EXPECT_NE(PageText(out, 1).find("Existing"), std::string::npos) << "the document's own page keeps its text";
+    ASSERT_EQ(ImportedPages(out), 1 + c.addedpages);
+    EXPECT_NE(ImportedPageText(out, 1).find("Existing"), std::string::npos) << "the document's own page keeps its text";
     // Every line once, in order, across the new pages; 61 on a full page.
     std::string all;
-    for (int p = 2; p <= 1 + c.addedpages; ++p) all += PageText(out, p);
+    for (int p = 2; p <= 1 + c.addedpages; ++p) all += ImportedPageText(out, p);
     size_t at = 0;
     for (int i = 1; i <= c.lines; ++i) {
       const std::string line = "Zeile " + std::to_string(i) + " \xC3\xA4\xC3\xB6\xC3\xBC";
@@ -121,7 +121,7 @@ TEST(TextImport, LinesFillNewPagesInOrderAtTheMargins) {
       at = found + line.size();
     }
     if (c.lines == 62) {
-      EXPECT_NE(PageText(out, 3).find("Zeile 62 "), std::string::npos);
+      EXPECT_NE(ImportedPageText(out, 3).find("Zeile 62 "), std::string::npos);
     }
     if (c.lines == 0) continue;
     const std::string fonts = testsupport::Run({"pdffonts", out.string()}).out;
@@ -163,7 +163,7 @@ TEST(TextImport, TheCommandReadsUtf16IntoANewDocumentAndCancelsCleanly) {
   ASSERT_GE(w.dialogs.size(), 2u);
   EXPECT_EQ(w.dialogs[0], QStringLiteral("OpenDialog5"));
   const fs::path out = w.Save();
-  const std::string page = PageText(out, 1);
+  const std::string page = ImportedPageText(out, 1);
   EXPECT_NE(page.find("Grüße aus Köln"), std::string::npos) << page;
   EXPECT_NE(page.find("Жук Ω"), std::string::npos) << page;
   EXPECT_LT(page.find("Grüße"), page.find("Жук"));
@@ -185,7 +185,7 @@ TEST(TextImport, EscapeTakesTheImportsPagesAway) {
   testsupport::Responder responder;
   testsupport::TempDir dir;
   const fs::path text = dir / "many.txt";
-  testsupport::WriteBytes(text, Numbered(200));
+  testsupport::WriteBytes(text, NumberedLines(200));
   for (const bool withdocument : {true, false}) {
     SCOPED_TRACE(withdocument ? "appended" : "new document");
     TEscapingForm form;

@@ -13,7 +13,7 @@
 namespace vellumor {
 namespace {
 
-std::vector<uint8_t> B(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> TextBytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 TEST(TextFileLines, MarksChooseTheDecodingAndBrokenSequencesAreReplaced) {
   const struct {
@@ -33,7 +33,7 @@ TEST(TextFileLines, MarksChooseTheDecodingAndBrokenSequencesAreReplaced) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(TextFileLines(B(c.bytes)), c.lines);
+    EXPECT_EQ(TextFileLines(TextBytes(c.bytes)), c.lines);
   }
 }
 
