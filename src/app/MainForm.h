@@ -193,6 +193,7 @@ class TMainForm : public QMainWindow, public TDocument {
 #include "images/MainFormPictureCommands.inc"
 #include "export/MainFormExportText.inc"
 #include "export/MainFormExportDrawing.inc"
+#include "convert/MainFormTextImport.inc"
 };
 
 // The one main window of the process (nullptr before it exists and after it is gone).

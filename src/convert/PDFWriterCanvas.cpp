@@ -1,6 +1,9 @@
 // Object 1 is the procedure set; then each page's content stream, its length and the pictures
 // first drawn on it (in drawing order) follow one another; EndDoc writes the metadata (PDF/A), the
-// page tree root, the pages, the catalog and the outline root. Every line ends with LF alone.
+// fonts, the resource dictionary every page shares, the page tree root, the pages, the catalog,
+// the outline root and (PDF/A) the output intent with its profile. Every line ends with LF alone.
+// One dictionary for all pages keeps the file linear in pages and pictures: a list per page
+// would grow with their product.
 // Pictures are coded when they are drawn, so no bitmap is held beyond the call, and written when
 // their page is closed, so no coded picture outlives its page; a picture whose coding fails
 // still gets its object (as Flate).
@@ -8,13 +11,19 @@
 
 #include <unistd.h>
 
+#include <lcms2.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "core/PdfStrings.h"
 #include "core/Random.h"
+#include "platform/gdi/GdiFonts.h"
 #include "images/BilevelPictures.h"
 #include "images/DepthPromotion.h"
 #include "images/PicturePacking.h"
@@ -66,10 +75,139 @@ bool PackPixelRowsRgb(const TPixelRows& rows, std::vector<uint8_t>& out) {
   return true;
 }
 
+// A colour byte over 255 in the shortest form of up to 15 significant digits: 0, 1, 0.501960784313725.
+std::string ColourNumber(uint32_t byte) {
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, byte / 255.0, std::chars_format::general, 15);
+  return std::string(buffer, end);
+}
+
+std::string RgbNumbers(uint32_t colour) {
+  return ColourNumber(colour & 0xFF) + " " + ColourNumber(colour >> 8 & 0xFF) + " " + ColourNumber(colour >> 16 & 0xFF);
+}
+
+// ICC version 2: PDF/A-1 predates version 4 profiles.
+std::vector<uint8_t> SrgbProfileV2() {
+  std::vector<uint8_t> out;
+  cmsHPROFILE profile = cmsCreate_sRGBProfile();
+  if (!profile) return out;
+  cmsSetProfileVersion(profile, 2.1);
+  cmsUInt32Number size = 0;
+  if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+    out.resize(size);
+    if (!cmsSaveProfileToMem(profile, out.data(), &size)) out.clear();
+  }
+  cmsCloseProfile(profile);
+  // The header's creation time (bytes 24 to 35) fixed, so the same calls write the same file.
+  static constexpr uint8_t kCreated[12] = {0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+  if (out.size() >= 128) std::copy(std::begin(kCreated), std::end(kCreated), out.begin() + 24);
+  return out;
+}
+
 }  // namespace
+
+TPDFCanvas::TPDFCanvas() : mycanbit(gdi::CreateDCW(u"DISPLAY")) {}
 
 TPDFCanvas::~TPDFCanvas() {
   if (isincreation()) EndDoc();
+  if (mycanbit) gdi::SelectObject(mycanbit, nullptr);
+  for (TMeasureFont& m : measurefonts_) gdi::DeleteObject(m.handle);
+  if (mycanbit) gdi::DeleteDC(mycanbit);
+  if (imagefile_) std::fclose(imagefile_);
+}
+
+void TPDFCanvas::ApplyPen() {
+  if (pensetted && pen == open) return;
+  noline = false;
+  switch (pen.style) {
+    case TCanvasPenStyle::Solid:
+    case TCanvasPenStyle::InsideFrame: writeln("[ ] 0 d"); break;
+    case TCanvasPenStyle::Dash: writeln("[3] 0 d"); break;
+    case TCanvasPenStyle::Dot: writeln("[1] 0 d"); break;
+    case TCanvasPenStyle::DashDot: writeln("[3 1 1 1] 0 d"); break;
+    case TCanvasPenStyle::DashDotDot: writeln("[3 1 1 1 1 1] 0 d"); break;
+    case TCanvasPenStyle::Clear: noline = true; break;
+  }
+  if (!noline) {
+    writeln(Num(pen.width) + " w");
+    writeln(RgbNumbers(pen.color) + " RG");
+  }
+  pensetted = true;
+  open = pen;
+}
+
+void TPDFCanvas::ApplyBrush() {
+  if (brushsetted && brush == oBrush) return;
+  nofill = brush.style == TCanvasBrushStyle::Clear;
+  if (!nofill) writeln(RgbNumbers(brush.color) + " rg");
+  brushsetted = true;
+  oBrush = brush;
+}
+
+void TPDFCanvas::ApplyFont(bool unicode) {
+  if (!brushsetted || oBrush.color != font.color) {
+    writeln(RgbNumbers(font.color) + " rg");
+    oBrush.color = font.color;
+  }
+  const int32_t n = FontIndex(font.name, font.style);
+  if (fontsetted && n == ofontnr && font.size == ofontsize && unicode == ofontunicode) return;
+  writeln((unicode ? "/U" : "/F") + Num(n) + " " + Num(font.size) + " Tf");
+  ofontnr = n;
+  ofontsize = font.size;
+  ofontunicode = unicode;
+  fontsetted = true;
+}
+
+void TPDFCanvas::MoveTo(int32_t xp, int32_t yp) {
+  if (!isincreation()) return;
+  penpos.x = xp;
+  penpos.y = yp;
+}
+
+void TPDFCanvas::LineTo(int32_t xp, int32_t yp) {
+  if (!isincreation()) return;
+  ApplyPen();
+  if (!noline) {
+    writeln(Num(penpos.x) + " " + Num(int64_t{PageHeight} - penpos.y - 1) + " m");
+    writeln(Num(xp) + " " + Num(int64_t{PageHeight} - yp - 1) + " l");
+    writeln("S");
+  }
+  penpos.x = xp;
+  penpos.y = yp;
+}
+
+void TPDFCanvas::WriteRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* op) {
+  // Right and bottom edges exclusive, as on a screen canvas.
+  const int64_t w = x2 > x1 ? int64_t{x2} - x1 - 1 : int64_t{x2} - x1 + 1;
+  const int64_t h = y2 > y1 ? int64_t{y2} - y1 - 1 : int64_t{y2} - y1 + 1;
+  writeln(Num(x1) + " " + Num(int64_t{PageHeight} - y2) + " " + Num(w) + " " + Num(h) + " re");
+  writeln(op);
+}
+
+void TPDFCanvas::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (!isincreation() || x1 == x2 || y1 == y2) return;
+  ApplyBrush();
+  if (!nofill) WriteRect(x1, y1, x2, y2, "f");
+}
+
+void TPDFCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (!isincreation()) return;
+  if (pen.style == TCanvasPenStyle::Clear) {
+    FillRect(x1, y1, x2, y2);
+    return;
+  }
+  if (x1 == x2 || y1 == y2) return;
+  ApplyPen();
+  ApplyBrush();
+  if (!nofill) {
+    WriteRect(x1, y1, x2, y2, "B");
+    return;
+  }
+  MoveTo(x1, y1);
+  LineTo(x2 - 1, y1);
+  LineTo(x2 - 1, y2 - 1);
+  LineTo(x1, y2 - 1);
+  LineTo(x1, y1);
 }
 
 void TPDFCanvas::Output(std::string_view bytes) {
@@ -126,7 +264,10 @@ bool TPDFCanvas::BeginDoc(const std::filesystem::path& fname) {
   PageProps.clear();
   imageobjs.clear();
   pendingimages.clear();
-  writeln("%PDF-1.3");
+  FontList.clear();
+  enddocmessage_.clear();
+  // PDF/A-1 is PDF 1.4; JPEG 2000 needs 1.5 (and is not written for PDF/A).
+  writeln(ispdfa ? "%PDF-1.4" : usejpeg2000 ? "%PDF-1.5" : "%PDF-1.3");
   // PDF/A-1 6.1.2: a comment of bytes above 127 right after the header marks the file binary.
   if (ispdfa) writeln("%\xE2\xE3\xCF\xD3");
   objs.push_back(TObjRec{0, 65535, true});
@@ -146,6 +287,8 @@ void TPDFCanvas::StartPageStream() {
   writeln("stream");
   streambuf.clear();
   instream = true;
+  // Each page states its pen, brush and font in full.
+  fontsetted = brushsetted = pensetted = false;
 }
 
 void TPDFCanvas::EndPageStream() {
@@ -166,6 +309,11 @@ void TPDFCanvas::EndPageStream() {
   const size_t first = imageobjs.size() - pendingimages.size();
   for (size_t k = 0; k < pendingimages.size(); ++k) imageobjs[first + k] = WriteImage(pendingimages[k]);
   std::vector<TImageRec>().swap(pendingimages);
+  // The next page's pictures start the file again.
+  if (imagefile_) {
+    std::rewind(imagefile_);
+    if (::ftruncate(fileno(imagefile_), 0) != 0) failed_ = true;
+  }
 }
 
 void TPDFCanvas::NewPage() {
@@ -186,6 +334,19 @@ void TPDFCanvas::PlaceImage(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, si
 }
 
 void TPDFCanvas::AddImage(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, TImageRec&& image) {
+  if (usetempfileforimages) {
+    // The coded bytes wait in a private, already unlinked file until their page is closed.
+    if (!imagefile_) imagefile_ = std::tmpfile();
+    if (!imagefile_ || std::fseek(imagefile_, 0, SEEK_END) != 0) return;
+    const long at = std::ftell(imagefile_);
+    if (!image.data.empty() && std::fwrite(image.data.data(), 1, image.data.size(), imagefile_) != image.data.size()) {
+      failed_ = true;
+      return;
+    }
+    image.fileoffset = at;
+    image.filesize = static_cast<int64_t>(image.data.size());
+    std::vector<uint8_t>().swap(image.data);
+  }
   try {
     imageobjs.reserve(imageobjs.size() + 1);
     pendingimages.push_back(std::move(image));
@@ -207,7 +368,9 @@ void TPDFCanvas::DrawDIB(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const
   image.width = DibWidth(di);
   image.height = DibHeight(di);
   try {
-    if (bits == 1 && EncodeDibCcittG4(di, image.data)) {
+    if (bits == 1 && usejbig2 && EncodeDibJbig2(di, image.data, image.globals)) {
+      image.coding = TImageCoding::Jbig2;
+    } else if (bits == 1 && EncodeDibCcittG4(di, image.data)) {
       image.coding = TImageCoding::Ccitt;
     } else {
       // The copy shares the pixels until DepthUpTo gives it its own: the caller's picture stays.
@@ -216,8 +379,9 @@ void TPDFCanvas::DrawDIB(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const
       if (DibBitCount(picture) != 24) return;
       const char* filter = nullptr;
       std::vector<uint8_t> rgb;
-      if (EncodePictureFile(picture, false, image.data, filter)) {
-        image.coding = TImageCoding::Jpeg;
+      if (EncodePictureFile(picture, usejpeg2000 && !ispdfa, image.data, filter)) {
+        image.coding = std::string_view(filter).find("JPX") != std::string_view::npos ? TImageCoding::Jpx
+                                                                                      : TImageCoding::Jpeg;
       } else if (PackRgb(picture, rgb) && Deflate(rgb, image.data)) {
         image.coding = TImageCoding::Flate;
       } else {
@@ -279,10 +443,27 @@ std::string TPDFCanvas::XmpText() {
   return x;
 }
 
-int32_t TPDFCanvas::WriteImage(const TImageRec& image) {
-  const std::string w = Num(image.width), h = Num(image.height), n = Num(static_cast<int64_t>(image.data.size()));
+int32_t TPDFCanvas::WriteImage(const TImageRec& stored) {
+  TImageRec loaded;
+  if (stored.fileoffset >= 0) {
+    loaded.data.resize(static_cast<size_t>(stored.filesize));
+    if (!imagefile_ || std::fseek(imagefile_, stored.fileoffset, SEEK_SET) != 0 ||
+        std::fread(loaded.data.data(), 1, loaded.data.size(), imagefile_) != loaded.data.size())
+      failed_ = true;
+  }
+  const std::vector<uint8_t>& data = stored.fileoffset >= 0 ? loaded.data : stored.data;
+  const TImageRec& image = stored;
+  const std::string w = Num(image.width), h = Num(image.height), n = Num(static_cast<int64_t>(data.size()));
   const int32_t nr = StartObject();
-  if (image.coding == TImageCoding::Ccitt) {
+  if (image.coding == TImageCoding::Jbig2) {
+    writeln("<<");
+    writeln("/Type /XObject /Subtype /Image");
+    writeln("/Width " + w + " /Height " + h + " /BitsPerComponent 1");
+    // A globals stream only when the coder made global segments.
+    writeln("/Length " + n + " /ColorSpace " + std::string(ispdfa ? kCalGray : "/DeviceGray") + " /Filter /JBIG2Decode" +
+            (image.globals.empty() ? std::string() : " /DecodeParms << /JBIG2Globals " + Num(nr + 1) + " 0 R>>"));
+    writeln(">>");
+  } else if (image.coding == TImageCoding::Ccitt) {
     writeln("<<");
     writeln("/Type /XObject /Subtype /Image");
     writeln("/Width " + w + " /Height " + h + " /BitsPerComponent 1");
@@ -291,22 +472,58 @@ int32_t TPDFCanvas::WriteImage(const TImageRec& image) {
     writeln(">>");
   } else {
     const std::string colour = " /BitsPerComponent 8 /ColorSpace " + std::string(ispdfa ? kCalRgb : "/DeviceRGB");
-    const char* filter = image.coding == TImageCoding::Jpeg ? " /Filter /DCTDecode >>" : " /Filter /FlateDecode >>";
+    const char* filter = image.coding == TImageCoding::Jpeg  ? " /Filter /DCTDecode >>"
+                         : image.coding == TImageCoding::Jpx ? " /Filter /JPXDecode >>"
+                                                             : " /Filter /FlateDecode >>";
     writeln("<< /Type /XObject /Subtype /Image /Width " + w + " /Height " + h + colour + " /Length " + n + filter);
   }
   writeln("stream");
-  Output({reinterpret_cast<const char*>(image.data.data()), image.data.size()});
+  Output({reinterpret_cast<const char*>(data.data()), data.size()});
   // PDF/A-1 6.1.7: an end-of-line marker before "endstream", not counted in /Length.
-  if (ispdfa) writeln("");
+  if (ispdfa || image.coding == TImageCoding::Jbig2) writeln("");
   writeln("endstream");
   EndObject();
+  if (image.coding == TImageCoding::Jbig2 && !image.globals.empty()) {
+    StartObject();
+    writeln("<<");
+    writeln("/Length " + Num(static_cast<int64_t>(image.globals.size())));
+    writeln(">>");
+    writeln("stream");
+    Output({reinterpret_cast<const char*>(image.globals.data()), image.globals.size()});
+    writeln("");
+    writeln("endstream");
+    EndObject();
+  }
   return nr;
+}
+
+void TPDFCanvas::WriteFlateStream(std::string_view extra, std::string_view data) {
+  std::vector<uint8_t> z;
+  if (!Deflate({reinterpret_cast<const uint8_t*>(data.data()), data.size()}, z)) failed_ = true;
+  StartObject();
+  writeln("<< /Length " + Num(static_cast<int64_t>(z.size())) + std::string(extra) + " /Filter /FlateDecode >>");
+  writeln("stream");
+  Output({reinterpret_cast<const char*>(z.data()), z.size()});
+  writeln("");
+  writeln("endstream");
+  EndObject();
 }
 
 bool TPDFCanvas::EndDoc() {
   if (!isincreation()) return false;
   EndPageStream();
+  // PDF/A needs every font embedded: a font without a TrueType program drops the claim.
+  claimpdfa_ = ispdfa;
   if (ispdfa) {
+    for (const TFontRecord& rec : FontList) {
+      if (!FontProgram(rec).empty()) continue;
+      claimpdfa_ = false;
+      enddocmessage_ = "The font " + Utf16ToUtf8(rec.name) +
+                       " cannot be embedded; the file is written without the PDF/A-1b claim.";
+      break;
+    }
+  }
+  if (claimpdfa_) {
     const std::string xmp = XmpText();
     metaobjnr = StartObject();
     writeln("<</Type /Metadata");
@@ -316,7 +533,22 @@ bool TPDFCanvas::EndDoc() {
     writeln("endstream");
     EndObject();
   }
+  std::vector<int32_t> simplenrs, unicodenrs;
+  WriteFonts(simplenrs, unicodenrs, ispdfa);
   const auto pages = static_cast<int32_t>(PageProps.size());
+  // The one resource dictionary of all pages: every picture and every font of the document.
+  const int32_t resourcesnr = StartDictObject();
+  std::string pictures;
+  for (size_t k = 0; k < imageobjs.size(); ++k)
+    pictures += "/Im" + Num(static_cast<int64_t>(k)) + " " + Num(imageobjs[k]) + " 0 R";
+  writeln("/XObject << " + pictures + " >>");
+  std::string fonts;
+  for (size_t n = 0; n < simplenrs.size(); ++n) {
+    fonts += "/F" + Num(static_cast<int64_t>(n + 1)) + " " + Num(simplenrs[n]) + " 0 R";
+    if (unicodenrs[n] > 0) fonts += "/U" + Num(static_cast<int64_t>(n + 1)) + " " + Num(unicodenrs[n]) + " 0 R";
+  }
+  writeln("/Font << " + fonts + ">> /ProcSet 1 0 R");
+  EndDictObject();
   // Page tree root, the pages, the catalog, the outline root.
   parentnr = StartDictObject();
   writeln("/Type /Pages");
@@ -325,9 +557,6 @@ bool TPDFCanvas::EndDoc() {
   for (int32_t k = 0; k < pages; ++k) kids += Num(parentnr + 1 + k) + (k + 1 < pages ? " 0 R " : " 0 R]");
   writeln(kids);
   EndDictObject();
-  std::string pictures;
-  for (size_t k = 0; k < imageobjs.size(); ++k)
-    pictures += "/Im" + Num(static_cast<int64_t>(k)) + " " + Num(imageobjs[k]) + " 0 R";
   for (int32_t k = 0; k < pages; ++k) {
     // Below 2 units the media box would be empty.
     const int64_t width = std::max(PageProps[static_cast<size_t>(k)].width, 2);
@@ -335,9 +564,7 @@ bool TPDFCanvas::EndDoc() {
     StartDictObject();
     writeln("/Type /Page");
     writeln("/Parent " + Num(parentnr) + " 0 R");
-    writeln("/Resources <</XObject << " + pictures + " >>");
-    writeln("/Font << >> /ProcSet 1 0 R");
-    writeln(">>");
+    writeln("/Resources " + Num(resourcesnr) + " 0 R");
     writeln("/MediaBox [0 0 " + Num(width - 1) + " " + Num(height - 1) + "]");
     writeln("/Contents " + Num(PageProps[static_cast<size_t>(k)].contentsnr) + " 0 R");
     EndDictObject();
@@ -346,12 +573,26 @@ bool TPDFCanvas::EndDoc() {
   writeln("/Type /Catalog");
   writeln("/Pages " + Num(parentnr) + " 0 R");
   writeln("/Outlines " + Num(rootObjNr + 1) + " 0 R");
-  if (ispdfa) writeln("/Metadata " + Num(metaobjnr) + " 0 R");
+  if (claimpdfa_) {
+    writeln("/Metadata " + Num(metaobjnr) + " 0 R");
+    // The page colours are device RGB: the output intent says which RGB.
+    writeln("/OutputIntents [" + Num(rootObjNr + 2) + " 0 R]");
+  }
   EndDictObject();
   StartDictObject();
   writeln("/Type /Outlines");
   writeln("/Count 0");
   EndDictObject();
+  if (claimpdfa_) {
+    const int32_t intent = StartObject();
+    writeln("<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1)");
+    writeln("/RegistryName (http://www.color.org) /Info (sRGB IEC61966-2.1) /DestOutputProfile " + Num(intent + 1) +
+            " 0 R >>");
+    EndObject();
+    const std::vector<uint8_t> icc = SrgbProfileV2();
+    if (icc.empty()) failed_ = true;
+    WriteFlateStream(" /N 3", {reinterpret_cast<const char*>(icc.data()), icc.size()});
+  }
 
   const int64_t startxref = position_;
   writeln("xref");

@@ -306,6 +306,10 @@ inline constexpr int32_t kMaxJpegScans = 500;
 // there, and the picture is decoded with what was read.
 inline constexpr int32_t kMaxColorSpaceTokens = 4096;
 
+// Bytes of a text file the text import reads: 10,000 lines of prose are well under a megabyte;
+// a larger file is refused with a message before any page is added.
+inline constexpr int64_t kMaxImportTextBytes = 64 * 1024 * 1024;
+
 // Tokens a referenced /Opt array of a choice field may take while it is read.
 inline constexpr int32_t kMaxChoiceOptionTokens = 100000;
 

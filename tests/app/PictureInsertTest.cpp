@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
 #include <QTest>
@@ -32,6 +33,7 @@
 #include "platform/widgets/BrowseEdit.h"
 #include "platform/widgets/RxSpinEdit.h"
 #include "support/DocumentTestSupport.h"
+#include "support/PicturePdfs.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;

@@ -107,10 +107,10 @@ TEST(PDFWriterCanvas, AnEmptyDocumentIsOnePageOfTheDefaultSize) {
   EXPECT_EQ(first.rfind("%PDF-1.3\n1 0 obj\n", 0), 0u);
   EXPECT_EQ(first.find('\r'), std::string::npos) << "lines end with LF alone";
   EXPECT_TRUE(first.ends_with("%%EOF"));
-  EXPECT_TRUE(testsupport::RegexFound(first, "/Size 8\n/Root 6 0 R\n/ID \\[ <([0-9A-F]{34})><\\1> \\]\n"));
+  EXPECT_TRUE(testsupport::RegexFound(first, "/Size 9\n/Root 7 0 R\n/ID \\[ <([0-9A-F]{34})><\\1> \\]\n"));
   EXPECT_EQ(AfterStreamData(first).at(2), "\nendstream") << "the empty content stream";
   // Every entry of the table is 20 bytes.
-  EXPECT_NE(first.find("xref\n0 8\n0000000000 65535 f \n0000000009 00000 n \n"), std::string::npos);
+  EXPECT_NE(first.find("xref\n0 9\n0000000000 65535 f \n0000000009 00000 n \n"), std::string::npos);
 }
 
 TEST(PDFWriterCanvas, PicturesKeepTheirNumbersAndFillTheirPlaces) {
@@ -145,14 +145,16 @@ TEST(PDFWriterCanvas, PicturesKeepTheirNumbersAndFillTheirPlaces) {
   ExpectQpdfClean(file);
   const std::string pdf = ReadFile(file);
   // 1 procedure set; 2 and 3 page 1's content and length, 4 its picture; 5 and 6 page 2's, 7
-  // its new picture; 8 the page tree, 9 and 10 the pages, 11 the catalog, 12 the outlines.
+  // its new picture; 8 the resources both pages share, 9 the page tree, 10 and 11 the pages, 12
+  // the catalog, 13 the outlines.
   EXPECT_NE(pdf.find("4 0 obj\n<< /Type /XObject /Subtype /Image /Width 50 /Height 25 "), std::string::npos);
   EXPECT_NE(pdf.find("7 0 obj\n<< /Type /XObject /Subtype /Image /Width 8 /Height 8 "), std::string::npos);
-  EXPECT_NE(pdf.find("8 0 obj\n<<\n/Type /Pages\n/Count 2\n/Kids [9 0 R 10 0 R]\n"), std::string::npos);
-  EXPECT_NE(pdf.find("/Resources <</XObject << /Im0 4 0 R/Im1 7 0 R >>\n/Font << >> /ProcSet 1 0 R\n"), std::string::npos);
+  EXPECT_NE(pdf.find("9 0 obj\n<<\n/Type /Pages\n/Count 2\n/Kids [10 0 R 11 0 R]\n"), std::string::npos);
+  EXPECT_NE(pdf.find("8 0 obj\n<<\n/XObject << /Im0 4 0 R/Im1 7 0 R >>\n/Font << >> /ProcSet 1 0 R\n>>"), std::string::npos);
+  EXPECT_EQ(testsupport::TextPattern("/Resources 8 0 R\n").All(pdf).size(), 2u);
   EXPECT_NE(pdf.find("/MediaBox [0 0 199 99]\n/Contents 2 0 R\n"), std::string::npos);
   EXPECT_NE(pdf.find("/MediaBox [0 0 299 299]\n/Contents 5 0 R\n"), std::string::npos);
-  EXPECT_NE(pdf.find("11 0 obj\n<<\n/Type /Catalog\n/Pages 8 0 R\n/Outlines 12 0 R\n>>"), std::string::npos);
+  EXPECT_NE(pdf.find("12 0 obj\n<<\n/Type /Catalog\n/Pages 9 0 R\n/Outlines 13 0 R\n>>"), std::string::npos);
   const std::string page2 = testsupport::Run({"qpdf", "--show-object=5", "--filtered-stream-data", file.string()}).out;
   EXPECT_EQ(page2, "q\n99 0 0 99 10 190 cm\n/Im1 Do\nQ\nq\n49 0 0 49 150 100 cm\n/Im0 Do\nQ\n");
   const std::string list = PdfimagesList(file);
@@ -219,7 +221,7 @@ TEST(PDFWriterCanvas, PdfaFilesCarryTheirIdentificationAndExactStreams) {
   }
   ExpectQpdfClean(file);
   const std::string pdf = ReadFile(file);
-  EXPECT_EQ(pdf.rfind("%PDF-1.3\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", 0), 0u) << "a comment of bytes above 127 follows the header";
+  EXPECT_EQ(pdf.rfind("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", 0), 0u) << "a comment of bytes above 127 follows the header";
   // The metadata stream follows page 1's length object and its two pictures; the catalog names it.
   EXPECT_NE(pdf.find("6 0 obj\n<</Type /Metadata\n/Subtype /XML /Length "), std::string::npos);
   EXPECT_NE(pdf.find("/Metadata 6 0 R\n"), std::string::npos);
@@ -233,7 +235,7 @@ TEST(PDFWriterCanvas, PdfaFilesCarryTheirIdentificationAndExactStreams) {
   EXPECT_EQ(pdf.find("/DeviceRGB"), std::string::npos);
   EXPECT_EQ(pdf.find("/DeviceGray"), std::string::npos);
   const auto ends = AfterStreamData(pdf);
-  EXPECT_EQ(ends.size(), 4u) << "content, metadata and two pictures";
+  EXPECT_EQ(ends.size(), 5u) << "content, metadata, two pictures and the output intent's profile";
   for (const auto& [n, after] : ends) EXPECT_EQ(after, "\nendstream") << "object " << n;
 }
 

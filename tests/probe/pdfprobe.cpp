@@ -1,3 +1,5 @@
+// pdfprobe --canvas CALLS OUT [--pdfa] (ProbeCanvas.h)
+// pdfprobe --import-text TEXT --font FACE --size N [--embed] [--unicode] --save OUT [PDF] (ProbeTextImport.h)
 // pdfprobe [--password P] [--hit POINTS [--zoom Z] [--only-text]] [--selectall] [--guiwalk] [--detach DIR] [--objects] [--no-interpret] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
 // pdfprobe --save OUT_DIR [--edit] [--no-annotation-read] FILE...: after reading (annotations and
 // fields not read with --no-annotation-read), each file is saved unchanged as
@@ -25,6 +27,7 @@
 // With --settings DIR the settings live in DIR (as XDG_CONFIG_HOME) instead of an empty folder
 // made for the run, and the window is closed at the end as a user closes it: a run after the
 // first starts as a user's second start does.
+// pdfprobe --canvas CALLS OUT [--pdfa] (ProbeCanvas.h)
 // pdfprobe [--password P] --combine OUT IN...: the file combiner writes OUT from the inputs; one
 // JSON line with the result, the pages, objects, outline items, fields, named destinations,
 // attachments and scripts written, each input's state, the milliseconds and the peak memory.
@@ -32,6 +35,7 @@
 // to OUT, with the size reduction declined; the JSON line gains "extract" with the result, the
 // file, the pages written and the milliseconds.
 // pdfprobe --batch LIST: the runs of LIST's lines (arguments separated by tabs) in one process.
+// pdfprobe --canvas CALLS OUT [--pdfa] (ProbeCanvas.h)
 // pdfprobe [--password P] --outline FILE...: each bookmark of each file with its title, depth, and
 // the page and point it leads to (ParseBookMark), page 0 when it leads to no page.
 // Opens each PDF the way the application does and prints one JSON object per line per file: the
@@ -116,6 +120,8 @@
 #include "ProbeWord.h"
 #include "ProbeExportText.h"
 #include "ProbeExportDrawing.h"
+#include "ProbeCanvas.h"
+#include "ProbeTextImport.h"
 
 namespace fs = std::filesystem;
 
@@ -1289,5 +1295,9 @@ int main(int argc, char** argv) {
   std::optional<QApplication> application;
   if (argc == 2 && probe::help::IsHelp(argv[1])) return probe::help::PrintHelp();
   if (argc == 3 && std::string(argv[1]) == "--batch") return RunBatch(argv[0], argv[2], application);
+  if (int rc = 0; probe::canvas::Run(std::vector<std::string>(argv, argv + argc), rc, JsonString)) return rc;
+  if (int rc = 0; probe::textimport::Run(std::vector<std::string>(argv, argv + argc), rc,
+                                         [&] { if (!application) application.emplace(argc, argv); }, JsonString))
+    return rc;
   return RunProbe(std::vector<std::string>(argv, argv + argc), application);
 }
