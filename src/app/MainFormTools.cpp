@@ -324,10 +324,11 @@ void TMainForm::BindToolCommands(QSet<QString>& bound) {
   ToolGroup->setExclusive(true);
   for (const TTool& tool : kTools) {
     QAction* action = Act(QString::fromLatin1(tool.name));
-    // A tool that would look pressed and then do nothing is left unbound, so disabled.
-    if (!action || (tool.notes & kWaiting)) continue;
+    if (!action) continue;
     action->setCheckable(true);
     ToolGroup->addAction(action);
+    // A tool that would look pressed and then do nothing is left unbound, so disabled.
+    if (tool.notes & kWaiting) continue;
     connect(action, &QAction::triggered, this, [this, action] { ToolCommand(action); });
     bound.insert(action->objectName());
   }

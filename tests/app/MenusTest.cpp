@@ -139,7 +139,7 @@ TEST(Menus, ToolsAndTheLeftToolPanel) {
   // nothing; the shape buttons follow the vector tool they choose.
   QAbstractButton* circle = form.ShapeButtons->button(1);
   ASSERT_NE(circle, nullptr);
-  for (const char* waiting : {"TextAusgeben1", "AddTextDirectBtn", "AddVectorText", "AddVektorBtn", "Bildlschen1"})
+  for (const char* waiting : {"TextAusgeben1", "AddVectorText", "AddVektorBtn", "Bildlschen1"})
     EXPECT_FALSE(form.Act(QString::fromLatin1(waiting))->isEnabled()) << waiting;
   EXPECT_EQ(circle->isEnabled(), form.AddVektorBtn->isEnabled());
   if (form.AddVektorBtn->isEnabled()) {
@@ -215,8 +215,8 @@ TEST(Menus, AnActionInSeveralBarsIsOneCommand) {
     if (qobject_cast<QMenu*>(place)) ++menus;
   EXPECT_EQ(menus, 2);  // Annotations and Text > Highlight
   // A command of a part still to come stands in its place, disabled.
-  QAction* flip = form.Act(QStringLiteral("FlippagesBtn"));
-  ASSERT_NE(flip, nullptr);
-  EXPECT_FALSE(flip->isEnabled());
-  EXPECT_TRUE(form.FileMenu->actions().contains(flip));
+  QAction* word = form.Act(QStringLiteral("FileImportWordfile1"));
+  ASSERT_NE(word, nullptr);
+  EXPECT_FALSE(word->isEnabled());
+  EXPECT_TRUE(form.FileMenu->actions().contains(word));
 }

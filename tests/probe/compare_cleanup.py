@@ -104,6 +104,10 @@ def check_file(path, r):
         if run(["qpdf", "--is-encrypted", str(written)]).returncode != 0:
             fails.append(f"{path}: written without protection")
     checks = [("pages", page_count), ("text", text_of), ("images", images_of)]
+    # A form that asks readers to draw its fields gets them drawn by the save: their values become
+    # page text the source's lacks.
+    if corpus_runner.asks_for_appearances(path):
+        checks = [c for c in checks if c[0] != "text"]
     for name, get in checks:
         a, b = get(path, password), get(written, password)
         if a is not None and a != b:

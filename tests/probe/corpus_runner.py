@@ -94,6 +94,17 @@ def run(argv, timeout=TIMEOUT_S, text=True, source=None, **kw):
     return subprocess.CompletedProcess(argv, status, out, err)
 
 
+
+def asks_for_appearances(path):
+    """Whether a form asks readers to draw its fields (/NeedAppearances true, as qpdf reads it).
+    The program's save draws them, so Poppler's text of a saved copy holds the field values that
+    the source's lacks."""
+    r = run(["qpdf", "--json=2", "--json-key=acroform", str(path)], source=path)
+    try:
+        return bool(json.loads(r.stdout)["acroform"].get("needappearances")) if r is not None else False
+    except (ValueError, KeyError):
+        return False
+
 def mutool_trace(path, timeout=TIMEOUT_S):
     """(stdout, stderr) of `mutool trace PATH` as bytes, kept like every oracle answer about a
     source file (three walks read the same traces). Raises subprocess.TimeoutExpired on a hang."""

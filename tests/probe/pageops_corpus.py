@@ -190,8 +190,9 @@ def check_file(args, pdf, n, digest, ahead):
     problems = []
     own = severity(pdf)
     # On an input qpdf finds damaged, the oracles' text is no standard: Poppler may read our
-    # repaired copy where it cannot read qpdf's.
-    text = own == 0
+    # repaired copy where it cannot read qpdf's. Nor on a form that asks for its fields to be drawn:
+    # our save draws them (their values become page text), qpdf's copy does not.
+    text = own == 0 and not corpus_runner.asks_for_appearances(pdf)
     boxes = pdf.name not in KNOWN_BOXES
     with tempfile.TemporaryDirectory() as tmp:
         t = pathlib.Path(tmp)

@@ -67,7 +67,9 @@ def check(name, source, saved, failures):
         plain = re.compile(r"[\s\u200e\u200f\u202a-\u202e]+")
         had = collections.Counter(plain.sub("", before))
         has = collections.Counter(plain.sub("", after)) - collections.Counter("Zq")
-        if had != has:
+        # A form that asks readers to draw its fields gets them drawn by the save: their values
+        # become page text the source's lacks.
+        if had != has and not corpus_runner.asks_for_appearances(source):
             lost, new = had - has, has - had
             problems.append(f"the text changed: {''.join(lost.elements())[:20]!r} went, "
                             f"{''.join(new.elements())[:20]!r} came")
