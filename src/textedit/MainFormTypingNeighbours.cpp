@@ -3,6 +3,8 @@
 #include <QDoubleSpinBox>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "app/MainForm.h"
 
@@ -24,94 +26,70 @@ struct TFrame {
 TFrame FramePixels(const TMainForm& f, double k) {
   return TFrame{Px(f.maxflowx * k), Px(f.maxflowx2 * k), Px(f.maxflowy * k), Px(f.maxflowy2 * k)};
 }
+
+// The run of the caret's page nearest to run `obj` in one direction: `distance` gives a
+// candidate's distance from the reference's screen rectangle (its own rectangle, the flow frame
+// and a third of its height at hand), or nothing when it does not lie that way. Runs without
+// codes (or, with `shown`, without shown text) and the reference itself are never candidates.
+using TNeighbourDistance =
+    std::function<std::optional<int32_t>(const TScreenRect& s, const TScreenRect& R, const TFrame& fr, int32_t t)>;
+int32_t NearestRun(TMainForm& f, int32_t obj, bool shown, const TNeighbourDistance& distance) {
+  if (f.cursorpage < 1 || static_cast<uint32_t>(f.cursorpage) > f.pages.Count() || obj < 0 ||
+      static_cast<uint32_t>(obj) >= f.texte.Count())
+    return -1;
+  const double k = f.ViewDpi() / 72.0 * (f.zoomed ? f.zoomed->value() : 100.0) / 100;
+  const TFrame fr = FramePixels(f, k);
+  const TScreenRect R = f.texte[static_cast<uint32_t>(obj)].screenrre;
+  int32_t best = 99999999, found = -1;
+  for (uint32_t i = 0; i < f.texte.Count(); ++i) {
+    const ttext& o = f.texte[i];
+    if (o.page != f.cursorpage || !(shown ? HasShown(o) : HasCodes(o)) || static_cast<int32_t>(i) == obj) continue;
+    const TScreenRect& sr = o.screenrre;
+    const std::optional<int32_t> d = distance(sr, R, fr, (sr.bottom - sr.top) / 3);
+    if (d && *d < best) best = *d, found = static_cast<int32_t>(i);
+  }
+  return found;
+}
 }  // namespace
 
 int32_t TMainForm::GetObjectOntheright(int32_t obj) {
-  if (cursorpage < 1 || static_cast<uint32_t>(cursorpage) > pages.Count() || obj < 0 ||
-      static_cast<uint32_t>(obj) >= texte.Count())
-    return -1;
-  const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
-  const TFrame fr = FramePixels(*this, k);
-  const ttext& ref = texte[static_cast<uint32_t>(obj)];
-  const TScreenRect R = ref.screenrre;
-  const bool refempty = !ref.textobj || ref.textobj->ntext.empty();
-  int32_t best = 99999999, found = -1;
-  for (uint32_t i = 0; i < texte.Count(); ++i) {
-    const ttext& o = texte[i];
-    if (o.page != cursorpage || !HasCodes(o) || static_cast<int32_t>(i) == obj) continue;
-    const TScreenRect& s = o.screenrre;
-    const int32_t t = (s.bottom - s.top) / 3;
-    if (!(R.bottom >= s.top + t && R.top <= s.bottom - t)) continue;
-    if (!(s.left > R.left || (refempty && s.left == R.left))) continue;
-    if (!(s.right < fr.Xr)) continue;
-    const int32_t d = s.left - R.left;
-    if (d < best) best = d, found = static_cast<int32_t>(i);
-  }
-  return found;
+  const bool refempty = obj < 0 || static_cast<uint32_t>(obj) >= texte.Count() || !texte[static_cast<uint32_t>(obj)].textobj ||
+                        texte[static_cast<uint32_t>(obj)].textobj->ntext.empty();
+  return NearestRun(*this, obj, false, [refempty](const TScreenRect& s, const TScreenRect& R, const TFrame& fr,
+                                                  int32_t t) -> std::optional<int32_t> {
+    if (!(R.bottom >= s.top + t && R.top <= s.bottom - t)) return std::nullopt;
+    if (!(s.left > R.left || (refempty && s.left == R.left)) || !(s.right < fr.Xr)) return std::nullopt;
+    return s.left - R.left;
+  });
 }
 
 int32_t TMainForm::GetObjectOntheleft(int32_t obj) {
-  if (cursorpage < 1 || static_cast<uint32_t>(cursorpage) > pages.Count() || obj < 0 ||
-      static_cast<uint32_t>(obj) >= texte.Count())
-    return -1;
-  const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
-  const TFrame fr = FramePixels(*this, k);
-  const TScreenRect R = texte[static_cast<uint32_t>(obj)].screenrre;
-  int32_t best = 99999999, found = -1;
-  for (uint32_t i = 0; i < texte.Count(); ++i) {
-    const ttext& o = texte[i];
-    if (o.page != cursorpage || !HasCodes(o) || static_cast<int32_t>(i) == obj) continue;
-    const TScreenRect& s = o.screenrre;
-    const int32_t t = (s.bottom - s.top) / 3;
-    if (!(R.bottom >= s.top + t && R.top <= s.bottom - t)) continue;
-    if (!(s.left < R.left && s.left > fr.Xl)) continue;
-    const int32_t d = R.right - s.right;
-    if (d < best) best = d, found = static_cast<int32_t>(i);
-  }
-  return found;
+  return NearestRun(*this, obj, false, [](const TScreenRect& s, const TScreenRect& R, const TFrame& fr,
+                                         int32_t t) -> std::optional<int32_t> {
+    if (!(R.bottom >= s.top + t && R.top <= s.bottom - t)) return std::nullopt;
+    if (!(s.left < R.left && s.left > fr.Xl)) return std::nullopt;
+    return R.right - s.right;
+  });
 }
 
 int32_t TMainForm::GetObjectOnthetop(int32_t theobj, bool mustnotbeinnextline) {
-  if (cursorpage < 1 || static_cast<uint32_t>(cursorpage) > pages.Count() || theobj < 0 ||
-      static_cast<uint32_t>(theobj) >= texte.Count())
-    return -1;
-  const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
-  const TFrame fr = FramePixels(*this, k);
-  const TScreenRect R = texte[static_cast<uint32_t>(theobj)].screenrre;
-  int32_t best = 99999999, found = -1;
-  for (uint32_t i = 0; i < texte.Count(); ++i) {
-    const ttext& o = texte[i];
-    if (o.page != cursorpage || !HasShown(o) || static_cast<int32_t>(i) == theobj) continue;
-    const TScreenRect& s = o.screenrre;
-    const int32_t t = (s.bottom - s.top) / 3;
-    if (!mustnotbeinnextline && s.bottom < R.top - (R.bottom - R.top)) continue;
-    if (!(s.right >= R.left && s.left <= R.right && R.top >= s.bottom - t)) continue;
-    if (!(s.top >= fr.Yt && s.left >= fr.Xl && s.right <= fr.Xr)) continue;
+  return NearestRun(*this, theobj, true, [mustnotbeinnextline](const TScreenRect& s, const TScreenRect& R,
+                                                               const TFrame& fr, int32_t t) -> std::optional<int32_t> {
+    if (!mustnotbeinnextline && s.bottom < R.top - (R.bottom - R.top)) return std::nullopt;
+    if (!(s.right >= R.left && s.left <= R.right && R.top >= s.bottom - t)) return std::nullopt;
+    if (!(s.top >= fr.Yt && s.left >= fr.Xl && s.right <= fr.Xr)) return std::nullopt;
     const int32_t d = R.bottom - s.bottom;
-    if (d > 0 && d < best) best = d, found = static_cast<int32_t>(i);
-  }
-  return found;
+    return d > 0 ? std::optional<int32_t>(d) : std::nullopt;
+  });
 }
 
 int32_t TMainForm::GetObjectOntheBottom(int32_t theobj) {
-  if (cursorpage < 1 || static_cast<uint32_t>(cursorpage) > pages.Count() || theobj < 0 ||
-      static_cast<uint32_t>(theobj) >= texte.Count())
-    return -1;
-  const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
-  const TFrame fr = FramePixels(*this, k);
-  const TScreenRect R = texte[static_cast<uint32_t>(theobj)].screenrre;
-  int32_t best = 99999999, found = -1;
-  for (uint32_t i = 0; i < texte.Count(); ++i) {
-    const ttext& o = texte[i];
-    if (o.page != cursorpage || !HasShown(o) || static_cast<int32_t>(i) == theobj) continue;
-    const TScreenRect& s = o.screenrre;
-    const int32_t t = (s.bottom - s.top) / 3;
-    if (!(s.right >= R.left && s.left <= R.right && R.bottom <= s.top + t)) continue;
-    if (!(s.bottom <= fr.Yb && s.left >= fr.Xl && s.right <= fr.Xr)) continue;
-    const int32_t d = s.top - R.top;
-    if (d < best) best = d, found = static_cast<int32_t>(i);
-  }
-  return found;
+  return NearestRun(*this, theobj, true, [](const TScreenRect& s, const TScreenRect& R, const TFrame& fr,
+                                            int32_t t) -> std::optional<int32_t> {
+    if (!(s.right >= R.left && s.left <= R.right && R.bottom <= s.top + t)) return std::nullopt;
+    if (!(s.bottom <= fr.Yb && s.left >= fr.Xl && s.right <= fr.Xr)) return std::nullopt;
+    return s.top - R.top;
+  });
 }
 
 void TMainForm::FindMaxx(bool maximum, int32_t startobj, bool useotherwidth, float ow, float oh, int32_t, int32_t) {
