@@ -248,6 +248,17 @@ void TMainForm::SkewInplaceExecute() {
                  static_cast<float>(form->Winkel2Ed->value()));
 }
 
+void TMainForm::RotPicClick() {
+  ttext* o = PopupObject();
+  if (!o) return;
+  o->highlighted = false;
+  TRotateForm* form = RotateForm.get();
+  form->WinkelEd->setValue(0);
+  if (ShowModal(form) != QDialog::Accepted) return;
+  SetPictureRotation(*this, o->page - 1, PictureFields(*this, *o), static_cast<float>(form->WinkelEd->value()), true,
+                     false, 0, 0);
+}
+
 void TMainForm::PicturePlaceCommit(int32_t mode) {
   ttext* o = PopupObject();
   if (!o) return;
@@ -339,6 +350,7 @@ void TMainForm::BindTransformCommands(QSet<QString>& bound) {
   const std::pair<const char*, const char*> inplace[] = {
       {"ZoomPicinInplace", "Change size (++)"}, {"ZoomPicoutInplace", "Change size (--)"},
       {"SkewInplace", "Skew"},                  {"MirrorInplace", "Mirror"},
+      {"RotateInplace", "Rotate"},
       {"FlipInplace", "Flip"},                  {"PositionpicInplace", "Position and size..."},
       {"TextPositioninPlace", "Position..."},
   };
@@ -360,6 +372,7 @@ void TMainForm::BindTransformCommands(QSet<QString>& bound) {
   bind("ZoomPicinInplace", [this] { ZoomPicinInplaceExecute(); });
   bind("ZoomPicoutInplace", [this] { ZoomPicoutInplaceExecute(); });
   bind("SkewInplace", [this] { SkewInplaceExecute(); });
+  bind("RotateInplace", [this] { RotPicClick(); });
   bind("MirrorInplace", [this] { MirrorInplaceExecute(); });
   bind("FlipInplace", [this] { FlipInplaceExecute(); });
   bind("PositionpicInplace", [this] { PositionpicInplaceExecute(); });

@@ -279,7 +279,7 @@ TEST(TransformCommands, PictureAndTextMenusTransformTheObjectUnderTheMenu) {
     EXPECT_EQ(opened->objectName(), QStringLiteral("PicMenu"));
     EXPECT_EQ(w.form.popupobjnr, w.Find(kObjPicture));
     for (const char* item : {"ZoomPicinInplace", "ZoomPicoutInplace", "PositionpicInplace", "SkewInplace",
-                             "MirrorInplace", "FlipInplace"}) {
+                             "MirrorInplace", "FlipInplace", "RotateInplace"}) {
       QAction* found = nullptr;
       for (QAction* a : opened->actions())
         if (a->objectName() == QLatin1String(item)) found = a;
@@ -327,8 +327,16 @@ TEST(TransformCommands, PictureAndTextMenusTransformTheObjectUnderTheMenu) {
   const TMatrixx& r1 = w.form.texte[static_cast<uint32_t>(w.Find(kObjText))].matrix2;
   EXPECT_NEAR(r1.e - r0.e, 72, 0.01);
   EXPECT_NEAR(r1.f - r0.f, -36, 0.01);
-  // Cancelled skew, no change; a menu opened on nothing does nothing.
+  // Rotate turns the picture a quarter about its centre: the matrix's columns swap.
+  w.form.popupobjnr = w.Find(kObjPicture);
+  const TMatrixx q0 = picture().matrix0;
+  w.Trigger("RotateInplace", With<TRotateForm>([](auto& f) { f.WinkelEd->setValue(90); }));
+  EXPECT_NEAR(picture().matrix0.b, q0.a, 1e-3);
+  EXPECT_NEAR(picture().matrix0.c, -q0.d, 1e-3);
+  // Cancelled skew and rotation, no change; a menu opened on nothing does nothing.
   content = w.Content();
+  w.form.popupobjnr = w.Find(kObjPicture);
+  w.Trigger("RotateInplace", [](QDialog*) { return QDialog::Rejected; });
   w.form.popupobjnr = w.Find(kObjPicture);
   w.Trigger("SkewInplace", [](QDialog*) { return QDialog::Rejected; });
   w.form.popupobjnr = 10000;
