@@ -7,11 +7,11 @@
 // Pictures are coded when they are drawn, so no bitmap is held beyond the call, and written when
 // their page is closed, so no coded picture outlives its page; a picture whose coding fails
 // still gets its object (as Flate).
+#include "interpret/SrgbProfile.h"
 #include "convert/PDFWriterCanvas.h"
 
 #include <unistd.h>
 
-#include <lcms2.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -84,24 +84,6 @@ std::string ColourNumber(uint32_t byte) {
 
 std::string RgbNumbers(uint32_t colour) {
   return ColourNumber(colour & 0xFF) + " " + ColourNumber(colour >> 8 & 0xFF) + " " + ColourNumber(colour >> 16 & 0xFF);
-}
-
-// ICC version 2: PDF/A-1 predates version 4 profiles.
-std::vector<uint8_t> SrgbProfileV2() {
-  std::vector<uint8_t> out;
-  cmsHPROFILE profile = cmsCreate_sRGBProfile();
-  if (!profile) return out;
-  cmsSetProfileVersion(profile, 2.1);
-  cmsUInt32Number size = 0;
-  if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
-    out.resize(size);
-    if (!cmsSaveProfileToMem(profile, out.data(), &size)) out.clear();
-  }
-  cmsCloseProfile(profile);
-  // The header's creation time (bytes 24 to 35) fixed, so the same calls write the same file.
-  static constexpr uint8_t kCreated[12] = {0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
-  if (out.size() >= 128) std::copy(std::begin(kCreated), std::end(kCreated), out.begin() + 24);
-  return out;
 }
 
 }  // namespace
@@ -589,7 +571,7 @@ bool TPDFCanvas::EndDoc() {
     writeln("/RegistryName (http://www.color.org) /Info (sRGB IEC61966-2.1) /DestOutputProfile " + Num(intent + 1) +
             " 0 R >>");
     EndObject();
-    const std::vector<uint8_t> icc = SrgbProfileV2();
+    const std::vector<uint8_t> icc = SrgbProfileVersion2();
     if (icc.empty()) failed_ = true;
     WriteFlateStream(" /N 3", {reinterpret_cast<const char*>(icc.data()), icc.size()});
   }

@@ -6,7 +6,6 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QUrl>
-#include <QFileDialog>
 #include <QFontComboBox>
 #include <QRadioButton>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <iterator>
 
 #include "app/MainForm.h"
+#include "app/SaveFileDialog.h"
 #include "app/PageValueDialogs.h"
 #include "app/Texts.h"
 #include "core/AtomicOutput.h"
@@ -32,23 +32,6 @@
 
 namespace vellumor {
 
-namespace {
-
-// A save dialog that asks before overwriting; empty after Cancel.
-QString AskDrawingExportFile(QWidget* parent, const char* name, const QString& filter, const QString& suffix) {
-  QFileDialog dialog(parent);
-  dialog.setObjectName(QString::fromLatin1(name));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setNameFilter(filter);
-  dialog.setDefaultSuffix(suffix);
-  if (ShowModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first();
-}
-
-}  // namespace
-
 TDxfOptions TMainForm::DxfOptionsOfDialog() {
   TDXFExportForm* f = DXFExportForm;
   TDxfOptions o;
@@ -65,7 +48,7 @@ TDxfOptions TMainForm::DxfOptionsOfDialog() {
 
 void TMainForm::DoExportasDXF() {
   if (pages.Count() == 0) return;
-  const QString file = AskDrawingExportFile(this, "SaveDialog6", QStringLiteral("DXF files (*.dxf)"), QStringLiteral("dxf"));
+  const QString file = AskSaveFileName(this, "SaveDialog6", QStringLiteral("DXF files (*.dxf)"), QStringLiteral("dxf"));
   if (file.isEmpty()) return;
   ShowModal(DXFExportForm);  // closed in any way, the export goes on
   DXFExportFile(file.toStdString());
@@ -81,7 +64,7 @@ void TMainForm::DXFExportFile(const std::filesystem::path& fname) {
 
 void TMainForm::DoExportasSVG() {
   if (pages.Count() == 0) return;
-  const QString file = AskDrawingExportFile(this, "SaveDialog8", QStringLiteral("SVG files (*.svg)"), QStringLiteral("svg"));
+  const QString file = AskSaveFileName(this, "SaveDialog8", QStringLiteral("SVG files (*.svg)"), QStringLiteral("svg"));
   if (!file.isEmpty()) ExportAsSVGFile(file.toStdString());
 }
 
@@ -100,7 +83,7 @@ void TMainForm::ExportAsSVGFile(const std::filesystem::path& fname) {
 
 void TMainForm::DoExportasEMF() {
   if (pages.Count() == 0) return;
-  const QString file = AskDrawingExportFile(this, "SaveDialog7", QStringLiteral("EMF files (*.emf)"), QStringLiteral("emf"));
+  const QString file = AskSaveFileName(this, "SaveDialog7", QStringLiteral("EMF files (*.emf)"), QStringLiteral("emf"));
   if (file.isEmpty()) return;
   ShowModal(OutputResForm);  // closed in any way, the drawing goes on
   TEmfOptions o;

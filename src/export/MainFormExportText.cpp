@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,6 +20,7 @@
 
 #include "app/FontDialog.h"
 #include "app/MainForm.h"
+#include "app/SaveFileDialog.h"
 #include "app/PageValueDialogs.h"
 #include "core/AtomicOutput.h"
 #include "core/CodePage1252.h"
@@ -44,15 +44,7 @@ float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 // The file the user picks in a save dialog, or empty when it is cancelled.
 std::filesystem::path AskExportFile(QWidget* parent, const char* name, const QString& filter, const QString& suffix) {
-  QFileDialog dialog(parent);
-  dialog.setObjectName(QString::fromLatin1(name));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setNameFilter(filter);
-  dialog.setDefaultSuffix(suffix);
-  if (ShowModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return std::filesystem::path(dialog.selectedFiles().first().toStdString());
+  return std::filesystem::path(AskSaveFileName(parent, name, filter, suffix).toStdString());
 }
 
 // Writes bytes as the whole new content of a file; the system's error text, empty on success.

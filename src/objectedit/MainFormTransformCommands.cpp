@@ -214,27 +214,20 @@ TCommitFields PictureFields(TMainForm& f, const ttext& o) {
 
 }  // namespace
 
-void TMainForm::ZoomPicinInplaceExecute() {
+void TMainForm::ZoomPicInplace(float factor) {
   ttext* o = PopupObject();
   if (!o) return;
   const int32_t apag = o->page - 1;
-  if (!ZoomPicture(*this, apag, PictureFields(*this, *o), 1.1f, false)) return;
+  if (!ZoomPicture(*this, apag, PictureFields(*this, *o), factor, false)) return;
   o->highlighted = false;
   InterpretPageAgain(apag);
   pages[static_cast<uint32_t>(apag)].repaintneeded = true;
   RepaintView();
 }
 
-void TMainForm::ZoomPicoutInplaceExecute() {
-  ttext* o = PopupObject();
-  if (!o) return;
-  const int32_t apag = o->page - 1;
-  if (!ZoomPicture(*this, apag, PictureFields(*this, *o), 0.9090909f, false)) return;
-  o->highlighted = false;
-  InterpretPageAgain(apag);
-  pages[static_cast<uint32_t>(apag)].repaintneeded = true;
-  RepaintView();
-}
+void TMainForm::ZoomPicinInplaceExecute() { ZoomPicInplace(1.1f); }
+
+void TMainForm::ZoomPicoutInplaceExecute() { ZoomPicInplace(0.9090909f); }
 
 void TMainForm::SkewInplaceExecute() {
   ttext* o = PopupObject();

@@ -3,10 +3,10 @@
 // (PdfaCheck.h). The target receives that file when nothing is found; otherwise the same save
 // is written again without the PDF/A identification, and the findings are listed. A file that
 // claims PDF/A and is not would be worse than one that does not claim it.
-#include <lcms2.h>
 
 #include <system_error>
 
+#include "interpret/SrgbProfile.h"
 #include "core/AtomicOutput.h"
 #include "core/BackupCopies.h"
 #include "core/Helpers.h"
@@ -44,21 +44,6 @@ void SetCmykPictureSwitches(TDocument& d) {
 }
 
 namespace {
-
-// ICC version 2: PDF/A-1 predates version 4 profiles.
-std::vector<uint8_t> SrgbProfileVersion2() {
-  std::vector<uint8_t> out;
-  cmsHPROFILE profile = cmsCreate_sRGBProfile();
-  if (!profile) return out;
-  cmsSetProfileVersion(profile, 2.1);
-  cmsUInt32Number size = 0;
-  if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
-    out.resize(size);
-    if (!cmsSaveProfileToMem(profile, out.data(), &size)) out.clear();
-  }
-  cmsCloseProfile(profile);
-  return out;
-}
 
 // The pages' contents as they were before the save: the regeneration for PDF/A rewrites them
 // for the file only. Buffers are shared, not copied (a changed page copies its own on write).
