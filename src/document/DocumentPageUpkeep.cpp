@@ -40,6 +40,11 @@ bool TDocument::SpliceAroundPageContent(const std::u16string& first, const std::
   }
   const std::string before = WideToByteString(first);
   const std::string after = WideToByteString(last);
+  WrapPageContent(page, before, after);
+  return true;
+}
+
+void TDocument::WrapPageContent(TPageRec& page, std::string_view before, std::string_view after) {
   std::vector<uint8_t> joined;
   joined.reserve(before.size() + static_cast<size_t>(page.contentlen) + after.size());
   joined.insert(joined.end(), before.begin(), before.end());
@@ -48,7 +53,6 @@ bool TDocument::SpliceAroundPageContent(const std::u16string& first, const std::
   page.content = std::move(joined);
   page.contentlen = static_cast<int32_t>(page.content.size());
   page.changed = true;
-  return true;
 }
 
 void TDocument::AddToPageSourceCode(const std::u16string& first, const std::u16string& last) {

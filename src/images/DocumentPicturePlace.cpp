@@ -91,14 +91,7 @@ int32_t TDocument::PlacePictureOnPages(const TPicturePlacement& p, const std::ve
       ++skipped;
       continue;
     }
-    std::vector<uint8_t> joined;
-    joined.reserve(before.size() + static_cast<size_t>(page.contentlen) + after.size());
-    joined.insert(joined.end(), before.begin(), before.end());
-    joined.insert(joined.end(), page.content.begin(), page.content.begin() + page.contentlen);
-    joined.insert(joined.end(), after.begin(), after.end());
-    page.content = std::move(joined);
-    page.contentlen = static_cast<int32_t>(page.content.size());
-    page.changed = true;
+    WrapPageContent(page, before, after);
     page.interpreted = false;
     ++done;
   }
