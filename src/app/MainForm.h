@@ -194,6 +194,13 @@ class TMainForm : public QMainWindow, public TDocument {
 #include "export/MainFormExportText.inc"
 #include "export/MainFormExportDrawing.inc"
 #include "convert/MainFormTextImport.inc"
+#include "textedit/MainFormMarking.inc"
+#include "objectedit/MainFormArrange.inc"
+#include "objectedit/MainFormRestyle.inc"
+#include "tools/MainFormCreationTools.inc"
+#include "stamps/MainFormStamps.inc"
+#include "textedit/MainFormSearch.inc"
+#include "convert/MainFormWordImport.inc"
 };
 
 // The one main window of the process (nullptr before it exists and after it is gone).

@@ -78,6 +78,12 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "images/DocumentPictureCommands.inc"
 #include "export/DocumentExportText.inc"
 #include "export/DocumentExportDrawing.inc"
+#include "textedit/DocumentMarking.inc"
+#include "objectedit/DocumentArrange.inc"
+#include "objectedit/DocumentRestyle.inc"
+#include "tools/DocumentCreationTools.inc"
+#include "stamps/DocumentStamps.inc"
+#include "textedit/DocumentSearch.inc"
 };
 
 }  // namespace vellumor
