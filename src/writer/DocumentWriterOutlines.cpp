@@ -1,10 +1,12 @@
 // The outline: written anew in every save from the bookmark tree, an Outlines dictionary and
-// one item per bookmark, numbered breadth first above the planned range. A bookmark leads to a
+// one item per bookmark, numbered breadth first: under the numbers of the file's own items while
+// they last (so a second save gives the same numbers), then above the planned range. A bookmark leads to a
 // page the save writes or to nothing: one to a deleted page (by its number, or by a destination
 // kept from the file naming that page's object) loses its target instead of naming an object
 // the save frees.
 #include <algorithm>
 #include <deque>
+#include <unordered_set>
 
 #include "core/Helpers.h"
 #include "core/PdfStrings.h"
@@ -163,7 +165,22 @@ void TDocument::WriteOutlines(TPdfWriter& w) {
     const size_t k = static_cast<size_t>(kid);
     shown[0] += 1 + (tree[k].open ? shown[k + 1] : 0);
   }
+  // The file's own item numbers that nothing of this save writes: the items take them first.
+  std::vector<int32_t> reuse;
+  std::unordered_set<int32_t> seen;
+  for (uint32_t i = 0; i < oldouts.Count() && reuse.size() < tree.size(); ++i) {
+    const int32_t n = oldouts[i].obj;
+    if (n <= 0 || n >= aobs || w.written.count(n) || w.IsPageNumber(n) || n == w.pagesnodeobj ||
+        n == plan.infoobj || !seen.insert(n).second)
+      continue;
+    reuse.push_back(n);
+  }
   const int32_t base = w.extraobjnr;
+  // The number of the item written ordinal-th (from 1).
+  auto number = [&](int32_t ordinal) {
+    const auto r = static_cast<int32_t>(reuse.size());
+    return ordinal <= r ? reuse[static_cast<size_t>(ordinal - 1)] : base + ordinal - r;
+  };
   const std::string root = std::to_string(plan.outlineobj) + " " + std::to_string(plan.outlinegen) + " R";
   w.objpos = w.out.Position();
   w.StartObject(plan.outlineobj, plan.outlinegen);
@@ -172,8 +189,8 @@ void TDocument::WriteOutlines(TPdfWriter& w) {
   w.WritePDFLine("/Count " + std::to_string(shown[0]));
   const auto top = static_cast<int32_t>(children[0].size());
   if (top > 0) {
-    w.WritePDFLine("/First " + std::to_string(base + 1) + " 0 R");
-    w.WritePDFLine("/Last " + std::to_string(base + top) + " 0 R");
+    w.WritePDFLine("/First " + std::to_string(number(1)) + " 0 R");
+    w.WritePDFLine("/Last " + std::to_string(number(top)) + " 0 R");
   }
   w.WritePDFLine(">>");
   w.WritePDFLine("endobj");
@@ -186,8 +203,8 @@ void TDocument::WriteOutlines(TPdfWriter& w) {
   };
   std::deque<TRun> queue;
   if (top > 0) queue.push_back({-1, plan.outlineobj});
-  int32_t lastitem = base + top;
-  int32_t next = base;
+  int32_t lastitem = top;
+  int32_t next = 0;
   while (!queue.empty()) {
     const TRun run = queue.front();
     queue.pop_front();
@@ -196,12 +213,12 @@ void TDocument::WriteOutlines(TPdfWriter& w) {
     for (int32_t i = 0; i < n; ++i) {
       const TBookmarkItem& item = tree[static_cast<size_t>(run_items[static_cast<size_t>(i)])];
       const int32_t k = ++next;
-      w.StartObject(k, 0);
+      w.StartObject(number(k), 0);
       w.WritePDFLine("<<");
       w.WritePDFLine("/Title " + TextStringLiteral(item.title));
       w.WritePDFLine("/Parent " + (run.parent < 0 ? root : std::to_string(run.parentobj) + " 0 R"));
-      if (i > 0) w.WritePDFLine("/Prev " + std::to_string(k - 1) + " 0 R");
-      if (i < n - 1) w.WritePDFLine("/Next " + std::to_string(k + 1) + " 0 R");
+      if (i > 0) w.WritePDFLine("/Prev " + std::to_string(number(k - 1)) + " 0 R");
+      if (i < n - 1) w.WritePDFLine("/Next " + std::to_string(number(k + 1)) + " 0 R");
       if (item.hasdata) {
         const TBookData& d = item.data;
         if (d.gotopage) {
@@ -225,16 +242,16 @@ void TDocument::WriteOutlines(TPdfWriter& w) {
       if (c > 0) {
         const int32_t count = shown[static_cast<size_t>(run_items[static_cast<size_t>(i)]) + 1];
         w.WritePDFLine("/Count " + std::to_string(item.open ? count : -count));
-        w.WritePDFLine("/First " + std::to_string(lastitem + 1) + " 0 R");
-        w.WritePDFLine("/Last " + std::to_string(lastitem + c) + " 0 R");
-        queue.push_back({run_items[static_cast<size_t>(i)], k});
+        w.WritePDFLine("/First " + std::to_string(number(lastitem + 1)) + " 0 R");
+        w.WritePDFLine("/Last " + std::to_string(number(lastitem + c)) + " 0 R");
+        queue.push_back({run_items[static_cast<size_t>(i)], number(k)});
         lastitem += c;
       }
       w.WritePDFLine(">>");
       w.WritePDFLine("endobj");
     }
   }
-  w.extraobjnr = std::max(w.extraobjnr, next);
+  if (next > 0) w.extraobjnr = std::max(w.extraobjnr, number(next));
   w.lastobjnr = std::max(w.lastobjnr, plan.outlinesend);
 }
 

@@ -277,6 +277,19 @@ TEST(ResaveQpdf, EverySaveOfOwnOutputWritesEachObjectOnce) {
          d.Add("<< /Type /Outlines /Count 0 >>");
          return d;
        }(), "", false, false},
+      // Bookmarks, one with children: the items keep their numbers, so /Size stays where it is.
+      {"bookmarks", [] {
+         minipdf::Document d;
+         d.Add("<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>");
+         d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+         d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << >> >>");
+         d.Add(minipdf::Stream("", "0 0 m 100 100 l S"));
+         d.Add("<< /Type /Outlines /First 6 0 R /Last 7 0 R /Count 3 >>");
+         d.Add("<< /Title (One) /Parent 5 0 R /Next 7 0 R /Dest [3 0 R /XYZ 0 200 null] >>");
+         d.Add("<< /Title (Two) /Parent 5 0 R /Prev 6 0 R /First 8 0 R /Last 8 0 R /Count 1 >>");
+         d.Add("<< /Title (Two a) /Parent 7 0 R /Dest [3 0 R /Fit] >>");
+         return d;
+       }(), "", false, false},
       {"form and annotations", FormAndAnnotations(), "", false, false},
       // Pages copied from one file: each annotation object is written once, save after save.
       {"annotations listed on several pages", [] {
