@@ -336,30 +336,33 @@ std::string fieldappearance::BorderDash(const TComment& c) {
   return sum > 0 ? " [" + dash + "] 0 d" : " [3] 0 d";
 }
 
-void TDocument::RecordFieldFont(const TComment& c) {
-  if (!c.setfontforcom || c.fonttoset < 0 || static_cast<uint32_t>(c.fonttoset) >= fonts.Count()) return;
-  const TFontRec& f = fonts[static_cast<uint32_t>(c.fonttoset)];
-  const std::string ref =
-      "/FontToUse" + std::to_string(c.fontnrtouse) + " " + std::to_string(f.fontobj) + " " + std::to_string(f.fontgen) + " R";
-  if (globaldr.empty()) {
-    globaldr = Wide("/DR<<" + std::string("/Font<<") + ref + ">>>>");
+void fieldappearance::AddFontToResources(std::u16string& dr, const std::string& ref) {
+  if (dr.empty()) {
+    dr = Wide("/DR<<" + std::string("/Font<<") + ref + ">>>>");
     return;
   }
-  const std::string dr = WideToByteString(globaldr);
-  if (dr.find(ref) != std::string::npos) return;
-  const size_t font = FindNameToken(dr, "/Font", 0);
+  const std::string text = WideToByteString(dr);
+  if (text.find(ref) != std::string::npos) return;
+  const size_t font = FindNameToken(text, "/Font", 0);
   if (font == std::string::npos) {
     // No font dictionary yet: one is added at the front of the resources.
-    const size_t open = dr.find("<<");
+    const size_t open = text.find("<<");
     if (open == std::string::npos) return;
-    globaldr.insert(open + 2, Wide("/Font<<" + ref + ">>"));
+    dr.insert(open + 2, Wide("/Font<<" + ref + ">>"));
     return;
   }
   // Only a direct font dictionary takes the name; a referenced one is another object.
   size_t at = font + 5;
-  while (at < dr.size() && (dr[at] == ' ' || dr[at] == '\r' || dr[at] == '\n')) ++at;
-  if (dr.compare(at, 2, "<<") != 0) return;
-  globaldr.insert(at + 2, Wide(ref + " "));
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\r' || text[at] == '\n')) ++at;
+  if (text.compare(at, 2, "<<") != 0) return;
+  dr.insert(at + 2, Wide(ref + " "));
+}
+
+void TDocument::RecordFieldFont(const TComment& c) {
+  if (!c.setfontforcom || c.fonttoset < 0 || static_cast<uint32_t>(c.fonttoset) >= fonts.Count()) return;
+  const TFontRec& f = fonts[static_cast<uint32_t>(c.fonttoset)];
+  AddFontToResources(globaldr, "/FontToUse" + std::to_string(c.fontnrtouse) + " " + std::to_string(f.fontobj) + " " +
+                                   std::to_string(f.fontgen) + " R");
 }
 
 void TDocument::FieldDefaultTexts(TComment& c, const TComment& field, int32_t helvob, TSharedTexts& shared) {

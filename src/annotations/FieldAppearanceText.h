@@ -46,6 +46,10 @@ std::u16string Wide(std::string_view s);
 // dictionary text, from `from` on; npos when nowhere.
 size_t FindNameToken(std::string_view text, std::string_view name, size_t from);
 
+// Adds `ref` ("/Name n g R") to the direct /Font dictionary of a /DR text, which is made when the
+// text is empty and given a /Font dictionary when it has none; a referenced /Font is left alone.
+void AddFontToResources(std::u16string& dr, const std::string& ref);
+
 // A /DA text with an automatic size ("0 Tf") given the size s (at least 4); `inuse` becomes the
 // size the text then names. A fixed size is kept and read into `inuse`; one that cannot be read
 // leaves `inuse` as it was.

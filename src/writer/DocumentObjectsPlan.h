@@ -49,6 +49,7 @@ struct TDocumentObjectsPlan {
   int32_t gstatesend = 0;  // lastobjnr after the graphics states were planned
 
   int32_t helvob = 0, zapob = 0;
+  bool drhelv = false, drzadb = false;  // the default font joins the form's /DR
   std::vector<TFontPlan> fonts;
   int32_t fontsend = 0;  // lastobjnr after the fonts were planned
 

@@ -341,7 +341,7 @@ void TDocument::WriteAcroForm(TPdfWriter& w) {
   line += " ";
   for (const TFieldRef& f : co) line += Ref(f.obj, f.gen) + " ";
   w.WritePDFLine(line + " ]");
-  WriteKept(w, globaldr);
+  WriteKept(w, FormResourcesToWrite(w));
   WriteKept(w, globalda);
   // Readers build appearances of their own only when asked: fields made or changed here without
   // a new appearance ask for it; the file's request stays while a widget has no appearance. Once

@@ -10,6 +10,7 @@
 
 #include "core/Helpers.h"
 #include "document/Document.h"
+#include "annotations/FieldAppearanceText.h"
 #include "writer/AnnotEntries.h"
 #include "writer/FontProgramPlan.h"
 #include "writer/FontPrograms.h"
@@ -154,12 +155,46 @@ bool TDocument::FormFontNamed(const TPdfWriter& w, int32_t obj, bool written) co
   return false;
 }
 
+void TDocument::PlanFormResourceFonts(TPdfWriter& w) const {
+  TDocumentObjectsPlan& plan = w.docplan;
+  plan.drhelv = plan.drzadb = false;
+  const std::string dr = WideToByteString(globaldr);
+  const bool helvin = fieldappearance::FindNameToken(dr, "/Helv", 0) != std::string::npos;
+  const bool zadbin = fieldappearance::FindNameToken(dr, "/ZaDb", 0) != std::string::npos;
+  if (helvin && zadbin) return;
+  std::unordered_set<const char16_t*> seen;
+  auto look = [&](std::u16string_view da) {
+    if (da.empty() || !seen.insert(da.data()).second) return;
+    const std::string text = WideToByteString(std::u16string(da));
+    plan.drhelv = plan.drhelv || (!helvin && fieldappearance::FindNameToken(text, "/Helv", 0) != std::string::npos);
+    plan.drzadb = plan.drzadb || (!zadbin && fieldappearance::FindNameToken(text, "/ZaDb", 0) != std::string::npos);
+  };
+  look(globalda);
+  for (uint32_t p = 0; p < pages.Count(); ++p) {
+    const TDynaArray<TComment>* list = pages[p].annots.get();
+    for (uint32_t a = 0; list && a < list->Count(); ++a)
+      if ((*list)[a].kind == 7) look((*list)[a].dastring.view());
+  }
+}
+
+std::u16string TDocument::FormResourcesToWrite(const TPdfWriter& w) const {
+  const TDocumentObjectsPlan& plan = w.docplan;
+  std::u16string dr = globaldr;
+  if (plan.drhelv && plan.helvob > 0)
+    fieldappearance::AddFontToResources(dr, "/Helv " + std::to_string(plan.helvob) + " 0 R");
+  if (plan.drzadb && plan.zapob > 0)
+    fieldappearance::AddFontToResources(dr, "/ZaDb " + std::to_string(plan.zapob) + " 0 R");
+  return dr;
+}
+
 void TDocument::ReleaseUnnamedFormFonts(TPdfWriter& w) {
   // A default font no appearance names would be an object nothing refers to, and one more with
   // every save: its number goes back when it is the last one taken.
   TDocumentObjectsPlan& plan = w.docplan;
+  PlanFormResourceFonts(w);
   for (int32_t* font : {&plan.zapob, &plan.helvob}) {
-    if (*font <= 0 || *font != w.lastobjnr || FormFontNamed(w, *font, false)) continue;
+    const bool indr = font == &plan.zapob ? plan.drzadb : plan.drhelv;
+    if (*font <= 0 || *font != w.lastobjnr || indr || FormFontNamed(w, *font, false)) continue;
     *font = 0;
     --w.lastobjnr;
   }
@@ -170,7 +205,7 @@ void TDocument::WriteFormDefaultFonts(TPdfWriter& w) {
   const TDocumentObjectsPlan& plan = w.docplan;
   // Written when a widget or an appearance this save writes names it (a number kept in between
   // stays free).
-  if (plan.helvob > 0 && FormFontNamed(w, plan.helvob, true)) {
+  if (plan.helvob > 0 && ((plan.drhelv && w.annots.writeform) || FormFontNamed(w, plan.helvob, true))) {
     w.StartObject(plan.helvob, 0);
     for (const char* l : {"<<", "/Type /Font", "/Subtype /TrueType", "/Name /Helv", "/Encoding /WinAnsiEncoding",
                           "/BaseFont /Arial"})
@@ -190,7 +225,7 @@ void TDocument::WriteFormDefaultFonts(TPdfWriter& w) {
     w.WritePDFLine(">>");
     w.WritePDFLine("endobj");
   }
-  if (plan.zapob > 0 && FormFontNamed(w, plan.zapob, true)) {
+  if (plan.zapob > 0 && ((plan.drzadb && w.annots.writeform) || FormFontNamed(w, plan.zapob, true))) {
     w.StartObject(plan.zapob, 0);
     for (const char* l : {"<<", "/Type /Font", "/Subtype /Type1", "/Name /ZaDb", "/BaseFont /ZapfDingbats", ">>",
                           "endobj"})

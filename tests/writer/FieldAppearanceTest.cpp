@@ -17,6 +17,7 @@
 #include "support/DocumentTestSupport.h"
 #include "support/PopplerPage.h"
 #include "support/TestSupport.h"
+#include "support/TextPattern.h"
 
 using namespace vellumor;
 namespace fs = std::filesystem;
@@ -642,4 +643,52 @@ TEST(FieldAppearanceSave, StreamsMadeForASaveSurviveAnUndoCopy) {
   };
   EXPECT_EQ(count(again, "/AP <<"), count(first, "/AP <<"));
   EXPECT_EQ(count(again, "/Subtype /Form /BBox"), count(first, "/Subtype /Form /BBox"));
+}
+
+// Readers asked to draw a form's fields look the /DA fonts up in /DR: a font the /DA names and
+// the /DR lacks joins it (the writer's own /ZaDb here), once, and stays under the same name.
+TEST(FieldAppearanceSave, EveryFontADaNamesIsInTheFormResources) {
+  if (!testsupport::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  Form f;
+  ASSERT_TRUE(f.Open(OnePage(
+      "[5 0 R 6 0 R]",
+      {"<< /Type /Annot /Subtype /Widget /FT /Btn /T (tick) /V /Yes /AS /Yes /Rect [20 20 36 36] "
+       "/DA (/ZaDb 0 Tf 0 g) >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ann) /Rect [60 20 200 40] /DA (/Helv 0 Tf 0 g) >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+      "/AcroForm << /Fields [5 0 R 6 0 R] /NeedAppearances true /DR << /Font << /Helv 7 0 R >> >> "
+      "/DA (/Helv 0 Tf 0 g) >>")));
+  ASSERT_FALSE(f.Save().empty());
+  ExpectSound(f.Out());
+  // The form dictionary's own text, as qpdf shows it (the /DR is written in it).
+  auto form = [](const fs::path& file) {
+    auto show = [&](const std::string& which) {
+      return testsupport::Run({"qpdf", "--show-object=" + which, file.string()}).out;
+    };
+    auto ref = [](const std::string& text, const std::string& key) -> std::string {
+      const auto m = testsupport::TextPattern(key + R"re(\s+(\d+) \d+ R)re").Search(text);
+      return m ? std::string((*m)[1]) : std::string();
+    };
+    const std::string root = ref(show("trailer"), "/Root");
+    const std::string acroform = root.empty() ? std::string() : ref(show(root), "/AcroForm");
+    return acroform.empty() ? std::string() : show(acroform);
+  };
+  auto fonts = [&](const fs::path& file) {
+    const std::string text = form(file);
+    return std::make_pair(text.find("/Helv ") != std::string::npos,
+                          text.find("/ZaDb ") != std::string::npos);
+  };
+  EXPECT_EQ(fonts(f.Out()), std::make_pair(true, true));
+  // Saved again from the copy: the /DR names it already, so nothing is added twice.
+  const fs::path copy = f.dir / "copy.pdf";
+  fs::copy_file(f.Out(), copy);
+  TFormDocument again;
+  ASSERT_TRUE(again.openthePDFnow(copy));
+  ASSERT_EQ(again.SavePDFNEW(f.dir / "again.pdf"), 1);
+  ExpectSound(f.dir / "again.pdf");
+  const std::string text = ReadText(f.dir / "again.pdf");
+  size_t n = 0;
+  for (size_t at = text.find("/ZaDb "); at != std::string::npos; at = text.find("/ZaDb ", at + 1)) ++n;
+  EXPECT_EQ(fonts(f.dir / "again.pdf"), std::make_pair(true, true));
+  EXPECT_LE(n, 3u) << "the font named again and again: " << n;
 }
