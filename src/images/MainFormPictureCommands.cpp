@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/MainForm.h"
 #include "app/PageValueDialogs.h"
@@ -40,7 +41,13 @@ void TMainForm::ShrinkPDFExecute() {
   r.reducerate = static_cast<int32_t>(std::trunc(form->ReduceResEd->Value()));
   r.limit = form->LimitCheck->isChecked();
   r.maxpixels = static_cast<int32_t>(std::trunc(form->MaxPixEd->Value()));
-  ShrinkPictures(r);
+  if (ShrinkPictures(r) == 1 && shrinkgain <= 0) {
+    const QString nothing = QStringLiteral("The pictures could not be coded in fewer bytes: the file does not get smaller.");
+    if (inparamshrink)
+      std::fputs((nothing + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+    else
+      ShowMessage(nothing, Text(179), QMessageBox::Information);
+  }
   RepaintView();
 }
 

@@ -47,6 +47,8 @@ class TShrinkScope {
 
 int32_t TDocument::ShrinkPictures(const TShrinkRequest& r) {
   if (pages.Count() == 0 || !fi) return 0;
+  const int64_t before = flen;
+  shrinkgain = 0;
   std::filesystem::path temp;
   try {
     temp = UniqueTempFileName("decrpt", ".pdf");
@@ -77,6 +79,9 @@ int32_t TDocument::ShrinkPictures(const TShrinkRequest& r) {
   SetJPEG2000Qual(10 * std::clamp(r.jpeg2000, 1, 1000));
   if (SavePDFNEW(temp) != 1) return 0;
   shrinkpdfnow = false;
+  std::error_code ec;
+  const auto after = std::filesystem::file_size(temp, ec);
+  if (!ec) shrinkgain = before - static_cast<int64_t>(after);
   if (!openthePDFnow(temp) || pages.Count() == 0) {
     DocumentError(MessageText(5) + temp.u16string());
     return 0;

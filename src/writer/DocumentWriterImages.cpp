@@ -13,6 +13,7 @@
 // A changed kept picture keeps its /SMask or /Mask stream and its /OC.
 #include <algorithm>
 #include <new>
+#include <map>
 #include <set>
 #include <span>
 #include <utility>
@@ -135,12 +136,14 @@ void TDocument::NumberPictures(TPdfWriter& w) {
     for (char16_t c : name) xobjects += static_cast<char>(c & 0xFF);
     xobjects += " " + IntText(obj) + " " + IntText(gen) + " R";
   };
+  shrunk.clear();
   for (uint32_t i = 0; i < bilder.Count(); ++i) {
     TBild& b = bilder[i];
     b.writekind = 0;
     b.writejbig2 = false;
     b.writeobj = b.globalsobj = 0;
     b.decodedforsave = false;
+    const bool shrinkonly = shrinkpdfnow && !b.changed && !b.toinclude && b.compressmode == 0;
     if (!b.isform && (shrinkpdfnow || b.compressmode > 0)) {
       if (!HasPixels(b.di) && ReadPicturesOption()) b.decodedforsave = DecodeForSave(b);
       if (HasPixels(b.di) && !b.toinclude) b.changed = true;
@@ -168,6 +171,19 @@ void TDocument::NumberPictures(TPdfWriter& w) {
     b.writekind = static_cast<uint8_t>(route.kind);
     b.writejbig2 = route.jbig2;
     if (route.kind == TPictureKind::bilevel && route.jbig2) b.globalsobj = ++w.lastobjnr;
+    // Shrinking: a picture whose new coding is not smaller keeps the one it has (copied as read).
+    if (shrinkonly && b.len > 0) {
+      TPictureOutput o;
+      EncodePicture(o, b, b.obj);
+      if (o.error.empty() && o.data.size() + o.globals.size() >= static_cast<size_t>(b.len)) {
+        if (b.globalsobj > 0 && b.globalsobj == w.lastobjnr) --w.lastobjnr;
+        b.globalsobj = 0;
+        b.writekind = 0;
+        b.changed = false;
+      } else if (o.error.empty()) {
+        shrunk[i] = std::move(o);
+      }
+    }
     // Planning keeps the decision, not the pixels.
     if (b.decodedforsave) FreeDib(b.di);
   }
@@ -199,6 +215,11 @@ void TDocument::WriteImages(TPdfWriter& w) {
       w.aborted = true;
       return;
     }
+    if (auto kept = shrunk.find(i); kept != shrunk.end()) {
+      WritePictureOutput(w, b.obj, b.gen, kept->second, b.globalsobj);
+      shrunk.erase(kept);
+      continue;
+    }
     if (!HasPixels(b.di) && !DecodeForSave(b)) {
       w.aborted = true;
       w.abortmessage = u"The picture of object " + NumberText(b.obj) +
@@ -207,18 +228,16 @@ void TDocument::WriteImages(TPdfWriter& w) {
     }
     const int32_t obj = b.toinclude ? b.writeobj : b.obj;
     const int32_t gen = b.toinclude ? 0 : b.gen;
-    switch (static_cast<TPictureKind>(b.writekind)) {
-      case TPictureKind::truecolor:
-      case TPictureKind::cmyk: WriteImageXObject(w, b, b.di, obj, gen, b.compressmode); break;
-      case TPictureKind::bilevel: WriteBilevelImage(w, b, obj, gen, b.writejbig2); break;
-      case TPictureKind::indexed: WriteIndexedImage(w, b, obj, gen); break;
-      case TPictureKind::colorkeyed: WriteColorKeyedImage(w, b, obj, gen, false); break;
-      case TPictureKind::colorkeyedindex: WriteColorKeyedImage(w, b, obj, gen, true); break;
-      case TPictureKind::softmask: WriteSoftMaskImage(w, b, obj, gen); break;
-      case TPictureKind::none: break;
-    }
+    TPictureOutput o;
+    EncodePicture(o, b, obj);
     // A bitmap decoded only for this save is let go; the page decodes it again when shown.
     if (b.decodedforsave) FreeDib(b.di);
+    if (!o.error.empty()) {
+      w.aborted = true;
+      w.abortmessage = o.error;
+      return;
+    }
+    WritePictureOutput(w, obj, gen, o, b.globalsobj);
   }
   SetProStatus(0);
   w.lastobjnr += picturenumbers;
@@ -242,16 +261,17 @@ std::string TDocument::KeptPictureKeys(const TBild& b) const {
 
 namespace {
 
-// The object text every picture writer shares; data are the stream's bytes as they are, and
-// /Length (in dictline) is their own length: the end of line after them is not part of them.
-void WritePictureObject(TPdfWriter& w, int32_t obj, int32_t gen, int32_t width, int32_t height, int bpc,
-                        const std::string& dictline, std::span<const uint8_t> data) {
-  w.StartObject(obj, gen);
-  w.WritePDFLine("<<");
-  w.WritePDFLine("/Type /XObject /Subtype /Image");
-  w.WritePDFLine("/Width " + IntText(width) + " /Height " + IntText(height) + " /BitsPerComponent " + IntText(bpc));
-  w.WritePDFLine(dictline);
-  w.WritePDFLine(">>");
+// The stream data are the bytes as they are, and /Length (in dictline) is their own length: the
+// end of line after them is not part of them.
+void Produce(TPictureOutput& o, int32_t width, int32_t height, int bpc, std::string dictline, std::vector<uint8_t>& data) {
+  o.width = width;
+  o.height = height;
+  o.bpc = bpc;
+  o.dictline = std::move(dictline);
+  o.data.swap(data);
+}
+
+void WriteStream(TPdfWriter& w, std::span<const uint8_t> data) {
   w.WritePDFLineLF("stream");
   w.out.Write(data.data(), data.size());
   w.out.WriteByte(10);
@@ -259,24 +279,51 @@ void WritePictureObject(TPdfWriter& w, int32_t obj, int32_t gen, int32_t width, 
   w.WritePDFLine("endobj");
 }
 
-void StopSave(TPdfWriter& w, const std::u16string& why) {
-  w.aborted = true;
-  w.abortmessage = why;
-}
+void Fail(TPictureOutput& o, const std::u16string& why) { o.error = why; }
 
 }  // namespace
 
-void TDocument::WriteImageXObject(TPdfWriter& w, TBild& b, dib& di, int32_t objnr, int32_t gen, int32_t compressmode) {
+void TDocument::WritePictureOutput(TPdfWriter& w, int32_t obj, int32_t gen, const TPictureOutput& o, int32_t globalsobj) {
+  w.StartObject(obj, gen);
+  w.WritePDFLine("<<");
+  w.WritePDFLine("/Type /XObject /Subtype /Image");
+  w.WritePDFLine("/Width " + IntText(o.width) + " /Height " + IntText(o.height) + " /BitsPerComponent " + IntText(o.bpc));
+  w.WritePDFLine(o.dictline);
+  w.WritePDFLine(">>");
+  WriteStream(w, o.data);
+  if (o.globals.empty()) return;
+  // The globals follow their picture at once.
+  w.StartObject(globalsobj, 0);
+  w.WritePDFLine("<<");
+  w.WritePDFLine("/Length " + IntText(static_cast<int64_t>(o.globals.size())));
+  w.WritePDFLine(">>");
+  WriteStream(w, o.globals);
+}
+
+void TDocument::EncodePicture(TPictureOutput& o, TBild& b, int32_t obj) {
+  switch (static_cast<TPictureKind>(b.writekind)) {
+    case TPictureKind::truecolor:
+    case TPictureKind::cmyk: EncodeImageXObject(o, b, b.di, obj, b.compressmode); break;
+    case TPictureKind::bilevel: EncodeBilevelImage(o, b, obj, b.writejbig2); break;
+    case TPictureKind::indexed: EncodeIndexedImage(o, b, obj); break;
+    case TPictureKind::colorkeyed: EncodeColorKeyedImage(o, b, obj, false); break;
+    case TPictureKind::colorkeyedindex: EncodeColorKeyedImage(o, b, obj, true); break;
+    case TPictureKind::softmask: EncodeSoftMaskImage(o, b, obj); break;
+    case TPictureKind::none: break;
+  }
+}
+
+void TDocument::EncodeImageXObject(TPictureOutput& o, TBild& b, dib& di, int32_t objnr, int32_t compressmode) {
   const std::u16string where = u"The picture of object " + NumberText(objnr);
   DepthUpTo(di, 24);
   if (!HasPixels(di) || DibBitCount(di) != 24) {
-    StopSave(w, where + u" could not be converted to true colour: the file was not saved.");
+    Fail(o, where + u" could not be converted to true colour: the file was not saved.");
     return;
   }
   if (shrinkpdfnow) ShrinkDIB(di, {reducerate, limitpicwidth, maxpicwidth});
   dib source = PainterInverts(b) ? InvertedCopy(di) : di;
   if (!source.poi) {
-    StopSave(w, where + u" could not be written: not enough memory.");
+    Fail(o, where + u" could not be written: not enough memory.");
     return;
   }
   const int32_t width = DibWidth(source), height = DibHeight(source);
@@ -285,10 +332,10 @@ void TDocument::WriteImageXObject(TPdfWriter& w, TBild& b, dib& di, int32_t objn
   std::vector<uint8_t> packed, data;
   if (saveascmykpictures) {
     if (!PackCmyk(source, RGBTOCMYK, packed) || !Deflate(packed, data)) {
-      StopSave(w, where + u" could not be written: not enough memory.");
+      Fail(o, where + u" could not be written: not enough memory.");
       return;
     }
-    WritePictureObject(w, objnr, gen, width, height, 8,
+    Produce(o, width, height, 8,
                        "/Length " + IntText(static_cast<int64_t>(data.size())) +
                            " /ColorSpace /DeviceCMYK /Filter /FlateDecode" + keys,
                        data);
@@ -299,7 +346,7 @@ void TDocument::WriteImageXObject(TPdfWriter& w, TBild& b, dib& di, int32_t objn
     const char* filter = nullptr;
     // An encoder that gives nothing leaves the picture to Flate, under the same number.
     if (EncodePictureFile(source, jpx, data, filter)) {
-      WritePictureObject(w, objnr, gen, width, height, 8,
+      Produce(o, width, height, 8,
                          "/Length " + IntText(static_cast<int64_t>(data.size())) + " /ColorSpace " + rgb + " /Filter " +
                              filter + keys,
                          data);
@@ -307,16 +354,16 @@ void TDocument::WriteImageXObject(TPdfWriter& w, TBild& b, dib& di, int32_t objn
     }
   }
   if (!PackRgb(source, packed) || !Deflate(packed, data)) {
-    StopSave(w, where + u" could not be written: not enough memory.");
+    Fail(o, where + u" could not be written: not enough memory.");
     return;
   }
-  WritePictureObject(w, objnr, gen, width, height, 8,
+  Produce(o, width, height, 8,
                      "/Length " + IntText(static_cast<int64_t>(data.size())) + " /ColorSpace " + rgb +
                          " /Filter /FlateDecode" + keys,
                      data);
 }
 
-void TDocument::WriteBilevelImage(TPdfWriter& w, TBild& b, int32_t objnr, int32_t gen, bool jbig2) {
+void TDocument::EncodeBilevelImage(TPictureOutput& o, TBild& b, int32_t objnr, bool jbig2) {
   dib& di = b.di;
   // Anything but a black-and-white picture (a deeper one chosen for JBIG2, a 1-bit one with
   // other colours) is dithered to black and white first; a stencil is 1 bit by nature.
@@ -325,7 +372,7 @@ void TDocument::WriteBilevelImage(TPdfWriter& w, TBild& b, int32_t objnr, int32_
     ReduceDibDepth(di, 1);
   }
   if (!HasPixels(di) || DibBitCount(di) != 1) {
-    StopSave(w, u"The picture of object " + NumberText(objnr) +
+    Fail(o, u"The picture of object " + NumberText(objnr) +
                     u" could not be reduced to black and white: the file was not saved.");
     return;
   }
@@ -342,24 +389,15 @@ void TDocument::WriteBilevelImage(TPdfWriter& w, TBild& b, int32_t objnr, int32_
   std::vector<uint8_t> data, globals;
   if (jbig2 && EncodeDibJbig2(coded, data, globals)) {
     const int32_t g = b.globalsobj;
-    WritePictureObject(w, objnr, gen, width, height, 1,
+    Produce(o, width, height, 1,
                        "/Length " + IntText(static_cast<int64_t>(data.size())) + " " + space +
                            " /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals " + IntText(g) + " 0 R>>" + keys,
                        data);
-    // The globals follow their picture at once.
-    w.StartObject(g, 0);
-    w.WritePDFLine("<<");
-    w.WritePDFLine("/Length " + IntText(static_cast<int64_t>(globals.size())));
-    w.WritePDFLine(">>");
-    w.WritePDFLineLF("stream");
-    w.out.Write(globals.data(), globals.size());
-    w.out.WriteByte(10);
-    w.WritePDFLine("endstream");
-    w.WritePDFLine("endobj");
+    o.globals.swap(globals);
     return;
   }
   if (!jbig2 && EncodeDibCcittG4(coded, data)) {
-    WritePictureObject(w, objnr, gen, width, height, 1,
+    Produce(o, width, height, 1,
                        "/Length " + IntText(static_cast<int64_t>(data.size())) + " " + space +
                            " /Filter /CCITTFaxDecode /DecodeParms <</K -1 /Columns " + IntText(width) + " /Rows " +
                            IntText(height) + ">>" + keys,
@@ -369,35 +407,35 @@ void TDocument::WriteBilevelImage(TPdfWriter& w, TBild& b, int32_t objnr, int32_
   // The encoder gave nothing: the same picture as Flate, under the same number.
   std::vector<uint8_t> packed;
   if (!PackBilevel(coded, SetBitIsBlack(coded), packed) || !Deflate(packed, data)) {
-    StopSave(w, u"The picture of object " + NumberText(objnr) + u" could not be written: not enough memory.");
+    Fail(o, u"The picture of object " + NumberText(objnr) + u" could not be written: not enough memory.");
     return;
   }
-  WritePictureObject(w, objnr, gen, width, height, 1,
+  Produce(o, width, height, 1,
                      "/Length " + IntText(static_cast<int64_t>(data.size())) + " " + space + " /Filter /FlateDecode" + keys,
                      data);
 }
 
-void TDocument::WriteIndexedImage(TPdfWriter& w, TBild& b, int32_t objnr, int32_t gen) {
+void TDocument::EncodeIndexedImage(TPictureOutput& o, TBild& b, int32_t objnr) {
   dib& di = b.di;
   DepthUpTo(di, 8);
   if (!HasPixels(di) || DibBitCount(di) != 8) {
-    StopSave(w, u"The picture of object " + NumberText(objnr) + u" could not be converted: the file was not saved.");
+    Fail(o, u"The picture of object " + NumberText(objnr) + u" could not be converted: the file was not saved.");
     return;
   }
   if (!b.toinclude && shrinkpdfnow) ShrinkDIB(di, {reducerate, limitpicwidth, maxpicwidth});
   std::vector<uint8_t> packed, data;
   if (!PackIndices(di, packed) || !Deflate(packed, data)) {
-    StopSave(w, u"The picture of object " + NumberText(objnr) + u" could not be written: not enough memory.");
+    Fail(o, u"The picture of object " + NumberText(objnr) + u" could not be written: not enough memory.");
     return;
   }
   const std::string base = createpdfa ? std::string(kCalRgb) : "/DeviceRGB";
-  WritePictureObject(w, objnr, gen, DibWidth(di), DibHeight(di), 8,
+  Produce(o, DibWidth(di), DibHeight(di), 8,
                      "/Length " + IntText(static_cast<int64_t>(data.size())) + " /ColorSpace [/Indexed " + base + " 255 <" +
                          PaletteText(di, PainterInverts(b)) + ">] /Filter /FlateDecode" + KeptPictureKeys(b),
                      data);
 }
 
-void TDocument::WriteColorKeyedImage(TPdfWriter& w, TBild& b, int32_t objnr, int32_t gen, bool indexkey) {
+void TDocument::EncodeColorKeyedImage(TPictureOutput& o, TBild& b, int32_t objnr, bool indexkey) {
   dib& di = b.di;
   const bool invert = PainterInverts(b);
   const std::u16string where = u"The picture of object " + NumberText(objnr);
@@ -408,18 +446,18 @@ void TDocument::WriteColorKeyedImage(TPdfWriter& w, TBild& b, int32_t objnr, int
     const bool onebit = DibBitCount(di) == 1;
     DepthUpTo(di, 8);
     if (!HasPixels(di) || DibBitCount(di) != 8) {
-      StopSave(w, where + u" could not be converted: the file was not saved.");
+      Fail(o, where + u" could not be converted: the file was not saved.");
       return;
     }
     auto index = [&](int32_t v) { return onebit ? (v > 0 ? 255 : 0) : std::clamp(v, 0, 255); };
     const int32_t lo = index(std::min(b.transmask[0], b.transmask[1]));
     const int32_t hi = index(std::max(b.transmask[0], b.transmask[1]));
     if (!PackIndices(di, packed) || !Deflate(packed, data)) {
-      StopSave(w, where + u" could not be written: not enough memory.");
+      Fail(o, where + u" could not be written: not enough memory.");
       return;
     }
     const std::string base = createpdfa ? std::string(kCalRgb) : "/DeviceRGB";
-    WritePictureObject(w, objnr, gen, DibWidth(di), DibHeight(di), 8,
+    Produce(o, DibWidth(di), DibHeight(di), 8,
                        "/Length " + IntText(static_cast<int64_t>(data.size())) + " /ColorSpace [/Indexed " + base +
                            " 255 <" + PaletteText(di, invert) + ">] /Filter /FlateDecode /Mask [ " + IntText(lo) + " " +
                            IntText(hi) + " ]" + keys,
@@ -428,13 +466,13 @@ void TDocument::WriteColorKeyedImage(TPdfWriter& w, TBild& b, int32_t objnr, int
   }
   DepthUpTo(di, 24);
   if (!HasPixels(di) || DibBitCount(di) != 24) {
-    StopSave(w, where + u" could not be converted to true colour: the file was not saved.");
+    Fail(o, where + u" could not be converted to true colour: the file was not saved.");
     return;
   }
   // Never resized nor written lossy: the key must still meet the same pixels.
   dib source = invert ? InvertedCopy(di) : di;
   if (!source.poi) {
-    StopSave(w, where + u" could not be written: not enough memory.");
+    Fail(o, where + u" could not be written: not enough memory.");
     return;
   }
   // Inverted pixels take the inverted key ranges.
@@ -468,23 +506,23 @@ void TDocument::WriteColorKeyedImage(TPdfWriter& w, TBild& b, int32_t objnr, int
   }
   mask += "]";
   if (packed.empty() || !Deflate(packed, data)) {
-    StopSave(w, where + u" could not be written: not enough memory.");
+    Fail(o, where + u" could not be written: not enough memory.");
     return;
   }
-  WritePictureObject(w, objnr, gen, DibWidth(source), DibHeight(source), 8,
+  Produce(o, DibWidth(source), DibHeight(source), 8,
                      "/Length " + IntText(static_cast<int64_t>(data.size())) + dictspace + " /Filter /FlateDecode" + mask +
                          keys,
                      data);
 }
 
-void TDocument::WriteSoftMaskImage(TPdfWriter& w, TBild& b, int32_t objnr, int32_t gen) {
+void TDocument::EncodeSoftMaskImage(TPictureOutput& o, TBild& b, int32_t objnr) {
   dib& di = b.di;
   const std::u16string where = u"The soft mask of object " + NumberText(objnr);
   const int32_t bits = DibBitCount(di);
   DepthUpTo(di, bits < 8 ? 8 : 24);
   const int32_t now = DibBitCount(di);
   if (!HasPixels(di) || (now != 8 && now != 24)) {
-    StopSave(w, where + u" could not be converted: the file was not saved.");
+    Fail(o, where + u" could not be converted: the file was not saved.");
     return;
   }
   if (!b.toinclude && shrinkpdfnow) ShrinkDIB(di, {reducerate, limitpicwidth, maxpicwidth});
@@ -494,7 +532,7 @@ void TDocument::WriteSoftMaskImage(TPdfWriter& w, TBild& b, int32_t objnr, int32
   try {
     gray.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   } catch (const std::bad_alloc&) {
-    StopSave(w, where + u" could not be written: not enough memory.");
+    Fail(o, where + u" could not be written: not enough memory.");
     return;
   }
   uint8_t table[256];
@@ -512,10 +550,10 @@ void TDocument::WriteSoftMaskImage(TPdfWriter& w, TBild& b, int32_t objnr, int32
       for (int32_t x = 0; x < width; ++x, s += 3) *d++ = static_cast<uint8_t>(Luminance(s[2], s[1], s[0]) ^ flip);
   }
   if (!Deflate(gray, data)) {
-    StopSave(w, where + u" could not be written: not enough memory.");
+    Fail(o, where + u" could not be written: not enough memory.");
     return;
   }
-  WritePictureObject(w, objnr, gen, width, height, 8,
+  Produce(o, width, height, 8,
                      "/Length " + IntText(static_cast<int64_t>(data.size())) + " /ColorSpace /DeviceGray /Filter /FlateDecode",
                      data);
 }

@@ -45,6 +45,15 @@ struct TPatch {
   int32_t skip = 0;      // source bytes the patch replaces
 };
 
+// A picture object made before it is written: its dictionary line, its stream data and, for
+// JBIG2, the globals stream that follows it; error says why it could not be made.
+struct TPictureOutput {
+  int32_t width = 0, height = 0, bpc = 8;
+  std::string dictline;
+  std::vector<uint8_t> data, globals;
+  std::u16string error;
+};
+
 class TPdfWriter {
  public:
   TAtomicOutput out;

@@ -289,3 +289,55 @@ TEST(RemoveInvalidPicturesQpdf, OnlyPicturesThatCannotBeShownGo) {
     EXPECT_EQ(listed.size(), 1u);
   }
 }
+
+// A picture whose new coding would not be smaller keeps the one it has, byte for byte, while
+// the others are re-encoded; a run in which nothing got smaller says so through shrinkgain.
+TEST(ShrinkQpdf, APictureKeepsItsCodingWhenTheNewOneIsNotSmaller) {
+  // A flat 400 x 300 picture: Flate holds it in a few hundred bytes, JPEG needs more.
+  const std::string flat = minipdf::Deflate(std::string(400 * 300 * 3, '\x80'));
+  auto source = [&](bool withphoto) {
+    minipdf::Document d;
+    d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R /Resources << /XObject << /A 5 0 R "
+          "/B 6 0 R >> >> >>");
+    d.Add(minipdf::Stream("", "q 200 0 0 150 0 0 cm /A Do Q q 200 0 0 150 200 150 cm /B Do Q\n"));
+    d.Add(Image("/Width 400 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode", flat));
+    const std::string photo = Bytes(400 * 300 * 3, [](int i) {
+      const int p = i / 3, x = p % 400, y = p / 400, c = i % 3;
+      return c == 0 ? x * 255 / 399 : c == 1 ? y * 255 / 299 : (x * y / 7 + x) % 256;
+    });
+    d.Add(Image("/Width 400 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                minipdf::Deflate(withphoto ? photo : std::string(400 * 300 * 3, '\x40'))));
+    return d.Build();
+  };
+  struct Case {
+    const char* what;
+    bool withphoto;
+    std::string photoenc;  // what picture 6 becomes
+    bool smaller;          // the run saved bytes
+  };
+  const std::vector<Case> cases = {{"a photo beside", true, "jpeg", true}, {"only flat pictures", false, "image", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteBytes(dir / "in.pdf", source(c.withphoto));
+    TCommandDocument doc;
+    ASSERT_TRUE(doc.openthePDFnow(dir / "in.pdf"));
+    TDocument::TShrinkRequest r;
+    r.truecolorpics = 1;
+    ASSERT_EQ(doc.ShrinkPictures(r), 1);
+    EXPECT_EQ(doc.shrinkgain > 0, c.smaller) << doc.shrinkgain;
+    doc.notrealsave = 1;
+    ASSERT_EQ(doc.SavePDFNEW(dir / "out.pdf"), 1);
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", (dir / "out.pdf").string()}).status, 0);
+    const auto listed = ImagesByObject(dir / "out.pdf");
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed.begin()->second.enc, "image");
+    EXPECT_EQ(std::next(listed.begin())->second.enc, c.photoenc);
+    // The flat picture's stream is the source's, unchanged.
+    const auto raw = testsupport::Run({"qpdf", "--show-object=" + std::to_string(listed.begin()->first), "--raw-stream-data",
+                                       (dir / "out.pdf").string()});
+    EXPECT_EQ(raw.out, flat);
+  }
+}

@@ -170,12 +170,17 @@ TEST(PictureDispatchQpdf, EachKindReachesItsWriter) {
     SCOPED_TRACE(c.what);
     PictureSave s;
     ASSERT_NO_FATAL_FAILURE(s.Open(PictureKinds()));
-    for (uint32_t i = 0; i < s.doc.bilder.Count(); ++i) s.doc.bilder[i].compressmode = 0;
+    // Marked changed, so shrinking writes them even where the new coding is the larger (these
+    // pictures are tiny); which coding wins is ShrinkQpdf's.
+    for (uint32_t i = 0; i < s.doc.bilder.Count(); ++i) {
+      s.doc.bilder[i].compressmode = 0;
+      s.doc.bilder[i].changed = c.shrink;
+    }
     TBild* b = s.Picture(c.obj);
     if (c.obj != 14) {
       ASSERT_NE(b, nullptr);
       b->compressmode = c.compressmode;
-      b->changed = c.compressmode > 0;
+      b->changed = c.compressmode > 0 || c.shrink;
     }
     s.doc.shrinkpdfnow = c.shrink;
     s.doc.saveascmykpictures = c.cmyk;
