@@ -83,9 +83,10 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   if (!w.out.Open(fn))
     return fail(MessageText(5) + fn.u16string() + u" (" + WidenWriter(w.out.error()) + u"). " + MessageText(56));
   if (scratchsave) w.out.SkipSync();
+  // The file was made; writing it or putting it in place failed (a full disk, a lost mount).
   auto outputError = [&] {
     w.out.Abort();
-    return fail(MessageText(5) + fn.u16string() + u" " + WidenWriter(w.out.error()));
+    return fail(notsaved + u" (" + WidenWriter(w.out.error()) + u")");
   };
 
   // 3., 4. Header and binary comment.
@@ -199,7 +200,7 @@ int32_t TDocument::SavePDFNEW(const fs::path& fn) {
   // 11. Trailer.
   WriteTrailer(w);
   if (w.out.Failed()) return outputError();
-  if (!w.out.Commit()) return fail(MessageText(5) + fn.u16string() + u" " + WidenWriter(w.out.error()));
+  if (!w.out.Commit()) return fail(notsaved + u" (" + WidenWriter(w.out.error()) + u")");
 
   // 13.
   if (notrealsave == 0) {

@@ -393,7 +393,12 @@ TEST(SaveQpdf, FailuresLeaveEveryFileAsItWas) {
         result = s.doc.SavePDFNEW(target);
         fs::permissions(folder, fs::perms::owner_all);
       }
+      // The file itself could not be made: said so, with the system's reason.
       ASSERT_FALSE(s.doc.errors.empty());
+      EXPECT_NE(s.doc.errors.back().find(TDocument::MessageText(5)), std::u16string::npos);
+      EXPECT_TRUE(s.doc.errors.back().find(u"No such file or directory") != std::u16string::npos ||
+                  s.doc.errors.back().find(u"Permission denied") != std::u16string::npos)
+          << testsupport::ShowUtf16(s.doc.errors.back());
       EXPECT_NE(s.doc.errors.back().find(TDocument::MessageText(56)), std::u16string::npos);
     } else if (kind == kWriteFails) {
       // The file system refuses bytes past 1 KiB, as a full disk would.
@@ -410,7 +415,13 @@ TEST(SaveQpdf, FailuresLeaveEveryFileAsItWas) {
       s.doc.pages[0].changed = true;
       result = s.doc.SavePDFNEW(target);
       setrlimit(RLIMIT_FSIZE, &saved);
-      EXPECT_FALSE(s.doc.errors.empty());
+      // The file was made, then the bytes were refused: not "can not create", but why it failed.
+      ASSERT_FALSE(s.doc.errors.empty());
+      EXPECT_EQ(s.doc.errors.back().find(TDocument::MessageText(5)), std::u16string::npos)
+          << testsupport::ShowUtf16(s.doc.errors.back());
+      EXPECT_NE(s.doc.errors.back().find(u"The file was not saved: "), std::u16string::npos);
+      EXPECT_NE(s.doc.errors.back().find(u"File too large"), std::u16string::npos)
+          << testsupport::ShowUtf16(s.doc.errors.back());
     } else {
       s.doc.escape = true;
       result = s.doc.SavePDFNEW(target);
@@ -452,6 +463,10 @@ TEST(SaveQpdf, AddedContentTheWriterCannotWriteRefusesTheSave) {
   EXPECT_EQ(s.doc.SavePDFNEW(s.dir / "out.pdf"), 0);
   EXPECT_FALSE(fs::exists(s.dir / "out.pdf"));
   ASSERT_FALSE(s.doc.errors.empty());
+  // The folder is writable: the message names the picture, not the file's creation.
+  EXPECT_EQ(s.doc.errors.back().find(TDocument::MessageText(5)), std::u16string::npos);
+  EXPECT_NE(s.doc.errors.back().find(u"holds no pixels"), std::u16string::npos)
+      << testsupport::ShowUtf16(s.doc.errors.back());
 }
 
 TEST(SaveQpdf, BackupCopyBeforeReplacingAFile) {
