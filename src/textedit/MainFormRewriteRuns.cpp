@@ -179,6 +179,7 @@ void TMainForm::EditTextsBtnClick() {
 void TMainForm::BindMarkingCommands(QSet<QString>& bound) {
   auto bind = [&](const char* name, const std::function<void()>& handler) { BindAction(bound, name, handler); };
   bind("TextEdittexts1", [this] { EditTextsBtnClick(); });
+  bind("CopyTextAction", [this] { CopyTextActionExecute(); });
 }
 
 }  // namespace vellumor
