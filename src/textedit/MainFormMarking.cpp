@@ -11,6 +11,8 @@
 #include <cmath>
 
 #include "app/MainForm.h"
+#include "app/ColorShape.h"
+#include "app/MeasureForm.h"
 #include "app/Texts.h"
 #include "fonts/FontTextEncoding.h"
 #include "platform/ModalHook.h"
@@ -24,6 +26,8 @@ namespace {
 
 // The largest clipboard text a paste types in.
 constexpr qsizetype kMaxPasteBytes = 1 << 20;
+
+int32_t RunCodes(const ttext& o) { return o.textobj ? static_cast<int32_t>(o.textobj->ntext.size()) : 0; }
 
 bool Marked(const ttext& o) { return o.objtyp == kObjText && o.textobj && (o.textobj->markfrom || o.textobj->markto); }
 
@@ -220,6 +224,77 @@ void TMainForm::SelectAllText() {
   TypingKeyDown(Qt::Key_End, {});
   inselectall = false;
   DrawMarking();
+}
+
+void TMainForm::SplitToSelectedText() {
+  if (cursorpage < 1 || static_cast<uint32_t>(cursorpage) > pages.Count() || MarkingEmpty()) return;
+  if (!gotocursorobj() || !gotocursorobj2()) return;
+  const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
+  const TMarkEnd c{renderedcursorobj, cursorpos, MarkPixelX(renderedcursorobj, cursorpos)};
+  const TMarkEnd a{renderedcursorobj2, cursorpos2, MarkPixelX(renderedcursorobj2, cursorpos2)};
+  const TMarkingResult order = MarkText(texte, cursorpage, c, a, static_cast<int32_t>(std::lround(maxflowx2 * k)),
+                                        static_cast<int32_t>(std::lround(maxflowx * k)));
+  const bool same = renderedcursorobj == renderedcursorobj2;
+  const bool caretfirst = same ? cursorpos < cursorpos2 : order.exchanged;
+  const TMarkEnd& S = caretfirst ? c : a;
+  const TMarkEnd& E = caretfirst ? a : c;
+  // The runs are followed by where they start in the content: a split rewrites the page.
+  int32_t s0 = texte[static_cast<uint32_t>(S.run)].streampos, e0 = texte[static_cast<uint32_t>(E.run)].streampos;
+  const int32_t elen = RunCodes(texte[static_cast<uint32_t>(E.run)]);
+  const int32_t slen = RunCodes(texte[static_cast<uint32_t>(S.run)]);
+  TPageRec& page = *pages.GetObject(static_cast<uint32_t>(cursorpage - 1));
+  float mx = 0, my = 0;
+  if (E.pos >= 0 && E.pos < elen - 1) {
+    const int32_t before = page.contentlen;
+    if (!SplitTextObject(cursorpage, E.run, E.pos, false, mx, my)) return;
+    if (s0 > e0) s0 += page.contentlen - before;
+  }
+  int32_t startrun = RunAtOffset(cursorpage, s0);
+  if (S.pos >= 0 && S.pos < (same ? E.pos : slen - 1)) {
+    const int32_t before = page.contentlen;
+    int32_t second = -1;
+    if (!SplitTextObject(cursorpage, startrun, S.pos, false, mx, my, &second) || second < 0) return;
+    if (!same && e0 > s0) e0 += page.contentlen - before;
+    startrun = second;
+  }
+  const int32_t endrun = same ? startrun : (e0 >= 0 ? RunAtOffset(cursorpage, e0) : -1);
+  if (startrun < 0) return;
+  // The marking now runs from the start of the first marked run to the end of the last.
+  const int32_t last = endrun >= 0 ? endrun : startrun;
+  const int32_t sobj = TellMeCursorObjNr(startrun), eobj = TellMeCursorObjNr(last);
+  const int32_t epos = !same && E.pos < 0 ? -1 : RunCodes(texte[static_cast<uint32_t>(last)]) - 1;
+  if (caretfirst) {
+    cursorobj = sobj, cursorpos = -1, cursorobj2 = eobj, cursorpos2 = epos;
+  } else {
+    cursorobj2 = sobj, cursorpos2 = -1, cursorobj = eobj, cursorpos = epos;
+  }
+  gotocursorobj();
+  gotocursorobj2();
+  const TMarkEnd nc{renderedcursorobj, cursorpos, MarkPixelX(renderedcursorobj, cursorpos)};
+  const TMarkEnd na{renderedcursorobj2, cursorpos2, MarkPixelX(renderedcursorobj2, cursorpos2)};
+  MarkText(texte, cursorpage, nc, na, static_cast<int32_t>(std::lround(maxflowx2 * k)),
+           static_cast<int32_t>(std::lround(maxflowx * k)));
+}
+
+void TMainForm::SetSelTextColor(uint32_t colour) {
+  SplitToSelectedText();
+  if (MeasureForm && MeasureForm->Shape1)
+    MeasureForm->Shape1->SetBrushColor(QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                                              static_cast<int>((colour >> 16) & 0xFF)));
+  if (cursorpage < 1 || static_cast<uint32_t>(cursorpage) > pages.Count()) return;
+  if (settextobjectcolor) {
+    // From the last run to the first: a rewrite moves only the bytes behind its run.
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    for (uint32_t i = 0; i < texte.Count(); ++i)
+      if (texte[i].page == cursorpage && Marked(texte[i])) runs.emplace_back(texte[i].streampos, texte[i].streamend2);
+    std::sort(runs.rbegin(), runs.rend());
+    for (const auto& [from, too] : runs) settextobjectcolor(from, too, pages[static_cast<uint32_t>(cursorpage - 1)].contentlen, colour);
+  }
+  if (keyedit) keyedit->setFocus(Qt::OtherFocusReason);
+  InterpretPageAgain(cursorpage - 1);
+  pages[static_cast<uint32_t>(cursorpage - 1)].repaintneeded = true;
+  RepaintView();
+  SetStateToModified();
 }
 
 TMainForm::TCopiedText TMainForm::MarkedTextLines() {

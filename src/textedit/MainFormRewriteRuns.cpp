@@ -176,6 +176,25 @@ void TMainForm::EditTextsBtnClick() {
                  -1, -1, false, false, true, true, false, false);
 }
 
+void TMainForm::EditTextPosition(int32_t from, int32_t, int32_t, const TMatrixx& matrixnew, bool paintnew,
+                                 bool interpretnew, bool setcharspace, float charspace, bool editcursorpage) {
+  const int32_t p = editcursorpage ? cursorpage : PageEdValue();
+  if (p < 1 || static_cast<uint32_t>(p) > pages.Count() || !pages[static_cast<uint32_t>(p - 1)].contentdecoded) return;
+  // The run is atext; a caller that has none gives its first byte.
+  int32_t obj = -1;
+  for (uint32_t i = 0; i < texte.Count() && obj < 0; ++i)
+    if (texte.GetObject(i) == atext || (!atext && texte[i].page == p && texte[i].objtyp == kObjText && texte[i].streampos == from))
+      obj = static_cast<int32_t>(i);
+  if (obj < 0) return;
+  const TMatrixx old = texte[static_cast<uint32_t>(obj)].matrix0;
+  if (!EditTextPositionWithoutInterpretOnPage(p, obj, matrixnew, old, setcharspace, charspace)) return;
+  if (interpretnew) InterpretPageAgain(p - 1);
+  if (paintnew) {
+    pages[static_cast<uint32_t>(p - 1)].repaintneeded = true;
+    RepaintView();
+  }
+}
+
 void TMainForm::BindMarkingCommands(QSet<QString>& bound) {
   auto bind = [&](const char* name, const std::function<void()>& handler) { BindAction(bound, name, handler); };
   bind("TextEdittexts1", [this] { EditTextsBtnClick(); });

@@ -74,6 +74,8 @@ struct MarkView {
     form.SetCursorpage(1);
     form.SetCursorobj(form.TellMeCursorObjNr(i), false);
     form.SetCursorpos(pos, false);
+    // A modifier left held by an earlier key must not keep an old anchor.
+    form.CollapseMarking();
     form.FindMaxx(false, i, false, 0, 0, 0, 0);
     form.ScrollBox1->setFocus(Qt::OtherFocusReason);
     form.CalcAndSetNewCursorPos(false);
@@ -193,6 +195,44 @@ TEST(MarkedText, EditTextGridRewritesChangedStringsOnly) {
   want.replace(want.find("(def)"), 5, "(d\\(e\\)f)");
   EXPECT_EQ(v.Content(), want);
   EXPECT_NE(v.SavedText().find("abcd(e)f"), std::string::npos);
+}
+
+
+// Recolouring splits the marking's end runs so that exactly the marked text is whole runs, and
+// hands each of them, last first, to the run recolouring.
+TEST(MarkedText, RecolourSplitsToTheMarkedRuns) {
+  struct Case {
+    const char* what;
+    int run, pos;
+    std::vector<std::pair<Qt::Key, int>> keys;  // key, times (with Shift)
+    std::vector<std::string> want;             // each recoloured run's bytes hold this text
+  } cases[] = {
+      {"inside one run", 0, 4, {{Qt::Key_Right, 2}}, {" o"}},
+      {"into the next line", 0, 4, {{Qt::Key_Down, 1}, {Qt::Key_Right, 2}}, {"ab", " one"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MarkView v;
+    ASSERT_TRUE(v.opened);
+    v.Caret(c.run, c.pos);
+    for (const auto& [key, times] : c.keys)
+      for (int i = 0; i < times; ++i) v.Key(key, Qt::ShiftModifier);
+    std::vector<std::string> got;
+    std::vector<int32_t> starts;
+    v.form.settextobjectcolor = [&](int32_t from, int32_t too, int32_t, uint32_t colour) {
+      EXPECT_EQ(colour, 0x0000FFu);
+      const std::string content = v.Content();
+      got.push_back(content.substr(static_cast<size_t>(from), static_cast<size_t>(too - from)));
+      starts.push_back(from);
+    };
+    v.form.SetSelTextColor(0x0000FF);
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NE(got[i].find(c.want[i]), std::string::npos) << got[i];
+    EXPECT_TRUE(std::is_sorted(starts.rbegin(), starts.rend()));
+    // The text reads as before.
+    const std::string text = v.SavedText();
+    EXPECT_NE(text.find("Alpha one"), std::string::npos) << text;
+  }
 }
 
 }  // namespace
