@@ -235,4 +235,64 @@ TEST(MarkedText, RecolourSplitsToTheMarkedRuns) {
   }
 }
 
+// The quiet modes of the rewriter: deletion, the search-and-replace hand-over (text past the last
+// separator stays with the last string; a character the font lacks skips the run and is
+// counted) and reading only.
+TEST(MarkedText, RewriterQuietModes) {
+  MarkView v;
+  ASSERT_TRUE(v.opened);
+  const ttext& arr = v.form.texte[static_cast<uint32_t>(v.Run(1))];
+  const int32_t from = arr.streampos, too = arr.streamend, font = arr.fontnr;
+  const int32_t len = v.form.pages[0].contentlen;
+  const std::string before = v.Content();
+  // Reading only: the joined text, nothing written.
+  EXPECT_FALSE(v.form.EditTextFromTo(from, too, len - 1, font, font, false, true, false, false, false, true));
+  EXPECT_EQ(v.form.thedecodedtext, QString::fromUtf8("abc\xE2\x86\x94" "def"));
+  EXPECT_EQ(v.Content(), before);
+  // Search and replace: "x↔y↔z" into two strings keeps "yz" together.
+  v.form.searchandreplace = [](const QString&) { return QString::fromUtf8("x\xE2\x86\x94y\xE2\x86\x94z"); };
+  EXPECT_TRUE(v.form.EditTextFromTo(from, too, len - 1, font, font, false, true, false, false, false, false));
+  std::string want = before;
+  want.replace(want.find("[(abc) -20 (def)]"), 17, "[(x) -20 (yz)]");
+  EXPECT_EQ(v.Content(), want);
+  // A rule result the font cannot show: the run stays, the skip is counted, no message.
+  v.form.InterpretPageAgain(0);
+  const ttext& again = v.form.texte[static_cast<uint32_t>(v.Run(1))];
+  v.form.searchandreplace = [](const QString&) { return QString::fromUtf8("\xD0\x96"); };
+  const size_t messages = v.responder.messages.size();
+  EXPECT_FALSE(v.form.EditTextFromTo(again.streampos, again.streamend, 0, font, font, false, true, false, false, false, false));
+  EXPECT_EQ(v.form.searchskippedruns, 1);
+  EXPECT_EQ(v.responder.messages.size(), messages);
+  EXPECT_EQ(v.Content(), want);
+  // The rule off again.
+  v.form.searchandreplace = {};
+  // Deletion empties every string; operators and numbers stay.
+  EXPECT_TRUE(v.form.EditTextFromTo(again.streampos, again.streamend, 0, font, font, true, true, true, false, false, false));
+  EXPECT_NE(v.Content().find("[() -20 ()] TJ"), std::string::npos) << v.Content();
+  EXPECT_NE(v.Content().find("(Alpha one) Tj"), std::string::npos);
+}
+
+// In the grid a character the run's font cannot show writes nothing and says which and where.
+TEST(MarkedText, EditTextRefusesMissingCharacters) {
+  MarkView v;
+  ASSERT_TRUE(v.opened);
+  const std::string before = v.Content();
+  SetModalResponder([&](const ModalRequest& r) -> int {
+    if (r.kind == ModalRequest::Message) {
+      v.responder.messages.push_back(r);
+      return QMessageBox::Ok;
+    }
+    auto* grid = r.dialog->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+    if (!grid) return QDialog::Rejected;
+    grid->item(1, 1)->setText(QString::fromUtf8("Alpha \xD0\x96"));
+    return 4;
+  });
+  v.form.Act(QStringLiteral("TextEdittexts1"))->trigger();
+  EXPECT_EQ(v.Content(), before);
+  ASSERT_FALSE(v.responder.messages.empty());
+  const QString text = v.responder.messages.back().text;
+  EXPECT_TRUE(text.contains(QStringLiteral("U+0416"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Helvetica"))) << text.toStdString();
+}
+
 }  // namespace
