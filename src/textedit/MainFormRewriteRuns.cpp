@@ -181,9 +181,10 @@ void TMainForm::EditTextPosition(int32_t from, int32_t, int32_t, const TMatrixx&
   const int32_t p = editcursorpage ? cursorpage : PageEdValue();
   if (p < 1 || static_cast<uint32_t>(p) > pages.Count() || !pages[static_cast<uint32_t>(p - 1)].contentdecoded) return;
   // The run is atext; a caller that has none gives its first byte.
+  const ttext* const run = atext;
   int32_t obj = -1;
   for (uint32_t i = 0; i < texte.Count() && obj < 0; ++i)
-    if (texte.GetObject(i) == atext || (!atext && texte[i].page == p && texte[i].objtyp == kObjText && texte[i].streampos == from))
+    if (&texte[i] == run || (!run && texte[i].page == p && texte[i].objtyp == kObjText && texte[i].streampos == from))
       obj = static_cast<int32_t>(i);
   if (obj < 0) return;
   const TMatrixx old = texte[static_cast<uint32_t>(obj)].matrix0;

@@ -295,4 +295,24 @@ TEST(MarkedText, EditTextRefusesMissingCharacters) {
   EXPECT_TRUE(text.contains(QStringLiteral("Helvetica"))) << text.toStdString();
 }
 
+// A run's position rewritten with a new Tc: Tc in front and the old one behind; the advance
+// given back is the run's real one under Tz 50 (the second run starts 5.56 units in, its own
+// advance is 5.28: (5.56 + 5.28) x 1000 / (10 x 0.5) = 2168).
+TEST(MarkedText, RunPositionWithCharacterSpacing) {
+  MarkView v("BT /F1 10 Tf 50 Tz 72 700 Td (ab) Tj (cd) Tj ET\n");
+  ASSERT_TRUE(v.opened);
+  const int i = v.Run(1);
+  ASSERT_GE(i, 0);
+  v.form.atext = v.form.texte.GetObject(static_cast<uint32_t>(i));
+  const ttext& run = *v.form.atext;
+  v.form.EditTextPosition(run.streampos, run.streamend2, v.form.pages[0].contentlen, run.matrix0, false, true, true,
+                          2, false);
+  const std::string c = v.Content();
+  EXPECT_NE(c.find("2.00000000000000000 Tc\r"), std::string::npos) << c;
+  EXPECT_NE(c.find("0.00000000000000000 Tc\r"), std::string::npos) << c;
+  EXPECT_NE(c.find("[()-2167.9999"), std::string::npos) << c;  // 2168 in single precision
+  const std::string text = v.SavedText();
+  EXPECT_NE(text.find("abcd"), std::string::npos) << text;
+}
+
 }  // namespace
