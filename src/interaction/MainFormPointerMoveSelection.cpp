@@ -98,6 +98,11 @@ void EditSelectall1Click(TMainForm& form) {
     if (form.ListView1) form.PagesSelectall1Click();
     return;
   }
+  // With a caret in the page view: the text around it.
+  if (form.TypingActive() && !form.donotselecttextcontent) {
+    form.SelectAllText();
+    return;
+  }
   SelectAllObjects(form, false);
 }
 

@@ -304,7 +304,7 @@ void TMainForm::TextPositioninPlaceExecute() {
   tm.e = static_cast<float>(tm.e - (-dx * C.a + dy * C.c));
   tm.f = static_cast<float>(tm.f - (-dx * C.b + dy * C.d));
   const int32_t apag = o->page - 1;
-  if (!EditTextPosition(*this, apag, *o, tm)) return;
+  if (!vellumor::EditTextPosition(*this, apag, *o, tm)) return;
   InterpretPageAgain(apag);
   pages[static_cast<uint32_t>(apag)].repaintneeded = true;
   RepaintView();

@@ -84,18 +84,18 @@ QRect TMainForm::CaretScreenRect() const {
   return t.translated(page.paintposx, page.paintposy);
 }
 
-// The marking's anchor follows the caret (marked text is not kept yet, so Shift does not hold
-// it) unless select-all runs; a new page always collapses it.
+// The marking's anchor follows the caret unless Shift is held or select-all runs; a new page
+// always collapses it.
 void TMainForm::SetCursorobj(int32_t x, bool) {
   cursorobj = x;
-  if (!inselectall) {
+  if (!inselectall && !(TypingKeys() & Qt::ShiftModifier)) {
     cursorobj2 = x;
     cursorpos2 = cursorpos;
   }
 }
 
 void TMainForm::SetCursorpos(int32_t x, bool) {
-  if (!inselectall) {
+  if (!inselectall && !(TypingKeys() & Qt::ShiftModifier)) {
     cursorpos2 = x;
     cursorobj2 = cursorobj;
   }

@@ -71,6 +71,8 @@ void TMainForm::PrepareTBit(std::unique_ptr<TBitmapPart>& tbit) {
 
 void TMainForm::ReleaseTBit(std::unique_ptr<TBitmapPart>& tbit) {
   if (!tbit) return;
+  DrawMarkingToCanvas(tbit->Canvas());
+  tbit->Canvas().ReleasePainter();
   tbit->Canvas().SetWorldTransform(QTransform());
   TBitmapPart* cache = apage ? apage->cachebit.get() : nullptr;
   if (cache) {

@@ -10,6 +10,7 @@
 #include "app/AddTextForm.h"
 #include "app/ColorComboBox.h"
 #include "app/MainForm.h"
+#include "app/ObjectValueDialogs.h"
 #include "app/Texts.h"
 #include "core/CodePage1252.h"
 #include "core/Helpers.h"
@@ -111,6 +112,14 @@ void TMainForm::AddNewText(float ppx, float ppy, int32_t justify, float linespac
   block.strokecolor = RgbColorOperator(stroke.red(), stroke.green(), stroke.blue(), true);
   block.rendermode = std::clamp(dialog.FillModeCombo->currentIndex(), 0, 3);
   block.fontname = WideToByteString(fontname);
+  // The opacities of the "Opacity" dialog, 1 to 100 (100 when it was never shown).
+  {
+    const TOpaCityForm* opacity = OpaCityForm;
+    const double so = opacity ? std::clamp(opacity->SOpaEd->value(), 1.0, 100.0) : 100;
+    const double fo = opacity ? std::clamp(opacity->FOpaEd->value(), 1.0, 100.0) : 100;
+    const std::u16string state = AddGState(static_cast<float>(so / 100), static_cast<float>(fo / 100));
+    if (!state.empty()) block.gstate = WideToByteString(state) + " gs";
+  }
   block.inback = dialog.PasteinBackCheck->isChecked();
 
   // QPlainTextEdit separates lines with a line feed; an empty text is one empty line.

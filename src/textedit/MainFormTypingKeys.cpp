@@ -97,7 +97,9 @@ bool TMainForm::AppEvents1Message(QObject* watched, QEvent* event) {
                          (!ctrl || inpastetext) && !(mods & Qt::AltModifier);
   if (type == QEvent::ShortcutOverride) {
     // The keys typing uses reach the view, not the commands they are shortcuts of.
-    if (printable || (EditingKey(key->key()) && !ctrl) || (ctrl && EditingKey(key->key()) && key->key() != Qt::Key_Tab)) {
+    const bool clip = ctrl && !(mods & Qt::AltModifier) && (key->key() == Qt::Key_C || key->key() == Qt::Key_V);
+    if (printable || clip || (EditingKey(key->key()) && !ctrl) ||
+        (ctrl && EditingKey(key->key()) && key->key() != Qt::Key_Tab)) {
       event->accept();
       return true;
     }
@@ -107,8 +109,11 @@ bool TMainForm::AppEvents1Message(QObject* watched, QEvent* event) {
   typingkeys = mods;
   bool taken = false;
   if (printable && !EditingKey(key->key())) {
+    // Typed text replaces the marking.
+    if (!MarkingEmpty()) DeleteMarkierung();
     for (char32_t ch : text.toUcs4())
       if (ch >= 32) TypeCharacter(ch);
+    CollapseMarking();
     taken = true;
   } else {
     taken = TypingKeyDown(key->key(), mods);
@@ -124,6 +129,11 @@ bool TMainForm::TypingKeyDown(int key, Qt::KeyboardModifiers keys) {
   const bool ctrl = keys & Qt::ControlModifier;
   int vk = key;
   bool taken = false;
+  // Delete and Backspace take a marking away as one; Enter replaces it.
+  if (!MarkingEmpty() && (vk == Qt::Key_Delete || vk == Qt::Key_Backspace || vk == Qt::Key_Return || vk == Qt::Key_Enter)) {
+    DeleteMarkierung();
+    if (vk == Qt::Key_Delete || vk == Qt::Key_Backspace) return true;
+  }
   if (vk == Qt::Key_Return || vk == Qt::Key_Enter) {
     KeyEnter();
     taken = true;
@@ -135,32 +145,37 @@ bool TMainForm::TypingKeyDown(int key, Qt::KeyboardModifiers keys) {
     KeyBackspace();
     taken = true;
   }
+  if (taken) CollapseMarking();
+  // The navigation keys move the caret; with Shift the anchor stays and the marking shows.
+  auto moved = [this] {
+    DrawMarking();
+    return true;
+  };
   switch (vk) {
-    case Qt::Key_Home: KeyHome(); return true;
-    case Qt::Key_End: KeyEnd(); return true;
+    case Qt::Key_Home: KeyHome(); return moved();
+    case Qt::Key_End: KeyEnd(); return moved();
     case Qt::Key_Up:
       gotocursorobj();
       ReadingStep(3);
-      return true;
+      return moved();
     case Qt::Key_Down:
       gotocursorobj();
       ReadingStep(2);
-      return true;
-    case Qt::Key_Left: CaretStepBack(true); return true;
-    case Qt::Key_Right: CaretStepForward(true); return true;
+      return moved();
+    case Qt::Key_Left: CaretStepBack(true); return moved();
+    case Qt::Key_Right: CaretStepForward(true); return moved();
     case Qt::Key_Tab: return true;  // the view keeps the focus while a caret exists
     case Qt::Key_V:
-      if (ctrl)
-        for (const char* name : {"EditPaste1", "PasteinBackBtn", "PasteInPlaceBtn"})
-          if (QAction* a = Act(QString::fromLatin1(name))) a->setEnabled(true);
+      // The clipboard's text is typed in at the caret.
+      if (ctrl && !inpastetext && !donotpastetext) {
+        PasteText();
+        return true;
+      }
       return false;
     case Qt::Key_C:
-      if (ctrl) {
-        QAction* copy = Act(QStringLiteral("EditCopy1"));
-        Editcopywasenabled = copy && copy->isEnabled();
-        if (!Editcopywasenabled)
-          for (const char* name : {"EditCopy1", "CopyTextAction", "CutBtn"})
-            if (QAction* a = Act(QString::fromLatin1(name))) a->setEnabled(true);
+      if (ctrl && !donotcopytextcontent) {
+        CopyText();
+        return true;
       }
       return false;
     default: break;

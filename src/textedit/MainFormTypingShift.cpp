@@ -29,7 +29,7 @@ bool SameColumn(const TScreenRect& O, const TScreenRect& s) {
   return O.right >= s.left + (s.right - s.left) / 3 && O.left <= s.left + 2 * (s.right - s.left) / 3;
 }
 
-int32_t Px(double v) { return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2e9, 2e9)); }
+int32_t ShiftPx(double v) { return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2e9, 2e9)); }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ void TMainForm::ShiftRuns(int32_t, float deltax, float deltay,
     o.matrix2.f = static_cast<float>(o.matrix2.f + my * c);
     o.xp = static_cast<float>(o.xp + mx * c);
     o.yp = static_cast<float>(o.yp + my * c);
-    UpdateIndrawOnlyVisible(o.screenrre, Px(mx), Px(my), false);
+    UpdateIndrawOnlyVisible(o.screenrre, ShiftPx(mx), ShiftPx(my), false);
   }
   // From the last run to the first: the content is spliced from the back.
   for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
@@ -79,7 +79,7 @@ void TMainForm::ShiftRuns(int32_t, float deltax, float deltay,
 
 void TMainForm::CorrectObjsOnTheRight(int32_t obj, float deltax, float deltay, const TScreenRect& O) {
   const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
-  const int32_t Xr = Px(maxflowx * k);
+  const int32_t Xr = ShiftPx(maxflowx * k);
   ShiftRuns(obj, deltax, deltay, [&](uint32_t, const ttext& o) {
     const TScreenRect& s = o.screenrre;
     return SameLine(O, s) && s.left > O.left && s.right <= Xr ? 1 : -1;
@@ -88,7 +88,7 @@ void TMainForm::CorrectObjsOnTheRight(int32_t obj, float deltax, float deltay, c
 
 void TMainForm::CorrectObjsOnTheLeft(int32_t obj, float deltax, float deltay, const TScreenRect& O) {
   const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
-  const int32_t Xl = Px(maxflowx2 * k);
+  const int32_t Xl = ShiftPx(maxflowx2 * k);
   ShiftRuns(obj, deltax, deltay, [&](uint32_t, const ttext& o) {
     const TScreenRect& s = o.screenrre;
     return SameLine(O, s) && s.right < O.right && s.left >= Xl ? 1 : -1;
@@ -97,7 +97,7 @@ void TMainForm::CorrectObjsOnTheLeft(int32_t obj, float deltax, float deltay, co
 
 void TMainForm::CorrectObjsOnTheBottom(int32_t obj, float deltax, float deltay, const TScreenRect& O) {
   const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
-  const int32_t Yb = Px(maxflowy * k);
+  const int32_t Yb = ShiftPx(maxflowy * k);
   ShiftRuns(obj, deltax, deltay, [&](uint32_t, const ttext& o) {
     const TScreenRect& s = o.screenrre;
     return SameColumn(O, s) && s.top > O.top && s.bottom <= Yb ? 1 : -1;
@@ -106,7 +106,7 @@ void TMainForm::CorrectObjsOnTheBottom(int32_t obj, float deltax, float deltay, 
 
 void TMainForm::CorrectObjsOnTheTop(int32_t obj, float deltax, float deltay, const TScreenRect& O) {
   const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
-  const int32_t Yt = Px(maxflowy2 * k);
+  const int32_t Yt = ShiftPx(maxflowy2 * k);
   ShiftRuns(obj, deltax, deltay, [&](uint32_t, const ttext& o) {
     const TScreenRect& s = o.screenrre;
     return SameColumn(O, s) && s.bottom < O.bottom && s.top >= Yt ? 1 : -1;
@@ -124,7 +124,7 @@ bool Considered(TMainForm& f, uint32_t i, int32_t theobj, bool moveself) {
 void TMainForm::CorrectObjsOnTheBottomAndOnTheRight(int32_t theobj, float deltax, float deltay, const TScreenRect& O,
                                                     bool moveself) {
   const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
-  const int32_t Xr = Px(maxflowx * k), Xl = Px(maxflowx2 * k), Yb = Px(maxflowy * k);
+  const int32_t Xr = ShiftPx(maxflowx * k), Xl = ShiftPx(maxflowx2 * k), Yb = ShiftPx(maxflowy * k);
   ShiftRuns(theobj, deltax, deltay, [&](uint32_t i, const ttext& o) {
     if (!Considered(*this, i, theobj, moveself)) return -1;
     if (moveself && static_cast<int32_t>(i) == theobj) return 1;
@@ -139,7 +139,7 @@ void TMainForm::CorrectObjsOnTheBottomAndOnTheRight(int32_t theobj, float deltax
 void TMainForm::CorrectObjsOnTheTopAndOnTheLeft(int32_t theobj, float deltax, float deltay, const TScreenRect& O,
                                                 bool moveself) {
   const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
-  const int32_t Xr = Px(maxflowx * k), Xl = Px(maxflowx2 * k), Yt = Px(maxflowy2 * k);
+  const int32_t Xr = ShiftPx(maxflowx * k), Xl = ShiftPx(maxflowx2 * k), Yt = ShiftPx(maxflowy2 * k);
   ShiftRuns(theobj, deltax, deltay, [&](uint32_t i, const ttext& o) {
     if (!Considered(*this, i, theobj, moveself)) return -1;
     if (moveself && static_cast<int32_t>(i) == theobj) return 1;
@@ -154,7 +154,7 @@ void TMainForm::CorrectObjsOnTheTopAndOnTheLeft(int32_t theobj, float deltax, fl
 void TMainForm::CorrectObjsOnTheLeftAndOnTheBottom(int32_t theobj, float deltax, float deltay, const TScreenRect& O,
                                                    bool moveself) {
   const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
-  const int32_t Xl = Px(maxflowx2 * k), Yb = Px(maxflowy * k), Yt = Px(maxflowy2 * k);
+  const int32_t Xl = ShiftPx(maxflowx2 * k), Yb = ShiftPx(maxflowy * k), Yt = ShiftPx(maxflowy2 * k);
   ShiftRuns(theobj, deltax, deltay, [&](uint32_t i, const ttext& o) {
     if (!Considered(*this, i, theobj, moveself)) return -1;
     if (moveself && static_cast<int32_t>(i) == theobj) return 1;
@@ -170,7 +170,7 @@ void TMainForm::CorrectObjsOnTheLeftAndOnTheBottom(int32_t theobj, float deltax,
 void TMainForm::CorrectObjsOnTheRightAndOnTheTop(int32_t theobj, float deltax, float deltay, const TScreenRect& O,
                                                  bool moveself) {
   const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
-  const int32_t Xr = Px(maxflowx * k), Yb = Px(maxflowy * k), Yt = Px(maxflowy2 * k);
+  const int32_t Xr = ShiftPx(maxflowx * k), Yb = ShiftPx(maxflowy * k), Yt = ShiftPx(maxflowy2 * k);
   ShiftRuns(theobj, deltax, deltay, [&](uint32_t i, const ttext& o) {
     if (!Considered(*this, i, theobj, moveself)) return -1;
     if (moveself && static_cast<int32_t>(i) == theobj) return 1;

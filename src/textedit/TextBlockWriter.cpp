@@ -6,7 +6,9 @@
 #include <iconv.h>
 
 #include <array>
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <numbers>
 
@@ -86,11 +88,24 @@ std::string TextInCodePage(std::u16string_view text, int32_t codepage) {
   return out;
 }
 
+std::string MatrixScaleText(double x) {
+  if (!std::isfinite(x) || std::fabs(x) >= 1 || x == 0) return FixedTwo(x);
+  // Below 1 three significant digits: a Type3 scale of 0.012 written "0.01" would draw the
+  // text a sixth too small.
+  const int decimals = std::clamp(2 - static_cast<int>(std::floor(std::log10(std::fabs(x)))), 2, 10);
+  std::array<char, 64> buf{};
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, decimals);
+  if (res.ec != std::errc()) return FixedTwo(x);
+  std::string text(buf.data(), res.ptr);
+  if (std::strtod(text.c_str(), nullptr) == 0) return "0.00";
+  return text;
+}
+
 TTextBlockParts BuildTextBlock(const TTextBlock& b) {
   const double a = b.angle * std::numbers::pi / 180;
   const double c = std::cos(a), s = std::sin(a), e = b.size;
-  const std::string fixedmatrix =
-      FixedTwo(e * c) + " " + FixedTwo(e * s) + " " + FixedTwo(-e * s) + " " + FixedTwo(e * c) + " ";
+  const std::string fixedmatrix = MatrixScaleText(e * c) + " " + MatrixScaleText(e * s) + " " +
+                                  MatrixScaleText(-e * s) + " " + MatrixScaleText(e * c) + " ";
   auto line = [&](size_t i) {
     const double f = b.justify == 2 ? static_cast<double>((i < b.lengths.size() ? b.lengths[i] : 0) / 2) * 500 : 0;
     const double k = static_cast<double>(i) * b.linespace * e;
@@ -98,17 +113,18 @@ TTextBlockParts BuildTextBlock(const TTextBlock& b) {
     return text + "[" + FixedTwo(f) + b.shows[i] + "] TJ\r\n";
   };
   const std::string width = b.linewidth + " w\r\n";
+  const std::string state = b.gstate.empty() ? std::string() : b.gstate + "\r\n";
   const std::string font = std::to_string(b.rendermode) + " Tr\r\n" + b.fontname + " 1 Tf\r\n";
   TTextBlockParts parts;
   if (!b.inback) {
     parts.front = "\rq\r\n";
     std::string& t = parts.back;
-    t = "\rQ\r\n1 0 0 1 0 0 cm\r\n" + width + b.fillcolor + "\r\n" + b.strokecolor + "\r\nBT\r\n" + font;
+    t = "\rQ\r\n1 0 0 1 0 0 cm\r\n" + width + b.fillcolor + "\r\n" + b.strokecolor + "\r\n" + state + "BT\r\n" + font;
     for (size_t i = 0; i < b.shows.size(); ++i) t += line(i);
     t += "ET\r\n";
   } else {
     std::string& t = parts.front;
-    t = "\rq\r\n1 0 0 1 0 0 cm\r\n" + width + b.strokecolor + "\r\n" + b.fillcolor + "\r\nBT\r\n" + font;
+    t = "\rq\r\n1 0 0 1 0 0 cm\r\n" + width + b.strokecolor + "\r\n" + b.fillcolor + "\r\n" + state + "BT\r\n" + font;
     for (size_t i = b.shows.size(); i-- > 0;) t += line(i);
     t += "ET\r\n\rQ\r\n";
   }

@@ -13,6 +13,9 @@ namespace vellumor {
 // x with exactly two decimals and a point; a value that rounds to zero is "0.00".
 std::string FixedTwo(double x);
 
+// A text matrix's scale entry: two decimals from 1 up, three significant digits below.
+std::string MatrixScaleText(double x);
+
 // The colour operator of an RGB colour (bytes 0..255): "r g b rg", or "RG" for stroking.
 std::string RgbColorOperator(uint8_t r, uint8_t g, uint8_t b, bool stroke);
 
@@ -35,6 +38,7 @@ struct TTextBlock {
   std::string fillcolor;    // operator texts
   std::string strokecolor;
   int32_t rendermode = 0;
+  std::string gstate;       // "/name gs" of the opacities, or empty
   std::string fontname;     // the resource name, with its slash
   bool inback = false;      // in front of the old content (painted underneath)
   // One string operand per line (TextShowOperand) and the line's characters, for centring.

@@ -58,6 +58,32 @@ TEST(TextBlock, NumbersWithTwoDecimals) {
   for (const Case& c : cases) EXPECT_EQ(FixedTwo(c.value), c.text) << c.value;
 }
 
+// Scale entries below 1 keep three significant digits: a Type3 font of FontMatrix 0.001 at
+// size 12 is written 0.0120, not 0.01 (text 17 % small).
+TEST(TextBlock, SmallScalesKeepTheirDigits) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {{12, "12.00"}, {1, "1.00"}, {0.012, "0.0120"}, {-0.012, "-0.0120"}, {0.5, "0.500"},
+               {0.00012, "0.000120"}, {0, "0.00"}, {-0.0, "0.00"}};
+  for (const Case& c : cases) EXPECT_EQ(MatrixScaleText(c.value), c.text) << c.value;
+  TTextBlock b = Block({"(A)"}, {1});
+  b.size = 0.012;
+  EXPECT_NE(BuildTextBlock(b).back.find("0.0120 0.00 0.00 0.0120 100.00 700.00 Tm"), std::string::npos);
+}
+
+// The opacities' graphics state is set after the colours, in both placements.
+TEST(TextBlock, OpacityStateBeforeTheText) {
+  for (bool inback : {false, true}) {
+    TTextBlock b = Block({"(A)"}, {1});
+    b.gstate = "/ExtG0 gs";
+    b.inback = inback;
+    const TTextBlockParts parts = BuildTextBlock(b);
+    const std::string& t = inback ? parts.front : parts.back;
+    EXPECT_NE(t.find("/ExtG0 gs\r\nBT\r\n"), std::string::npos) << t;
+  }
+}
+
 TEST(TextBlock, LinesStepDownByTheLineSpaceAlongTheAngle) {
   const TTextBlockParts parts = BuildTextBlock(Block({"(A)", "(B)"}, {1, 1}));
   EXPECT_EQ(parts.front, "\rq\r\n");

@@ -26,7 +26,7 @@ using testsupport::TempDir;
 namespace {
 
 // A one-page document: the page dictionary's extra entries and its content.
-std::string OnePage(const std::string& entries, const std::string& content) {
+std::string PaintOnePage(const std::string& entries, const std::string& content) {
   minipdf::Document d;
   d.Add("<< /Type /Catalog /Pages 2 0 R >>");
   d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -67,7 +67,7 @@ bool White(QRgb c) { return (c & 0xFFFFFF) == 0xFFFFFF; }
 // in each painting state.
 TEST(PaintPage, PictureDestinationTurnsThePageIntoItsState) {
   Painter t;
-  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 200 100]", "1 0 0 rg 0 90 200 10 re f")));
+  ASSERT_TRUE(t.Open(PaintOnePage("/MediaBox [0 0 200 100]", "1 0 0 rg 0 90 200 10 re f")));
   struct Case {
     int viewrotation;
     int w, h;
@@ -119,7 +119,7 @@ TEST(PaintPage, PictureOfTheSurfaceKeepsEveryPixel) {
 
 TEST(PaintPage, RotateAndViewRotationCombine) {
   Painter t;
-  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 200 100] /Rotate 90", "1 0 0 rg 0 90 200 10 re f")));
+  ASSERT_TRUE(t.Open(PaintOnePage("/MediaBox [0 0 200 100] /Rotate 90", "1 0 0 rg 0 90 200 10 re f")));
   // /Rotate 90 with the view turned a quarter to the left paints upright.
   QImage image = t.Picture(1, 1);
   EXPECT_EQ(t.form.GlRotateBoxItemIndex, 0);
@@ -136,7 +136,7 @@ TEST(PaintPage, RotateAndViewRotationCombine) {
 // A hairline thinner than a pixel is drawn one pixel wide and solid.
 TEST(PaintPage, PageEdgesFallOnPixelEdges) {
   Painter t;
-  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 200 100]", "0 0 1 rg 0 0 200 100 re f 0 G 1 w 0 50.5 m 200 50.5 l S "
+  ASSERT_TRUE(t.Open(PaintOnePage("/MediaBox [0 0 200 100]", "0 0 1 rg 0 0 200 100 re f 0 G 1 w 0 50.5 m 200 50.5 l S "
                                                         "100.5 0 m 100.5 100 l S 0.3 w 0 20.5 m 90 20.5 l S")));
   const QImage image = t.Picture(1);
   ASSERT_EQ(image.size(), QSize(200, 100));
@@ -162,7 +162,7 @@ TEST(PaintPage, PageEdgesFallOnPixelEdges) {
 
 TEST(PaintPage, PageOutsideTheDocumentIsWhiteA4) {
   Painter t;
-  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 200 100]", "0 0 0 rg 0 0 200 100 re f")));
+  ASSERT_TRUE(t.Open(PaintOnePage("/MediaBox [0 0 200 100]", "0 0 0 rg 0 0 200 100 re f")));
   const QImage image = t.Picture(5);
   ASSERT_EQ(image.width(), 595);
   ASSERT_EQ(image.height(), 841);
@@ -171,7 +171,7 @@ TEST(PaintPage, PageOutsideTheDocumentIsWhiteA4) {
 
 TEST(PaintPage, CropBoxStickingOutIsCutToTheMediaBox) {
   Painter t;
-  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 200 100] /CropBox [-50 -50 150 300]", "")));
+  ASSERT_TRUE(t.Open(PaintOnePage("/MediaBox [0 0 200 100] /CropBox [-50 -50 150 300]", "")));
   const QImage image = t.Picture(1);
   EXPECT_EQ(image.width(), 150);
   EXPECT_EQ(image.height(), 100);
@@ -179,7 +179,7 @@ TEST(PaintPage, CropBoxStickingOutIsCutToTheMediaBox) {
 
 TEST(PaintPage, PreviewBoxIsResizedFirstAndPaintedOnTheNextCall) {
   Painter t;
-  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 200 100]", "")));
+  ASSERT_TRUE(t.Open(PaintOnePage("/MediaBox [0 0 200 100]", "")));
   t.form.viewrotation = 0;
   QWidget box;
   box.resize(10, 10);
@@ -232,7 +232,7 @@ TEST(PaintPage, FrameShadowAndMargin) {
 // state 1, and where the fresh rendering lies in state 2.
 TEST(PaintPage, CachedReblitOffsetsAgainstFreshRendering) {
   Painter t;
-  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 40 30]", "1 0 0 rg 5 5 3 3 re f")));
+  ASSERT_TRUE(t.Open(PaintOnePage("/MediaBox [0 0 40 30]", "1 0 0 rg 5 5 3 3 re f")));
   struct Case {
     int state;
     QPoint shift;  // re-blit minus fresh
@@ -268,7 +268,7 @@ TEST(PaintPage, CachedReblitOffsetsAgainstFreshRendering) {
 TEST(PaintPage, SurfaceBudgetStopsPicturesButNotTheView) {
   Painter t;
   // 14400 x 14400 units at 2000 % is far beyond any surface.
-  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 14400 14400]", "0 0 1 rg 0 0 14400 14400 re f")));
+  ASSERT_TRUE(t.Open(PaintOnePage("/MediaBox [0 0 14400 14400]", "0 0 1 rg 0 0 14400 14400 re f")));
   gdi::TCanvas nowhere;
   bool again = false;
   t.form.PaintPage(nowhere, 1, 2000, false, 1, 0, 0, again, nullptr, false, true);
@@ -290,7 +290,7 @@ TEST(PaintPage, SurfaceBudgetStopsPicturesButNotTheView) {
 
 TEST(PaintPage, MarkingBitmapCoversTheVisibleTurnedBackPart) {
   Painter t;
-  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 300 200]", "")));
+  ASSERT_TRUE(t.Open(PaintOnePage("/MediaBox [0 0 300 200]", "")));
   t.form.resize(900, 700);
   t.form.show();
   t.form.PageControl2->setCurrentIndex(1);  // the page view's tab
@@ -336,7 +336,7 @@ TEST(PaintPage, PrintedPdfShowsLikeTheScreen) {
   Painter t;
   const std::string content =
       "0 0 1 rg 20 20 100 60 re f 1 0 0 RG 4 w 10 150 m 190 110 l S 0 1 0 rg 150 20 m 190 20 l 170 80 l f";
-  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 200 200] /Rotate 90", content)));
+  ASSERT_TRUE(t.Open(PaintOnePage("/MediaBox [0 0 200 200] /Rotate 90", content)));
   const auto printed = t.dir / "printed.pdf";
   ASSERT_TRUE(t.form.PrintPagesToPdf(printed, 1, 1));
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", printed.string()}).status, 0);
@@ -372,7 +372,7 @@ TEST(PaintPage, PrintedPdfShowsLikeTheScreen) {
 // second repaint re-blits the cached rendering in the same place.
 TEST(PaintPage, StripViewShowsPageContent) {
   Painter t;
-  ASSERT_TRUE(t.Open(OnePage("/MediaBox [0 0 300 200]", "1 0 0 rg 0 0 150 200 re f")));
+  ASSERT_TRUE(t.Open(PaintOnePage("/MediaBox [0 0 300 200]", "1 0 0 rg 0 0 150 200 re f")));
   t.form.resize(900, 700);
   t.form.show();
   t.form.PageControl2->setCurrentIndex(1);  // the page view's tab

@@ -1,0 +1,318 @@
+// Marked text in the page view: Shift with the arrows marks across runs and lines, Delete and
+// typing replace the marking, Select all and Ctrl+C copy it as plain, HTML and RTF text, Ctrl+V
+// types the clipboard in; "Edit text..." rewrites a page's strings through the grid. Saved
+// copies are read back by qpdf and pdftotext.
+//
+// Helvetica (not embedded, WinAnsi) at 20 points on an unturned Letter page, 100 %, 96 dpi.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTest>
+#include <string>
+
+#include "MiniPdf.h"
+#include "app/AppTestSupport.h"
+#include "app/MainForm.h"
+#include "app/PageValueDialogs.h"
+#include "platform/gdi/GdiFonts.h"
+#include "render/PaintBox.h"
+#include "support/DocumentTestSupport.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+using testsupport::Responder;
+using testsupport::TempDir;
+
+namespace {
+
+// Three lines of a paragraph; the middle one an array with a number between its strings.
+constexpr const char* kMarkLines =
+    "BT /F1 20 Tf 72 700 Td (Alpha one) Tj ET\n"
+    "BT /F1 20 Tf 72 678 Td [(abc) -20 (def)] TJ ET\n"
+    "BT /F1 20 Tf 72 656 Td (Gamma three) Tj ET\n";
+
+struct MarkView {
+  Responder responder;
+  TempDir dir;
+  TMainForm form;
+  bool opened = false;
+  explicit MarkView(const std::string& content = kMarkLines) {
+    gdi::SetScreenLogPixels(96);
+    form.resize(1000, 900);
+    form.show();
+    form.PageControl2->setCurrentIndex(1);
+    QApplication::processEvents();
+    minipdf::Document d;
+    d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    d.Add("<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+    d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+          "/Contents 5 0 R >>");
+    d.Add(minipdf::Stream("", content));
+    const std::filesystem::path p = dir / "marking.pdf";
+    testsupport::WriteBytes(p, d.Build());
+    opened = form.openthePDFnow(p);
+    form.PageControl2->setCurrentIndex(1);
+    form.PaintBox1->repaint();
+    QApplication::processEvents();
+  }
+  int Run(int n) {
+    int count = 0;
+    for (uint32_t i = 0; i < form.texte.Count(); ++i)
+      if (form.texte[i].page == 1 && form.texte[i].objtyp == kObjText && count++ == n) return static_cast<int>(i);
+    return -1;
+  }
+  void Caret(int run, int pos) {
+    const int i = Run(run);
+    ASSERT_GE(i, 0);
+    form.SetCursorpage(1);
+    form.SetCursorobj(form.TellMeCursorObjNr(i), false);
+    form.SetCursorpos(pos, false);
+    // A modifier left held by an earlier key must not keep an old anchor.
+    form.CollapseMarking();
+    form.FindMaxx(false, i, false, 0, 0, 0, 0);
+    form.ScrollBox1->setFocus(Qt::OtherFocusReason);
+    form.CalcAndSetNewCursorPos(false);
+  }
+  void Key(Qt::Key key, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(QApplication::focusWidget(), key, mods); }
+  std::string Content() { return testsupport::PageContent(form.pages[0]); }
+  std::string SavedText() {
+    const std::filesystem::path out = testsupport::SaveCheckedCopy(form, dir / "saved.pdf");
+    return testsupport::Run({"pdftotext", "-layout", out.string(), "-"}).out;
+  }
+};
+
+// Shift+Right marks in one run; Delete takes exactly the marked characters; Undo gives the
+// content back byte for byte.
+TEST(MarkedText, ShiftArrowsMarkAndDeleteTakesTheMarking) {
+  MarkView v;
+  ASSERT_TRUE(v.opened);
+  const std::string before = v.Content();
+  v.form.FreeTextEditOneObject->setChecked(false);
+  v.Caret(0, 4);  // after "Alpha"
+  v.form.SaveForUndo(1);
+  for (int i = 0; i < 4; ++i) v.Key(Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(v.form.cursorpos2, 4);
+  EXPECT_FALSE(v.form.MarkingEmpty());
+  const ttext& run = v.form.texte[static_cast<uint32_t>(v.Run(0))];
+  EXPECT_EQ(run.textobj->markfrom, 5);
+  EXPECT_EQ(run.textobj->markto, 9);
+  v.Key(Qt::Key_Delete);
+  EXPECT_TRUE(v.form.MarkingEmpty());
+  EXPECT_NE(v.Content().find("(Alpha) Tj"), std::string::npos) << v.Content();
+  EXPECT_EQ(v.form.cursorpos, 4);
+  const std::string text = v.SavedText();
+  EXPECT_NE(text.find("Alpha"), std::string::npos);
+  EXPECT_EQ(text.find("one"), std::string::npos) << text;
+  EXPECT_NE(text.find("abc"), std::string::npos);
+  v.Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(v.Content(), before);
+}
+
+// Over three lines: the middle run's strings become empty literals (its operators and numbers
+// stay), the end runs lose their marked parts, and typing replaces the marking.
+TEST(MarkedText, MarkingOverThreeLinesEmptiesTheMiddle) {
+  MarkView v;
+  ASSERT_TRUE(v.opened);
+  v.form.FreeTextEditOneObject->setChecked(false);
+  v.Caret(0, 4);  // after "Alpha"
+  v.Key(Qt::Key_Down, Qt::ShiftModifier);
+  v.Key(Qt::Key_Down, Qt::ShiftModifier);
+  ASSERT_FALSE(v.form.MarkingEmpty());
+  v.Key(Qt::Key_X);
+  const std::string c = v.Content();
+  EXPECT_NE(c.find("[() -20 ()] TJ"), std::string::npos) << c;
+  EXPECT_EQ(c.find("one"), std::string::npos) << c;
+  EXPECT_NE(c.find("(Alphax"), std::string::npos) << c;
+  EXPECT_TRUE(v.form.MarkingEmpty());
+  EXPECT_NE(testsupport::Run({"qpdf", "--check", testsupport::SaveCheckedCopy(v.form, v.dir / "m.pdf").string()}).out.find(
+                "No syntax or stream encoding errors"),
+            std::string::npos);
+}
+
+// Select all marks the three lines; Ctrl+C puts them on the clipboard one line each, with HTML
+// and RTF beside the plain text.
+TEST(MarkedText, SelectAllAndCopy) {
+  MarkView v;
+  ASSERT_TRUE(v.opened);
+  v.Caret(1, 1);
+  v.form.SelectAllText();
+  EXPECT_FALSE(v.form.MarkingEmpty());
+  v.Key(Qt::Key_C, Qt::ControlModifier);
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  ASSERT_NE(mime, nullptr);
+  EXPECT_EQ(mime->text(), QStringLiteral("Alpha one\nabcdef\nGamma three"));
+  EXPECT_TRUE(mime->html().contains(QStringLiteral("Gamma three")));
+  EXPECT_TRUE(mime->data(QStringLiteral("text/rtf")).contains("\\par"));
+  // The page keeps every run in its order.
+  EXPECT_EQ(v.Run(2) > v.Run(1), true);
+  EXPECT_GE(v.Run(2), 0);
+}
+
+// Ctrl+V types the clipboard at the caret: CR LF is one Enter, which splits the run.
+TEST(MarkedText, PasteTypesTheClipboard) {
+  MarkView v;
+  ASSERT_TRUE(v.opened);
+  v.Caret(0, 4);
+  QApplication::clipboard()->setText(QStringLiteral("XY\r\nZ"));
+  v.Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_FALSE(v.form.inpastetext);
+  const std::string text = v.SavedText();
+  EXPECT_NE(text.find("AlphaXY"), std::string::npos) << text;
+  EXPECT_NE(text.find("Z one"), std::string::npos) << text;
+}
+
+// "Edit text...": the grid lists every string of the page; a changed cell is written in place,
+// the rest byte for byte; Cancel writes nothing.
+TEST(MarkedText, EditTextGridRewritesChangedStringsOnly) {
+  MarkView v;
+  ASSERT_TRUE(v.opened);
+  const std::string before = v.Content();
+  QStringList seen;
+  int answer = 2;
+  SetModalResponder([&](const ModalRequest& r) -> int {
+    if (r.kind != ModalRequest::Dialog) return QMessageBox::Ok;
+    auto* grid = r.dialog->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+    if (!grid) return QDialog::Rejected;
+    seen.clear();
+    for (int row = 1; row < grid->rowCount(); ++row) seen << grid->item(row, 1)->text();
+    if (answer == 4) grid->item(3, 1)->setText(QStringLiteral("d(e)f"));
+    return answer;
+  });
+  v.form.Act(QStringLiteral("TextEdittexts1"))->trigger();
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("Alpha one"), QStringLiteral("abc"), QStringLiteral("def"),
+                               QStringLiteral("Gamma three")}));
+  EXPECT_EQ(v.Content(), before);
+  answer = 4;
+  v.form.Act(QStringLiteral("TextEdittexts1"))->trigger();
+  std::string want = before;
+  want.replace(want.find("(def)"), 5, "(d\\(e\\)f)");
+  EXPECT_EQ(v.Content(), want);
+  EXPECT_NE(v.SavedText().find("abcd(e)f"), std::string::npos);
+}
+
+
+// Recolouring splits the marking's end runs so that exactly the marked text is whole runs, and
+// hands each of them, last first, to the run recolouring.
+TEST(MarkedText, RecolourSplitsToTheMarkedRuns) {
+  struct Case {
+    const char* what;
+    int run, pos;
+    std::vector<std::pair<Qt::Key, int>> keys;  // key, times (with Shift)
+    std::vector<std::string> want;             // each recoloured run's bytes hold this text
+  } cases[] = {
+      {"inside one run", 0, 4, {{Qt::Key_Right, 2}}, {" o"}},
+      {"into the next line", 0, 4, {{Qt::Key_Down, 1}, {Qt::Key_Right, 2}}, {"ab", " one"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MarkView v;
+    ASSERT_TRUE(v.opened);
+    v.Caret(c.run, c.pos);
+    for (const auto& [key, times] : c.keys)
+      for (int i = 0; i < times; ++i) v.Key(key, Qt::ShiftModifier);
+    std::vector<std::string> got;
+    std::vector<int32_t> starts;
+    v.form.settextobjectcolor = [&](int32_t from, int32_t too, int32_t, uint32_t colour) {
+      EXPECT_EQ(colour, 0x0000FFu);
+      const std::string content = v.Content();
+      got.push_back(content.substr(static_cast<size_t>(from), static_cast<size_t>(too - from)));
+      starts.push_back(from);
+    };
+    v.form.SetSelTextColor(0x0000FF);
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NE(got[i].find(c.want[i]), std::string::npos) << got[i];
+    EXPECT_TRUE(std::is_sorted(starts.rbegin(), starts.rend()));
+    // The text reads as before.
+    const std::string text = v.SavedText();
+    EXPECT_NE(text.find("Alpha one"), std::string::npos) << text;
+  }
+}
+
+// The quiet modes of the rewriter: deletion, the search-and-replace hand-over (text past the last
+// separator stays with the last string; a character the font lacks skips the run and is
+// counted) and reading only.
+TEST(MarkedText, RewriterQuietModes) {
+  MarkView v;
+  ASSERT_TRUE(v.opened);
+  const ttext& arr = v.form.texte[static_cast<uint32_t>(v.Run(1))];
+  const int32_t from = arr.streampos, too = arr.streamend, font = arr.fontnr;
+  const int32_t len = v.form.pages[0].contentlen;
+  const std::string before = v.Content();
+  // Reading only: the joined text, nothing written.
+  EXPECT_FALSE(v.form.EditTextFromTo(from, too, len - 1, font, font, false, true, false, false, false, true));
+  EXPECT_EQ(v.form.thedecodedtext, QString::fromUtf8("abc\xE2\x86\x94" "def"));
+  EXPECT_EQ(v.Content(), before);
+  // Search and replace: "x↔y↔z" into two strings keeps "yz" together.
+  v.form.searchandreplace = [](const QString&) { return QString::fromUtf8("x\xE2\x86\x94y\xE2\x86\x94z"); };
+  EXPECT_TRUE(v.form.EditTextFromTo(from, too, len - 1, font, font, false, true, false, false, false, false));
+  std::string want = before;
+  want.replace(want.find("[(abc) -20 (def)]"), 17, "[(x) -20 (yz)]");
+  EXPECT_EQ(v.Content(), want);
+  // A rule result the font cannot show: the run stays, the skip is counted, no message.
+  v.form.InterpretPageAgain(0);
+  const ttext& again = v.form.texte[static_cast<uint32_t>(v.Run(1))];
+  v.form.searchandreplace = [](const QString&) { return QString::fromUtf8("\xD0\x96"); };
+  const size_t messages = v.responder.messages.size();
+  EXPECT_FALSE(v.form.EditTextFromTo(again.streampos, again.streamend, 0, font, font, false, true, false, false, false, false));
+  EXPECT_EQ(v.form.searchskippedruns, 1);
+  EXPECT_EQ(v.responder.messages.size(), messages);
+  EXPECT_EQ(v.Content(), want);
+  // The rule off again.
+  v.form.searchandreplace = {};
+  // Deletion empties every string; operators and numbers stay.
+  EXPECT_TRUE(v.form.EditTextFromTo(again.streampos, again.streamend, 0, font, font, true, true, true, false, false, false));
+  EXPECT_NE(v.Content().find("[() -20 ()] TJ"), std::string::npos) << v.Content();
+  EXPECT_NE(v.Content().find("(Alpha one) Tj"), std::string::npos);
+}
+
+// In the grid a character the run's font cannot show writes nothing and says which and where.
+TEST(MarkedText, EditTextRefusesMissingCharacters) {
+  MarkView v;
+  ASSERT_TRUE(v.opened);
+  const std::string before = v.Content();
+  SetModalResponder([&](const ModalRequest& r) -> int {
+    if (r.kind == ModalRequest::Message) {
+      v.responder.messages.push_back(r);
+      return QMessageBox::Ok;
+    }
+    auto* grid = r.dialog->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+    if (!grid) return QDialog::Rejected;
+    grid->item(1, 1)->setText(QString::fromUtf8("Alpha \xD0\x96"));
+    return 4;
+  });
+  v.form.Act(QStringLiteral("TextEdittexts1"))->trigger();
+  EXPECT_EQ(v.Content(), before);
+  ASSERT_FALSE(v.responder.messages.empty());
+  const QString text = v.responder.messages.back().text;
+  EXPECT_TRUE(text.contains(QStringLiteral("U+0416"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Helvetica"))) << text.toStdString();
+}
+
+// A run's position rewritten with a new Tc: Tc in front and the old one behind; the advance
+// given back is the run's real one under Tz 50 (the second run starts 5.56 units in, its own
+// advance is 5.28: (5.56 + 5.28) x 1000 / (10 x 0.5) = 2168).
+TEST(MarkedText, RunPositionWithCharacterSpacing) {
+  MarkView v("BT /F1 10 Tf 50 Tz 72 700 Td (ab) Tj (cd) Tj ET\n");
+  ASSERT_TRUE(v.opened);
+  const int i = v.Run(1);
+  ASSERT_GE(i, 0);
+  v.form.atext = v.form.texte.GetObject(static_cast<uint32_t>(i));
+  const ttext& run = *v.form.atext;
+  v.form.EditTextPosition(run.streampos, run.streamend2, v.form.pages[0].contentlen, run.matrix0, false, true, true,
+                          2, false);
+  const std::string c = v.Content();
+  EXPECT_NE(c.find("2.00000000000000000 Tc\r"), std::string::npos) << c;
+  EXPECT_NE(c.find("0.00000000000000000 Tc\r"), std::string::npos) << c;
+  EXPECT_NE(c.find("[()-2167.9999"), std::string::npos) << c;  // 2168 in single precision
+  const std::string text = v.SavedText();
+  EXPECT_NE(text.find("abcd"), std::string::npos) << text;
+}
+
+}  // namespace
