@@ -215,8 +215,8 @@ TEST(Menus, AnActionInSeveralBarsIsOneCommand) {
     if (qobject_cast<QMenu*>(place)) ++menus;
   EXPECT_EQ(menus, 2);  // Annotations and Text > Highlight
   // A command of a part still to come stands in its place, disabled.
-  QAction* word = form.Act(QStringLiteral("FileImportWordfile1"));
-  ASSERT_NE(word, nullptr);
-  EXPECT_FALSE(word->isEnabled());
-  EXPECT_TRUE(form.FileMenu->actions().contains(word));
+  QAction* later = form.Act(QStringLiteral("FilePrintAcrobat1"));
+  ASSERT_NE(later, nullptr);
+  EXPECT_FALSE(later->isEnabled());
+  EXPECT_TRUE(form.FileMenu->actions().contains(later));
 }
