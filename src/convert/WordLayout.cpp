@@ -407,8 +407,13 @@ void TWordLayout::WrapArea(int32_t f, double textwidth, std::map<int32_t, int32_
         if (src >= walk.size()) continue;
         TEinezeile& old = walk.at(src);
         TEinezeile fresh = NewRowLine(old);
+        // The row line's end moves to the new last row line: its bottom and its cells' breaks.
         fresh.tablebottom = old.tablebottom;
         old.tablebottom = false;
+        if (static_cast<int64_t>(src) != static_cast<int64_t>(z)) {
+          fresh.breakkind = old.breakkind;
+          old.breakkind = 0;
+        }
         walk.insert(std::min(at, walk.size()), std::move(fresh));
       }
       if (cursorhere && czeile >= static_cast<int32_t>(at)) czeile += k;

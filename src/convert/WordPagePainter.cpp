@@ -193,6 +193,14 @@ void TWordLayout::PaintImportArea(TImportPaintTarget& t, const TImportPageGeomet
       J += ch.w + ch.preaddcx;
       if (ch.typ == 0 && ch.c == u' ' && i + 1 < line.zeichen.size()) ++spaces;
     }
+    // Spaces at the end of a wrapped line hang beyond the margin: centred, right-aligned and
+    // justified lines end with their last visible character there.
+    for (size_t i = line.zeichen.size(); i > 0; --i) {
+      const Teinzeichen& ch = line.zeichen[i - 1];
+      if (ch.typ != 0 || ch.c != u' ') break;
+      J -= ch.w + ch.preaddcx;
+      if (i < line.zeichen.size()) --spaces;
+    }
     double o = W, X = 0;
     const int32_t n = line.anzspalten;
     const double colw = n > 1 ? (W - line.spaltenabst * (n - 1)) / n : W;
