@@ -259,8 +259,11 @@ void TWordLayout::FillAreas() {
       if (next < 0 || next >= feldanz) {
         TFeld copy;
         {
-          const TFeld& from = felder[static_cast<size_t>(f)];
+          // The copy takes the area's settings, not its lines.
+          TFeld& from = felder[static_cast<size_t>(f)];
+          std::vector<TEinezeile> lines = std::move(from.zeilen);
           copy = from;
+          from.zeilen = std::move(lines);
           copy.zeilen.clear();
           copy.anzzeilen = 0;
           copy.page = from.page + 1;

@@ -154,6 +154,7 @@ TEST(WordImportWindow, PagesCentredOnGreyWithMarginGuides) {
   run.script = [&](TWordToPDFForm& w) {
     w.resize(1400, 900);
     w.show();
+    w.zoom = 50;  // a page narrower than the view, whatever the screen lets the window be
     w.openfilenow(QString::fromStdString(doc.string()));
     QApplication::processEvents();
     w.ScrollBox1->viewport()->grab();  // the first painting converts table widths only
@@ -170,7 +171,7 @@ TEST(WordImportWindow, PagesCentredOnGreyWithMarginGuides) {
     EXPECT_EQ(shot.pixel(L + PW + 4, y) & 0xFFFFFF, 0x808080u);
     EXPECT_LE(std::abs((vieww - (L + PW + 4)) - L), 2);
     // The body's left margin guide in silver: 20 mm in from the paper (the fixture's margin).
-    const int guide = L + 1 + static_cast<int>(std::lround(w.felder[0].marginleft / (kImportMmPerInch / 96)));
+    const int guide = L + 1 + static_cast<int>(std::lround(w.felder[0].marginleft / (kImportMmPerInch / 96 * 2)));
     EXPECT_EQ(shot.pixel(guide, T + PH * 4 / 5) & 0xFFFFFF, 0xC0C0C0u);
     w.hide();
     return int(QDialog::Rejected);
