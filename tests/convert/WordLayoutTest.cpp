@@ -229,6 +229,31 @@ TEST(WordLayout, ACellRowWithoutWidthsSharesItEqually) {
   EXPECT_EQ(Show(m.Lines()), "[aaaaaaa][aaaaaaa][aaa][aaa]");
 }
 
+TEST(WordLayout, ATableWidthGivenInTheEndValueMakesTheTableThatWide) {
+  LayoutModel m;
+  for (int col = 0; col < 2; ++col) {
+    const int32_t z = m.Add(u"aaaaaaaaaa");
+    TEinezeile& l = m.felder[0].zeilen[static_cast<size_t>(z)];
+    l.tablecols = 2;
+    l.Tablecol = col;
+    l.tablemiddle = l.tabletop = l.tablebottom = true;
+    l.tablewidthpro = col ? 3 : 1;
+    l.tablestartmm = 5;
+    l.tableendmm = 99999 + 80;
+  }
+  m.RefreshTableWidths();
+  const TEinezeile& a = m.felder[0].zeilen[0];
+  const TEinezeile& b = m.felder[0].zeilen[1];
+  EXPECT_NEAR(a.tablewidthpro, 20, 1e-9);
+  EXPECT_NEAR(b.tablewidthpro, 60, 1e-9);
+  EXPECT_NEAR(a.tablewidthpro + b.tablewidthpro, 80, 1e-9);
+  EXPECT_NEAR(a.tableendmm, 160 - 5 - 80, 1e-9);
+  // Wrapped to the cells' shares of the layout's text width (the screen page's, 0.2 mm less than
+  // the paper's): 19.95 and 59.86 mm, one and five characters a line.
+  m.CompleteRefresh();
+  EXPECT_EQ(Show(m.Lines()), "[a][aaaaa][a][aaaaa][a][][a][][a][][a][][a][][a][][a][][a][]");
+}
+
 TEST(WordLayout, PagesFillAndShrink) {
   // 49 lines of 5 mm fit: 50 mm of margins + 49 x 5 = 295 <= 296.86 mm.
   LayoutModel m;

@@ -164,6 +164,50 @@ TEST(WordPdfOutput, ThinBordersVanishAndTallHeadersStayWhole) {
     EXPECT_NE(text.find("Header line " + std::string(1, static_cast<char>('A' + i))), std::string::npos) << i;
 }
 
+TEST(WordPdfOutput, HeadersAndFootersFollowTheirPageRulesWithPageNumbers) {
+  if (!testsupport::HaveTool("pdftotext")) GTEST_SKIP();
+  PdfModel m;
+  // First page, even pages, odd pages but the first; the footer on every page with its number.
+  const std::pair<int32_t, const char16_t*> heads[] = {{1, u"FirstHead"}, {3, u"EvenHead"}, {5, u"OddHead"}};
+  const uint8_t rules[] = {0, 5, 6};
+  for (int i = 0; i < 3; ++i) {
+    m.Para(heads[i].second, 12, 0, heads[i].first);
+    m.felder[static_cast<size_t>(heads[i].first)].onall = rules[i];
+  }
+  m.Para(u"Page", 12, 0, 6);
+  m.felder[6].onall = 1;
+  vellumor::Teinzeichen field;
+  field.typ = 4;
+  field.feldformel = u"page";
+  field.font = m.felder[6].zeilen[0].zeichen[0].font;
+  m.felder[6].zeilen[0].zeichen.push_back(field);
+  m.felder[6].zeilen[0].anz += 1;
+  for (const char16_t* body : {u"Alpha", u"Beta", u"Gamma", u"Delta"}) {
+    m.Para(body);
+    m.felder[0].zeilen.back().breakkind = 3;
+  }
+  m.CompleteRefresh();
+  ASSERT_EQ(m.GetAnzPages(), 4);
+  testsupport::TempDir dir;
+  const auto pdf = dir / "hf.pdf";
+  ASSERT_TRUE(m.SavePDFFile(pdf));
+  std::string text = testsupport::Run({"pdftotext", pdf.string(), "-"}).out;
+  std::vector<std::string> pages;
+  for (size_t at = 0, next; (next = text.find('\f', at)) != std::string::npos; at = next + 1)
+    pages.push_back(text.substr(at, next - at));
+  ASSERT_EQ(pages.size(), 4u);
+  const char* want[4] = {"FirstHead", "EvenHead", "OddHead", "EvenHead"};
+  const char* body[4] = {"Alpha", "Beta", "Gamma", "Delta"};
+  for (int p = 0; p < 4; ++p) {
+    for (const char* head : {"FirstHead", "EvenHead", "OddHead"})
+      EXPECT_EQ(pages[static_cast<size_t>(p)].find(head) != std::string::npos, std::string(head) == want[p])
+          << "page " << p + 1 << ": " << pages[static_cast<size_t>(p)];
+    EXPECT_NE(pages[static_cast<size_t>(p)].find(body[p]), std::string::npos) << p;
+    EXPECT_NE(pages[static_cast<size_t>(p)].find("Page" + std::to_string(p + 1)), std::string::npos)
+        << pages[static_cast<size_t>(p)];
+  }
+}
+
 TEST(WordPdfOutput, NoFileWhenItCannotBeMadeOrEscapeStopsIt) {
   testsupport::TempDir dir;
   {

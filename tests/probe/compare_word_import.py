@@ -52,15 +52,16 @@ def is_subsequence(needle, hay):
 
 
 def line_starts(pdf):
-    """(page, xMin, yMin) of every line pdftotext -bbox-layout finds."""
+    """(page, xMin, yMin, xMax, text) of every line pdftotext -bbox-layout finds."""
     out = run(['pdftotext', '-bbox-layout', str(pdf), '-']).stdout
     lines = []
     page = 0
-    for token in re.finditer(r'<page |<line xMin="([0-9.]+)" yMin="([0-9.]+)"', out):
+    for token in re.finditer(r'<page |<line xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)"[^>]*>(.*?)</line>', out, re.S):
         if token.group(0).startswith('<page'):
             page += 1
         else:
-            lines.append((page, float(token.group(1)), float(token.group(2))))
+            text = ' '.join(re.findall(r'>([^<]*)</word>', token.group(4)))
+            lines.append((page, float(token.group(1)), float(token.group(2)), float(token.group(3)), text))
     return lines
 
 
@@ -127,7 +128,7 @@ def check_file(probe, path, spec, failures, tmp):
     # Left-aligned lines start at the left margin.
     margin = head['page']['left'] / MM_PER_PT
     starts = line_starts(pdf)
-    body = [x for (page, x, y) in starts if page == 1]
+    body = [x for (page, x, y, _, _) in starts if page == 1]
     if body and abs(min(body) - margin) > 1:
         fail(f'first column starts at {min(body):.2f}, margin {margin:.2f}')
 
@@ -136,8 +137,14 @@ def check_file(probe, path, spec, failures, tmp):
             n, gap = want['columns']
             width = head['page']['width'] - head['page']['left'] - head['page']['right']
             second = margin + ((width - gap * (n - 1)) / n + gap) / MM_PER_PT
-            if not any(abs(x - second) <= 2 for (page, x, y) in starts):
-                fail(f'no line starts in the second column at {second:.2f}: {sorted(set(round(x) for _, x, _ in starts))}')
+            if not any(abs(x - second) <= 2 for (page, x, y, _, _) in starts):
+                fail(f'no line starts in the second column at {second:.2f}: {sorted(set(round(l[1]) for l in starts))}')
+        if want.get('format') == 2:
+            # A right-aligned line ends at the right margin.
+            right = (head['page']['width'] - head['page']['right']) / MM_PER_PT
+            ends = [l[3] for l in starts if l[4] == want['text']]
+            if not ends or abs(ends[0] - right) > 2:
+                fail(f'{want["text"]!r} ends at {ends}, the right margin at {right:.2f}')
 
     # Inline pictures at their pixel sizes.
     picture = spec.get('picture')
