@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -174,6 +175,41 @@ TEST(WordImportWindow, PagesCentredOnGreyWithMarginGuides) {
     const int guide = L + 1 + static_cast<int>(std::lround(w.felder[0].marginleft / (kImportMmPerInch / 96 * 2)));
     EXPECT_EQ(shot.pixel(guide, T + PH * 4 / 5) & 0xFFFFFF, 0xC0C0C0u);
     w.hide();
+    return int(QDialog::Rejected);
+  };
+  run.Import();
+  EXPECT_EQ(run.windows, 1);
+}
+
+TEST(WordImportWindow, PaintingAsksForABoundedNumberOfLayouts) {
+  WordImportRun run;
+  const fs::path doc = run.Copy("lists.doc", "l.doc");
+  run.script = [&](TWordToPDFForm& w) {
+    w.openfilenow(QString::fromStdString(doc.string()));
+    QImage target(900, 700, QImage::Format_RGB32);
+    {
+      QPainter p(&target);
+      w.DrawPages(p);  // the table-width pass and a layout
+    }
+    // Each painting finds a character pushed aside that no frame explains: it asks for a layout,
+    // until a change has had its rounds.
+    std::vector<bool> asked;
+    for (int i = 0; i < kImportMaxRelayoutRounds + 3; ++i) {
+      w.felder[0].zeilen[0].zeichen[0].preaddcx = 1;
+      w.Timer2->stop();
+      QPainter p(&target);
+      w.DrawPages(p);
+      asked.push_back(w.Timer2->isActive());
+    }
+    for (int i = 0; i < kImportMaxRelayoutRounds + 3; ++i) EXPECT_EQ(asked[static_cast<size_t>(i)], i < kImportMaxRelayoutRounds) << i;
+    // A painting that changes nothing starts the count again.
+    w.Timer2->stop();
+    {
+      QPainter p(&target);
+      w.DrawPages(p);
+    }
+    EXPECT_FALSE(w.Timer2->isActive());
+    EXPECT_EQ(w.relayoutrounds, 0);
     return int(QDialog::Rejected);
   };
   run.Import();
