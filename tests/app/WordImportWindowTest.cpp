@@ -17,6 +17,7 @@
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
 #include "convert/WordToPDFForm.h"
+#include "core/Random.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -63,11 +64,24 @@ TEST(WordImportWindow, ConvertWritesThePdfAndTheMainWindowOpensIt) {
     w.openfilenow(QString::fromStdString(doc.string()));
     EXPECT_EQ(w.PageControl2->currentIndex(), 1);
     destination = w.FilenameEdit2->text();
+    SeedRandom(7);
     w.GoBtnClick();
     return w.result();
   };
   run.Import();
   EXPECT_EQ(run.windows, 1);
+  // The import without a window, in the window's order, gives the same bytes.
+  {
+    TWordLayout m;
+    m.OpenWordFile(doc);
+    m.CompleteRefresh();
+    m.RefreshTableWidths();
+    m.needRefreshTableWidths = false;
+    m.CompleteRefresh();
+    SeedRandom(7);
+    ASSERT_TRUE(m.SavePDFFile(run.dir / "headless.pdf"));
+    EXPECT_EQ(testsupport::ReadBytes(run.dir / "headless.pdf"), testsupport::ReadBytes(run.dir / "Report.final.pdf"));
+  }
   EXPECT_EQ(destination.toStdString(), (run.dir / "Report.final.pdf").string());
   ASSERT_TRUE(fs::exists(run.dir / "Report.final.pdf"));
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", (run.dir / "Report.final.pdf").string()}).status, 0);
