@@ -251,6 +251,25 @@ void TWordLayout::PaintImportArea(TImportPaintTarget& t, const TImportPageGeomet
       band(d.lineon3, d.linew3, d.linec3, 3);
       if (line.tablebottom) band(d.lineon2, d.linew2, d.linec2, 2);
     }
+    // Frames anchored to this line follow it (screen only: the PDF keeps frames where they are).
+    if (g.screen && feld.kind == 0 && line.Anker > 0) {
+      const int32_t id = line.Anker;
+      const double bodyx = feld.x1, bodyy = feld.y1;
+      for (int32_t fr = getfieldWithAnkerID(0, id); fr >= 0; fr = getfieldWithAnkerID(fr + 1, id)) {
+        TFeld& frame = felder[static_cast<size_t>(fr)];
+        frame.ankerid = 0;
+        if (!frame.anchored) continue;
+        const double dx = bodyx + frame.ankerdx + X - frame.x1;
+        const double dy = bodyy + frame.ankerdy + y - frame.y1;
+        if (dx != 0 || dy != 0 || frame.page != page) relayout = true;
+        frame.x1 += dx;
+        frame.x2 += frame.x2fromright ? -dx : dx;
+        frame.y1 += dy;
+        frame.y2 += frame.y2frombottom ? -dy : dy;
+        frame.page = page;
+      }
+      felder[static_cast<size_t>(f)].zeilen[static_cast<size_t>(z)].Anker = 0;
+    }
     const bool bullet = parastart && a.aufztyp != 0;
     if (bullet) J += a.aufzez;
     o -= a.ezrechts;

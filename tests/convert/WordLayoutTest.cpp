@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/WordLayout.h"
+#include "convert/WordPagePainter.h"
 #include "support/FontconfigInit.h"
 
 namespace {
@@ -407,6 +408,62 @@ TEST(WordAreas, PageRules) {
     for (int y = 0; y < 5; ++y) got += TWordLayout::istOnAllPagesGedeckt(c.onall, 2, y) ? 'x' : '.';
     EXPECT_EQ(got, c.shows) << int(c.onall);
   }
+}
+
+// Draws nothing, measures every text as 1 x 1.
+struct TNullPaintTarget : vellumor::TImportPaintTarget {
+  void FillRect(int32_t, int32_t, int32_t, int32_t, vellumor::TColor32) override {}
+  void Rectangle(int32_t, int32_t, int32_t, int32_t, vellumor::TColor32, int32_t, bool, vellumor::TColor32) override {}
+  void Ellipse(int32_t, int32_t, int32_t, int32_t, vellumor::TColor32, int32_t, bool, vellumor::TColor32) override {}
+  void Line(int32_t, int32_t, int32_t, int32_t, vellumor::TColor32, int32_t) override {}
+  void SetFont(const std::u16string&, double, uint8_t, uint8_t) override {}
+  double TextWidth(std::u16string_view) override { return 1; }
+  double TextHeight(std::u16string_view) override { return 1; }
+  void Text(double, double, std::u16string_view, vellumor::TColor32) override {}
+  void Picture(int32_t, int32_t, int32_t, int32_t, const vellumor::dib&) override {}
+  void ClipRect(int32_t, int32_t, int32_t, int32_t) override {}
+  void ClipOff() override {}
+};
+
+TEST(WordAreas, AnchoredFramesFollowTheirLineWhenPainted) {
+  LayoutModel m;
+  m.Add(u"first");
+  m.Add(u"anchor line");
+  m.CompleteRefresh();
+  m.felder[0].zeilen[1].Anker = 100;
+  m.NewPage(false);
+  TFeld& frame = m.felder.back();
+  frame.kind = 3;
+  frame.anchored = true;
+  frame.ankerid = 100;
+  frame.ankerdx = 4;
+  frame.ankerdy = 2;
+  frame.x1 = 0;
+  frame.x2 = 30;
+  frame.y1 = 0;
+  frame.y2 = 20;
+  frame.x2fromright = frame.y2frombottom = false;
+  frame.page = 3;
+  vellumor::TImportPageGeometry g;
+  g.screen = true;
+  g.m = vellumor::kImportMmPerInch / 96;
+  g.p = 96 / 72.0;
+  g.PW = 793;
+  g.PH = 1122;
+  TNullPaintTarget target;
+  bool relayout = false;
+  m.PaintImportPage(target, g, 0, relayout);
+  const TFeld& moved = m.felder.back();
+  // Left margin 25 mm + 4; top margin 25 mm + the first line's 5 mm + 2.
+  EXPECT_NEAR(moved.x1, 29, 1e-9);
+  EXPECT_NEAR(moved.x2, 59, 1e-9);
+  EXPECT_NEAR(moved.y1, 32, 1e-9);
+  EXPECT_NEAR(moved.y2, 52, 1e-9);
+  EXPECT_EQ(moved.page, 0);
+  EXPECT_TRUE(relayout);
+  EXPECT_EQ(m.felder[0].zeilen[1].Anker, 0);
+  // The frame holds no number until it is anchored again after a painting without changes.
+  EXPECT_EQ(moved.ankerid, 0);
 }
 
 TEST(WordAreas, FreeAnchorNumbers) {
