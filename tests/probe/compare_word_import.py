@@ -65,7 +65,7 @@ def line_starts(pdf):
     return lines
 
 
-def check_file(probe, path, spec, failures, tmp):
+def check_file(probe, path, wanted, failures, tmp):
     name = path.name
     pdf = tmp / (path.stem + '.pdf')
 
@@ -91,7 +91,7 @@ def check_file(probe, path, spec, failures, tmp):
     # Body words in reading order.
     ours = page_words(pdf)
     flat = [w for p in ours for w in p]
-    words = [w.lower() for w in oracle_words('antiword', path, set(spec.get('drop', [])))]
+    words = [w.lower() for w in oracle_words('antiword', path, set(wanted.get('drop', [])))]
     for area in head['areas'][1:]:
         body = [w.lower() for w in normalise(head['areas'][0]['text'])]
         for w in (w.lower() for w in normalise(area['text'])):
@@ -132,7 +132,7 @@ def check_file(probe, path, spec, failures, tmp):
     if body and abs(min(body) - margin) > 1:
         fail(f'first column starts at {min(body):.2f}, margin {margin:.2f}')
 
-    for want in spec.get('lines', []):
+    for want in wanted.get('lines', []):
         if 'columns' in want:
             n, gap = want['columns']
             width = head['page']['width'] - head['page']['left'] - head['page']['right']
@@ -147,7 +147,7 @@ def check_file(probe, path, spec, failures, tmp):
                 fail(f'{want["text"]!r} ends at {ends}, the right margin at {right:.2f}')
 
     # Inline pictures at their pixel sizes.
-    picture = spec.get('picture')
+    picture = wanted.get('picture')
     if picture and 'file' in picture:
         source = path.parent / picture['file']
         if source.suffix in ('.jpg', '.png'):
@@ -160,12 +160,12 @@ def check_file(probe, path, spec, failures, tmp):
 def main():
     probe, fixtures = sys.argv[1], Path(sys.argv[2])
     hostile = Path(sys.argv[3]) if len(sys.argv) > 3 else None
-    specs = json.loads((fixtures / 'fixtures.json').read_text())
+    fixturesets = json.loads((fixtures / 'fixtures.json').read_text())
     failures = []
     with tempfile.TemporaryDirectory() as tmpname:
         tmp = Path(tmpname)
         for path in sorted(fixtures.glob('*.doc')):
-            check_file(probe, path, specs.get(path.name, {}), failures, tmp)
+            check_file(probe, path, fixturesets.get(path.name, {}), failures, tmp)
         if hostile:
             for path in sorted(hostile.glob('hostile-*.doc')):
                 pdf = tmp / 'hostile.pdf'
