@@ -516,7 +516,7 @@ bool TPDFCanvas::EndDoc() {
     EndObject();
   }
   std::vector<int32_t> simplenrs, unicodenrs;
-  WriteFonts(simplenrs, unicodenrs, ispdfa);
+  WriteFonts(simplenrs, unicodenrs, ispdfa || embedfonts);
   const auto pages = static_cast<int32_t>(PageProps.size());
   // The one resource dictionary of all pages: every picture and every font of the document.
   const int32_t resourcesnr = StartDictObject();

@@ -148,6 +148,8 @@ class TPDFCanvas {
   bool usejpeg2000 = false;
   // The open page's coded pictures wait in a private temporary file instead of memory.
   bool usetempfileforimages = false;
+  // Every font's program embedded (as with ispdfa), so the file shows the faces it was made with.
+  bool embedfonts = false;
   TCanvasPen pen;
   TCanvasBrush brush;
   TCanvasFont font;

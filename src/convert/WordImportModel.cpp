@@ -201,7 +201,9 @@ void TWordImportModel::NewPage(bool lines) {
     feld.transpbk = true;
     feld.keepaspect = true;
   } else {
+    std::vector<TEinezeile> kept = std::move(felder[0].zeilen);
     feld = felder[0];
+    felder[0].zeilen = std::move(kept);
     feld.zeilen.clear();
     feld.anzzeilen = 0;
     feld.prevfeld = feld.nextfeld = -1;

@@ -215,8 +215,14 @@ TEST(Menus, AnActionInSeveralBarsIsOneCommand) {
     if (qobject_cast<QMenu*>(place)) ++menus;
   EXPECT_EQ(menus, 2);  // Annotations and Text > Highlight
   // A command of a part still to come stands in its place, disabled.
-  QAction* word = form.Act(QStringLiteral("FileImportWordfile1"));
-  ASSERT_NE(word, nullptr);
-  EXPECT_FALSE(word->isEnabled());
-  EXPECT_TRUE(form.FileMenu->actions().contains(word));
+  QAction* later = nullptr;
+  std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+    for (QAction* a : menu->actions()) {
+      if (a->menu()) walk(a->menu());
+      else if (!later && a->property("unbound").toBool()) later = a;
+    }
+  };
+  walk(form.FileMenu);
+  ASSERT_NE(later, nullptr);
+  EXPECT_FALSE(later->isEnabled());
 }

@@ -7,16 +7,24 @@
 // line per model line: its break kind, paragraph format, tabs, cell settings, columns, runs of
 // characters sharing a font entry (face, size, style, colours, effects) and pictures (mm and
 // pixels). --word-picture FILE writes the first picture's pixels to FILE (PPM).
+//
+// --word-pdf OUT.pdf runs the whole import headless in the import window's order (read, lay out,
+// the first painting's table-width pass, lay out again) and writes the PDF as "Convert" does;
+// --seed N seeds the generator first, so the bytes equal the window's. --word-render DIR --dpi N
+// (given through `render`, the window side) writes the screen painter's pages as PNG files.
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "convert/WordImportModel.h"
+#include "convert/WordLayout.h"
 #include "core/Md5.h"
+#include "core/Random.h"
 #include "platform/gdi/WmfPlayer.h"
 #include "support/FontconfigInit.h"
 
@@ -156,20 +164,65 @@ inline std::string LineJson(const vellumor::TWordImportModel& m, int area, int i
 }
 
 // Runs the probe on every file after --word; metafile pictures are played by `player`.
+// The screen painter's pages of a laid-out document into DIR as page-N.png at dpi (the window
+// side supplies it; without it --word-render is refused).
+using TRenderPages = std::function<bool(vellumor::TWordLayout&, const std::string& dir, int dpi)>;
+
 inline int Run(const std::vector<std::string>& args,
-               const std::function<bool(std::span<const uint8_t>, vellumor::dib&)>& player = vellumor::gdi::PlayWinMetafile) {
+               const std::function<bool(std::span<const uint8_t>, vellumor::dib&)>& player = vellumor::gdi::PlayWinMetafile,
+               const TRenderPages& render = nullptr) {
   testsupport::LoadFontconfigOutsideLeakCheck();
   bool lines = false;
   std::string picturefile;  // --word-picture FILE: the first picture's pixels as a PPM file
   std::vector<std::string> files;
+  std::string pdffile, renderdir;
+  int renderdpi = 96;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--word") continue;
-    if (args[i] == "--word-lines")
+    if (args[i] == "--word-pdf" && i + 1 < args.size())
+      pdffile = args[++i];
+    else if (args[i] == "--word-render" && i + 1 < args.size())
+      renderdir = args[++i];
+    else if (args[i] == "--dpi" && i + 1 < args.size())
+      renderdpi = std::atoi(args[++i].c_str());
+    else if (args[i] == "--seed" && i + 1 < args.size())
+      vellumor::SeedRandom(static_cast<uint32_t>(std::strtoul(args[++i].c_str(), nullptr, 10)));
+    else if (args[i] == "--word-lines")
       lines = true;
     else if (args[i] == "--word-picture" && i + 1 < args.size())
       picturefile = args[++i];
     else
       files.push_back(args[i]);
+  }
+  if (!pdffile.empty() || !renderdir.empty()) {
+    if (files.size() != 1) {
+      std::fprintf(stderr, "--word-pdf and --word-render take one Word file\n");
+      return 2;
+    }
+    vellumor::TWordLayout m;
+    m.playmetafile = player;
+    const bool ok = m.OpenWordFile(files[0]);
+    m.CompleteRefresh();
+    // The first painting after a file was read only converts table widths, then lays out again.
+    m.RefreshTableWidths();
+    m.needRefreshTableWidths = false;
+    m.CompleteRefresh();
+    int status = ok ? 0 : 1;
+    std::string s = "{\"file\":" + Json(std::string_view(files[0])) + ",\"result\":" + (ok ? "true" : "false") +
+                    ",\"message\":" + Json(m.lastmessage) + ",\"pages\":" + std::to_string(m.GetAnzPages());
+    if (!pdffile.empty()) {
+      const bool written = m.SavePDFFile(pdffile);
+      s += std::string(",\"pdf\":") + (written ? "true" : "false");
+      if (!written) status = 1;
+    }
+    if (!renderdir.empty()) {
+      const bool rendered = render && render(m, renderdir, renderdpi);
+      s += std::string(",\"render\":") + (rendered ? "true" : "false");
+      if (!rendered) status = 1;
+    }
+    std::printf("%s}\n", s.c_str());
+    std::fflush(stdout);
+    return status;
   }
   for (const std::string& file : files) {
     vellumor::TWordImportModel m;

@@ -118,6 +118,7 @@
 #include "ProbeHelp.h"
 #include "ProbeSelection.h"
 #include "ProbeWord.h"
+#include "convert/WordToPDFForm.h"
 #include "ProbeExportText.h"
 #include "ProbeExportDrawing.h"
 #include "ProbeCanvas.h"
@@ -824,7 +825,8 @@ void PrintProbe(const std::string& json, const std::vector<std::string>& lines) 
 // One run of the probe: args as a command line gives them (args[0] the program). The application
 // object is made by the first run that needs a window and kept for the process's later runs.
 int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& application) {
-  if (args.size() > 1 && args[1] == "--word") return probe::word::Run(args);
+  if (args.size() > 1 && args[1] == "--word")
+    return probe::word::Run(args, vellumor::gdi::PlayWinMetafile, vellumor::RenderImportPages);
   std::vector<char*> argvec;
   for (const std::string& a : args) argvec.push_back(const_cast<char*>(a.c_str()));
   argvec.push_back(nullptr);
