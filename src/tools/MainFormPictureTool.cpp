@@ -238,7 +238,9 @@ void TMainForm::CropPictureTool(int32_t objnr) {
   int32_t right = std::clamp(std::max(dialog->crop.Left, dialog->crop.Right), 0, W - 1);
   int32_t top = std::clamp(std::min(dialog->crop.Top, dialog->crop.Bottom), 0, Hb - 1);
   int32_t bottom = std::clamp(std::max(dialog->crop.Top, dialog->crop.Bottom), 0, Hb - 1);
-  dib cut = CropDib(source, left, top, right, bottom);
+  // The whole picture kept is no change: nothing is stored or written again.
+  const bool whole = left == 0 && top == 0 && right == W - 1 && bottom == Hb - 1;
+  dib cut = whole ? dib{} : CropDib(source, left, top, right, bottom);
   FreeDib(dialog->di);
   if (!cut.poi) return;
   const int32_t nw = right - left + 1, nh = bottom - top + 1;
@@ -253,7 +255,7 @@ void TMainForm::CropPictureTool(int32_t objnr) {
                    float(double(Hb - 1 - bottom) / Hb)};
   TPageRec& page = pages[static_cast<uint32_t>(apag)];
   const int32_t end = std::min(PictureEnd(again), std::max(page.contentlen, 0));
-  if (!(nw == W && nh == Hb)) SetGraphicsMatrix(*this, apag, m, again.streampos, end);
+  SetGraphicsMatrix(*this, apag, m, again.streampos, end);
   InterpretPageAgain(apag);
   if (static_cast<uint32_t>(dragdibnr) <= texte.Count()) texte[static_cast<uint32_t>(dragdibnr - 1)].highlighted = false;
   page.repaintneeded = true;
