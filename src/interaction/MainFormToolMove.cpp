@@ -98,6 +98,52 @@ bool GraphicsFilter(TMainForm& f) {
   return false;
 }
 
+// The first run in list order under the pointer is marked with its last painted rectangle.
+void HoverTextRun(TMainForm& f, TPressContext& pc) {
+  f.setcursor_(IsOn(f, "TextMove1") ? 9 : 10);
+  OnOverlay(f, [&](gdi::TCanvas& c) {
+    bool found = false;
+    for (uint32_t i = 0; i < f.texte.Count(); ++i) {
+      ttext& o = f.texte[i];
+      if (o.objtyp != kObjText) continue;
+      o.highlighted = false;
+      if (found || o.page != pc.page || !tools::RectIsSet(o.screenrre)) continue;
+      const TScreenRect& r = o.screenrre;
+      if (!PointInRect(pc.X, pc.Y, r.left, r.top, r.right, r.bottom)) continue;
+      found = true;
+      CatchMark(f, c, r);
+    }
+  });
+}
+
+// The block drawn last under the pointer: the box of its painted runs, from BT to ET.
+void HoverTextBlock(TMainForm& f, TPressContext& pc) {
+  f.setcursor_(IsOn(f, "TextblockVerschieben1") ? 9 : IsOn(f, "Textblockzoomen1") ? 11 : 10);
+  for (uint32_t i = 0; i < f.texte.Count(); ++i) f.texte[i].highlighted = false;
+  OnOverlay(f, [&](gdi::TCanvas& c) {
+    float L = 1e9f, T = 1e9f, R = -1e9f, B = -1e9f;
+    int32_t end = -1;
+    for (uint32_t i = f.texte.Count(); i-- > 0;) {
+      ttext& o = f.texte[i];
+      if (o.page != pc.page) continue;
+      if (o.objtyp == kObjET) {
+        L = T = 1e9f, R = B = -1e9f;
+        end = static_cast<int32_t>(i);
+      } else if (o.objtyp == kObjText && tools::RectIsSet(o.screenrre)) {
+        const TScreenRect& r = o.screenrre;
+        L = std::min({L, float(r.left), float(r.right)}), R = std::max({R, float(r.left), float(r.right)});
+        T = std::min({T, float(r.top), float(r.bottom)}), B = std::max({B, float(r.top), float(r.bottom)});
+      } else if (o.objtyp == kObjBT && L <= R && end >= 0 &&
+                 PointBetweenCorners(pc.X, pc.Y, SatRound(L), SatRound(T), SatRound(R), SatRound(B))) {
+        ttext& et = f.texte[static_cast<uint32_t>(end)];
+        et.xp = L, et.yp = T, et.xw = R, et.yh = B;
+        CatchMark(f, c, TScreenRect{SatRound(L), SatRound(T), SatRound(R), SatRound(B)});
+        return;
+      }
+    }
+  });
+}
+
 void HoverVectorObject(TMainForm& f, TPressContext& pc) {
   for (uint32_t i = 0; i < f.texte.Count(); ++i) f.texte[i].highlighted = false;
   f.setcursor_(10);
@@ -455,6 +501,18 @@ bool ToolGestureMove(TMainForm& f, TPressContext& pc) {
     });
     return true;
   }
+  if (f.Textblock1checked) {
+    for (const char* name : {"Textblocklschen1", "TextblockPositionandsize1", "TextBlockMirror1", "Textblockflip1",
+                             "TextblockRotate1", "TextBlockSkew1", "Textblockndern1", "Textblockzoomen1"})
+      if (IsOn(f, name)) {
+        HoverTextBlock(f, pc);
+        return true;
+      }
+    if (IsOn(f, "TextblockVerschieben1") && !f.dragingtextblock) {
+      HoverTextBlock(f, pc);
+      return true;
+    }
+  }
   if (f.GrafikBtnchecked && (IsOn(f, "DelVektorBtn") || (IsOn(f, "GraphicsMove1") && !f.dragingGraphic))) {
     HoverVectorObject(f, pc);
     return true;
@@ -500,6 +558,18 @@ bool ToolGestureMove(TMainForm& f, TPressContext& pc) {
   if (f.GrafikBtnchecked && (IsOn(f, "AddVektorBtn") || IsOn(f, "DimensionAction"))) {
     PreviewVectorTool(f, pc, shape);
     return true;
+  }
+  if (f.TextAddBtnchecked) {
+    for (const char* name : {"TextToVectorBtn", "Textandernneu1", "Textndern1", "Textlschen1", "TextReplacetext1",
+                             "TextFont1", "TextPosition1"})
+      if (IsOn(f, name)) {
+        HoverTextRun(f, pc);
+        return true;
+      }
+    if (IsOn(f, "TextMove1") && !f.dragingtext) {
+      HoverTextRun(f, pc);
+      return true;
+    }
   }
   return false;
 }

@@ -655,3 +655,61 @@ TEST(CreationToolPress, TextPositionPlacesTheRunAndCancelLeavesIt) {
   EXPECT_NEAR(CtFind(b, "Hello")->xmin - CtFind(a, "Hello")->xmin, 72, 0.05);
   EXPECT_NEAR(CtFind(b, "World")->xmin, CtFind(a, "World")->xmin, 0.01);
 }
+
+TEST(CreationToolPress, APictureAtTheContentsEndAndABlockOfZoomZero) {
+  // The picture's Do is the content's last byte: its wrap closes there, not past the end.
+  CtWindow w;
+  ASSERT_TRUE(w.Open(CtPdf(1, "BT /F1 12 Tf 100 650 Td (Hello) Tj ET q 100 0 0 50 100 400 cm /Im1 Do")));
+  w.Tool("Bildzoomen1");
+  w.Click(w.Pixel(150, 425));
+  ASSERT_TRUE(w.Picture());
+  EXPECT_NEAR(w.Picture()->matrix0.a, 110, 0.01);
+  const auto saved = w.SaveChecked("end.pdf");
+  EXPECT_EQ(CtImageCount(saved), 1);
+  EXPECT_TRUE(CtFind(CtWords(saved), "Hello"));
+
+  // "Position and size..." of a text block refuses a zoom of 0 and writes nothing.
+  ASSERT_TRUE(w.Open());
+  w.dialogs = [](QDialog* d) {
+    auto* p = dynamic_cast<TPositionForm*>(d);
+    if (!p) return int(QDialog::Rejected);
+    p->ZoomEd->setValue(0);
+    return int(QDialog::Accepted);
+  };
+  const std::string before = PageContent(w.Page());
+  w.Tool("TextblockPositionandsize1");
+  w.Click(w.Pixel(110, 653));
+  EXPECT_EQ(PageContent(w.Page()), before);
+}
+
+TEST(CreationToolPress, SquarePreviewKeepsTheSmallerSideTowardThePointer) {
+  CtWindow w;
+  ASSERT_TRUE(w.Open(CtPdf(1, "")));
+  w.Tool("AddVektorBtn");
+  w.Shape(3);
+  const QPoint start = w.Pixel(300, 300);
+  w.Click(start);
+  // 100 pixels right and 40 down: a 40 x 40 box to the lower right, outlined in black.
+  w.Move(start + QPoint(100, 40));
+  const TPageRec& p = w.Page();
+  auto view = [&](QPoint px) {
+    const QPoint at = px + QPoint(p.paintposx, p.paintposy);
+    return w.form.paintbit && w.form.paintbit->image.valid(at) ? QColor(w.form.paintbit->image.pixel(at)).lightness()
+                                                               : -1;
+  };
+  // The darkest of the pixels at d +- 1 across a side.
+  auto side = [&](QPoint along, QPoint across) {
+    int dark = 255;
+    for (int k = -1; k <= 1; ++k) dark = std::min(dark, view(along + k * across));
+    return dark;
+  };
+  EXPECT_LT(side(start + QPoint(40, 20), QPoint(1, 0)), 128) << "the box's right side";
+  EXPECT_LT(side(start + QPoint(20, 40), QPoint(0, 1)), 128) << "its bottom";
+  EXPECT_GT(view(start + QPoint(100, 20)), 200) << "nothing at the pointer's column";
+  EXPECT_GT(view(start + QPoint(20, 20)), 200) << "only the border";
+  // A right press cancels: nothing was written.
+  const std::string before = PageContent(w.Page());
+  w.Click(start + QPoint(100, 40), Qt::RightButton);
+  EXPECT_EQ(w.form.addpicmode, 0);
+  EXPECT_EQ(PageContent(w.Page()), before);
+}
