@@ -2,7 +2,6 @@
 // the distance dragged, the brush stroke and the vector polyline written, an area's paths changed
 // through the dialog or moved, an area's text runs moved. The page is interpreted once at the end.
 #include <QAction>
-#include <QApplication>
 #include <QDoubleSpinBox>
 
 #include "app/ChangeGraphicsAnswer.h"
@@ -20,14 +19,6 @@
 namespace vellumor {
 
 using tools::IsOn;
-
-namespace {
-
-void DefaultScreenCursor() {
-  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-}
-
-}  // namespace
 
 bool TMainForm::MoveTextRunBy(uint32_t index, int32_t dx, int32_t dy, bool interpret) {
   if (index >= texte.Count()) return false;
@@ -98,7 +89,7 @@ bool TMainForm::ToolDragRelease(TPressContext& pc) {
     }
     dragpiczoom = 1;
     addpicmode = 0;
-    DefaultScreenCursor();
+    setcursor_(pointer::crArrow);
     RepaintView();
     TGraphicsChange change;
     if (changearea) {
@@ -135,7 +126,7 @@ bool TMainForm::ToolDragRelease(TPressContext& pc) {
     dragtextstartx = px - dragtextstartx;
     dragtextstarty = py - dragtextstarty;
     addpicmode = 0;
-    DefaultScreenCursor();
+    setcursor_(pointer::crArrow);
     RepaintView();
     const bool surround = IsOn(*this, "SelectiontypeSelectionneedstosurroundobject1");
     for (uint32_t i = 0; i < texte.Count(); ++i) {

@@ -2,7 +2,6 @@
 // are moved (a third press starts the move, its release ends it) or changed, pictures in it are
 // deleted on every page. The vector edit tools take the one path the hover marked.
 #include <QAction>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QSignalBlocker>
@@ -110,7 +109,6 @@ void TMainForm::GraphicsAreaToolClick(TPressContext& pc) {
     dragtextstarty = pc.Y;
     addpicmode = 3;
     setcursor_(9);
-    QApplication::setOverrideCursor(Qt::PointingHandCursor);
   }
 }
 
@@ -140,7 +138,6 @@ void TMainForm::TextAreaToolClick(TPressContext& pc) {
     dragtextstarty = pc.Y;
     addpicmode = 3;
     setcursor_(9);
-    QApplication::setOverrideCursor(Qt::PointingHandCursor);
   }
 }
 
