@@ -713,3 +713,31 @@ TEST(CreationToolPress, SquarePreviewKeepsTheSmallerSideTowardThePointer) {
   EXPECT_EQ(w.form.addpicmode, 0);
   EXPECT_EQ(PageContent(w.Page()), before);
 }
+
+TEST(CreationToolPress, PolylineEndsWithTheRightButtonAndTheBrushWithItsRelease) {
+  CtWindow w;
+  ASSERT_TRUE(w.Open(CtPdf(1, "")));
+  w.Tool("AddVektorBtn");
+  // Polyline: left presses collect, a left release changes nothing, the right release writes it.
+  w.Shape(12);
+  for (const auto& [x, y] : {std::pair{99, 99}, std::pair{201, 150}, std::pair{300, 99}}) w.Click(w.Pixel(x, y));
+  EXPECT_TRUE(w.form.inaddbrushcords);
+  w.Click(w.Pixel(300, 99), Qt::RightButton);
+  EXPECT_FALSE(w.form.inaddbrushcords);
+  // Brush: the press starts the stroke, every move adds a point, the release ends it.
+  w.Shape(8);
+  w.Press(w.Pixel(99, 600));
+  w.Move(w.Pixel(150, 620));
+  w.Release(w.Pixel(201, 600));
+  EXPECT_FALSE(w.form.inaddbrushcords);
+  // A release with the brush but no stroke under way does nothing.
+  const std::string before = PageContent(w.Page());
+  w.Release(w.Pixel(300, 600));
+  EXPECT_EQ(PageContent(w.Page()), before);
+  const auto paths = CtPaths(w.SaveChecked("points.pdf"));
+  EXPECT_TRUE(CtHasPath(paths, {{99, 99}, {201, 150}, {300, 99}}, 0.8));
+  bool brush = false;
+  for (const auto& p : paths)
+    brush = brush || (p.size() >= 2 && std::fabs(p.front().first - 99) < 1 && std::fabs(p.back().first - 201) < 1);
+  EXPECT_TRUE(brush);
+}
