@@ -59,7 +59,13 @@ void PutCleanPage(TMainForm& form) {
   form.ReleaseTBit(tbit);
 }
 
-// The pointer is on the path's line, or inside a filled path (unless only border lines select).
+QRegion& PaintRegion() {
+  static QRegion region;
+  return region;
+}
+
+}  // namespace
+
 bool PathUnderPointer(TMainForm& form, const ttext& o, const TPressContext& pc) {
   const float M = form.apage ? form.apage->pagebox.x1 : 0, Mb = form.apage ? form.apage->pagebox.y1 : 0;
   float minx, miny, maxx, maxy;
@@ -74,13 +80,6 @@ bool PathUnderPointer(TMainForm& form, const ttext& o, const TPressContext& pc) 
            (ClickInFilledPath(o.path.get(), o.fill, pc.X, pc.Y, static_cast<float>(s), M, Mb, pc.H) || border());
   return PointInRectF(cx, cy, minx - 1, miny - 1, maxx + 1, maxy + 1) && border();
 }
-
-QRegion& PaintRegion() {
-  static QRegion region;
-  return region;
-}
-
-}  // namespace
 
 TPointerMoveState& MoveState(TMainForm& form) {
   static std::unordered_map<const TMainForm*, std::unique_ptr<TPointerMoveState>> states;
@@ -156,6 +155,7 @@ void TMainForm::PaintBox1MouseMove(Qt::KeyboardModifiers shift, int32_t x, int32
     setcursor_(crCross);
     return ColorReadout(*this, x, y);
   }
+  if (ToolGestureMove(*this, pc)) return;
 
   HoverSelection(*this, pc);
 }

@@ -21,7 +21,40 @@ namespace vellumor {
 
 namespace {
 bool PressChecked(const QAction* a) { return a && a->isChecked(); }
+
+// The actions of the picture and text-block tools, in the order the press tests them.
+constexpr const char* kPictureActions[] = {
+    "Bildzoomen1",         "PicturesPositionandsize2", "PicturesRotate1",   "PicturesSkew1",
+    "PicturesFlip1",       "PicturesMirror1",          "Bildlschen1",       "Bildspeichernunter1",
+    "RecognizeDXFAction",  "Bildverschieben1",         "CutPictureBtn",     "PicturesEditpicture1",
+    "PicturesEdittextinscannedpicture1", "PicturesEditpicture2", "PicturesBringtothetopremoveclipingpath1",
+    "PicturesBringtothebackbehindthetext1"};
+constexpr const char* kTextBlockActions[] = {"Textblocklschen1", "TextblockPositionandsize1", "TextblockRotate1",
+                                             "TextBlockMirror1", "Textblockflip1",            "TextBlockSkew1",
+                                             "Textblockndern1",  "TextblockVerschieben1",     "Textblockzoomen1"};
 }  // namespace
+
+void TMainForm::CollectVectorPoint(TPressContext& pc, int32_t shape) {
+  // Brush, polyline and polygon points: page pixels with y counted from the page's foot.
+  auto snapped = [&] {
+    const float x0 = apage->pagebox.x1, y0 = apage->pagebox.y1;
+    float px = static_cast<float>(pc.X * 100.0 / pc.zoom * 72 / pc.dpi) + x0;
+    float py = static_cast<float>((pc.H - pc.Y - 1) * 100.0 / pc.zoom * 72 / pc.dpi) + y0;
+    SnapToEndpoints(px, py, pc.shift | KeyState());
+    const double s = pc.s();
+    return QPoint(SatRound((px - x0) * s), SatRound((py - y0) * s));
+  };
+  if (inaddbrushcords) {
+    brushcords.push_back(snapped());
+    return;
+  }
+  brushcords.clear();
+  if (shape == 12 || shape == 13)
+    brushcords.push_back(snapped());
+  else
+    brushcords.emplace_back(pc.X, pc.H - pc.Y - 1);
+  inaddbrushcords = true;
+}
 
 bool TMainForm::MapPress(TPressContext& pc, int32_t x, int32_t y) {
   pc.wx = x;
@@ -141,14 +174,43 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
     textmarkingsy = textmarkingsy2 = pc.Y;
     return;
   }
+  const bool left = pc.button == Qt::LeftButton;
+  if (NewPicBtnchecked && (left || checked("Bildzoomen1"))) {
+    for (const char* name : kPictureActions)
+      if (checked(name)) return PictureToolClick(pc);
+  }
+  if (Textblock1checked && (left || checked("Textblockzoomen1"))) {
+    for (const char* name : kTextBlockActions)
+      if (checked(name)) return TextBlockToolClick(pc);
+  }
   if (GrafikBtnchecked && checked("MeasureAction")) return MeasurePress(pc.X, pc.Y, pc.H, true, pc.shift | KeyState());
+  if (GrafikBtnchecked && (checked("DeleteAreaOnAllPages") || checked("GraphicsDeletearea1") ||
+                           checked("GraphicsMovearea1") || checked("GraphicsChangearea1")))
+    return GraphicsAreaToolClick(pc);
+  if (TextAddBtnchecked && (checked("TextDeleteareaOnAllPages1") || checked("TextDeletearea1") || checked("Redaction") ||
+                            checked("TextMovearea1")))
+    return TextAreaToolClick(pc);
+  if (NewPicBtnchecked && checked("DeletePicturesOnAllPages")) return DeletePicturesAreaToolClick(pc);
+  if (NewPicBtnchecked && (checked("Bildhinzufgen1") || checked("AddNewPicBtn"))) return AddPictureToolClick(pc);
+  const int32_t shape = DownShapeButton();
+  if (GrafikBtnchecked && checked("AddVektorBtn") && (shape == 8 || shape == 12 || shape == 13))
+    return CollectVectorPoint(pc, shape);
+  if (GrafikBtnchecked && (checked("AddVektorBtn") || checked("DimensionAction"))) return AddVectorToolClick(pc);
   if (GrafikBtnchecked && checked("PipetteBtn")) {
     // The pipette reads the view's back buffer, not the screen.
     if (Shape1 && paintbit && paintbit->image.valid(pc.wx, pc.wy))
       Shape1->SetBrushColor(QColor(paintbit->image.pixel(pc.wx, pc.wy)));
     return;
   }
+  if (GrafikBtnchecked && (checked("DelVektorBtn") || checked("GraphicsMove1"))) return VectorEditToolClick(pc);
+  if (TextAddBtnchecked && checked("AddTextToAllPagesBtn")) return AddTextToAllPagesToolClick(pc);
+  if (TextAddBtnchecked && checked("TextAusgeben1")) return AddTextToolClick(pc);
   if (TextAddBtnchecked && checked("AddTextDirectBtn")) return DirectTextEntry(pc.X, pc.Y);
+  if (TextAddBtnchecked &&
+      (checked("TextToVectorBtn") || checked("Textandernneu1") || checked("Textndern1") || checked("Textlschen1") ||
+       checked("TextReplacetext1") || (checked("TextMove1") && !dragingtext) || checked("TextFont1") ||
+       checked("TextPosition1")))
+    return TextEditToolClick(pc);
   if (ZeigerBtnchecked && (PressChecked(Zeiger1Btn) || checked("Selection1")) && !pc.doubleclick)
     return PointerToolPress(pc);
   if (checked("HandBtn")) {

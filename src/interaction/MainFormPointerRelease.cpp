@@ -75,6 +75,7 @@ void PaintBox1MouseUp(TMainForm& f, Qt::MouseButton button, Qt::KeyboardModifier
     f.inpolygon = false;
     return f.CreatePolyLine(12, false, QString());
   }
+  if (f.VectorPointsRelease(pc)) return;
   for (bool* limit : {&f.inmovemaxflow, &f.inmovemaxflowy, &f.inmovemaxflow2, &f.inmovemaxflowy2}) {
     if (!*limit) continue;
     *limit = false;
@@ -98,12 +99,14 @@ void PaintBox1MouseUp(TMainForm& f, Qt::MouseButton button, Qt::KeyboardModifier
   if (f.ZeigerBtnchecked && (IsChecked(f.Zeiger1Btn) || checked("Selection1")) && f.inzeigerselect)
     return RubberBandSelect(f, pc);
   if (f.textmarking) return TextMarkupRelease(f, pc);
+  if (f.ToolDragRelease(pc)) return;
   if (f.TextAddBtnchecked && checked("Splittextobject1") && f.texteditmarking) return f.SplitAtRelease();
   if (f.needtodeactivatetextmarking || (f.TextAddBtnchecked && checked("TextFreetextedit1"))) {
     f.needtodeactivatetextmarking = false;
     f.texteditmarking = false;
     return;
   }
+  if (f.ToolMoveRelease(pc)) return;
   if (f.draging == 1) return CommitAnnotDrag(f, pc);
   f.ziehen = false;
   PlaceAnnotationByClick(f, pc);

@@ -69,6 +69,8 @@ void ShowAnnotHoverLine(TMainForm& form, int32_t x1, int32_t y1, int32_t x2, int
 void ShowAnnotHoverInk(TMainForm& form, const TComment& c);
 void HoverSelectedObjectCursor(TMainForm& form, const TMainForm::TPressContext& pc);
 void HoverObjectHighlight(TMainForm& form, const TMainForm::TPressContext& pc);
+// The path under the pointer as the hover takes it: inside a filled area or near a segment.
+bool PathUnderPointer(TMainForm& form, const ttext& o, const TMainForm::TPressContext& pc);
 bool HoverPathHighlight(TMainForm& form, gdi::TCanvas& canvas, const ttext& o, const TMainForm::TPressContext& pc);
 
 // ---- previews of gestures under way, on the overlay's canvas; x, y the pointer in page pixels
@@ -82,6 +84,10 @@ void PreviewAnnotLine(TMainForm& form, gdi::TCanvas& canvas, int32_t x, int32_t 
 // The selection frame moved, resized, turned or skewed by the drag, with the selected objects'
 // outlines; leaves in the form what the release commits. Shift or Ctrl may fix pc's y or x.
 void PreviewSelectionTransform(TMainForm& form, TMainForm::TPressContext& pc);
+
+// The steps of the creation and editing tools (drags, hover, area bands, shape previews); true
+// when one took the move.
+bool ToolGestureMove(TMainForm& form, TMainForm::TPressContext& pc);
 
 // ---- selection commands
 void EditSelectall1Click(TMainForm& form);

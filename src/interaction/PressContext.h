@@ -21,6 +21,10 @@ struct TMainForm::TPressContext {
   TScreenRect pressrect;
   float px = 0, py = 0;
   bool hit = false, found = false, repaint = false;
+  // The tools: the page they work on, set from the page number box, and scratch bounds of their
+  // hit tests.
+  int32_t pagenr = 0;
+  float minx = 0, miny = 0, maxx = 0, maxy = 0;
   // Page pixels per page unit and per inch.
   double s() const { return dpi / 72.0 * zoom / 100.0; }
   double f() const { return dpi * zoom / 100.0; }

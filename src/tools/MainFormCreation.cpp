@@ -530,15 +530,15 @@ void TMainForm::AddTextClick() {
 }
 
 void TMainForm::BindCreationCommands(QSet<QString>& bound) {
-  // Tools of their own handlers, in the one group of tools. "Add text to all pages..." and "Crop
-  // picture..." choose tools whose presses the page view does not take yet: they stay unbound, so
-  // disabled, rather than looking pressed and doing nothing.
+  // Tools of their own handlers, in the one group of tools.
   for (const char* name : {"MeasureAction", "AddTextToAllPagesBtn", "CutPictureBtn"})
     if (QAction* act = Act(QString::fromLatin1(name)); act && ToolGroup) {
       act->setCheckable(true);
       ToolGroup->addAction(act);
     }
   BindAction(bound, "MeasureAction", [this] { MeasureActionExecute(); });
+  BindAction(bound, "AddTextToAllPagesBtn", [this] { AddTextToAllPagesBtnExecute(); });
+  BindAction(bound, "CutPictureBtn", [this] { CutPictureBtnExecute(); });
   BindAction(bound, "AddPrintMarksCheck", [this] { AddPrintMarksCheckExecute(); });
   BindAction(bound, "CurrentToolAction", [this] { CurrentToolActionExecute(); });
 }

@@ -370,9 +370,8 @@ TEST(ToolSwitches, ChooseTheirToolGroup) {
   ASSERT_TRUE(w.Open());
   QAction* all = w.form.Act(QStringLiteral("AddTextToAllPagesBtn"));
   QAction* crop = w.form.Act(QStringLiteral("CutPictureBtn"));
-  // Their tools take no press yet: the commands stay disabled until the page view does.
-  EXPECT_FALSE(all->isEnabled());
-  EXPECT_FALSE(crop->isEnabled());
+  EXPECT_TRUE(all->isEnabled());
+  EXPECT_TRUE(crop->isEnabled());
   w.form.AddTextToAllPagesBtnExecute();
   EXPECT_TRUE(all->isChecked());
   EXPECT_TRUE(w.form.TextAddBtnchecked);

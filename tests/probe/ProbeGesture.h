@@ -62,6 +62,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -669,6 +670,17 @@ inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
   }
   if ((verb == "tool" || verb == "check" || verb == "uncheck") && w.size() == 2) {
     QAction* a = form.Act(QString::fromStdString(w[1]));
+    if (!a && form.ShapeButtons) {
+      // The shape buttons of the vector tool: "tool" chooses one as a click does.
+      for (QAbstractButton* b : form.ShapeButtons->buttons())
+        if (b->objectName() == QString::fromStdString(w[1]) && b->isEnabled()) {
+          if (verb == "tool")
+            form.ShapeButtonClick(form.ShapeButtons->id(b));
+          else
+            b->setChecked(verb == "check");
+          return true;
+        }
+    }
     if (!a) return false;
     if (verb == "tool")
       form.ToolCommand(a);

@@ -1,0 +1,273 @@
+// The area tools and the vector edit tools. Two presses give a rectangle: paths or text runs in it
+// are moved (a third press starts the move, its release ends it) or changed, pictures in it are
+// deleted on every page. The vector edit tools take the one path the hover marked.
+#include <QAction>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QSignalBlocker>
+#include <cmath>
+
+#include "app/MainForm.h"
+#include "interaction/HitTests.h"
+#include "interaction/PointerCommon.h"
+#include "interaction/RubberBand.h"
+#include "objectedit/ObjectCommits.h"
+#include "objectedit/ObjectTransform.h"
+#include "render/PaintBox.h"
+#include "tools/ToolPress.h"
+
+namespace vellumor {
+
+using tools::IsOn;
+
+namespace {
+
+bool AreaCandidatePath(const TMainForm& f, const ttext& o, int32_t nr) {
+  return o.objtyp == kObjPath && o.page == nr &&
+         ((o.candeleteasvector && !o.saveclippath && !o.restoreclippath) || f.CanSelectClipCheckchecked);
+}
+
+// The box of the path's drawn segments (their end points, not the control points) in page units
+// from (x0, y0); false for a path that draws nothing, which no area catches.
+bool DrawnSegmentsBox(const ttext& o, float x0, float y0, float& minx, float& miny, float& maxx, float& maxy) {
+  if (!o.path) return false;
+  bool any = false;
+  for (uint32_t k = 0; k < o.path->Count(); ++k) {
+    const TPathPoint& p = (*o.path)[k];
+    if (!p.drawn) continue;
+    for (const auto& [x, y] : {std::pair{p.x1, p.y1}, std::pair{p.x2, p.y2}}) {
+      if (!any) {
+        minx = maxx = x;
+        miny = maxy = y;
+        any = true;
+      }
+      minx = std::min(minx, x), maxx = std::max(maxx, x);
+      miny = std::min(miny, y), maxy = std::max(maxy, y);
+    }
+  }
+  if (!any) return false;
+  minx -= x0, maxx -= x0, miny -= y0, maxy -= y0;
+  return std::isfinite(minx) && std::isfinite(maxx) && std::isfinite(miny) && std::isfinite(maxy);
+}
+
+}  // namespace
+
+void TMainForm::MarkPathsInArea(int32_t nr, int32_t x, int32_t y, int32_t H, int32_t dpi, double zoom) {
+  if (nr < 1 || static_cast<uint32_t>(nr) > pages.Count()) return;
+  const TPageRec& page = pages[static_cast<uint32_t>(nr - 1)];
+  const bool surround = IsOn(*this, "SelectiontypeSelectionneedstosurroundobject1");
+  const double s = dpi / 72.0 * zoom / 100;
+  for (uint32_t i = 0; i < texte.Count(); ++i) texte[i].highlighted = false;
+  for (uint32_t i = 0; i < texte.Count(); ++i) {
+    ttext& o = texte[i];
+    if (!AreaCandidatePath(*this, o, nr)) continue;
+    o.highlighted = false;
+    float minx, miny, maxx, maxy;
+    if (!DrawnSegmentsBox(o, page.pagebox.x1, page.pagebox.y1, minx, miny, maxx, maxy)) continue;
+    // Pixels with y counted from the page's foot, as the band below.
+    if (RectSelectsRect(x, H - y - 1, picleftX, H - pictopY - 1, SatRound(minx * s), SatRound(miny * s),
+                        SatRound(maxx * s), SatRound(maxy * s), surround))
+      o.deletethis = true;
+  }
+}
+
+void TMainForm::MarkTextsInArea(int32_t nr, int32_t x, int32_t y) {
+  const bool surround = IsOn(*this, "SelectiontypeSelectionneedstosurroundobject1");
+  for (uint32_t i = 0; i < texte.Count(); ++i) texte[i].deletethis = false;
+  for (uint32_t i = 0; i < texte.Count(); ++i) {
+    ttext& o = texte[i];
+    // A run never painted has no rectangle and is never caught.
+    if (o.objtyp != kObjText || o.page != nr || !tools::RectIsSet(o.screenrre)) continue;
+    const TScreenRect& r = o.screenrre;
+    if (RectSelectsRect(x, y, picleftX, pictopY, r.left, r.top, r.right, r.bottom, surround)) o.deletethis = true;
+  }
+}
+
+void TMainForm::GraphicsAreaToolClick(TPressContext& pc) {
+  if (!ToolPageFromBox(pc)) return;
+  if (addpicmode == 0) {
+    picleft = tools::UnitsX(pc);
+    pictop = tools::UnitsY(pc);
+    picleftX = pc.X;
+    pictopY = pc.Y;
+    addpicmode = 1;
+  } else if (addpicmode == 1) {
+    picright = tools::UnitsX(pc);
+    picbottom = tools::UnitsY(pc);
+    if (IsOn(*this, "GraphicsMovearea1") || IsOn(*this, "GraphicsChangearea1")) {
+      picrightpixel = pc.X;
+      picbottompixel = pc.Y;
+      addpicmode = 2;
+      return;
+    }
+    // Deleting what the area catches needs the rewriter of marked paths; its actions stay
+    // disabled until it exists, so the gesture only ends here.
+    addpicmode = 0;
+    RepaintView();
+  } else if (addpicmode == 2) {
+    dragtextstartx = pc.X;
+    dragtextstarty = pc.Y;
+    addpicmode = 3;
+    setcursor_(9);
+  }
+}
+
+void TMainForm::TextAreaToolClick(TPressContext& pc) {
+  if (!ToolPageFromBox(pc)) return;
+  if (addpicmode == 0) {
+    picleft = tools::UnitsX(pc);
+    pictop = tools::UnitsY(pc);
+    picleftX = pc.X;
+    pictopY = pc.Y;
+    addpicmode = 1;
+  } else if (addpicmode == 1) {
+    picright = tools::UnitsX(pc);
+    picbottom = tools::UnitsY(pc);
+    if (IsOn(*this, "TextMovearea1")) {
+      picrightpixel = pc.X;
+      picbottompixel = pc.Y;
+      addpicmode = 2;
+      return;
+    }
+    // Deleting and redacting what the area catches need the text rewriters; their actions stay
+    // disabled until those exist, so the gesture only ends here.
+    addpicmode = 0;
+    RepaintView();
+  } else if (addpicmode == 2) {
+    dragtextstartx = pc.X;
+    dragtextstarty = pc.Y;
+    addpicmode = 3;
+    setcursor_(9);
+  }
+}
+
+void TMainForm::DeletePicturesAreaToolClick(TPressContext& pc) {
+  if (!ToolPageFromBox(pc)) return;
+  if (addpicmode == 0) {
+    picleft = tools::UnitsX(pc);
+    pictop = tools::UnitsY(pc);
+    picleftX = pc.X;
+    pictopY = pc.Y;
+    addpicmode = 1;
+    return;
+  }
+  if (addpicmode != 1) return;
+  picright = tools::UnitsX(pc);
+  picbottom = tools::UnitsY(pc);
+  addpicmode = 0;
+  RepaintView();
+  const int32_t dpi = ViewDpi();
+  const double zoom = zoomed && zoomed->value() > 0 ? zoomed->value() : 100;
+  const auto s = static_cast<float>(dpi / 72.0 * zoom / 100);
+  const bool surround = IsOn(*this, "SelectiontypeSelectionneedstosurroundobject1");
+  const TScreenRect band{std::min(pc.X, picleftX), std::min(pc.Y, pictopY), std::max(pc.X, picleftX),
+                         std::max(pc.Y, pictopY)};
+  const uint32_t n = pages.Count();
+  const int32_t startpage = pc.pagenr;
+  const bool wasmodified = modifieddocument;
+  // Escape puts back every page changed so far: their contents are kept before each page.
+  struct TKept {
+    uint32_t page;
+    TPageContent content;
+    int32_t contentlen;
+    bool changed;
+  };
+  std::vector<TKept> kept;
+  escapepressed = false;
+  bool cancelled = false;
+  auto quiet = std::make_unique<QSignalBlocker>(pageed);
+  for (uint32_t i = 1; i <= n; ++i) {
+    SetProStatus(static_cast<int32_t>(i * 100 / n));
+    QCoreApplication::processEvents();
+    if (escapepressed) {
+      cancelled = true;
+      break;
+    }
+    if (PageEdValue() != static_cast<int32_t>(i)) deinterpretall();
+    if (pageed) pageed->setValue(i);
+    TPageRec& page = *pages.GetObject(i - 1);
+    apage = &page;
+    if (!page.interpreted) InterpretPageAgain(static_cast<int32_t>(i) - 1);
+    globalrrepage = static_cast<int32_t>(i);
+    // The page's height in pixels at this zoom: a page never painted has none of its own yet.
+    const int32_t H = page.pixheight > 0 ? page.pixheight : SatRound((page.pagebox.y2 - page.pagebox.y1) * s);
+    bool any = false;
+    for (uint32_t k = 0; k < texte.Count(); ++k) {
+      ttext& o = texte[k];
+      o.selected = false;
+      if (o.objtyp != kObjPicture || o.page != static_cast<int32_t>(i)) continue;
+      RenderBordersTextMark(o.selectedhhrect, o.matrix0, s, page.pagebox.x1, page.pagebox.y1, H, 1, 1, 0, o.matrix0.e,
+                            o.matrix0.f);
+      if (o.bildnr >= 0 && static_cast<uint32_t>(o.bildnr) < bilder.Count()) {
+        const TBild& b = bilder[static_cast<uint32_t>(o.bildnr)];
+        for (uint32_t r = 0; b.isform && b.rres && r < b.rres->Count(); ++r)
+          if ((*b.rres)[r].textnr == static_cast<int32_t>(k)) {
+            const int32_t* q = (*b.rres)[r].rect;
+            o.selectedhhrect = RectToTextmark2(TScreenRect{q[0], q[1], q[2], q[3]});
+          }
+      }
+      bool caught;
+      if (!surround) {
+        caught = SchnittRectTextMark(band, o.selectedhhrect);
+      } else {
+        int32_t x1, y1, x2, y2;
+        calcMinMaxTextMark(x1, y1, x2, y2, o.selectedhhrect);
+        caught = RectSelectsRect(pc.X, pc.Y, picleftX, pictopY, x1, y1, x2, y2, true);
+      }
+      if (caught) o.selected = any = true;
+    }
+    if (!any) continue;
+    kept.push_back({i - 1, page.content, page.contentlen, page.changed});
+    DelSelectedObjects();
+    if (page.cachebit) page.cachebit->SetWidth(0);
+  }
+  quiet.reset();
+  if (cancelled) {
+    for (const TKept& k : kept) {
+      TPageRec& page = *pages.GetObject(k.page);
+      page.content = k.content;
+      page.contentlen = k.contentlen;
+      page.changed = k.changed;
+      if (page.cachebit) page.cachebit->SetWidth(0);
+    }
+    deinterpretall();
+    modifieddocument = wasmodified;
+    if (pageed) pageed->setValue(startpage);
+    InterpretPageAgain(startpage - 1);
+  } else if (pageed) {
+    // The page box is left at the last page.
+    InterpretPageAgain(PageEdValue() - 1);
+  }
+  SetScrollposToPage();
+  SetProStatus(0);
+  RepaintView();
+}
+
+void TMainForm::VectorEditToolClick(TPressContext& pc) {
+  setcursor_(pointer::crArrow);
+  pc.dpi = ViewDpi();
+  if (!ToolPageFromBox(pc)) return;
+  const TPageRec& page = *apage;
+  const double s = pc.s();
+  for (uint32_t i = texte.Count(); i-- > 0;) {
+    const ttext& o = texte[i];
+    if (!AreaCandidatePath(*this, o, pc.pagenr) || !o.highlighted) continue;
+    float minx, miny, maxx, maxy;
+    if (!DrawnSegmentsBox(o, page.pagebox.x1, page.pagebox.y1, minx, miny, maxx, maxy)) continue;
+    if (IsOn(*this, "GraphicsMove1")) {
+      dragingGraphic = true;
+      dragtextfrompos = o.streamend2;
+      dragtextendpos = o.streamend;
+      dragtextfromobj = static_cast<int32_t>(i) + 1;
+      dragtextrre = TScreenRect{SatRound(minx * s), pc.H - SatRound(miny * s), SatRound(maxx * s),
+                                pc.H - SatRound(maxy * s)};
+      dragtextstartx = pc.X;
+      dragtextstarty = pc.Y;
+    } else {
+      DelVektorFromPageSrc(*this, pc.pagenr - 1, o.streamend2, o.streamend, false, false);
+    }
+    return;
+  }
+}
+
+}  // namespace vellumor
