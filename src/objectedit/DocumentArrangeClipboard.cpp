@@ -102,6 +102,15 @@ std::u16string TDocument::PasteResourceName(int32_t kind, int32_t from, const st
       ParseKind(k + 1, categories[k].pos, owner, false);
     }
     MergeDuplicateRenames();
+    // The records of the new names, read now: the page is interpreted with them at once.
+    const uint32_t knowncolors = colors.Count();
+    ReLoadNewRessPics();
+    for (uint32_t i = knowncolors; i < colors.Count(); ++i) ReadInAColor(colors.GetObject(i));
+    ReadInExtGState();
+    ReadInProperties();
+    ReadinShadings();
+    LoadAllPictures();
+    ReadFonts();
   }
   const std::optional<TOwnerRenames> renames = OwnerRenames(*this, owner, false);
   std::string narrow;
