@@ -184,6 +184,32 @@ std::string PaintOperator(const std::u16string& textcommand) {
 
 bool AppendInlineImageText(std::string& out, const ttext& o) {
   if (!o.bilddi || !o.bilddi->poi) return false;
+  if (o.imask && DibBitCount(*o.bilddi) == 1) {
+    // A stencil stays a stencil, painted in its fill colour: its samples as they were read,
+    // top row first (the bitmap holds them bottom-up).
+    const dib& mask = *o.bilddi;
+    const int32_t w = DibWidth(mask), h = DibHeight(mask);
+    if (w < 1 || h < 1) return false;
+    TRegenText t;
+    t.out.swap(out);
+    t.Line(" q");
+    const uint32_t c = o.col2;
+    t.Plain((c & 0xFF) / 255.0), t.Sp(), t.Plain(((c >> 8) & 0xFF) / 255.0), t.Sp(), t.Plain(((c >> 16) & 0xFF) / 255.0);
+    t.Line(" rg");
+    t.Matrix(o.matrix0);
+    t.Line(" cm");
+    t.Raw("BI /IM true /W ");
+    t.Raw(std::to_string(w));
+    t.Raw(" /H ");
+    t.Raw(std::to_string(h));
+    t.Raw(o.inverted ? " /BPC 1 /D [1 0] ID " : " /BPC 1 ID ");
+    const size_t rowbytes = (static_cast<size_t>(w) + 7) / 8;
+    for (int32_t y = h - 1; y >= 0; --y) t.out.append(reinterpret_cast<const char*>(DibRow(mask, y)), rowbytes);
+    t.Raw("\n\rEI\n\r");
+    t.Line(" Q");
+    t.out.swap(out);
+    return true;
+  }
   dib copy = *o.bilddi;
   if (DibBitCount(copy) != 24) DepthUpTo(copy, 24);
   if (!copy.poi || DibBitCount(copy) != 24) return false;

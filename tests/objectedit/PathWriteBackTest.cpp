@@ -6,7 +6,12 @@
 #include <vector>
 
 #include "document/Document.h"
+#include "objectedit/ObjectTransform.h"
+#include "objectedit/PageObjectsHold.h"
 #include "objectedit/PathWriteBack.h"
+#include "support/DocumentTestSupport.h"
+#include "support/PagePdfs.h"
+#include "support/TestSupport.h"
 
 using namespace vellumor;
 
@@ -163,6 +168,27 @@ TEST(PathWriteBack, TheDocumentWritesItsCurrentObject) {
   EXPECT_EQ(doc.DeInterPretVektor(false, false, false, false, false),
             kStyle + Lines({"10 10 m", "110 10 l", "60 90 l", "h", "f"}));
   doc.atext = nullptr;
+}
+
+TEST(PathWriteBack, ADraggedPointIsWrittenInPlace) {
+  // The path stands under a scale and a move; its moved end point goes back in its own units,
+  // and the width, colour and matrix operators around it stay as they were.
+  testsupport::TempDir dir;
+  testsupport::TRecordingDocument doc;
+  testsupport::OpenPage(doc, dir, "q 2 0 0 2 5 5 cm 1 0 0 RG 3 w 10 10 m 60 10 l S Q\n");
+  ASSERT_TRUE(InterpretPageForCommand(doc, 0));
+  uint32_t index = 0;
+  while (index < doc.texte.Count() && !(doc.texte[index].objtyp == kObjPath && doc.texte[index].path &&
+                                        doc.texte[index].path->Count() > 0))
+    ++index;
+  ASSERT_LT(index, doc.texte.Count());
+  TPathPoint& end = (*doc.texte[index].path)[1];
+  end.x2 = end.cx2 = 2 * 70 + 5;  // dragged to (70, 20) of the path's own units
+  end.y2 = end.cy2 = 2 * 20 + 5;
+  ASSERT_TRUE(RewritePathObject(doc, index));
+  EXPECT_EQ(testsupport::PageContent(doc.pages[0]),
+            "q 2 0 0 2 5 5 cm 1 0 0 RG 3 w " + kStyle + Lines({"10 10 m", "70 20 l", "S"}) + " Q\n\n");
+  testsupport::SaveCheckedCopy(doc, dir / "out.pdf");
 }
 
 }  // namespace pathwbtest

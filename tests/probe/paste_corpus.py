@@ -6,8 +6,11 @@ adds an empty page at the end, selects every object of page 1, copies them into 
 clipboard, pastes them on top of the new page and saves. A file passes when
 
 - qpdf --check finds no more fault in the save than in the source,
-- pdftotext reads the same characters on the new page as on page 1 (white space left out),
-- pdffonts lists on the new page the fonts of page 1 (by name and whether embedded), and
+- pdftotext reads the same characters on the new page as on page 1 (white space left out;
+  not asked of a file with a form, whose fields' text is annotations, which are no page
+  objects),
+- pdffonts lists on the new page only fonts of page 1 (by name and whether embedded), some
+  when page 1 shows text, and
 - Poppler's renders of page 1 and the new page (36 dpi, grey, anchored at the pages' lower
   left corners, over the part both pages cover) differ in at most 1 % of their pixels.
 
@@ -107,13 +110,19 @@ def check(name, source, saved, pages, failures):
         before = run(["pdftotext", "-q", "-f", "1", "-l", "1", str(saved), "-"]) or ""
         after = run(["pdftotext", "-q", "-f", str(last), "-l", str(last), str(saved), "-"]) or ""
         had, has = collections.Counter(plain.sub("", before)), collections.Counter(plain.sub("", after))
-        if had != has:
+        form = re.search(r"^Form:\s+(?!none)", run(["pdfinfo", str(source)], source) or "", re.M)
+        if had != has and not form:
             lost, new = had - has, has - had
             problems.append(f"the text differs: {''.join(lost.elements())[:20]!r} missing, "
                             f"{''.join(new.elements())[:20]!r} more")
+        # pdffonts lists a page's font resources, used or not: the new page names only fonts
+        # page 1 has (the same, embedded or not), and some when page 1 shows text.
         f1, fn = fonts(saved, 1), fonts(saved, last)
-        if f1 is not None and fn is not None and set(f1) != set(fn):
-            problems.append(f"the fonts differ: {sorted(set(f1) - set(fn))[:3]} missing, {sorted(set(fn) - set(f1))[:3]} more")
+        if f1 is not None and fn is not None:
+            if set(fn) - set(f1):
+                problems.append(f"the new page has fonts page 1 lacks: {sorted(set(fn) - set(f1))[:3]}")
+            if had and not fn:
+                problems.append("the new page lists no font")
         share = render_share(saved, last)
         if share is None:
             problems.append("Poppler cannot render the pages")
