@@ -276,4 +276,40 @@ TEST(ArrangeCommands, CopyCutAndPasteOntoAnotherPage) {
   EXPECT_EQ(w.Selected().size(), 1u);
 }
 
+TEST(ArrangeCommands, DroppedOnAnotherPageAfterTheQuestion) {
+  Window w;
+  ASSERT_TRUE(w.Open());
+  const std::string one = w.Content(1), two = w.Content(2);
+  ASSERT_EQ(w.Select([](const ttext& o) { return o.objtyp == kObjPicture; }), 1);
+  // "No" leaves both pages as they were.
+  w.responder.answer = QMessageBox::No;
+  EXPECT_FALSE(w.form.MoveSelectionToPage(2));
+  ASSERT_EQ(w.responder.messages.size(), 1u);
+  EXPECT_EQ(w.responder.messages[0].text.toStdString(), "Do you want to move the objects to the other page?");
+  EXPECT_EQ(w.responder.messages[0].caption.toStdString(), "Move objects");
+  EXPECT_EQ(w.Content(1), one);
+  EXPECT_EQ(w.Content(2), two);
+  w.responder.answer = QMessageBox::Yes;
+  EXPECT_TRUE(w.form.MoveSelectionToPage(2));
+  w.Repaint();
+  EXPECT_EQ(w.Content(1).find("/Im1 Do"), std::string::npos);
+  EXPECT_NE(w.Content(2).find(" Do\r\n"), std::string::npos);
+  EXPECT_EQ(w.form.PageEdValue(), 2);
+  EXPECT_EQ(w.Selected().size(), 1u);
+  const auto saved = w.SaveChecked("moved.pdf");
+  EXPECT_NE(testsupport::Run({"pdfimages", "-list", "-f", "2", "-l", "2", saved.string()}).out.find(" image "),
+            std::string::npos);
+}
+
+TEST(ArrangeCommands, TheVectorMenuDeletesThePathUnderIt) {
+  Window w;
+  ASSERT_TRUE(w.Open());
+  w.form.popupobjnr = w.Find(kObjPath);
+  ASSERT_GE(w.form.popupobjnr, 0);
+  w.Trigger("DeleteOneVektorObject");
+  const std::string content = w.Content();
+  EXPECT_NE(content.find("50 100 m 250 100 l n "), std::string::npos) << content;
+  EXPECT_NE(content.find("250 150 l S"), std::string::npos) << content;
+}
+
 }  // namespace arrangetest
