@@ -201,7 +201,9 @@ void TMainForm::ToBackInplaceExecute() { PictureToTopOrBack(*this, false); }
 void TMainForm::DeleteSelObjectClick() { DelSelectedObjects(); }
 
 void TMainForm::EditDelete1Click() {
-  if (cursorpage >= 1 && static_cast<uint32_t>(cursorpage) <= pages.Count() && ScrollBox1 && ScrollBox1->hasFocus())
+  // A caret in the page view: the key is typing's.
+  if (cursorobj >= 0 && cursorpage >= 1 && static_cast<uint32_t>(cursorpage) <= pages.Count() && ScrollBox1 &&
+      ScrollBox1->hasFocus())
     return;
   if (AnnotationForm) AnnotationForm->DelComBtnClick();
   DelSelectedObjects();
