@@ -172,4 +172,27 @@ TEST(ObjectClipboard, CopyWithoutSelectionKeepsTheClipboard) {
   EXPECT_FALSE(t.doc.PasteCopiedObjects(false));
 }
 
+TEST(ObjectClipboard, InlineImagesArePastedAsTheRegenerationWritesThem) {
+  TClipPages t;
+  t.Open(std::string("q 1 0 0 rg 80 0 0 40 60 60 cm BI /IM true /W 8 /H 2 ID \x0F\x3C EI Q\n"
+                     "q 50 0 0 50 200 200 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x00\xFF\xFF\x00 EI Q\n",
+                     126));
+  ASSERT_EQ(t.Select(1, [](const ttext& o) { return o.objtyp == kObjPicture; }), 2);
+  ASSERT_TRUE(t.doc.CopySelectedObjects());
+  t.doc.pagebox = 2;
+  ASSERT_TRUE(InterpretPageForCommand(t.doc, 1));
+  ASSERT_TRUE(t.doc.PasteCopiedObjects(false));
+  const std::string after = PageContent(t.doc.pages[1]);
+  // The stencil in its fill colour, the picture as 8-bit RGB.
+  EXPECT_NE(after.find(" q\r\n1 0 0 rg\r\n80 0 0 40 60 60 cm\r\nBI /IM true /W 8 /H 2 /BPC 1 ID "), std::string::npos);
+  EXPECT_NE(after.find("50 0 0 50 200 200 cm\r\nBI /CS /RGB /W 2 /H 2 /BPC 8 ID "), std::string::npos);
+  EXPECT_EQ(t.doc.pasteselcounter, 2 + 2 + 2);
+  ASSERT_TRUE(InterpretPageForCommand(t.doc, 1));
+  int inline_images = 0;
+  for (uint32_t i = 0; i < t.doc.texte.Count(); ++i)
+    inline_images += t.doc.texte[i].page == 2 && t.doc.texte[i].objtyp == kObjPicture && t.doc.texte[i].bildnr == -1;
+  EXPECT_EQ(inline_images, 2);
+  testsupport::SaveCheckedCopy(t.doc, t.dir / "out.pdf");
+}
+
 }  // namespace clipboardtest
