@@ -984,6 +984,7 @@ void TMainForm::BindCommands() {
   BindExportTextCommands(bound);
   BindExportDrawingCommands(bound);
   BindTransformCommands(bound);
+  BindArrangeCommands(bound);
   BindTextImportCommands(bound);
   BindMarkingCommands(bound);
   BindWordImportCommands(bound);

@@ -32,6 +32,10 @@ void TDocument::ClearAll() {
 
   // Every page with its content, annotations and undo levels, and the undo order.
   ReleasePages();
+
+  // Copied objects refer to the fonts and pictures just released.
+  ClearCopyTexte();
+  pasteregistered.clear();
 }
 
 }  // namespace vellumor

@@ -60,10 +60,10 @@ UngroupAction | Ungroup vector objects
 SplitIntoLinesAction | Split into lines)"},
     {"ObjectsMenu", R"(EditCopy1 | Copy
 EditPaste1 | Paste
-| Paste and select position
+PasteInPlaceBtn | Paste and select position
 CopytoOtherFile | Copy to other pdf file
 PasteFromOtherFile | Paste from other pdf file
-| Paste from other pdf file and select position
+PasteOtherSelect | Paste from other pdf file and select position
 CopyTextAction | Copy the text to the clipboard
 EditDelete1 | Delete
 -
@@ -145,7 +145,7 @@ ZoomOutAction | Change size (--)
 EditPaste1 | Paste
 PasteInPlaceBtn | Paste and select position
 PasteFromOtherFile | Paste from other pdf file
-| Paste from other pdf file and select position
+PasteOtherSelect | Paste from other pdf file and select position
 -
 Zeiger1Btn | Pointer)"},
     {"MeasurePopup", R"(Finishmeasure1 | Finish measure...

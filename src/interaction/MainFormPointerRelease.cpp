@@ -156,6 +156,10 @@ void CommitSelectionDrag(TMainForm& f, const TPressContext& pc) {
   TMatrixx M = IdentityMatrix();
   f.globalrre = f.inmoveselectedglobalrrenew;
   const bool alt = keys & Qt::AltModifier;
+  // Dropped over another page, after the question, the objects go there.
+  if ((code == 0 || code == 9) && pc.page >= 1 && f.globalrrepage >= 1 && pc.page != f.globalrrepage &&
+      f.MoveSelectionToPage(pc.page))
+    return;
   if (code == 0 || code == 9) {
     // 9: the press selected the object it then dragged, which is a move as well.
     f.globalrre = TScreenRect{a.left + px - f.moveselectedobjectsstartx, a.top + py - f.moveselectedobjectsstarty,

@@ -13,10 +13,15 @@ namespace vellumor {
 
 struct TFontRec;
 class TPathList;
+struct ttext;
 
 // The segments of a path as operators in page units, line by line (each with its width, the
 // first move with the cap, join and dash), without colours and painting operator.
 std::string PathSegmentsText(const TPathList& path);
+
+// An inline image (o's own bitmap) as an uncompressed 8-bit RGB inline image under its matrix,
+// inside " q" ... " Q", appended to out; false, and nothing appended, without pixels.
+bool AppendInlineImageText(std::string& out, const ttext& o);
 
 // Matrices of regenerated and transformed objects: fixed point with exactly 17 digits after the
 // point, at most 17 of them significant (1 -> "1.00000000000000000").

@@ -9,6 +9,7 @@
 #include "objectedit/ContentOperators.h"
 #include "objectedit/MatrixMath.h"
 #include "objectedit/ObjectTransform.h"
+#include "objectedit/PathWriteBack.h"
 #include "fonts/FontCodes.h"
 #include "textedit/TextOperand.h"
 
@@ -328,28 +329,20 @@ bool DoMatrixTransformation(TDocument& d, const TMatrixx& rotmatrix, int32_t mod
   return true;
 }
 
-bool RewritePathObject(TDocument& d, uint32_t index) {
+bool RewritePathObject(TDocument& d, uint32_t index, const TVektorWriteBack& options) {
   if (index >= d.texte.Count()) return false;
   const ttext& o = d.texte[index];
-  // A clip must stay in force after the path: it cannot go inside q ... Q.
-  if (o.objtyp != kObjPath || !o.path || o.saveclippath || o.restoreclippath || o.setclip) return false;
+  if (o.objtyp != kObjPath || !o.path || o.saveclippath || o.restoreclippath || o.issh) return false;
   const int32_t apag = o.page - 1;
   if (!Editable(d.pages, apag)) return false;
-  // The segments are in page units: the matrix in force there is taken back inside q ... Q.
-  TMatrixx inv = o.matrix0;
-  if (!invertmatrix(inv)) return false;
   for (uint32_t k = 0; k < o.path->Count(); ++k) {
     const TPathPoint& p = (*o.path)[k];
     if (!std::isfinite(p.x2) || !std::isfinite(p.y2) || !std::isfinite(p.cx1) || !std::isfinite(p.cy1) ||
-        !std::isfinite(p.cx2) || !std::isfinite(p.cy2))
+        !std::isfinite(p.cx2) || !std::isfinite(p.cy2) || !std::isfinite(p.x1) || !std::isfinite(p.y1))
       return false;
   }
-  const std::u16string& cmd = o.textcommand;
-  const size_t blank = cmd.find_last_of(u' ');
-  std::string paint;
-  for (char16_t ch : blank == std::u16string::npos ? cmd : cmd.substr(blank + 1)) paint += static_cast<char>(ch);
-  const std::string text = "q\r\n" + MatrixNumbers(inv) + " cm" + kCrLf + PathSegmentsText(*o.path) +
-                           (paint.empty() ? "S" : paint) + kCrLf + "Q" + kCrLf;
+  const std::string text = VektorWriteBackText(o, options);
+  if (text.empty()) return false;
   d.maintainselection = true;
   return ReCreateVektorPageSrc(d, apag, o.streamend2, o.streamend - 1, text, true);
 }

@@ -182,6 +182,66 @@ std::string PaintOperator(const std::u16string& textcommand) {
 
 }  // namespace
 
+bool AppendInlineImageText(std::string& out, const ttext& o) {
+  if (!o.bilddi || !o.bilddi->poi) return false;
+  if (o.imask && DibBitCount(*o.bilddi) == 1) {
+    // A stencil stays a stencil, painted in its fill colour: its samples as they were read,
+    // top row first (the bitmap holds them bottom-up).
+    const dib& mask = *o.bilddi;
+    const int32_t w = DibWidth(mask), h = DibHeight(mask);
+    if (w < 1 || h < 1) return false;
+    TRegenText t;
+    t.out.swap(out);
+    t.Line(" q");
+    const uint32_t c = o.col2;
+    t.Plain((c & 0xFF) / 255.0), t.Sp(), t.Plain(((c >> 8) & 0xFF) / 255.0), t.Sp(), t.Plain(((c >> 16) & 0xFF) / 255.0);
+    t.Line(" rg");
+    t.Matrix(o.matrix0);
+    t.Line(" cm");
+    t.Raw("BI /IM true /W ");
+    t.Raw(std::to_string(w));
+    t.Raw(" /H ");
+    t.Raw(std::to_string(h));
+    t.Raw(o.inverted ? " /BPC 1 /D [1 0] ID " : " /BPC 1 ID ");
+    const size_t rowbytes = (static_cast<size_t>(w) + 7) / 8;
+    for (int32_t y = h - 1; y >= 0; --y) t.out.append(reinterpret_cast<const char*>(DibRow(mask, y)), rowbytes);
+    t.Raw("\n\rEI\n\r");
+    t.Line(" Q");
+    t.out.swap(out);
+    return true;
+  }
+  dib copy = *o.bilddi;
+  if (DibBitCount(copy) != 24) DepthUpTo(copy, 24);
+  if (!copy.poi || DibBitCount(copy) != 24) return false;
+  const int32_t w = DibWidth(copy), h = DibHeight(copy);
+  TRegenText t;
+  t.out.swap(out);
+  t.Line(" q");
+  t.Matrix(o.matrix0);
+  t.Line(" cm");
+  t.Raw("BI /CS /RGB /W ");
+  t.Raw(std::to_string(w));
+  t.Raw(" /H ");
+  t.Raw(std::to_string(h));
+  t.Raw(" /BPC 8 ID ");
+  // Grown geometrically: an exact reserve per picture copied the whole text each time.
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 3 + 16;
+  if (t.out.capacity() - t.out.size() < bytes) t.out.reserve(std::max(t.out.size() + bytes, 2 * t.out.capacity()));
+  // Rows are held bottom-up with blue first.
+  for (int32_t y = h - 1; y >= 0; --y) {
+    const uint8_t* row = DibRow(copy, y);
+    for (int32_t x = 0; x < w; ++x) {
+      const char rgb[3] = {static_cast<char>(row[3 * x + 2]), static_cast<char>(row[3 * x + 1]),
+                           static_cast<char>(row[3 * x])};
+      t.out.append(rgb, 3);
+    }
+  }
+  t.Raw("\n\rEI\n\r");
+  t.Line(" Q");
+  t.out.swap(out);
+  return true;
+}
+
 std::string PathSegmentsText(const TPathList& path) {
   TRegenText t;
   AppendPathSegments(t, path);
@@ -368,33 +428,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
       }
       case kObjPicture: {
         if (o.bildnr == -1 || o.bildnr == -2) {
-          if (!o.bilddi || !o.bilddi->poi) break;
-          dib copy = *o.bilddi;
-          if (DibBitCount(copy) != 24) DepthUpTo(copy, 24);
-          if (!copy.poi || DibBitCount(copy) != 24) break;
-          const int32_t w = DibWidth(copy), h = DibHeight(copy);
-          t.Line(" q");
-          t.Matrix(o.matrix0);
-          t.Line(" cm");
-          t.Raw("BI /CS /RGB /W ");
-          t.Raw(std::to_string(w));
-          t.Raw(" /H ");
-          t.Raw(std::to_string(h));
-          t.Raw(" /BPC 8 ID ");
-          // Grown geometrically: an exact reserve per picture copied the whole text each time.
-          const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 3 + 16;
-          if (out.capacity() - out.size() < bytes) out.reserve(std::max(out.size() + bytes, 2 * out.capacity()));
-          // Rows are held bottom-up with blue first.
-          for (int32_t y = h - 1; y >= 0; --y) {
-            const uint8_t* row = DibRow(copy, y);
-            for (int32_t x = 0; x < w; ++x) {
-              const char rgb[3] = {static_cast<char>(row[3 * x + 2]), static_cast<char>(row[3 * x + 1]),
-                                   static_cast<char>(row[3 * x])};
-              out.append(rgb, 3);
-            }
-          }
-          t.Raw("\n\rEI\n\r");
-          t.Line(" Q");
+          AppendInlineImageText(out, o);
           break;
         }
         if (o.textcommand.empty()) break;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interpret/PageObject.h"
+#include "objectedit/PathWriteBack.h"
 
 namespace vellumor {
 
@@ -69,8 +70,9 @@ bool DoMatrixTransformation(TDocument& d, const TMatrixx& rotmatrix);
 // or below applies rotmatrix as above.
 bool DoMatrixTransformation(TDocument& d, const TMatrixx& rotmatrix, int32_t mode, float value, float value2,
                             const TViewScale& view, const std::vector<float>& spaces = {});
-// Writes the path of object index anew over its range (construction to painting operator) and
-// interprets the page, keeping the selection. False for what is not a plain path.
-bool RewritePathObject(TDocument& d, uint32_t index);
+// Writes the path of object index back over its range (construction to painting operator) as
+// VektorWriteBackText gives it, and interprets the page, keeping the selection. False, and no
+// change, for what is not a plain path or cannot be written back.
+bool RewritePathObject(TDocument& d, uint32_t index, const TVektorWriteBack& options = {});
 
 }  // namespace vellumor

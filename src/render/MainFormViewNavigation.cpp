@@ -216,16 +216,23 @@ bool TMainForm::keyeditKeyDown(int key, Qt::KeyboardModifiers modifiers) {
       if (AnnotationForm) AnnotationForm->TabisPressed();
       return true;
     case Qt::Key_Delete: {
-      // Deletes the selected annotations of the property window's page; without one the key is
-      // left to the other commands.
-      if (!AnnotationForm) return false;
-      const int32_t p = AnnotationForm->lastatvicecommentpage;
-      if (p < 1 || static_cast<uint32_t>(p) > pages.Count() || !pages[static_cast<uint32_t>(p - 1)].annots) return false;
-      const TDynaArray<TComment>& coms = *pages[static_cast<uint32_t>(p - 1)].annots;
+      // Deletes the selected annotations of the property window's page; without one, the
+      // selected objects.
       bool any = false;
-      for (uint32_t i = 0; i < coms.Count() && !any; ++i) any = coms[i].selected;
-      if (!any) return false;
-      AnnotationForm->DelComBtnClick();
+      const int32_t p = AnnotationForm ? AnnotationForm->lastatvicecommentpage : 0;
+      if (p >= 1 && static_cast<uint32_t>(p) <= pages.Count() && pages[static_cast<uint32_t>(p - 1)].annots) {
+        const TDynaArray<TComment>& coms = *pages[static_cast<uint32_t>(p - 1)].annots;
+        for (uint32_t i = 0; i < coms.Count() && !any; ++i) any = coms[i].selected;
+      }
+      if (any) {
+        AnnotationForm->DelComBtnClick();
+        return true;
+      }
+      bool objects = false;
+      for (uint32_t i = 0; i < texte.Count() && !objects; ++i) objects = texte[i].selected;
+      if (!objects) return false;
+      DelSelectedObjects();
+      PruefeObObjekteAusgewaehlt();
       return true;
     }
     case Qt::Key_C:

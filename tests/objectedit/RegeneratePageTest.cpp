@@ -203,6 +203,10 @@ TEST(RegeneratePage, SavedPagesRenderAsTheSource) {
        "q /GS1 gs 80 0 0 80 10 10 cm /Im0 Do Q q 100 100 80 80 re W n /Sh0 sh Q"},
       {"a path filled with a tiling pattern", "/Pattern cs /P0 scn 20 20 160 100 re f"},
       {"an inline image", std::string("q 50 0 0 50 60 60 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x00\xFF\xFF\x00 EI Q", 60)},
+      {"an inline image mask in its fill colour",
+       std::string("q 1 0 0 rg 80 0 0 40 60 60 cm BI /IM true /W 8 /H 2 ID \x0F\x3C EI Q", 62)},
+      {"an inline image mask with its decode turned",
+       std::string("q 0 0 1 rg 80 0 0 40 60 60 cm BI /IM true /W 8 /H 2 /D [1 0] ID \x0F\x3C EI Q", 71)},
   };
   for (const auto& c : cases) {
     TRegenOpened o;

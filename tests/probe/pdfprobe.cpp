@@ -112,6 +112,7 @@
 #include "ProbePictureOps.h"
 #include "ProbePageOps.h"
 #include "ProbeFormCsv.h"
+#include "ProbeCopyPage.h"
 #include "ProbeGesture.h"
 #include "ProbeHit.h"
 #include "ProbeGuiWalk.h"
@@ -870,6 +871,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   std::string pictureops;  // --pictureop OPS (ProbePictureOps.h)
   double hitzoom = 100;
   fs::path gesturescript;  // --gesture SCRIPT [--save OUT_DIR] (ProbeGesture.h)
+  int copypage = 0;        // --copypage N [--save OUT_DIR] (ProbeCopyPage.h)
   bool hitonlytext = false;
   bool outline = false;  // --outline
   fs::path extractout;      // --extract OUT PAGES
@@ -891,6 +893,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
       guiwalk = true;
       continue;
     }
+    if (probe::copypage::Parse(arg, i, argc, argv, copypage)) continue;
     if (arg == "--gesture" && i + 1 < argc) {
       gesturescript = argv[++i];
       continue;
@@ -1096,6 +1099,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   if (guiwalk) {
     startapplication();
     return probe::guiwalk::Run(files, JsonString);
+  }
+  if (copypage > 0) {
+    startapplication();
+    return probe::copypage::Run(copypage, savedir, files, JsonString);
   }
   if (!gesturescript.empty()) {
     startapplication();

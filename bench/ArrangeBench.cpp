@@ -1,0 +1,93 @@
+// Deleting, copying and pasting, and aligning the pointer benchmarks' page with all 1,000
+// objects selected, side by side with `mutool draw -r 96` of the page: Delete (one pass over the
+// content, the interpretation and repaint after it), Copy then Paste (the clipboard's deep
+// copies, the operator text of every object, the interpretation of the grown page) and Align to
+// the left (the engine's mode 1). Goal: each at most one `mutool draw -r 96` of its page.
+//
+// Run: build-rel/bench/vellumor_bench arrange
+#include <QAction>
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+#include "CrowdedPage.h"
+#include "app/MainForm.h"
+#include "platform/ModalHook.h"
+#include "render/PaintBox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double ArrangeMutoolMs(const fs::path& file) {
+  double best = 1e30;
+  for (int i = 0; i < 3; ++i) {
+    const bench::ChildRun mu =
+        bench::RunMeasured({"sh", "-c", "mutool draw -s t -r 96 -F pam -o /dev/null '" + file.string() + "' 2>&1"});
+    std::smatch m;
+    if (std::regex_search(mu.out, m, std::regex("total (\\d+)ms"))) best = std::min(best, std::stod(m[1]));
+  }
+  return best < 1e30 ? best : 0;
+}
+
+void ArrangeSelectAll(vellumor::TMainForm& form) {
+  for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = form.texte[i].page == 1;
+  form.globalrrepage = 1;
+  form.globalselected = true;
+  form.PaintBox1->repaint();
+  QApplication::processEvents();
+}
+
+static bench::Register arrange1000("arrange_delete_copy_paste_align_1000_objects", [] {
+  bench::EnsureApplication();
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "crowded.pdf";
+  std::ofstream(file, std::ios::binary) << bench::CrowdedPointerPage(200);
+  vellumor::TMainForm form;
+  form.resize(1000, 800);
+  form.show();
+  form.PageControl2->setCurrentIndex(1);
+  if (!bench::OpenInWindow(form, file)) return uint64_t{0};
+  vellumor::SetModalResponder([](const vellumor::ModalRequest&) { return int(QMessageBox::Ok); });
+  const double mu = ArrangeMutoolMs(file);
+  bench::Report("mutool draw -r 96 of the pointer page (ms, best of 3)", mu, "ms", "peer");
+  struct Command {
+    const char* what;
+    std::function<void()> run;
+    int undos;
+  };
+  auto act = [&form](const char* name) { form.Act(QString::fromLatin1(name))->trigger(); };
+  const Command commands[] = {
+      {"Delete of all 1,000", [&] { act("EditDelete1"); }, 1},
+      {"Copy, then Paste of all 1,000", [&] {
+         act("EditCopy1");
+         act("EditPaste1");
+       }, 1},
+      {"Align to the left of all 1,000", [&] { act("AlignObjectsLeft"); }, 1},
+  };
+  for (const Command& c : commands) {
+    std::vector<double> times;
+    for (int round = 0; round < 5; ++round) {
+      ArrangeSelectAll(form);
+      times.push_back(bench::BestSeconds(1, [&] {
+                        c.run();
+                        form.PaintBox1->repaint();
+                      }) * 1000);
+      for (int u = 0; u < c.undos; ++u) form.EditUndogobacktothesavedstate1->trigger();
+    }
+    const double ms = bench::MedianOf(times);
+    bench::Report(std::string(c.what) + " (ms, median, repaint included)", ms, "ms",
+                  mu > 0 ? "goal <= 1x mutool (" + std::to_string(ms / mu).substr(0, 4) + "x)" : "");
+  }
+  vellumor::SetModalResponder({});
+  return uint64_t{1000};
+});
+
+}  // namespace
