@@ -100,10 +100,7 @@ void TMainForm::GraphicsAreaToolClick(TPressContext& pc) {
       addpicmode = 2;
       return;
     }
-    // Deleting what the area catches needs the rewriter of marked paths; its actions stay
-    // disabled until it exists, so the gesture only ends here.
-    addpicmode = 0;
-    RepaintView();
+    DeleteArea(pc, false, IsOn(*this, "DeleteAreaOnAllPages"));
   } else if (addpicmode == 2) {
     dragtextstartx = pc.X;
     dragtextstarty = pc.Y;
@@ -129,8 +126,11 @@ void TMainForm::TextAreaToolClick(TPressContext& pc) {
       addpicmode = 2;
       return;
     }
-    // Deleting and redacting what the area catches need the text rewriters; their actions stay
-    // disabled until those exist, so the gesture only ends here.
+    // Redacting waits for its rewriter: that tool stays disabled.
+    if (IsOn(*this, "TextDeletearea1") || IsOn(*this, "TextDeleteareaOnAllPages1")) {
+      DeleteArea(pc, true, IsOn(*this, "TextDeleteareaOnAllPages1"));
+      return;
+    }
     addpicmode = 0;
     RepaintView();
   } else if (addpicmode == 2) {
@@ -162,8 +162,45 @@ void TMainForm::DeletePicturesAreaToolClick(TPressContext& pc) {
   const bool surround = IsOn(*this, "SelectiontypeSelectionneedstosurroundobject1");
   const TScreenRect band{std::min(pc.X, picleftX), std::min(pc.Y, pictopY), std::max(pc.X, picleftX),
                          std::max(pc.Y, pictopY)};
+  DeleteOnEveryPage(
+      pc.pagenr,
+      [&](uint32_t i, TPageRec& page, int32_t H) {
+        bool any = false;
+        for (uint32_t k = 0; k < texte.Count(); ++k) {
+          ttext& o = texte[k];
+          o.selected = false;
+          if (o.objtyp != kObjPicture || o.page != static_cast<int32_t>(i)) continue;
+          RenderBordersTextMark(o.selectedhhrect, o.matrix0, s, page.pagebox.x1, page.pagebox.y1, H, 1, 1, 0,
+                                o.matrix0.e, o.matrix0.f);
+          if (o.bildnr >= 0 && static_cast<uint32_t>(o.bildnr) < bilder.Count()) {
+            const TBild& b = bilder[static_cast<uint32_t>(o.bildnr)];
+            for (uint32_t r = 0; b.isform && b.rres && r < b.rres->Count(); ++r)
+              if ((*b.rres)[r].textnr == static_cast<int32_t>(k)) {
+                const int32_t* q = (*b.rres)[r].rect;
+                o.selectedhhrect = RectToTextmark2(TScreenRect{q[0], q[1], q[2], q[3]});
+              }
+          }
+          bool caught;
+          if (!surround) {
+            caught = SchnittRectTextMark(band, o.selectedhhrect);
+          } else {
+            int32_t x1, y1, x2, y2;
+            calcMinMaxTextMark(x1, y1, x2, y2, o.selectedhhrect);
+            caught = RectSelectsRect(pc.X, pc.Y, picleftX, pictopY, x1, y1, x2, y2, true);
+          }
+          if (caught) o.selected = any = true;
+        }
+        return any;
+      },
+      [&] { DelSelectedObjects(); });
+}
+
+void TMainForm::DeleteOnEveryPage(int32_t startpage, const std::function<bool(uint32_t, TPageRec&, int32_t)>& mark,
+                                  const std::function<void()>& remove) {
+  const int32_t dpi = ViewDpi();
+  const double zoom = zoomed && zoomed->value() > 0 ? zoomed->value() : 100;
+  const auto s = static_cast<float>(dpi / 72.0 * zoom / 100);
   const uint32_t n = pages.Count();
-  const int32_t startpage = pc.pagenr;
   const bool wasmodified = modifieddocument;
   // Escape puts back every page changed so far: their contents are kept before each page.
   struct TKept {
@@ -191,34 +228,9 @@ void TMainForm::DeletePicturesAreaToolClick(TPressContext& pc) {
     globalrrepage = static_cast<int32_t>(i);
     // The page's height in pixels at this zoom: a page never painted has none of its own yet.
     const int32_t H = page.pixheight > 0 ? page.pixheight : SatRound((page.pagebox.y2 - page.pagebox.y1) * s);
-    bool any = false;
-    for (uint32_t k = 0; k < texte.Count(); ++k) {
-      ttext& o = texte[k];
-      o.selected = false;
-      if (o.objtyp != kObjPicture || o.page != static_cast<int32_t>(i)) continue;
-      RenderBordersTextMark(o.selectedhhrect, o.matrix0, s, page.pagebox.x1, page.pagebox.y1, H, 1, 1, 0, o.matrix0.e,
-                            o.matrix0.f);
-      if (o.bildnr >= 0 && static_cast<uint32_t>(o.bildnr) < bilder.Count()) {
-        const TBild& b = bilder[static_cast<uint32_t>(o.bildnr)];
-        for (uint32_t r = 0; b.isform && b.rres && r < b.rres->Count(); ++r)
-          if ((*b.rres)[r].textnr == static_cast<int32_t>(k)) {
-            const int32_t* q = (*b.rres)[r].rect;
-            o.selectedhhrect = RectToTextmark2(TScreenRect{q[0], q[1], q[2], q[3]});
-          }
-      }
-      bool caught;
-      if (!surround) {
-        caught = SchnittRectTextMark(band, o.selectedhhrect);
-      } else {
-        int32_t x1, y1, x2, y2;
-        calcMinMaxTextMark(x1, y1, x2, y2, o.selectedhhrect);
-        caught = RectSelectsRect(pc.X, pc.Y, picleftX, pictopY, x1, y1, x2, y2, true);
-      }
-      if (caught) o.selected = any = true;
-    }
-    if (!any) continue;
+    if (!mark(i, page, H)) continue;
     kept.push_back({i - 1, page.content, page.contentlen, page.changed});
-    DelSelectedObjects();
+    remove();
     if (page.cachebit) page.cachebit->SetWidth(0);
   }
   quiet.reset();
@@ -240,6 +252,40 @@ void TMainForm::DeletePicturesAreaToolClick(TPressContext& pc) {
   }
   SetScrollposToPage();
   SetProStatus(0);
+  RepaintView();
+}
+
+void TMainForm::DeleteArea(TPressContext& pc, bool text, bool allpages) {
+  addpicmode = 0;
+  RepaintView();
+  const int32_t dpi = ViewDpi();
+  const double zoom = zoomed && zoomed->value() > 0 ? zoomed->value() : 100;
+  auto mark = [&](uint32_t i, TPageRec&, int32_t H) {
+    const auto nr = static_cast<int32_t>(i);
+    if (text)
+      MarkTextsInArea(nr, pc.X, pc.Y);
+    else
+      MarkPathsInArea(nr, pc.X, pc.Y, H, dpi, zoom);
+    const int32_t kind = text ? kObjText : kObjPath;
+    for (uint32_t k = 0; k < texte.Count(); ++k)
+      if (texte[k].page == nr && texte[k].objtyp == kind && texte[k].deletethis) return true;
+    return false;
+  };
+  auto remove = [&] {
+    if (text)
+      DeleteMarkedTexts();
+    else
+      DelMarkedVektors();
+    InterpretPageAgain(PageEdValue() - 1);
+  };
+  if (allpages) {
+    DeleteOnEveryPage(pc.pagenr, mark, remove);
+    return;
+  }
+  if (!apage) return;
+  const int32_t H = apage->pixheight > 0 ? apage->pixheight : pc.H;
+  if (mark(static_cast<uint32_t>(pc.pagenr), *apage, H)) remove();
+  if (apage->cachebit) apage->cachebit->SetWidth(0);
   RepaintView();
 }
 

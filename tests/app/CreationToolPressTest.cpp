@@ -205,15 +205,15 @@ TEST(CreationToolPress, ToolsOfTheFourGroupsAreEnabledAndThoseWaitingAreNot) {
         "Bildspeichernunter1", "Bildverschieben1", "Bildzoomen1", "PicturesRotate1", "PicturesSkew1",
         "PicturesPositionandsize2", "PicturesMirror1", "PicturesFlip1", "PicturesBringtothetopremoveclipingpath1",
         "PicturesBringtothebackbehindthetext1", "CutPictureBtn", "DeletePicturesOnAllPages", "AddVektorBtn",
-        "DelVektorBtn", "GraphicsMove1", "GraphicsMovearea1", "GraphicsChangearea1", "DimensionAction"})
+        "DelVektorBtn", "GraphicsMove1", "GraphicsMovearea1", "GraphicsChangearea1", "DimensionAction",
+        "TextDeletearea1", "TextDeleteareaOnAllPages1", "GraphicsDeletearea1", "DeleteAreaOnAllPages"})
     EXPECT_TRUE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
   // Their services come with other work: the rewriters of runs and blocks, marked paths and
   // texts, outlines, redaction, the picture editors and the line recognition.
   for (const char* name :
-       {"Textandernneu1", "Textndern1", "Textlschen1", "TextReplacetext1", "TextToVectorBtn", "TextDeletearea1",
-        "TextDeleteareaOnAllPages1", "Redaction", "Textblocklschen1", "Textblockndern1", "GraphicsDeletearea1",
-        "DeleteAreaOnAllPages", "AddVectorText", "PicturesEditpicture1", "PicturesEdittextinscannedpicture1",
-        "RecognizeDXFAction"})
+       {"Textandernneu1", "Textndern1", "Textlschen1", "TextReplacetext1", "TextToVectorBtn", "Redaction",
+        "Textblocklschen1", "Textblockndern1", "AddVectorText", "PicturesEditpicture1",
+        "PicturesEdittextinscannedpicture1", "RecognizeDXFAction"})
     EXPECT_FALSE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
 }
 
@@ -475,6 +475,39 @@ TEST(CreationToolPress, TextAreaMoveTakesTheRunsOfItsLastPaintedRectangles) {
     ASSERT_TRUE(a && b) << word;
     EXPECT_NEAR(b->ymin - a->ymin, 15, 0.05) << word;
     EXPECT_NEAR(b->xmin, a->xmin, 0.05) << word;
+  }
+}
+
+// Delete area: the line or the two words the band catches go, on the page or on every page;
+// the square and the picture stay.
+TEST(CreationToolPress, DeleteAreaTakesWhatTheBandCatches) {
+  struct Case {
+    const char* tool;
+    int pages;
+    double x1, y1, x2, y2;  // the band, page units
+    bool text;
+  } cases[] = {{"GraphicsDeletearea1", 1, 330, 320, 470, 280, false},
+               {"DeleteAreaOnAllPages", 3, 330, 320, 470, 280, false},
+               {"TextDeletearea1", 1, 90, 670, 400, 640, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    CtWindow w;
+    ASSERT_TRUE(w.Open(CtPdf(c.pages)));
+    w.Tool(c.tool);
+    w.Click(w.Pixel(c.x1, c.y1));
+    w.Move(w.Pixel(c.x2, c.y2));
+    w.Click(w.Pixel(c.x2, c.y2));
+    EXPECT_EQ(w.form.addpicmode, 0);
+    const auto saved = w.SaveChecked("deleted.pdf");
+    EXPECT_EQ(CtImageCount(saved), c.pages);
+    const auto words = CtWords(saved);
+    for (int p = 1; p <= c.pages; ++p) {
+      SCOPED_TRACE(p);
+      const auto paths = CtPaths(saved, p);
+      EXPECT_NE(CtHasPath(paths, {{350, 300}, {450, 300}}), !c.text);
+      EXPECT_TRUE(CtHasPath(paths, {{400, 100}}) || CtHasPath(paths, {{400, 200}})) << "the square outside stays";
+      EXPECT_NE(CtFind(words, "Hello", p) != nullptr, c.text);
+    }
   }
 }
 
