@@ -3,9 +3,11 @@
 // outside and dragged back.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "bitmapeditor/PictureFrame.h"
+#include "support/TestSupport.h"
 
 using namespace vellumor;
 
@@ -246,4 +248,40 @@ TEST(FrameSelection, DropPartlyOutsideAndBack) {
   EXPECT_EQ(getpixel(f.tempdi, 3, 3), 0x00FF00u) << "the line went under it";
   EXPECT_EQ(getpixel(f.di, 6, 3), 0x00FF00u);
   EXPECT_EQ(getpixel(f.di, 2, 2), 0x00FF00u) << "green corner pixel, still at (2, 2)";
+}
+
+// A free-hand selection's mask is ImageMagick's filled polygon but for the pixels on its
+// boundary (where the two rasterisers may round differently).
+TEST(FrameSelection, FreeHandMaskAgreesWithImageMagicksPolygonOracle) {
+  if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "convert missing";
+  const testsupport::TempDir dir;
+  const std::vector<TPoint32> polygon{{5, 3}, {50, 10}, {30, 25}, {55, 40}, {8, 36}, {20, 20}};
+  TPictureFrame f;
+  f.LoadPicture(SelPicture(60, 45, kBlack), u"NONAME");
+  f.Host().tool = TEditorTool::freesel;
+  f.PaintBox1MouseDown(TMouseButton::left, {}, polygon[0].x, polygon[0].y);
+  for (size_t i = 1; i < polygon.size(); ++i) f.PaintBox1MouseMove({}, polygon[i].x, polygon[i].y);
+  f.PaintBox1MouseUp(TMouseButton::left, {}, polygon.back().x, polygon.back().y);
+  std::string points;
+  for (const TPoint32& p : polygon) points += std::to_string(p.x) + "," + std::to_string(p.y) + " ";
+  const auto out = dir / "polygon.png";
+  const testsupport::CommandResult run = testsupport::Run({"convert", "-size", "60x45", "xc:black", "-fill", "white", "-stroke",
+                                                           "white", "-draw", "polygon " + points, "-depth", "8",
+                                                           "PNG24:" + out.string()});
+  ASSERT_EQ(run.status, 0) << run.out;
+  const dib theirs = OpenDib(out, kDibOpenPng);
+  ASSERT_TRUE(theirs.poi);
+  auto white = [&](int x, int y) { return (getpixel(theirs, x, y) & 0xFF) > 127; };
+  int compared = 0, differing = 0;
+  for (int y = 1; y < 44; ++y)
+    for (int x = 1; x < 59; ++x) {
+      bool uniform = true;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) uniform = uniform && white(x + dx, y + dy) == white(x, y);
+      if (!uniform) continue;
+      ++compared;
+      differing += (getpixel(f.seldib, x, y) == 1) != white(x, y);
+    }
+  EXPECT_GT(compared, 1500);
+  EXPECT_EQ(differing, 0);
 }
