@@ -59,6 +59,21 @@ void TPictureFrame::UpdateSelddib() {
   host->UpdateMenuItems();
 }
 
+std::pair<size_t, size_t> TPictureFrame::OutlineRows(int32_t top, int32_t bottom) const {
+  const std::vector<TPoint32>& ps = selpunkte.ps;
+  // Points of rows scanned before top - 1 all lie above top; the first point at or below
+  // top - 1 starts the range (the row scanned at top - 2 may mix in points of row top - 1).
+  size_t lo = 0, hi = ps.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (ps[mid].y < top - 1) lo = mid + 1;
+    else hi = mid;
+  }
+  size_t end = lo;
+  while (end < ps.size() && ps[end].y <= bottom + 1) ++end;
+  return {lo, end};
+}
+
 void TPictureFrame::Timer1Timer() {
   if (!selaktiv || inPaint) return;
   if (++selpos >= 10) selpos = 0;
@@ -85,7 +100,6 @@ uint32_t TPictureFrame::SelectionMode() {
 }
 
 void TPictureFrame::MagicWandSelect(int32_t x, int32_t y) {
-  const bool wasChanged = changed;
   const uint32_t mode = SelectionMode();
   dib copy = MakeDIBCopy(di);
   if (!copy.poi) return;
@@ -101,7 +115,7 @@ void TPictureFrame::MagicWandSelect(int32_t x, int32_t y) {
   host->Progress(0);
   if (!done) {
     // Escape: the mask is as the undo point found it, and the point goes again.
-    if (CanUndo > 0) CancelLastUndoPoint(wasChanged);
+    if (CanUndo > 0) CancelLastUndoPoint();
     return;
   }
   // The fill changed exactly the region's pixels that did not hold the fill value already.
@@ -191,7 +205,13 @@ void TPictureFrame::StartSelectionDrag(int32_t X, int32_t Y) {
       OutOfMemory();
       return;
     }
-    for (int32_t y = r.Top; y <= r.Bottom; ++y)
+    for (int32_t y = r.Top; y <= r.Bottom; ++y) {
+      // Escape part way: the picture and the mask go back to the undo point the press took.
+      if (!host->Progress(static_cast<int32_t>(int64_t{y - r.Top} * 100 / h))) {
+        host->Progress(0);
+        if (CanUndo > 0) CancelLastUndoPoint();
+        return;
+      }
       for (int32_t x = r.Left; x <= r.Right; ++x) {
         const uint32_t bit = getpixel(seldib, x, y);
         if (bit == 1) {
@@ -200,6 +220,8 @@ void TPictureFrame::StartSelectionDrag(int32_t X, int32_t Y) {
         }
         setpixel(mask, x - r.Left, y - r.Top, bit);
       }
+    }
+    host->Progress(0);
     DragOx = ToPaintBox(r.Left) - X;
     DragOy = ToPaintBox(r.Top) - Y;
     DragCorner = {r.Left, r.Top};

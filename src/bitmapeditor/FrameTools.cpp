@@ -401,13 +401,12 @@ void TPictureFrame::FillAt(int32_t X, int32_t Y) {
     OutOfMemory();
     return;
   }
-  const bool wasChanged = changed;
   if (!SaveForUndo()) return;
   const bool done = filldib(di, ToPicture(X), ToPicture(Y), paintcolor, paint2color, opt.TolEdit, seldib, selaktiv ? 1 : 0,
                             work, s, opt.DirectBox, p, [this](int32_t pc) { return host->Progress(pc); });
   host->Progress(0);
   // Escape: the fill painted nothing; its undo point goes again.
-  if (!done) CancelLastUndoPoint(wasChanged);
+  if (!done) CancelLastUndoPoint();
   PaintBox1Paint();
 }
 

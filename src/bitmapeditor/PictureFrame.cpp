@@ -81,6 +81,7 @@ bool TPictureFrame::SaveForUndo() {
       e.DragCorner = DragCorner;
     }
   }
+  changedBeforeLastUndo = changed;
   if (!changed) {
     changed = true;
     UpdateCaption();
@@ -138,7 +139,8 @@ void TPictureFrame::LoadFromUndo() {
   host->UpdateMenuItems();
 }
 
-void TPictureFrame::CancelLastUndoPoint(bool wasChanged) {
+void TPictureFrame::CancelLastUndoPoint() {
+  const bool wasChanged = changedBeforeLastUndo;
   LoadFromUndo();
   if (!wasChanged) {
     changed = false;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bitmapeditor/PictureEffects.h"
@@ -198,6 +199,10 @@ class TPictureFrame {
   void AddOutlinePoint(int32_t x, int32_t y);
   void DrawSelection() { host->OverlayChanged(); }
   void Timer1Timer();
+  // The outline points that may lie on picture rows top..bottom: an index range found by halving
+  // (the points come in scan order, each row's on that row or the next), so a tick costs the
+  // visible points, not all of them.
+  std::pair<size_t, size_t> OutlineRows(int32_t top, int32_t bottom) const;
   // True when the marching outline paints picture point (x, y) white at the current phase.
   bool OutlineWhite(int32_t x, int32_t y) const;
   static void FreeSel(SelectionType& sell);
@@ -276,7 +281,8 @@ class TPictureFrame {
   bool changed = false;
   int32_t Tag = 0;
   int32_t paintBoxWidth = 0, paintBoxHeight = 0;
-  int32_t currentCursor = 1000;  // 1000 + n of SetToolCursor; 1000 the default cursor
+  int32_t currentCursor = 1000;
+  bool changedBeforeLastUndo = false;  // `changed` as the last undo point found it  // 1000 + n of SetToolCursor; 1000 the default cursor
 
  protected:
   void OutOfMemory();
@@ -291,8 +297,9 @@ class TPictureFrame {
   void FinishFreeSelection();
   void DrawDraggedAt(int32_t x0, int32_t y0, bool imtoo, bool seltoo);
   void RestoreBackground();
-  // Puts back the state before the last undo point and drops it (Escape during long work).
-  void CancelLastUndoPoint(bool wasChanged);
+  // Puts back the state before the last undo point and drops it (Escape during long work); the
+  // picture counts as changed again only if it did before that point.
+  void CancelLastUndoPoint();
   void UpdateReadouts(int32_t X, int32_t Y);
 
   TPictureFrameHost ownHost;

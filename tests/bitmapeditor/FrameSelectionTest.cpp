@@ -285,3 +285,29 @@ TEST(FrameSelection, FreeHandMaskAgreesWithImageMagicksPolygonOracle) {
   EXPECT_GT(compared, 1500);
   EXPECT_EQ(differing, 0);
 }
+
+// The rows' index range holds every outline point of those rows, on a ragged mask.
+TEST(FrameSelection, OutlineRowsHoldEveryPointOfTheRows) {
+  TPictureFrame f;
+  f.LoadPicture(SelPicture(40, 30, kBlack), u"NONAME");
+  uint32_t seed = 99;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      setpixel(f.seldib, x, y, (seed >> 16) % 3 == 0);
+    }
+  f.UpdateSelddib();
+  for (const auto& [top, bottom] : {std::pair{0, 0}, std::pair{5, 9}, std::pair{13, 13}, std::pair{20, 40}}) {
+    const auto [from, to] = f.OutlineRows(top, bottom);
+    size_t inRows = 0, caught = 0;
+    for (size_t i = 0; i < f.selpunkte.ps.size(); ++i) {
+      const TPoint32 p = f.selpunkte.ps[i];
+      if (p.y < top || p.y > bottom) continue;
+      ++inRows;
+      caught += i >= from && i < to;
+    }
+    EXPECT_GT(inRows, 0u);
+    EXPECT_EQ(caught, inRows) << top << ".." << bottom;
+    EXPECT_LT(to - from, inRows + 2 * 40 * 2 + 1) << "about the rows' points, not all";
+  }
+}

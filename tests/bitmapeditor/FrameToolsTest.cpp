@@ -237,3 +237,22 @@ TEST(FrameTools, CursorByToolAndModifier) {
     EXPECT_EQ(f.Host().cursor, c.cursor) << static_cast<int>(c.tool);
   }
 }
+
+// Escape while a large selection is lifted: picture and mask as they were, no undo entry.
+TEST(FrameTools, StoppedLiftLeavesPictureAndMask) {
+  TPictureFrame f;
+  dib d = ToolPicture(200, 200, 0x0000FF);
+  f.LoadPicture(d, u"NONAME");
+  recht_filled(f.seldib, 10, 10, 189, 189, 1);
+  f.UpdateSelddib();
+  f.Host().stopAtPercent = 50;
+  Drag(f, TEditorTool::select, {100, 100}, {120, 120});
+  EXPECT_EQ(getpixel(f.di, 15, 15), 0x0000FFu);
+  EXPECT_EQ(getpixel(f.di, 180, 180), 0x0000FFu);
+  EXPECT_EQ(getpixel(f.seldib, 180, 180), 1u);
+  EXPECT_TRUE(f.selaktiv);
+  EXPECT_FALSE(f.DragingNotFinished);
+  EXPECT_EQ(f.CanUndo, 0);
+  EXPECT_FALSE(f.changed);
+  EXPECT_FALSE(f.inPaint);
+}

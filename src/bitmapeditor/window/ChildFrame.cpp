@@ -206,7 +206,9 @@ void TMDIChild::DrawView(QPainter& painter) {
   const int32_t left = ToPicture(scroll.x) - 1, top = ToPicture(scroll.y) - 1;
   const int32_t right = ToPicture(scroll.x + view.x) + 1, bottom = ToPicture(scroll.y + view.y) + 1;
   const int32_t cell = std::max(zoomin, 1);
-  for (const TPoint32& q : selpunkte.ps) {
+  const auto [from, to] = OutlineRows(top, bottom);
+  for (size_t i = from; i < to; ++i) {
+    const TPoint32& q = selpunkte.ps[i];
     if (q.x < left || q.x > right || q.y < top || q.y > bottom) continue;
     painter.fillRect(ToPaintBox(q.x), ToPaintBox(q.y), cell, cell, OutlineWhite(q.x, q.y) ? Qt::white : Qt::black);
   }
