@@ -290,6 +290,8 @@ void TPictureFrame::DrawDraggedAt(int32_t x0, int32_t y0, bool imtoo, bool selto
     return;
   }
   const int32_t bits = DibBitCount(di);
+  // Without its mask a masked floating picture has no pixel masked in.
+  if (dragSel && !dragdi2.poi) return;
   const bool direct = bits == DibBitCount(dragdi1) && (bits == 24 || bits == 8);
   if (imtoo) {
     for (int32_t y = 0; y < h; ++y) {

@@ -276,7 +276,9 @@ void TPictureFrame::PaintBox1MouseMove(TShiftState Shift, int32_t X, int32_t Y) 
 }
 
 void TPictureFrame::PaintBox1MouseUp(TMouseButton, TShiftState Shift, int32_t X, int32_t Y) {
-  if (!inPaint) return;
+  // A pasted picture or a text follows the mouse until the next press, whatever is released
+  // before (the text tool's own press ends in a release after its dialog).
+  if (!inPaint || PaintZeug == 99) return;
   inPaint = false;
   if (Capture) {
     Capture = false;

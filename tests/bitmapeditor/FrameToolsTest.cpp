@@ -202,6 +202,8 @@ TEST(FrameTools, TextFollowsTheMouseUntilTheNextPress) {
   setpixel(mask, 2, 1, 1);
   f.PlaceMaskAsSelection(mask);
   EXPECT_EQ(f.PaintZeug, 99);
+  f.PaintBox1MouseUp(TMouseButton::left, {}, 3, 3);
+  EXPECT_TRUE(f.inPaint) << "a release does not drop it";
   f.PaintBox1MouseMove({}, 5, 5);
   EXPECT_EQ(getpixel(f.di, 5, 5), 0x00FF00u) << "the top-left corner at the mouse";
   EXPECT_EQ(getpixel(f.di, 6, 5), 0u);
