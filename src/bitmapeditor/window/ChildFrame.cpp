@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygon>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -191,8 +192,10 @@ void TMDIChild::DrawView(QPainter& painter) {
       if (kind <= 1) painter.drawRect(QRect(QPoint(std::min(p.sx, p.ox), std::min(p.sy, p.oy)), QPoint(std::max(p.sx, p.ox), std::max(p.sy, p.oy))));
       else ScreenEllipse(painter, p.sx, p.sy, p.ox - 1, p.oy - 1);
     } else if (PaintZeug == 5 && !sel_.poi1.empty()) {
-      const std::vector<TPoint32>& poly = sel_.poi1[0];
-      for (size_t i = 1; i < poly.size(); ++i) painter.drawLine(poly[i - 1].x, poly[i - 1].y, poly[i].x, poly[i].y);
+      // One polyline: joints are drawn once, so XOR leaves none of them out.
+      QPolygon line;
+      for (const TPoint32& q : sel_.poi1[0]) line << QPoint(q.x, q.y);
+      painter.drawPolyline(line);
     } else if (PaintZeug == 3 && CloneNow) {
       const TPoint32 c = CloneCross();
       painter.drawLine(c.x - 10, c.y - 10, c.x + 10, c.y + 10);
