@@ -159,3 +159,21 @@ TEST(BitmapFrameWidget, StretchDrawDibSamplesTheSourceRectangle) {
   EXPECT_EQ(target.pixel(4, 0), qRgb(255, 0, 0));
   EXPECT_EQ(target.pixel(9, 0), qRgb(0, 0, 0)) << "outside the destination nothing is drawn";
 }
+
+TEST(BitmapFrameWidget, FreeHandLineShowsWhileDrawing) {
+  ShownFrame s(FramePixels(80, 60, 0x000000));
+  TMDIChild& f = s.frame;
+  f.Host().tool = TEditorTool::freesel;
+  QWidget* box = f.PaintBox1;
+  QTest::mousePress(box, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseMove(box, QPoint(40, 10));
+  QTest::mouseMove(box, QPoint(40, 40));
+  const QImage during = s.Grab();
+  EXPECT_EQ(during.pixel(40, 10), qRgb(255, 255, 255)) << "the joint is drawn once";
+  EXPECT_EQ(during.pixel(40, 25), qRgb(255, 255, 255));
+  QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(40, 40));
+  EXPECT_TRUE(f.selaktiv);
+  EXPECT_EQ(getpixel(f.seldib, 35, 20), 1u) << "inside the triangle";
+  EXPECT_EQ(getpixel(f.seldib, 15, 30), 0u);
+  EXPECT_EQ(s.Grab().pixel(20, 30), qRgb(0, 0, 0)) << "the line is gone";
+}
