@@ -5,12 +5,12 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
+#include <filesystem>
 
 #include "Bench.h"
 #include "bitmapeditor/PictureFrame.h"
 #include "core/Random.h"
 #include "platform/pixtrel3/screen/DibScreen.h"
-#include "support/TestSupport.h"
 
 namespace {
 
@@ -25,13 +25,13 @@ dib WhitePage() {
   return d;
 }
 
-// Black and white noise, 60 % white: the wand's region is one large ragged area.
+// Black and white noise, 70 % white: the wand's region is one large ragged area.
 dib NoisePage() {
   dib d = WhitePage();
   SeedRandom(7);
   for (int32_t y = 0; y < kPageH; ++y)
     for (int32_t x = 0; x < kPageW; ++x)
-      if (RandomBelow(100) >= 60) setpixel(d, x, y, 0);
+      if (RandomBelow(100) >= 70) setpixel(d, x, y, 0);
   return d;
 }
 
@@ -45,7 +45,8 @@ double ViewRepaintSeconds(TPictureFrame& f, QImage& view) {
 }
 
 bench::Register bitmaptools("bitmaptools_a4_rgb_vs_imagemagick", [] {
-  const testsupport::TempDir dir;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vellumor-bitmaptools";
+  std::filesystem::create_directories(dir);
   TPictureFrame f;
   f.LoadPicture(WhitePage(), u"NONAME");
   const dib none;
@@ -68,13 +69,21 @@ bench::Register bitmaptools("bitmaptools_a4_rgb_vs_imagemagick", [] {
   bench::Report("bitmaptools.ImageMagick floodfill less read-and-write", (im - plain) * 1000, "ms");
   if (im - plain > 0) bench::Report("bitmaptools.fill: time ratio", fill / (im - plain), "x", "goal <= 1");
 
-  f.LoadPicture(NoisePage(), u"NONAME");
+  const dib noise = NoisePage();
+  dib noiseCopy;
+  newdib(noiseCopy, kPageW, kPageH, 24);
+  const double noiseFill = bench::BestSeconds(
+      3, [&] { std::copy_n(noise.poi, static_cast<size_t>(noise.bytew) * kPageH, noiseCopy.poi); },
+      [&] { filldib(noiseCopy, kPageW / 2, kPageH / 2, 0x0000FF, 0, 0, none, 0, work, 0, 0, none); });
+  bench::Report("bitmaptools.fill of the wand's region on noise", noiseFill * 1000, "ms");
+  f.LoadPicture(noise, u"NONAME");
   f.Host().options.TolEdit = 0;
   const auto a = std::chrono::steady_clock::now();
   f.MagicWandSelect(kPageW / 2, kPageH / 2);
   const double wand = bench::Seconds(a, std::chrono::steady_clock::now());
   bench::Report("bitmaptools.magic wand on noise (" + std::to_string(f.selpunkte.anz) + " outline points)", wand * 1000, "ms");
-  bench::Report("bitmaptools.wand: time ratio to the fill", wand / fill, "x", "goal <= 2");
+  bench::Report("bitmaptools.wand: time ratio to the whole-page fill", wand / fill, "x", "goal <= 2");
+  bench::Report("bitmaptools.wand: time ratio to the fill of its region", wand / noiseFill, "x", "goal <= 2");
 
   f.LoadPicture(WhitePage(), u"NONAME");
   QImage view(1000, 800, QImage::Format_ARGB32_Premultiplied);
@@ -105,6 +114,7 @@ bench::Register bitmaptools("bitmaptools_a4_rgb_vs_imagemagick", [] {
     f.MoveDragged(100 + step * 7, 100 + step * 5);
   });
   bench::Report("bitmaptools.move of a floating 1000 x 1000 picture", move * 1000, "ms", "goal <= 16");
+  std::filesystem::remove_all(dir);
   return uint64_t{static_cast<uint64_t>(kPageW) * kPageH * 3};
 });
 

@@ -39,23 +39,33 @@ void TPictureFrame::UpdateSelddib() {
   const int32_t w = DibWidth(seldib), h = DibHeight(seldib);
   selrect = TPixelRect{w - 1, h - 1, 0, 0};
   selaktiv = false;
+  // Every point found lies inside the mask: appended without AddOutlinePoint's checks.
+  auto add = [this](int32_t x, int32_t y) {
+    selpunkte.ps.push_back({x, y});
+    selrect.Left = std::min(selrect.Left, x);
+    selrect.Top = std::min(selrect.Top, y);
+    selrect.Right = std::max(selrect.Right, x);
+    selrect.Bottom = std::max(selrect.Bottom, y);
+  };
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = DibRow(seldib, h - 1 - y);
     const uint8_t* below = y + 1 < h ? DibRow(seldib, h - 2 - y) : nullptr;
     for (int32_t x = 0; x < w; ++x) {
       const bool b = SelBit(row, x);
       if (x == 0 || x == w - 1 || y == 0 || y == h - 1) {
-        if (b) AddOutlinePoint(x, y);
+        if (b) add(x, y);
         continue;
       }
       const bool r = SelBit(row, x + 1);
-      if (!b && r) AddOutlinePoint(x + 1, y);
-      else if (b && !r) AddOutlinePoint(x, y);
+      if (!b && r) add(x + 1, y);
+      else if (b && !r) add(x, y);
       const bool d = SelBit(below, x);
-      if (!b && d) AddOutlinePoint(x, y + 1);
-      else if (b && !d) AddOutlinePoint(x, y);
+      if (!b && d) add(x, y + 1);
+      else if (b && !d) add(x, y);
     }
   }
+  selpunkte.anz = static_cast<int32_t>(selpunkte.ps.size());
+  selaktiv = selpunkte.anz > 0;
   host->UpdateMenuItems();
 }
 
@@ -122,8 +132,16 @@ void TPictureFrame::MagicWandSelect(int32_t x, int32_t y) {
   const int32_t w = DibWidth(di), h = DibHeight(di);
   for (int32_t yy = 0; yy < h; ++yy) {
     const uint8_t* wrow = DibRow(work, h - 1 - yy);
-    for (int32_t xx = 0; xx < w; ++xx)
-      if (SelBit(wrow, xx) && getpixel(di, xx, yy) != fill) setpixel(seldib, xx, yy, mode);
+    uint8_t* srow = DibRow(seldib, h - 1 - yy);
+    for (int32_t xx = 0; xx < w; ++xx) {
+      if (wrow[xx >> 3] == 0) {  // eight pixels outside the region
+        xx |= 7;
+        continue;
+      }
+      if (!SelBit(wrow, xx) || getpixel(di, xx, yy) == fill) continue;
+      const auto bit = static_cast<uint8_t>(0x80 >> (xx & 7));
+      srow[xx >> 3] = static_cast<uint8_t>(mode ? srow[xx >> 3] | bit : srow[xx >> 3] & ~bit);
+    }
   }
   UpdateSelddib();
 }
