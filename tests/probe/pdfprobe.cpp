@@ -1,4 +1,5 @@
 // pdfprobe --canvas CALLS OUT [--pdfa] (ProbeCanvas.h)
+// pdfprobe --bitmap SCRIPT IN OUT.png [--mask M.png] (ProbeBitmap.h)
 // pdfprobe --import-text TEXT --font FACE --size N [--embed] [--unicode] --save OUT [PDF] (ProbeTextImport.h)
 // pdfprobe [--password P] [--hit POINTS [--zoom Z] [--only-text]] [--selectall] [--guiwalk] [--detach DIR] [--objects] [--no-interpret] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
 // pdfprobe --save OUT_DIR [--edit] [--no-annotation-read] FILE...: after reading (annotations and
@@ -104,6 +105,7 @@
 #include "platform/gdi/GdiFonts.h"
 #include "render/DibImage.h"
 #include "ProbeAnnotations.h"
+#include "ProbeBitmap.h"
 #include "ProbeCleanup.h"
 #include "ProbeRepair.h"
 #include "ProbeObjects.h"
@@ -828,6 +830,7 @@ void PrintProbe(const std::string& json, const std::vector<std::string>& lines) 
 int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& application) {
   if (args.size() > 1 && args[1] == "--word")
     return probe::word::Run(args, vellumor::gdi::PlayWinMetafile, vellumor::RenderImportPages);
+  if (args.size() > 1 && args[1] == "--bitmap") return probe::bitmap::Run(args);
   std::vector<char*> argvec;
   for (const std::string& a : args) argvec.push_back(const_cast<char*>(a.c_str()));
   argvec.push_back(nullptr);

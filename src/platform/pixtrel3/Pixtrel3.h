@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -163,6 +164,22 @@ void rechteck(const dib& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint
 void recht_filled(const dib& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
 void ellipse(const dib& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
 void FilledEllipse(const dib& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
+
+// Flood fill. The region is the 4-connected area around (x, y) whose colours lie within
+// `tolerance` of the colour at (x, y) in every channel (palette pictures compare their entries'
+// colours), limited to the 1 pixels of `mask` when `maskflag` is 1. `work` is a 1-bit picture of
+// the picture's size that receives the region (1 = in it); without one of that size nothing is
+// filled. The region is found on the unchanged picture first, then painted by `style`:
+//   0 uniform: `value`;  1 sample: `sample` tiled from the picture's top-left corner (already in
+//   the picture's format); 2 linear, 3 rectangular, 4 sun-wheel, 5 ray gradients from `value` to
+//   `value2` over the region's bounding box, palette pictures taking the nearest entry.
+// Directions 0..7: NW-SE, N-S, NE-SW, E-W, SE-NW, S-N, SW-NE, W-E (where the linear gradient
+// starts and ends, where the sun wheel begins; the rectangular and ray gradients are centred).
+// `progress` hears 0..100 while the region is found; false stops before anything is painted and
+// filldib returns false.
+bool filldib(const dib& d, int32_t x, int32_t y, uint32_t value, uint32_t value2, int32_t tolerance,
+             const dib& mask, int32_t maskflag, const dib& work, int32_t style, int32_t direction,
+             const dib& sample, const std::function<bool(int32_t)>& progress = {});
 
 // base raised to the exponent.
 double power(double base, double exponent);
