@@ -76,6 +76,7 @@ class QUrl;
 namespace vellumor {
 
 struct TPrintSettings;
+class TSpellDictionary;
 class TAddTextForm;
 class TColorShape;
 class TEmbeddedForm;
