@@ -1,6 +1,8 @@
 // pdfprobe --search TEXT FILE...: opens each file in a window that is not shown and runs the
 // flowing-text search (Ctrl+F) from page 1; one JSON line per file: the first page with hits (0
-// none), the find spot (the found runs' texts), the milliseconds.
+// none), the find spot (the found runs' texts), the milliseconds. TEXT "@LIST" searches each line
+// of the file LIST in turn: the line gains "pages", the page of each text in order (a corpus walk
+// opens every file once).
 // pdfprobe --search-folder DIR TEXT: the folder search ("Search in all files of a folder...")
 // over DIR; one JSON line: the files walked, the rows of the results window, the milliseconds
 // and the process's heap peak in kB.
@@ -46,13 +48,23 @@ inline bool Run(const std::vector<std::string>& args, int& result, const std::fu
     using clock = std::chrono::steady_clock;
     if (args[1] == "--search") {
       const QString text = QString::fromStdString(args[2]);
+      std::vector<QString> list;
+      if (text.startsWith(QLatin1Char('@'))) {
+        std::ifstream in(args[2].substr(1));
+        for (std::string line; std::getline(in, line);)
+          if (!line.empty()) list.push_back(QString::fromStdString(line));
+      }
       for (size_t i = 3; i < args.size(); ++i) {
         const auto start = clock::now();
         int32_t page = 0;
-        std::string findspot;
+        std::string findspot, pages;
         if (form.openthePDFnow(args[i]) && form.pages.Count() > 0) {
+          for (const QString& each : list) {
+            form.SearchReplaceForm->Edit1->setText(each);
+            pages += (pages.empty() ? "" : ",") + std::to_string(form.SearchwithTextFlow(1));
+          }
           form.SearchReplaceForm->Edit1->setText(text);
-          page = form.SearchwithTextFlow(1);
+          page = list.empty() ? form.SearchwithTextFlow(1) : 0;
           for (uint32_t k = 0; page > 0 && k < form.texte.Count(); ++k) {
             const vellumor::ttext& o = form.texte[k];
             if (o.page == page && o.selected && o.objtyp == vellumor::kObjText && o.textobj)
@@ -62,8 +74,9 @@ inline bool Run(const std::vector<std::string>& args, int& result, const std::fu
           result = 1;
         }
         const double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
-        std::cout << "{\"file\":" << json(args[i]) << ",\"page\":" << page << ",\"findspot\":" << json(findspot)
-                  << ",\"ms\":" << static_cast<int64_t>(ms) << "}\n";
+        std::cout << "{\"file\":" << json(args[i]) << ",\"page\":" << page << ",\"findspot\":" << json(findspot);
+        if (!list.empty()) std::cout << ",\"pages\":[" << pages << "]";
+        std::cout << ",\"ms\":" << static_cast<int64_t>(ms) << "}\n";
       }
     } else {
       const auto start = clock::now();
