@@ -22,6 +22,7 @@
 #include "app/SaveFileDialog.h"
 #include "app/Texts.h"
 #include "fonts/FontTextEncoding.h"
+#include "core/Limits.h"
 #include "core/PdfStrings.h"
 #include "interaction/HitTests.h"
 #include "interaction/PointerMove.h"
@@ -35,9 +36,6 @@
 namespace vellumor {
 
 namespace {
-
-// Folders nested deeper below the chosen one are not walked.
-constexpr int32_t kMaxFolderDepth = 1000;
 
 bool IsTextRunOf(const ttext& o, int32_t page) { return o.objtyp == kObjText && o.page == page && o.textobj; }
 
@@ -285,7 +283,8 @@ QStringList TMainForm::CollectPdfFiles(const QString& folder, QStringList* skipp
   namespace fs = std::filesystem;
   QStringList files;
   std::function<void(const fs::path&, int32_t)> walk = [&](const fs::path& dir, int32_t level) {
-    if (level > kMaxFolderDepth) {
+    if (level > limits::kMaxSearchFolderDepth) {
+      limits::Tripped("MaxSearchFolderDepth");
       if (skipped) skipped->append(QString::fromStdU16String(dir.u16string()));
       return;
     }
