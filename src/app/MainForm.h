@@ -77,6 +77,7 @@ namespace vellumor {
 
 struct TPrintSettings;
 class TSpellDictionary;
+struct TSearchRule;
 class TAddTextForm;
 class TColorShape;
 class TEmbeddedForm;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <chrono>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <unordered_map>
 
 #include "app/MainForm.h"
+#include "app/ObjectValueDialogs.h"
 #include "app/SaveFileDialog.h"
 #include "app/Texts.h"
 #include "fonts/FontTextEncoding.h"
@@ -28,6 +30,7 @@
 #include "interaction/PointerMove.h"
 #include "platform/ModalHook.h"
 #include "platform/widgets/BrowseEdit.h"
+#include "platform/widgets/RxSpinEdit.h"
 #include "render/PageGeometry.h"
 #include "textedit/SearchForms.h"
 #include "textedit/SearchReplace.h"
@@ -98,6 +101,25 @@ bool TMainForm::ShowSearchDialog(bool hidereplace, bool hideselected, bool hidew
   f->Label4->setVisible(true);
   f->setWindowTitle(oldcaption);
   return ok;
+}
+
+TSearchRule TMainForm::CurrentSearchRule(bool prices) {
+  TSearchRule rule;
+  rule.search = U16(SearchReplaceForm->Edit1->text());
+  rule.replacement = U16(SearchReplaceForm->Edit2->text());
+  rule.prices = prices;
+  if (prices) {
+    rule.usecomma = ReplacePricesForm->UseComma->isChecked();
+    rule.multiplier = ReplacePricesForm->PriceMultEd->Value();
+  }
+  return rule;
+}
+
+std::function<QString(const QString&)> TMainForm::SearchHook(const TSearchRule& rule) {
+  return [rule](const QString& joined) {
+    std::u16string s = joined.toStdU16String();
+    return SuchundErsetz(s, rule) ? QString::fromStdU16String(s) : joined;
+  };
 }
 
 void TMainForm::ShowWildcardError(const std::exception& e) { ShowErrorMessage(QString::fromUtf8(e.what())); }
@@ -186,6 +208,7 @@ int32_t TMainForm::SearchwithTextFlow(int32_t firstpage) {
         return hit->second;
       };
       std::vector<int32_t> joined;
+      const bool fixedlength = S.find(u'*') == std::u16string::npos;
       for (int64_t n = static_cast<int64_t>(texte.Count()) - 1; n >= 0; --n) {
         const uint32_t un = static_cast<uint32_t>(n);
         if (!IsTextRunOf(texte[un], i)) continue;
@@ -203,8 +226,12 @@ int32_t TMainForm::SearchwithTextFlow(int32_t firstpage) {
           if (w < 0 || static_cast<uint32_t>(w) >= texte.Count()) break;
           joined.push_back(w);
           if (texte[static_cast<uint32_t>(w)].objtyp != kObjText) break;
+          const size_t before = T.size();
           T += textof(static_cast<uint32_t>(w));
-          if (CompareWildString(S, T)) {
+          // Without "*" a match not found before must end in the text just joined: only the
+          // stretch that can hold it is matched again.
+          const size_t from = fixedlength && before >= S.size() ? before - S.size() + 1 : 0;
+          if (CompareWildString(S, std::u16string_view(T).substr(from))) {
             MarkFoundRun(un, i);
             for (int32_t k : joined) MarkFoundRun(static_cast<uint32_t>(k), i);
             hitpage = i;

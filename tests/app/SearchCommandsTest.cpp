@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,9 @@
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
 #include "app/MainForm.h"
+#include "app/ObjectValueDialogs.h"
+#include "platform/widgets/RxSpinEdit.h"
+#include "textedit/SearchReplace.h"
 #include "platform/gdi/GdiFonts.h"
 #include "support/TestSupport.h"
 #include "textedit/SearchForms.h"
@@ -313,4 +317,35 @@ TEST(SearchCommands, SpellCheckAgreesWithHunspell) {
   testsupport::Responder responder;
   form.openthePDFnow(dir / "doc.pdf");
   EXPECT_TRUE(form.falscheworter.isEmpty());
+}
+
+TEST(SearchCommands, RewriterHookAppliesTheDialogsRule) {
+  testsupport::Responder responder;
+  TMainForm form;
+  form.SearchReplaceForm->Edit1->setText(QStringLiteral("bc"));
+  form.SearchReplaceForm->Edit2->setText(QStringLiteral("XY"));
+  const auto hook = TMainForm::SearchHook(form.CurrentSearchRule(false));
+  EXPECT_EQ(hook(QStringLiteral(u"ab\u2194cd")), QStringLiteral(u"aXY\u2194d"));
+  EXPECT_EQ(hook(QStringLiteral("none")), QStringLiteral("none"));
+  form.ReplacePricesForm->UseComma->setChecked(true);
+  form.ReplacePricesForm->PriceMultEd->SetValue(1.1);
+  const auto prices = TMainForm::SearchHook(form.CurrentSearchRule(true));
+  EXPECT_EQ(prices(QStringLiteral("19,99")), QStringLiteral("21,99"));
+  EXPECT_EQ(prices(QStringLiteral("19,9")), QStringLiteral("19,9"));
+}
+
+TEST(SearchCommands, FlowingSearchOverFiveThousandOneGlyphRuns) {
+  // 50 lines of 100 runs of one glyph each; "FOUND" spelled by five runs of line 40.
+  std::string content;
+  for (int line = 0; line < 50; ++line)
+    for (int k = 0; k < 100; ++k) {
+      char c = static_cast<char>('a' + (line * 7 + k * 3) % 26);
+      if (line == 40 && k >= 10 && k < 15) c = "FOUND"[k - 10];
+      content += "BT /F1 3 Tf " + std::to_string(5 + k * 2.9) + " " + std::to_string(190 - line * 3.8) + " Td (" + c + ") Tj ET\n";
+    }
+  SearchView v(PagesPdf({content}));
+  v.form.SearchReplaceForm->Edit1->setText(QStringLiteral("found"));
+  EXPECT_EQ(v.form.SearchwithTextFlow(1), 1);
+  // Every run of the line up to the word's last letter starts a group that holds the word.
+  EXPECT_EQ(Selected(v.form, 1).size(), 15u);
 }

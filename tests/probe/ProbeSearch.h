@@ -32,6 +32,7 @@ inline long PeakKilobytes() {
   return 0;
 }
 
+// A file that cannot be opened reports page 0 (the walk compares it like any other).
 // Handles --search and --search-folder; false when the arguments are not such a run.
 inline bool Run(const std::vector<std::string>& args, int& result, const std::function<void()>& startapplication,
                 const std::function<std::string(const std::string&)>& json) {
@@ -70,8 +71,6 @@ inline bool Run(const std::vector<std::string>& args, int& result, const std::fu
             if (o.page == page && o.selected && o.objtyp == vellumor::kObjText && o.textobj)
               findspot += vellumor::Utf16ToUtf8(form.RunFlowText(o)) + " ";
           }
-        } else {
-          result = 1;
         }
         const double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
         std::cout << "{\"file\":" << json(args[i]) << ",\"page\":" << page << ",\"findspot\":" << json(findspot);
