@@ -15,6 +15,8 @@ packages=(
   libuemf-dev
   # mesh shadings are painted through Cairo's mesh patterns
   libcairo2-dev
+  # the spell check's main word list, and hunspell as its oracle
+  libhunspell-dev hunspell-en-us hunspell
   # fonts the program maps the standard faces to
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fontconfig
   # oracles for the tests

@@ -76,6 +76,8 @@ class QUrl;
 namespace vellumor {
 
 struct TPrintSettings;
+class TSpellDictionary;
+struct TSearchRule;
 class TAddTextForm;
 class TColorShape;
 class TEmbeddedForm;

@@ -4,6 +4,7 @@
 // leaves the input as it was. Nobody answers a batch run, so it never waits for a window.
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRadioButton>
@@ -15,6 +16,7 @@
 #include "app/MainForm.h"
 #include "annotations/FormCsv.h"
 #include "app/PageValueDialogs.h"
+#include "textedit/SearchForms.h"
 #include "core/StandardSecurity.h"
 #include "platform/ModalHook.h"
 #include "platform/widgets/RxSpinEdit.h"
@@ -139,12 +141,8 @@ std::optional<int> TMainForm::RunBatchVerb(const QStringList& args) {
     }
     return SaveForVerb() ? kVerbDone : kVerbFailed;
   }
-  // Commands of later versions: the verb says so rather than saving an unchanged file.
   const TVerbForm* verb = VerbOf(args);
-  if (!verb) {
-    VerbError(QStringLiteral("replacing text from the command line is not available in this version."));
-    return kVerbFailed;
-  }
+  if (!verb) return ReplaceVerb(args);
   const QString word = QLatin1String(verb->word);
   if (n < verb->leastArguments || !HasExtension(args[2], "PDF")) {
     // With a screen the program starts as usual; without one a window would wait for ever.
@@ -218,6 +216,39 @@ std::optional<int> TMainForm::RunBatchVerb(const QStringList& args) {
     }
     return kVerbDone;
   }
+  return SaveForVerb() ? kVerbDone : kVerbFailed;
+}
+
+int TMainForm::ReplaceVerb(const QStringList& args) {
+  // file Replace old With new [scope]
+  const QString scope = args.size() >= 7 ? AsciiUpper(args[6]) : QString();
+  if (args[3].isEmpty()) {
+    VerbError(QStringLiteral("the text to replace is empty."));
+    PrintBatchUsage();
+    return kVerbUsage;
+  }
+  // Replacing inside text runs needs the run rewriter; the verb says so rather than saving an
+  // unchanged file.
+  if (scope == QStringLiteral("INTEXT") || scope == QStringLiteral("INTEXTFLOW")) {
+    VerbError(QStringLiteral("replacing inside text runs (") + args[6] + QStringLiteral(") is not available in this version."));
+    return kVerbFailed;
+  }
+  if (!OpenForVerb(args[1])) return kVerbFailed;
+  const QString input = QString::fromStdString(afilename.string());
+  if (!OwnerPasswordKnown()) {
+    ProtectedError(input);
+    return kVerbFailed;
+  }
+  for (QLineEdit* edit : {SearchReplaceForm->Edit1, SearchReplaceSourceForm->Edit1}) edit->setText(args[3]);
+  for (QLineEdit* edit : {SearchReplaceForm->Edit2, SearchReplaceSourceForm->Edit2}) edit->setText(args[5]);
+  const bool fields = scope == QStringLiteral("INFORMFIELDS");
+  const int32_t changed = fields ? SearchandReplaceinFormFields() : SearchandReplacewithinsourcecode();
+  std::fputs((QString::number(changed) + (fields ? QStringLiteral(" fields changed\n") : QStringLiteral(" pages changed\n")))
+                 .toLocal8Bit()
+                 .constData(),
+             stdout);
+  // An unchanged file is not written again: a rewrite would break its signatures for nothing.
+  if (changed == 0) return kVerbDone;
   return SaveForVerb() ? kVerbDone : kVerbFailed;
 }
 

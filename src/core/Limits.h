@@ -355,4 +355,8 @@ inline constexpr int64_t kMaxCommandPicturePixels = kMaxSurfacePixels;
 // Bytes of a bitmap block taken from the clipboard (header, colour table and rows).
 inline constexpr int64_t kMaxClipboardBlockBytes = int64_t{1} << 30;
 
+// Folder levels below the chosen folder that the search over files walks; deeper folders are
+// listed as skipped rather than walked.
+inline constexpr int32_t kMaxSearchFolderDepth = 1000;
+
 }  // namespace vellumor::limits

@@ -39,6 +39,8 @@ void TMainForm::PrepareOpening() {
   if (Timer2) Timer2->stop();
   if (OpenPDFForm) OpenPDFForm->ShowForOpening(this);
   TDocument::PrepareOpening();
+  // The spell check's candidates belong to the document they were found in.
+  falscheworter.clear();
   for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->clear();
   const QDateTime now = QDateTime::currentDateTime();
   DateTimePicker1->setDate(now.date());

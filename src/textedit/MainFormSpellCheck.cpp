@@ -1,16 +1,20 @@
-// The spell check's word look-up and the personal word list "wordlist.txt" in the settings folder.
+// The spell check's word look-up: the known words of "words.dat" (program folder) and of the
+// personal word list "wordlist.txt" (settings folder), then the installed dictionary.
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QStringList>
-#include <QTextStream>
 #include <QTreeWidget>
 #include <algorithm>
 
 #include "app/MainForm.h"
 #include "app/ReplaceFile.h"
 #include "app/Texts.h"
+#include "convert/TextFileLines.h"
 #include "platform/ModalHook.h"
 #include "textedit/AddWordForm.h"
+#include "textedit/SearchReplace.h"
+#include "textedit/SpellDictionary.h"
 
 namespace vellumor {
 
@@ -18,22 +22,28 @@ namespace {
 
 bool LessIgnoringCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
 
-// Numbers and punctuation are never misspelled.
-bool OnlyDigitsAndPunctuation(const std::u16string& word) {
-  static const std::u16string kPunctuation = u",.:+-=(){}[];?!*#";
-  return std::all_of(word.begin(), word.end(), [](char16_t c) {
-    return (c >= u'0' && c <= u'9') || kPunctuation.find(c) != std::u16string::npos;
-  });
+// The lines of a word-list file; none when it cannot be read.
+QStringList WordListLines(const QString& file) {
+  std::vector<std::u16string> lines;
+  std::string error;
+  QStringList out;
+  if (!ReadTextFileLines(std::filesystem::path(file.toStdU16String()), lines, error)) return out;
+  for (const std::u16string& line : lines) out.append(QString::fromStdU16String(line));
+  return out;
+}
+
+QString ProgramFolderFile(const QString& progpath, const char* name) {
+  return progpath + (progpath.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + QLatin1String(name);
 }
 
 }  // namespace
 
 void TMainForm::LoadWordList() {
-  QFile file(SettingsFolder() + QStringLiteral("/wordlist.txt"));
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
-  QTextStream in(&file);
-  while (!in.atEnd()) wortliste.append(in.readLine());
+  // The main list serves from the first look-up; a missing main list keeps the personal words.
+  wortliste = WordListLines(ProgramFolderFile(progpath, "words.dat"));
+  wortliste += WordListLines(GetProgramDir(false) + QStringLiteral("wordlist.txt"));
   wortlistesorted = false;
+  spellanswers.clear();
 }
 
 bool TMainForm::istrechtschreibfehler(const std::u16string& word) {
@@ -42,10 +52,18 @@ bool TMainForm::istrechtschreibfehler(const std::u16string& word) {
     wortlistesorted = true;
   }
   const QString s = QString::fromStdU16String(word);
-  if (std::binary_search(wortliste.begin(), wortliste.end(), s, LessIgnoringCase)) return false;
-  if (OnlyDigitsAndPunctuation(word)) return false;
-  if (!falscheworter.contains(s)) falscheworter.append(s);
-  return true;
+  auto known = spellanswers.constFind(s);
+  bool wrong = false;
+  if (known != spellanswers.constEnd()) {
+    wrong = known.value();
+  } else {
+    if (!spelldictionary) spelldictionary = std::make_shared<TSpellDictionary>();
+    wrong = !std::binary_search(wortliste.begin(), wortliste.end(), s, LessIgnoringCase) && !IsNumberLikeWord(word) &&
+            !spelldictionary->Accepts(word);
+    spellanswers.insert(s, wrong);
+  }
+  if (wrong && !falscheworter.contains(s)) falscheworter.append(s);
+  return wrong;
 }
 
 bool TMainForm::SaveWordList(const QStringList& words) {
@@ -56,18 +74,18 @@ bool TMainForm::SaveWordList(const QStringList& words) {
 }
 
 void TMainForm::AddwordActionExecute() {
-  AddWordForm->SetWords(wortliste);
+  // The dialog shows the personal list as the file holds it, not the known words.
+  AddWordForm->SetWords(WordListLines(GetProgramDir(false) + QStringLiteral("wordlist.txt")));
+  AddWordForm->Edit1->clear();
   AddWordForm->ListView1->clear();
   for (const QString& word : std::as_const(falscheworter))
     new QTreeWidgetItem(AddWordForm->ListView1, QStringList{word});
   if (ShowModal(AddWordForm) != QDialog::Accepted) return;
-  const QStringList words = AddWordForm->Words();
-  if (!SaveWordList(words)) {
+  if (!SaveWordList(AddWordForm->Words())) {
     ShowErrorMessage(Text(27) + GetProgramDir(false) + QStringLiteral("wordlist.txt"));
     return;
   }
-  wortliste = words;
-  wortlistesorted = false;
+  LoadWordList();
 }
 
 }  // namespace vellumor

@@ -12,7 +12,7 @@ namespace vellumor {
 
 namespace {
 
-int32_t Px(double v) { return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2e9, 2e9)); }
+int32_t NeighbourPx(double v) { return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2e9, 2e9)); }
 
 bool HasCodes(const ttext& o) { return o.objtyp == kObjText && o.textobj && !o.textobj->ntext.empty(); }
 bool HasShown(const ttext& o) { return o.objtyp == kObjText && o.textobj && !o.textobj->text.empty(); }
@@ -24,7 +24,7 @@ struct TFrame {
   int32_t Xr, Xl, Yb, Yt;
 };
 TFrame FramePixels(const TMainForm& f, double k) {
-  return TFrame{Px(f.maxflowx * k), Px(f.maxflowx2 * k), Px(f.maxflowy * k), Px(f.maxflowy2 * k)};
+  return TFrame{NeighbourPx(f.maxflowx * k), NeighbourPx(f.maxflowx2 * k), NeighbourPx(f.maxflowy * k), NeighbourPx(f.maxflowy2 * k)};
 }
 
 // The run of the caret's page nearest to run `obj` in one direction: `distance` gives a
@@ -128,7 +128,7 @@ void TMainForm::FindMaxx(bool maximum, int32_t startobj, bool useotherwidth, flo
   };
   grow(S.screenrre);
   const int32_t sw = S.screenrre.right - S.screenrre.left, sh = S.screenrre.bottom - S.screenrre.top;
-  const int32_t f = std::min(Px(zoom * 10 / 100), 2 * std::min(sw, sh));
+  const int32_t f = std::min(NeighbourPx(zoom * 10 / 100), 2 * std::min(sw, sh));
   std::vector<uint32_t> candidates;
   for (uint32_t i = 0; i < texte.Count(); ++i)
     if (texte[i].page == cursorpage && HasShown(texte[i])) candidates.push_back(i);
@@ -209,7 +209,7 @@ namespace {
 template <class Pick>
 float OuterEdge(TMainForm& f, const TScreenRect& orre, bool column, Pick pick) {
   const double k = f.ViewDpi() / 72.0 * (f.zoomed ? f.zoomed->value() : 100.0) / 100;
-  const int32_t lo = Px((column ? f.maxflowy2 : f.maxflowx2) * k), hi = Px((column ? f.maxflowy : f.maxflowx) * k);
+  const int32_t lo = NeighbourPx((column ? f.maxflowy2 : f.maxflowx2) * k), hi = NeighbourPx((column ? f.maxflowy : f.maxflowx) * k);
   float result = 0;
   for (uint32_t i = 0; i < f.texte.Count(); ++i) {
     const ttext& o = f.texte[i];

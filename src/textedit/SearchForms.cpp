@@ -256,9 +256,15 @@ TSearchReplaceForm::TSearchReplaceForm(QWidget* parent) : QDialog(parent) {
   auto* layout = new QFormLayout(this);
   Edit1 = LineEdit(this, "Edit1");
   Edit2 = LineEdit(this, "Edit2");
-  layout->addRow(QStringLiteral("Search text:"), Edit1);
-  layout->addRow(QStringLiteral("Replace text:"), Edit2);
-  layout->addRow(new QLabel(QStringLiteral("You can use the ? character as wildcard character."), this));
+  Label1 = new QLabel(QStringLiteral("Search text:"), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label2 = new QLabel(QStringLiteral("Replace text:"), this);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  layout->addRow(Label1, Edit1);
+  layout->addRow(Label2, Edit2);
+  Label3 = new QLabel(QStringLiteral("You can use the ? character as wildcard character."), this);
+  Label3->setObjectName(QStringLiteral("Label3"));
+  layout->addRow(Label3);
   Label4 = new QLabel(
       QStringLiteral("You can use the * character as wildcard character for a number of arbitrary characters."), this);
   Label4->setObjectName(QStringLiteral("Label4"));
@@ -410,6 +416,8 @@ void TSearchResultForm::BitBtn1Click() {
 void TSearchResultForm::BitBtn2Click() {
   QTreeWidgetItem* item = ListView1->currentItem();
   if (!item || !item->isSelected() || !MainForm) return;
+  // The open document is replaced: its changes are asked about first.
+  if (!MainForm->FormCloseQuery()) return;
   MainForm->openthePDFnow(item->text(0).toStdU16String());
 }
 

@@ -61,7 +61,10 @@ class TSearchReplaceForm : public QDialog {
   explicit TSearchReplaceForm(QWidget* parent = nullptr);
   QLineEdit* Edit1 = nullptr;
   QLineEdit* Edit2 = nullptr;
-  QLabel* Label4 = nullptr;
+  QLabel* Label1 = nullptr;  // "Search text:"
+  QLabel* Label2 = nullptr;  // "Replace text:"
+  QLabel* Label3 = nullptr;  // the "?" wildcard
+  QLabel* Label4 = nullptr;  // the "*" wildcard
   QCheckBox* OnlySelectedObjectsCheck = nullptr;
   QPushButton* ReplaceAllBtn = nullptr;  // result 12
 

@@ -283,14 +283,41 @@ def mistyped_cases():
     check(not any(w in r.stderr for w in ("propagateSizeHints", "XDG_RUNTIME_DIR")), f"quiet-stderr: {r.stderr[-300:]}")
 
 
-def later_cases():
-    # Forms that need commands of later versions fail and say so; the verb words take any case.
-    for name, args in [("replace", ["in.pdf", "Replace", "a", "With", "b"]),
-                       ("replace-lower", ["in.pdf", "replace", "a", "with", "b"])]:
-        src = copy_input(f"later-{name}", "plain.pdf")
+def replace_cases():
+    # The source scope rewrites the content's bytes: the word shows reversed in pdftotext; the
+    # verb words take any case.
+    for name, args in [("source", ["Replace", "Hello", "With", "olleH"]),
+                       ("source-lower", ["replace", "Hello", "with", "olleH"])]:
+        src = copy_input(f"replace-{name}", "plain.pdf")
+        Run(f"replace-{name}", [src] + args).expect(0)
+        ok, report = qpdf_ok(src)
+        check(ok, f"replace-{name}: qpdf --check: {report[-300:]}")
+        text = tool("pdftotext", src, "-").stdout
+        check("olleH" in text and "Hello" not in text, f"replace-{name}: text {text!r}")
+    # Nothing found: the file is not written again.
+    src = copy_input("replace-nothing", "plain.pdf")
+    before = sha(src)
+    Run("replace-nothing", [src, "Replace", "Absent", "With", "x"]).expect(0)
+    check(sha(src) == before, "replace-nothing: the file was written")
+    # Field values: "first" gets a value through the CSV verb's fixture form, then is replaced.
+    form = copy_input("replace-fields", "form.pdf")
+    csv = os.path.join(os.path.dirname(form), "values.csv")
+    with open(csv, "wb") as f:
+        f.write(b'"abc abc";"keep"\r\n')
+    Run("replace-fields-fill", [form, csv]).expect(0)
+    Run("replace-fields-run", [form, "Replace", "abc", "With", "x", "inFormFields"]).expect(0)
+    ok, report = qpdf_ok(form)
+    check(ok, f"replace-fields: qpdf --check: {report[-300:]}")
+    values = form_values(form)
+    check(values.get("first") == "x x" and values.get("second") == "keep", f"replace-fields: values {values}")
+    # Runs need the run rewriter; an empty text is a usage error. The input stays as it was.
+    for name, args, status, text in [("intext", ["Replace", "Hello", "With", "x", "inText"], 1, "not available"),
+                                      ("intextflow", ["Replace", "Hello", "With", "x", "INTEXTFLOW"], 1, "not available"),
+                                      ("empty", ["Replace", "", "With", "x"], 2, "empty")]:
+        src = copy_input(f"replace-{name}", "plain.pdf")
         before = sha(src)
-        Run(f"later-{name}", [src] + args[1:]).expect(1, "not available")
-        check(sha(src) == before, f"later-{name}: the input changed")
+        Run(f"replace-{name}", [src] + args).expect(status, text)
+        check(sha(src) == before, f"replace-{name}: the input changed")
 
 
 def pdfa_cases():
@@ -464,7 +491,7 @@ def pictures_unit():
 # (name, program runs, cases): the independent units, each run in a work folder of its own share.
 UNITS = [("pictures", 9, pictures_unit), ("rotate", 3, rotate_cases), ("shrink-decrypt", 5, shrink_and_decrypt_cases),
          ("print", 3, print_cases), ("csv", 2, csv_cases), ("javascript", 2, javascript_cases),
-         ("later", 2, later_cases), ("mistyped", 4, mistyped_cases), ("pdfa", 2, pdfa_cases)] + \
+         ("replace", 9, replace_cases), ("mistyped", 4, mistyped_cases), ("pdfa", 2, pdfa_cases)] + \
         [(f"verb-{v}", 5, lambda v=v: verb_rows(v)) for v in VERBS if v != "READALLPICS"]
 
 
