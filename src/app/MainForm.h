@@ -154,6 +154,7 @@ class TEditStampsForm;
 class TDeleteStampForm;
 class TAddNewStampForm;
 class TAddNewTextStampForm;
+class TPageNumbersForm;
 class TAddPicForm;
 class TChangeGraphicsForm;
 

@@ -985,6 +985,7 @@ void TMainForm::BindCommands() {
   BindExportDrawingCommands(bound);
   BindTransformCommands(bound);
   BindTextImportCommands(bound);
+  BindStampCommands(bound);
   // The page view's two-click page tools and selection commands.
   bind("PageCrop1", [this] { PageCrop1Click(0); });
   bind("CropAllpagesAction", [this] { PageCrop1Click(1); });

@@ -149,6 +149,7 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
     return;
   }
   if (TextAddBtnchecked && checked("AddTextDirectBtn")) return DirectTextEntry(pc.X, pc.Y);
+  if (Stamps1checked) return StampToolPress(pc);
   if (ZeigerBtnchecked && (PressChecked(Zeiger1Btn) || checked("Selection1")) && !pc.doubleclick)
     return PointerToolPress(pc);
   if (checked("HandBtn")) {
