@@ -39,6 +39,7 @@
 #include "platform/widgets/RxSpinEdit.h"
 #include "render/PaintBox.h"
 #include "stamps/PageFields.h"
+#include "stamps/PDFWaterForm.h"
 #include "stamps/PageNumbersForm.h"
 #include "stamps/StampForms.h"
 #include "stamps/StampLibrary.h"
@@ -574,7 +575,22 @@ void TMainForm::PagesAddpagenumbersheadersfootersonselectedpages2Click() {
   fill(true);
 }
 
+namespace {
+
+// "Add text and pictures to multiple pdf files...": the watermark window, made at its first use.
+void SigilaneActionExecute(TMainForm& form) {
+  TPDFWaterForm* window = form.findChild<TPDFWaterForm*>(QStringLiteral("PDFWaterForm"));
+  if (!window) {
+    window = new TPDFWaterForm(&form, &form);
+    form.WindowMade(window);
+  }
+  ShowModal(window);
+}
+
+}  // namespace
+
 void TMainForm::BindStampCommands(QSet<QString>& bound) {
+  BindAction(bound, "SigilaneAction", [this] { SigilaneActionExecute(*this); });
   for (const char* name : {"DateStampAction", "DateTimeStamp", "AccountingStamp"})
     if (QAction* a = Act(QString::fromLatin1(name))) a->setCheckable(true);
   BindAction(bound, "StampsAddnewstamp2", [this] { StampsAddnewstamp2Click(); });

@@ -122,6 +122,7 @@
 #include "ProbeExportDrawing.h"
 #include "ProbeCanvas.h"
 #include "ProbeTextImport.h"
+#include "ProbeWatermark.h"
 
 namespace fs = std::filesystem;
 
@@ -868,6 +869,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   std::string pictureops;  // --pictureop OPS (ProbePictureOps.h)
   double hitzoom = 100;
   fs::path gesturescript;  // --gesture SCRIPT [--save OUT_DIR] (ProbeGesture.h)
+  fs::path watermarksettings;  // --watermark SETTINGS [FILE...] (ProbeWatermark.h)
   bool hitonlytext = false;
   bool outline = false;  // --outline
   fs::path extractout;      // --extract OUT PAGES
@@ -887,6 +889,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
     }
     if (arg == "--guiwalk") {
       guiwalk = true;
+      continue;
+    }
+    if (arg == "--watermark" && i + 1 < argc) {
+      watermarksettings = argv[++i];
       continue;
     }
     if (arg == "--gesture" && i + 1 < argc) {
@@ -1094,6 +1100,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   if (guiwalk) {
     startapplication();
     return probe::guiwalk::Run(files, JsonString);
+  }
+  if (!watermarksettings.empty()) {
+    startapplication();
+    return probe::watermark::Run(watermarksettings, files, JsonString);
   }
   if (!gesturescript.empty()) {
     startapplication();
