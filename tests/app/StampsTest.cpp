@@ -24,6 +24,14 @@
 #include "stamps/PageFields.h"
 #include "stamps/PageNumbersForm.h"
 #include "stamps/StampLibrary.h"
+#include "stamps/StampForms.h"
+#include "app/AddPicForm.h"
+#include "app/ObjectValueDialogs.h"
+#include <QLineEdit>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <iterator>
 
 using namespace vellumor;
 
@@ -459,4 +467,154 @@ TEST(StandardStamps, OnlyTheFourteenStandardIconsGetAWord) {
     EXPECT_EQ(c.apps && c.apps->Count() > 0, icon <= 20) << icon;
     w.form.acom = nullptr;
   }
+}
+
+TEST(StampDialogs, AspectCouplingUnitsAndThePictureFileName) {
+  testsupport::PageViewWindow w;
+  TAddNewStampForm& d = *w.form.AddNewStampForm;
+  newdib(d.di, 200, 100, 24);
+  d.widthed->setValue(4);
+  EXPECT_DOUBLE_EQ(d.heighted->value(), 2);
+  d.heighted->setValue(3);
+  EXPECT_DOUBLE_EQ(d.widthed->value(), 6);
+  d.Memo1->setPlainText(QString());
+  EXPECT_FALSE(d.OkBtn->isEnabled());
+  d.Memo1->setPlainText(QStringLiteral("x"));
+  EXPECT_TRUE(d.OkBtn->isEnabled());
+  const struct {
+    const char* chosen;
+    int entry;
+    const char* want;
+  } names[] = {{"/t/stamp", 13, "/t/stamp.png"}, {"/t/stamp", 1, "/t/stamp.bmp"}, {"/t/stamp.jpg", 13, "/t/stamp.jpg"}};
+  for (const auto& n : names)
+    EXPECT_EQ(TAddNewStampForm::SavePictureName(QString::fromLatin1(n.chosen), n.entry), QString::fromLatin1(n.want));
+
+  // The command in millimetres (English with millimetres): a blank picture of one pixel, 100 mm
+  // stored as inches.
+  w.form.LanguageEnglish1->setChecked(false);
+  SetModalResponder([&](const ModalRequest& r) -> int {
+    if (r.dialog != static_cast<QDialog*>(&d)) return QDialog::Rejected;
+    EXPECT_EQ(d.Label3->text(), QStringLiteral("mm"));
+    EXPECT_EQ(DibWidth(d.di), 1);
+    d.Memo1->setPlainText(QStringLiteral("Paid"));
+    return QDialog::Accepted;
+  });
+  w.form.StampsAddnewstamp2Click();
+  ASSERT_EQ(w.form.stamps.size(), 1u);
+  EXPECT_NEAR(w.form.stamps[0].width, 3.937016, 1e-5);
+  EXPECT_NEAR(w.form.stamps[0].height, 3.937016, 1e-5);
+  EXPECT_EQ(w.form.stamps[0].name, u"Paid");
+  ASSERT_EQ(w.form.stampactions.size(), 1u);
+  EXPECT_EQ(w.form.stampactions[0]->text(), QStringLiteral("Paid"));
+  // The text stamp command keeps all lines; the menu shows the first.
+  SetModalResponder([&](const ModalRequest& r) -> int {
+    auto* t = dynamic_cast<TAddNewTextStampForm*>(r.dialog);
+    if (!t) return QDialog::Rejected;
+    t->Memo1->setPlainText(QStringLiteral("Checked\nby me"));
+    t->AddDatetoTextStamp->setChecked(true);
+    return QDialog::Accepted;
+  });
+  w.form.AddNewTextStampActionExecute();
+  ASSERT_EQ(w.form.stamps.size(), 2u);
+  EXPECT_TRUE(w.form.stamps[1].istext);
+  EXPECT_TRUE(w.form.stamps[1].adddate);
+  EXPECT_EQ(DibWidth(w.form.stamps[1].picture), 10);
+  EXPECT_EQ(w.form.stampactions[1]->text(), QStringLiteral("Checked"));
+  std::vector<TStamp> saved;
+  QFile f(w.form.GetProgramDir(false) + QStringLiteral("velstamps.dat"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  ASSERT_TRUE(ReadStampLibrary(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), saved));
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[1].name, u"Checked\nby me");
+}
+
+TEST(StampTool, PictureStampTwiceIsOneImageAndFollowsTheTurn) {
+  testsupport::PageViewWindow w;
+  ASSERT_TRUE(w.OpenChecked(StPdf(2, "/MediaBox [0 0 612 792] /Rotate 270"), "turned.pdf"));
+  TStamp s;
+  s.picture = StPicture(20, 10, 24);
+  s.width = 2, s.height = 1;
+  s.name = u"Picture";
+  w.form.stamps.push_back(s);
+  w.form.StampClick(0);
+  EXPECT_FALSE(w.form.lasttimestampisok);
+  TMainForm::TPressContext pc;
+  pc.X = 100, pc.Y = 300, pc.H = 1056, pc.dpi = 96, pc.zoom = 100;
+  w.form.pageed->setValue(1);
+  w.form.StampToolPress(pc);
+  EXPECT_TRUE(w.form.lasttimestampisok);
+  pc.X = 300;
+  w.form.StampToolPress(pc);
+  EXPECT_EQ(w.form.AddPicForm->WinkelEd->value(), -90);
+  const auto file = w.SaveChecked("pictures.pdf");
+  std::istringstream in(testsupport::Run({"pdfimages", "-list", file.string()}).out);
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);
+  std::set<std::string> objects;
+  int uses = 0;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::vector<std::string> c{std::istream_iterator<std::string>(f), {}};
+    if (c.size() < 12) continue;
+    ++uses;
+    objects.insert(c[10]);
+    EXPECT_EQ(c[0], "1");
+  }
+  EXPECT_EQ(uses, 2);
+  EXPECT_EQ(objects.size(), 1u);
+  // Opening another document forgets the picture resource.
+  ASSERT_TRUE(w.OpenChecked(StPdf(1), "other.pdf"));
+  EXPECT_FALSE(w.form.lasttimestampisok);
+}
+
+TEST(StampTool, AccountingRowsAndRulesAtTheirOffsets) {
+  testsupport::PageViewWindow w;
+  ASSERT_TRUE(w.OpenChecked(StPdf(1), "acc.pdf"));
+  w.form.zoomed->setValue(100);
+  SetModalResponder([&](const ModalRequest& r) -> int {
+    auto* d = dynamic_cast<TAccountingRecordForm*>(r.dialog);
+    if (!d) return QDialog::Rejected;
+    d->DocumentNumberEd->setText(QStringLiteral("A-17"));
+    d->AccountEd[0]->setText(QStringLiteral("4711"));
+    d->AmountEd[0]->setText(QStringLiteral("99.50"));
+    d->KindBox[0]->setCurrentIndex(1);
+    d->ComboBox1->setCurrentIndex(d->ComboBox1->findText(QStringLiteral("/F1"), Qt::MatchStartsWith));
+    d->FontSizeEd->setValue(12);
+    return QDialog::Accepted;
+  });
+  w.form.AccountingStampExecute();
+  TMainForm::TPressContext pc;
+  // Away from the page's text, which a new text would align with.
+  pc.X = 300, pc.Y = 200, pc.H = 1056, pc.dpi = 96, pc.zoom = 100;
+  w.form.StampToolPress(pc);
+  EXPECT_TRUE(w.form.Act(QStringLiteral("AccountingStamp"))->isChecked());
+  const auto file = w.SaveChecked("accounting.pdf");
+  const std::string text = StPageText(file, 1);
+  for (const char* want : {"Document no.:", "A-17", "Credit/Debit", "Account", "Amount", "Debit", "4711", "99.50"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  // The rules: horizontal ones 17 pixels above and 10, 37 and 118 below the press, from 10
+  // pixels left of it to 350 right; a pixel is 0.75 page units at 96 dpi.
+  const std::string trace = testsupport::Run({"mutool", "trace", file.string(), "1"}).out;
+  std::vector<double> ys;
+  const std::regex point(R"re(<(?:moveto|lineto) x="([-0-9.]+)" y="([-0-9.]+)")re");
+  std::vector<std::pair<double, double>> points;
+  for (std::sregex_iterator i(trace.begin(), trace.end(), point), end; i != end; ++i)
+    points.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+  auto has = [&](double x, double y) {
+    for (const auto& [px, py] : points)
+      if (std::fabs(px - x) < 0.02 && std::fabs(py - y) < 0.02) return true;
+    return false;
+  };
+  for (double q : {200 - 17.0, 210.0, 237.0, 318.0}) {
+    EXPECT_TRUE(has(290 * 0.75, (1055 - q) * 0.75)) << q;
+    EXPECT_TRUE(has(650 * 0.75, (1055 - q) * 0.75)) << q;
+  }
+  for (double p : {290.0, 410.0, 530.0, 650.0}) EXPECT_TRUE(has(p * 0.75, (1055 - 318.0) * 0.75)) << p;
+  // The texts: the heading row 27 pixels and the first booking row 54 below the press.
+  const std::string words = testsupport::Run({"pdftotext", "-bbox", file.string(), "-"}).out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(words, m, std::regex(R"re(xMin="([0-9.]+)"[^>]*>4711<)re")));
+  EXPECT_NEAR(std::stod(m[1]), 420 * 0.75, 0.5);
 }
