@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFontDatabase>
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 
 #include "MiniPdf.h"
 #include "app/AddTextForm.h"
+#include "app/FontDialog.h"
 #include "app/PageViewTestSupport.h"
 #include "interaction/PressContext.h"
 #include "platform/widgets/RxSpinEdit.h"
@@ -617,4 +619,36 @@ TEST(StampTool, AccountingRowsAndRulesAtTheirOffsets) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(words, m, std::regex(R"re(xMin="([0-9.]+)"[^>]*>4711<)re")));
   EXPECT_NEAR(std::stod(m[1]), 420 * 0.75, 0.5);
+}
+
+TEST(PageNumbers, JapaneseTextInCodePage932) {
+  if (QFontDatabase::families().indexOf(QStringLiteral("IPAGothic")) < 0) GTEST_SKIP() << "IPAGothic is not installed";
+  testsupport::PageViewWindow w;
+  ASSERT_TRUE(w.OpenChecked(StPdf(1), "jp.pdf"));
+  SetModalResponder([&](const ModalRequest& r) -> int {
+    auto* d = dynamic_cast<TPageNumbersForm*>(r.dialog);
+    if (auto* f = dynamic_cast<TFontDialog*>(r.dialog)) {
+      f->Font = QFont(QStringLiteral("IPAGothic"), 12);
+      return QDialog::Accepted;
+    }
+    if (!d) return QDialog::Rejected;
+    d->CharSetBox->setCurrentIndex(1);
+    d->NewFontBtnClick();
+    d->Memo1->setPlainText(QStringLiteral("\u30da\u30fc\u30b8 <pageno>"));
+    d->BottomCheck->setChecked(true);
+    d->StartXEd->setValue(1);
+    d->StartYEd->setValue(1);  // inches: "English (inch)" is the language
+    return QDialog::Accepted;
+  });
+  w.form.PagesAddpagenumbersheadersfootersonselectedpages2Click();
+  const auto file = w.SaveChecked("jp-numbered.pdf");
+  // The word and the number, an inch from the left and bottom edges.
+  const std::string words = testsupport::Run({"pdftotext", "-bbox", file.string(), "-"}).out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(words, m, std::regex(R"re(xMin="([0-9.]+)" yMin="[0-9.]+" xMax="[0-9.]+" yMax="([0-9.]+)">\xe3\x83\x9a\xe3\x83\xbc\xe3\x82\xb8<)re")))
+      << words;
+  EXPECT_NEAR(std::stod(m[1]), 72, 0.5);
+  EXPECT_NEAR(std::stod(m[2]), 792 - 72 + 1.5, 1.5);
+  EXPECT_NE(words.find(">1</word>"), std::string::npos) << words;
+  EXPECT_NE(testsupport::Run({"pdffonts", file.string()}).out.find("90msp-RKSJ-H"), std::string::npos);
 }
