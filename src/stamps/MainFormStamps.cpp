@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,6 +56,44 @@ QString StampMenuCaption(const std::u16string& name) {
 }
 
 bool StampChecked(const QAction* a) { return a && a->isChecked(); }
+
+// The pages a run over pages changed, kept as they were before it, so that Escape can put them
+// back without the undo store.
+class TPagesKept {
+ public:
+  explicit TPagesKept(TMainForm& form) : form_(form), wasmodified_(form.modifieddocument) {}
+  void Keep(uint32_t index) {
+    const TPageRec& page = form_.pages[index];
+    kept_.push_back({index, page.content, page.contentlen, page.changed});
+  }
+  // True when Escape was pressed: every kept page has its content back.
+  bool Stopped(int32_t percent) {
+    form_.SetProStatus(percent);
+    QCoreApplication::processEvents();
+    if (!form_.escapepressed) return false;
+    for (const TKept& k : kept_) {
+      TPageRec& page = *form_.pages.GetObject(k.index);
+      page.content = k.content;
+      page.contentlen = k.contentlen;
+      page.changed = k.changed;
+      if (page.cachebit) page.cachebit->SetWidth(0);
+    }
+    form_.deinterpretall();
+    form_.modifieddocument = wasmodified_;
+    return true;
+  }
+
+ private:
+  struct TKept {
+    uint32_t index;
+    TPageContent content;
+    int32_t contentlen;
+    bool changed;
+  };
+  TMainForm& form_;
+  bool wasmodified_;
+  std::vector<TKept> kept_;
+};
 
 }  // namespace
 
@@ -251,10 +290,18 @@ QString TMainForm::StampDate(bool withtime) const {
 void TMainForm::StampToolPress(TPressContext& pc) {
   if (StampChecked(AddStampToAllPagesCheck)) {
     nottoclickstamp = false;
-    for (uint32_t i = 1; i <= pages.Count(); ++i) {
+    escapepressed = false;
+    TPagesKept kept(*this);
+    const uint32_t n = pages.Count();
+    for (uint32_t i = 1; i <= n; ++i) {
+      if (kept.Stopped(static_cast<int32_t>(i * 100 / n))) break;
       pageed->setValue(i);
+      // A picture stamp for all pages places itself on every page at the first.
+      for (uint32_t k = i == 1 ? 0 : i - 1; k < (i == 1 ? n : i); ++k) kept.Keep(k);
       PlaceStampAtClick(pc);
     }
+    SetProStatus(0);
+    RepaintView();
     return;
   }
   PlaceStampAtClick(pc);
@@ -543,8 +590,13 @@ void TMainForm::PagesAddpagenumbersheadersfootersonselectedpages2Click() {
   const QString kept = dialog.Memo1->toPlainText();
   const double u = inch ? 72.0 : 72.0 / kMmPerInch;
   int s = -1;
-  for (int i = 0; i < ListView1->topLevelItemCount() && static_cast<uint32_t>(i) < pages.Count(); ++i) {
+  escapepressed = false;
+  TPagesKept before(*this);
+  const int listed = std::min(ListView1->topLevelItemCount(), static_cast<int>(pages.Count()));
+  for (int i = 0; i < listed; ++i) {
     if (!ListView1->topLevelItem(i)->isSelected()) continue;
+    if (before.Stopped(listed > 0 ? i * 100 / listed : 0)) break;
+    before.Keep(static_cast<uint32_t>(i));
     if (s < 0) s = i;
     pageed->setValue(i + 1);
     TPageRec& page = pages[static_cast<uint32_t>(i)];
@@ -572,6 +624,7 @@ void TMainForm::PagesAddpagenumbersheadersfootersonselectedpages2Click() {
     pagenumbertext.inback = dialog.PasteinBackCheck->isChecked();
     AddNewTextAUTO(static_cast<float>(x), static_cast<float>(y));
   }
+  SetProStatus(0);
   fill(true);
 }
 

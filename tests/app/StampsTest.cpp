@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include "app/OpenPDFForm.h"
 #include <QRadioButton>
 #include <QTreeWidget>
 
@@ -651,4 +653,56 @@ TEST(PageNumbers, JapaneseTextInCodePage932) {
   EXPECT_NEAR(std::stod(m[2]), 792 - 72 + 1.5, 1.5);
   EXPECT_NE(words.find(">1</word>"), std::string::npos) << words;
   EXPECT_NE(testsupport::Run({"pdffonts", file.string()}).out.find("90msp-RKSJ-H"), std::string::npos);
+}
+
+TEST(PageNumbers, EscapePutsBackThePagesNumberedSoFar) {
+  testsupport::PageViewWindow w;
+  ASSERT_TRUE(w.OpenChecked(StPdf(4), "four.pdf"));
+  for (int i = 0; i < 4; ++i) w.form.ListView1->topLevelItem(i)->setSelected(true);
+  std::vector<std::string> before;
+  for (int i = 0; i < 4; ++i) before.push_back(testsupport::PageContent(w.form.pages[static_cast<uint32_t>(i)]));
+  w.form.modifieddocument = false;
+  SetModalResponder([&](const ModalRequest& r) -> int {
+    auto* d = dynamic_cast<TPageNumbersForm*>(r.dialog);
+    if (!d) return QDialog::Rejected;
+    d->Memo1->setPlainText(QStringLiteral("<pageno>"));
+    d->StartYEd->setValue(1);
+    return QDialog::Accepted;
+  });
+  if (!w.form.OpenPDFForm) w.form.CreateOpenPDFForm();
+  ASSERT_TRUE(w.form.OpenPDFForm);
+  // Escape while page 3 is next (50 %): pages 1 and 2 were numbered.
+  QObject::connect(w.form.OpenPDFForm->ProgressBar1, &QProgressBar::valueChanged, &w.form, [&](int v) {
+    if (v == 50) w.form.escapepressed = true;
+  });
+  w.form.PagesAddpagenumbersheadersfootersonselectedpages2Click();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(testsupport::PageContent(w.form.pages[static_cast<uint32_t>(i)]), before[static_cast<size_t>(i)]) << i;
+  EXPECT_FALSE(w.form.modifieddocument);
+}
+
+TEST(StampTool, AnAllPagesPictureStampUnderAllPagesLandsOncePerPage) {
+  for (bool allpagesoption : {false, true}) {
+    SCOPED_TRACE(allpagesoption);
+    testsupport::PageViewWindow w;
+    ASSERT_TRUE(w.OpenChecked(StPdf(3), "three.pdf"));
+    TStamp s;
+    s.picture = StPicture(8, 8, 24);
+    s.width = s.height = 1;
+    s.onallpages = true;
+    w.form.stamps.push_back(s);
+    w.form.StampClick(0);
+    w.form.AddStampToAllPagesCheck->setChecked(allpagesoption);
+    TMainForm::TPressContext pc;
+    pc.X = 100, pc.Y = 300, pc.H = 1056, pc.dpi = 96, pc.zoom = 100;
+    w.form.pageed->setValue(2);
+    w.form.StampToolPress(pc);
+    const auto file = w.SaveChecked("all.pdf");
+    std::istringstream in(testsupport::Run({"pdfimages", "-list", file.string()}).out);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    std::vector<int> pages;
+    while (std::getline(in, line)) pages.push_back(std::atoi(line.c_str()));
+    EXPECT_EQ(pages, (std::vector<int>{1, 2, 3}));
+  }
 }
