@@ -9,7 +9,11 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QLineEdit>
+#include <algorithm>
+#include <iterator>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "MiniPdf.h"
 #include "app/AddTextForm.h"
@@ -320,5 +324,65 @@ TEST(WatermarkRun, PictureRangeTakesTheSmallerPageAndAllSucceededSaysSo) {
     EXPECT_EQ(pages, c.pages);
     ASSERT_FALSE(a.w.responder.messages.empty());
     EXPECT_EQ(a.w.responder.messages.back().text, QStringLiteral("All files has been processed."));
+  }
+}
+
+namespace {
+
+// The text of every page of a file, split at the form feeds pdftotext ends pages with.
+std::vector<std::string> WmPages(const fs::path& file) {
+  const std::string all = testsupport::Run({"pdftotext", "-layout", file.string(), "-"}).out;
+  std::vector<std::string> pages;
+  size_t start = 0;
+  for (size_t ff; (ff = all.find('\f', start)) != std::string::npos; start = ff + 1) pages.push_back(all.substr(start, ff - start));
+  return pages;
+}
+
+// The words of a text, in order.
+std::vector<std::string> WmWords(const std::string& text) {
+  std::istringstream in(text);
+  return {std::istream_iterator<std::string>(in), {}};
+}
+
+}  // namespace
+
+TEST(WatermarkRun, CorpusFilesEncryptedAndWithObjectStreamsKeepTheirText) {
+  WmWindow a;
+  TPDFWaterForm& w = a.window;
+  std::vector<fs::path> sources;
+  for (const char* name : {"qpdf/V4-aes.pdf", "qpdf/c-object-streams.pdf"}) {
+    const fs::path copy = a.w.dir / fs::path(name).filename();
+    fs::copy_file(testsupport::Corpus(name), copy);
+    sources.push_back(copy);
+    w.ListBox1->addItem(QString::fromStdString(copy.string()));
+  }
+  w.ShowPDFCheck->setChecked(false);
+  w.t1.Memo->setPlainText(QStringLiteral("Page <pageno> of <pagecount>"));
+  w.t1.PosXEdin->setValue(0.5);
+  w.t1.PosYEdin->setValue(0.5);
+  a.w.form.AddTextForm->EmbedCheck->setChecked(true);
+  const std::vector<TWatermarkResult> results = w.AddPDFBtnClick();
+  ASSERT_EQ(results.size(), 2u);
+  for (size_t f = 0; f < 2; ++f) {
+    SCOPED_TRACE(sources[f].string());
+    ASSERT_TRUE(results[f].saved);
+    const fs::path out(results[f].output.toStdString());
+    const auto check = testsupport::Run({"qpdf", "--check", out.string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    const std::vector<std::string> was = WmPages(sources[f]), now = WmPages(out);
+    ASSERT_EQ(now.size(), was.size());
+    for (size_t p = 0; p < now.size(); ++p) {
+      const std::string mark = "Page " + std::to_string(p + 1) + " of " + std::to_string(now.size());
+      EXPECT_NE(now[p].find(mark), std::string::npos) << p;
+      // Every word the page had is still there, in its order, with the mark's words added.
+      std::vector<std::string> words = WmWords(now[p]);
+      for (const std::string& m : WmWords(mark)) {
+        const auto at = std::find(words.begin(), words.end(), m);
+        if (at != words.end()) words.erase(at);
+      }
+      EXPECT_EQ(words, WmWords(was[p])) << p;
+    }
+    EXPECT_NE(testsupport::Run({"pdffonts", out.string()}).out.find("TrueType          WinAnsi          yes"),
+              std::string::npos);
   }
 }
