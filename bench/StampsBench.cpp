@@ -96,7 +96,7 @@ static bench::Register numbers("stamps_page_numbers_1000_pages", [] {
   fs::create_directories(dir / "out");
   StWrite(dir / "numbers.txt",
           "command Action16\n"
-          "answer PageNumbersForm Memo1=Page\\s<pageno>\\sof\\s<pagecount> BottomCheck=1 StartYEd=20 ok\n"
+          "answer PageNumbersForm Memo1=Page\\s<pageno>\\sof\\s<pagecount> BottomCheck=1 StartYEd=1 ok\n"
           "command PagesAddpagenumbersheadersfootersonselectedpages2\n");
   StWrite(dir / "numbers.pdf", NumberPages(1000));
   std::vector<double> ours, theirs;

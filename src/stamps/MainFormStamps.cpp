@@ -508,8 +508,7 @@ void TMainForm::PlacePictureStamp(TPressContext& pc) {
   }
   if (picleft > picright) std::swap(picleft, picright);
   if (picbottom > pictop) std::swap(picbottom, pictop);
-  // The picture of the selected item keeps its proportions from the bottom-left corner.
-  const QVariant data = dialog.ComboBox1->currentData();
+  // The stamp's picture (the selected item's) keeps its proportions from the bottom-left corner.
   const int32_t w = DibWidth(s.picture), h = DibHeight(s.picture);
   if (dialog.SverHCheck->isChecked() && w > 0 && h > 0) {
     if ((picright - picleft) * h / w > pictop - picbottom)
