@@ -19,6 +19,8 @@ packages=(
   libhunspell-dev hunspell-en-us hunspell
   # fonts the program maps the standard faces to
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fontconfig
+  # a Japanese TrueType face and the CMaps its text is read back through
+  fonts-ipafont-gothic poppler-data
   # oracles for the tests
   qpdf poppler-utils mupdf-tools ghostscript imagemagick openssl libopenjp2-tools python3-fonttools
   # a CMYK ICC profile (Ghostscript's) and Little CMS's calculator for the colour tests

@@ -191,7 +191,7 @@ bool StampNeedsTrace(const TComment& c) {
 }
 
 void WriteStampAppearance(TPdfWriter& w, const TComment& c) {
-  if (c.appobj == 0 || c.name < 7) return;
+  if (c.appobj == 0 || c.name < 7 || c.name > 20) return;
   int32_t W = 0;
   const std::string content = StampAppearanceContent(c, W);
   w.StartObject(c.appobj, 0);
@@ -206,7 +206,8 @@ void WriteStampAppearance(TPdfWriter& w, const TComment& c) {
 }
 
 void TDocument::GetStampAppearance() {
-  if (!acom || acom->name < 7) return;
+  // Only the fourteen standard stamps have a word; a higher index named an unrelated message.
+  if (!acom || acom->name < 7 || acom->name > 20) return;
   TComment& c = *acom;
   TPageRec* const savedpage = apage;
   TAppearanceEntry* const savedapp = aapp;

@@ -156,6 +156,7 @@ class TEditStampsForm;
 class TDeleteStampForm;
 class TAddNewStampForm;
 class TAddNewTextStampForm;
+class TPageNumbersForm;
 class TAddPicForm;
 class TChangeGraphicsForm;
 

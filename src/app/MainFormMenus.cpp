@@ -989,6 +989,7 @@ void TMainForm::BindCommands() {
   BindMarkingCommands(bound);
   BindWordImportCommands(bound);
   BindSearchCommands(bound);
+  BindStampCommands(bound);
   // The page view's two-click page tools and selection commands.
   bind("PageCrop1", [this] { PageCrop1Click(0); });
   bind("CropAllpagesAction", [this] { PageCrop1Click(1); });

@@ -214,6 +214,7 @@ void TMainForm::FormCreate() {
   InitInstalledFonts();
   CreateFontListCommand();
   CreateTextMenu();
+  OpenStamps();
   // 25. Where the recent files and the stamps are inserted.
   SearchStampItems();
   SearchLastOpenedItems();
@@ -352,6 +353,7 @@ void TMainForm::FormShow() {
   themaincap = windowTitle();
   SetStateToNotModified();
   ListLastOpenedFiles();
+  ListStamps();
   // 20. The command line: a batch verb runs and ends the program with its status (the close
   // handler does not run, so no options are written); otherwise a PDF file as the first argument
   // is opened. Names on the command line are the user's, relative to the folder the program was

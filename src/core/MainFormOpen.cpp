@@ -86,6 +86,8 @@ void TMainForm::FinishOpening(int32_t result, const std::filesystem::path& fn) {
   }
   // The add-text dialog's font list, and the default font for new text.
   AddNewFontNow();
+  // The picture resource of the chosen picture stamp belonged to the previous document.
+  lasttimestampisok = false;
 
   if (result == 0) HideOpenPDFForm();
   inopenfile = false;

@@ -101,8 +101,16 @@ std::u16string TMainForm::AddInstalledFont(const std::u16string& facename, bool 
   // 2.-4. Names; a resource name already in use gets random digits until it is unique.
   std::u16string name = resname.empty() ? InstalledFontResourceName(facename) : resname;
   const std::u16string basefont = InstalledFontBaseFontName(facename, bold, italic);
+  // Every name a page knows a font by counts: a page holding the name for another font would
+  // get a second /Font entry of that key.
+  auto taken = [&](const TFontRec& f) {
+    if (f.resname == name) return true;
+    for (uint32_t k = 0; f.resnames && k < f.resnames->Count(); ++k)
+      if ((*f.resnames)[k] == name) return true;
+    return false;
+  };
   for (uint32_t i = 0; i < fonts.Count();) {
-    if (fonts[i].resname == name) {
+    if (taken(fonts[i])) {
       name += static_cast<char16_t>(u'0' + RandomBelow(10));
       i = 0;
     } else {

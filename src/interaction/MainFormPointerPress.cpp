@@ -211,6 +211,7 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
        checked("TextReplacetext1") || (checked("TextMove1") && !dragingtext) || checked("TextFont1") ||
        checked("TextPosition1")))
     return TextEditToolClick(pc);
+  if (Stamps1checked) return StampToolPress(pc);
   if (ZeigerBtnchecked && (PressChecked(Zeiger1Btn) || checked("Selection1")) && !pc.doubleclick)
     return PointerToolPress(pc);
   if (checked("HandBtn")) {

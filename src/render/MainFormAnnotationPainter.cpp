@@ -152,7 +152,7 @@ void TMainForm::PaintPageAnnotations(gdi::TCanvas& canvas, int32_t dpi, float th
     }
 
     // A standard stamp without an appearance of its own, or changed, gets a built one.
-    if (c.kind != 7 && c.name > 6 && (!c.apps || c.apps->Count() == 0 || c.comchanged)) {
+    if (c.kind != 7 && c.name > 6 && c.name <= 20 && (!c.apps || c.apps->Count() == 0 || c.comchanged)) {
       GetStampAppearance();
       acom = list.GetObject(i);
     }

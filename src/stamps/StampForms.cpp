@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +18,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/AddPicForm.h"
 #include "app/ColorComboBox.h"
 #include "app/ColorShape.h"
 #include "app/PictureWindows.h"
@@ -52,13 +55,14 @@ QRect StampPreviewRect(int W, int H, int w, int h) {
 
 TAddNewStampForm::TAddNewStampForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AddNewStampForm"));
-  setWindowTitle(QStringLiteral("Add new stamp"));
+  setWindowTitle(QStringLiteral("Add new stamp..."));
   auto* form = new QFormLayout(this);
   Memo1 = Memo(this);
   Memo1->setMaximumHeight(60);
-  form->addRow(QStringLiteral("Name:"), Memo1);
-  widthed = MakeSpinEdit(this, "widthed", 0, 100000, 1, 2, 1);
-  heighted = MakeSpinEdit(this, "heighted", 0, 100000, 1, 2, 1);
+  Memo1->setPlainText(QStringLiteral("Stamp1"));
+  form->addRow(QStringLiteral("Caption of the picture stamp:"), Memo1);
+  widthed = MakeSpinEdit(this, "widthed", 0.01, 10000, 100, 2, 1);
+  heighted = MakeSpinEdit(this, "heighted", 0.01, 10000, 100, 2, 1);
   Label3 = new QLabel(QStringLiteral("mm"), this);
   Label3->setObjectName(QStringLiteral("Label3"));
   Label4 = new QLabel(QStringLiteral("mm"), this);
@@ -73,55 +77,120 @@ TAddNewStampForm::TAddNewStampForm(QWidget* parent) : QDialog(parent) {
   form->addRow(QStringLiteral("Height:"), h);
   TransColorBox = new TColorComboBox(this);
   TransColorBox->setObjectName(QStringLiteral("TransColorBox"));
+  TransColorBox->SetSelected(Qt::white);
   form->addRow(QStringLiteral("Transparent color:"), TransColorBox);
-  TolEd = MakeSpinEdit(this, "TolEd", 0, 255, 0, 0, 1);
-  form->addRow(QStringLiteral("Tolerance:"), TolEd);
-  TranspCheck = new QCheckBox(QStringLiteral("Transparent"), this);
+  TolEd = MakeSpinEdit(this, "TolEd", 0, 254, 5, 0, 1);
+  form->addRow(QStringLiteral("Transparency tolerance:"), TolEd);
+  TranspCheck = new QCheckBox(QStringLiteral("Picture is transparent"), this);
   TranspCheck->setObjectName(QStringLiteral("TranspCheck"));
-  AllPagesCheck = new QCheckBox(QStringLiteral("Add to all pages"), this);
+  AllPagesCheck = new QCheckBox(QStringLiteral("Add picture on all pages"), this);
   AllPagesCheck->setObjectName(QStringLiteral("AllPagesCheck"));
   form->addRow(TranspCheck);
   form->addRow(AllPagesCheck);
-  OpenPicBtn = Button(this, "OpenPicBtn", QStringLiteral("Open picture..."));
-  OkBtn = Button(this, "OkBtn", QStringLiteral("OK"));
-  form->addRow(OpenPicBtn, OkBtn);
+  OpenPicBtn = Button(this, "OpenBtn", QStringLiteral("Open picture..."));
+  SaveBtnClick = Button(this, "SaveBtnClick", QStringLiteral("Save picture..."));
+  form->addRow(OpenPicBtn, SaveBtnClick);
+  OkBtn = Button(this, "okbtn", QStringLiteral("OK"));
+  CancelBtn = Button(this, "cancelbtn", QStringLiteral("Cancel"));
+  form->addRow(OkBtn, CancelBtn);
   connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(widthed, &QDoubleSpinBox::valueChanged, this, [this](double width) {
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { OkBtn->setEnabled(!Memo1->toPlainText().isEmpty()); });
+  connect(widthed, &QDoubleSpinBox::valueChanged, this, [this] { UpdateHeight(); });
+  connect(heighted, &QDoubleSpinBox::valueChanged, this, [this](double height) {
     const int32_t pw = DibWidth(di), ph = DibHeight(di);
-    if (pw > 0 && ph > 0) heighted->setValue(width * ph / pw);
+    if (inch || pw <= 0 || ph <= 0) return;
+    inch = true;
+    widthed->setValue(height * pw / ph);
+    inch = false;
   });
-  connect(OpenPicBtn, &QPushButton::clicked, this, [this] {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("OpenDialog1"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (ShowModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    dib opened = OpenDib(std::filesystem::path(dialog.selectedFiles().constFirst().toStdU16String()), kDibOpenAuto);
-    if (!opened.poi) return;
-    di = std::move(opened);
-    widthed->setValue(widthed->value());
-  });
+  connect(OpenPicBtn, &QPushButton::clicked, this, [this] { OpenBtnClick(); });
+  connect(SaveBtnClick, &QPushButton::clicked, this, [this] { SaveBtnClickClick(); });
+}
+
+void TAddNewStampForm::SetUnits(bool inches) {
+  const QString unit = inches ? QStringLiteral("inch") : QStringLiteral("mm");
+  Label3->setText(unit);
+  Label4->setText(unit);
+  widthed->setSingleStep(inches ? 0.1 : 1);
+  heighted->setSingleStep(inches ? 0.1 : 1);
+}
+
+void TAddNewStampForm::UpdateHeight() {
+  const int32_t pw = DibWidth(di), ph = DibHeight(di);
+  if (inch || pw <= 0 || ph <= 0) return;
+  inch = true;
+  heighted->setValue(widthed->value() * ph / pw);
+  inch = false;
+}
+
+void TAddNewStampForm::OpenBtnClick() {
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("OpenDialog1"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilters(DibDialogFilters(GetDIBOpenFilter()));
+  if (ShowModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  dib opened = OpenDib(std::filesystem::path(dialog.selectedFiles().constFirst().toStdU16String()), kDibOpenAuto);
+  if (opened.poi && DibBitCount(opened) == 16) TAddPicForm::DepthUpTo(opened, 24);
+  if (!opened.poi) {
+    ShowMessage(QStringLiteral("Die Datei konnte nicht geladen werden!"), QStringLiteral("Fehler"), QMessageBox::Critical,
+                QMessageBox::Ok);
+    return;
+  }
+  FreeDib(di);
+  di = std::move(opened);
+  UpdateHeight();
+  update();
+}
+
+QString TAddNewStampForm::SavePictureName(const QString& chosen, int filterentry) {
+  static const char* const kExt[] = {".bmp", ".dib", ".gif", ".iff", ".jif", ".jpg", ".lbm",
+                                     ".pcx", ".rle", ".tga", ".tif", ".jp2", ".png"};
+  if (!QFileInfo(chosen).suffix().isEmpty() || filterentry < 1 || filterentry > 13) return chosen;
+  return chosen + QString::fromLatin1(kExt[filterentry - 1]);
+}
+
+void TAddNewStampForm::SaveBtnClickClick() {
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("SaveDialog2"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  const QStringList filters = DibDialogFilters(GetDIBSaveFilter());
+  dialog.setNameFilters(filters);
+  if (ShowModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const int entry = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  const QString name = SavePictureName(dialog.selectedFiles().constFirst(), std::max(entry, 1));
+  SaveDib(di, std::filesystem::path(name.toStdU16String()), std::max(entry, 1) + 2);
 }
 
 TAddNewTextStampForm::TAddNewTextStampForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AddNewTextStampForm"));
-  setWindowTitle(QStringLiteral("Add new text stamp"));
+  setWindowTitle(QStringLiteral("Add new stamp..."));
   auto* form = new QFormLayout(this);
   Memo1 = Memo(this);
-  form->addRow(QStringLiteral("Text:"), Memo1);
-  AddDatetoTextStamp = new QCheckBox(QStringLiteral("Add date"), this);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->setPlainText(QStringLiteral("Stamp1"));
+  form->addRow(new QLabel(QStringLiteral("Caption of the stamp and text for the stamp:"), this));
+  form->addRow(Memo1);
+  form->addRow(new QLabel(QStringLiteral("You can use the placeholder [date] to insert the current date in the middle of the text"), this));
+  AddDatetoTextStamp = new QCheckBox(QStringLiteral("Add the date to the text stamp"), this);
   AddDatetoTextStamp->setObjectName(QStringLiteral("AddDatetoTextStamp"));
   form->addRow(AddDatetoTextStamp);
   FontSizeEd = MakeSpinEdit(this, "FontSizeEd", 1, 1000, 12, 0, 1);
   form->addRow(QStringLiteral("Font size:"), FontSizeEd);
   FarloColorComboBox1 = new TColorComboBox(this);
   FarloColorComboBox1->setObjectName(QStringLiteral("FarloColorComboBox1"));
-  form->addRow(QStringLiteral("Color:"), FarloColorComboBox1);
-  WinkelEd = MakeSpinEdit(this, "WinkelEd", -360, 360, 0, 2, 1);
-  form->addRow(QStringLiteral("Angle:"), WinkelEd);
-  OkBtn = Button(this, "OkBtn", QStringLiteral("OK"));
-  form->addRow(OkBtn);
+  FarloColorComboBox1->SetSelected(Qt::black);
+  form->addRow(QStringLiteral("Text color:"), FarloColorComboBox1);
+  WinkelEd = MakeSpinEdit(this, "WinkelEd", -180, 180, 0, 2, 1);
+  form->addRow(QStringLiteral("Angle (turn left):"), WinkelEd);
+  OkBtn = Button(this, "okbtn", QStringLiteral("OK"));
+  CancelBtn = Button(this, "cancelbtn", QStringLiteral("Cancel"));
+  form->addRow(OkBtn, CancelBtn);
   connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { OkBtn->setEnabled(!Memo1->toPlainText().isEmpty()); });
 }
 
 TStampListForm::TStampListForm(QWidget* parent, const char* name, const QString& caption) : QDialog(parent) {
@@ -212,6 +281,7 @@ void TEditStampsForm::EditStampBtnClick() {
       stampdialog->heighted->setSingleStep(inchunits ? 0.1 : 1);
       // The height follows from the width and the picture's proportions.
       stampdialog->widthed->setValue(inchunits ? s.width : s.width * kMmPerInch);
+      stampdialog->UpdateHeight();
       if (ShowModal(stampdialog) != QDialog::Accepted) continue;
       const double factor = inchunits ? 1 : kMmPerInch;
       s.width = static_cast<float>(stampdialog->widthed->value() / factor);

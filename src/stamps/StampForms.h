@@ -39,7 +39,20 @@ class TAddNewStampForm : public QDialog {
   QCheckBox* TranspCheck = nullptr;
   QCheckBox* AllPagesCheck = nullptr;
   QPushButton* OpenPicBtn = nullptr;  // "Open picture..."
+  QPushButton* SaveBtnClick = nullptr;  // "Save picture..."
   QPushButton* OkBtn = nullptr;
+  QPushButton* CancelBtn = nullptr;
+  // While set, a size change does not make the other size follow.
+  bool inch = false;
+  // The unit labels and steps of the size edits.
+  void SetUnits(bool inches);
+  // The height from the width and the picture's proportions.
+  void UpdateHeight();
+  void OpenBtnClick();
+  void SaveBtnClickClick();
+  // "Save picture...": the file the picture goes to, the extension of the chosen filter entry
+  // (1-based) appended when the name has none.
+  static QString SavePictureName(const QString& chosen, int filterentry);
 };
 
 class TAddNewTextStampForm : public QDialog {
@@ -51,6 +64,7 @@ class TAddNewTextStampForm : public QDialog {
   TColorComboBox* FarloColorComboBox1 = nullptr;
   QDoubleSpinBox* WinkelEd = nullptr;
   QPushButton* OkBtn = nullptr;
+  QPushButton* CancelBtn = nullptr;
 };
 
 // What both list dialogs share: the name list, the preview and its timer.

@@ -36,7 +36,8 @@
 //   answer CLASS CONTROL=VALUE... ok|cancel   answers the next dialog: CLASS is its class (TRotateForm)
 //                                              or its name; each named control takes the value (a
 //                                              spin box a number, a check box or radio button 1 or 0,
-//                                              a combo box an item index, an edit the text), then OK
+//                                              a combo box an item index, an edit the text, a
+//                                              memo the text with \s for a blank, \n a break), then OK
 //                                              or Cancel. A dialog without a waiting answer is
 //                                              cancelled; one of another class too (line reported).
 //   select INDEX...                            selects these objects (0-based, content order of the
@@ -348,6 +349,10 @@ inline bool SetControl(QDialog& dialog, const std::string& name, const std::stri
       combo->setCurrentIndex(std::stoi(value));
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
       edit->setText(QString::fromStdString(value));
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+      // A script line splits at blanks: \s stands for a blank and \n for a line break.
+      memo->setPlainText(QString::fromStdString(value).replace(QStringLiteral("\\s"), QStringLiteral(" ")).replace(
+          QStringLiteral("\\n"), QStringLiteral("\n")));
     } else {
       return false;
     }

@@ -28,6 +28,7 @@ inline int PrintHelp() {
       "  --guiwalk                     every enabled command run on the file in the window",
       "  --gesture SCRIPT              tool choices and mouse events replayed on the page view",
       "  --copypage N                  page N's objects copied and pasted onto a new last page (--save)",
+      "  --watermark SETTINGS [FILE...]  the watermark window's run (files replace its list)",
       "  --startup FILE [--settings DIR]  time from the window's start to the first painted page",
       "  --save DIR [--edit] [--no-annotation-read]  saved unchanged (and edited) into DIR",
       "  --compress N=jpeg|jpx|jbig2   before --save: the picture of object N compressed so",

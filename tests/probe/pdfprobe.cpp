@@ -128,6 +128,7 @@
 #include "ProbeCanvas.h"
 #include "ProbeTextImport.h"
 #include "ProbeSearch.h"
+#include "ProbeWatermark.h"
 
 namespace fs = std::filesystem;
 
@@ -877,6 +878,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   double hitzoom = 100;
   fs::path gesturescript;  // --gesture SCRIPT [--save OUT_DIR] (ProbeGesture.h)
   int copypage = 0;        // --copypage N [--save OUT_DIR] (ProbeCopyPage.h)
+  fs::path watermarksettings;  // --watermark SETTINGS [FILE...] (ProbeWatermark.h)
   bool hitonlytext = false;
   bool outline = false;  // --outline
   fs::path extractout;      // --extract OUT PAGES
@@ -899,6 +901,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
       continue;
     }
     if (probe::copypage::Parse(arg, i, argc, argv, copypage)) continue;
+    if (arg == "--watermark" && i + 1 < argc) {
+      watermarksettings = argv[++i];
+      continue;
+    }
     if (arg == "--gesture" && i + 1 < argc) {
       gesturescript = argv[++i];
       continue;
@@ -1108,6 +1114,9 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   if (copypage > 0) {
     startapplication();
     return probe::copypage::Run(copypage, savedir, files, JsonString);
+  if (!watermarksettings.empty()) {
+    startapplication();
+    return probe::watermark::Run(watermarksettings, files, JsonString);
   }
   if (!gesturescript.empty()) {
     startapplication();
