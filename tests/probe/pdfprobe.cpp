@@ -1114,6 +1114,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   if (copypage > 0) {
     startapplication();
     return probe::copypage::Run(copypage, savedir, files, JsonString);
+  }
   if (!watermarksettings.empty()) {
     startapplication();
     return probe::watermark::Run(watermarksettings, files, JsonString);
