@@ -227,9 +227,9 @@ int TMainForm::ReplaceVerb(const QStringList& args) {
     PrintBatchUsage();
     return kVerbUsage;
   }
-  // Replacing inside text runs needs the run rewriter; the verb says so rather than saving an
-  // unchanged file.
-  if (scope == QStringLiteral("INTEXT") || scope == QStringLiteral("INTEXTFLOW")) {
+  // Replacing across runs joined in reading order is not built; the verb says so rather than
+  // saving an unchanged file.
+  if (scope == QStringLiteral("INTEXTFLOW")) {
     VerbError(QStringLiteral("replacing inside text runs (") + args[6] + QStringLiteral(") is not available in this version."));
     return kVerbFailed;
   }
@@ -242,11 +242,13 @@ int TMainForm::ReplaceVerb(const QStringList& args) {
   for (QLineEdit* edit : {SearchReplaceForm->Edit1, SearchReplaceSourceForm->Edit1}) edit->setText(args[3]);
   for (QLineEdit* edit : {SearchReplaceForm->Edit2, SearchReplaceSourceForm->Edit2}) edit->setText(args[5]);
   const bool fields = scope == QStringLiteral("INFORMFIELDS");
-  const int32_t changed = fields ? SearchandReplaceinFormFields() : SearchandReplacewithinsourcecode();
-  std::fputs((QString::number(changed) + (fields ? QStringLiteral(" fields changed\n") : QStringLiteral(" pages changed\n")))
-                 .toLocal8Bit()
-                 .constData(),
-             stdout);
+  const bool runs = scope == QStringLiteral("INTEXT");
+  const int32_t changed = runs     ? SearchandReplacewithinTextObjects()
+                          : fields ? SearchandReplaceinFormFields()
+                                   : SearchandReplacewithinsourcecode();
+  const QString what = runs ? QStringLiteral(" runs changed\n") : fields ? QStringLiteral(" fields changed\n")
+                                                                        : QStringLiteral(" pages changed\n");
+  std::fputs((QString::number(changed) + what).toLocal8Bit().constData(), stdout);
   // An unchanged file is not written again: a rewrite would break its signatures for nothing.
   if (changed == 0) return kVerbDone;
   return SaveForVerb() ? kVerbDone : kVerbFailed;

@@ -56,6 +56,8 @@ void TMainForm::BindSearchCommands(QSet<QString>& bound) {
   bind("SearchandRepinFormFieldsAction", [this] { SearchandRepinFormFieldsActionExecute(); });
   bind("SearchInAllFilesAction", [this] { SearchInAllFilesActionExecute(); });
   bind("SplitintoSepSearchTextBtn", [this] { SplitintoSepSearchTextBtnExecute(); });
+  bind("EditSearchandReplacewithineachtextobject1", [this] { EditSearchandReplacewithineachtextobject1Click(); });
+  bind("ReplacePricesAction", [this] { ReplacePricesActionExecute(); });
 }
 
 bool TMainForm::ShowSearchPage(int32_t p) {
@@ -118,7 +120,10 @@ TSearchRule TMainForm::CurrentSearchRule(bool prices) {
 std::function<QString(const QString&)> TMainForm::SearchHook(const TSearchRule& rule) {
   return [rule](const QString& joined) {
     std::u16string s = joined.toStdU16String();
-    return SuchundErsetz(s, rule) ? QString::fromStdU16String(s) : joined;
+    // A run the rule does not change is left as it is (null), not written again.
+    if (!SuchundErsetz(s, rule)) return QString();
+    QString replaced = QString::fromStdU16String(s);
+    return replaced == joined ? QString() : replaced;
   };
 }
 

@@ -326,12 +326,12 @@ TEST(SearchCommands, RewriterHookAppliesTheDialogsRule) {
   form.SearchReplaceForm->Edit2->setText(QStringLiteral("XY"));
   const auto hook = TMainForm::SearchHook(form.CurrentSearchRule(false));
   EXPECT_EQ(hook(QStringLiteral(u"ab\u2194cd")), QStringLiteral(u"aXY\u2194d"));
-  EXPECT_EQ(hook(QStringLiteral("none")), QStringLiteral("none"));
+  EXPECT_TRUE(hook(QStringLiteral("none")).isNull()) << "a run without a match is not written again";
   form.ReplacePricesForm->UseComma->setChecked(true);
   form.ReplacePricesForm->PriceMultEd->SetValue(1.1);
   const auto prices = TMainForm::SearchHook(form.CurrentSearchRule(true));
   EXPECT_EQ(prices(QStringLiteral("19,99")), QStringLiteral("21,99"));
-  EXPECT_EQ(prices(QStringLiteral("19,9")), QStringLiteral("19,9"));
+  EXPECT_TRUE(prices(QStringLiteral("19,9")).isNull());
 }
 
 TEST(SearchCommands, FlowingSearchOverFiveThousandOneGlyphRuns) {

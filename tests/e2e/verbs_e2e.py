@@ -310,9 +310,16 @@ def replace_cases():
     check(ok, f"replace-fields: qpdf --check: {report[-300:]}")
     values = form_values(form)
     check(values.get("first") == "x x" and values.get("second") == "keep", f"replace-fields: values {values}")
-    # Runs need the run rewriter; an empty text is a usage error. The input stays as it was.
-    for name, args, status, text in [("intext", ["Replace", "Hello", "With", "x", "inText"], 1, "not available"),
-                                      ("intextflow", ["Replace", "Hello", "With", "x", "INTEXTFLOW"], 1, "not available"),
+    # Inside text runs: the word replaced where a run holds it, the rest of the text kept.
+    src = copy_input("replace-intext", "plain.pdf")
+    before_text = tool("pdftotext", src, "-").stdout
+    Run("replace-intext", [src, "Replace", "hello", "With", "olleH", "inText"]).expect(0)
+    ok, report = qpdf_ok(src)
+    check(ok, f"replace-intext: qpdf --check: {report[-300:]}")
+    text = tool("pdftotext", src, "-").stdout
+    check(text == before_text.replace("Hello", "olleH") and "olleH" in text, f"replace-intext: text {text!r}")
+    # Runs joined across are not replaced yet; an empty text is a usage error. The input stays.
+    for name, args, status, text in [("intextflow", ["Replace", "Hello", "With", "x", "INTEXTFLOW"], 1, "not available"),
                                       ("empty", ["Replace", "", "With", "x"], 2, "empty")]:
         src = copy_input(f"replace-{name}", "plain.pdf")
         before = sha(src)
