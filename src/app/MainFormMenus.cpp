@@ -984,6 +984,7 @@ void TMainForm::BindCommands() {
   BindExportTextCommands(bound);
   BindExportDrawingCommands(bound);
   BindTransformCommands(bound);
+  BindRestyleCommands(bound);
   BindTextImportCommands(bound);
   // The page view's two-click page tools and selection commands.
   bind("PageCrop1", [this] { PageCrop1Click(0); });
