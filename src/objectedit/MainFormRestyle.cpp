@@ -394,15 +394,10 @@ void TMainForm::FontCommand(bool allpages) {
 }
 
 void TMainForm::BindRestyleCommands(QSet<QString>& bound) {
-  BindAction(bound, "BorderAction", [this] { BorderActionExecute(); });
-  BindAction(bound, "FilledAction", [this] { FilledActionExecute(); });
-  BindAction(bound, "FilledBorderAction", [this] { FilledBorderActionExecute(); });
-  BindAction(bound, "OddEvenAction", [this] { OddEvenActionExecute(); });
-  BindAction(bound, "NonZeroWinAction", [this] { NonZeroWinActionExecute(); });
+  // The path-point menu's fill items are the menu's own (MenuOwnCommand).
   BindAction(bound, "RemoveShadingAction", [this] { RemoveShadingActionExecute(); });
   BindAction(bound, "SetForeGroundBtn", [this] { SetForeGroundBtnExecute(); });
   BindAction(bound, "SetPageBackground", [this] { SetPageBackgroundExecute(); });
-  if (AColTimer1) connect(AColTimer1, &QTimer::timeout, this, [this] { AColTimer1Timer(); });
 }
 
 }  // namespace vellumor
