@@ -155,7 +155,13 @@ TDocument::TRestyleCount TDocument::RestyleSelectedObjects(int32_t nr, const TRe
       splices.push_back(TWrapSplice{iso.from, iso.too, std::move(iso.A), std::move(iso.B)});
       ++count.changed;
     } else if (o.objtyp == kObjPath && !o.saveclippath && !o.restoreclippath) {
-      if (style) {
+      if (o.issh) {
+        // A shading takes no colour or width; its opacity wraps the name with its "sh".
+        const int64_t name = NameOperandStart(bytes, o.streampos);
+        if (!r.opacity || name < 0) continue;
+        splices.push_back(TWrapSplice{name, o.streamend, " q\r" + state() + " gs\r", " Q\r"});
+        ++count.changed;
+      } else if (style) {
         TGraphicsChange g;
         if (r.linewidth) {
           const float typed = std::clamp(*r.linewidth, 0.01f, 10000.0f);

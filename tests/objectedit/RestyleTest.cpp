@@ -277,6 +277,28 @@ TEST(Restyle, ClippingPathKeepsItsClipAfterRecolourAndOpacity) {
   }
 }
 
+// A shading's name stays with its operator: it takes no colour, and its opacity wraps both.
+TEST(Restyle, ShadingKeepsItsNameOperand) {
+  const std::string shading =
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
+      "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
+  TRestylePage p;
+  testsupport::OpenPage(p.doc, p.dir, "q 0 0 100 100 re W n /Sh0 sh Q\n", "/Shading << /Sh0 7 0 R >>", {shading});
+  ASSERT_TRUE(InterpretPageForCommand(p.doc, 0));
+  p.Select([](const ttext& o) { return o.objtyp == kObjPath && o.issh; });
+  TDocument::TRestyle colour;
+  colour.linecolor = 0xFF;
+  colour.fillcolor = 0xFF;
+  EXPECT_EQ(p.doc.RestyleSelectedObjects(1, colour).changed, 0);
+  TDocument::TRestyle fade;
+  fade.opacity = std::pair<float, float>{0.5f, 0.5f};
+  EXPECT_EQ(p.doc.RestyleSelectedObjects(1, fade).changed, 1);
+  const std::string text = PageContent(p.doc.pages[0]);
+  EXPECT_NE(text.find(" q\r/ExtG0 gs\r/Sh0 sh Q\r"), std::string::npos) << text;
+  p.doc.InterpretPageAgain(0);
+  p.Save("shading.pdf");
+}
+
 TEST(Restyle, SameOpacityPairSharesOneState) {
   TRestylePage p;
   ASSERT_TRUE(p.Open("10 10 m 50 10 l S\nBT /F1 12 Tf 100 100 Td (A) Tj ET\n"));
