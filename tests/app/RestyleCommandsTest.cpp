@@ -328,4 +328,39 @@ TEST(RestyleCommands, ForegroundOfAllTextAndPageBackground) {
   EXPECT_NE(text.out.find("Hello"), std::string::npos);
 }
 
+// One font named /F1 on page 1 and /Fa on page 2: the font of all text writes each page's name.
+TEST(RestyleCommands, FontOfAllTextNamesTheFontAsEachPageDoes) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /Resources << /Font << /F1 7 0 R >> >> >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 6 0 R /Resources << /Font << /Fa 7 0 R >> >> >>");
+  d.Add(minipdf::Stream("", "BT /F1 12 Tf 20 200 Td (One) Tj ET\n"));
+  d.Add(minipdf::Stream("", "BT /Fa 12 Tf 20 200 Td (Two) Tj ET\n"));
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  RestyleWindow w;
+  ASSERT_TRUE(w.OpenChecked(d.Build(), "twonames.pdf"));
+  QStringList offered;
+  w.Answer(
+      [&](QDialog* dialog) {
+        auto* f = dynamic_cast<TFontForm*>(dialog);
+        for (int i = 0; i < f->ComboBox1->count(); ++i) offered << f->ComboBox1->itemText(i);
+        f->ComboBox1->setCurrentIndex(0);
+        f->FontSizeEd->setValue(150);
+        return int(QDialog::Accepted);
+      },
+      [&] { w.form.ChangeFontOfAllObjectsExecute(); });
+  // Offered under its last page's name (then the fonts the program added, on every page).
+  ASSERT_GE(offered.size(), 1);
+  EXPECT_FALSE(offered.contains(QStringLiteral("/F1 (/Helvetica)"))) << offered.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(offered[0].startsWith(QStringLiteral("/Fa ("))) << offered[0].toStdString();
+  const std::string one = testsupport::PageContent(w.form.pages[0]), two = testsupport::PageContent(w.form.pages[1]);
+  EXPECT_NE(one.find("/F1 18.00000000000000000 Tf"), std::string::npos) << one;
+  EXPECT_NE(two.find("/Fa 18.00000000000000000 Tf"), std::string::npos) << two;
+  const auto saved = w.SaveChecked("twonames-out.pdf");
+  const auto text = testsupport::Run({"pdftotext", saved.string(), "-"});
+  EXPECT_NE(text.out.find("One"), std::string::npos);
+  EXPECT_NE(text.out.find("Two"), std::string::npos);
+}
+
 }  // namespace
