@@ -47,6 +47,12 @@ void ShowUnusedFontRows(TFontForm& form, bool show) {
     if (label->text() == QLatin1String("%")) label->setVisible(show);
 }
 
+// Runs with horizontal scaling 0, size 0 or a clipping render mode keep their style: nothing
+// could bring the text position back after them, or their clip would apply early or be lost.
+QString LeftAloneText(int32_t n) {
+  return QStringLiteral("%1 text runs left as they were (no width, size or a clipping mode)").arg(n);
+}
+
 }  // namespace
 
 int32_t TMainForm::RestyleSelectionPage() {
@@ -63,8 +69,7 @@ void TMainForm::FinishRestyle(int32_t nr, const TRestyleCount& count) {
   SetStateToModified();
   restyleleftalone = count.leftalone;
   if (count.leftalone > 0 && StatusPanel1)
-    StatusPanel1->setText(QStringLiteral("%1 text runs left as they were (no width, size or a clipping mode)")
-                              .arg(count.leftalone));
+    StatusPanel1->setText(LeftAloneText(count.leftalone));
 }
 
 void TMainForm::SetColor1(uint32_t color1, uint32_t color2, bool set1, bool set2) {
@@ -274,6 +279,8 @@ bool TMainForm::RestyleAllText(const TRestyle& r, int32_t fontnr2) {
     }
   }
   SetProStatus(0);
+  if (restyleleftalone > 0 && StatusPanel1)
+    StatusPanel1->setText(LeftAloneText(restyleleftalone));
   globalselected = false;
   RepaintView();
   if (!kept.empty() && !stopped) SetStateToModified();
