@@ -328,6 +328,46 @@ TEST(RestyleCommands, ForegroundOfAllTextAndPageBackground) {
   EXPECT_NE(text.out.find("Hello"), std::string::npos);
 }
 
+// Escape during "Set font color of all text" puts back every page done before it.
+TEST(RestyleCommands, EscapePutsBackThePagesDone) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+  for (int i = 0; i < 3; ++i)
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents " + std::to_string(6 + i) +
+          " 0 R /Resources << /Font << /F1 9 0 R >> >> >>");
+  for (int i = 0; i < 3; ++i)
+    d.Add(minipdf::Stream("", "BT /F1 12 Tf 20 200 Td (Page" + std::to_string(i + 1) + ") Tj ET\n"));
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  RestyleWindow w;
+  ASSERT_TRUE(w.OpenChecked(d.Build(), "three.pdf"));
+  std::vector<std::string> before;
+  for (uint32_t i = 0; i < 3; ++i) before.push_back(testsupport::PageContent(w.form.pages[i]));
+  // Escape comes once page 1 is done, while the command asks for events before page 2.
+  QTimer watch;
+  watch.setInterval(0);
+  int pagesdone = 0;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (testsupport::PageContent(w.form.pages[0]) != before[0]) {
+      pagesdone = 1;
+      w.form.escapepressed = true;
+      watch.stop();
+    }
+  });
+  watch.start();
+  w.form.Shape1->SetBrushColor(QColor(0, 0, 255));
+  w.form.SetForeGroundBtnExecute();
+  watch.stop();
+  EXPECT_EQ(pagesdone, 1);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(testsupport::PageContent(w.form.pages[i]), before[i]) << i;
+  EXPECT_FALSE(w.form.modifieddocument);
+  // Without Escape every page takes the colour.
+  w.form.SetForeGroundBtnExecute();
+  for (uint32_t i = 0; i < 3; ++i)
+    EXPECT_NE(testsupport::PageContent(w.form.pages[i]).find("0 0 1 rg\r"), std::string::npos) << i;
+  EXPECT_TRUE(w.form.modifieddocument);
+}
+
 // One font named /F1 on page 1 and /Fa on page 2: the font of all text writes each page's name.
 TEST(RestyleCommands, FontOfAllTextNamesTheFontAsEachPageDoes) {
   minipdf::Document d;
