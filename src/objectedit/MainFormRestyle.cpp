@@ -383,7 +383,8 @@ void TMainForm::FontCommand(bool allpages) {
   if (result != QDialog::Accepted) return;
   const double factor = form->FontSizeEd->value() / 100;
   const int chosen = form->ComboBox1->currentIndex();
-  const int32_t fontnr2 = chosen >= 0 && static_cast<size_t>(chosen) < items.size() ? items[static_cast<size_t>(chosen)].second : -1;
+  const int32_t fontnr2 =
+      chosen >= 0 && static_cast<size_t>(chosen) < items.size() ? items[static_cast<size_t>(chosen)].second : -1;
   usecmykcolors = UseCMYK && UseCMYK->isChecked();
   restyleleftalone = 0;
   TRestyle r;
@@ -391,8 +392,8 @@ void TMainForm::FontCommand(bool allpages) {
   r.fontfactor = factor;
   if (!allpages) {
     if (fontnr2 >= 0) r.newfont = RunFontName(fontnr2, nr - 1);
-    // The runs' codes are written for the new font by the run rewriter (issue of text marking)
-    // before this command is offered with a font chosen.
+    // A chosen font also needs each run's codes written anew for it (the run rewriter,
+    // EditTextFromTo, after each isolation): until that step is here the command is not offered.
     FinishRestyle(nr, RestyleSelectedObjects(nr, r));
     return;
   }
