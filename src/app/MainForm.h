@@ -44,6 +44,7 @@ class QMenuBar;
 class QToolBar;
 class QToolButton;
 class QCheckBox;
+class QColorDialog;
 class QComboBox;
 class QRadioButton;
 class QLabel;

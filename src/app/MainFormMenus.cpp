@@ -985,6 +985,7 @@ void TMainForm::BindCommands() {
   BindExportDrawingCommands(bound);
   BindTransformCommands(bound);
   BindArrangeCommands(bound);
+  BindRestyleCommands(bound);
   BindTextImportCommands(bound);
   BindMarkingCommands(bound);
   BindWordImportCommands(bound);

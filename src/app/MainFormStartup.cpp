@@ -121,8 +121,8 @@ void TMainForm::CreateTimers() {
   PageMoveTimer = timer("PageMoveTimer", 500);
   PageMoveTimer2 = timer("PageMoveTimer2", 100);
   connect(Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
-  // The colour readout it clears comes with the colour panel's commands.
-  connect(AColTimer1, &QTimer::timeout, AColTimer1, &QTimer::stop);
+  // Puts the colour readout back to rest and stops.
+  connect(AColTimer1, &QTimer::timeout, this, [this] { AColTimer1Timer(); });
   ConnectPageListTimers();
 }
 

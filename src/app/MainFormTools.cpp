@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -407,7 +408,7 @@ void TMainForm::LinieEdChange() {
   LinieEd->setToolTip(QString::number(mm, 'f', 4) + QStringLiteral(" mm"));
   if (setlineednochange) return;
   if (PaintBox4) PaintBox4->update();
-  // Applying the width to the selected objects is the object editor's (SetObjectsLineWidth).
+  SetObjectsLineWidth(static_cast<float>(LinieEd->value()));
 }
 
 void TMainForm::PaintBox4Paint(QPainter& canvas) {
@@ -452,19 +453,46 @@ class TPreviewBox : public QWidget {
   TMainForm& form_;
 };
 
-// The colour field: hue down, lightness across, drawn from pal24dib.
+// The colour field: hue down, lightness across, drawn from pal24dib; a press takes its colour.
 class TColorField : public QWidget {
  public:
-  TColorField(TMainForm& form, QWidget* parent) : QWidget(parent), form_(form) { setFixedSize(48, 96); }
+  TColorField(TMainForm& form, QWidget* parent) : QWidget(parent), form_(form) {
+    setFixedSize(52, 96);
+    setMouseTracking(true);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.drawImage(rect(), form_.pal24dib);
+    form_.PalPaintBoxPaint(painter);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    const QPoint p = event->position().toPoint();
+    form_.PalPaintBoxMouseDown(event->button(), p.x(), p.y());
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QPoint p = event->position().toPoint();
+    form_.PalPaintBoxMouseMove(p.x(), p.y());
   }
 
  private:
   TMainForm& form_;
+};
+
+// A press on a colour swatch opens its colour dialog.
+class TSwatchPress : public QObject {
+ public:
+  TSwatchPress(QObject* parent, std::function<void()> press) : QObject(parent), press_(std::move(press)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress) return false;
+    press_();
+    return true;
+  }
+
+ private:
+  std::function<void()> press_;
 };
 
 QToolButton* MakeButton(QWidget* parent, const QString& name, const QString& hint, bool checkable) {
@@ -519,7 +547,7 @@ void TMainForm::CreateToolPanels(QWidget* editTab) {
     grid->addWidget(button, row + mode / 2, mode % 2);
   }
   FillModeButtons->button(0)->setChecked(true);
-  // Applying the fill mode to the selected objects is the object editor's (SetObjectsFillMode).
+  connect(FillModeButtons, &QButtonGroup::idClicked, this, [this](int mode) { SetObjectsFillMode(mode); });
   PasteinBackCheck = MakeButton(LeftToolPanel, QStringLiteral("PasteinBackCheck"),
                                 QStringLiteral("Insert in back of all other objects"), true);
   PasteinBackCheck->setIcon(FillModeIcon(3));
@@ -597,6 +625,18 @@ void TMainForm::CreateColorShapes(QWidget* panel) {
   Shape2->SetBrushColor(QColor(255, 255, 0));
   panel->layout()->addWidget(Shape1);
   panel->layout()->addWidget(Shape2);
+  Shape1->installEventFilter(new TSwatchPress(Shape1, [this] { Shape1MouseDown(); }));
+  Shape2->installEventFilter(new TSwatchPress(Shape2, [this] { Shape2MouseDown(); }));
+  ColorChangeBtn = MakeButton(panel, QStringLiteral("ColorChangeBtn"), QStringLiteral("Exchange colors"), false);
+  ColorChangeBtn->setText(QStringLiteral("<>"));
+  connect(ColorChangeBtn, &QToolButton::clicked, this, [this] { ColorChangeBtnClick(); });
+  panel->layout()->addWidget(ColorChangeBtn);
+  OpaCityBtn = new QToolButton(panel);
+  OpaCityBtn->setObjectName(QStringLiteral("OpaCityBtn"));
+  OpaCityBtn->setText(QStringLiteral("Opacity"));
+  OpaCityBtn->setToolTip(QStringLiteral("Opacity"));
+  connect(OpaCityBtn, &QToolButton::clicked, this, [this] { OpaCityBtnClick(); });
+  panel->layout()->addWidget(OpaCityBtn);
 }
 
 namespace {

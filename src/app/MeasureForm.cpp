@@ -79,7 +79,7 @@ void TMeasureForm::Recalc() {
 }
 
 bool TMeasureForm::eventFilter(QObject* watched, QEvent* event) {
-  // Shape1MouseDown: the main window's line-colour swatch command, once it exists.
+  // The swatch is the main window's line colour: a press there runs its Shape1MouseDown.
   if (watched == Shape1 && event->type() == QEvent::MouseButtonPress && MainForm && MainForm->Shape1) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);

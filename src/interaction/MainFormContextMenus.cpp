@@ -172,6 +172,11 @@ std::function<void()> MenuOwnCommand(TMainForm& form, const QString& name) {
   if (name == QLatin1String("DeletePictureInPlace")) return [&form] { form.DelPicClick(); };
   if (name == QLatin1String("Savepicinplace")) return [&form] { form.SavePicClick(); };
   if (name == QLatin1String("ReplacePictureInplace")) return [&form] { form.ReplacePicClick(); };
+  if (name == QLatin1String("OddEvenAction")) return [&form] { form.OddEvenActionExecute(); };
+  if (name == QLatin1String("NonZeroWinAction")) return [&form] { form.NonZeroWinActionExecute(); };
+  if (name == QLatin1String("BorderAction")) return [&form] { form.BorderActionExecute(); };
+  if (name == QLatin1String("FilledAction")) return [&form] { form.FilledActionExecute(); };
+  if (name == QLatin1String("FilledBorderAction")) return [&form] { form.FilledBorderActionExecute(); };
   // "Delete" deletes the selected records of the annotation window's page, as its button does.
   if (name == QLatin1String("DeleteKommentarAction"))
     return [] {

@@ -226,40 +226,43 @@ void AutoScrollAtEdges(TMainForm& form, int32_t x, int32_t y) {
   zone(form.VertScrollbar, y, view->height());
 }
 
-void ColorReadout(TMainForm& form, int32_t x, int32_t y) {
-  if (!form.paintbit || !form.paintbit->image.valid(x, y)) return;
-  const QColor c = QColor::fromRgb(form.paintbit->image.pixel(x, y));
+TPointerMoveState& EnsureColorReadout(TMainForm& form) {
   TPointerMoveState& st = MoveState(form);
-  auto widgets = [&st] {
-    return std::array<QWidget*, 4>{st.AColShape, st.RedLabel, st.GreenLabel, st.BlueLabel};
-  };
   if (!st.AColShape && form.Shape1 && form.Shape1->parentWidget()) {
     // Made at the first reading, beside the line colour.
     QWidget* panel = form.Shape1->parentWidget();
     st.AColShape = new TColorShape(panel);
     st.AColShape->setObjectName(QStringLiteral("AColShape"));
     st.AColShape->setFixedSize(form.Shape1->size());
-    auto label = [&](const char* name) {
-      auto* l = new QLabel(panel);
+    st.AColShape->SetBrushColor(QColor(0x80, 0x80, 0x80));
+    st.AColShape->setVisible(false);
+    auto label = [&](const char* name, int text) {
+      auto* l = new QLabel(Text(text) + QStringLiteral("--"), panel);
       l->setObjectName(QString::fromLatin1(name));
       return l;
     };
-    st.RedLabel = label("RedLabel");
-    st.GreenLabel = label("GreenLabel");
-    st.BlueLabel = label("BlueLabel");
+    st.RedLabel = label("RedLabel", 92);
+    st.GreenLabel = label("GreenLabel", 93);
+    st.BlueLabel = label("BlueLabel", 94);
     if (QLayout* layout = panel->layout())
-      for (QWidget* w : widgets()) layout->addWidget(w);
-    if (form.AColTimer1)
-      QObject::connect(form.AColTimer1, &QTimer::timeout, &form, [widgets] {
-        for (QWidget* w : widgets()) if (w) w->setVisible(false);
-      });
+      for (QWidget* w : std::array<QWidget*, 4>{st.AColShape, st.RedLabel, st.GreenLabel, st.BlueLabel})
+        layout->addWidget(w);
   }
+  return st;
+}
+
+void ColorReadout(TMainForm& form, int32_t x, int32_t y) {
+  if (!form.paintbit || !form.paintbit->image.valid(x, y)) return;
+  const QColor c = QColor::fromRgb(form.paintbit->image.pixel(x, y));
+  TPointerMoveState& st = EnsureColorReadout(form);
   if (st.RedLabel) st.RedLabel->setText(Text(92) + QString::number(c.red()));
   if (st.GreenLabel) st.GreenLabel->setText(Text(93) + QString::number(c.green()));
   if (st.BlueLabel) st.BlueLabel->setText(Text(94) + QString::number(c.blue()));
-  for (QWidget* w : widgets())
-    if (w) w->setVisible(true);
-  if (st.AColShape) st.AColShape->SetBrushColor(c);
+  if (st.AColShape) {
+    st.AColShape->SetBrushColor(c);
+    st.AColShape->setVisible(true);
+  }
+  // AColTimer1Timer puts the readout back to rest.
   if (form.AColTimer1) form.AColTimer1->start();
 }
 

@@ -61,6 +61,8 @@ void ShowPointerPosition(TMainForm& form, const TMainForm::TPressContext& pc);
 void AutoScrollAtEdges(TMainForm& form, int32_t x, int32_t y);
 // The pixel under window point (x, y) of the view's back buffer, shown in the colour readout.
 void ColorReadout(TMainForm& form, int32_t x, int32_t y);
+// The readout beside the line colour (AColShape and the R, G, B labels), made at first use.
+TPointerMoveState& EnsureColorReadout(TMainForm& form);
 
 // ---- hover
 void HoverSelection(TMainForm& form, const TMainForm::TPressContext& pc);

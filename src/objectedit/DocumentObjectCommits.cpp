@@ -11,6 +11,7 @@
 #include "objectedit/ContentOperators.h"
 #include "objectedit/MatrixMath.h"
 #include "objectedit/ObjectCommits.h"
+#include "objectedit/RestyleOperators.h"
 
 namespace vellumor {
 
@@ -276,8 +277,8 @@ bool SetGraphicsDragNow(TDocument& d, int32_t apag, const TCommitFields& c, bool
   return true;
 }
 
-bool SetGraphicsChangeNow(TDocument& d, int32_t apag, const TCommitFields& c, const TGraphicsChange& g,
-                          bool interpretandpaint) {
+bool GraphicsChangeWrap(TDocument& d, int32_t apag, const TCommitFields& c, const TGraphicsChange& g, std::string& O,
+                        std::string& C) {
   const float z = static_cast<float>(double(g.zoom) / 100);
   const float co = static_cast<float>(std::cos(Radians(g.winkel))), si = static_cast<float>(std::sin(Radians(g.winkel)));
   if (z == 0 || !Finite({z, co, si}) || (g.linewidth && !std::isfinite(*g.linewidth))) return false;
@@ -297,9 +298,17 @@ bool SetGraphicsChangeNow(TDocument& d, int32_t apag, const TCommitFields& c, co
   if (g.linewidth) style += std::string(PlainNumberText(*g.linewidth)) + " w" + kCommitCrLf;
   if (g.linecolor) style += d.getColorCommand(*g.linecolor, true) + kCommitCrLf;
   if (g.fillcolor) style += d.getColorCommand(*g.fillcolor, false) + kCommitCrLf;
-  std::string O, C;
   if (!LinearWrap(o->matrix0, lines, style, O, C)) return false;
-  StoreWrapped(*page, c.dragtextfrompos, O, c.dragtextendpos, C);
+  // A path that clips: Q would take its clip back from everything after it.
+  C += ClipAgainText(*o, page->content.Bytes());
+  return true;
+}
+
+bool SetGraphicsChangeNow(TDocument& d, int32_t apag, const TCommitFields& c, const TGraphicsChange& g,
+                          bool interpretandpaint) {
+  std::string O, C;
+  if (!GraphicsChangeWrap(d, apag, c, g, O, C)) return false;
+  StoreWrapped(*d.pages.GetObject(static_cast<uint32_t>(apag)), c.dragtextfrompos, O, c.dragtextendpos, C);
   Follow(d, apag, interpretandpaint);
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "interpret/PageObject.h"
 #include "objectedit/ObjectTransform.h"
@@ -80,8 +81,12 @@ struct TGraphicsChange {
 
 // Paths: a q ... Q wrap as for pictures. Moved by (dragtextstartx, dragtextstarty) view pixels.
 bool SetGraphicsDragNow(TDocument& d, int32_t apag, const TCommitFields& c, bool interpretandpaint);
-// Turned and scaled about the centre of the dragged area, with the style inside the wrap.
+// Turned and scaled about the centre of the dragged area, with the style inside the wrap. A
+// path that clips is drawn again after the wrap as a clip alone ("W n"), so the clip stays.
 bool SetGraphicsChangeNow(TDocument& d, int32_t apag, const TCommitFields& c, const TGraphicsChange& g,
                           bool interpretandpaint);
+// The opening and closing text of that wrap without splicing it.
+bool GraphicsChangeWrap(TDocument& d, int32_t apag, const TCommitFields& c, const TGraphicsChange& g, std::string& O,
+                        std::string& C);
 
 }  // namespace vellumor

@@ -114,6 +114,7 @@
 #include "ProbePictures.h"
 #include "ProbePictureOps.h"
 #include "ProbePageOps.h"
+#include "ProbeObjectOps.h"
 #include "ProbeFormCsv.h"
 #include "ProbeCopyPage.h"
 #include "ProbeGesture.h"
@@ -281,6 +282,7 @@ struct Probe {
   };
   Saved saved, edited;
   std::string pageop;  // --pageop: the steps' outcome (ProbePageOps.h)
+  std::string objectop;  // --objectop: the restyle steps' outcome (ProbeObjectOps.h)
   std::string cleanup;  // --reduce and the other clean-up commands (ProbeCleanup.h)
   int removedpictures = -1;  // --remove-invalid-pictures
   std::string imagepdf;      // --image-pdf: the file written
@@ -370,6 +372,7 @@ struct Probe {
     if (saved.result >= 0) s += ",\"save\":" + savedJson(saved);
     if (edited.result >= 0) s += ",\"edit\":" + savedJson(edited);
     if (!pageop.empty()) s += ",\"pageop\":" + pageop;
+    if (!objectop.empty()) s += ",\"objectop\":" + objectop;
     if (!cleanup.empty()) s += ",\"cleanup\":" + cleanup;
     if (!extract.empty()) s += ",\"extract\":" + extract;
     if (!imagepdf.empty())
@@ -862,6 +865,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   QString attach;  // --attach FILE: added to the embedded files before the save
   bool readannotations = true;  // --no-annotation-read: "Read in form fields and annotations" off
   std::string pageops;  // --pageop OPS: page commands before the save (ProbePageOps.h)
+  std::string objectops;  // --objectop OPS: restyling before the save (ProbeObjectOps.h)
   std::string cleanupkind;  // --reduce, --remove-unused (ProbeCleanup.h)
   std::string repairkind;   // --repair, --clean KIND (ProbeRepair.h)
   PictureChanges picturechanges;
@@ -987,6 +991,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
     }
     if (arg == "--attach" && i + 1 < argc) {
       attach = QString::fromLocal8Bit(argv[++i]);
+      continue;
+    }
+    if (arg == "--objectop" && i + 1 < argc) {
+      objectops = argv[++i];
       continue;
     }
     if (arg == "--pageop" && i + 1 < argc) {
@@ -1173,7 +1181,9 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
       Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures, annotations, interpret);
       const std::string csv = p.ok ? probe::formcsv::Run(doc, formcsv, f) : std::string();
       const std::string drawn = p.ok ? probe::exportdrawing::Run(doc, drawing, f) : std::string();
-      if (!savedir.empty() && p.ok && !pageops.empty()) {
+      if (!savedir.empty() && p.ok && !objectops.empty()) {
+        p.objectop = probe::objectops::Run(doc, objectops, savedir, f, JsonString);
+      } else if (!savedir.empty() && p.ok && !pageops.empty()) {
         p.pageop = probe::pageops::Run(doc, pageops, savedir, f, argv[0], JsonString);
       } else if (!savedir.empty() && p.ok && !repairkind.empty()) {
         doc.lastmessage.clear();

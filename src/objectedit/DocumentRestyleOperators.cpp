@@ -1,0 +1,175 @@
+// Operator text of restyled objects. A text run is given its own text object so that a colour,
+// state or font set for it ends with it: everything else in the enclosing text object stays as
+// it was, and the empty TJ after it puts the text position where the run left it.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "objectedit/ContentOperators.h"
+#include "objectedit/RestyleOperators.h"
+
+namespace vellumor {
+
+namespace {
+
+constexpr const char* kCr = "\r";
+
+bool IsWhiteByte(uint8_t c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0; }
+bool IsDelimiterByte(uint8_t c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
+
+std::string Num(double v) { return TransformNumberText(v); }
+
+// Where the token in front of pos starts (pos itself when there is none).
+int32_t TokenBefore(const std::vector<uint8_t>& content, int32_t pos) {
+  int32_t end = pos;
+  while (end > 0 && IsWhiteByte(content[static_cast<size_t>(end - 1)])) --end;
+  int32_t start = end;
+  while (start > 0 && !IsWhiteByte(content[static_cast<size_t>(start - 1)]) &&
+         !IsDelimiterByte(content[static_cast<size_t>(start - 1)]))
+    --start;
+  return start < end ? start : pos;
+}
+
+// The numbers a TJ array holds in front of its first string: the interpreter moved the run's
+// start by them, and showing the array again moves it by them once more.
+double LeadingTJNumbers(const std::vector<uint8_t>& content, int32_t pos, int32_t end) {
+  double sum = 0;
+  size_t k = static_cast<size_t>(pos);
+  if (k >= content.size() || content[k] != '[') return 0;
+  ++k;
+  while (k < static_cast<size_t>(end) && k < content.size()) {
+    const uint8_t c = content[k];
+    if (c == '(' || c == '<' || c == ']') break;
+    if (IsWhiteByte(c)) {
+      ++k;
+      continue;
+    }
+    std::string token;
+    while (k < content.size() && !IsWhiteByte(content[k]) && !IsDelimiterByte(content[k]) && token.size() < 64)
+      token += static_cast<char>(content[k++]);
+    if (token.empty()) break;
+    char* stop = nullptr;
+    const double v = std::strtod(token.c_str(), &stop);
+    if (stop && *stop == 0 && std::isfinite(v)) sum += v;
+  }
+  return sum;
+}
+
+std::string MatrixLine(double a, double b, double c, double d, double e, double f) {
+  return Num(a) + " " + Num(b) + " " + Num(c) + " " + Num(d) + " " + Num(e) + " " + Num(f) + " Tm" + kCr;
+}
+
+}  // namespace
+
+TRunRefusal IsolateTextRun(const ttext& run, const std::vector<uint8_t>& content, const std::string& fontname,
+                           const TRunChange& change, TRunIsolation& out) {
+  const int32_t length = static_cast<int32_t>(content.size());
+  if (!run.textobj || run.streampos < 0 || run.streampos >= run.streamend || run.streamend > run.streamend2 ||
+      run.streamend2 > length || run.streamend >= length)
+    return TRunRefusal::noplace;
+  const TTextObj& t = *run.textobj;
+  if (t.rendermode >= 4 && t.rendermode <= 7) return TRunRefusal::clipping;
+  const double size = run.fsizeisnegativ ? -double(run.fsizeTf) : double(run.fsizeTf);
+  const double tz = t.hscale;
+  if (size == 0 || tz == 0 || !std::isfinite(size) || !std::isfinite(tz)) return TRunRefusal::zeroscale;
+
+  const uint8_t op = content[static_cast<size_t>(run.streamend)];
+  const bool quote = op == '"';
+  const bool tj = op == 'T' && run.streamend + 1 < length && content[static_cast<size_t>(run.streamend + 1)] == 'J';
+  out.from = run.streampos;
+  // aw ac string ": the two numbers belong to the operator and move with it.
+  if (quote) out.from = TokenBefore(content, TokenBefore(content, run.streampos));
+  out.too = run.streamend2;
+
+  // The run's advance in text space, and the position it starts at before a TJ's leading numbers.
+  const size_t n = std::min({t.text.size(), t.ntext.size(), run.wids.size(), run.adds.size()});
+  float sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += run.wids[i] + run.adds[i];
+  if (!std::isfinite(sum)) sum = 0;
+  double s = t.startx;
+  if (tj) s += LeadingTJNumbers(content, run.streampos, run.streamend) * std::fabs(size) / 1000 * tz / 100;
+  const double end = double(t.startx) + double(sum) * tz / 100;
+  const TMatrixx& m = run.matrix0;
+  const double e1 = double(m.e) + s * m.a, f1 = double(m.f) + s * m.b;
+  const double adj = (0 - end) * 100 / tz * 1000 / size;
+  const double fsize = size * change.sizefactor;
+  if (!std::isfinite(e1) || !std::isfinite(f1) || !std::isfinite(adj) || !std::isfinite(fsize))
+    return TRunRefusal::zeroscale;
+
+  std::string& A = out.A;
+  A = " ET q BT ";
+  A += MatrixLine(m.a, m.b, m.c, m.d, e1, f1);
+  A += Num(t.charspace) + " Tc" + kCr + Num(t.wordspace) + " Tw" + kCr + Num(tz) + " Tz" + kCr + "0 TL" + kCr;
+  if (!change.coloroperator.empty()) A += change.coloroperator + kCr;
+  if (!change.gsname.empty()) A += change.gsname + " gs" + kCr;
+  A += fontname + " " + Num(fsize) + " Tf" + kCr;
+
+  std::string& B = out.B;
+  B = " ET Q BT ";
+  B += MatrixLine(m.a, m.b, m.c, m.d, m.e, m.f);
+  // The spacing '"' set stays in force after it; Q took it back.
+  if (quote) B += Num(t.charspace) + " Tc" + kCr + Num(t.wordspace) + " Tw" + kCr;
+  B += "[()" + Num(adj) + "]TJ" + kCr;
+  return TRunRefusal::none;
+}
+
+bool PathIsClosed(const ttext& path) {
+  if (!path.path) return false;
+  for (uint32_t i = 0; i < path.path->Count(); ++i)
+    if ((*path.path)[i].closep) return true;
+  return false;
+}
+
+std::string FillModeOperator(const ttext& path, int32_t mode) {
+  if (path.objtyp != kObjPath || path.saveclippath || path.restoreclippath || path.issh) return {};
+  const bool closed = PathIsClosed(path);
+  const bool evenodd = path.fill == 2;
+  switch (mode) {
+    case 0:
+      if (path.stroke && path.fill == 0) return {};
+      return closed ? "s\r\n" : "S\r\n";
+    case 1:
+      if (!path.stroke && path.fill != 0) return {};
+      if (closed) return evenodd ? "f*\r\n" : "f\r\n";
+      return evenodd ? "f*\r\n" : "F\r\n";
+    case 2:
+      if (path.stroke && path.fill != 0) return {};
+      if (closed) return evenodd ? "b*\r\n" : "b\r\n";
+      return evenodd ? "B*\r\n" : "B\r\n";
+    default: return {};
+  }
+}
+
+std::string FillRuleOperator(const ttext& path, bool evenodd) {
+  const bool closed = PathIsClosed(path);
+  std::string op;
+  if (path.fill == 0)
+    op = closed ? "s" : "S";
+  else if (path.stroke)
+    op = closed ? "b" : "B";
+  else
+    op = closed || evenodd ? "f" : "F";
+  if (evenodd && path.fill != 0) op += '*';
+  return op + "\r\n";
+}
+
+double PathWidthScale(const TMatrixx& m) {
+  return (std::fabs(double(m.a) + m.c) + std::fabs(double(m.b) + m.d)) / 2;
+}
+
+std::string ClipAgainText(const ttext& path, const std::vector<uint8_t>& content) {
+  if (path.objtyp != kObjPath || path.setclip == 0) return {};
+  const int32_t from = path.streamend2, op = path.streampos;
+  if (from < 0 || from > op || static_cast<size_t>(op) > content.size()) return {};
+  // The construction up to the painting operator holds the W itself.
+  std::string text(content.begin() + from, content.begin() + op);
+  while (!text.empty() && IsWhiteByte(static_cast<uint8_t>(text.back()))) text.pop_back();
+  if (text.empty()) return {};
+  return text + " n\r";
+}
+
+}  // namespace vellumor

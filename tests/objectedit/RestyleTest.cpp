@@ -1,0 +1,320 @@
+// Restyled objects: the text-run isolation's bytes and where later text lands (pdftotext), the
+// painting-mode and fill-rule tables, widths in the view's units, the opacity wrap of a clipping
+// path, and saved files that qpdf accepts.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/Document.h"
+#include "objectedit/ContentOperators.h"
+#include "objectedit/ObjectCommits.h"
+#include "objectedit/PageObjectsHold.h"
+#include "objectedit/RestyleOperators.h"
+#include "support/DocumentTestSupport.h"
+#include "support/PagePdfs.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+using testsupport::PageContent;
+using testsupport::TempDir;
+
+namespace {
+
+struct TRestyleDoc : testsupport::TRecordingDocument {
+  int modified = 0;
+  void SetStateToModified() override { ++modified; }
+};
+
+// Runs by Tj, TJ with leading and inner numbers, ' and ", a negative size, Tz 50, Tz 0, a
+// clipping render mode; a closed filled path that clips, an open stroked path.
+const char* const kRestyleContent =
+    "BT /F1 12 Tf 100 700 Td (Hello) Tj ( World) Tj (end) Tj ET\n"
+    "BT /F1 12 Tf 14 TL 100 660 Td (Line) Tj (Next) ' 1 2 (Quote) \" (tail) Tj ET\n"
+    "BT /F1 12 Tf 100 620 Td [-300 (Arr) -500 (ay)] TJ (Behind) Tj ET\n"
+    "BT /F1 -12 Tf 1 0 0 -1 100 580 Tm (Upside) Tj (Down) Tj ET\n"
+    "BT /F1 12 Tf 50 Tz 100 540 Td (Narrow) Tj (Text) Tj ET\n"
+    "BT /F1 12 Tf 0 Tz 100 500 Td (Zero) Tj ET\n"
+    "BT 100 Tz 5 Tr /F1 12 Tf 100 460 Td (Clip) Tj ET\n"
+    "q 10 10 m 60 10 l 60 60 l h W f\n"
+    "BT 0 Tr /F1 12 Tf 20 20 Td (Clipped) Tj ET Q\n"
+    "2 0 0 2 0 0 cm 20 300 m 80 300 l S\n";
+
+struct TRestylePage {
+  TempDir dir;
+  TRestyleDoc doc;
+  bool Open(const std::string& content = kRestyleContent) {
+    testsupport::OpenPage(doc, dir, content);
+    return doc.pages.Count() == 1 && InterpretPageForCommand(doc, 0);
+  }
+  void Select(const std::function<bool(const ttext&)>& which) {
+    for (uint32_t i = 0; i < doc.texte.Count(); ++i) doc.texte[i].selected = which(doc.texte[i]);
+  }
+  std::string Save(const std::string& name) {
+    const auto out = dir / name;
+    EXPECT_EQ(doc.SaveDocumentTo(out, false), 1);
+    const auto check = testsupport::Run({"qpdf", "--check", out.string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    return out.string();
+  }
+};
+
+// Words with their boxes, as pdftotext -bbox gives them.
+std::multimap<std::string, std::array<double, 4>> RestyleWords(const std::string& file) {
+  const auto r = testsupport::Run({"pdftotext", "-bbox", file, "-"});
+  std::multimap<std::string, std::array<double, 4>> words;
+  const std::regex word(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+  for (std::sregex_iterator it(r.out.begin(), r.out.end(), word), end; it != end; ++it)
+    words.emplace((*it)[5].str(), std::array<double, 4>{std::stod((*it)[1].str()), std::stod((*it)[2].str()),
+                                                        std::stod((*it)[3].str()), std::stod((*it)[4].str())});
+  return words;
+}
+
+void ExpectSameWords(const std::string& before, const std::string& after) {
+  const auto a = RestyleWords(before), b = RestyleWords(after);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), 10u);
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+    EXPECT_EQ(i->first, j->first);
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(i->second[k], j->second[k], 0.1) << i->first << " edge " << k;
+  }
+}
+
+TEST(Restyle, IsolationBytesOfOneRun) {
+  TRestylePage p;
+  ASSERT_TRUE(p.Open("BT /F1 10 Tf 50 60 Td (Ab) Tj (c) Tj ET\n"));
+  const ttext* run = nullptr;
+  for (uint32_t i = 0; i < p.doc.texte.Count(); ++i)
+    if (p.doc.texte[i].objtyp == kObjText && !run) run = &p.doc.texte[i];
+  ASSERT_NE(run, nullptr);
+  TRunChange change;
+  change.coloroperator = "1 0 0 rg";
+  TRunIsolation iso;
+  ASSERT_EQ(IsolateTextRun(*run, p.doc.pages[0].content.Bytes(), "/F1", change, iso), TRunRefusal::none);
+  const std::string one = TransformNumberText(1), zero = TransformNumberText(0);
+  const std::string tm = one + " " + zero + " " + zero + " " + one + " " + TransformNumberText(50) + " " +
+                         TransformNumberText(60) + " Tm\r";
+  EXPECT_EQ(iso.A, " ET q BT " + tm + zero + " Tc\r" + zero + " Tw\r" + TransformNumberText(100) + " Tz\r0 TL\r" +
+                       "1 0 0 rg\r/F1 " + TransformNumberText(10) + " Tf\r");
+  // "Ab" in Helvetica: 667 + 556 thousandths of 10 units; the empty TJ moves back by as much.
+  const std::string head = " ET Q BT " + tm + "[()";
+  ASSERT_EQ(iso.B.substr(0, head.size()), head);
+  EXPECT_NEAR(std::stod(iso.B.substr(head.size())), -1223, 0.001);
+  EXPECT_EQ(iso.B.substr(iso.B.size() - 4), "]TJ\r");
+  EXPECT_EQ(iso.from, run->streampos);
+  EXPECT_EQ(iso.too, run->streamend2);
+}
+
+TEST(Restyle, RestyledRunsKeepEveryWordInPlace) {
+  struct Case {
+    const char* what;
+    TDocument::TRestyle r;
+    const char* mark;  // what each isolated run carries
+  };
+  std::vector<Case> cases(3);
+  cases[0] = {"line colour", {}, "1 0 0 rg\r"};
+  cases[0].r.linecolor = 0x0000FFu;
+  cases[1] = {"opacity", {}, "/ExtG0 gs\r"};
+  cases[1].r.opacity = std::pair<float, float>{0.5f, 0.5f};
+  cases[2] = {"font at 100 %", {}, " Tf\r"};
+  cases[2].r.font = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRestylePage p;
+    ASSERT_TRUE(p.Open());
+    const std::string before = p.Save("before.pdf");
+    p.Select([](const ttext& o) { return o.objtyp == kObjText; });
+    const TDocument::TRestyleCount n = p.doc.RestyleSelectedObjects(1, c.r);
+    // Tz 0 and the clipping render mode stay as they are.
+    const std::string content = PageContent(p.doc.pages[0]);
+    EXPECT_EQ(n.leftalone, 2) << content;
+    EXPECT_EQ(n.changed, 14);
+    size_t marks = 0;
+    for (size_t k = content.find(c.mark); k != std::string::npos; k = content.find(c.mark, k + 1)) ++marks;
+    EXPECT_GE(marks, 14u);
+    EXPECT_NE(content.find("(Zero) Tj"), std::string::npos);
+    // '"' keeps its two operands.
+    EXPECT_NE(content.find("1 2 (Quote) \""), std::string::npos);
+    EXPECT_NE(content.find("-12.00000000000000000 Tf"), std::string::npos);
+    p.doc.InterpretPageAgain(0);
+    ExpectSameWords(before, p.Save("after.pdf"));
+  }
+}
+
+TEST(Restyle, FillModeTable) {
+  struct Case {
+    bool closed, stroke;
+    uint8_t fill;
+    int32_t mode;
+    const char* want;  // empty: left as it is
+  };
+  const Case cases[] = {
+      {true, false, 1, 0, "s\r\n"},   {false, false, 1, 0, "S\r\n"},  {true, true, 0, 0, ""},
+      {false, false, 0, 0, "S\r\n"},  // "n" takes a border
+      {true, true, 0, 1, "f\r\n"},    {true, true, 2, 1, "f*\r\n"},   {false, true, 0, 1, "F\r\n"},
+      {false, true, 2, 1, "f*\r\n"},  // an open even-odd path keeps its rule
+      {false, false, 2, 1, ""},       {true, false, 1, 2, "b\r\n"},   {true, false, 2, 2, "b*\r\n"},
+      {false, false, 2, 2, "B*\r\n"}, {false, false, 0, 2, "B\r\n"},  {true, true, 1, 2, ""},
+      {true, false, 1, 3, ""},
+  };
+  for (const Case& c : cases) {
+    ttext o;
+    o.objtyp = kObjPath;
+    o.stroke = c.stroke;
+    o.fill = c.fill;
+    o.path = std::make_unique<TPathList>();
+    TPathPoint* pt = o.path->Add();
+    pt->closep = c.closed;
+    EXPECT_EQ(FillModeOperator(o, c.mode), c.want)
+        << "closed " << c.closed << " stroke " << c.stroke << " fill " << int(c.fill) << " mode " << c.mode;
+  }
+  // q and Q entries and shadings are never rewritten.
+  ttext q;
+  q.objtyp = kObjPath;
+  q.saveclippath = true;
+  EXPECT_EQ(FillModeOperator(q, 0), "");
+  ttext sh;
+  sh.objtyp = kObjPath;
+  sh.issh = true;
+  sh.fill = 1;
+  EXPECT_EQ(FillModeOperator(sh, 0), "");
+}
+
+TEST(Restyle, FillRuleTable) {
+  struct Case {
+    bool closed, stroke;
+    uint8_t fill;
+    bool evenodd;
+    const char* want;
+  };
+  const Case cases[] = {
+      {true, true, 1, true, "b*"},   {false, true, 1, true, "B*"},  {true, false, 1, true, "f*"},
+      {false, false, 1, true, "f*"}, {true, true, 0, true, "s"},    {false, false, 0, true, "S"},
+      {true, true, 2, false, "b"},   {false, true, 2, false, "B"},  {true, false, 2, false, "f"},
+      {false, false, 2, false, "F"}, {true, false, 0, false, "s"},  {false, true, 0, false, "S"},
+  };
+  for (const Case& c : cases) {
+    ttext o;
+    o.objtyp = kObjPath;
+    o.stroke = c.stroke;
+    o.fill = c.fill;
+    o.path = std::make_unique<TPathList>();
+    o.path->Add()->closep = c.closed;
+    EXPECT_EQ(FillRuleOperator(o, c.evenodd), std::string(c.want) + "\r\n");
+  }
+}
+
+TEST(Restyle, WidthIsWrittenInThePathsOwnUnits) {
+  TRestylePage p;
+  ASSERT_TRUE(p.Open("q 2 0 0 2 0 0 cm 20 300 m 80 300 l S Q\n10 10 m 50 10 l S\n"));
+  p.Select([](const ttext& o) { return o.objtyp == kObjPath && !o.saveclippath && !o.restoreclippath; });
+  TDocument::TRestyle r;
+  r.linewidth = 3;
+  EXPECT_EQ(p.doc.RestyleSelectedObjects(1, r).changed, 2);
+  const std::string content = PageContent(p.doc.pages[0]);
+  // The doubled path shows 3 units as 1.5 of its own.
+  EXPECT_NE(content.find("1.5 w"), std::string::npos) << content;
+  EXPECT_NE(content.find("3 w"), std::string::npos) << content;
+  p.doc.InterpretPageAgain(0);
+  std::vector<float> widths;
+  for (uint32_t i = 0; i < p.doc.texte.Count(); ++i) {
+    const ttext& o = p.doc.texte[i];
+    if (o.objtyp == kObjPath && o.path && o.path->Count() > 1) widths.push_back((*o.path)[1].slw);
+  }
+  ASSERT_EQ(widths.size(), 2u);
+  EXPECT_NEAR(widths[0], 3, 0.01);
+  EXPECT_NEAR(widths[1], 3, 0.01);
+  p.Save("width.pdf");
+}
+
+// A grey square clipped to its left half after a clipping path: Poppler's pixel at the right
+// half stays white when the clip survives the restyle.
+TEST(Restyle, ClippingPathKeepsItsClipAfterRecolourAndOpacity) {
+  const std::string content =
+      "0 0 100 200 re W n\n"
+      "q 1 0 0 rg 10 10 m 60 10 l 60 60 l h f Q\n"
+      "0.5 g 0 0 200 200 re f\n";
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind == 0 ? "colour" : "opacity");
+    TRestylePage p;
+    ASSERT_TRUE(p.Open(content));
+    p.Select([](const ttext& o) { return o.objtyp == kObjPath && o.setclip != 0; });
+    TDocument::TRestyle r;
+    if (kind == 0)
+      r.fillcolor = 0xFF0000u;
+    else
+      r.opacity = std::pair<float, float>{0.5f, 0.5f};
+    EXPECT_EQ(p.doc.RestyleSelectedObjects(1, r).changed, 1);
+    const std::string text = PageContent(p.doc.pages[0]);
+    EXPECT_NE(text.find(" Q\r0 0 100 200 re W n\r"), std::string::npos) << text;
+    p.doc.InterpretPageAgain(0);
+    const std::string file = p.Save("clip.pdf");
+    const auto out = p.dir / "clip";
+    ASSERT_EQ(testsupport::Run({"pdftoppm", "-r", "9", "-gray", file, out.string()}).status, 0);
+    const std::vector<uint8_t> raw = testsupport::ReadBytes(out.string() + "-1.pgm");
+    const std::string pgm(raw.begin(), raw.end());
+    // P5 width height 255, then rows from the top: the page is 76 x 99 pixels at 9 dpi.
+    std::istringstream in(pgm);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    std::string pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(w * h));
+    const auto at = [&](double x, double y) {
+      const int px = static_cast<int>(x / 72 * 9), py = h - 1 - static_cast<int>(y / 72 * 9);
+      return static_cast<uint8_t>(pixels[static_cast<size_t>(py * w + px)]);
+    };
+    EXPECT_EQ(at(160, 150), 255) << "the clip was lost";
+    EXPECT_LT(at(80, 150), 200) << "the grey inside the clip";
+  }
+}
+
+// A shading's name stays with its operator: it takes no colour, and its opacity wraps both.
+TEST(Restyle, ShadingKeepsItsNameOperand) {
+  const std::string shading =
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
+      "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
+  TRestylePage p;
+  testsupport::OpenPage(p.doc, p.dir, "q 0 0 100 100 re W n /Sh0 sh Q\n", "/Shading << /Sh0 7 0 R >>", {shading});
+  ASSERT_TRUE(InterpretPageForCommand(p.doc, 0));
+  p.Select([](const ttext& o) { return o.objtyp == kObjPath && o.issh; });
+  TDocument::TRestyle colour;
+  colour.linecolor = 0xFF;
+  colour.fillcolor = 0xFF;
+  EXPECT_EQ(p.doc.RestyleSelectedObjects(1, colour).changed, 0);
+  TDocument::TRestyle fade;
+  fade.opacity = std::pair<float, float>{0.5f, 0.5f};
+  EXPECT_EQ(p.doc.RestyleSelectedObjects(1, fade).changed, 1);
+  const std::string text = PageContent(p.doc.pages[0]);
+  EXPECT_NE(text.find(" q\r/ExtG0 gs\r/Sh0 sh Q\r"), std::string::npos) << text;
+  p.doc.InterpretPageAgain(0);
+  p.Save("shading.pdf");
+}
+
+TEST(Restyle, SameOpacityPairSharesOneState) {
+  TRestylePage p;
+  ASSERT_TRUE(p.Open("10 10 m 50 10 l S\nBT /F1 12 Tf 100 100 Td (A) Tj ET\n"));
+  p.Select([](const ttext& o) { return o.objtyp == kObjPath || o.objtyp == kObjText; });
+  TDocument::TRestyle r;
+  r.opacity = std::pair<float, float>{0.25f, 0.75f};
+  EXPECT_EQ(p.doc.RestyleSelectedObjects(1, r).changed, 2);
+  const std::string text = PageContent(p.doc.pages[0]);
+  EXPECT_NE(text.find(" q\r/ExtG0 gs\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("/ExtG0 gs\r/F1 "), std::string::npos) << text;
+  EXPECT_EQ(text.find("/ExtG1"), std::string::npos);
+  p.doc.InterpretPageAgain(0);
+  const std::string file = p.Save("opacity.pdf");
+  const auto json = testsupport::Run({"qpdf", "--json", "--json-key=qpdf", file});
+  EXPECT_NE(json.out.find("\"/ca\": 0.75"), std::string::npos) << json.out.substr(0, 3000);
+  EXPECT_NE(json.out.find("\"/CA\": 0.25"), std::string::npos);
+}
+
+}  // namespace

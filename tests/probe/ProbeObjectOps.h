@@ -1,0 +1,230 @@
+// pdfprobe --objectop OPS --save OUT_DIR FILE...: restyles page objects of each opened file
+// without a window and saves the result as OUT_DIR/<stem>-objectop.pdf. OPS is a list separated
+// by ";", acting on the objects the last select chose:
+//   select:P:text|paths|pictures|all[:i,j]   page P's objects of that kind (i, j: their numbers
+//                                            among that kind from 0; all of them without)
+//   color:line=RRGGBB | color:fill=RRGGBB     line colour (text and strokes) or fill colour
+//   width:W                                  line width in page units
+//   fill:0|1|2                               border only, filled, filled with border
+//   rule:evenodd|nonzero:I                   fill rule of path I (among the page's paths)
+//   opacity:S,F                              stroking and non-stroking opacity in percent
+//   font:,PCT                                each run's own font at PCT percent of its size
+//   fontall:,PCT                             the same for every run of the document
+//   foreground:RRGGBB                        every text run of the document in that colour
+//   noshading:P                              the shadings of page P removed
+// A font name (font:NAME,PCT) needs the run rewriter and is refused; background:P:RRGGBB needs
+// the window's shape tool and is refused here.
+// The JSON line gains "objectop": whether every step worked, the first failure, the objects
+// changed and the text runs left as they were, the written file and the milliseconds.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/Document.h"
+#include "objectedit/PageObjectsHold.h"
+
+namespace probe {
+
+namespace objectops {
+
+namespace fs = std::filesystem;
+
+inline std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(s);
+  while (std::getline(in, part, sep)) parts.push_back(part);
+  return parts;
+}
+
+inline bool Color(const std::string& hex, uint32_t& value) {
+  if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  const unsigned long rgb = std::stoul(hex, nullptr, 16);
+  value = static_cast<uint32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+  return true;
+}
+
+inline bool Number(const std::string& s, double& v) {
+  try {
+    size_t used = 0;
+    v = std::stod(s, &used);
+    return used == s.size() && std::isfinite(v);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+struct TState {
+  int32_t page = 0;  // the page of the last select
+  int32_t changed = 0, leftalone = 0;
+};
+
+inline bool Plain(const vellumor::ttext& o) {
+  return o.objtyp <= vellumor::kObjPath && !o.saveclippath && !o.restoreclippath;
+}
+
+inline bool HoldPage(vellumor::TDocument& doc, int32_t nr) {
+  if (nr < 1 || static_cast<uint32_t>(nr) > doc.pages.Count()) return false;
+  const auto i = static_cast<uint32_t>(nr - 1);
+  return vellumor::PageObjectsHeld(doc, i) || vellumor::InterpretPageForCommand(doc, i);
+}
+
+inline void Apply(vellumor::TDocument& doc, TState& st, int32_t nr, const vellumor::TDocument::TRestyle& r) {
+  const vellumor::TDocument::TRestyleCount n = doc.RestyleSelectedObjects(nr, r);
+  st.changed += n.changed;
+  st.leftalone += n.leftalone;
+  doc.maintainselection = true;
+  doc.InterpretPageAgain(nr - 1);
+}
+
+// Every page's text runs, as "Set font color of all text" does.
+inline void AllText(vellumor::TDocument& doc, TState& st, const vellumor::TDocument::TRestyle& r) {
+  for (uint32_t i = 0; i < doc.pages.Count(); ++i) {
+    const auto nr = static_cast<int32_t>(i) + 1;
+    if (!HoldPage(doc, nr)) continue;
+    for (uint32_t k = 0; k < doc.texte.Count(); ++k)
+      doc.texte[k].selected = doc.texte[k].page == nr && doc.texte[k].objtyp == vellumor::kObjText;
+    Apply(doc, st, nr, r);
+    for (uint32_t k = 0; k < doc.texte.Count(); ++k) doc.texte[k].selected = false;
+  }
+}
+
+inline std::string RunStep(vellumor::TDocument& doc, TState& st, const std::string& step) {
+  using vellumor::TDocument;
+  const size_t colon = step.find(':');
+  const std::string verb = step.substr(0, colon);
+  const std::string arg = colon == std::string::npos ? "" : step.substr(colon + 1);
+  const std::vector<std::string> parts = Split(arg, ':');
+  TDocument::TRestyle r;
+  if (verb == "select") {
+    double p = 0;
+    if (parts.size() < 2 || !Number(parts[0], p)) return "select:P:KIND[:i,j]";
+    st.page = static_cast<int32_t>(p);
+    if (!HoldPage(doc, st.page)) return "no such page";
+    const std::string kind = parts[1];
+    std::vector<int> which;
+    if (parts.size() > 2)
+      for (const std::string& n : Split(parts[2], ',')) which.push_back(std::stoi(n));
+    int seen = 0;
+    for (uint32_t k = 0; k < doc.texte.Count(); ++k) {
+      vellumor::ttext& o = doc.texte[k];
+      o.selected = false;
+      if (o.page != st.page || !Plain(o)) continue;
+      const bool fits = kind == "all" || (kind == "text" && o.objtyp == vellumor::kObjText) ||
+                        (kind == "paths" && o.objtyp == vellumor::kObjPath) ||
+                        (kind == "pictures" && o.objtyp == vellumor::kObjPicture);
+      if (!fits) continue;
+      o.selected = which.empty() || std::find(which.begin(), which.end(), seen) != which.end();
+      ++seen;
+    }
+    doc.globalrrepage = st.page;
+    return "";
+  }
+  if (verb == "foreground") {
+    uint32_t c = 0;
+    if (!Color(arg, c)) return "foreground:RRGGBB";
+    r.linecolor = c;
+    AllText(doc, st, r);
+    return "";
+  }
+  if (verb == "fontall") {
+    double pct = 0;
+    if (parts.empty() || Split(arg, ',').size() != 2 || !Number(Split(arg, ',')[1], pct) || pct <= 0)
+      return "fontall:,PCT";
+    if (!Split(arg, ',')[0].empty()) return "a new font needs the run rewriter";
+    r.font = true;
+    r.fontfactor = pct / 100;
+    AllText(doc, st, r);
+    return "";
+  }
+  if (verb == "noshading") {
+    double p = 0;
+    if (!Number(arg, p) || !HoldPage(doc, static_cast<int32_t>(p))) return "noshading:P";
+    doc.RemoveShadings(static_cast<int32_t>(p));
+    return "";
+  }
+  if (verb == "background") return "the page background needs the window's shape tool";
+  if (st.page == 0) return "nothing selected";
+  if (verb == "color") {
+    uint32_t c = 0;
+    if (arg.rfind("line=", 0) == 0 && Color(arg.substr(5), c))
+      r.linecolor = c;
+    else if (arg.rfind("fill=", 0) == 0 && Color(arg.substr(5), c))
+      r.fillcolor = c;
+    else
+      return "color:line=RRGGBB|fill=RRGGBB";
+  } else if (verb == "width") {
+    double w = 0;
+    if (!Number(arg, w)) return "width:W";
+    r.linewidth = static_cast<float>(w);
+  } else if (verb == "fill") {
+    if (arg != "0" && arg != "1" && arg != "2") return "fill:0|1|2";
+    r.fillmode = arg[0] - '0';
+  } else if (verb == "opacity") {
+    const std::vector<std::string> sf = Split(arg, ',');
+    double s = 0, f = 0;
+    if (sf.size() != 2 || !Number(sf[0], s) || !Number(sf[1], f)) return "opacity:S,F";
+    r.opacity = std::pair<float, float>{static_cast<float>(s / 100), static_cast<float>(f / 100)};
+  } else if (verb == "font") {
+    const std::vector<std::string> np = Split(arg, ',');
+    double pct = 0;
+    if (np.size() != 2 || !Number(np[1], pct) || pct <= 0) return "font:,PCT";
+    if (!np[0].empty()) return "a new font needs the run rewriter";
+    r.font = true;
+    r.fontfactor = pct / 100;
+  } else if (verb == "rule") {
+    double i = 0;
+    if (parts.size() != 2 || (parts[0] != "evenodd" && parts[0] != "nonzero") || !Number(parts[1], i))
+      return "rule:evenodd|nonzero:I";
+    int seen = 0;
+    for (uint32_t k = 0; k < doc.texte.Count(); ++k) {
+      const vellumor::ttext& o = doc.texte[k];
+      if (o.page != st.page || o.objtyp != vellumor::kObjPath || !Plain(o)) continue;
+      if (seen++ != static_cast<int>(i)) continue;
+      if (!doc.SetPathFillRule(k, parts[0] == "evenodd")) return "not a path that paints";
+      ++st.changed;
+      return "";
+    }
+    return "no such path";
+  } else {
+    return "unknown step " + verb;
+  }
+  Apply(doc, st, st.page, r);
+  return "";
+}
+
+inline std::string Run(vellumor::TDocument& doc, const std::string& ops, const fs::path& outdir, const fs::path& file,
+                       std::string (*jsonstring)(const std::string&)) {
+  const auto start = std::chrono::steady_clock::now();
+  std::string failure;
+  TState st;
+  for (const std::string& step : Split(ops, ';')) {
+    if (step.empty()) continue;
+    try {
+      failure = RunStep(doc, st, step);
+    } catch (const std::exception&) {
+      failure = "bad number";
+    }
+    if (!failure.empty()) {
+      failure = step + ": " + failure;
+      break;
+    }
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const fs::path out = outdir / (file.stem().string() + "-objectop.pdf");
+  doc.notrealsave = 1;
+  const int saved = doc.pages.Count() > 0 ? doc.SaveDocumentTo(out, false) : 0;
+  doc.notrealsave = 0;
+  return std::string("{\"ok\":") + (failure.empty() && saved == 1 ? "true" : "false") +
+         ",\"failure\":" + jsonstring(failure) + ",\"changed\":" + std::to_string(st.changed) +
+         ",\"leftalone\":" + std::to_string(st.leftalone) + ",\"file\":" + jsonstring(saved == 1 ? out.string() : "") +
+         ",\"ms\":" + std::to_string(ms) + "}";
+}
+
+}  // namespace objectops
+
+}  // namespace probe
