@@ -158,8 +158,10 @@ void TMainForm::PalPaintBoxMouseDown(Qt::MouseButton button, int32_t x, int32_t 
   if (!PaletteColor(x, y, color)) return;
   if (button == Qt::LeftButton) {
     Shape1->SetBrushColor(FromColorValue(color));
-    // Marked text is coloured by the marking's own command.
-    if (!ColorForMarkedText())
+    // Marked text takes the colour as text; otherwise the selected objects take it.
+    if (ColorForMarkedText())
+      SetSelTextColor(color);
+    else
       SetColor1(ColorValue(Shape1->Brush().Color), ColorValue(Shape2->Brush().Color), true, false);
   } else if (button == Qt::RightButton) {
     Shape2->SetBrushColor(FromColorValue(color));
@@ -204,7 +206,9 @@ void TMainForm::Shape1MouseDown() {
   ColorDialog1->setCurrentColor(Shape1->Brush().Color);
   if (ShowModal(ColorDialog1) != QDialog::Accepted) return;
   Shape1->SetBrushColor(ColorDialog1->currentColor());
-  if (!ColorForMarkedText())
+  if (ColorForMarkedText())
+    SetSelTextColor(ColorValue(Shape1->Brush().Color));
+  else
     SetColor1(ColorValue(Shape1->Brush().Color), ColorValue(Shape2->Brush().Color), true, false);
   if (PaintBox4) PaintBox4->update();
 }

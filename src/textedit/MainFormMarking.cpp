@@ -282,13 +282,17 @@ void TMainForm::SetSelTextColor(uint32_t colour) {
     MeasureForm->Shape1->SetBrushColor(QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                                               static_cast<int>((colour >> 16) & 0xFF)));
   if (cursorpage < 1 || static_cast<uint32_t>(cursorpage) > pages.Count()) return;
-  if (settextobjectcolor) {
+  {
     // From the last run to the first: a rewrite moves only the bytes behind its run.
-    std::vector<std::pair<int32_t, int32_t>> runs;
+    std::vector<std::pair<int32_t, uint32_t>> runs;
     for (uint32_t i = 0; i < texte.Count(); ++i)
-      if (texte[i].page == cursorpage && Marked(texte[i])) runs.emplace_back(texte[i].streampos, texte[i].streamend2);
+      if (texte[i].page == cursorpage && Marked(texte[i])) runs.emplace_back(texte[i].streampos, i);
     std::sort(runs.rbegin(), runs.rend());
-    for (const auto& [from, too] : runs) settextobjectcolor(from, too, pages[static_cast<uint32_t>(cursorpage - 1)].contentlen, colour);
+    if (pageed && PageEdValue() != cursorpage) pageed->setValue(cursorpage);
+    for (const auto& [from, i] : runs) {
+      atext = texte.GetObject(i);
+      SetTextObjectColor(from, atext->streamend2, pages[static_cast<uint32_t>(cursorpage - 1)].contentlen, colour);
+    }
   }
   if (keyedit) keyedit->setFocus(Qt::OtherFocusReason);
   InterpretPageAgain(cursorpage - 1);

@@ -217,18 +217,20 @@ TEST(MarkedText, RecolourSplitsToTheMarkedRuns) {
     v.Caret(c.run, c.pos);
     for (const auto& [key, times] : c.keys)
       for (int i = 0; i < times; ++i) v.Key(key, Qt::ShiftModifier);
-    std::vector<std::string> got;
-    std::vector<int32_t> starts;
-    v.form.settextobjectcolor = [&](int32_t from, int32_t too, int32_t, uint32_t colour) {
-      EXPECT_EQ(colour, 0x0000FFu);
-      const std::string content = v.Content();
-      got.push_back(content.substr(static_cast<size_t>(from), static_cast<size_t>(too - from)));
-      starts.push_back(from);
-    };
+    const std::string before = v.Content();
     v.form.SetSelTextColor(0x0000FF);
-    ASSERT_EQ(got.size(), c.want.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NE(got[i].find(c.want[i]), std::string::npos) << got[i];
-    EXPECT_TRUE(std::is_sorted(starts.rbegin(), starts.rend()));
+    const std::string content = v.Content();
+    ASSERT_NE(content, before);
+    // Each marked piece is a run of its own, painted in red: a red fill stands before its string
+    // inside its text object.
+    for (const std::string& want : c.want) {
+      const size_t at = content.find("(" + want);
+      ASSERT_NE(at, std::string::npos) << want << " in " << content;
+      const size_t bt = content.rfind("BT", at);
+      const size_t red = content.rfind("1 0 0 rg", at);
+      EXPECT_TRUE(red != std::string::npos && (bt == std::string::npos || red > bt || content.rfind("ET", at) < red))
+          << want << " in " << content;
+    }
     // The text reads as before.
     const std::string text = v.SavedText();
     EXPECT_NE(text.find("Alpha one"), std::string::npos) << text;
