@@ -207,7 +207,7 @@ void TMainForm::TextEditToolClick(TPressContext& pc) {
       tm.e = static_cast<float>(tm.e - (-dx * C.a + dy * C.c));
       tm.f = static_cast<float>(tm.f - (-dx * C.b + dy * C.d));
       dragingtext = false;
-      if (!EditTextPosition(*this, apag, run, tm)) return;
+      if (!vellumor::EditTextPosition(*this, apag, run, tm)) return;
       InterpretPageAgain(apag);
       apage->repaintneeded = true;
       RepaintView();
