@@ -149,6 +149,10 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
     return;
   }
   if (TextAddBtnchecked && checked("AddTextDirectBtn")) return DirectTextEntry(pc.X, pc.Y);
+  if (Textblock1checked && checked("Textblockndern1")) {
+    EditTextBlockAt(pc.X, pc.Y);
+    return;
+  }
   if (ZeigerBtnchecked && (PressChecked(Zeiger1Btn) || checked("Selection1")) && !pc.doubleclick)
     return PointerToolPress(pc);
   if (checked("HandBtn")) {
