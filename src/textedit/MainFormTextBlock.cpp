@@ -89,6 +89,7 @@ void TMainForm::EditTextBlock(int32_t from, int32_t too, int32_t fobj, int32_t t
   form->Memo1->setPlainText(listing);
 
   std::string block;
+  std::vector<int32_t> usedfonts;
   for (;;) {
     if (ShowModal(form) != QDialog::Accepted || form->Memo1->toPlainText() == listing) {
       SetStateToModified();
@@ -104,6 +105,7 @@ void TMainForm::EditTextBlock(int32_t from, int32_t too, int32_t fobj, int32_t t
       continue;
     }
     block = "BT\r\n";
+    usedfonts.clear();
     bool ok = true;
     for (const TBlockRun& run : parsed.runs) {
       const int32_t fontnr = BlockFontNr(run.state.font, p - 1);
@@ -136,11 +138,13 @@ void TMainForm::EditTextBlock(int32_t from, int32_t too, int32_t fobj, int32_t t
         break;
       }
       block += *operand + " Tj\r\n";
-      UseFontOnPage(fontnr, p - 1);
+      usedfonts.push_back(fontnr);
     }
     if (ok) break;
   }
   block += "ET\r\n";
+  // The fonts join the page's resources only once the whole block is written.
+  for (int32_t fontnr : usedfonts) UseFontOnPage(fontnr, p - 1);
 
   const std::vector<uint8_t>& old = page.content.Bytes();
   std::vector<uint8_t> out;
