@@ -164,8 +164,8 @@ struct BlockView : testsupport::PageViewWindow {
   // Each dialog in turn: the text to put into Memo1 (empty: leave it) and the answer.
   std::vector<std::pair<QString, int>> script;
   QPoint caret{-1, -1};  // line and column of Memo1's caret at the last dialog
-  BlockView() {
-    opened = OpenChecked(minipdf::HelveticaPage(kBlocks), "blocks.pdf");
+  explicit BlockView(const std::string& content = kBlocks) {
+    opened = OpenChecked(minipdf::HelveticaPage(content), "blocks.pdf");
     SetModalResponder([this](const ModalRequest& r) -> int {
       if (r.kind != ModalRequest::Dialog) {
         responder.messages.push_back(r);
@@ -321,4 +321,22 @@ TEST(TextBlockEditor, BlockToolChangeOpensTheEditor) {
   QApplication::processEvents();
   ASSERT_EQ(v.listings.size(), 1);
   EXPECT_EQ(v.listings[0], QStringLiteral("<deltax:100><deltay:-600><fon:/F1><siz:20>\nScaled"));
+}
+
+// A run turned a quarter keeps its angle, place and size when its text changes.
+TEST(TextBlockEditor, TurnedRunKeepsItsAngle) {
+  BlockView v("BT /F1 20 Tf 0 1 -1 0 300 400 Tm (Up) Tj ET\n");
+  ASSERT_TRUE(v.opened);
+  const std::array<double, 4> was = WordBox(v.SavedText("before.pdf", true), "Up");
+  ASSERT_GE(was[0], 0);
+  v.script = {{QStringLiteral("<deltax:300><deltay:-400><fon:/F1><siz:20><rot:90>\nUpper"), QDialog::Accepted}};
+  v.Edit(0);
+  ASSERT_EQ(v.listings.size(), 1);
+  EXPECT_EQ(v.listings[0], QStringLiteral("<deltax:300><deltay:-400><fon:/F1><siz:20><rot:90>\nUp"));
+  EXPECT_NE(v.Content().find("0.0000000000 1 -1 0.0000000000 300 400  Tm\r\n"), std::string::npos) << v.Content();
+  const std::array<double, 4> now = WordBox(v.SavedText("after.pdf", true), "Upper");
+  ASSERT_GE(now[0], 0);
+  EXPECT_NEAR(now[0], was[0], 0.5);
+  EXPECT_NEAR(now[2], was[2], 0.5);
+  EXPECT_NEAR(now[3], was[3], 0.5);
 }
