@@ -108,13 +108,18 @@ void TMainForm::EditTextBlock(int32_t from, int32_t too, int32_t fobj, int32_t t
     usedfonts.clear();
     bool ok = true;
     for (const TBlockRun& run : parsed.runs) {
-      const int32_t fontnr = BlockFontNr(run.state.font, p - 1);
-      if (fontnr < 0) {
+      const int32_t found = BlockFontNr(run.state.font, p - 1);
+      if (found < 0) {
         ShowErrorMessage(QStringLiteral("The page has no font \"%1\".").arg(QString::fromStdU16String(run.state.font)));
         PutCaret(form->Memo1, run.line, run.column);
         ok = false;
         break;
       }
+      // A record that stands for another font of the document (pasted objects) codes with that
+      // one; the page names the record it has.
+      const TFontRec& rec = fonts[static_cast<uint32_t>(found)];
+      const bool stands = rec.iscopy && rec.copiedfrom >= 0 && static_cast<uint32_t>(rec.copiedfrom) < fonts.Count();
+      const int32_t fontnr = stands ? rec.copiedfrom : found;
       const TFontRec& font = fonts[static_cast<uint32_t>(fontnr)];
       block += WideToByteString(run.state.font) + " " + PlainNumber(run.state.size) + " Tf\r\n";
       const std::array<double, 6> m = BlockRunMatrix(run.state.angle, run.state.x, run.state.y, ctm);
@@ -138,7 +143,7 @@ void TMainForm::EditTextBlock(int32_t from, int32_t too, int32_t fobj, int32_t t
         break;
       }
       block += *operand + " Tj\r\n";
-      usedfonts.push_back(fontnr);
+      usedfonts.push_back(found);
     }
     if (ok) break;
   }
