@@ -87,7 +87,7 @@ constexpr TTool kTools[] = {
     {"Durchstreichen1", kTextAdd, kNone},
     {"Unterstreichen1", kTextAdd, kNone},
     // Text-block tools.
-    {"Textblockndern1", kTextblock, kScan | kWaiting},
+    {"Textblockndern1", kTextblock, kScan},
     {"TextblockVerschieben1", kTextblock, kScan},
     {"Textblockzoomen1", kTextblock, kScan},
     {"Textblocklschen1", kTextblock, kScan | kWaiting},

@@ -206,6 +206,10 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
   if (TextAddBtnchecked && checked("AddTextToAllPagesBtn")) return AddTextToAllPagesToolClick(pc);
   if (TextAddBtnchecked && checked("TextAusgeben1")) return AddTextToolClick(pc);
   if (TextAddBtnchecked && checked("AddTextDirectBtn")) return DirectTextEntry(pc.X, pc.Y);
+  if (Textblock1checked && checked("Textblockndern1")) {
+    EditTextBlockAt(pc.X, pc.Y);
+    return;
+  }
   if (TextAddBtnchecked &&
       (checked("TextToVectorBtn") || checked("Textandernneu1") || checked("Textndern1") || checked("Textlschen1") ||
        checked("TextReplacetext1") || (checked("TextMove1") && !dragingtext) || checked("TextFont1") ||
