@@ -986,6 +986,7 @@ void TMainForm::BindCommands() {
   BindTransformCommands(bound);
   BindTextImportCommands(bound);
   BindMarkingCommands(bound);
+  BindTextCommands(bound);
   BindWordImportCommands(bound);
   // The page view's two-click page tools and selection commands.
   bind("PageCrop1", [this] { PageCrop1Click(0); });

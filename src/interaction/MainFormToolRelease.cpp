@@ -33,7 +33,7 @@ bool TMainForm::MoveTextRunBy(uint32_t index, int32_t dx, int32_t dy, bool inter
   tm.e = static_cast<float>(tm.e + u * k);
   tm.f = static_cast<float>(tm.f - v * k);
   if (!std::isfinite(tm.e) || !std::isfinite(tm.f)) return false;
-  if (!EditTextPosition(*this, apag, run, tm)) return false;
+  if (!vellumor::EditTextPosition(*this, apag, run, tm)) return false;
   if (interpret) {
     InterpretPageAgain(apag);
     pages[static_cast<uint32_t>(apag)].repaintneeded = true;

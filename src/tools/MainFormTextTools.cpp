@@ -207,15 +207,26 @@ void TMainForm::TextEditToolClick(TPressContext& pc) {
       tm.e = static_cast<float>(tm.e - (-dx * C.a + dy * C.c));
       tm.f = static_cast<float>(tm.f - (-dx * C.b + dy * C.d));
       dragingtext = false;
-      if (!EditTextPosition(*this, apag, run, tm)) return;
+      if (!vellumor::EditTextPosition(*this, apag, run, tm)) return;
       InterpretPageAgain(apag);
       apage->repaintneeded = true;
       RepaintView();
       SetStateToModified();
       return;
     }
-    // Change, Delete, Replace and the conversion to outlines rewrite the run's text: their actions
-    // stay disabled until those rewriters exist.
+    if (IsOn(*this, "Textndern1")) {
+      RewriteWholeRun(static_cast<int32_t>(i), false, false);
+      return;
+    }
+    if (IsOn(*this, "Textlschen1")) {
+      RewriteWholeRun(static_cast<int32_t>(i), true, false);
+      return;
+    }
+    if (IsOn(*this, "TextReplacetext1")) {
+      ReplaceRunText(static_cast<int32_t>(i));
+      return;
+    }
+    // The joined Change and the conversion to outlines stay disabled until their work exists.
     return;
   }
 }

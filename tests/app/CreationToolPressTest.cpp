@@ -201,16 +201,17 @@ TEST(CreationToolPress, ToolsOfTheFourGroupsAreEnabledAndThoseWaitingAreNot) {
   for (const char* name :
        {"TextAusgeben1", "AddTextToAllPagesBtn", "TextMove1", "TextMovearea1", "TextFont1", "TextPosition1",
         "TextblockVerschieben1", "Textblockzoomen1", "TextblockRotate1", "TextBlockSkew1", "TextblockPositionandsize1",
-        "TextBlockMirror1", "Textblockflip1", "Bildhinzufgen1", "AddNewPicBtn", "PicturesEditpicture2", "Bildlschen1",
+        "TextBlockMirror1", "Textblockflip1", "Textndern1", "Textlschen1", "TextReplacetext1", "Bildhinzufgen1",
+        "AddNewPicBtn", "PicturesEditpicture2", "Bildlschen1",
         "Bildspeichernunter1", "Bildverschieben1", "Bildzoomen1", "PicturesRotate1", "PicturesSkew1",
         "PicturesPositionandsize2", "PicturesMirror1", "PicturesFlip1", "PicturesBringtothetopremoveclipingpath1",
         "PicturesBringtothebackbehindthetext1", "CutPictureBtn", "DeletePicturesOnAllPages", "AddVektorBtn",
         "DelVektorBtn", "GraphicsMove1", "GraphicsMovearea1", "GraphicsChangearea1", "DimensionAction"})
     EXPECT_TRUE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
-  // Their services come with other work: the rewriters of runs and blocks, marked paths and
-  // texts, outlines, redaction, the picture editors and the line recognition.
+  // Their services come with other work: the joined-text dialog, the rewriter of blocks, marked
+  // paths and texts, outlines, redaction, the picture editors and the line recognition.
   for (const char* name :
-       {"Textandernneu1", "Textndern1", "Textlschen1", "TextReplacetext1", "TextToVectorBtn", "TextDeletearea1",
+       {"Textandernneu1", "TextToVectorBtn", "TextDeletearea1",
         "TextDeleteareaOnAllPages1", "Redaction", "Textblocklschen1", "Textblockndern1", "GraphicsDeletearea1",
         "DeleteAreaOnAllPages", "AddVectorText", "PicturesEditpicture1", "PicturesEdittextinscannedpicture1",
         "RecognizeDXFAction"})
