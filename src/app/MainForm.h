@@ -205,6 +205,7 @@ class TMainForm : public QMainWindow, public TDocument {
 #include "stamps/MainFormStamps.inc"
 #include "textedit/MainFormSearch.inc"
 #include "convert/MainFormWordImport.inc"
+#include "textedit/MainFormTextCommands.inc"
 };
 
 // The one main window of the process (nullptr before it exists and after it is gone).

@@ -988,6 +988,7 @@ void TMainForm::BindCommands() {
   BindRestyleCommands(bound);
   BindTextImportCommands(bound);
   BindMarkingCommands(bound);
+  BindTextCommands(bound);
   BindWordImportCommands(bound);
   BindSearchCommands(bound);
   BindStampCommands(bound);

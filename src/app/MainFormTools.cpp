@@ -69,9 +69,9 @@ constexpr TTool kTools[] = {
     // Text tools.
     {"TextAusgeben1", kTextAdd, kNone},
     {"Textandernneu1", kTextAdd, kDrawAll | kScan | kWaiting},
-    {"Textndern1", kTextAdd, kScan | kWaiting},
-    {"Textlschen1", kTextAdd, kScan | kWaiting},
-    {"TextReplacetext1", kTextAdd, kScan | kWaiting},
+    {"Textndern1", kTextAdd, kScan},
+    {"Textlschen1", kTextAdd, kScan},
+    {"TextReplacetext1", kTextAdd, kScan},
     {"TextMove1", kTextAdd, kScan | kNoDragText},
     {"TextMovearea1", kTextAdd, kScan | kAddPicMode0 | kNoDragText},
     {"TextFont1", kTextAdd, kScan},

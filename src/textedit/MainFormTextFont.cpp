@@ -22,10 +22,10 @@
 namespace vellumor {
 
 void TMainForm::CreateTextMenu() {
-  TextMenu = new QMenu(this);
-  TextMenu->setObjectName(QStringLiteral("TextMenu"));
-  FontInPlace = TextMenu->addAction(QStringLiteral("Font"));
+  // The page view builds the text objects' menu from its own list, which takes this action.
+  FontInPlace = new QAction(QStringLiteral("Font"), this);
   FontInPlace->setObjectName(QStringLiteral("FontInPlace"));
+  actionsbyname.insert(FontInPlace->objectName(), FontInPlace);
   connect(FontInPlace, &QAction::triggered, this, [this] { FontTextClick(); });
 }
 

@@ -214,8 +214,19 @@ void TMainForm::TextEditToolClick(TPressContext& pc) {
       SetStateToModified();
       return;
     }
-    // Change, Delete, Replace and the conversion to outlines rewrite the run's text: their actions
-    // stay disabled until those rewriters exist.
+    if (IsOn(*this, "Textndern1")) {
+      RewriteWholeRun(static_cast<int32_t>(i), false, false);
+      return;
+    }
+    if (IsOn(*this, "Textlschen1")) {
+      RewriteWholeRun(static_cast<int32_t>(i), true, false);
+      return;
+    }
+    if (IsOn(*this, "TextReplacetext1")) {
+      ReplaceRunText(static_cast<int32_t>(i));
+      return;
+    }
+    // The joined Change and the conversion to outlines stay disabled until their work exists.
     return;
   }
 }
