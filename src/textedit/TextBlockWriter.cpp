@@ -97,7 +97,8 @@ std::string MatrixScaleText(double x) {
   const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, decimals);
   if (res.ec != std::errc()) return FixedTwo(x);
   std::string text(buf.data(), res.ptr);
-  if (std::strtod(text.c_str(), nullptr) == 0) return "0.00";
+  // Rounded to nothing (read without strtod: the C locale may use a decimal comma).
+  if (text.find_first_of("123456789") == std::string::npos) return "0.00";
   return text;
 }
 

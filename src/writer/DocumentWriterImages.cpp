@@ -143,7 +143,9 @@ void TDocument::NumberPictures(TPdfWriter& w) {
     b.writejbig2 = false;
     b.writeobj = b.globalsobj = 0;
     b.decodedforsave = false;
-    const bool shrinkonly = shrinkpdfnow && !b.changed && !b.toinclude && b.compressmode == 0;
+    // Only a shrinking run weighs sizes: CMYK and PDF/A saves must write every picture anew.
+    const bool shrinkonly =
+        shrinkpdfnow && !saveascmykpictures && !createpdfa && !b.changed && !b.toinclude && b.compressmode == 0;
     if (!b.isform && (shrinkpdfnow || b.compressmode > 0)) {
       if (!HasPixels(b.di) && ReadPicturesOption()) b.decodedforsave = DecodeForSave(b);
       if (HasPixels(b.di) && !b.toinclude) b.changed = true;

@@ -139,10 +139,32 @@ TEST(SearchCommands, FlowingSearchJoinsNeighboursAndGoesOnWithF3) {
   EXPECT_EQ(f.SearchwithTextFlow(1), 0);
   ASSERT_EQ(errors.messages.size(), 1u);
   EXPECT_TRUE(errors.messages[0].text.contains(QStringLiteral("too many levels of '*'")));
-  // Commands that rewrite runs wait for the run rewriter.
-  for (const char* name : {"EditSearchandReplacewithineachtextobject1", "SearchAndReplaceflowingtext", "ReplacePricesAction",
-                           "SearchandReplaceWithinFolder"})
+  // The replaces across joined runs and over a folder are still to come.
+  for (const char* name : {"SearchAndReplaceflowingtext", "SearchandReplaceWithinFolder"})
     EXPECT_FALSE(f.Act(QString::fromLatin1(name))->isEnabled()) << name;
+}
+
+// "Search and Replace (within each text object)": the runs holding the text are rewritten in any
+// case of the letters, the others keep their bytes, and the page reads the replacement.
+TEST(SearchCommands, ReplaceWithinEachTextObjectRewritesOnlyTheRunsThatHoldIt) {
+  if (!testsupport::HaveTool("qpdf") || !testsupport::HaveTool("pdftotext")) GTEST_SKIP() << "qpdf or pdftotext missing";
+  SearchView v(PagesPdf({Line("Hello World", 20, 150) + Line("Other", 20, 120), Line("Say hello", 20, 150)}));
+  TMainForm& f = v.form;
+  const std::string second(f.pages[1].content.begin(), f.pages[1].content.end());
+  AnswerSearchDialog(f, QStringLiteral("HELLO"), QStringLiteral("Hi"));
+  f.Act(QStringLiteral("EditSearchandReplacewithineachtextobject1"))->trigger();
+  SetModalResponder({});
+  EXPECT_TRUE(f.modifieddocument);
+  const std::string first(f.pages[0].content.begin(), f.pages[0].content.end());
+  EXPECT_NE(first.find("(Other) Tj"), std::string::npos) << "a run without a match keeps its bytes: " << first;
+  const fs::path out = v.dir / "out.pdf";
+  ASSERT_EQ(f.SavePDFNEW(out), 1);
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", out.string()}).status, 0);
+  const std::string text = testsupport::Run({"pdftotext", out.string(), "-"}).out;
+  EXPECT_NE(text.find("Hi World"), std::string::npos) << text;
+  EXPECT_NE(text.find("Say Hi"), std::string::npos) << text;
+  EXPECT_NE(text.find("Other"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ello"), std::string::npos) << text;
 }
 
 TEST(SearchCommands, SourceReplaceThroughItsDialogIsSavedAndModified) {

@@ -860,11 +860,11 @@ TEST(SpellCheck, WordsOutsideTheListCountAsMisspelledOnce) {
   const Case cases[] = {
       {u"apple", false}, {u"APPLE", false}, {u"zebra", false},  // case is ignored
       {u"", false},      {u"12.50", false}, {u"(3+4)=7!", false}, // numbers and punctuation
-      {u"aple", true},   {u"aple", true},   {u"zebras", true},
+      {u"aple", true},   {u"aple", true},   {u"zebrqs", true},  // no word of the list nor of Hunspell's
   };
   for (const Case& c : cases)
     EXPECT_EQ(form.istrechtschreibfehler(c.word), c.misspelled) << QString::fromStdU16String(c.word).toStdString();
-  EXPECT_EQ(form.falscheworter, (QStringList{QStringLiteral("aple"), QStringLiteral("zebras")}));
+  EXPECT_EQ(form.falscheworter, (QStringList{QStringLiteral("aple"), QStringLiteral("zebrqs")}));
 }
 
 TEST(SpellCheck, MisspelledWordsOfFreeTypeRunsAreUnderlinedInRed) {
