@@ -249,6 +249,13 @@ int TMainForm::ReplaceVerb(const QStringList& args) {
   const QString what = runs ? QStringLiteral(" runs changed\n") : fields ? QStringLiteral(" fields changed\n")
                                                                         : QStringLiteral(" pages changed\n");
   std::fputs((QString::number(changed) + what).toLocal8Bit().constData(), stdout);
+  // Runs whose font lacks a character of the new text keep their text: say how many.
+  if (runs && searchskippedruns > 0)
+    std::fputs((QString::number(searchskippedruns) +
+                QStringLiteral(" runs left as they were: their font cannot show the new text\n"))
+                   .toLocal8Bit()
+                   .constData(),
+               stdout);
   // An unchanged file is not written again: a rewrite would break its signatures for nothing.
   if (changed == 0) return kVerbDone;
   return SaveForVerb() ? kVerbDone : kVerbFailed;

@@ -179,6 +179,11 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
     for (const char* name : kPictureActions)
       if (checked(name)) return PictureToolClick(pc);
   }
+  // The block tool's Change: the block under the press in the text-block editor.
+  if (Textblock1checked && checked("Textblockndern1")) {
+    EditTextBlockAt(pc.X, pc.Y);
+    return;
+  }
   if (Textblock1checked && (left || checked("Textblockzoomen1"))) {
     for (const char* name : kTextBlockActions)
       if (checked(name)) return TextBlockToolClick(pc);
@@ -206,10 +211,6 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
   if (TextAddBtnchecked && checked("AddTextToAllPagesBtn")) return AddTextToAllPagesToolClick(pc);
   if (TextAddBtnchecked && checked("TextAusgeben1")) return AddTextToolClick(pc);
   if (TextAddBtnchecked && checked("AddTextDirectBtn")) return DirectTextEntry(pc.X, pc.Y);
-  if (Textblock1checked && checked("Textblockndern1")) {
-    EditTextBlockAt(pc.X, pc.Y);
-    return;
-  }
   if (TextAddBtnchecked &&
       (checked("TextToVectorBtn") || checked("Textandernneu1") || checked("Textndern1") || checked("Textlschen1") ||
        checked("TextReplacetext1") || (checked("TextMove1") && !dragingtext) || checked("TextFont1") ||
