@@ -83,77 +83,54 @@ void TMainForm::MarkTextsInArea(int32_t nr, int32_t x, int32_t y) {
   }
 }
 
-void TMainForm::GraphicsAreaToolClick(TPressContext& pc) {
-  if (!ToolPageFromBox(pc)) return;
-  if (addpicmode == 0) {
-    picleft = tools::UnitsX(pc);
-    pictop = tools::UnitsY(pc);
-    picleftX = pc.X;
-    pictopY = pc.Y;
-    addpicmode = 1;
-  } else if (addpicmode == 1) {
-    picright = tools::UnitsX(pc);
-    picbottom = tools::UnitsY(pc);
-    if (IsOn(*this, "GraphicsMovearea1") || IsOn(*this, "GraphicsChangearea1")) {
-      picrightpixel = pc.X;
-      picbottompixel = pc.Y;
-      addpicmode = 2;
-      return;
-    }
-    DeleteArea(pc, false, IsOn(*this, "DeleteAreaOnAllPages"));
-  } else if (addpicmode == 2) {
-    dragtextstartx = pc.X;
-    dragtextstarty = pc.Y;
-    addpicmode = 3;
-    setcursor_(9);
+namespace {
+
+// The presses the area tools share: the first corner; the second, which ends a moving tool's
+// band (state 2) or hands the caller its band (true); the start of a moving tool's drag.
+bool AreaCornerPress(TMainForm& f, TMainForm::TPressContext& pc, bool moves) {
+  if (!f.ToolPageFromBox(pc)) return false;
+  if (f.addpicmode == 0) {
+    f.picleft = tools::UnitsX(pc);
+    f.pictop = tools::UnitsY(pc);
+    f.picleftX = pc.X;
+    f.pictopY = pc.Y;
+    f.addpicmode = 1;
+  } else if (f.addpicmode == 1) {
+    f.picright = tools::UnitsX(pc);
+    f.picbottom = tools::UnitsY(pc);
+    if (!moves) return true;
+    f.picrightpixel = pc.X;
+    f.picbottompixel = pc.Y;
+    f.addpicmode = 2;
+  } else if (f.addpicmode == 2 && moves) {
+    f.dragtextstartx = pc.X;
+    f.dragtextstarty = pc.Y;
+    f.addpicmode = 3;
+    f.setcursor_(9);
   }
+  return false;
+}
+
+}  // namespace
+
+void TMainForm::GraphicsAreaToolClick(TPressContext& pc) {
+  if (AreaCornerPress(*this, pc, IsOn(*this, "GraphicsMovearea1") || IsOn(*this, "GraphicsChangearea1")))
+    DeleteArea(pc, false, IsOn(*this, "DeleteAreaOnAllPages"));
 }
 
 void TMainForm::TextAreaToolClick(TPressContext& pc) {
-  if (!ToolPageFromBox(pc)) return;
-  if (addpicmode == 0) {
-    picleft = tools::UnitsX(pc);
-    pictop = tools::UnitsY(pc);
-    picleftX = pc.X;
-    pictopY = pc.Y;
-    addpicmode = 1;
-  } else if (addpicmode == 1) {
-    picright = tools::UnitsX(pc);
-    picbottom = tools::UnitsY(pc);
-    if (IsOn(*this, "TextMovearea1")) {
-      picrightpixel = pc.X;
-      picbottompixel = pc.Y;
-      addpicmode = 2;
-      return;
-    }
-    // Redacting waits for its rewriter: that tool stays disabled.
-    if (IsOn(*this, "TextDeletearea1") || IsOn(*this, "TextDeleteareaOnAllPages1")) {
-      DeleteArea(pc, true, IsOn(*this, "TextDeleteareaOnAllPages1"));
-      return;
-    }
-    addpicmode = 0;
-    RepaintView();
-  } else if (addpicmode == 2) {
-    dragtextstartx = pc.X;
-    dragtextstarty = pc.Y;
-    addpicmode = 3;
-    setcursor_(9);
+  if (!AreaCornerPress(*this, pc, IsOn(*this, "TextMovearea1"))) return;
+  if (IsOn(*this, "TextDeletearea1") || IsOn(*this, "TextDeleteareaOnAllPages1")) {
+    DeleteArea(pc, true, IsOn(*this, "TextDeleteareaOnAllPages1"));
+    return;
   }
+  // Redacting waits for its rewriter: that tool stays disabled.
+  addpicmode = 0;
+  RepaintView();
 }
 
 void TMainForm::DeletePicturesAreaToolClick(TPressContext& pc) {
-  if (!ToolPageFromBox(pc)) return;
-  if (addpicmode == 0) {
-    picleft = tools::UnitsX(pc);
-    pictop = tools::UnitsY(pc);
-    picleftX = pc.X;
-    pictopY = pc.Y;
-    addpicmode = 1;
-    return;
-  }
-  if (addpicmode != 1) return;
-  picright = tools::UnitsX(pc);
-  picbottom = tools::UnitsY(pc);
+  if (!AreaCornerPress(*this, pc, false)) return;
   addpicmode = 0;
   RepaintView();
   const int32_t dpi = ViewDpi();
