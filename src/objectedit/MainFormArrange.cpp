@@ -24,24 +24,11 @@
 #include "pages/PageObjectCommands.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
+#include "tools/ToolPress.h"
 
 namespace vellumor {
 
 namespace {
-
-// The view's pixels of page nr (from 1) in page units.
-TViewScale ArrangeViewOf(TMainForm& f, int32_t nr) {
-  TViewScale v;
-  v.dpi = std::max(1, f.ViewDpi());
-  v.zoom = f.zoomed && f.zoomed->value() > 0 ? f.zoomed->value() : 100;
-  if (nr >= 1 && static_cast<uint32_t>(nr) <= f.pages.Count()) {
-    const TPageRec& p = f.pages[static_cast<uint32_t>(nr - 1)];
-    v.height = p.pixheight;
-    v.x0 = p.pagebox.x1;
-    v.y0 = p.pagebox.y1;
-  }
-  return v;
-}
 
 // The first of two rewrites of one command takes no undo level: the second takes it for both.
 class TOneUndoStep {
@@ -115,7 +102,7 @@ void TMainForm::AlignSelectedObjects(int32_t mode) {
       break;
     default: return;
   }
-  DoMatrixTransformation(*this, IdentityMatrix(), mode + 1, value, value2, ArrangeViewOf(*this, nr), spaces);
+  DoMatrixTransformation(*this, IdentityMatrix(), mode + 1, value, value2, tools::ViewScaleOf(*this, nr), spaces);
 }
 
 namespace {

@@ -21,24 +21,11 @@
 #include "platform/ModalHook.h"
 #include "platform/widgets/RxSpinEdit.h"
 #include "render/PaintBox.h"
+#include "tools/ToolPress.h"
 
 namespace vellumor {
 
 namespace {
-
-// The view's pixels of page nr (from 1) in page units.
-TViewScale ViewOf(TMainForm& f, int32_t nr) {
-  TViewScale v;
-  v.dpi = std::max(1, f.ViewDpi());
-  v.zoom = f.zoomed && f.zoomed->value() > 0 ? f.zoomed->value() : 100;
-  if (nr >= 1 && static_cast<uint32_t>(nr) <= f.pages.Count()) {
-    const TPageRec& p = f.pages[static_cast<uint32_t>(nr - 1)];
-    v.height = p.pixheight;
-    v.x0 = p.pagebox.x1;
-    v.y0 = p.pagebox.y1;
-  }
-  return v;
-}
 
 double Radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
@@ -58,7 +45,7 @@ void TMainForm::SelectionCentre(int32_t nr, TScreenRect& frame, double& cx, doub
   if (PaintBox1) PaintBox1->repaint();
   frame = TScreenRect{};
   SelectionFrame(*this, nr, frame);
-  const TViewScale v = ViewOf(*this, nr);
+  const TViewScale v = tools::ViewScaleOf(*this, nr);
   cx = v.PageX((frame.right - frame.left) / 2 + frame.left);
   cy = v.PageY((frame.bottom - frame.top) / 2 + frame.top);
 }
@@ -75,7 +62,7 @@ void TMainForm::RotateActionExecute() {
   SelectionCentre(nr, frame, cx, cy);
   const float wink = static_cast<float>(-Radians(form->WinkelEd->value()));
   DoMatrixTransformation(*this, Rotieren(static_cast<float>(cx), static_cast<float>(cy), wink), 0, 0, 0,
-                         ViewOf(*this, nr));
+                         tools::ViewScaleOf(*this, nr));
 }
 
 void TMainForm::SkewSelectedObjectsExecute() {
@@ -92,7 +79,7 @@ void TMainForm::SkewSelectedObjectsExecute() {
   const TMatrixx M = Skew(static_cast<float>(cx), static_cast<float>(cy),
                           static_cast<float>(Radians(form->Winkel2Ed->value())),
                           static_cast<float>(Radians(form->WinkelEd->value())));
-  DoMatrixTransformation(*this, M, 0, 0, 0, ViewOf(*this, nr));
+  DoMatrixTransformation(*this, M, 0, 0, 0, tools::ViewScaleOf(*this, nr));
 }
 
 void TMainForm::MirrorSelectedActionExecute() {
@@ -102,7 +89,7 @@ void TMainForm::MirrorSelectedActionExecute() {
   TScreenRect frame;
   double cx, cy;
   SelectionCentre(nr, frame, cx, cy);
-  DoMatrixTransformation(*this, Mirror(static_cast<float>(cx)), 0, 0, 0, ViewOf(*this, nr));
+  DoMatrixTransformation(*this, Mirror(static_cast<float>(cx)), 0, 0, 0, tools::ViewScaleOf(*this, nr));
 }
 
 void TMainForm::FlipSelectedExecute() {
@@ -112,7 +99,7 @@ void TMainForm::FlipSelectedExecute() {
   TScreenRect frame;
   double cx, cy;
   SelectionCentre(nr, frame, cx, cy);
-  DoMatrixTransformation(*this, Flip(static_cast<float>(cy)), 0, 0, 0, ViewOf(*this, nr));
+  DoMatrixTransformation(*this, Flip(static_cast<float>(cy)), 0, 0, 0, tools::ViewScaleOf(*this, nr));
 }
 
 void TMainForm::MoveSelectedObjectsExecute() {
@@ -129,7 +116,7 @@ void TMainForm::MoveSelectedObjectsExecute() {
   inmoveselectedobjects = false;
   const double per = inch ? 1 : 25.4;  // Move alone takes 25.4 millimetres an inch
   const double dx = form->MoveXEd->value() / per * 72, dy = -form->MoveYEd->value() / per * 72;
-  DoMatrixTransformation(*this, Translation(dx, dy), 0, 0, 0, ViewOf(*this, nr));
+  DoMatrixTransformation(*this, Translation(dx, dy), 0, 0, 0, tools::ViewScaleOf(*this, nr));
 }
 
 void TMainForm::PositionActionExecute() {
@@ -138,7 +125,7 @@ void TMainForm::PositionActionExecute() {
   TScreenRect frame;
   double cx, cy;
   SelectionCentre(nr, frame, cx, cy);
-  const TViewScale v = ViewOf(*this, nr);
+  const TViewScale v = tools::ViewScaleOf(*this, nr);
   TPositionForm* form = PositionForm.get();
   form->inch = InchUnits();
   form->PosXEd->setValue(frame.left / v.dpi * 100 / v.zoom);
@@ -160,7 +147,7 @@ void TMainForm::ScaleSelectionActionExecute() {
   TScreenRect frame;
   double cx, cy;
   SelectionCentre(nr, frame, cx, cy);
-  const TViewScale v = ViewOf(*this, nr);
+  const TViewScale v = tools::ViewScaleOf(*this, nr);
   TScaleForm* form = ScaleForm.get();
   form->ShowSelectionRows(true);
   form->ScaleEd->setValue(100);
@@ -208,7 +195,7 @@ namespace {
 TCommitFields PictureFields(TMainForm& f, const ttext& o) {
   TCommitFields c;
   SetPictureFields(f, static_cast<uint32_t>(f.popupobjnr), c);
-  c.view = ViewOf(f, o.page);
+  c.view = tools::ViewScaleOf(f, o.page);
   return c;
 }
 
