@@ -26,17 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double ArrangeMutoolMs(const fs::path& file) {
-  double best = 1e30;
-  for (int i = 0; i < 3; ++i) {
-    const bench::ChildRun mu =
-        bench::RunMeasured({"sh", "-c", "mutool draw -s t -r 96 -F pam -o /dev/null '" + file.string() + "' 2>&1"});
-    std::smatch m;
-    if (std::regex_search(mu.out, m, std::regex("total (\\d+)ms"))) best = std::min(best, std::stod(m[1]));
-  }
-  return best < 1e30 ? best : 0;
-}
-
 void ArrangeSelectAll(vellumor::TMainForm& form) {
   for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = form.texte[i].page == 1;
   form.globalrrepage = 1;
@@ -56,7 +45,7 @@ static bench::Register arrange1000("arrange_delete_copy_paste_align_1000_objects
   form.PageControl2->setCurrentIndex(1);
   if (!bench::OpenInWindow(form, file)) return uint64_t{0};
   vellumor::SetModalResponder([](const vellumor::ModalRequest&) { return int(QMessageBox::Ok); });
-  const double mu = ArrangeMutoolMs(file);
+  const double mu = bench::MutoolDrawBestMs(file);
   bench::Report("mutool draw -r 96 of the pointer page (ms, best of 3)", mu, "ms", "peer");
   struct Command {
     const char* what;

@@ -104,6 +104,9 @@ void EnsureApplication();
 // program answered 0 until the case sets the responder back; false, with a message, when the
 // file cannot be opened.
 bool OpenInWindow(vellumor::TMainForm& form, const std::filesystem::path& file);
+// `mutool draw -s t -r 96` of the file's pages: the best of three of its own "total" times, in
+// milliseconds; 0 when it gives none.
+double MutoolDrawBestMs(const std::filesystem::path& file);
 
 // The median of a case's alternating rounds.
 inline double MedianOf(std::vector<double> v) {

@@ -51,6 +51,16 @@ double MeasureMBps(const Case& run, double min_seconds) {
   return best;
 }
 
+double MutoolDrawBestMs(const std::filesystem::path& file) {
+  double best = 1e30;
+  for (int i = 0; i < 3; ++i) {
+    const ChildRun mu = RunMeasured({"sh", "-c", "mutool draw -s t -r 96 -F pam -o /dev/null '" + file.string() + "' 2>&1"});
+    std::smatch m;
+    if (std::regex_search(mu.out, m, std::regex("total (\\d+)ms"))) best = std::min(best, std::stod(m[1]));
+  }
+  return best < 1e30 ? best : 0;
+}
+
 bool OpenInWindow(vellumor::TMainForm& form, const std::filesystem::path& file) {
   vellumor::SetModalResponder([](const vellumor::ModalRequest&) { return 0; });
   if (form.openthePDFnow(file)) return true;

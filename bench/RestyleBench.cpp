@@ -22,17 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double RestyleMutoolMs(const fs::path& file) {
-  double best = 1e30;
-  for (int i = 0; i < 3; ++i) {
-    const bench::ChildRun mu =
-        bench::RunMeasured({"sh", "-c", "mutool draw -s t -r 96 -F pam -o /dev/null '" + file.string() + "' 2>&1"});
-    std::smatch m;
-    if (std::regex_search(mu.out, m, std::regex("total (\\d+)ms"))) best = std::min(best, std::stod(m[1]));
-  }
-  return best < 1e30 ? best : 0;
-}
-
 void RestyleSelectAll(vellumor::TMainForm& form) {
   for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = form.texte[i].page == 1;
   form.globalrrepage = 1;
@@ -49,7 +38,7 @@ static bench::Register restyle1000("restyle_selection_1000_objects", [] {
   form.show();
   form.PageControl2->setCurrentIndex(1);
   if (!bench::OpenInWindow(form, file)) return uint64_t{0};
-  const double mu = RestyleMutoolMs(file);
+  const double mu = bench::MutoolDrawBestMs(file);
   bench::Report("mutool draw -r 96 of the pointer page (ms, best of 3)", mu, "ms", "peer");
   struct Command {
     const char* what;

@@ -31,17 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double MutoolMs(const fs::path& file) {
-  double best = 1e30;
-  for (int i = 0; i < 3; ++i) {
-    const bench::ChildRun mu =
-        bench::RunMeasured({"sh", "-c", "mutool draw -s t -r 96 -F pam -o /dev/null '" + file.string() + "' 2>&1"});
-    std::smatch m;
-    if (std::regex_search(mu.out, m, std::regex("total (\\d+)ms"))) best = std::min(best, std::stod(m[1]));
-  }
-  return best < 1e30 ? best : 0;
-}
-
 fs::path WriteFile(const QTemporaryDir& dir, const char* name, const std::string& bytes) {
   const fs::path file = fs::path(dir.path().toStdString()) / name;
   std::ofstream(file, std::ios::binary) << bytes;
@@ -70,7 +59,7 @@ static bench::Register transform1000("transform_selection_1000_objects", [] {
     if (auto* scale = dynamic_cast<vellumor::TScaleForm*>(r.dialog)) scale->ScaleEd->setValue(150);
     return r.kind == vellumor::ModalRequest::Dialog ? int(QDialog::Accepted) : int(QMessageBox::Ok);
   });
-  const double mu = MutoolMs(file);
+  const double mu = bench::MutoolDrawBestMs(file);
   bench::Report("mutool draw -r 96 of the pointer page (ms, best of 3)", mu, "ms", "peer");
   struct Command {
     const char* what;
@@ -129,7 +118,7 @@ static bench::Register block20mb("transform_block_commit_20mb_page", [] {
   form.show();
   form.PageControl2->setCurrentIndex(1);
   if (!bench::OpenInWindow(form, file)) return uint64_t{0};
-  const double mu = MutoolMs(file);
+  const double mu = bench::MutoolDrawBestMs(file);
   bench::Report("mutool draw -r 96 of the 20 MB page (ms, best of 3)", mu, "ms", "peer");
   std::vector<double> times;
   for (int round = 0; round < 3; ++round) {
