@@ -111,16 +111,24 @@ size_t ContentLength(const TPageRec& page) {
   return std::min(page.content.Bytes().size(), static_cast<size_t>(std::max(page.contentlen, 0)));
 }
 
+// Page nr (from 1) when its content can be rewritten; a content that could not be decoded says so.
+TPageRec* RewritablePage(TDocument& d, int32_t nr) {
+  if (nr < 1 || static_cast<uint32_t>(nr) > d.pages.Count()) return nullptr;
+  TPageRec& page = d.pages[static_cast<uint32_t>(nr - 1)];
+  if (!page.contentdecoded) {
+    d.DocumentError(TDocument::MessageText(53));
+    return nullptr;
+  }
+  return &page;
+}
+
 }  // namespace
 
 void TDocument::DelSelectedObjects() {
   const int32_t nr = globalrrepage > 0 ? globalrrepage : PageEdValue();
-  if (nr < 1 || static_cast<uint32_t>(nr) > pages.Count()) return;
-  TPageRec& page = pages[static_cast<uint32_t>(nr - 1)];
-  if (!page.contentdecoded) {
-    DocumentError(MessageText(53));
-    return;
-  }
+  TPageRec* rewritable = RewritablePage(*this, nr);
+  if (!rewritable) return;
+  TPageRec& page = *rewritable;
   const auto& bytes = page.content.Bytes();
   const size_t length = ContentLength(page);
   std::vector<uint8_t> marks(length, kKeep);
@@ -149,12 +157,9 @@ void TDocument::DelSelectedObjects() {
 
 void TDocument::DeleteMarkedTexts() {
   const int32_t nr = static_cast<int32_t>(std::lround(static_cast<double>(PageEdValue())));
-  if (nr < 1 || static_cast<uint32_t>(nr) > pages.Count()) return;
-  TPageRec& page = pages[static_cast<uint32_t>(nr - 1)];
-  if (!page.contentdecoded) {
-    DocumentError(MessageText(53));
-    return;
-  }
+  TPageRec* rewritable = RewritablePage(*this, nr);
+  if (!rewritable) return;
+  TPageRec& page = *rewritable;
   const size_t length = ContentLength(page);
   std::vector<uint8_t> marks(length, kKeep);
   for (uint32_t i = 0; i < texte.Count(); ++i) {
@@ -169,12 +174,9 @@ void TDocument::DeleteMarkedTexts() {
 
 void TDocument::DelMarkedVektors() {
   const int32_t nr = static_cast<int32_t>(std::lround(static_cast<double>(PageEdValue())));
-  if (nr < 1 || static_cast<uint32_t>(nr) > pages.Count()) return;
-  TPageRec& page = pages[static_cast<uint32_t>(nr - 1)];
-  if (!page.contentdecoded) {
-    DocumentError(MessageText(53));
-    return;
-  }
+  TPageRec* rewritable = RewritablePage(*this, nr);
+  if (!rewritable) return;
+  TPageRec& page = *rewritable;
   const auto& bytes = page.content.Bytes();
   const size_t length = ContentLength(page);
   std::vector<uint8_t> marks(length, kKeep);
