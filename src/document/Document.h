@@ -84,6 +84,11 @@ class TDocument : public TPdfFile, public TCatalogFields {
 #include "tools/DocumentCreationTools.inc"
 #include "stamps/DocumentStamps.inc"
 #include "textedit/DocumentSearch.inc"
+#include "textedit/DocumentTextFont.inc"
+#include "textedit/DocumentJustify.inc"
+#include "objectedit/DocumentOutlines.inc"
+#include "objectedit/DocumentRedaction.inc"
+#include "textedit/DocumentFlowReplace.inc"
 };
 
 }  // namespace vellumor
