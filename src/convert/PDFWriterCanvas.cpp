@@ -58,7 +58,7 @@ std::vector<uint8_t> WhitePixel() {
 }
 
 // Red, green, blue per pixel from the top row down, as a Flate picture holds them.
-bool PackPixelRowsRgb(const TPixelRows& rows, std::vector<uint8_t>& out) {
+bool PackPixelRowsRgb(const TCanvasRows& rows, std::vector<uint8_t>& out) {
   out.clear();
   const uint64_t size = uint64_t{3} * static_cast<uint64_t>(rows.width) * static_cast<uint64_t>(rows.height);
   if (size > SIZE_MAX / 2) return false;
@@ -378,7 +378,7 @@ void TPDFCanvas::DrawDIB(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const
   AddImage(x1, y1, x2w, y2w, std::move(image));
 }
 
-void TPDFCanvas::DrawRows(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const TPixelRows& rows) {
+void TPDFCanvas::DrawRows(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const TCanvasRows& rows) {
   if (!isincreation() || !rows.top || rows.width <= 0 || rows.height <= 0) return;
   if (rows.bytesPerPixel != 3 && rows.bytesPerPixel != 4) return;
   if (x2w == 0 || y2w == 0) return;

@@ -63,7 +63,7 @@ struct TCanvasFont {
 
 // Pixels where they lie: rows from the top, stride bytes apart, each pixel blue, green, red and,
 // at 4 bytes a pixel, a fourth byte never read.
-struct TPixelRows {
+struct TCanvasRows {
   uint8_t* top = nullptr;
   int64_t stride = 0;
   int32_t width = 0, height = 0;
@@ -101,7 +101,7 @@ class TPDFCanvas {
                int32_t yy2w);
   // The same for a true-colour picture whose pixels are not a record (a page surface): coded
   // as DrawDIB codes a 24-bit picture of these pixels, without a copy of them.
-  void DrawRows(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const TPixelRows& rows);
+  void DrawRows(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, const TCanvasRows& rows);
   // Places picture number imageNR (counted from 0 in drawing order) again; a number that was
   // never drawn draws nothing.
   void DrawDIBOfImageNr(int32_t x1, int32_t y1, int32_t x2w, int32_t y2w, int32_t imageNR, int32_t xx1, int32_t yy1,

@@ -9,7 +9,7 @@ namespace vellumor {
 
 // Complements the blue, green and red bytes of every pixel; a pixel's fourth byte and the bytes
 // that pad a row are left alone.
-void InvertOutputBitmap(const TPixelRows& rows);
+void InvertOutputBitmap(const TCanvasRows& rows);
 
 // The pages a range asks for, cut to 1 .. count; first > last when none is left.
 struct TImagePdfRange {

@@ -26,7 +26,7 @@
 
 namespace vellumor {
 
-void InvertOutputBitmap(const TPixelRows& rows) {
+void InvertOutputBitmap(const TCanvasRows& rows) {
   if (!rows.top || rows.bytesPerPixel < 3) return;
   for (int32_t y = 0; y < rows.height; ++y) {
     uint8_t* p = rows.top + int64_t{y} * rows.stride;
@@ -93,7 +93,7 @@ std::u16string TMainForm::WritePagesAsPictures(const std::filesystem::path& fn, 
       failure = u"Page " + NumberText(i) + u" could not be painted at this resolution: no file was written.";
       break;
     }
-    const TPixelRows rows{pixels->bits(), pixels->bytesPerLine(), pixels->width(), pixels->height(), 4};
+    const TCanvasRows rows{pixels->bits(), pixels->bytesPerLine(), pixels->width(), pixels->height(), 4};
     if (invert) InvertOutputBitmap(rows);
     const TPageBox& b = pages[static_cast<uint32_t>(i - 1)].pagebox;
     canvas.DrawRows(0, 0, std::max(static_cast<int32_t>(std::abs(b.x2 - b.x1)), 1),

@@ -223,7 +223,7 @@ TEST(ImagePdfQpdf, PagesAreCodedAsTheirTwentyFourBitCopy) {
         t.form.PaintPage(nowhere, page, static_cast<float>(100 * 100.0 / 96), false, 1, 0, 0, again, nullptr, false, true);
       dib& copy = t.form.theconvertdib;
       ASSERT_EQ(DibBitCount(copy), 24);
-      const TPixelRows rows{DibRow(copy, DibHeight(copy) - 1), -DibRowBytes(copy), DibWidth(copy), DibHeight(copy), 3};
+      const TCanvasRows rows{DibRow(copy, DibHeight(copy) - 1), -DibRowBytes(copy), DibWidth(copy), DibHeight(copy), 3};
       if (c.invert) InvertOutputBitmap(rows);
       std::vector<uint8_t> jpeg;
       ASSERT_EQ(SaveDib(copy, jpeg, kDibSaveJif), 1);
@@ -239,7 +239,7 @@ TEST(ImagePdf, InvertLeavesFourthBytesAndRowPadding) {
     SCOPED_TRACE(bytes);
     std::vector<uint8_t> pixels(2 * 16);  // 3 pixels a row, rows 16 bytes apart
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
-    InvertOutputBitmap(TPixelRows{pixels.data(), 16, 3, 2, bytes});
+    InvertOutputBitmap(TCanvasRows{pixels.data(), 16, 3, 2, bytes});
     for (size_t i = 0; i < pixels.size(); ++i) {
       const size_t x = i % 16;
       const bool colour = x < size_t(3 * bytes) && x % static_cast<size_t>(bytes) < 3;

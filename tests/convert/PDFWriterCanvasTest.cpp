@@ -280,7 +280,7 @@ TEST(PDFWriterCanvas, RowsMakeTheFileTheirRecordMakes) {
       const auto file = dir / ("rows" + std::to_string(k) + ".pdf");
       ASSERT_TRUE(canvas.BeginDoc(file));
       if (k == 0) canvas.DrawDIB(5, 5, 100, 60, d, 0, 0, c.w, c.h);
-      else canvas.DrawRows(5, 5, 100, 60, TPixelRows{rows.data(), int64_t{4} * c.w, c.w, c.h, 4});
+      else canvas.DrawRows(5, 5, 100, 60, TCanvasRows{rows.data(), int64_t{4} * c.w, c.w, c.h, 4});
       ASSERT_TRUE(canvas.EndDoc());
       files[k] = ReadFile(file);
       ExpectQpdfClean(file);
