@@ -236,9 +236,11 @@ TEST(ImageCommands, PerspectivePreviewAndSketch) {
   Script s;
   EditorFrame e(Picture(20, 20));
   const std::vector<uint8_t> original = Bytes(e.f.di);
+  bool shown = false;
   s.dialog = [&](QDialog* d) {
     auto* form = dynamic_cast<TPerspForm*>(d);
     if (!form) return int(QDialog::Rejected);
+    shown = true;
     form->StarkEd2->SetValue(-30);
     EXPECT_EQ(form->StarkED1->value(), -30);
     form->VschauBitBtn4->click();
@@ -250,6 +252,7 @@ TEST(ImageCommands, PerspectivePreviewAndSketch) {
     return int(QDialog::Rejected);
   };
   RunImageCommand(QStringLiteral("Perspektive1"), e.f, nullptr);
+  EXPECT_TRUE(shown);
   EXPECT_EQ(Bytes(e.f.di), original);
 
   struct Case {
