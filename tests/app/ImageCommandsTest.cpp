@@ -215,6 +215,23 @@ TEST(ImageCommands, PreviewTwiceResetAndCancel) {
     EXPECT_EQ(Bytes(e.f.di), original) << bits;
     EXPECT_EQ(e.f.CanUndo, 0);
 
+    // Escape during a preview or OK: the picture stays as it was, no undo point remains.
+    s.dialog = [&](QDialog* d) {
+      auto* form = dynamic_cast<THKForm*>(d);
+      if (!form) return int(QDialog::Rejected);
+      form->TrackBar1->setValue(40);
+      e.f.Host().stopAtPercent = 0;
+      form->VschauBitBtn4->click();
+      EXPECT_EQ(Bytes(e.f.di), original);
+      form->OkBitBtn1->click();
+      EXPECT_EQ(Bytes(e.f.di), original);
+      EXPECT_EQ(e.f.CanUndo, 0);
+      e.f.Host().stopAtPercent = 1000;
+      return form->result();
+    };
+    RunImageCommand(QStringLiteral("HelligkeitundKontrast1"), e.f, nullptr);
+    EXPECT_EQ(Bytes(e.f.di), original);
+
     s.dialog = [&](QDialog* d) {
       auto* form = dynamic_cast<THKForm*>(d);
       if (!form) return int(QDialog::Rejected);
@@ -394,7 +411,15 @@ TEST(ImageCommands, PrintedPlacement) {
     std::function<void(TPrintForm&)> set;
     PrintedImage expect;
   } cases[] = {
-      {"full page, aspect ratio", [](TPrintForm&) {}, {400, 200, 0, 200}},
+      {"full page, aspect ratio",
+       [](TPrintForm& f) {
+         // The percentages keep the picture's shape through the page's: 60 x 1/2 x 400/600.
+         f.BreitEdit->SetValue(60);
+         EXPECT_NEAR(f.HochEdit->Value(), 20, 1);
+         f.HochEdit->SetValue(40);
+         EXPECT_EQ(f.BreitEdit->Value(), 100) << "about 120, clamped";
+       },
+       {400, 200, 0, 200}},
       {"full page, stretched", [](TPrintForm& f) { f.SverhCheck->setChecked(false); }, {400, 600, 0, 0}},
       {"50 % top left",
        [](TPrintForm& f) {
@@ -428,6 +453,13 @@ TEST(ImageCommands, PrintedPlacement) {
     EXPECT_NEAR(placed->d < 0 ? placed->f + placed->d : placed->f, c.expect.f, 0.5) << c.what;
   }
   EXPECT_TRUE(s.messages.empty());
+
+  // Nothing to place (no page size, or no picture): nothing is printed, and the user is told.
+  const auto none = dir / "none.pdf";
+  printer.setOutputFileName(QString::fromStdString(none.string()));
+  EXPECT_FALSE(PrintPicture(dib{}, printer, {}));
+  EXPECT_EQ(s.messages.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 // Merging keeps twenty colours: checked when the dialog opens, 22 is the least count at once.
