@@ -18,6 +18,7 @@
 
 #include "app/Texts.h"
 #include "bitmapeditor/PictureCommands.h"
+#include "bitmapeditor/PictureGeometry.h"
 #include "bitmapeditor/UserFilterFile.h"
 #include "bitmapeditor/window/ChildFrame.h"
 #include "bitmapeditor/window/EditorColourDialogs.h"
@@ -551,4 +552,64 @@ TEST(ImageCommands, PaletteEditor) {
   EXPECT_EQ(e.f.ValueToColour(2), 0x030201u);
   EXPECT_EQ(e.f.CanUndo, 1);
   EXPECT_TRUE(e.f.changed);
+}
+
+// Editing changes the chosen record; deleting the only filter leaves a file of 8 bytes.
+TEST(ImageCommands, UserFiltersEditAndDelete) {
+  testsupport::TempDir dir;
+  Script s;
+  const auto path = dir / "UserFilt.dat";
+  filtertype one;
+  one.fxdiv = 4;
+  one.name = u"Four";
+  ASSERT_TRUE(WriteUserFilterFile(path, {one}));
+  s.dialog = [](QDialog* d) {
+    auto* edit = dynamic_cast<TFilterEditForm*>(d);
+    if (!edit) return int(QDialog::Rejected);
+    EXPECT_EQ(edit->NameEdit->text(), QStringLiteral("Four"));
+    EXPECT_EQ(edit->DivEdit->Value(), 4);
+    edit->DivEdit->SetValue(7);
+    edit->OkBtn->click();
+    return edit->result();
+  };
+  {
+    TUserFilterForm form;
+    form.SaveName = QString::fromStdString(path.string());
+    form.FormShow();
+    form.EditBtn->click();
+    EXPECT_EQ(form.ListBox1->currentRow(), -1);
+    form.CancelBtn->click();
+  }
+  ASSERT_EQ(ReadUserFilterFile(path)->at(0).fxdiv, 7) << "changes are kept also on Cancel";
+  {
+    TUserFilterForm form;
+    form.SaveName = QString::fromStdString(path.string());
+    form.FormShow();
+    form.DelBtn->click();
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0], Text(107));
+    EXPECT_EQ(form.ListBox1->count(), 0);
+    form.CancelBtn->click();
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), 8u);
+}
+
+// The rotate dialog's choice: 270 degrees to the left is the quarter turn to the right.
+TEST(ImageCommands, RotateDialogChoice) {
+  Script s;
+  EditorFrame e(Picture(5, 3));
+  const dib right = RotRight(e.f.di);
+  s.dialog = [](QDialog* d) {
+    auto* form = dynamic_cast<TDIBRotateForm*>(d);
+    if (!form) return int(QDialog::Rejected);
+    EXPECT_TRUE(form->InterpolCheck->isEnabled());
+    form->Grad270Check->setChecked(true);
+    form->RotLeftCheck->setChecked(true);
+    return int(QDialog::Accepted);
+  };
+  RunImageCommand(QStringLiteral("Rotieren1"), e.f, nullptr);
+  ASSERT_EQ(DibWidth(e.f.di), 3);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(getpixel(e.f.di, x, y), getpixel(right, x, y));
+  EXPECT_EQ(e.f.CanUndo, 1);
 }
