@@ -16,8 +16,8 @@ namespace vellumor {
 
 namespace {
 
-constexpr char16_t kNoMemory[] = u"Error: Not enough memory for this function!!!";
-constexpr char16_t kNoPicture[] = u"Error: Could not create picture! (Low memory?)";
+constexpr char16_t kCommandNoMemory[] = u"Error: Not enough memory for this function!!!";
+constexpr char16_t kCommandNoPicture[] = u"Error: Could not create picture! (Low memory?)";
 
 std::u16string CommandNumber(int64_t v) {
   const std::string s = std::to_string(v);
@@ -46,40 +46,40 @@ void SizeViewToPicture(TPictureFrame& f) {
   f.Host().SetZoom(f.zoomin, f.zoomout);
 }
 
-void ClearMask(dib& mask) {
+void ClearSelectionMask(dib& mask) {
   if (mask.poi) std::memset(mask.poi, 0, static_cast<size_t>(mask.bytew) * static_cast<size_t>(DibHeight(mask)));
 }
 
 // The background beneath a floating part back over the picture.
-void CopyBackground(TPictureFrame& f) {
+void PutBackgroundBack(TPictureFrame& f) {
   if (f.tempdi.poi && f.di.poi && f.tempdi.bytew == f.di.bytew && DibHeight(f.tempdi) == DibHeight(f.di))
     std::memcpy(f.di.poi, f.tempdi.poi, static_cast<size_t>(f.di.bytew) * static_cast<size_t>(DibHeight(f.di)));
 }
 
 // The floating part's corner as the frame's drawing takes it: paint-box pixels.
-void DrawFloating(TPictureFrame& f, TPoint32 corner, bool imtoo, bool seltoo) {
+void DrawFloatingAt(TPictureFrame& f, TPoint32 corner, bool imtoo, bool seltoo) {
   f.DrawDragedDib(f.ToPaintBox(corner.x), f.ToPaintBox(corner.y), imtoo, seltoo);
 }
 
 // Lifts an active selection that does not float yet; true when a floating part exists.
-bool Floating(TPictureFrame& f) {
+bool LiftedSelection(TPictureFrame& f) {
   if (!f.DragingNotFinished) f.MakeSelectionDragable();
   return f.DragingNotFinished;
 }
 
-void ResetColours(TPictureFrame& f) {
+void ResetDrawingColours(TPictureFrame& f) {
   f.setcol1(0);
   f.setcol2(static_cast<uint32_t>(DibColorCount(f.di) - 1));
 }
 
-void ReplacePicture(TPictureFrame& f, dib picture) {
+void TakeLowerDepth(TPictureFrame& f, dib picture) {
   f.di = std::move(picture);
-  ResetColours(f);
+  ResetDrawingColours(f);
   f.Host().PaletteChanged();
 }
 
 // The colour-table entries of a palette picture from its record.
-void PaletteToTable(dib& d, int32_t n) {
+void PaletteIntoTable(dib& d, int32_t n) {
   for (int32_t i = 0; i < n && i < 256; ++i) {
     const PALETTEENTRY& e = d.pal.rgb0[i];
     RGBQUAD& q = d.pmi->bmiColors[i];
@@ -142,7 +142,7 @@ bool FrameDibFilter(TPictureFrame& f, const filtertype& fil) {
   if (!f.SaveForUndo()) return false;
   const TFilterResult r = DibFilter(f.di, FrameScope(f), fil);
   f.Host().Progress(0);
-  if (r == TFilterResult::nomemory) f.Host().Message(kNoMemory, u"Error", TMessageIcon::error);
+  if (r == TFilterResult::nomemory) f.Host().Message(kCommandNoMemory, u"Error", TMessageIcon::error);
   if (r == TFilterResult::stopped) DropLastUndoPoint(f);
   f.PaintBox1Paint();
   return r == TFilterResult::done;
@@ -158,7 +158,7 @@ void TraceContour(TPictureFrame& f) {
 
 namespace {
 
-void Mirror(TPictureFrame& f, dib (*mirrored)(const dib&)) {
+void MirrorCommand(TPictureFrame& f, dib (*mirrored)(const dib&)) {
   if (!f.di.poi) return;
   if (!f.selaktiv) {
     if (!f.SaveForUndo()) return;
@@ -172,7 +172,7 @@ void Mirror(TPictureFrame& f, dib (*mirrored)(const dib&)) {
     return;
   }
   if (!f.SaveForUndo()) return;
-  if (!Floating(f)) return;
+  if (!LiftedSelection(f)) return;
   dib picture = mirrored(f.dragdi1);
   if (picture.poi) f.dragdi1 = std::move(picture);
   if (f.dragSel) {
@@ -180,17 +180,17 @@ void Mirror(TPictureFrame& f, dib (*mirrored)(const dib&)) {
     if (mask.poi) f.dragdi2 = std::move(mask);
   }
   const TPoint32 corner = f.DragCorner;
-  CopyBackground(f);
-  ClearMask(f.seldib);
-  DrawFloating(f, corner, true, true);
+  PutBackgroundBack(f);
+  ClearSelectionMask(f.seldib);
+  DrawFloatingAt(f, corner, true, true);
   f.UpdateSelddib();
   f.PaintBox1Paint();
 }
 
 }  // namespace
 
-void FlipH(TPictureFrame& f) { Mirror(f, FlipDibH); }
-void FlipV(TPictureFrame& f) { Mirror(f, FlipDibV); }
+void FlipH(TPictureFrame& f) { MirrorCommand(f, FlipDibH); }
+void FlipV(TPictureFrame& f) { MirrorCommand(f, FlipDibV); }
 
 bool SetNewSizedDib(TPictureFrame& f, dib di) {
   if (!di.poi) return false;
@@ -249,7 +249,7 @@ dib DibRotxxx(const dib& di, double winkel, int32_t richt, uint32_t col2, bool) 
 
 namespace {
 
-dib Turned(const dib& d, const TRotateChoice& c, uint32_t fill) {
+dib TurnedCopy(const dib& d, const TRotateChoice& c, uint32_t fill) {
   switch (c.angle) {
     case 90:
       return c.right ? RotRight(d) : RotLeft(d);
@@ -268,25 +268,25 @@ void RotatePicture(TPictureFrame& f, const TRotateChoice& c) {
   if (!f.di.poi) return;
   if (!f.selaktiv) {
     // A failed turn changes nothing and takes no undo point.
-    dib turned = Turned(f.di, c, f.col2);
+    dib turned = TurnedCopy(f.di, c, f.col2);
     if (turned.poi) SetNewSizedDib(f, std::move(turned));
     f.PaintBox1Paint();
     return;
   }
-  if (!Floating(f) || !f.SaveForUndo()) return;
-  dib picture = Turned(f.dragdi1, c, f.col2);
+  if (!LiftedSelection(f) || !f.SaveForUndo()) return;
+  dib picture = TurnedCopy(f.dragdi1, c, f.col2);
   if (picture.poi) f.dragdi1 = std::move(picture);
   if (f.dragSel) {
-    dib mask = Turned(f.dragdi2, c, 0);
+    dib mask = TurnedCopy(f.dragdi2, c, 0);
     if (mask.poi) f.dragdi2 = std::move(mask);
   }
   const TPoint32 corner = f.DragCorner;
-  ClearMask(f.seldib);
-  CopyBackground(f);
+  ClearSelectionMask(f.seldib);
+  PutBackgroundBack(f);
   if (c.angle == 0) {
     // The turned part is larger; the outline is found from its mask, and both floating pictures
     // are cut to the outline's rectangle so the part sits where its pixels are.
-    DrawFloating(f, corner, false, true);
+    DrawFloatingAt(f, corner, false, true);
     f.UpdateSelddib();
     if (f.selaktiv) {
       const int32_t dx = f.selrect.Left - corner.x, dy = f.selrect.Top - corner.y;
@@ -301,9 +301,9 @@ void RotatePicture(TPictureFrame& f, const TRotateChoice& c) {
       }
       f.DragCorner = {f.selrect.Left, f.selrect.Top};
     }
-    DrawFloating(f, f.DragCorner, true, false);
+    DrawFloatingAt(f, f.DragCorner, true, false);
   } else {
-    DrawFloating(f, corner, true, true);
+    DrawFloatingAt(f, corner, true, true);
     f.UpdateSelddib();
   }
   f.PaintBox1Paint();
@@ -315,7 +315,7 @@ void CropToSelection(TPictureFrame& f) {
   const int32_t w = r.Right - r.Left + 1, h = r.Bottom - r.Top + 1;
   dib out = w > 0 && h > 0 ? NewPictureLike(f.di, w, h) : dib{};
   if (!out.poi) {
-    f.Host().Message(kNoPicture, u"", TMessageIcon::error);
+    f.Host().Message(kCommandNoPicture, u"", TMessageIcon::error);
     return;
   }
   for (int32_t y = r.Top; y <= r.Bottom; ++y) {
@@ -332,7 +332,7 @@ void CountUsedColors(TPictureFrame& f) {
   int64_t n = CountColors(f.di, FrameScope(f));
   f.Host().Progress(0);
   if (n < 0) {
-    f.Host().Message(kNoMemory, u"", TMessageIcon::error);
+    f.Host().Message(kCommandNoMemory, u"", TMessageIcon::error);
     n = 0;
   }
   if (n <= 0) {
@@ -377,7 +377,7 @@ void RaiseDepth(TPictureFrame& f, int32_t nbpp) {
   const uint8_t* old = f.di.poi;
   DepthUpTo(f.di, nbpp);
   // Pictures from 16 and 32 bits keep their colours; palette sources restart with the new ends.
-  if (f.di.poi != old && before <= 8) ResetColours(f);
+  if (f.di.poi != old && before <= 8) ResetDrawingColours(f);
   f.Host().UpdateMenuItems();
   f.Host().Progress(0);
   f.Host().PaletteChanged();
@@ -390,7 +390,7 @@ void LowerDepth(TPictureFrame& f, const TDepthDownChoice& choice) {
   scope.progress = [&f](int32_t percent) { return f.Host().Progress(percent); };
   dib lower = DepthDownTo(f.di, choice, scope);
   if (lower.poi) {
-    ReplacePicture(f, std::move(lower));
+    TakeLowerDepth(f, std::move(lower));
     f.Host().UpdateMenuItems();
   }
   f.Host().Progress(0);
@@ -400,12 +400,12 @@ void LowerDepth(TPictureFrame& f, const TDepthDownChoice& choice) {
 
 namespace {
 
-bool HoldsPaletteRecord(const std::filesystem::path& file) {
+bool HoldsPaletteRecordSize(const std::filesystem::path& file) {
   std::error_code ec;
   return std::filesystem::file_size(file, ec) == 1028 && !ec;
 }
 
-int32_t PaletteSize(const dib& d) {
+int32_t PaletteFileEntries(const dib& d) {
   const int64_t n = DibColorCount(d);
   return n == 16 || n == 256 ? static_cast<int32_t>(n) : 0;
 }
@@ -416,10 +416,10 @@ void LoadPaletteFile(TPictureFrame& f, const std::filesystem::path& file) {
   LPAL pal;
   if (!ReadPaletteFile(file, pal)) {
     // A record of the right size that was refused has the wrong version.
-    f.Host().Message(TranslatedText(HoldsPaletteRecord(file) ? 96 : 97), u"", TMessageIcon::error);
-  } else if (const int32_t n = PaletteSize(f.di); n > 0 && pal.num == n) {
+    f.Host().Message(TranslatedText(HoldsPaletteRecordSize(file) ? 96 : 97), u"", TMessageIcon::error);
+  } else if (const int32_t n = PaletteFileEntries(f.di); n > 0 && pal.num == n) {
     for (int32_t i = 0; i < n; ++i) f.di.pal.rgb0[i] = pal.rgb0[i];
-    PaletteToTable(f.di, n);
+    PaletteIntoTable(f.di, n);
     f.setcol1(f.col1);
     f.setcol2(f.col2);
     f.Host().PaletteChanged();
@@ -430,7 +430,7 @@ void LoadPaletteFile(TPictureFrame& f, const std::filesystem::path& file) {
 }
 
 void SavePaletteFile(TPictureFrame& f, const std::filesystem::path& file) {
-  if (PaletteSize(f.di) == 0) return;
+  if (PaletteFileEntries(f.di) == 0) return;
   if (!WritePaletteFile(file, f.di.pal)) f.Host().Message(TranslatedText(98), u"", TMessageIcon::error);
 }
 
@@ -438,7 +438,7 @@ void AdaptToPaletteFile(TPictureFrame& f, const std::filesystem::path& file, con
   LPAL pal;
   const int32_t bits = DibBitCount(f.di);
   if (!ReadPaletteFile(file, pal)) {
-    f.Host().Message(TranslatedText(HoldsPaletteRecord(file) ? 101 : 97), u"", TMessageIcon::error);
+    f.Host().Message(TranslatedText(HoldsPaletteRecordSize(file) ? 101 : 97), u"", TMessageIcon::error);
   } else if (pal.num != 16 && pal.num != 256) {
     f.Host().Message(TranslatedText(101), u"", TMessageIcon::error);
   } else if (bits == 4 || bits == 8 || bits == 24) {
@@ -451,7 +451,7 @@ void AdaptToPaletteFile(TPictureFrame& f, const std::filesystem::path& file, con
     dib out;
     newdib(out, DibWidth(f.di), DibHeight(f.di), pal.num == 16 ? 4 : 8, &colours, pal.num);
     if (!out.poi) {
-      f.Host().Message(kNoMemory, u"", TMessageIcon::error);
+      f.Host().Message(kCommandNoMemory, u"", TMessageIcon::error);
       f.Host().Message(TranslatedText(97), u"", TMessageIcon::error);
     } else {
       if (askDither && askDither()) {
@@ -469,7 +469,7 @@ void AdaptToPaletteFile(TPictureFrame& f, const std::filesystem::path& file, con
         }
       }
       f.Host().Progress(0);
-      ReplacePicture(f, std::move(out));
+      TakeLowerDepth(f, std::move(out));
     }
   }
   f.Host().UpdateMenuItems();
@@ -481,7 +481,7 @@ void ApplyEditedPalette(TPictureFrame& f, const LPAL& pal) {
   // An undo point, so the edit can be undone and asks to be saved.
   if (!f.SaveForUndo()) return;
   f.di.pal = pal;
-  PaletteToTable(f.di, std::min<int32_t>(pal.num, static_cast<int32_t>(DibColorCount(f.di))));
+  PaletteIntoTable(f.di, std::min<int32_t>(pal.num, static_cast<int32_t>(DibColorCount(f.di))));
   f.setcol1(f.col1);
   f.setcol2(f.col2);
   f.Host().PaletteChanged();
@@ -491,7 +491,7 @@ void ApplyEditedPalette(TPictureFrame& f, const LPAL& pal) {
 dib PreviewCopy(TPictureFrame& f) {
   dib copy = NewPictureLike(f.di, DibWidth(f.di), DibHeight(f.di));
   if (!copy.poi) {
-    f.Host().Message(kNoPicture, u"", TMessageIcon::error);
+    f.Host().Message(kCommandNoPicture, u"", TMessageIcon::error);
     return copy;
   }
   std::memcpy(copy.poi, f.di.poi, static_cast<size_t>(f.di.bytew) * static_cast<size_t>(DibHeight(f.di)));
@@ -506,7 +506,7 @@ void RestoreOld(TPictureFrame& f, const dib& HKdi) {
   if (f.di.ispal) {
     f.di.pal = HKdi.pal;
     const int32_t bits = DibBitCount(f.di);
-    PaletteToTable(f.di, bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0);
+    PaletteIntoTable(f.di, bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0);
   }
 }
 

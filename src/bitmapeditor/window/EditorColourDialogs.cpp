@@ -19,15 +19,15 @@ namespace vellumor {
 
 namespace {
 
-QColor ColourOf(uint32_t c) {
+QColor EditorQColor(uint32_t c) {
   return QColor(static_cast<int>(c & 255), static_cast<int>(c >> 8 & 255), static_cast<int>(c >> 16 & 255));
 }
 
-uint32_t ValueOf(const QColor& c) {
+uint32_t EditorColourValue(const QColor& c) {
   return static_cast<uint32_t>(c.red() | c.green() << 8 | c.blue() << 16);
 }
 
-int32_t PaletteEntries(const LPAL& pal) { return std::clamp<int32_t>(pal.num, 0, 256); }
+int32_t EditedPaletteEntries(const LPAL& pal) { return std::clamp<int32_t>(pal.num, 0, 256); }
 
 class TPaletteBox : public QWidget {
  public:
@@ -41,7 +41,7 @@ class TPaletteBox : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const int32_t c = std::max(owner_->Columns(), 1);
-    for (int32_t i = 0; i < PaletteEntries(owner_->pal); ++i) {
+    for (int32_t i = 0; i < EditedPaletteEntries(owner_->pal); ++i) {
       const PALETTEENTRY& e = owner_->pal.rgb0[i];
       p.setPen(Qt::black);
       p.setBrush(QColor(e.peRed, e.peGreen, e.peBlue));
@@ -70,7 +70,7 @@ class TFontPreview : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setFont(owner_->font);
-    p.setPen(ColourOf(owner_->lineColour));
+    p.setPen(EditorQColor(owner_->lineColour));
     const QString first = owner_->TxtMemo->toPlainText().section(QLatin1Char('\n'), 0, 0);
     p.drawText(0, QFontMetrics(owner_->font).ascent(), first);
   }
@@ -111,7 +111,7 @@ int32_t TPaleditForm::EntryAt(int32_t x, int32_t y) const {
   const int32_t column = x / 18, row = y / 18;
   if (column >= c || x - 18 * column > 15 || y - 18 * row > 15) return -1;
   const int32_t i = row * c + column;
-  return i < PaletteEntries(pal) ? i : -1;
+  return i < EditedPaletteEntries(pal) ? i : -1;
 }
 
 void TPaleditForm::PaintBox1MouseDown(int32_t x, int32_t y) {
@@ -233,9 +233,9 @@ void TDIBAddTextForm::SelFontClick() {
   fonts.setObjectName(QStringLiteral("FontDialog1"));
   if (ShowModal(&fonts) != QDialog::Accepted) return;
   // The platform's font dialog has no colour of its own: the colour follows it.
-  QColorDialog colours(ColourOf(lineColour), this);
+  QColorDialog colours(EditorQColor(lineColour), this);
   colours.setObjectName(QStringLiteral("FontColorDialog"));
-  const uint32_t colour = ShowModal(&colours) == QDialog::Accepted ? ValueOf(colours.currentColor()) : lineColour;
+  const uint32_t colour = ShowModal(&colours) == QDialog::Accepted ? EditorColourValue(colours.currentColor()) : lineColour;
   FontChosen(fonts.currentFont(), colour);
 }
 

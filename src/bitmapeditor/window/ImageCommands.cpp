@@ -27,28 +27,28 @@ namespace vellumor {
 
 namespace {
 
-using TCommand = std::function<void(TPictureFrame&, QWidget*)>;
+using TImageCommand = std::function<void(TPictureFrame&, QWidget*)>;
 
-int32_t Whole(const TRxSpinEdit* e) { return static_cast<int32_t>(std::lround(e->Value())); }
+int32_t ImageSpinValue(const TRxSpinEdit* e) { return static_cast<int32_t>(std::lround(e->Value())); }
 
 template <class Dialog>
-bool Confirmed(Dialog& dialog) {
+bool ImageDialogConfirmed(Dialog& dialog) {
   TranslateComponents(&dialog);
   return ShowModal(&dialog) == QDialog::Accepted;
 }
 
 // A colour operation without dialog.
-TCommand Direct(bool (*op)(dib&, const TPixelScope&)) {
+TImageCommand DirectImageCommand(bool (*op)(dib&, const TPixelScope&)) {
   return [op](TPictureFrame& f, QWidget*) { RunOnPicture(f, op); };
 }
 
-TCommand Kernel(const char* item) {
+TImageCommand KernelCommand(const char* item) {
   return [item](TPictureFrame& f, QWidget*) { FrameDibFilter(f, *BuiltinKernel(item)); };
 }
 
 // A previewing dialog on a copy of the picture: after Cancel the copy is the picture again.
 template <class Dialog>
-void Previewed(TPictureFrame& f, QWidget* parent, const std::function<void(Dialog&)>& start = {}) {
+void PreviewedCommand(TPictureFrame& f, QWidget* parent, const std::function<void(Dialog&)>& start = {}) {
   Dialog dialog(parent);
   TranslateComponents(&dialog);
   if (start) start(dialog);
@@ -62,10 +62,10 @@ void Previewed(TPictureFrame& f, QWidget* parent, const std::function<void(Dialo
   f.PaintBox1Paint();
 }
 
-void Rotate(TPictureFrame& f, QWidget* parent) {
+void RotateCommand(TPictureFrame& f, QWidget* parent) {
   TDIBRotateForm d(parent);
   d.InterpolCheck->setEnabled(DibBitCount(f.di) == 24);
-  if (!Confirmed(d)) return;
+  if (!ImageDialogConfirmed(d)) return;
   TRotateChoice c;
   c.angle = d.Grad90Check->isChecked() ? 90 : d.Grad180Check->isChecked() ? 180 : d.Grad270Check->isChecked() ? 270 : 0;
   c.right = d.RotRightCheck->isChecked();
@@ -76,9 +76,9 @@ void Rotate(TPictureFrame& f, QWidget* parent) {
 
 void AddBordersCommand(TPictureFrame& f, QWidget* parent) {
   TAddBForm d(parent);
-  if (!Confirmed(d)) return;
+  if (!ImageDialogConfirmed(d)) return;
   if (f.DragingNotFinished) f.FinishDraging();
-  const int32_t top = Whole(d.TopEdit), bottom = Whole(d.BottomEdit), left = Whole(d.LeftEdit), right = Whole(d.RightEdit);
+  const int32_t top = ImageSpinValue(d.TopEdit), bottom = ImageSpinValue(d.BottomEdit), left = ImageSpinValue(d.LeftEdit), right = ImageSpinValue(d.RightEdit);
   if (top <= 0 && bottom <= 0 && left <= 0 && right <= 0) return;
   InstallNewSize(f, AddBorders(f.di, top, bottom, left, right, f.col2));
 }
@@ -93,9 +93,9 @@ void CanvasCommand(TPictureFrame& f, QWidget* parent) {
   // What the dialog's activation does, also when no one shows it.
   d.BreitEditChange();
   d.HochEditChange();
-  if (!Confirmed(d)) return;
+  if (!ImageDialogConfirmed(d)) return;
   if (f.DragingNotFinished) f.FinishDraging();
-  InstallNewSize(f, NewCanvas(f.di, Whole(d.BreitEdit), Whole(d.HochEdit), Whole(d.LeftEdit), Whole(d.TopEdit), f.col2));
+  InstallNewSize(f, NewCanvas(f.di, ImageSpinValue(d.BreitEdit), ImageSpinValue(d.HochEdit), ImageSpinValue(d.LeftEdit), ImageSpinValue(d.TopEdit), f.col2));
 }
 
 void ResizeCommand(TPictureFrame& f, QWidget* parent) {
@@ -106,9 +106,9 @@ void ResizeCommand(TPictureFrame& f, QWidget* parent) {
   d.HochEdit->SetValue(d.oldyy);
   d.init = false;
   d.InterpolCheck->setEnabled(DibBitCount(f.di) > 8);
-  if (!Confirmed(d)) return;
+  if (!ImageDialogConfirmed(d)) return;
   if (f.DragingNotFinished) f.FinishDraging();
-  InstallNewSize(f, Resize(f.di, Whole(d.BreitEdit), Whole(d.HochEdit), d.InterpolCheck->isChecked()));
+  InstallNewSize(f, Resize(f.di, ImageSpinValue(d.BreitEdit), ImageSpinValue(d.HochEdit), d.InterpolCheck->isChecked()));
 }
 
 void ShadowCommand(TPictureFrame& f, QWidget* parent) {
@@ -116,28 +116,28 @@ void ShadowCommand(TPictureFrame& f, QWidget* parent) {
   const bool deep = DibBitCount(f.di) > 8;
   d.TransEd->setEnabled(deep);
   d.BlurEd->setEnabled(deep);
-  if (!Confirmed(d)) return;
+  if (!ImageDialogConfirmed(d)) return;
   const uint32_t colour = ListedColour(f, d.ColorBox->currentIndex());
   const TPixelRect r = f.selrect;
   RunOnPicture(f, [&](dib& di, const TPixelScope& s) {
-    return DrawShadow(di, s, r, Whole(d.HorzEd), Whole(d.VertEd), Whole(d.TransEd), Whole(d.BlurEd), colour);
+    return DrawShadow(di, s, r, ImageSpinValue(d.HorzEd), ImageSpinValue(d.VertEd), ImageSpinValue(d.TransEd), ImageSpinValue(d.BlurEd), colour);
   });
 }
 
 void ButtonCommand(TPictureFrame& f, QWidget* parent) {
   TButtonForm d(parent);
-  if (!Confirmed(d)) return;
+  if (!ImageDialogConfirmed(d)) return;
   const uint32_t colour = ListedColour(f, d.ColorBox->currentIndex());
   const TPixelRect r = f.selrect;
   RunOnPicture(f, [&](dib& di, const TPixelScope& s) {
-    return Buttonize(di, s, r, Whole(d.BreitEd), Whole(d.TransED), d.SolidCheck->isChecked(), colour);
+    return Buttonize(di, s, r, ImageSpinValue(d.BreitEd), ImageSpinValue(d.TransED), d.SolidCheck->isChecked(), colour);
   });
 }
 
 template <class Dialog>
-void WithDialog(TPictureFrame& f, QWidget* parent, const std::function<bool(Dialog&, dib&, const TPixelScope&)>& op) {
+void WithImageDialog(TPictureFrame& f, QWidget* parent, const std::function<bool(Dialog&, dib&, const TPixelScope&)>& op) {
   Dialog d(parent);
-  if (!Confirmed(d)) return;
+  if (!ImageDialogConfirmed(d)) return;
   RunOnPicture(f, [&](dib& di, const TPixelScope& s) { return op(d, di, s); });
 }
 
@@ -153,7 +153,7 @@ void UserFilterCommand(TPictureFrame& f, QWidget* parent) {
   if (result == QDialog::Accepted) FrameDibFilter(f, d.choosedf);
 }
 
-QString AskPaletteFile(QWidget* parent, bool save) {
+QString AskPaletteFileName(QWidget* parent, bool save) {
   QFileDialog dialog(parent);
   dialog.setObjectName(save ? QStringLiteral("PalSaveDialog") : QStringLiteral("PalOpenDialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -165,9 +165,9 @@ QString AskPaletteFile(QWidget* parent, bool save) {
   return dialog.selectedFiles().first();
 }
 
-void OpenPalette(TPictureFrame& f, QWidget* parent) {
+void OpenPaletteCommand(TPictureFrame& f, QWidget* parent) {
   if (!f.SaveForUndo()) return;
-  const QString file = AskPaletteFile(parent, false);
+  const QString file = AskPaletteFileName(parent, false);
   if (file.isEmpty()) {
     f.PaintBox1Paint();
     return;
@@ -175,9 +175,9 @@ void OpenPalette(TPictureFrame& f, QWidget* parent) {
   LoadPaletteFile(f, file.toStdU16String());
 }
 
-void OpenPaletteAndAdapt(TPictureFrame& f, QWidget* parent) {
+void OpenPaletteAndAdaptCommand(TPictureFrame& f, QWidget* parent) {
   if (!f.SaveForUndo()) return;
-  const QString file = AskPaletteFile(parent, false);
+  const QString file = AskPaletteFileName(parent, false);
   if (file.isEmpty()) {
     f.PaintBox1Paint();
     return;
@@ -187,18 +187,18 @@ void OpenPaletteAndAdapt(TPictureFrame& f, QWidget* parent) {
   });
 }
 
-void SavePalette(TPictureFrame& f, QWidget* parent) {
+void SavePaletteCommand(TPictureFrame& f, QWidget* parent) {
   const int64_t n = DibColorCount(f.di);
   if (n != 16 && n != 256) return;
-  const QString file = AskPaletteFile(parent, true);
+  const QString file = AskPaletteFileName(parent, true);
   if (!file.isEmpty()) SavePaletteFile(f, file.toStdU16String());
 }
 
-void EditPalette(TPictureFrame& f, QWidget* parent) {
+void EditPaletteCommand(TPictureFrame& f, QWidget* parent) {
   TPaleditForm d(parent);
   d.pal = f.di.pal;
   if (DibBitCount(f.di) > 8) d.pal.num = 0;
-  if (Confirmed(d)) ApplyEditedPalette(f, d.pal);
+  if (ImageDialogConfirmed(d)) ApplyEditedPalette(f, d.pal);
 }
 
 void CountColoursCommand(TPictureFrame& f, QWidget*) { CountUsedColors(f); }
@@ -214,14 +214,14 @@ void LowerDepthCommand(TPictureFrame& f, QWidget* parent, int32_t nbpp) {
     d.NumColEd->SetValue(64);
     // Merging already checked when the dialog opens needs its 22 colours from the start.
     d.WinColCheckClick();
-    if (!Confirmed(d)) {
+    if (!ImageDialogConfirmed(d)) {
       f.Host().Progress(0);
       return;
     }
     choice.method = d.FSErrCheck->isChecked() ? TDepthMethod::floydsteinberg : TDepthMethod::nearest;
     choice.optimised = true;
     choice.merge = d.WinColCheck->isEnabled() && d.WinColCheck->isChecked();
-    choice.colours = Whole(d.NumColEd);
+    choice.colours = ImageSpinValue(d.NumColEd);
     choice.nbpp = choice.colours > 16 ? 8 : 4;
   } else {
     TDepthDownForm d(parent);
@@ -231,7 +231,7 @@ void LowerDepthCommand(TPictureFrame& f, QWidget* parent, int32_t nbpp) {
     d.To256 = nbpp == 8;
     d.DitherCheck->setEnabled(nbpp == 8 && !d.OptPalCheck->isChecked());
     d.WinColCheck->setEnabled(nbpp == 8);
-    if (!Confirmed(d)) {
+    if (!ImageDialogConfirmed(d)) {
       f.Host().Progress(0);
       return;
     }
@@ -246,90 +246,90 @@ void LowerDepthCommand(TPictureFrame& f, QWidget* parent, int32_t nbpp) {
   LowerDepth(f, choice);
 }
 
-const std::map<QString, TCommand>& Commands() {
-  static const std::map<QString, TCommand> table = [] {
-    std::map<QString, TCommand> t;
+const std::map<QString, TImageCommand>& ImageCommandTable() {
+  static const std::map<QString, TImageCommand> table = [] {
+    std::map<QString, TImageCommand> t;
     for (const char* k : {"Eckenhervorheben1", "Eckenfinden1", "HorizontaleEckenfinden1", "VertikaleEckenfinden1",
                           "SchwachWeichzeichnen1", "Soften1", "StarkSoften1", "Sharpen1", "StarkSchrfen1", "Emboss1",
                           "EmbossVertikal1"})
-      t[QString::fromLatin1(k)] = Kernel(k);
+      t[QString::fromLatin1(k)] = KernelCommand(k);
     t[QStringLiteral("Konturenzeichnen1")] = [](TPictureFrame& f, QWidget*) { TraceContour(f); };
     t[QStringLiteral("BenutzerdefinierteFilter1")] = UserFilterCommand;
     t[QStringLiteral("Hinzufgen1")] = [](TPictureFrame& f, QWidget* p) {
-      WithDialog<TNoiseForm>(f, p, [](TNoiseForm& d, dib& di, const TPixelScope& s) {
-        return AddNoise(di, s, Whole(d.StarkEd), Whole(d.WahrEd));
+      WithImageDialog<TNoiseForm>(f, p, [](TNoiseForm& d, dib& di, const TPixelScope& s) {
+        return AddNoise(di, s, ImageSpinValue(d.StarkEd), ImageSpinValue(d.WahrEd));
       });
     };
     t[QStringLiteral("Entfernen1")] = [](TPictureFrame& f, QWidget* p) {
-      WithDialog<TDelNoiseForm>(f, p, [](TDelNoiseForm& d, dib& di, const TPixelScope& s) {
-        return DelNoise(di, s, Whole(d.GrenzEd));
+      WithImageDialog<TDelNoiseForm>(f, p, [](TDelNoiseForm& d, dib& di, const TPixelScope& s) {
+        return DelNoise(di, s, ImageSpinValue(d.GrenzEd));
       });
     };
-    t[QStringLiteral("Erweitern1")] = Direct(DibDilateFilter);
-    t[QStringLiteral("Auswachen1")] = Direct(DibErodeFilter);
+    t[QStringLiteral("Erweitern1")] = DirectImageCommand(DibDilateFilter);
+    t[QStringLiteral("Auswachen1")] = DirectImageCommand(DibErodeFilter);
     t[QStringLiteral("MosaikEffekt1")] = [](TPictureFrame& f, QWidget* p) {
-      WithDialog<TMosaikForm>(f, p, [](TMosaikForm& d, dib& di, const TPixelScope& s) {
-        return MosaikEffekt(di, s, Whole(d.BreitEd), Whole(d.HochEd));
+      WithImageDialog<TMosaikForm>(f, p, [](TMosaikForm& d, dib& di, const TPixelScope& s) {
+        return MosaikEffekt(di, s, ImageSpinValue(d.BreitEd), ImageSpinValue(d.HochEd));
       });
     };
     t[QStringLiteral("Horizontalspiegeln1")] = [](TPictureFrame& f, QWidget*) { FlipH(f); };
     t[QStringLiteral("Vertikalspiegeln1")] = [](TPictureFrame& f, QWidget*) { FlipV(f); };
-    t[QStringLiteral("Rotieren1")] = Rotate;
+    t[QStringLiteral("Rotieren1")] = RotateCommand;
     t[QStringLiteral("Randhinzufgen1")] = AddBordersCommand;
     t[QStringLiteral("Rahmenvergrern1")] = CanvasCommand;
     t[QStringLiteral("ZurAuswahlverkleinern1")] = [](TPictureFrame& f, QWidget*) { CropToSelection(f); };
     t[QStringLiteral("Grendern1")] = ResizeCommand;
-    t[QStringLiteral("Perspektive1")] = [](TPictureFrame& f, QWidget* p) { Previewed<TPerspForm>(f, p); };
-    t[QStringLiteral("Wlben1")] = [](TPictureFrame& f, QWidget* p) { Previewed<TWoelbenForm>(f, p); };
+    t[QStringLiteral("Perspektive1")] = [](TPictureFrame& f, QWidget* p) { PreviewedCommand<TPerspForm>(f, p); };
+    t[QStringLiteral("Wlben1")] = [](TPictureFrame& f, QWidget* p) { PreviewedCommand<TWoelbenForm>(f, p); };
     t[QStringLiteral("Druckknopferstellen1")] = ButtonCommand;
     t[QStringLiteral("Schattenhinzufgen1")] = ShadowCommand;
     t[QStringLiteral("HelligkeitundKontrast1")] = [](TPictureFrame& f, QWidget* p) {
-      Previewed<THKForm>(f, p, [](THKForm& d) {
+      PreviewedCommand<THKForm>(f, p, [](THKForm& d) {
         d.TrackBar1->setValue(0);
         d.TrackBar2->setValue(100);
         d.TrackBar3->setValue(0);
       });
     };
     t[QStringLiteral("GammaKorrektion1")] = [](TPictureFrame& f, QWidget* p) {
-      Previewed<TGammaForm>(f, p, [](TGammaForm& d) { d.GammaEdit->SetValue(1.8); });
+      PreviewedCommand<TGammaForm>(f, p, [](TGammaForm& d) { d.GammaEdit->SetValue(1.8); });
     };
     t[QStringLiteral("GlanzlichtMitteSchatten1")] = [](TPictureFrame& f, QWidget* p) {
-      Previewed<TLightForm>(f, p, [](TLightForm& d) {
+      PreviewedCommand<TLightForm>(f, p, [](TLightForm& d) {
         d.TrackBar1->setValue(255);
         d.TrackBar2->setValue(128);
         d.TrackBar3->setValue(0);
       });
     };
     t[QStringLiteral("RotGrnBlau1")] = [](TPictureFrame& f, QWidget* p) {
-      Previewed<TRGBForm>(f, p, [](TRGBForm& d) {
+      PreviewedCommand<TRGBForm>(f, p, [](TRGBForm& d) {
         d.TrackBar1->setValue(0);
         d.TrackBar2->setValue(0);
         d.TrackBar3->setValue(0);
       });
     };
     t[QStringLiteral("Colorieren1")] = [](TPictureFrame& f, QWidget* p) {
-      Previewed<TColizeForm>(f, p, [](TColizeForm& d) {
+      PreviewedCommand<TColizeForm>(f, p, [](TColizeForm& d) {
         d.TrackBar1->setValue(128);
         d.TrackBar2->setValue(128);
       });
     };
-    t[QStringLiteral("Graustufen1")] = Direct(DibGrayscale);
-    t[QStringLiteral("HistogramFunktionen1")] = Direct(StretchHistogramm);
-    t[QStringLiteral("Farbenumkehren1")] = Direct(DibInvert);
+    t[QStringLiteral("Graustufen1")] = DirectImageCommand(DibGrayscale);
+    t[QStringLiteral("HistogramFunktionen1")] = DirectImageCommand(StretchHistogramm);
+    t[QStringLiteral("Farbenumkehren1")] = DirectImageCommand(DibInvert);
     t[QStringLiteral("Tiefebeschrnken1")] = [](TPictureFrame& f, QWidget* p) {
-      WithDialog<TPosterFaktor>(f, p, [](TPosterFaktor& d, dib& di, const TPixelScope& s) {
-        return DibPoster(di, s, 8 - Whole(d.PosterEdit));
+      WithImageDialog<TPosterFaktor>(f, p, [](TPosterFaktor& d, dib& di, const TPixelScope& s) {
+        return DibPoster(di, s, 8 - ImageSpinValue(d.PosterEdit));
       });
     };
     t[QStringLiteral("Solarisieren1")] = [](TPictureFrame& f, QWidget* p) {
-      WithDialog<TSolarfaktor>(f, p, [](TSolarfaktor& d, dib& di, const TPixelScope& s) {
-        return DibSolar(di, s, Whole(d.SolarEdit));
+      WithImageDialog<TSolarfaktor>(f, p, [](TSolarfaktor& d, dib& di, const TPixelScope& s) {
+        return DibSolar(di, s, ImageSpinValue(d.SolarEdit));
       });
     };
-    t[QStringLiteral("PaletteladenBildanpassen1")] = OpenPaletteAndAdapt;
-    t[QStringLiteral("Paletteladen1")] = OpenPalette;
-    t[QStringLiteral("Palettespeichern1")] = SavePalette;
-    t[QStringLiteral("Paletteeditieren1")] = EditPalette;
+    t[QStringLiteral("PaletteladenBildanpassen1")] = OpenPaletteAndAdaptCommand;
+    t[QStringLiteral("Paletteladen1")] = OpenPaletteCommand;
+    t[QStringLiteral("Palettespeichern1")] = SavePaletteCommand;
+    t[QStringLiteral("Paletteeditieren1")] = EditPaletteCommand;
     t[QStringLiteral("BenutzteFarbenzhlen1")] = CountColoursCommand;
     const std::pair<const char*, int32_t> lower[] = {
         {"N2Farbent1Bit1", 1}, {"N16Farbent4Bit1", 4}, {"N256Farbent8Bit1", 8}, {"XFarben4Bit8Bit1", 0}};
@@ -349,7 +349,7 @@ const std::map<QString, TCommand>& Commands() {
   return table;
 }
 
-bool OneOf(const QString& name, std::initializer_list<const char*> names) {
+bool OneOfImageCommands(const QString& name, std::initializer_list<const char*> names) {
   for (const char* n : names)
     if (name == QLatin1String(n)) return true;
   return false;
@@ -359,12 +359,12 @@ bool OneOf(const QString& name, std::initializer_list<const char*> names) {
 
 QStringList ImageCommandNames() {
   QStringList names;
-  for (const auto& entry : Commands()) names.append(entry.first);
+  for (const auto& entry : ImageCommandTable()) names.append(entry.first);
   return names;
 }
 
 bool ImageCommandEnabled(const QString& name, const TPictureFrame* frame) {
-  if (!Commands().contains(name)) return false;
+  if (!ImageCommandTable().contains(name)) return false;
   if (name == QLatin1String("Druckereinrichten1")) return true;
   if (!frame) return false;
   const TPictureFrame& f = *frame;
@@ -376,13 +376,13 @@ bool ImageCommandEnabled(const QString& name, const TPictureFrame* frame) {
   const bool effects = f.selaktiv && !f.DragingNotFinished;
   if (name == QLatin1String("Schattenhinzufgen1")) return effects;
   if (name == QLatin1String("Druckknopferstellen1")) return effects && b == 24;
-  if (OneOf(name, {"Perspektive1", "Wlben1", "Eckenhervorheben1", "Eckenfinden1", "HorizontaleEckenfinden1",
+  if (OneOfImageCommands(name, {"Perspektive1", "Wlben1", "Eckenhervorheben1", "Eckenfinden1", "HorizontaleEckenfinden1",
                    "VertikaleEckenfinden1", "Konturenzeichnen1", "SchwachWeichzeichnen1", "Soften1", "StarkSoften1",
                    "Sharpen1", "StarkSchrfen1", "Hinzufgen1", "Entfernen1", "Emboss1", "EmbossVertikal1", "Erweitern1",
                    "Auswachen1", "BenutzerdefinierteFilter1"}))
     return b == 24;
-  if (OneOf(name, {"Paletteladen1", "Palettespeichern1", "Paletteeditieren1"})) return b == 4 || b == 8;
-  if (OneOf(name, {"PaletteladenBildanpassen1", "HelligkeitundKontrast1", "GammaKorrektion1", "GlanzlichtMitteSchatten1",
+  if (OneOfImageCommands(name, {"Paletteladen1", "Palettespeichern1", "Paletteeditieren1"})) return b == 4 || b == 8;
+  if (OneOfImageCommands(name, {"PaletteladenBildanpassen1", "HelligkeitundKontrast1", "GammaKorrektion1", "GlanzlichtMitteSchatten1",
                    "RotGrnBlau1", "Colorieren1", "Graustufen1", "HistogramFunktionen1", "Tiefebeschrnken1",
                    "Solarisieren1"}))
     return b != 1;
@@ -398,15 +398,15 @@ bool ImageCommandEnabled(const QString& name, const TPictureFrame* frame) {
 }
 
 bool RunImageCommand(const QString& name, TPictureFrame& frame, QWidget* parent) {
-  const auto it = Commands().find(name);
-  if (it == Commands().end()) return false;
+  const auto it = ImageCommandTable().find(name);
+  if (it == ImageCommandTable().end()) return false;
   it->second(frame, parent);
   return true;
 }
 
 bool RunEditorTextDialog(TPictureFrame& frame, QWidget* parent) {
   TDIBAddTextForm d(frame, parent);
-  if (!Confirmed(d)) return false;
+  if (!ImageDialogConfirmed(d)) return false;
   if (auto* child = dynamic_cast<TMDIChild*>(&frame)) {
     child->textLines = d.TxtMemo->toPlainText().split(QLatin1Char('\n'));
     child->textFont = d.font;

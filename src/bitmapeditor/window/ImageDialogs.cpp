@@ -12,7 +12,7 @@ namespace vellumor {
 namespace {
 
 // Two radio buttons or more that exclude each other inside a form of other radio buttons.
-void GroupRadios(QWidget* owner, std::initializer_list<QRadioButton*> radios) {
+void GroupDialogRadios(QWidget* owner, std::initializer_list<QRadioButton*> radios) {
   auto* group = new QButtonGroup(owner);
   for (QRadioButton* r : radios) group->addButton(r);
 }
@@ -108,8 +108,8 @@ TDIBRotateForm::TDIBRotateForm(QWidget* parent)
   GradEdit = AddSpinRow(QString(), "GradEdit", 0.01, 359.99, 45.0, 2, 1);
   InterpolCheck = AddCheck("InterpolCheck", QStringLiteral("Interpolate colors"), false);
   InterpolCheck->setVisible(false);
-  GroupRadios(this, {RotLeftCheck, RotRightCheck});
-  GroupRadios(this, {Grad90Check, Grad180Check, Grad270Check, FreiGradCheck});
+  GroupDialogRadios(this, {RotLeftCheck, RotRightCheck});
+  GroupDialogRadios(this, {Grad90Check, Grad180Check, Grad270Check, FreiGradCheck});
   RestoreControlValues(this, {RotLeftCheck, RotRightCheck, Grad90Check, Grad180Check, Grad270Check, FreiGradCheck, GradEdit});
   FinishLayout();
 }

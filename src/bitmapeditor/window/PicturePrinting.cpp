@@ -18,7 +18,7 @@ namespace vellumor {
 
 namespace {
 
-QSize PageSize(QPrinter& printer) {
+QSize PrinterPageSize(QPrinter& printer) {
   const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
   return page.size();
 }
@@ -49,7 +49,7 @@ class TPrintPreviewBox : public QWidget {
 };
 
 // The picture as an image of its own size, which the page then scales.
-QImage PictureImage(const dib& d) {
+QImage PrintedPictureImage(const dib& d) {
   const int32_t w = DibWidth(d), h = DibHeight(d);
   QImage image(w, h, QImage::Format_RGB32);
   if (image.isNull()) return image;
@@ -146,7 +146,7 @@ TPrintChoice TPrintForm::Choice() const {
 }
 
 QRect TPrintForm::PreviewPage() const {
-  const QSize page = PageSize(EditorPrinter());
+  const QSize page = PrinterPageSize(EditorPrinter());
   const int32_t BW = PrintPaintBox->width(), BH = PrintPaintBox->height(), PW = page.width(), PH = page.height();
   if (PW <= 0 || PH <= 0) return {};
   int32_t w = BW, h = BH;
@@ -172,7 +172,7 @@ void TPrintForm::PrintPaintBoxPaint() {
 // Keeps the printed shape the picture's: height percent from width percent, through the page's
 // own proportions.
 void TPrintForm::BreitEditChange() {
-  const QSize page = PageSize(EditorPrinter());
+  const QSize page = PrinterPageSize(EditorPrinter());
   const int32_t w = DibWidth(di), h = DibHeight(di);
   if (inedit || !SverhCheck->isChecked() || w <= 0 || h <= 0 || page.isEmpty()) {
     PrintPaintBox->update();
@@ -185,7 +185,7 @@ void TPrintForm::BreitEditChange() {
 }
 
 void TPrintForm::HochEditChange() {
-  const QSize page = PageSize(EditorPrinter());
+  const QSize page = PrinterPageSize(EditorPrinter());
   const int32_t w = DibWidth(di), h = DibHeight(di);
   if (inedit || !SverhCheck->isChecked() || w <= 0 || h <= 0 || page.isEmpty()) {
     PrintPaintBox->update();
@@ -203,7 +203,7 @@ void TPrintForm::showEvent(QShowEvent* event) {
 }
 
 bool PrintPicture(const dib& picture, QPrinter& printer, const TPrintChoice& choice) {
-  const QSize page = PageSize(printer);
+  const QSize page = PrinterPageSize(printer);
   // Without a page size the placement would divide by zero: nothing is printed.
   const auto r = PrintPlacement(page.width(), page.height(), DibWidth(picture), DibHeight(picture), choice);
   if (!r) {
@@ -211,7 +211,7 @@ bool PrintPicture(const dib& picture, QPrinter& printer, const TPrintChoice& cho
     return false;
   }
   printer.setDocName(Text(85) + QLatin1Char(' ') + Text(90));
-  const QImage image = PictureImage(picture);
+  const QImage image = PrintedPictureImage(picture);
   QPainter painter;
   if (image.isNull() || !painter.begin(&printer)) return false;
   painter.drawImage(QRect(r->x, r->y, r->w, r->h), image);
