@@ -613,3 +613,32 @@ TEST(ImageCommands, RotateDialogChoice) {
     for (int x = 0; x < 3; ++x) EXPECT_EQ(getpixel(e.f.di, x, y), getpixel(right, x, y));
   EXPECT_EQ(e.f.CanUndo, 1);
 }
+
+// The shadow dialog's values reach the effect: moved 3 right and 2 down, in the listed colour.
+TEST(ImageCommands, ShadowDialogArguments) {
+  Script s;
+  dib white;
+  newdib(white, 20, 20, 24);
+  recht_filled(white, 0, 0, 19, 19, 0xFFFFFF);
+  EditorFrame e(white);
+  for (int y = 4; y <= 8; ++y)
+    for (int x = 4; x <= 8; ++x) setpixel(e.f.seldib, x, y, 1);
+  e.f.UpdateSelddib();
+  s.dialog = [](QDialog* d) {
+    auto* form = dynamic_cast<TShadowForm*>(d);
+    if (!form) return int(QDialog::Rejected);
+    EXPECT_TRUE(form->TransEd->isEnabled());
+    form->ColorBox->setCurrentIndex(4);  // red
+    form->HorzEd->SetValue(3);
+    form->VertEd->SetValue(2);
+    form->TransEd->SetValue(0);
+    form->BlurEd->SetValue(0);
+    return int(QDialog::Accepted);
+  };
+  RunImageCommand(QStringLiteral("Schattenhinzufgen1"), e.f, nullptr);
+  EXPECT_EQ(getpixel(e.f.di, 11, 10), 0x0000FFu);
+  EXPECT_EQ(getpixel(e.f.di, 12, 10), 0xFFFFFFu);
+  EXPECT_EQ(getpixel(e.f.di, 11, 11), 0xFFFFFFu);
+  EXPECT_EQ(getpixel(e.f.di, 6, 6), 0xFFFFFFu) << "never over the selection itself";
+  EXPECT_EQ(e.f.CanUndo, 1);
+}
