@@ -114,10 +114,11 @@ std::optional<filtertype> BuiltinKernel(std::string_view item) {
       {"Konturenzeichnen1", KernelOfRows(1, 0, {-1, -1, -1, -1, 8, -1, -1, -1, -1})},
       {"SchwachWeichzeichnen1", KernelOfRows(5, 0, {0, 1, 0, 1, 1, 1, 0, 1, 0})},
       {"Soften1", KernelOfRows(9, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1})},
-      {"StarkSoften1", KernelOfRows(25, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})},
+      {"StarkSoften1",
+       KernelOfRows(25, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})},
       {"Sharpen1", KernelOfRows(12, 0, {-1, -1, -1, -1, 20, -1, -1, -1, -1})},
-      {"StarkSchrfen1",
-       KernelOfRows(36, 0, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 60, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1})},
+      {"StarkSchrfen1", KernelOfRows(36, 0, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 60,
+                                             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1})},
       {"Emboss1", KernelOfRows(1, 128, {-1, 0, 1, -1, 0, 1, -1, 0, 1})},
       {"EmbossVertikal1", KernelOfRows(1, 128, {-1, -1, -1, 0, 0, 0, 1, 1, 1})},
   };
@@ -339,8 +340,8 @@ void CountUsedColors(TPictureFrame& f) {
     f.Host().Message(u"The number of used colors could not be determined...", u"", TMessageIcon::error);
     return;
   }
-  const std::u16string text = f.selaktiv ? TranslatedText(104) + u" " + CommandNumber(n)
-                                         : TranslatedText(103) + u": " + CommandNumber(n);
+  const std::u16string text =
+      f.selaktiv ? TranslatedText(104) + u" " + CommandNumber(n) : TranslatedText(103) + u": " + CommandNumber(n);
   f.Host().Message(text, TranslatedText(103), TMessageIcon::information);
 }
 
@@ -463,8 +464,8 @@ void AdaptToPaletteFile(TPictureFrame& f, const std::filesystem::path& file, con
           for (int32_t x = 0; x < w; ++x) {
             const uint32_t colour = f.ValueToColour(getpixel(f.di, x, y));
             setpixel(out, x, y,
-                     static_cast<uint32_t>(NearestPaletteIndex(pal.rgb0, pal.num, colour & 255, colour >> 8 & 255,
-                                                               colour >> 16 & 255)));
+                     static_cast<uint32_t>(
+                         NearestPaletteIndex(pal.rgb0, pal.num, colour & 255, colour >> 8 & 255, colour >> 16 & 255)));
           }
         }
       }

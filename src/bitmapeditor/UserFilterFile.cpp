@@ -86,7 +86,8 @@ std::optional<std::vector<filtertype>> ReadUserFilterFile(const std::filesystem:
   return ParseUserFilters(bytes);
 }
 
-bool WriteUserFilterFile(const std::filesystem::path& file, const std::vector<filtertype>& filters, std::string* error) {
+bool WriteUserFilterFile(const std::filesystem::path& file, const std::vector<filtertype>& filters,
+                         std::string* error) {
   const std::vector<uint8_t> bytes = SerializeUserFilters(filters);
   TAtomicOutput out;
   const bool ok = out.Open(file) && out.Write(bytes.data(), bytes.size()) && out.Commit();

@@ -53,7 +53,9 @@ dib Picture(int w, int h, int bits = 24) {
   newdib(d, w, h, bits);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      setpixel(d, x, y, bits == 24 ? static_cast<uint32_t>((x * 40) | (y * 30) << 8 | 0x400000) : static_cast<uint32_t>((x + y) % (1 << bits)));
+      setpixel(d, x, y,
+               bits == 24 ? static_cast<uint32_t>((x * 40) | (y * 30) << 8 | 0x400000)
+                          : static_cast<uint32_t>((x + y) % (1 << bits)));
   return d;
 }
 
@@ -90,7 +92,9 @@ TEST(ImageCommands, StatesByDepth) {
       {4,
        {"N2Farbent1Bit1", "N256Farbent8Bit2", "N16MillionenFarbent24Bit1", "Paletteeditieren1", "Graustufen1"},
        {"N16Farbent4Bit1", "N256Farbent8Bit1", "XFarben4Bit8Bit1", "N16Farbent4Bit2", "Soften1", "Perspektive1"}},
-      {8, {"N2Farbent1Bit1", "N16Farbent4Bit1", "XFarben4Bit8Bit1", "Paletteladen1"}, {"N256Farbent8Bit1", "N256Farbent8Bit2"}},
+      {8,
+       {"N2Farbent1Bit1", "N16Farbent4Bit1", "XFarben4Bit8Bit1", "Paletteladen1"},
+       {"N256Farbent8Bit1", "N256Farbent8Bit2"}},
       {24,
        {"N256Farbent8Bit1", "Soften1", "Perspektive1", "BenutzerdefinierteFilter1", "Hinzufgen1"},
        {"N16MillionenFarbent24Bit1", "Paletteeditieren1", "Schattenhinzufgen1", "Druckknopferstellen1", "Rckgngig1",

@@ -26,7 +26,8 @@ dib CommandPicture(int w, int h, int bits = 24) {
   dib d;
   newdib(d, w, h, bits);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) setpixel(d, x, y, bits == 24 ? static_cast<uint32_t>(x + 16 * y) : static_cast<uint32_t>((x + y) % (1 << bits)));
+    for (int x = 0; x < w; ++x)
+      setpixel(d, x, y, bits == 24 ? static_cast<uint32_t>(x + 16 * y) : static_cast<uint32_t>((x + y) % (1 << bits)));
   return d;
 }
 
@@ -73,7 +74,8 @@ TEST(PictureCommands, BuiltinKernelsWeighTheNeighboursTheCaptionsSay) {
     ASSERT_TRUE(k) << c.item;
     EXPECT_EQ(k->fxdiv, c.div) << c.item;
     EXPECT_EQ(k->fxbias, c.bias) << c.item;
-    for (const auto& [element, weight] : c.weights) EXPECT_EQ(k->fxmatrix[static_cast<size_t>(element)], weight) << c.item << " " << element;
+    for (const auto& [element, weight] : c.weights)
+      EXPECT_EQ(k->fxmatrix[static_cast<size_t>(element)], weight) << c.item << " " << element;
   }
   EXPECT_FALSE(BuiltinKernel("Soften2"));
 }
@@ -99,10 +101,17 @@ TEST(PictureCommands, OneUndoEntryPerCommand) {
       {"filter", [](TPictureFrame& f) { FrameDibFilter(f, *BuiltinKernel("Soften1")); }},
       {"contour", [](TPictureFrame& f) { TraceContour(f); }},
       {"negative", [](TPictureFrame& f) { RunOnPicture(f, DibInvert); }},
-      {"remove noise", [](TPictureFrame& f) { RunOnPicture(f, [](dib& d, const TPixelScope& s) { return DelNoise(d, s, 50); }); }},
+      {"remove noise",
+       [](TPictureFrame& f) { RunOnPicture(f, [](dib& d, const TPixelScope& s) { return DelNoise(d, s, 50); }); }},
       {"mirror", [](TPictureFrame& f) { FlipH(f); }},
-      {"turn", [](TPictureFrame& f) { RotatePicture(f, {90, true, 0, false}); }},
-      {"free turn", [](TPictureFrame& f) { RotatePicture(f, {0, false, 30, false}); }},
+      {"turn",
+       [](TPictureFrame& f) {
+         RotatePicture(f, {90, true, 0, false});
+       }},
+      {"free turn",
+       [](TPictureFrame& f) {
+         RotatePicture(f, {0, false, 30, false});
+       }},
       {"more colours", [](TPictureFrame& f) { RaiseDepth(f, 24); }},
   };
   for (const auto& [name, run] : commands) {
@@ -299,12 +308,15 @@ TEST(PictureCommands, RestoreOldIsByteIdentical) {
   const dib copy = PreviewCopy(t.f);
   ASSERT_TRUE(copy.poi);
   const std::vector<uint8_t> pixels(t.f.di.poi, t.f.di.poi + t.f.di.bytew * 3);
-  std::vector<uint8_t> table(reinterpret_cast<uint8_t*>(t.f.di.pmi->bmiColors), reinterpret_cast<uint8_t*>(t.f.di.pmi->bmiColors) + 1024);
+  std::vector<uint8_t> table(reinterpret_cast<uint8_t*>(t.f.di.pmi->bmiColors),
+                             reinterpret_cast<uint8_t*>(t.f.di.pmi->bmiColors) + 1024);
   RunOnPicture(t.f, [](dib& p, const TPixelScope& s) { return Helligkeit(p, s, 60); });
   setpixel(t.f.di, 0, 0, 200);
   RestoreOld(t.f, copy);
   EXPECT_EQ(std::vector<uint8_t>(t.f.di.poi, t.f.di.poi + t.f.di.bytew * 3), pixels);
-  EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<uint8_t*>(t.f.di.pmi->bmiColors), reinterpret_cast<uint8_t*>(t.f.di.pmi->bmiColors) + 1024), table);
+  EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<uint8_t*>(t.f.di.pmi->bmiColors),
+                                 reinterpret_cast<uint8_t*>(t.f.di.pmi->bmiColors) + 1024),
+            table);
   EXPECT_EQ(std::memcmp(&t.f.di.pal, &copy.pal, sizeof(LPAL)), 0);
 }
 
@@ -412,7 +424,7 @@ TEST(UserFilterFile, LayoutRoundTripAndHostileCounts) {
   ASSERT_EQ(bytes.size(), 8 + 2 * 1136u);
   EXPECT_EQ(bytes[0] | bytes[1] << 8 | bytes[2] << 16, 830911);
   EXPECT_EQ(bytes[4], 2);
-  EXPECT_EQ(bytes[8], 3);                 // fxdiv
+  EXPECT_EQ(bytes[8], 3);                  // fxdiv
   EXPECT_EQ(bytes[8 + 8 + 4 * 20], 0xFE);  // weight 20, -2
   EXPECT_EQ(bytes[8 + 108], 'S');
   const auto back = ParseUserFilters(bytes);

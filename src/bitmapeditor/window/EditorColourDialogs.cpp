@@ -23,9 +23,7 @@ QColor EditorQColor(uint32_t c) {
   return QColor(static_cast<int>(c & 255), static_cast<int>(c >> 8 & 255), static_cast<int>(c >> 16 & 255));
 }
 
-uint32_t EditorColourValue(const QColor& c) {
-  return static_cast<uint32_t>(c.red() | c.green() << 8 | c.blue() << 16);
-}
+uint32_t EditorColourValue(const QColor& c) { return static_cast<uint32_t>(c.red() | c.green() << 8 | c.blue() << 16); }
 
 int32_t EditedPaletteEntries(const LPAL& pal) { return std::clamp<int32_t>(pal.num, 0, 256); }
 
@@ -122,7 +120,8 @@ void TPaleditForm::PaintBox1MouseDown(int32_t x, int32_t y) {
   dialog.setObjectName(QStringLiteral("ColorDialog1"));
   if (ShowModal(&dialog) != QDialog::Accepted) return;
   const QColor c = dialog.currentColor();
-  e.peRed = static_cast<uint8_t>(c.red()), e.peGreen = static_cast<uint8_t>(c.green()), e.peBlue = static_cast<uint8_t>(c.blue());
+  e.peRed = static_cast<uint8_t>(c.red()), e.peGreen = static_cast<uint8_t>(c.green()),
+  e.peBlue = static_cast<uint8_t>(c.blue());
   PaintBox1->update();
 }
 
@@ -130,8 +129,8 @@ void TPaleditForm::PaintBox1MouseMove(int32_t x, int32_t y) {
   const int32_t i = EntryAt(x, y);
   if (i < 0) return;
   const PALETTEENTRY& e = pal.rgb0[i];
-  InfoLabel->setText(Text(95) + QStringLiteral(":%1 ; ").arg(i) + Text(92) + QStringLiteral(": %1 ").arg(e.peRed) + Text(93) +
-                     QStringLiteral(":%1 ").arg(e.peGreen) + Text(94) + QStringLiteral(":%1").arg(e.peBlue));
+  InfoLabel->setText(Text(95) + QStringLiteral(":%1 ; ").arg(i) + Text(92) + QStringLiteral(": %1 ").arg(e.peRed) +
+                     Text(93) + QStringLiteral(":%1 ").arg(e.peGreen) + Text(94) + QStringLiteral(":%1").arg(e.peBlue));
 }
 
 TDepthDownForm::TDepthDownForm(QWidget* parent)
@@ -235,7 +234,8 @@ void TDIBAddTextForm::SelFontClick() {
   // The platform's font dialog has no colour of its own: the colour follows it.
   QColorDialog colours(EditorQColor(lineColour), this);
   colours.setObjectName(QStringLiteral("FontColorDialog"));
-  const uint32_t colour = ShowModal(&colours) == QDialog::Accepted ? EditorColourValue(colours.currentColor()) : lineColour;
+  const uint32_t colour =
+      ShowModal(&colours) == QDialog::Accepted ? EditorColourValue(colours.currentColor()) : lineColour;
   FontChosen(fonts.currentFont(), colour);
 }
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <map>
 
-#include "app/TranslateComponents.h"
 #include "app/Texts.h"
+#include "app/TranslateComponents.h"
 #include "bitmapeditor/ColorAdjust.h"
 #include "bitmapeditor/PictureCommands.h"
 #include "bitmapeditor/PictureEffects.h"
@@ -78,7 +78,8 @@ void AddBordersCommand(TPictureFrame& f, QWidget* parent) {
   TAddBForm d(parent);
   if (!ImageDialogConfirmed(d)) return;
   if (f.DragingNotFinished) f.FinishDraging();
-  const int32_t top = ImageSpinValue(d.TopEdit), bottom = ImageSpinValue(d.BottomEdit), left = ImageSpinValue(d.LeftEdit), right = ImageSpinValue(d.RightEdit);
+  const int32_t top = ImageSpinValue(d.TopEdit), bottom = ImageSpinValue(d.BottomEdit),
+                left = ImageSpinValue(d.LeftEdit), right = ImageSpinValue(d.RightEdit);
   if (top <= 0 && bottom <= 0 && left <= 0 && right <= 0) return;
   InstallNewSize(f, AddBorders(f.di, top, bottom, left, right, f.col2));
 }
@@ -95,7 +96,8 @@ void CanvasCommand(TPictureFrame& f, QWidget* parent) {
   d.HochEditChange();
   if (!ImageDialogConfirmed(d)) return;
   if (f.DragingNotFinished) f.FinishDraging();
-  InstallNewSize(f, NewCanvas(f.di, ImageSpinValue(d.BreitEdit), ImageSpinValue(d.HochEdit), ImageSpinValue(d.LeftEdit), ImageSpinValue(d.TopEdit), f.col2));
+  InstallNewSize(f, NewCanvas(f.di, ImageSpinValue(d.BreitEdit), ImageSpinValue(d.HochEdit), ImageSpinValue(d.LeftEdit),
+                              ImageSpinValue(d.TopEdit), f.col2));
 }
 
 void ResizeCommand(TPictureFrame& f, QWidget* parent) {
@@ -108,7 +110,8 @@ void ResizeCommand(TPictureFrame& f, QWidget* parent) {
   d.InterpolCheck->setEnabled(DibBitCount(f.di) > 8);
   if (!ImageDialogConfirmed(d)) return;
   if (f.DragingNotFinished) f.FinishDraging();
-  InstallNewSize(f, Resize(f.di, ImageSpinValue(d.BreitEdit), ImageSpinValue(d.HochEdit), d.InterpolCheck->isChecked()));
+  InstallNewSize(f,
+                 Resize(f.di, ImageSpinValue(d.BreitEdit), ImageSpinValue(d.HochEdit), d.InterpolCheck->isChecked()));
 }
 
 void ShadowCommand(TPictureFrame& f, QWidget* parent) {
@@ -120,7 +123,8 @@ void ShadowCommand(TPictureFrame& f, QWidget* parent) {
   const uint32_t colour = ListedColour(f, d.ColorBox->currentIndex());
   const TPixelRect r = f.selrect;
   RunOnPicture(f, [&](dib& di, const TPixelScope& s) {
-    return DrawShadow(di, s, r, ImageSpinValue(d.HorzEd), ImageSpinValue(d.VertEd), ImageSpinValue(d.TransEd), ImageSpinValue(d.BlurEd), colour);
+    return DrawShadow(di, s, r, ImageSpinValue(d.HorzEd), ImageSpinValue(d.VertEd), ImageSpinValue(d.TransEd),
+                      ImageSpinValue(d.BlurEd), colour);
   });
 }
 
@@ -135,7 +139,8 @@ void ButtonCommand(TPictureFrame& f, QWidget* parent) {
 }
 
 template <class Dialog>
-void WithImageDialog(TPictureFrame& f, QWidget* parent, const std::function<bool(Dialog&, dib&, const TPixelScope&)>& op) {
+void WithImageDialog(TPictureFrame& f, QWidget* parent,
+                     const std::function<bool(Dialog&, dib&, const TPixelScope&)>& op) {
   Dialog d(parent);
   if (!ImageDialogConfirmed(d)) return;
   RunOnPicture(f, [&](dib& di, const TPixelScope& s) { return op(d, di, s); });
@@ -183,7 +188,8 @@ void OpenPaletteAndAdaptCommand(TPictureFrame& f, QWidget* parent) {
     return;
   }
   AdaptToPaletteFile(f, file.toStdU16String(), [] {
-    return ShowMessage(Text(99), Text(100), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ShowMessage(Text(99), Text(100), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
   });
 }
 
@@ -376,15 +382,16 @@ bool ImageCommandEnabled(const QString& name, const TPictureFrame* frame) {
   const bool effects = f.selaktiv && !f.DragingNotFinished;
   if (name == QLatin1String("Schattenhinzufgen1")) return effects;
   if (name == QLatin1String("Druckknopferstellen1")) return effects && b == 24;
-  if (OneOfImageCommands(name, {"Perspektive1", "Wlben1", "Eckenhervorheben1", "Eckenfinden1", "HorizontaleEckenfinden1",
-                   "VertikaleEckenfinden1", "Konturenzeichnen1", "SchwachWeichzeichnen1", "Soften1", "StarkSoften1",
-                   "Sharpen1", "StarkSchrfen1", "Hinzufgen1", "Entfernen1", "Emboss1", "EmbossVertikal1", "Erweitern1",
-                   "Auswachen1", "BenutzerdefinierteFilter1"}))
+  if (OneOfImageCommands(
+          name, {"Perspektive1", "Wlben1", "Eckenhervorheben1", "Eckenfinden1", "HorizontaleEckenfinden1",
+                 "VertikaleEckenfinden1", "Konturenzeichnen1", "SchwachWeichzeichnen1", "Soften1", "StarkSoften1",
+                 "Sharpen1", "StarkSchrfen1", "Hinzufgen1", "Entfernen1", "Emboss1", "EmbossVertikal1", "Erweitern1",
+                 "Auswachen1", "BenutzerdefinierteFilter1"}))
     return b == 24;
   if (OneOfImageCommands(name, {"Paletteladen1", "Palettespeichern1", "Paletteeditieren1"})) return b == 4 || b == 8;
-  if (OneOfImageCommands(name, {"PaletteladenBildanpassen1", "HelligkeitundKontrast1", "GammaKorrektion1", "GlanzlichtMitteSchatten1",
-                   "RotGrnBlau1", "Colorieren1", "Graustufen1", "HistogramFunktionen1", "Tiefebeschrnken1",
-                   "Solarisieren1"}))
+  if (OneOfImageCommands(name, {"PaletteladenBildanpassen1", "HelligkeitundKontrast1", "GammaKorrektion1",
+                                "GlanzlichtMitteSchatten1", "RotGrnBlau1", "Colorieren1", "Graustufen1",
+                                "HistogramFunktionen1", "Tiefebeschrnken1", "Solarisieren1"}))
     return b != 1;
   // The colour-depth items by the picture's depth (other depths: none offered).
   if (name == QLatin1String("N2Farbent1Bit1")) return b == 4 || b == 8 || b == 24;

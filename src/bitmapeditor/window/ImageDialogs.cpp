@@ -33,8 +33,8 @@ TNewForm::TNewForm(QWidget* parent) : TValueDialog(parent, "NewForm", QStringLit
 TConfigBars::TConfigBars(QWidget* parent) : TValueDialog(parent, "ConfigBars", QStringLiteral("Toolbars"), true) {
   CheckList = new QListWidget(this);
   CheckList->setObjectName(QStringLiteral("CheckList"));
-  for (const QString& bar : {QStringLiteral("Standart tools (open...)"), QStringLiteral("Drawing tools"),
-                             QStringLiteral("Color palette")}) {
+  for (const QString& bar :
+       {QStringLiteral("Standart tools (open...)"), QStringLiteral("Drawing tools"), QStringLiteral("Color palette")}) {
     auto* item = new QListWidgetItem(bar, CheckList);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Checked);
@@ -110,12 +110,14 @@ TDIBRotateForm::TDIBRotateForm(QWidget* parent)
   InterpolCheck->setVisible(false);
   GroupDialogRadios(this, {RotLeftCheck, RotRightCheck});
   GroupDialogRadios(this, {Grad90Check, Grad180Check, Grad270Check, FreiGradCheck});
-  RestoreControlValues(this, {RotLeftCheck, RotRightCheck, Grad90Check, Grad180Check, Grad270Check, FreiGradCheck, GradEdit});
+  RestoreControlValues(this,
+                       {RotLeftCheck, RotRightCheck, Grad90Check, Grad180Check, Grad270Check, FreiGradCheck, GradEdit});
   FinishLayout();
 }
 
 void TDIBRotateForm::done(int result) {
-  StoreControlValues(this, {RotLeftCheck, RotRightCheck, Grad90Check, Grad180Check, Grad270Check, FreiGradCheck, GradEdit});
+  StoreControlValues(this,
+                     {RotLeftCheck, RotRightCheck, Grad90Check, Grad180Check, Grad270Check, FreiGradCheck, GradEdit});
   TValueDialog::done(result);
 }
 
@@ -215,7 +217,8 @@ void TShadowForm::showEvent(QShowEvent* event) {
   ColorBox->setCurrentIndex(1);
 }
 
-TButtonForm::TButtonForm(QWidget* parent) : TValueDialog(parent, "ButtonForm", QStringLiteral("Create push button"), true) {
+TButtonForm::TButtonForm(QWidget* parent)
+    : TValueDialog(parent, "ButtonForm", QStringLiteral("Create push button"), true) {
   AddNote(QStringLiteral("Properties"));
   ColorBox = MakeColorBox(this);
   AddRow(QStringLiteral("Color:"), ColorBox);
@@ -237,7 +240,8 @@ void TButtonForm::done(int result) {
   TValueDialog::done(result);
 }
 
-TMosaikForm::TMosaikForm(QWidget* parent) : TValueDialog(parent, "MosaikForm", QStringLiteral("Mosaic effect..."), true) {
+TMosaikForm::TMosaikForm(QWidget* parent)
+    : TValueDialog(parent, "MosaikForm", QStringLiteral("Mosaic effect..."), true) {
   BreitEd = AddSpinRow(QStringLiteral("Block width:"), "BreitEd", 1, 100, 4, 0, 1);
   HochEd = AddSpinRow(QStringLiteral("Block height:"), "HochEd", 1, 100, 4, 0, 1);
   FinishLayout();
@@ -249,10 +253,12 @@ TNoiseForm::TNoiseForm(QWidget* parent) : TValueDialog(parent, "NoiseForm", QStr
   FinishLayout();
 }
 
-TDelNoiseForm::TDelNoiseForm(QWidget* parent) : TValueDialog(parent, "DelNoiseForm", QStringLiteral("Remove noise"), true) {
+TDelNoiseForm::TDelNoiseForm(QWidget* parent)
+    : TValueDialog(parent, "DelNoiseForm", QStringLiteral("Remove noise"), true) {
   GrenzEd = AddSpinRow(QStringLiteral("Strength (5x5 pixel radius):"), "GrenzEd", 1, 255, 50, 0, 1);
-  AddNote(QStringLiteral(
-      "Note: The lower the strength value, the more noise will be removed but the more diffuse the picture will become."));
+  AddNote(
+      QStringLiteral("Note: The lower the strength value, the more noise will be removed but the more diffuse the "
+                     "picture will become."));
   FinishLayout();
 }
 

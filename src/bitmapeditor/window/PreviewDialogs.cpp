@@ -90,7 +90,8 @@ QRadioButton* TPreviewForm::AddRadio(const char* name, const QString& caption, b
 
 void TPreviewForm::StoreBars(std::initializer_list<QSlider*> bars) {
   QSettings store = FormStore();
-  for (QSlider* bar : bars) store.setValue(objectName() + QLatin1Char('/') + bar->objectName() + QStringLiteral(".Position"), bar->value());
+  for (QSlider* bar : bars)
+    store.setValue(objectName() + QLatin1Char('/') + bar->objectName() + QStringLiteral(".Position"), bar->value());
 }
 
 void TPreviewForm::RestoreBars(std::initializer_list<QSlider*> bars) {
@@ -135,7 +136,8 @@ void TPreviewForm::done(int result) {
   QDialog::done(result);
 }
 
-THKForm::THKForm(QWidget* parent) : TPreviewForm(parent, "HKForm", QStringLiteral("Brightness, contrast and saturation")) {
+THKForm::THKForm(QWidget* parent)
+    : TPreviewForm(parent, "HKForm", QStringLiteral("Brightness, contrast and saturation")) {
   TrackBar1 = AddTrackBar(QStringLiteral("Brightness:"), "TrackBar1", -127, 127, 0);
   TrackBar2 = AddTrackBar(QStringLiteral("Contrast:"), "TrackBar2", 0, 200, 100);
   TrackBar3 = AddTrackBar(QStringLiteral("Saturation:"), "TrackBar3", -100, 100, 0);
@@ -180,7 +182,8 @@ uint32_t TColizeForm::ShapeColour() const {
 void TColizeForm::TrackBarChange() {
   const uint32_t c = ShapeColour();
   QPalette p = Shape1->palette();
-  p.setColor(QPalette::Window, QColor(static_cast<int>(c & 255), static_cast<int>(c >> 8 & 255), static_cast<int>(c >> 16 & 255)));
+  p.setColor(QPalette::Window,
+             QColor(static_cast<int>(c & 255), static_cast<int>(c >> 8 & 255), static_cast<int>(c >> 16 & 255)));
   Shape1->setPalette(p);
 }
 
@@ -219,7 +222,8 @@ void TRGBForm::BacksetBitBtnXP3Click() {
 void TRGBForm::RestoreSettings() { RestoreBars({TrackBar1, TrackBar2, TrackBar3}); }
 void TRGBForm::StoreSettings() { StoreBars({TrackBar1, TrackBar2, TrackBar3}); }
 
-TLightForm::TLightForm(QWidget* parent) : TPreviewForm(parent, "LightForm", QStringLiteral("Highlight, midtone, shadow")) {
+TLightForm::TLightForm(QWidget* parent)
+    : TPreviewForm(parent, "LightForm", QStringLiteral("Highlight, midtone, shadow")) {
   TrackBar1 = AddTrackBar(QStringLiteral("Highlight:"), "TrackBar1", 0, 255, 255);
   TrackBar2 = AddTrackBar(QStringLiteral("Midtone:"), "TrackBar2", 0, 255, 128);
   TrackBar3 = AddTrackBar(QStringLiteral("Shadow:"), "TrackBar3", 0, 255, 0);
@@ -291,7 +295,8 @@ TPerspForm::TPerspForm(QWidget* parent) : TPreviewForm(parent, "PerspForm", QStr
   auto repaint = [this] { PaintBox1->update(); };
   connect(StarkED1, &QSlider::valueChanged, this, repaint);
   connect(StarkEd2, &QDoubleSpinBox::valueChanged, this, repaint);
-  for (QRadioButton* r : {PerspCheck, SkewCheck, HorzCheck, VertCheck}) connect(r, &QRadioButton::clicked, this, repaint);
+  for (QRadioButton* r : {PerspCheck, SkewCheck, HorzCheck, VertCheck})
+    connect(r, &QRadioButton::clicked, this, repaint);
   FinishButtons();
 }
 
@@ -324,9 +329,10 @@ TWoelbenForm::TWoelbenForm(QWidget* parent) : TPreviewForm(parent, "WoelbenForm"
   VertCheck = AddRadio("VertCheck", QStringLiteral("Vertical"), false);
   StarkED2 = MakeSpinEdit(this, "StarkED2", 0.01, 10.0, 1.4, 2, 0.1);
   form->addRow(QStringLiteral("Strength:"), StarkED2);
-  auto* note = new QLabel(QStringLiteral("Note: Values greater than 1 deforms the picture to the outside. Values smaller "
-                                         "than 1 deforms the picture to the inside."),
-                          this);
+  auto* note =
+      new QLabel(QStringLiteral("Note: Values greater than 1 deforms the picture to the outside. Values smaller "
+                                "than 1 deforms the picture to the inside."),
+                 this);
   note->setWordWrap(true);
   form->addRow(note);
   FinishButtons();
