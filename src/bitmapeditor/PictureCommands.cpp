@@ -320,8 +320,13 @@ void CropToSelection(TPictureFrame& f) {
     return;
   }
   for (int32_t y = r.Top; y <= r.Bottom; ++y) {
-    // A one-row selection reports nothing between its start and its end.
-    if (r.Bottom > r.Top) f.Host().Progress(static_cast<int32_t>(int64_t{y - r.Top} * 100 / (r.Bottom - r.Top)));
+    // A one-row selection has no span to divide by: it reports 0.
+    const int32_t percent = r.Bottom > r.Top ? static_cast<int32_t>(int64_t{y - r.Top} * 100 / (r.Bottom - r.Top)) : 0;
+    if (!f.Host().Progress(percent)) {
+      // Escape: the picture stays as it was.
+      f.Host().Progress(0);
+      return;
+    }
     for (int32_t x = r.Left; x <= r.Right; ++x)
       if (getpixel(f.seldib, x, y) == 1) setpixel(out, x - r.Left, y - r.Top, getpixel(f.di, x, y));
   }

@@ -523,13 +523,32 @@ TEST(ImageCommands, TextDialogFeedsTheTextTool) {
   EXPECT_FALSE(RunEditorTextDialog(frame, nullptr));
 }
 
-TEST(ImageCommands, JpegQualityDialogPairsItsControls) {
+// Typing 50 moves the slider to 50 and the file is written at 50; the program keeps its quality.
+TEST(ImageCommands, JpegQualityOfTheEditorsSave) {
   TJPEGQForm& form = JPEGQForm();
   EXPECT_EQ(&form, &JPEGQForm());
-  form.QualEd2->SetValue(50);
-  EXPECT_EQ(form.QualED1->value(), 50);
   form.QualED1->setValue(90);
   EXPECT_EQ(form.QualEd2->Value(), 90);
+  Script s;
+  s.dialog = [](QDialog* d) {
+    auto* q = dynamic_cast<TJPEGQForm*>(d);
+    if (!q) return int(QDialog::Rejected);
+    q->QualEd2->SetValue(50);
+    EXPECT_EQ(q->QualED1->value(), 50);
+    return int(QDialog::Accepted);
+  };
+  int32_t quality = 0;
+  ASSERT_TRUE(AskJpegQuality(nullptr, quality));
+  EXPECT_EQ(quality, 50);
+  testsupport::TempDir dir;
+  SetJPEGQual(85);
+  ASSERT_EQ(SaveWithJpegQuality(Picture(32, 32), dir / "q.jpg", kDibSaveJpeg, quality), 1);
+  EXPECT_EQ(GetJPEGQual(), 85);
+  if (testsupport::HaveTool("identify")) {
+    EXPECT_EQ(testsupport::Run({"identify", "-format", "%Q", (dir / "q.jpg").string()}).out, "50");
+  }
+  s.dialog = [](QDialog*) { return int(QDialog::Rejected); };
+  EXPECT_FALSE(AskJpegQuality(nullptr, quality));
 }
 
 // The palette editor draws only the picture's entries, 18 to a row, and edits one by a click.

@@ -263,6 +263,14 @@ TEST(PictureCommands, CropKeepsTheMaskedPixels) {
   EXPECT_EQ(t.f.CanUndo, 1);
   EXPECT_EQ(t.f.Host().lastProgress, 0);
 
+  // Escape part way keeps the picture.
+  LoadedFrame stopped(CommandPicture(8, 8));
+  SelectBox(stopped.f, 1, 1, 6, 6);
+  stopped.f.Host().stopAtPercent = 50;
+  CropToSelection(stopped.f);
+  EXPECT_EQ(DibWidth(stopped.f.di), 8);
+  EXPECT_EQ(stopped.f.CanUndo, 0);
+
   // A selection of one row: no division by the zero-row span.
   LoadedFrame row(CommandPicture(8, 8));
   SelectBox(row.f, 1, 5, 6, 5);

@@ -294,4 +294,12 @@ TJPEGQForm& JPEGQForm() {
   return *form;
 }
 
+bool AskJpegQuality(QWidget*, int32_t& quality) {
+  // The dialog outlives every window, so it takes none as its parent.
+  TJPEGQForm& form = JPEGQForm();
+  if (ShowModal(&form) != QDialog::Accepted) return false;
+  quality = form.QualED1->value();
+  return true;
+}
+
 }  // namespace vellumor

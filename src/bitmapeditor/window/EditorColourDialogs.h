@@ -101,5 +101,8 @@ class TJPEGQForm : public TValueDialog {
   void done(int result) override;
 };
 TJPEGQForm& JPEGQForm();
+// Asks for the quality of a JPEG file about to be written (the dialog above); false: Cancel, the
+// file is not to be written. The save then goes through SaveWithJpegQuality.
+bool AskJpegQuality(QWidget* parent, int32_t& quality);
 
 }  // namespace vellumor
