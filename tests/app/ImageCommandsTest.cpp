@@ -22,6 +22,7 @@
 #include "bitmapeditor/UserFilterFile.h"
 #include "bitmapeditor/window/ChildFrame.h"
 #include "bitmapeditor/window/EditorColourDialogs.h"
+#include "bitmapeditor/window/ImageCommandTexts.h"
 #include "bitmapeditor/window/ImageCommands.h"
 #include "bitmapeditor/window/ImageDialogs.h"
 #include "bitmapeditor/window/PicturePrinting.h"
@@ -664,4 +665,13 @@ TEST(ImageCommands, ShadowDialogArguments) {
   EXPECT_EQ(getpixel(e.f.di, 11, 11), 0xFFFFFFu);
   EXPECT_EQ(getpixel(e.f.di, 6, 6), 0xFFFFFFu) << "never over the selection itself";
   EXPECT_EQ(e.f.CanUndo, 1);
+}
+
+// Every command the window makes an action for has its caption; the hints and shortcuts given.
+TEST(ImageCommands, EveryCommandHasItsCaption) {
+  for (const QString& name : ImageCommandNames())
+    EXPECT_FALSE(ImageCommandText(name).caption.isEmpty()) << name.toStdString();
+  EXPECT_EQ(ImageCommandText(QStringLiteral("Rotieren1")).shortcut, QKeySequence(QStringLiteral("Ctrl+R")));
+  EXPECT_EQ(ImageCommandText(QStringLiteral("Deformationen1")).hint, QStringLiteral("Distorts the picture"));
+  EXPECT_TRUE(ImageCommandText(QStringLiteral("FileNewItem")).caption.isEmpty());
 }
