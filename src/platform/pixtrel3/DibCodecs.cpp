@@ -197,6 +197,7 @@ const char* GetDIBSaveFilter() {
 }
 
 void SetJPEGQual(int32_t quality) { Settings().jpegQuality = quality < 0 ? 0 : quality > 100 ? 100 : quality; }
+int32_t GetJPEGQual() { return Settings().jpegQuality; }
 void SetJPEG2000Qual(int32_t rate) { Settings().jpeg2000Rate = rate; }
 void SetJPEGWantCMYK(int32_t want) { Settings().jpegWantCmyk = want != 0; }
 int32_t SetJPEG2000GetBackCMYK() {
