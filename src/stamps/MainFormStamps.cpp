@@ -378,6 +378,7 @@ void TMainForm::PlaceTextBasedStamp(TPressContext& pc, const QString& text) {
   dialog.textpreviewed = false;
   AddTextNow(pc.X, pc.Y, dialog.theeglpaintbox1height, static_cast<int32_t>(pc.shift), 0,
              static_cast<float>(dialog.LineSpaceEd->value()));
+  JustifyAddedText(pagenr);
 }
 
 void TMainForm::PlaceAccountingStamp(TPressContext& pc) {

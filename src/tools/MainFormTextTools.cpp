@@ -52,6 +52,7 @@ void TMainForm::AddTextToolClick(TPressContext& pc) {
   if (result != QDialog::Accepted) return;
   AddTextNow(pc.X, pc.Y, dialog.theeglpaintbox1height, static_cast<int32_t>(pc.shift), 0,
              static_cast<float>(dialog.LineSpaceEd->value()));
+  JustifyAddedText(PageEdValue());
 }
 
 void TMainForm::FillAllPagesFontList(bool display) {
@@ -137,6 +138,7 @@ void TMainForm::AddTextToAllPagesToolClick(TPressContext& pc) {
     // A page never painted has no bitmap height yet: its visible box at this zoom.
     const int32_t H = page.pixheight > 0 ? page.pixheight : SatRound((page.pagebox.y2 - page.pagebox.y1) * s);
     AddTextNow(pc.X, pc.Y, H, static_cast<int32_t>(pc.shift), 0, linespace);
+    JustifyAddedText(static_cast<int32_t>(i));
     if (page.cachebit) page.cachebit->SetWidth(0);
   }
   quiet.reset();
