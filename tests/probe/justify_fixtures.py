@@ -2,8 +2,8 @@
 """Merging and justifying text runs (pdfprobe --justify) on small files made with pdfwrite.py.
 Runs that must merge and runs that must not stand on pages of their own; after the merge every
 saved copy passes qpdf --check, reads the same in pdftotext -raw (white space removed), keeps
-every glyph's origin, size and colour in mutool trace (within 0.01 pt), and only the pages where
-runs merged are written anew. A justified page's lines share their left edge in pdftotext -bbox
+every glyph's origin, size and colour in mutool trace (within 0.01 pt) and renders alike in
+Poppler, and only the pages where runs merged are written anew. A justified page's lines share their left edge in pdftotext -bbox
 within a view pixel.
 
 usage: justify_fixtures.py PDFPROBE"""
@@ -96,6 +96,19 @@ def glyphs(pdf):
     return pages
 
 
+def render(pdf, page, stem):
+    """Poppler's grey render of one page at 36 dpi, as bytes of a PGM file."""
+    run(["pdftoppm", "-r", "36", "-gray", "-singlefile", "-f", page, "-l", page, pdf, stem])
+    return pathlib.Path(str(stem) + ".pgm").read_bytes()
+
+
+def renders_alike(a, b):
+    """At most 0.3 % of the pixels differ by more than a rounding's worth."""
+    if len(a) != len(b) or not a:
+        return False
+    return sum(1 for x, y in zip(a, b) if abs(x - y) > 40) <= 0.003 * len(a)
+
+
 def probe(pdfprobe, ops, outdir, pdf, succeeds=True):
     r = run([pdfprobe, "--justify", ops, "--save", outdir, pdf])
     expect((r.returncode == 0) == succeeds, "%s: probe exit %d %s" % (ops, r.returncode, r.stderr[-400:]))
@@ -123,6 +136,7 @@ def check_merge(pdfprobe, work):
     for k in range(len(MERGE_PAGES)):
         p = str(k + 1)
         expect(raw_text(src, p) == raw_text(out, p), "page %s: pdftotext -raw differs" % p)
+        expect(renders_alike(render(src, p, work / "a"), render(out, p, work / "b")), "page %s: renders differ" % p)
         a, b = before[k], after[k] if k < len(after) else []
         if not expect(len(a) == len(b) and a, "page %s: %d glyphs, then %d" % (p, len(a), len(b))):
             continue
