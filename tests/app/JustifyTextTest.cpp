@@ -283,3 +283,23 @@ TEST(JustifyText, MergeStopsBetweenPagesOnEscape) {
 }
 
 }  // namespace
+
+namespace {
+
+// Justifying and merging a page are each taken back by one Undo.
+TEST(JustifyText, OneUndoTakesTheCommandBack) {
+  for (const char* action : {"TextRightjustifyselectedtext1", "MergeTextAction"}) {
+    SCOPED_TRACE(action);
+    JtWindow w;
+    ASSERT_TRUE(w.Open({"BT /F1 20 Tf 72 700 Td (Hel) Tj 33.37 0 Td (lo) Tj ET\nBT /F1 20 Tf 72 650 Td (Hi) Tj ET\n"}));
+    const std::string before = w.Content();
+    w.SelectAllRuns();
+    w.form.Act(QString::fromLatin1(action))->trigger();
+    ASSERT_NE(w.Content(), before);
+    ASSERT_TRUE(w.form.EditUndogobacktothesavedstate1->isEnabled());
+    w.form.EditUndogobacktothesavedstate1->trigger();
+    EXPECT_EQ(w.Content(), before);
+  }
+}
+
+}  // namespace
