@@ -559,6 +559,12 @@ bool ToolGestureMove(TMainForm& f, TPressContext& pc) {
     PreviewVectorTool(f, pc, shape);
     return true;
   }
+  if ((f.TextAddBtnchecked &&
+       (IsOn(f, "AddTextToAllPagesBtn") || IsOn(f, "TextAusgeben1") || IsOn(f, "AddTextDirectBtn"))) ||
+      (f.GrafikBtnchecked && IsOn(f, "AddVectorText"))) {
+    PreviewTextPlacement(f, pc);
+    return true;
+  }
   if (f.TextAddBtnchecked) {
     for (const char* name : {"TextToVectorBtn", "Textandernneu1", "Textndern1", "Textlschen1", "TextReplacetext1",
                              "TextFont1", "TextPosition1"})

@@ -75,6 +75,11 @@ void HoverObjectHighlight(TMainForm& form, const TMainForm::TPressContext& pc);
 bool PathUnderPointer(TMainForm& form, const ttext& o, const TMainForm::TPressContext& pc);
 bool HoverPathHighlight(TMainForm& form, gdi::TCanvas& canvas, const ttext& o, const TMainForm::TPressContext& pc);
 
+// Where a click of a text-adding tool would put its text: the band from the pointer, the hint in
+// the chosen font, and red guides to the run edge or baseline the point aligns with (Shift: no
+// alignment scan, Alt: free positioning).
+void PreviewTextPlacement(TMainForm& form, TMainForm::TPressContext& pc);
+
 // ---- previews of gestures under way, on the overlay's canvas; x, y the pointer in page pixels
 // The point list of the polygon, polyline, cloud and pencil tools up to the pointer; a polygon
 // closed and filled in the fill colour.

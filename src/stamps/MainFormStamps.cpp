@@ -376,8 +376,11 @@ void TMainForm::PlaceTextBasedStamp(TPressContext& pc, const QString& text) {
   }
   if (dialog.textpreviewed) RckgngigmachenbiszumgespeichertenZustand1Click();
   dialog.textpreviewed = false;
+  const int32_t before = pages[static_cast<uint32_t>(pagenr - 1)].contentlen;
   AddTextNow(pc.X, pc.Y, dialog.theeglpaintbox1height, static_cast<int32_t>(pc.shift), 0,
              static_cast<float>(dialog.LineSpaceEd->value()));
+  // Only text that was added is justified: a refused text leaves the page's own runs alone.
+  if (pages[static_cast<uint32_t>(pagenr - 1)].contentlen != before) JustifyAddedText(pagenr);
 }
 
 void TMainForm::PlaceAccountingStamp(TPressContext& pc) {

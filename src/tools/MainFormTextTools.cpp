@@ -50,8 +50,13 @@ void TMainForm::AddTextToolClick(TPressContext& pc) {
   if (dialog.textpreviewed) RckgngigmachenbiszumgespeichertenZustand1Click();
   dialog.textpreviewed = false;
   if (result != QDialog::Accepted) return;
+  const int32_t p = PageEdValue();
+  const bool onpage = p >= 1 && static_cast<uint32_t>(p) <= pages.Count();
+  const int32_t before = onpage ? pages[static_cast<uint32_t>(p - 1)].contentlen : -1;
   AddTextNow(pc.X, pc.Y, dialog.theeglpaintbox1height, static_cast<int32_t>(pc.shift), 0,
              static_cast<float>(dialog.LineSpaceEd->value()));
+  // Only text that was added is justified: a refused text leaves the page's own runs alone.
+  if (before >= 0 && pages[static_cast<uint32_t>(p - 1)].contentlen != before) JustifyAddedText(p);
 }
 
 void TMainForm::FillAllPagesFontList(bool display) {
@@ -136,7 +141,9 @@ void TMainForm::AddTextToAllPagesToolClick(TPressContext& pc) {
     page.addtextfontset = false;
     // A page never painted has no bitmap height yet: its visible box at this zoom.
     const int32_t H = page.pixheight > 0 ? page.pixheight : SatRound((page.pagebox.y2 - page.pagebox.y1) * s);
+    const int32_t before = page.contentlen;
     AddTextNow(pc.X, pc.Y, H, static_cast<int32_t>(pc.shift), 0, linespace);
+    if (page.contentlen != before) JustifyAddedText(static_cast<int32_t>(i));
     if (page.cachebit) page.cachebit->SetWidth(0);
   }
   quiet.reset();

@@ -39,6 +39,7 @@ inline int PrintHelp() {
       "  --reduce | --remove-unused | --remove-fonts | --rewrite-lengths | --pdfa | --cmyk-pictures  with --save: that clean-up",
       "  --repair | --clean text|pictures|duplicates  with --save: page regeneration or clean-up",
       "  --pageop OPS --save DIR       page commands (delete, move, rotate, crop, ...) then saved",
+      "  --justify OPS --save DIR      justify:P:MODE:R,R and merge steps (';'-separated) then saved",
       "  --csv-import FILE | --csv-export FILE  form data read from or written to CSV",
       "  --combine OUT IN...           the file combiner writes OUT from the inputs",
       "  --extract OUT PAGES FILE      \"Extract pages...\" writes PAGES of FILE to OUT",

@@ -2,6 +2,7 @@
 // pdfprobe --bitmap SCRIPT IN OUT.png [--mask M.png] (ProbeBitmap.h)
 // pdfprobe --import-text TEXT --font FACE --size N [--embed] [--unicode] --save OUT [PDF] (ProbeTextImport.h)
 // pdfprobe --search TEXT FILE... | --search-folder DIR TEXT (ProbeSearch.h)
+// pdfprobe --justify OPS --save OUT_DIR FILE... (ProbeJustify.h)
 // pdfprobe [--password P] [--hit POINTS [--zoom Z] [--only-text]] [--selectall] [--guiwalk] [--detach DIR] [--objects] [--no-interpret] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
 // pdfprobe --save OUT_DIR [--edit] [--no-annotation-read] FILE...: after reading (annotations and
 // fields not read with --no-annotation-read), each file is saved unchanged as
@@ -129,6 +130,7 @@
 #include "ProbeCanvas.h"
 #include "ProbeTextImport.h"
 #include "ProbeSearch.h"
+#include "ProbeJustify.h"
 #include "ProbeWatermark.h"
 
 namespace fs = std::filesystem;
@@ -1335,6 +1337,9 @@ int main(int argc, char** argv) {
     return rc;
   if (int rc = 0; probe::search::Run(std::vector<std::string>(argv, argv + argc), rc,
                                       [&] { if (!application) application.emplace(argc, argv); }, JsonString))
+    return rc;
+  if (int rc = 0; probe::justify::Run(std::vector<std::string>(argv, argv + argc), rc,
+                                       [&] { if (!application) application.emplace(argc, argv); }, JsonString))
     return rc;
   return RunProbe(std::vector<std::string>(argv, argv + argc), application);
 }
