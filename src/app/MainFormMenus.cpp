@@ -990,6 +990,7 @@ void TMainForm::BindCommands() {
   BindMarkingCommands(bound);
   BindTextCommands(bound);
   BindWordImportCommands(bound);
+  BindScannedCommands(bound);
   BindSearchCommands(bound);
   BindStampCommands(bound);
   // The page view's two-click page tools and selection commands.

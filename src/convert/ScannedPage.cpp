@@ -566,8 +566,9 @@ dib TScannedPage::Compose(const TComposeArgs& a) const {
   return out;
 }
 
-dib TScannedPage::GetResultAsDIB() const {
+dib TScannedPage::GetResultAsDIB(bool hidebackground) const {
   TComposeArgs a;
+  a.hidebackground = hidebackground;
   a.width = Width();
   a.height = Height();
   dib page = Compose(a);

@@ -159,8 +159,8 @@ class TScannedPage {
   // The page or a part of the view, 24 bits: background (or white), every object not deleted in
   // list order (mask by AND, picture by XOR), selection frames when asked. Empty without memory.
   dib Compose(const TComposeArgs& args) const;
-  // The composed page at 100 %, turned back to the orientation taken in.
-  dib GetResultAsDIB() const;
+  // The composed page at 100 % (white under the objects with the background hidden), turned back to the orientation taken in.
+  dib GetResultAsDIB(bool hidebackground = false) const;
 };
 
 // Project files (".sca"): the objects with their pictures, the five layers, the thresholds and

@@ -1,0 +1,974 @@
+// The scanned-page editor window. Painting composes only the exposed part of the view from the
+// model (background, objects by AND and XOR, selection frames), so a page of thousands of objects
+// at 300 % never needs a buffer of the whole view; the rubber band, the dragged objects, the
+// picture rectangle and the typed text are drawn over it from the tool state.
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "app/AddPicForm.h"
+#include "app/ColorComboBox.h"
+#include "app/PictureWindows.h"
+#include "app/ShellForms.h"
+#include "app/Texts.h"
+#include "convert/DepthReduction.h"
+#include "convert/ScannedForm.h"
+#include "core/Limits.h"
+#include "images/BitmapUtilities.h"
+#include "platform/ModalHook.h"
+#include "platform/widgets/RxSpinEdit.h"
+#include "render/DibImage.h"
+
+namespace vellumor {
+
+namespace {
+
+constexpr const char* kTitle = "Quorvel Scrivane 1.0";
+constexpr const char* kOptionsFile = "scaoptions.dat";
+constexpr int kScannedWheelStep = 20;
+
+QScrollArea* ScannedScrollBox(QWidget* parent, const char* name, const char* boxname, TPicturePaintBox*& box) {
+  auto* area = new QScrollArea(parent);
+  area->setObjectName(QString::fromLatin1(name));
+  area->setWidgetResizable(false);
+  area->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  box = new TPicturePaintBox;
+  box->setObjectName(QString::fromLatin1(boxname));
+  box->resize(1, 1);
+  area->setWidget(box);
+  return area;
+}
+
+// A 24-bit picture of an RGB888 image.
+dib ImageToDib(const QImage& image) {
+  dib d;
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  newdib(d, rgb.width(), rgb.height(), 24);
+  if (!d.poi) return d;
+  for (int y = 0; y < rgb.height(); ++y) {
+    const uchar* src = rgb.constScanLine(y);
+    uint8_t* dst = DibRow(d, rgb.height() - 1 - y);
+    for (int x = 0; x < rgb.width(); ++x) {
+      dst[3 * x] = src[3 * x + 2];
+      dst[3 * x + 1] = src[3 * x + 1];
+      dst[3 * x + 2] = src[3 * x];
+    }
+  }
+  return d;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& file, size_t cap) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::vector<uint8_t> bytes;
+  char chunk[65536];
+  while (in && bytes.size() <= cap) {
+    in.read(chunk, sizeof chunk);
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+  }
+  return bytes;
+}
+
+QFileDialog* MakeFileDialog(QWidget* parent, const char* name, bool save) {
+  auto* d = new QFileDialog(parent);
+  d->setObjectName(QString::fromLatin1(name));
+  d->setOption(QFileDialog::DontUseNativeDialog);
+  d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  return d;
+}
+
+}  // namespace
+
+TScannedForm::TScannedForm(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("ScannedForm"));
+  setWindowTitle(QString::fromLatin1(kTitle));
+  resize(960, 720);
+  for (dib* layer : {&page.ditext, &page.ditmask, &page.dibk, &page.dimask, &page.dicol}) newdib(*layer, 320, 200, 24);
+
+  auto* layout = new QVBoxLayout(this);
+  MainMenu1 = new QMenuBar(this);
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  layout->setMenuBar(MainMenu1);
+  auto action = [this](QMenu* menu, const char* name, const char* caption, const QKeySequence& keys,
+                       std::function<void()> handler) {
+    auto* a = new QAction(QString::fromUtf8(caption), this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!keys.isEmpty()) a->setShortcut(keys);
+    a->setShortcutContext(Qt::WindowShortcut);
+    if (menu) menu->addAction(a);
+    addAction(a);
+    connect(a, &QAction::triggered, this, std::move(handler));
+    return a;
+  };
+  auto repaint = [this] {
+    SetChanged(page.changed);
+    PaintBox3->update();
+  };
+
+  QMenu* file = MainMenu1->addMenu(QStringLiteral("&File"));
+  action(file, "DateiCreatenewprojectfrompicture1", "Create new project from picture...", QKeySequence(QStringLiteral("Ctrl+N")),
+         [this] { OpenBtnClick(); });
+  action(file, "DateiOpen1", "Open...", QKeySequence(QStringLiteral("Ctrl+O")), [this] { DateiOpen1Click(); });
+  action(file, "DateiSave1", "Save", QKeySequence(QStringLiteral("Ctrl+S")), [this] { SaveFile(); });
+  action(file, "DateiSaveas1", "Save as...", {}, [this] { DateiSaveas1Click(); });
+  action(file, "DateiExportaspicture1", "Export as picture...", {}, [this] { ExportPicture(false); });
+  action(file, "DateiExportasblackwhitepicture1", "Export as black/white picture", {}, [this] { ExportPicture(true); });
+  action(file, "DateiExit1", "Exit", {}, [this] { reject(); });
+  action(file, "FileReturntoVellumor1", "Return to Vellumor", QKeySequence(QStringLiteral("Ctrl+R")),
+         [this] { ReturntoVellumor1Click(); });
+
+  QMenu* edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
+  action(edit, "EditUndo1", "Undo", QKeySequence(QStringLiteral("Ctrl+Z")), [this] {
+    page.ReStoreFromUndo();
+    PaintBox3->update();
+  });
+  action(edit, "EditCopy1", "Copy", QKeySequence(QStringLiteral("Ctrl+C")), [this] { page.CopySelected(); });
+  action(edit, "EditPaste1", "Paste", QKeySequence(QStringLiteral("Ctrl+V")), [this] { EditPaste1Click(); });
+  action(edit, "EditDelete1", "Delete", QKeySequence(Qt::Key_Delete), [this, repaint] {
+    page.DeleteSelected();
+    repaint();
+  });
+  action(edit, "EditSelectall1", "Select all", QKeySequence(QStringLiteral("Ctrl+A")), [this] {
+    page.SelectAll();
+    PaintBox3->update();
+  });
+  action(edit, "EditSelectnothing1", "Select nothing", {}, [this] {
+    page.DeSelectAll();
+    PaintBox3->update();
+  });
+  action(edit, "EditInvertselection1", "Invert selection", {}, [this] {
+    page.InvertSelection();
+    PaintBox3->update();
+  });
+  action(edit, "EditAddobjectstothebackground1", "Add objects to the background", {}, [this, repaint] {
+    page.FixSelection();
+    DeSelectAll();
+    repaint();
+  });
+  action(edit, "EditFreeobjectionfromthebackground1", "Free objects from the background", {}, [this, repaint] {
+    page.FreeAll();
+    repaint();
+  });
+  action(edit, "BearbeitenNachvorne1", "To the front", QKeySequence(QStringLiteral("Ctrl+F")), [this, repaint] {
+    page.ToFront();
+    repaint();
+  });
+  action(edit, "BearbeitenNachhinten1", "To the back", QKeySequence(QStringLiteral("Ctrl+B")), [this, repaint] {
+    page.ToBack();
+    repaint();
+  });
+
+  QMenu* rotate = MainMenu1->addMenu(QStringLiteral("&Rotate"));
+  action(rotate, "RotateLeft", "Rotate left", {}, [this] { RotateExecute(true); });
+  action(rotate, "RotateRight", "Rotate right", {}, [this] { RotateExecute(false); });
+
+  QMenu* options = MainMenu1->addMenu(QStringLiteral("&Options"));
+  for (const char* name : {"OptionsWaitforsecondmouseclickwhenaddingapicture1", "OptionsHidebackground1",
+                           "OptionsDonotbufferdrawingoperations1"}) {
+    const bool first = name[7] == 'W';
+    QAction* a = action(options, name,
+                        first                 ? "Wait for second mouse click when adding a picture"
+                        : name[7] == 'H'      ? "Hide background"
+                                              : "Do not buffer drawing operations",
+                        {}, [this, first] {
+                          SaveOptions();
+                          if (!first) PaintBox3->update();
+                        });
+    a->setCheckable(true);
+    a->setChecked(first);
+  }
+
+  QMenu* help = MainMenu1->addMenu(QStringLiteral("&Help"));
+  action(help, "HelpHelp1", "Help", {}, [this] {
+    const std::filesystem::path helpfile = progpath / "vellumor.html";
+    if (std::filesystem::exists(helpfile)) {
+      QUrl url = QUrl::fromLocalFile(QString::fromStdU16String(helpfile.u16string()));
+      url.setFragment(QStringLiteral("scanned"));
+      QDesktopServices::openUrl(url);
+    }
+  });
+  action(help, "HelpAbout1", "About...", {}, [this] {
+    TAboutBox box(this);
+    ShowModal(&box);
+  });
+
+  // Zoom and the settings of added text.
+  auto* panel = new QHBoxLayout;
+  panel->addWidget(new QLabel(QStringLiteral("Zoom:"), this));
+  ZoomEd = MakeSpinEdit(this, "ZoomEd", kScannedMinZoom, kScannedMaxZoom, 100, 0, 10);
+  panel->addWidget(ZoomEd);
+  panel->addWidget(new QLabel(QStringLiteral("%"), this));
+  panel->addWidget(new QLabel(QStringLiteral("Font size:"), this));
+  FontSizeEd = MakeSpinEdit(this, "FontSizeEd", 1, 1000, 24, 0);
+  panel->addWidget(FontSizeEd);
+  FontComboBox1 = new QFontComboBox(this);
+  FontComboBox1->setObjectName(QStringLiteral("FontComboBox1"));
+  FontComboBox1->setCurrentFont(QFont(QStringLiteral("Arial")));
+  panel->addWidget(FontComboBox1);
+  FettCheck = new QCheckBox(QStringLiteral("Bold"), this);
+  FettCheck->setObjectName(QStringLiteral("FettCheck"));
+  panel->addWidget(FettCheck);
+  UnderLineCheck = new QCheckBox(QStringLiteral("Underlined"), this);
+  UnderLineCheck->setObjectName(QStringLiteral("UnderLineCheck"));
+  panel->addWidget(UnderLineCheck);
+  FarloColorComboBox1 = new TColorComboBox(this);
+  FarloColorComboBox1->setObjectName(QStringLiteral("FarloColorComboBox1"));
+  FarloColorComboBox1->SetSelected(Qt::black);
+  panel->addWidget(FarloColorComboBox1);
+  panel->addStretch();
+  layout->addLayout(panel);
+  connect(ZoomEd, &QDoubleSpinBox::valueChanged, this, [this] {
+    SizeView();
+    PaintBox3->update();
+  });
+  auto textChanged = [this] { PaintBox3->update(); };
+  connect(FontComboBox1, &QFontComboBox::currentFontChanged, this, textChanged);
+  connect(FontSizeEd, &QDoubleSpinBox::valueChanged, this, textChanged);
+  connect(FettCheck, &QCheckBox::toggled, this, textChanged);
+  connect(UnderLineCheck, &QCheckBox::toggled, this, textChanged);
+  connect(FarloColorComboBox1, &QComboBox::currentIndexChanged, this, textChanged);
+
+  // The tools, one of them checked.
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  auto* tools = new QActionGroup(this);
+  for (const auto& [name, caption] : {std::pair{"Zeiger1", "Pointer"}, std::pair{"Hand1", "Hand"}, std::pair{"Zoom1", "Zoom"},
+                                      std::pair{"TextEinfgen1", "Add text"}, std::pair{"Bildeinfgen1", "Add picture"}}) {
+    QAction* a = action(nullptr, name, caption, {}, [this, name = name] { ChooseTool(name); });
+    a->setCheckable(true);
+    tools->addAction(a);
+    ToolBar1->addAction(a);
+  }
+  Act("Zeiger1")->setChecked(true);
+  ToolBar1->addAction(action(nullptr, "ReturntoVellumor1", "Return to Vellumor", {}, [this] { ReturntoVellumor1Click(); }));
+  layout->addWidget(ToolBar1);
+
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  auto* first = new QWidget;
+  auto* firstLayout = new QVBoxLayout(first);
+  auto* buttons = new QHBoxLayout;
+  OpenBtn = new QPushButton(QStringLiteral("Open picture..."), first);
+  OpenBtn->setObjectName(QStringLiteral("OpenBtn"));
+  buttons->addWidget(OpenBtn);
+  buttons->addWidget(new QLabel(QStringLiteral("Value to separate text and background (1% - 99%):"), first));
+  buttons->addWidget(new QLabel(QStringLiteral("Background:"), first));
+  SchwellEd = MakeSpinEdit(first, "SchwellEd", 1, 99, 10, 0);
+  buttons->addWidget(SchwellEd);
+  buttons->addWidget(new QLabel(QStringLiteral("Text:"), first));
+  SchwellWert2Ed = MakeSpinEdit(first, "SchwellWert2Ed", 1, 99, 50, 0);
+  buttons->addWidget(SchwellWert2Ed);
+  RenderBlackWhiteBtn = new QPushButton(QStringLiteral("Render again with new values"), first);
+  RenderBlackWhiteBtn->setObjectName(QStringLiteral("RenderBlackWhiteBtn"));
+  buttons->addWidget(RenderBlackWhiteBtn);
+  EditBtn = new QPushButton(QStringLiteral("Edit document..."), first);
+  EditBtn->setObjectName(QStringLiteral("EditBtn"));
+  buttons->addWidget(EditBtn);
+  buttons->addStretch();
+  firstLayout->addLayout(buttons);
+  firstLayout->addWidget(new QLabel(
+      QStringLiteral("Choose the values so that on the left side only the background is visible and on the right "
+                     "side only the text is visible."),
+      first));
+  auto* splitter = new QSplitter(first);
+  ScrollBox1 = ScannedScrollBox(splitter, "ScrollBox1", "PaintBox1", PaintBox1);
+  ScrollBox2 = ScannedScrollBox(splitter, "ScrollBox2", "PaintBox2", PaintBox2);
+  splitter->addWidget(ScrollBox1);
+  splitter->addWidget(ScrollBox2);
+  firstLayout->addWidget(splitter, 1);
+  PageControl1->addTab(first, QStringLiteral("Open/scan document"));
+  auto* second = new QWidget;
+  auto* secondLayout = new QVBoxLayout(second);
+  ScrollBox3 = ScannedScrollBox(second, "ScrollBox3", "PaintBox3", PaintBox3);
+  ScrollBox3->setFocusPolicy(Qt::StrongFocus);
+  secondLayout->addWidget(ScrollBox3, 1);
+  keyedit = new QWidget(second);
+  keyedit->setObjectName(QStringLiteral("keyedit"));
+  keyedit->setFocusPolicy(Qt::StrongFocus);
+  keyedit->setFixedSize(1, 1);
+  secondLayout->addWidget(keyedit);
+  PageControl1->addTab(second, QStringLiteral("Edit"));
+  PageControl1->setCurrentIndex(1);
+  layout->addWidget(PageControl1, 1);
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->hide();
+  layout->addWidget(ProgressBar1);
+
+  connect(OpenBtn, &QPushButton::clicked, this, [this] { OpenBtnClick(); });
+  connect(RenderBlackWhiteBtn, &QPushButton::clicked, this, [this] { RenderBlackWhiteBtnClick(); });
+  connect(EditBtn, &QPushButton::clicked, this, [this] { PageControl1->setCurrentIndex(1); });
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index == 1) keyedit->setFocus();
+  });
+  for (auto [box, image] : {std::pair{PaintBox1, &layer1}, std::pair{PaintBox2, &layer2}}) {
+    box->onpaint = [box = box, image = image](QPainter& p, const QRect&) {
+      if (image->isNull()) return;
+      if (box->size() != image->size()) {
+        box->resize(image->size());
+        return;
+      }
+      p.drawImage(0, 0, *image);
+    };
+  }
+  PaintBox2->onwheel = [this](QWheelEvent* e) { ScrollByWheel(ScrollBox2, e); };
+  PaintBox3->setMouseTracking(true);
+  PaintBox3->onpaint = [this](QPainter& p, const QRect& r) { PaintBox3Paint(p, r); };
+  PaintBox3->onmousedown = [this](QMouseEvent* e) {
+    PaintBox3MouseDown(e->button(), e->modifiers(), static_cast<int32_t>(e->position().x()),
+                       static_cast<int32_t>(e->position().y()));
+  };
+  PaintBox3->onmousemove = [this](QMouseEvent* e) {
+    PaintBox3MouseMove(static_cast<int32_t>(e->position().x()), static_cast<int32_t>(e->position().y()));
+  };
+  PaintBox3->onmouseup = [this](QMouseEvent* e) {
+    PaintBox3MouseUp(e->button(), e->modifiers(), static_cast<int32_t>(e->position().x()),
+                     static_cast<int32_t>(e->position().y()));
+  };
+  PaintBox3->onwheel = [this](QWheelEvent* e) { ScrollByWheel(ScrollBox3, e); };
+  keyedit->installEventFilter(this);
+  ScrollBox3->installEventFilter(this);
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  auto popup = [&](const char* name, const char* caption, std::function<void()> handler) {
+    QAction* a = PopupMenu1->addAction(QString::fromLatin1(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, std::move(handler));
+  };
+  popup("Kopieren1", "Copy", [this] { Act("EditCopy1")->trigger(); });
+  popup("Einfgen1", "Paste", [this] { Einfgen1Click(); });
+  popup("Lschen1", "Delete", [this] { Act("EditDelete1")->trigger(); });
+  PopupMenu1->addSeparator();
+  popup("Nachvorne1", "To the front", [this] { Act("BearbeitenNachvorne1")->trigger(); });
+  popup("Nachhinten1", "To the back", [this] { Act("BearbeitenNachhinten1")->trigger(); });
+  PopupMenu1->addSeparator();
+  popup("ObjektezumHintergrundhinzufgen1", "Add objects to the background",
+        [this] { Act("EditAddobjectstothebackground1")->trigger(); });
+  popup("ObjektevomHintergrundlsen1", "Free objects from the background",
+        [this] { Act("EditFreeobjectionfromthebackground1")->trigger(); });
+
+  OpenDialog1 = MakeFileDialog(this, "OpenDialog1", false);
+  OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
+  QStringList pictures{Text(135) + QStringLiteral(" (*.bmp *.dib *.gif *.iff *.jif *.jpg *.lbm *.pcx *.rle *.tga *.tif *.png *.jp2)")};
+  pictures << DibDialogFilters(GetDIBOpenFilter()) << Text(136) + QStringLiteral(" (*)");
+  OpenDialog1->setNameFilters(pictures);
+  OpenDialog2 = MakeFileDialog(this, "OpenDialog2", false);
+  OpenDialog2->setFileMode(QFileDialog::ExistingFile);
+  SaveDialog1 = MakeFileDialog(this, "SaveDialog1", true);
+  SaveDialog1->setNameFilters(DibDialogFilters(GetDIBSaveFilter()));
+  SaveDialog2 = MakeFileDialog(this, "SaveDialog2", true);
+  for (QFileDialog* d : {OpenDialog2, SaveDialog2}) {
+    d->setNameFilter(QStringLiteral("Scrivane files (*.sca)"));
+    d->setDefaultSuffix(QStringLiteral("sca"));
+  }
+  SetUnChanged();
+}
+
+QAction* TScannedForm::Act(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
+
+double TScannedForm::Zoom() const { return ZoomEd->value(); }
+
+void TScannedForm::SetChanged() {
+  page.changed = true;
+  SetChanged(true);
+}
+
+void TScannedForm::SetChanged(bool on) {
+  page.changed = on;
+  const QString name = afilename.isEmpty() ? QStringLiteral("unbenannt.sca") : afilename;
+  setWindowTitle(QString::fromLatin1(kTitle) + QStringLiteral(" - [") + name + (on ? QStringLiteral("*]") : QStringLiteral("]")));
+}
+
+void TScannedForm::SetUnChanged() { SetChanged(false); }
+
+bool TScannedForm::AskToSave() {
+  if (!page.changed) return true;
+  const QMessageBox::StandardButton answer =
+      ShowMessage(Text(130), Text(131), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::Yes) return SaveFile();
+  return answer == QMessageBox::No;
+}
+
+bool TScannedForm::Progress(int32_t percent) {
+  ProgressBar1->setValue(percent);
+  QCoreApplication::processEvents();
+  return !escapepressed;
+}
+
+bool TScannedForm::RunSeparation(const std::function<TScanResult(const TScanProgress&)>& step) {
+  working = true;
+  escapepressed = false;
+  ProgressBar1->setValue(0);
+  ProgressBar1->show();
+  const TScanResult r = step([this](int32_t p) { return Progress(p); });
+  ProgressBar1->hide();
+  working = false;
+  escapepressed = false;
+  if (r == TScanResult::NoMemory) ShowMessage(Text(132), QString(), QMessageBox::Critical);
+  return r == TScanResult::Done;
+}
+
+void TScannedForm::RepaintViews() {
+  layer1 = DibImage(page.dibk);
+  layer2 = DibImage(page.ditext);
+  PaintBox1->update();
+  PaintBox2->update();
+  SizeView();
+  PaintBox3->update();
+}
+
+bool TScannedForm::RenderAll() {
+  const int32_t s1 = static_cast<int32_t>(SchwellEd->value()), s2 = static_cast<int32_t>(SchwellWert2Ed->value());
+  const dib colour = page.dicol;
+  if (!RunSeparation([&](const TScanProgress& p) { return page.Separate(colour, s1, s2, p); })) return false;
+  afilename.clear();
+  SetUnChanged();
+  RepaintViews();
+  return true;
+}
+
+void TScannedForm::OpenFromdib(dib di2) {
+  const dib picture = TScannedPage::IntakePicture(std::move(di2));
+  if (!picture.poi) return;
+  const int32_t s1 = static_cast<int32_t>(SchwellEd->value()), s2 = static_cast<int32_t>(SchwellWert2Ed->value());
+  if (!RunSeparation([&](const TScanProgress& p) { return page.Separate(picture, s1, s2, p); })) return;
+  page.rotation = 0;
+  afilename.clear();
+  SetUnChanged();
+  RepaintViews();
+}
+
+dib TScannedForm::GetResultAsDIB() {
+  DeSelectAll();
+  return page.GetResultAsDIB(Act("OptionsHidebackground1")->isChecked());
+}
+
+bool TScannedForm::OpenPic(const QString& s) {
+  dib picture = TScannedPage::IntakePicture(OpenDib(std::filesystem::path(s.toStdU16String()), kDibOpenAuto));
+  if (!picture.poi) {
+    ShowMessage(Text(123) + s + QStringLiteral("!"), QString(), QMessageBox::Critical);
+    return false;
+  }
+  const int32_t s1 = static_cast<int32_t>(SchwellEd->value()), s2 = static_cast<int32_t>(SchwellWert2Ed->value());
+  if (!RunSeparation([&](const TScanProgress& p) { return page.Separate(picture, s1, s2, p); })) return false;
+  page.rotation = 0;
+  afilename.clear();
+  SetUnChanged();
+  RepaintViews();
+  return true;
+}
+
+void TScannedForm::OpenBtnClick() {
+  if (!AskToSave()) return;
+  if (ShowModal(OpenDialog1) != QDialog::Accepted) return;
+  for (const QString& file : OpenDialog1->selectedFiles()) OpenPic(file);
+}
+
+void TScannedForm::RenderBlackWhiteBtnClick() {
+  if (!AskToSave()) return;
+  RenderAll();
+}
+
+void TScannedForm::RotateExecute(bool left) {
+  // Turning separates again: the edits would vanish without the question.
+  if (!AskToSave()) return;
+  const int32_t s1 = static_cast<int32_t>(SchwellEd->value()), s2 = static_cast<int32_t>(SchwellWert2Ed->value());
+  if (!RunSeparation([&](const TScanProgress& p) { return page.Rotate(left, s1, s2, p); })) return;
+  afilename.clear();
+  SetUnChanged();
+  RepaintViews();
+}
+
+bool TScannedForm::SaveTheFile() {
+  TScannedProject p;
+  p.objects = page.charobjs;
+  p.ditext = page.ditext, p.ditmask = page.ditmask, p.dibk = page.dibk, p.dimask = page.dimask, p.dicol = page.dicol;
+  p.schwell1 = static_cast<int32_t>(SchwellEd->value());
+  p.schwell2 = static_cast<int32_t>(SchwellWert2Ed->value());
+  p.zoom = static_cast<int32_t>(ZoomEd->value());
+  const std::vector<uint8_t> bytes = WriteScannedProject(p);
+  return WriteFileReplacing(std::filesystem::path(afilename.toStdU16String()), bytes);
+}
+
+bool TScannedForm::SaveFile() {
+  if (afilename.isEmpty()) {
+    if (ShowModal(SaveDialog2) != QDialog::Accepted || SaveDialog2->selectedFiles().isEmpty()) return false;
+    afilename = SaveDialog2->selectedFiles().first();
+  }
+  if (!SaveTheFile()) {
+    ShowMessage(Text(124) + afilename, QString(), QMessageBox::Critical);
+    SetChanged(page.changed);
+    return false;
+  }
+  SetUnChanged();
+  return true;
+}
+
+void TScannedForm::DateiSaveas1Click() {
+  if (ShowModal(SaveDialog2) != QDialog::Accepted || SaveDialog2->selectedFiles().isEmpty()) return;
+  afilename = SaveDialog2->selectedFiles().first();
+  if (SaveTheFile()) {
+    SetUnChanged();
+  } else {
+    ShowMessage(Text(124) + afilename, QString(), QMessageBox::Critical);
+    SetChanged(page.changed);
+  }
+}
+
+void TScannedForm::DateiOpen1Click() {
+  if (!AskToSave()) return;
+  OpenFile();
+}
+
+bool TScannedForm::OpenFile() {
+  if (ShowModal(OpenDialog2) != QDialog::Accepted || OpenDialog2->selectedFiles().isEmpty()) return false;
+  return OpenProjectFile(OpenDialog2->selectedFiles().first());
+}
+
+bool TScannedForm::OpenProjectFile(const QString& file) {
+  // Read whole and checked before anything of the editor changes.
+  const std::vector<uint8_t> bytes =
+      ReadWholeFile(std::filesystem::path(file.toStdU16String()), static_cast<size_t>(limits::kMaxFileBytes));
+  TScannedProject p;
+  if (bytes.size() > static_cast<size_t>(limits::kMaxFileBytes) || !ReadScannedProject(bytes, p)) {
+    ShowMessage(Text(123) + file + QStringLiteral("!"), QString(), QMessageBox::Critical);
+    return false;
+  }
+  page.charobjs = std::move(p.objects);
+  page.ditext = p.ditext, page.ditmask = p.ditmask, page.dibk = p.dibk, page.dimask = p.dimask, page.dicol = p.dicol;
+  // Undo levels held objects of the previous work.
+  page.ClearUndo();
+  SchwellEd->setValue(p.schwell1);
+  SchwellWert2Ed->setValue(p.schwell2);
+  ZoomEd->setValue(p.zoom);
+  afilename = file;
+  SetUnChanged();
+  RepaintViews();
+  return true;
+}
+
+void TScannedForm::SaveOptions() {
+  TScannedOptions o;
+  o.waitforsecondclick = Act("OptionsWaitforsecondmouseclickwhenaddingapicture1")->isChecked();
+  o.hidebackground = Act("OptionsHidebackground1")->isChecked();
+  o.donotbuffer = Act("OptionsDonotbufferdrawingoperations1")->isChecked();
+  if (settingspath.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(settingspath, ec);
+  WriteFileReplacing(settingspath / kOptionsFile, WriteScannedOptions(o));
+}
+
+void TScannedForm::LoadOptions() {
+  std::vector<uint8_t> bytes;
+  for (const std::filesystem::path& dir : {settingspath, progpath}) {
+    if (dir.empty()) continue;
+    bytes = ReadWholeFile(dir / kOptionsFile, 4096);
+    if (!bytes.empty()) break;
+  }
+  if (bytes.empty()) return;
+  const TScannedOptions o = ReadScannedOptions(bytes);
+  Act("OptionsWaitforsecondmouseclickwhenaddingapicture1")->setChecked(o.waitforsecondclick);
+  Act("OptionsHidebackground1")->setChecked(o.hidebackground);
+  Act("OptionsDonotbufferdrawingoperations1")->setChecked(o.donotbuffer);
+}
+
+void TScannedForm::ExportPicture(bool blackwhite) {
+  if (ShowModal(SaveDialog1) != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return;
+  QString name = SaveDialog1->selectedFiles().first();
+  const QStringList filters = SaveDialog1->nameFilters();
+  const qsizetype index = filters.indexOf(SaveDialog1->selectedNameFilter());
+  if (QFileInfo(name).suffix().isEmpty() && index >= 0) {
+    // The first pattern of the chosen filter, "(*.BMP ...)".
+    const QString f = filters[index];
+    const qsizetype star = f.indexOf(QStringLiteral("*."));
+    if (star >= 0) name += f.mid(star + 1, f.indexOf(QLatin1Char(' '), star) - star - 1).remove(QLatin1Char(')')).toLower();
+  }
+  dib result = GetResultAsDIB();
+  if (blackwhite) ReduceDibDepth(result, 1);
+  // The save filter lists formats from 3 on; a format SaveDib cannot write gives 0.
+  if (!result.poi || index < 0 || SaveDib(result, std::filesystem::path(name.toStdU16String()), static_cast<int32_t>(index) + 3) != 1)
+    ShowMessage(Text(124) + name, QString(), QMessageBox::Critical);
+}
+
+void TScannedForm::ReturntoVellumor1Click() {
+  canreturnnow = true;
+  done(QDialog::Accepted);
+}
+
+bool TScannedForm::FormCloseQuery() {
+  if (canreturnnow) return true;
+  return AskToSave();
+}
+
+void TScannedForm::reject() {
+  if (working) {
+    escapepressed = true;
+    return;
+  }
+  if (FormCloseQuery()) QDialog::reject();
+}
+
+void TScannedForm::showEvent(QShowEvent* event) {
+  canreturnnow = false;
+  if (!thefirst) {
+    thefirst = true;
+    SetUnChanged();
+  }
+  QDialog::showEvent(event);
+  if (PageControl1->currentIndex() == 1) keyedit->setFocus();
+}
+
+void TScannedForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && working) {
+    escapepressed = true;
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TScannedForm::SizeView() {
+  const double z = Zoom();
+  const int w = static_cast<int>(std::trunc(page.Width() * z / 100)), h = static_cast<int>(std::trunc(page.Height() * z / 100));
+  if (PaintBox3->width() != w || PaintBox3->height() != h) PaintBox3->resize(std::max(w, 1), std::max(h, 1));
+}
+
+void TScannedForm::PaintBox3Paint(QPainter& p, const QRect& exposed) {
+  if (!page.dibk.poi) return;
+  const double z = Zoom();
+  TComposeArgs a;
+  a.zoom = z;
+  a.left = exposed.left();
+  a.top = exposed.top();
+  a.width = exposed.width();
+  a.height = exposed.height();
+  a.hidebackground = Act("OptionsHidebackground1")->isChecked();
+  a.marks = true;
+  a.dragging = moveselected;
+  a.dragx = movex - zeigx;
+  a.dragy = movey - zeigy;
+  const dib view = page.Compose(a);
+  if (view.poi) p.drawImage(exposed.topLeft(), DibImage(view));
+  if (inzeiger) {
+    p.setPen(QPen(Qt::red));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(QPoint(zeigx, zeigy), QPoint(movex, movey)).normalized());
+  }
+  if (bildeinf) {
+    p.setPen(QPen(Qt::black));
+    p.setBrush(QBrush(Qt::yellow, Qt::DiagCrossPattern));
+    p.drawRect(QRect(QPoint(ziehx, ziehy), QPoint(bildx, bildy)).normalized());
+  }
+  DrawTypedText(p, z);
+}
+
+QFont TScannedForm::TextFont(int32_t height) const {
+  QFont font = FontComboBox1->currentFont();
+  font.setBold(FettCheck->isChecked());
+  font.setUnderline(UnderLineCheck->isChecked());
+  // Both renderings of added text mark the same pixels: no smoothing.
+  font.setStyleStrategy(QFont::NoAntialias);
+  // The height is the text's cell (ascent and descent), as the size field means it.
+  font.setPixelSize(std::max(height, 1));
+  const int cell = QFontMetrics(font).height();
+  if (cell > 0 && cell != height) font.setPixelSize(std::max(1, static_cast<int>(std::lround(double(height) * height / cell))));
+  return font;
+}
+
+void TScannedForm::DrawTypedText(QPainter& p, double z) const {
+  if (!textinsertmode) return;
+  const int32_t height = static_cast<int32_t>(std::trunc(FontSizeEd->value() * z / 100));
+  const QFont font = TextFont(height);
+  const QFontMetrics fm(font);
+  const int x = static_cast<int>(std::trunc(ziehx * z / 100));
+  const int top = static_cast<int>(std::trunc(ziehy * z / 100)) - height;
+  p.setRenderHint(QPainter::TextAntialiasing, false);
+  p.setFont(font);
+  p.setPen(FarloColorComboBox1->Selected());
+  p.drawText(x, top + fm.ascent(), thetext);
+  const int end = x + fm.horizontalAdvance(thetext);
+  p.fillRect(end, top, 2, height, Qt::black);  // the caret
+  QFont hint = font;
+  hint.setUnderline(false);
+  p.setFont(hint);
+  p.setPen(Qt::red);
+  p.drawText(end + 4, top + fm.ascent(), Text(137));
+}
+
+void TScannedForm::DeSelectAll() {
+  textinsertmode = false;
+  page.DeSelectAll();
+}
+
+void TScannedForm::ChooseTool(const char* name) {
+  if (QAction* a = Act(name)) a->setChecked(true);
+  if (std::strcmp(name, "Bildeinfgen1") == 0) bildeinfmode = 0, bildeinf = false;
+  DeSelectAll();
+  setCursor(Qt::ArrowCursor);
+  PaintBox3->update();
+}
+
+void TScannedForm::ZoomStep(double f, int32_t X, int32_t Y) {
+  const double z = Zoom();
+  const double px = std::nearbyint(X / z), py = std::nearbyint(Y / z);
+  ZoomEd->setValue(ScannedZoomStep(z, f));
+  const double z2 = Zoom();
+  SizeView();
+  QScrollBar* h = ScrollBox3->horizontalScrollBar();
+  QScrollBar* v = ScrollBox3->verticalScrollBar();
+  h->setValue(std::clamp(static_cast<int>(std::lround(px * z2)) - ScrollBox3->width() / 2, 0, std::max(h->maximum(), 0)));
+  v->setValue(std::clamp(static_cast<int>(std::lround(py * z2)) - ScrollBox3->height() / 2, 0, std::max(v->maximum(), 0)));
+  PaintBox3->update();
+}
+
+void TScannedForm::PaintBox3MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t X, int32_t Y) {
+  const bool text = Act("TextEinfgen1")->isChecked();
+  (text ? static_cast<QWidget*>(ScrollBox3) : keyedit)->setFocus();
+  const bool pointer = Act("Zeiger1")->isChecked(), zoom = Act("Zoom1")->isChecked();
+  if (button == Qt::RightButton) {
+    if (pointer) {
+      popupx = X, popupy = Y;
+      const bool any = page.issomethingselected();
+      for (const char* name : {"Kopieren1", "Lschen1", "Nachvorne1", "Nachhinten1", "ObjektezumHintergrundhinzufgen1"})
+        PopupMenu1->findChild<QAction*>(QString::fromLatin1(name))->setEnabled(any);
+      PopupMenu1->findChild<QAction*>(QStringLiteral("Einfgen1"))->setEnabled(!page.CopyChars.empty());
+      PopupMenu(PopupMenu1, PaintBox3->mapToGlobal(QPoint(X, Y)));
+    } else if (zoom) {
+      ZoomStep(1 / 1.5, X, Y);
+    }
+    return;
+  }
+  if (text) {
+    StartText(X, Y);
+  } else if (Act("Bildeinfgen1")->isChecked()) {
+    if (bildeinfmode) {
+      bildeinf = false;
+      bildeinfmode = 0;
+      InsertPic(ziehx, ziehy, X, Y);
+    } else {
+      bildeinf = true;
+      ziehx = bildx = X;
+      ziehy = bildy = Y;
+    }
+  } else if (Act("Hand1")->isChecked()) {
+    ziehen = true;
+    ziehx = X, ziehy = Y;
+  } else if (zoom) {
+    ZoomStep(1.5, X, Y);
+  } else if (pointer) {
+    zeigx = movex = X;
+    zeigy = movey = Y;
+    inzeiger = true;
+    if (page.PressOnSelected(X, Y, Zoom())) {
+      moveselected = true;
+      inzeiger = false;
+    }
+  }
+  (void)shift;
+}
+
+void TScannedForm::PaintBox3MouseMove(int32_t X, int32_t Y) {
+  if (bildeinf) {
+    bildx = X, bildy = Y;
+    PaintBox3->update();
+  } else if (ziehen) {
+    QScrollBar* h = ScrollBox3->horizontalScrollBar();
+    QScrollBar* v = ScrollBox3->verticalScrollBar();
+    h->setValue(std::clamp(h->value() + ziehx - X, 0, std::max(h->maximum(), 0)));
+    v->setValue(std::clamp(v->value() + ziehy - Y, 0, std::max(v->maximum(), 0)));
+  } else if (inzeiger || moveselected) {
+    movex = X, movey = Y;
+    PaintBox3->update();
+  }
+  Qt::CursorShape cursor = Qt::ArrowCursor;
+  if (Act("TextEinfgen1")->isChecked() || Act("Bildeinfgen1")->isChecked()) cursor = Qt::CrossCursor;
+  else if (Act("Hand1")->isChecked()) cursor = Qt::OpenHandCursor;
+  else if (Act("Zoom1")->isChecked()) cursor = Qt::SizeAllCursor;
+  if (PaintBox3->cursor().shape() != cursor) PaintBox3->setCursor(cursor);
+}
+
+void TScannedForm::PaintBox3MouseUp(Qt::MouseButton, Qt::KeyboardModifiers shift, int32_t X, int32_t Y) {
+  if (bildeinf) {
+    if (bildeinfmode) return;
+    if (Act("OptionsWaitforsecondmouseclickwhenaddingapicture1")->isChecked()) {
+      bildeinfmode = 1;
+    } else {
+      bildeinf = false;
+      InsertPic(ziehx, ziehy, X, Y);
+    }
+  } else if (ziehen) {
+    ziehen = false;
+  } else if (inzeiger) {
+    inzeiger = false;
+    page.SelectInBand(X, Y, zeigx, zeigy, Zoom(), shift & Qt::ShiftModifier, shift & Qt::ControlModifier);
+    PaintBox3->update();
+  } else if (moveselected) {
+    moveselected = false;
+    const double z = Zoom();
+    page.MoveSelected(static_cast<int32_t>(std::trunc((X - zeigx) / z * 100)),
+                      static_cast<int32_t>(std::trunc((Y - zeigy) / z * 100)));
+    SetChanged();
+    PaintBox3->update();
+  }
+}
+
+bool TScannedForm::keyeditKeyDown(int key, Qt::KeyboardModifiers shift) {
+  const bool ctrl = shift & Qt::ControlModifier;
+  const int32_t step = ctrl ? 10 : 1;
+  switch (key) {
+    case Qt::Key_Delete:
+      page.DeleteSelected();
+      break;
+    case Qt::Key_Left:
+      page.MoveSelected(-step, 0);
+      break;
+    case Qt::Key_Right:
+      page.MoveSelected(step, 0);
+      break;
+    case Qt::Key_Up:
+      page.MoveSelected(0, -step);
+      break;
+    case Qt::Key_Down:
+      page.MoveSelected(0, step);
+      break;
+    default:
+      return false;
+  }
+  SetChanged();
+  PaintBox3->update();
+  return true;
+}
+
+bool TScannedForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (watched == keyedit) return keyeditKeyDown(key->key(), key->modifiers());
+  if (watched == ScrollBox3 && textinsertmode) {
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      AddTheText();
+    } else if (key->key() == Qt::Key_Backspace) {
+      thetext.chop(1);
+      PaintBox3->update();
+    } else if (!key->text().isEmpty() && key->text().front().unicode() >= 32) {
+      TypeText(key->text());
+    } else {
+      return false;
+    }
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TScannedForm::EditPaste1Click() {
+  page.Paste();
+  SetChanged();
+  PaintBox3->update();
+}
+
+void TScannedForm::Einfgen1Click() {
+  const double z = Zoom();
+  page.PasteAt(static_cast<int32_t>(std::trunc(popupx * 100 / z)), static_cast<int32_t>(std::trunc(popupy * 100 / z)));
+  SetChanged();
+  PaintBox3->update();
+}
+
+void TScannedForm::StartText(int32_t X, int32_t Y) {
+  const double z = Zoom();
+  textinsertmode = true;
+  ziehx = static_cast<int32_t>(std::trunc(X * 100 / z));
+  ziehy = static_cast<int32_t>(std::trunc(Y * 100 / z));
+  ScrollBox3->setFocus();
+  PaintBox3->update();
+}
+
+void TScannedForm::TypeText(const QString& typed) {
+  thetext += typed;
+  PaintBox3->update();
+}
+
+void TScannedForm::AddTheText() {
+  page.SaveForUndo();
+  SetChanged();
+  const int32_t size = static_cast<int32_t>(std::trunc(FontSizeEd->value()));
+  const int w = page.Width(), h = page.Height();
+  const QFont font = TextFont(size);
+  const int ascent = QFontMetrics(font).ascent();
+  auto render = [&](const QColor& colour) {
+    QImage image(w, h, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(ziehx, ziehy - size + ascent, thetext);
+    p.end();
+    return ImageToDib(image);
+  };
+  if (!thetext.isEmpty()) {
+    dib black = render(Qt::black);
+    const dib colour = render(FarloColorComboBox1->Selected());
+    if (!black.poi || !colour.poi) {
+      ShowMessage(Text(132), QString(), QMessageBox::Critical);
+    } else {
+      std::vector<TCharObj> added;
+      if (CutObjects(black, colour, added) == TScanResult::Done)
+        for (TCharObj& o : added) page.charobjs.push_back(std::move(o));
+      else
+        ShowMessage(Text(132), QString(), QMessageBox::Critical);
+    }
+  }
+  thetext.clear();
+  textinsertmode = false;
+  keyedit->setFocus();
+  PaintBox3->update();
+}
+
+void TScannedForm::InsertPic(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const double z = Zoom();
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  auto page_ = [z](int32_t v) { return static_cast<int32_t>(std::trunc(v * 100 / z)); };
+  x1 = page_(x1), y1 = page_(y1), x2 = page_(x2), y2 = page_(y2);
+  const int32_t bw = std::max(x2 - x1, 1), bh = std::max(y2 - y1, 1);
+  if (ShowModal(OpenDialog1) == QDialog::Accepted) {
+    for (const QString& file : OpenDialog1->selectedFiles()) {
+      dib picture = OpenDib(std::filesystem::path(file.toStdU16String()), kDibOpenAuto);
+      DIBCheckDepth16(picture);
+      if (!picture.poi) continue;
+      page.SaveForUndo();
+      SetChanged();
+      int32_t breit = 0, hoch = 0;
+      FitPictureSize(DibWidth(picture), DibHeight(picture), bw, bh, breit, hoch);
+      dib resized = Resize(picture, breit, hoch, true);
+      if (!page.AddPictureObject(x1, y1, resized.poi ? resized : picture))
+        ShowMessage(Text(132), QString(), QMessageBox::Critical);
+    }
+  }
+  PaintBox3->update();
+}
+
+}  // namespace vellumor
