@@ -167,13 +167,14 @@ TScanResult CutObjects(dib& work, const dib& colours, std::vector<TCharObj>& out
       TCharObj o;
       o.x = minx;
       o.y = miny;
-      newdib(o.picture, ow, oh, 24);
-      newdib(o.mask, ow, oh, 24);
-      if (!o.picture.poi || !o.mask.poi) return TScanResult::NoMemory;
+      dib picture, mask;
+      newdib(picture, ow, oh, 24);
+      newdib(mask, ow, oh, 24);
+      if (!picture.poi || !mask.poi) return TScanResult::NoMemory;
       const int32_t base = h - 1 - maxy;
       for (int32_t l = 0; l < oh; ++l) {
-        uint8_t* prow = DibRow(o.picture, l);
-        uint8_t* mrow = DibRow(o.mask, l);
+        uint8_t* prow = DibRow(picture, l);
+        uint8_t* mrow = DibRow(mask, l);
         for (int32_t k = 0; k < ow; ++k) {
           uint8_t* p = ScanPixel(work, minx + k, base + l);
           if (isMarked(p)) {
@@ -185,6 +186,7 @@ TScanResult CutObjects(dib& work, const dib& colours, std::vector<TCharObj>& out
           }
         }
       }
+      o.SetPictures(std::move(picture), std::move(mask));
       out.push_back(std::move(o));
     }
   }
@@ -248,7 +250,7 @@ int32_t ScannedZoomStep(double z, double f) {
 }
 
 TViewRect ObjectViewRect(const TCharObj& o, double z) {
-  const int32_t w = DibWidth(o.mask), h = DibHeight(o.mask);
+  const int32_t w = DibWidth(o.mask()), h = DibHeight(o.mask());
   return {static_cast<int32_t>(std::trunc(o.x * z / 100)), static_cast<int32_t>(std::trunc(o.y * z / 100)),
           static_cast<int32_t>(std::trunc((int64_t{w} + o.x - 1) * z / 100)),
           static_cast<int32_t>(std::trunc((int64_t{h} + o.y - 1) * z / 100))};
@@ -482,12 +484,13 @@ void TScannedPage::FreeAll() {
 }
 
 bool TScannedPage::AddPictureObject(int32_t x, int32_t y, dib picture) {
+  dib mask;
+  newdib(mask, DibWidth(picture), DibHeight(picture), 24);
+  if (!mask.poi) return false;
   TCharObj o;
-  newdib(o.mask, DibWidth(picture), DibHeight(picture), 24);
-  if (!o.mask.poi) return false;
   o.x = x;
   o.y = y;
-  o.picture = std::move(picture);
+  o.SetPictures(std::move(picture), std::move(mask));
   charobjs.push_back(std::move(o));
   return true;
 }
@@ -517,8 +520,8 @@ dib TScannedPage::Compose(const TComposeArgs& a) const {
     }
   }
   auto paint = [&](const TCharObj& o, int32_t shiftx, int32_t shifty) {
-    const int32_t ow = DibWidth(o.mask), oh = DibHeight(o.mask);
-    if (!o.picture.poi || !o.mask.poi || DibWidth(o.picture) != ow || DibHeight(o.picture) != oh) return;
+    const int32_t ow = DibWidth(o.mask()), oh = DibHeight(o.mask());
+    if (!o.picture().poi || !o.mask().poi || DibWidth(o.picture()) != ow || DibHeight(o.picture()) != oh) return;
     const int64_t dw = static_cast<int64_t>(std::trunc(ow * z / 100)), dh = static_cast<int64_t>(std::trunc(oh * z / 100));
     if (dw <= 0 || dh <= 0) return;
     const int64_t ox = static_cast<int64_t>(std::trunc(o.x * z / 100)) + shiftx;
@@ -526,16 +529,16 @@ dib TScannedPage::Compose(const TComposeArgs& a) const {
     const int64_t c0 = std::max<int64_t>(ox, a.left), c1 = std::min<int64_t>(ox + dw, int64_t{a.left} + a.width);
     const int64_t r0 = std::max<int64_t>(oy, a.top), r1 = std::min<int64_t>(oy + dh, int64_t{a.top} + a.height);
     if (c0 >= c1 || r0 >= r1) return;
-    const int32_t bits = DibBitCount(o.picture);
+    const int32_t bits = DibBitCount(o.picture());
     for (int64_t vy = r0; vy < r1; ++vy) {
       const auto py = static_cast<int32_t>((vy - oy) * oh / dh);
-      const uint8_t* mrow = DibRow(o.mask, oh - 1 - py);
-      const uint8_t* prow = DibRow(o.picture, oh - 1 - py);
+      const uint8_t* mrow = DibRow(o.mask(), oh - 1 - py);
+      const uint8_t* prow = DibRow(o.picture(), oh - 1 - py);
       uint8_t* dst = outPixel(0, static_cast<int32_t>(vy - a.top));
       for (int64_t vx = c0; vx < c1; ++vx) {
         const auto px = static_cast<int32_t>((vx - ox) * ow / dw);
         uint8_t pc[3];
-        PixelBgr(o.picture, bits, prow, px, pc);
+        PixelBgr(o.picture(), bits, prow, px, pc);
         uint8_t* d = dst + 3 * (vx - a.left);
         for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>((d[k] & mrow[3 * px + k]) ^ pc[k]);
       }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,16 +21,31 @@
 
 namespace vellumor {
 
-// One movable object: its box's top-left corner in page pixels, its pixels (black where it has
-// none) and its mask (black where it has pixels, white elsewhere; all black for an added picture).
+// The pixels of an object: its colours (black where it has none) and its mask (black where it
+// has pixels, white elsewhere; all black for an added picture). Shared, never changed once made:
+// undo levels, copies and pasted objects hold the same block.
+struct TCharPictures {
+  dib picture;
+  dib mask;
+};
+
+inline const dib kNoCharPicture{};
+
+// One movable object: its box's top-left corner in page pixels, its pixels and its marks. A
+// record is a few words, so an undo level of thousands of objects costs no pixels.
 struct TCharObj {
   int32_t x = 0;
   int32_t y = 0;
-  dib picture;
-  dib mask;
+  std::shared_ptr<const TCharPictures> pics;
   bool deleted = false;
   bool inbackground = false;
   bool selected = false;
+
+  const dib& picture() const { return pics ? pics->picture : kNoCharPicture; }
+  const dib& mask() const { return pics ? pics->mask : kNoCharPicture; }
+  void SetPictures(dib picture, dib mask) {
+    pics = std::make_shared<const TCharPictures>(TCharPictures{std::move(picture), std::move(mask)});
+  }
 };
 
 inline constexpr int32_t kScannedUndoLevels = 20;

@@ -136,8 +136,8 @@ std::vector<uint8_t> WriteScannedProject(const TScannedProject& p) {
     out[at + 2232] = o.deleted ? 1 : 0;
     out[at + 2233] = o.inbackground ? 1 : 0;
     out[at + 2234] = o.selected ? 1 : 0;
-    PutPicture(out, o.picture);
-    PutPicture(out, o.mask);
+    PutPicture(out, o.picture());
+    PutPicture(out, o.mask());
   }
   for (const dib* layer : {&p.ditext, &p.ditmask, &p.dibk, &p.dimask, &p.dicol}) PutPicture(out, *layer);
   Put32(out, static_cast<uint32_t>(p.schwell1));
@@ -166,11 +166,13 @@ bool ReadScannedProject(std::span<const uint8_t> bytes, TScannedProject& project
     o.inbackground = rec[2233] != 0;
     o.selected = rec[2234] != 0;
     r.at += kObjectRecordBytes;
-    if (!r.Picture(o.picture) || !r.Picture(o.mask)) break;
-    if (DibBitCount(o.mask) != 24 || !SizeOf(o.picture, o.mask)) {
+    dib picture, mask;
+    if (!r.Picture(picture) || !r.Picture(mask)) break;
+    if (DibBitCount(mask) != 24 || !SizeOf(picture, mask)) {
       r.Fail("an object's mask is unlike its picture");
       break;
     }
+    o.SetPictures(std::move(picture), std::move(mask));
     p.objects.push_back(std::move(o));
   }
   for (dib* layer : {&p.ditext, &p.ditmask, &p.dibk, &p.dimask, &p.dicol}) {

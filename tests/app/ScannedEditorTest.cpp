@@ -205,7 +205,7 @@ TEST(ScannedEditorWindow, TypedTextBecomesLetters) {
       const TCharObj& o = w.form.page.charobjs[i];
       EXPECT_GE(o.x, 20);
       EXPECT_GE(o.y, 6);
-      EXPECT_LE(o.y + DibHeight(o.mask), 36);
+      EXPECT_LE(o.y + DibHeight(o.mask()), 36);
       EXPECT_FALSE(o.selected);
     }
     EXPECT_EQ(w.form.page.anzundos, 1);
@@ -225,8 +225,8 @@ TEST(ScannedEditorWindow, PictureFillsTheDrawnRectangle) {
   ASSERT_EQ(w.form.page.charobjs.size(), 3u);
   const TCharObj& o = w.form.page.charobjs[2];
   EXPECT_EQ(o.x, 5);
-  EXPECT_EQ(DibWidth(o.mask), 20);
-  EXPECT_EQ(DibHeight(o.mask), 5);
+  EXPECT_EQ(DibWidth(o.mask()), 20);
+  EXPECT_EQ(DibHeight(o.mask()), 5);
   // Opaque: the white picture hides the square under it.
   w.form.page.charobjs[2].x = 10, w.form.page.charobjs[2].y = 10;
   const dib result = w.form.GetResultAsDIB();

@@ -113,7 +113,7 @@ TEST(ScannedSeparation, BackgroundCoversTextWithBackgroundPixels) {
   EXPECT_EQ(page.charobjs[0].x, 2);
   EXPECT_EQ(page.charobjs[0].y, 1);
   EXPECT_EQ(page.charobjs[1].x, 6);
-  EXPECT_EQ(Rows(page.charobjs[1].picture), (std::vector<std::string>{"r"}));
+  EXPECT_EQ(Rows(page.charobjs[1].picture()), (std::vector<std::string>{"r"}));
 }
 
 TEST(ScannedCut, RegionsAreFourConnected) {
@@ -137,7 +137,7 @@ TEST(ScannedCut, RegionsAreFourConnected) {
     ASSERT_EQ(CutObjects(work, colours, objects), TScanResult::Done);
     ASSERT_EQ(objects.size(), c.boxes.size());
     for (size_t i = 0; i < objects.size(); ++i) {
-      EXPECT_EQ((std::vector<int32_t>{objects[i].x, objects[i].y, DibWidth(objects[i].mask), DibHeight(objects[i].mask)}),
+      EXPECT_EQ((std::vector<int32_t>{objects[i].x, objects[i].y, DibWidth(objects[i].mask()), DibHeight(objects[i].mask())}),
                 c.boxes[i]);
     }
   }
@@ -149,8 +149,8 @@ TEST(ScannedCut, OtherRegionsInsideTheBoxStayOutside) {
   std::vector<TCharObj> objects;
   ASSERT_EQ(CutObjects(work, colours, objects), TScanResult::Done);
   ASSERT_EQ(objects.size(), 2u);  // the lone pixel at the foot, then the arch
-  EXPECT_EQ(Rows(objects[1].mask), (std::vector<std::string>{"###", "#.#", "#.#", "..#"}));
-  EXPECT_EQ(Rows(objects[1].picture), (std::vector<std::string>{"rrr", "r#r", "r#r", "##r"}));
+  EXPECT_EQ(Rows(objects[1].mask()), (std::vector<std::string>{"###", "#.#", "#.#", "..#"}));
+  EXPECT_EQ(Rows(objects[1].picture()), (std::vector<std::string>{"rrr", "r#r", "r#r", "##r"}));
 }
 
 TEST(ScannedCut, LargeRegionNeedsNoDeepRecursion) {
@@ -164,8 +164,8 @@ TEST(ScannedCut, LargeRegionNeedsNoDeepRecursion) {
   std::vector<TCharObj> objects;
   ASSERT_EQ(CutObjects(work, colours, objects), TScanResult::Done);
   ASSERT_EQ(objects.size(), 1u);
-  EXPECT_EQ(DibWidth(objects[0].mask), w);
-  EXPECT_EQ(DibHeight(objects[0].mask), h);
+  EXPECT_EQ(DibWidth(objects[0].mask()), w);
+  EXPECT_EQ(DibHeight(objects[0].mask()), h);
 }
 
 TEST(ScannedIntake, EveryDepthComesInAtTwentyFourBits) {
@@ -262,8 +262,9 @@ TScannedPage ThreeObjects() {
   auto add = [&](int32_t x, int32_t y, uint32_t colour) {
     TCharObj o;
     o.x = x, o.y = y;
-    o.picture = Plain(4, 4, colour);
-    newdib(o.mask, 4, 4, 24);
+    dib mask;
+    newdib(mask, 4, 4, 24);
+    o.SetPictures(Plain(4, 4, colour), mask);
     page.charobjs.push_back(o);
   };
   add(0, 0, 0x0000FF);   // A
@@ -306,15 +307,15 @@ TEST(ScannedEditing, BandSkipsDeletedAndFixedButSelectAllMarksThem) {
 TEST(ScannedEditing, FrontAndBackReverseTheSelection) {
   TScannedPage page = ThreeObjects();
   page.charobjs[0].selected = page.charobjs[1].selected = true;
-  const uint8_t* a = page.charobjs[0].picture.poi;
-  const uint8_t* b = page.charobjs[1].picture.poi;
+  const uint8_t* a = page.charobjs[0].picture().poi;
+  const uint8_t* b = page.charobjs[1].picture().poi;
   page.ToFront();
-  EXPECT_EQ(page.charobjs[1].picture.poi, b);
-  EXPECT_EQ(page.charobjs[2].picture.poi, a);
+  EXPECT_EQ(page.charobjs[1].picture().poi, b);
+  EXPECT_EQ(page.charobjs[2].picture().poi, a);
   EXPECT_TRUE(page.changed);  // reordering is a change to save
   page.ToBack();
-  EXPECT_EQ(page.charobjs[0].picture.poi, a);
-  EXPECT_EQ(page.charobjs[1].picture.poi, b);
+  EXPECT_EQ(page.charobjs[0].picture().poi, a);
+  EXPECT_EQ(page.charobjs[1].picture().poi, b);
   page.changed = false;
   page.FixSelection();
   EXPECT_TRUE(page.changed);
@@ -331,7 +332,7 @@ TEST(ScannedEditing, PasteSharesPicturesAndLandsAtTheClick) {
   page.Paste();
   ASSERT_EQ(page.charobjs.size(), 5u);
   EXPECT_EQ(page.charobjs[3].x, 12);
-  EXPECT_EQ(page.charobjs[3].picture.poi, page.charobjs[1].picture.poi);
+  EXPECT_EQ(page.charobjs[3].picture().poi, page.charobjs[1].picture().poi);
   EXPECT_EQ(Selected(page), (std::vector<bool>{false, false, false, true, true}));
   // The context paste at 200 %: a right click at view (100, 60) is page (50, 30).
   page.PasteAt(100 * 100 / 200, 60 * 100 / 200);
@@ -350,6 +351,21 @@ TEST(ScannedEditing, TwentyUndoLevels) {
   EXPECT_EQ(page.charobjs[2].x, 21);  // the first level was dropped
   EXPECT_FALSE(page.ReStoreFromUndo());
   EXPECT_EQ(page.charobjs[2].x, 21);
+}
+
+TEST(ScannedEditing, UndoLevelsHoldNoPixels) {
+  // 20 levels of a page of 3,000 letters: records only, the pictures shared with the page.
+  TScannedPage page;
+  TCharObj letter;
+  dib mask;
+  newdib(mask, 20, 30, 24);
+  letter.SetPictures(Plain(20, 30, 0), mask);
+  page.charobjs.assign(3000, letter);
+  for (int32_t i = 0; i < kScannedUndoLevels; ++i) page.SaveForUndo();
+  size_t bytes = 0;
+  for (const auto& level : page.undos) bytes += level.capacity() * sizeof(TCharObj);
+  EXPECT_LE(bytes, size_t{10} << 20);
+  EXPECT_EQ(page.charobjs[0].pics.use_count(), 1 + 3000 + 20 * 3000);
 }
 
 TEST(ScannedEditing, ObjectsOverlapInListOrder) {
@@ -445,8 +461,9 @@ TEST(ScannedProjectFile, ObjectsComeBackWithTheirMarks) {
   SetDibColor(four, 5, 1, 2, 3);
   setpixel(four, 1, 1, 5);
   TCharObj added;
-  added.picture = four;
-  newdib(added.mask, 3, 2, 24);
+  dib addedmask;
+  newdib(addedmask, 3, 2, 24);
+  added.SetPictures(four, addedmask);
   page.charobjs.push_back(added);
   p.objects = page.charobjs;
   const std::vector<uint8_t> bytes = WriteScannedProject(p);
@@ -458,10 +475,10 @@ TEST(ScannedProjectFile, ObjectsComeBackWithTheirMarks) {
   EXPECT_TRUE(back.objects[1].inbackground);
   EXPECT_TRUE(back.objects[2].selected);
   EXPECT_EQ(back.objects[2].x, -5);
-  EXPECT_TRUE(SamePixels(back.objects[1].picture, page.charobjs[1].picture));
-  EXPECT_EQ(DibBitCount(back.objects[3].picture), 4);
-  EXPECT_EQ(back.objects[3].picture.pmi->bmiColors[5].rgbRed, 1);
-  EXPECT_EQ(getpixel(back.objects[3].picture, 1, 1), 5u);
+  EXPECT_TRUE(SamePixels(back.objects[1].picture(), page.charobjs[1].picture()));
+  EXPECT_EQ(DibBitCount(back.objects[3].picture()), 4);
+  EXPECT_EQ(back.objects[3].picture().pmi->bmiColors[5].rgbRed, 1);
+  EXPECT_EQ(getpixel(back.objects[3].picture(), 1, 1), 5u);
   EXPECT_EQ(back.zoom, 150);
   EXPECT_EQ(WriteScannedProject(back), bytes);
 }

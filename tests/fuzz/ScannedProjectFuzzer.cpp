@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vellumor::TScannedProject project;
   if (!vellumor::ReadScannedProject(std::span<const uint8_t>(data, size), project)) return 0;
   for (const vellumor::TCharObj& o : project.objects) {
-    fuzzcheck::Check(o.picture.poi && o.mask.poi);
-    fuzzcheck::Check(vellumor::DibWidth(o.picture) == vellumor::DibWidth(o.mask));
-    fuzzcheck::Check(vellumor::DibHeight(o.picture) == vellumor::DibHeight(o.mask));
+    fuzzcheck::Check(o.picture().poi && o.mask().poi);
+    fuzzcheck::Check(vellumor::DibWidth(o.picture()) == vellumor::DibWidth(o.mask()));
+    fuzzcheck::Check(vellumor::DibHeight(o.picture()) == vellumor::DibHeight(o.mask()));
   }
   fuzzcheck::Check(project.dicol.poi && vellumor::DibWidth(project.dicol) == vellumor::DibWidth(project.dibk));
   const std::vector<uint8_t> again = vellumor::WriteScannedProject(project);

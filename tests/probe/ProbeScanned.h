@@ -69,8 +69,8 @@ inline int Separate(const std::vector<std::string>& args, const Json& json) {
   std::cout << "],\"b\":" << page.stats.b << ",\"t1\":" << page.stats.t1 << ",\"t2\":" << page.stats.t2 << ",\"objects\":[";
   for (size_t i = 0; i < page.charobjs.size(); ++i) {
     const vellumor::TCharObj& o = page.charobjs[i];
-    std::cout << (i ? "," : "") << "[" << o.x << "," << o.y << "," << vellumor::DibWidth(o.mask) << ","
-              << vellumor::DibHeight(o.mask) << "]";
+    std::cout << (i ? "," : "") << "[" << o.x << "," << o.y << "," << vellumor::DibWidth(o.mask()) << ","
+              << vellumor::DibHeight(o.mask()) << "]";
   }
   std::cout << "]}\n";
   if (!masks.empty()) {
