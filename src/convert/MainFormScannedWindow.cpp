@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "app/AddPicForm.h"
 #include "app/ColorComboBox.h"
@@ -80,14 +81,21 @@ dib ImageToDib(const QImage& image) {
   return d;
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& file, size_t cap) {
+// The file's bytes, at most cap + 1 of them; `progress` hears the percentage read and stops the
+// reading (nothing returned) with false.
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& file, size_t cap,
+                                   const std::function<bool(int32_t)>& progress = {}) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return {};
+  std::error_code ec;
+  const auto total = std::filesystem::file_size(file, ec);
   std::vector<uint8_t> bytes;
-  char chunk[65536];
+  std::vector<char> chunk(size_t{1} << 22);
   while (in && bytes.size() <= cap) {
-    in.read(chunk, sizeof chunk);
-    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    bytes.insert(bytes.end(), chunk.data(), chunk.data() + in.gcount());
+    if (progress && !ec && total > 0 && !progress(static_cast<int32_t>(std::min<uint64_t>(bytes.size() * 100 / total, 100))))
+      return {};
   }
   return bytes;
 }
@@ -551,8 +559,17 @@ bool TScannedForm::OpenFile() {
 
 bool TScannedForm::OpenProjectFile(const QString& file) {
   // Read whole and checked before anything of the editor changes.
-  const std::vector<uint8_t> bytes =
-      ReadWholeFile(std::filesystem::path(file.toStdU16String()), static_cast<size_t>(limits::kMaxFileBytes));
+  working = true;
+  escapepressed = false;
+  ProgressBar1->setValue(0);
+  ProgressBar1->show();
+  const std::vector<uint8_t> bytes = ReadWholeFile(std::filesystem::path(file.toStdU16String()),
+                                                   static_cast<size_t>(limits::kMaxFileBytes),
+                                                   [this](int32_t p) { return Progress(p); });
+  ProgressBar1->hide();
+  working = false;
+  // Escape while reading: nothing of the editor changes.
+  if (std::exchange(escapepressed, false)) return false;
   TScannedProject p;
   if (bytes.size() > static_cast<size_t>(limits::kMaxFileBytes) || !ReadScannedProject(bytes, p)) {
     ShowMessage(Text(123) + file + QStringLiteral("!"), QString(), QMessageBox::Critical);
