@@ -125,6 +125,7 @@ class TDXFExportForm;
 class TRegLinesForm;
 class TCenterScannedForm;
 class TDifferenceModeForm;
+class TScannedForm;
 class TSelectFolderForm;
 class TBatchReplacePicturesForm;
 class TAddOnlySomeForm;

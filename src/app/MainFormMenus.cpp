@@ -991,6 +991,7 @@ void TMainForm::BindCommands() {
   BindTextCommands(bound);
   BindJustifyCommands(bound);
   BindWordImportCommands(bound);
+  BindScannedCommands(bound);
   BindSearchCommands(bound);
   BindStampCommands(bound);
   // The page view's two-click page tools and selection commands.

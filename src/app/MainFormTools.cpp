@@ -101,7 +101,7 @@ constexpr TTool kTools[] = {
     {"AddNewPicBtn", kNewPic, kNoTimeStamp | kAddPicMode0},
     {"PicturesEditpicture2", kNewPic, kNoTimeStamp},
     {"PicturesEditpicture1", kNewPic, kWaiting},
-    {"PicturesEdittextinscannedpicture1", kNewPic, kClearFirst | kWaiting},
+    {"PicturesEdittextinscannedpicture1", kNewPic, kClearFirst},
     {"Bildlschen1", kNewPic, kNone},
     {"Bildspeichernunter1", kNewPic, kNone},
     {"Bildverschieben1", kNewPic, kNone},

@@ -159,9 +159,11 @@ void TMainForm::PictureToolClick(TPressContext& pc) {
     } else if (deleting) {
       o.highlighted = false;
       DelPicFromPageSrc(*this, apag, o.streampos, o.streamend);
+    } else if (IsOn(*this, "PicturesEdittextinscannedpicture1")) {
+      if (!EditPictureAsScannedPage(static_cast<int32_t>(i), true)) continue;
     } else {
-      // The bitmap editor, the scanned-page editor and the line recognition take the picture
-      // once they exist; until then their actions stay disabled.
+      // The bitmap editor and the line recognition take the picture once they exist; until
+      // then their actions stay disabled.
       continue;
     }
     return;

@@ -1,6 +1,7 @@
 // pdfprobe --canvas CALLS OUT [--pdfa] (ProbeCanvas.h)
 // pdfprobe --bitmap SCRIPT IN OUT.png [--mask M.png] (ProbeBitmap.h)
 // pdfprobe --import-text TEXT --font FACE --size N [--embed] [--unicode] --save OUT [PDF] (ProbeTextImport.h)
+// pdfprobe --separate PICTURE | --scanned SCRIPT --save OUT FILE | --difference MODE DX DY --page N FILE OUT.png (ProbeScanned.h)
 // pdfprobe --search TEXT FILE... | --search-folder DIR TEXT (ProbeSearch.h)
 // pdfprobe --justify OPS --save OUT_DIR FILE... (ProbeJustify.h)
 // pdfprobe [--password P] [--hit POINTS [--zoom Z] [--only-text]] [--selectall] [--guiwalk] [--detach DIR] [--objects] [--no-interpret] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
@@ -129,6 +130,7 @@
 #include "ProbeExportDrawing.h"
 #include "ProbeCanvas.h"
 #include "ProbeTextImport.h"
+#include "ProbeScanned.h"
 #include "ProbeSearch.h"
 #include "ProbeJustify.h"
 #include "ProbeWatermark.h"
@@ -1334,6 +1336,9 @@ int main(int argc, char** argv) {
   if (int rc = 0; probe::canvas::Run(std::vector<std::string>(argv, argv + argc), rc, JsonString)) return rc;
   if (int rc = 0; probe::textimport::Run(std::vector<std::string>(argv, argv + argc), rc,
                                          [&] { if (!application) application.emplace(argc, argv); }, JsonString))
+    return rc;
+  if (int rc = 0; probe::scanned::Run(std::vector<std::string>(argv, argv + argc), rc,
+                                       [&] { if (!application) application.emplace(argc, argv); }, JsonString))
     return rc;
   if (int rc = 0; probe::search::Run(std::vector<std::string>(argv, argv + argc), rc,
                                       [&] { if (!application) application.emplace(argc, argv); }, JsonString))
