@@ -207,12 +207,13 @@ TEST(CreationToolPress, ToolsOfTheFourGroupsAreEnabledAndThoseWaitingAreNot) {
         "PicturesPositionandsize2", "PicturesMirror1", "PicturesFlip1", "PicturesBringtothetopremoveclipingpath1",
         "PicturesBringtothebackbehindthetext1", "CutPictureBtn", "DeletePicturesOnAllPages", "AddVektorBtn",
         "DelVektorBtn", "GraphicsMove1", "GraphicsMovearea1", "GraphicsChangearea1", "DimensionAction",
-        "TextDeletearea1", "TextDeleteareaOnAllPages1", "GraphicsDeletearea1", "DeleteAreaOnAllPages", "Textblockndern1"})
+        "TextDeletearea1", "TextDeleteareaOnAllPages1", "GraphicsDeletearea1", "DeleteAreaOnAllPages", "Textblockndern1",
+        "TextToVectorBtn", "AddVectorText"})
     EXPECT_TRUE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
   // Their services come with other work: the joined-text dialog, a block's deletion, outlines,
   // redaction, the picture editors and the line recognition.
   for (const char* name :
-       {"Textandernneu1", "TextToVectorBtn", "Redaction", "Textblocklschen1", "AddVectorText",
+       {"Textandernneu1", "Redaction", "Textblocklschen1",
         "PicturesEditpicture1", "PicturesEdittextinscannedpicture1", "RecognizeDXFAction"})
     EXPECT_FALSE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
 }
