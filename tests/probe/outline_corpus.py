@@ -34,7 +34,7 @@ OPS = "outline:1:all"
 
 def text_of(path, page, password):
     r = corpus_runner.run(["pdftotext", "-q", "-f", str(page), "-l", str(page)] +
-                          (["-upw", password] if password else []) + [str(path), "-"], timeout=TIMEOUT_S)
+                          (["-opw", password, "-upw", password] if password else []) + [str(path), "-"], timeout=TIMEOUT_S)
     return None if r is None or r.returncode != 0 else " ".join(r.stdout.split())
 
 
@@ -45,7 +45,7 @@ def qpdf_fault(path):
 
 def render(path, stem, password):
     r = corpus_runner.run(["pdftoppm", "-q", "-r", "150", "-f", "1", "-l", "1", "-singlefile", "-png"] +
-                          (["-upw", password] if password else []) + [str(path), str(stem)], timeout=TIMEOUT_S)
+                          (["-opw", password, "-upw", password] if password else []) + [str(path), str(stem)], timeout=TIMEOUT_S)
     png = pathlib.Path(str(stem) + ".png")
     return png if r is not None and png.exists() else None
 
