@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTimer>
 #include <cmath>
 #include <regex>
 #include <sstream>
@@ -215,4 +216,30 @@ TEST(VectorTextTool, ThePressTakesTheEdgeOfTheRunBesideItUnlessShiftIsHeld) {
   TMainForm::TPressContext pc = w.Press(X, Y);
   w.Answer([](QDialog*) { return int(QDialog::Rejected); }, [&] { w.form.AddVectorTextToolClick(pc); });
   EXPECT_EQ(w.Content(), before);
+}
+
+// Escape during "Convert all" puts back every page converted before it.
+TEST(TextToOutlinesCommands, EscapePutsBackThePagesDone) {
+  OutlineWindow w;
+  ASSERT_TRUE(w.OpenChecked(OutlineFixture("BT /F1 20 Tf 200 400 Td (Hello) Tj ET\n", 3), "three.pdf"));
+  w.form.modifieddocument = false;
+  std::vector<std::string> before;
+  for (int i = 0; i < 3; ++i) before.push_back(w.Content(i));
+  // Escape comes once page 1 is done, while the command asks for events before page 2.
+  QTimer watch;
+  watch.setInterval(0);
+  int pagesdone = 0;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (w.Content(0) != before[0]) {
+      pagesdone = 1;
+      w.form.escapepressed = true;
+      watch.stop();
+    }
+  });
+  watch.start();
+  w.form.ConvertAllTextToVectorBtnExecute();
+  watch.stop();
+  EXPECT_EQ(pagesdone, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(w.Content(i), before[static_cast<size_t>(i)]) << i;
+  EXPECT_FALSE(w.form.modifieddocument);
 }
