@@ -15,89 +15,15 @@
 #include "annotations/CommentKeys.h"
 #include "annotations/StampAppearance.h"
 #include "document/Document.h"
+#include "fonts/GlyphOutlineWalk.h"
 #include "platform/gdi/GdiFonts.h"
 
 namespace vellumor {
 
 namespace {
 
-// Outline points as 16.16 fixed-point numbers; a point is used by its integer parts.
-struct TFixed {
-  int64_t x = 0, y = 0;
-};
-
-TFixed Mid(TFixed a, TFixed b) { return {(a.x + b.x) >> 1, (a.y + b.y) >> 1}; }
-
-int64_t Whole(int64_t v) { return v >> 16; }
-
-struct TOutlineWriter {
-  std::string& content;
-  int32_t& w0;
-  int64_t penx = 10, peny = 10, originx = 0;
-  TFixed current, start;
-
-  // The point of the glyph (26.6 pixels from FreeType) in 16.16.
-  static TFixed Fixed(const FT_Vector* v) { return {static_cast<int64_t>(v->x) * 1024, static_cast<int64_t>(v->y) * 1024}; }
-  int64_t MapX(const TFixed& p) const { return Whole(p.x) - originx + penx; }
-  int64_t MapY(const TFixed& p) const { return Whole(p.y) + peny; }
-
-  void Chord(const TFixed& a, const TFixed& b) {
-    const int64_t x1 = MapX(a), y1 = MapY(a), x2 = MapX(b), y2 = MapY(b);
-    content += " " + std::to_string(x1 + 100) + " " + std::to_string(y1 + 300) + " m " + std::to_string(x2 + 100) +
-               " " + std::to_string(y2 + 300) + " l S ";
-    w0 = static_cast<int32_t>(std::max<int64_t>(w0, x2));
-  }
-  // Three halvings: every curve segment becomes 8 chords.
-  void Quadratic(TFixed a, TFixed c, TFixed b, int depth) {
-    if (depth == 3) {
-      Chord(a, b);
-      current = b;
-      return;
-    }
-    const TFixed m1 = Mid(a, c), m2 = Mid(c, b), m = Mid(m1, m2);
-    Quadratic(a, m1, m, depth + 1);
-    Quadratic(m, m2, b, depth + 1);
-  }
-  void Cubic(TFixed a, TFixed c1, TFixed c2, TFixed b, int depth) {
-    if (depth == 3) {
-      Chord(a, b);
-      current = b;
-      return;
-    }
-    const TFixed ab = Mid(a, c1), bc = Mid(c1, c2), cd = Mid(c2, b), abc = Mid(ab, bc), bcd = Mid(bc, cd),
-                 m = Mid(abc, bcd);
-    Cubic(a, ab, abc, m, depth + 1);
-    Cubic(m, bcd, cd, b, depth + 1);
-  }
-  void Close() {
-    if (current.x != start.x || current.y != start.y) Chord(current, start);
-    current = start;
-  }
-};
-
-int MoveTo(const FT_Vector* to, void* user) {
-  auto* w = static_cast<TOutlineWriter*>(user);
-  w->current = w->start = TOutlineWriter::Fixed(to);
-  return 0;
-}
-int LineTo(const FT_Vector* to, void* user) {
-  auto* w = static_cast<TOutlineWriter*>(user);
-  const TFixed b = TOutlineWriter::Fixed(to);
-  w->Chord(w->current, b);
-  w->current = b;
-  return 0;
-}
-int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
-  auto* w = static_cast<TOutlineWriter*>(user);
-  w->Quadratic(w->current, TOutlineWriter::Fixed(control), TOutlineWriter::Fixed(to), 0);
-  return 0;
-}
-// A face with cubic outlines (CFF) is flattened the same way.
-int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-  auto* w = static_cast<TOutlineWriter*>(user);
-  w->Cubic(w->current, TOutlineWriter::Fixed(c1), TOutlineWriter::Fixed(c2), TOutlineWriter::Fixed(to), 0);
-  return 0;
-}
+// Three halvings: every curve segment becomes 8 chords, each written as its own subpath.
+constexpr int kStampHalvings = 3;
 
 // A number as the content writes it: plain decimals, no exponent.
 std::string Num(double v) {
@@ -118,12 +44,15 @@ void TDocument::GlyphOutlineWriter(const std::u16string& text, const std::u16str
   if (!font) return;
   gdi::HDC dc = gdi::CreateDCW(u"DISPLAY");
   gdi::HFONT previous = gdi::SelectObject(dc, font);
-  TOutlineWriter writer{content, w0, 10, 10, 0, TFixed{}, TFixed{}};
-  FT_Outline_Funcs funcs{};
-  funcs.move_to = MoveTo;
-  funcs.line_to = LineTo;
-  funcs.conic_to = ConicTo;
-  funcs.cubic_to = CubicTo;
+  int64_t penx = 10, originx = 0;
+  TGlyphOutlineWalk walk(kStampHalvings);
+  walk.chord = [&](const TFixedPoint& a, const TFixedPoint& b, bool) {
+    const int64_t x1 = FixedWhole(a.x) - originx + penx, y1 = FixedWhole(a.y) + 10;
+    const int64_t x2 = FixedWhole(b.x) - originx + penx, y2 = FixedWhole(b.y) + 10;
+    content += " " + std::to_string(x1 + 100) + " " + std::to_string(y1 + 300) + " m " + std::to_string(x2 + 100) +
+               " " + std::to_string(y2 + 300) + " l S ";
+    w0 = static_cast<int32_t>(std::max<int64_t>(w0, x2));
+  };
   for (char16_t c : text) {
     gdi::SIZE advance{};
     gdi::GetTextExtentPoint32W(dc, std::u16string_view(&c, 1), &advance);
@@ -132,26 +61,10 @@ void TDocument::GlyphOutlineWriter(const std::u16string& text, const std::u16str
         ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE && ft->glyph->outline.n_points > 0) {
       FT_BBox box;
       FT_Outline_Get_CBox(&ft->glyph->outline, &box);
-      writer.originx = static_cast<int64_t>(std::floor(static_cast<double>(box.xMin) / 64.0));
-      writer.current = writer.start = TFixed{};
-      // Each contour is closed back to its start before the next one begins.
-      FT_Outline& outline = ft->glyph->outline;
-      int first = 0;
-      for (int k = 0; k < outline.n_contours; ++k) {
-        const int last = outline.contours[k];
-        if (last < first || last >= outline.n_points) break;
-        FT_Outline one = outline;
-        one.n_contours = 1;
-        one.points = outline.points + first;
-        one.tags = outline.tags + first;
-        short end = static_cast<short>(last - first);
-        one.contours = &end;
-        one.n_points = static_cast<short>(last - first + 1);
-        if (FT_Outline_Decompose(&one, &funcs, &writer) == 0) writer.Close();
-        first = last + 1;
-      }
+      originx = static_cast<int64_t>(std::floor(static_cast<double>(box.xMin) / 64.0));
+      walk.Walk(ft->glyph->outline);
     }
-    writer.penx += advance.cx;
+    penx += advance.cx;
   }
   gdi::SelectObject(dc, previous);
   gdi::DeleteDC(dc);

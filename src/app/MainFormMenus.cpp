@@ -994,6 +994,7 @@ void TMainForm::BindCommands() {
   BindScannedCommands(bound);
   BindSearchCommands(bound);
   BindStampCommands(bound);
+  BindOutlineCommands(bound);
   // The page view's two-click page tools and selection commands.
   bind("PageCrop1", [this] { PageCrop1Click(0); });
   bind("CropAllpagesAction", [this] { PageCrop1Click(1); });

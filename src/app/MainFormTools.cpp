@@ -78,7 +78,7 @@ constexpr TTool kTools[] = {
     {"TextDeletearea1", kTextAdd, kScan | kAddPicMode0},
     {"TextDeleteareaOnAllPages1", kTextAdd, kScan | kAddPicMode0},
     {"Redaction", kTextAdd, kAddPicMode0 | kWaiting},
-    {"TextToVectorBtn", kTextAdd, kScan | kWaiting},
+    {"TextToVectorBtn", kTextAdd, kScan},
     {"TextPosition1", kTextAdd, kScan},
     {"TextFreetextedit1", kTextAdd, kScan | kReflowOn},
     {"AddTextDirectBtn", kTextAdd, kClearFirst | kReflowOff},
@@ -124,7 +124,7 @@ constexpr TTool kTools[] = {
     {"GraphicsMovearea1", kGrafik, kNoDragGraphic | kAddPicMode0},
     {"GraphicsChangearea1", kGrafik, kClearFirst | kNoDragGraphic | kAddPicMode0},
     {"PipetteBtn", kGrafik, kNone},
-    {"AddVectorText", kGrafik, kClearFirst | kWaiting},
+    {"AddVectorText", kGrafik, kClearFirst},
     {"DimensionAction", kGrafik, kClearFirst | kMeasure | kAddPicMode0},
     // Annotation and form-field tools.
     {"Notiz1", kKommentar, kNone},

@@ -201,6 +201,7 @@ void TMainForm::DispatchLeftClickTool(TPressContext& pc) {
   if (GrafikBtnchecked && checked("AddVektorBtn") && (shape == 8 || shape == 12 || shape == 13))
     return CollectVectorPoint(pc, shape);
   if (GrafikBtnchecked && (checked("AddVektorBtn") || checked("DimensionAction"))) return AddVectorToolClick(pc);
+  if (GrafikBtnchecked && checked("AddVectorText")) return AddVectorTextToolClick(pc);
   if (GrafikBtnchecked && checked("PipetteBtn")) {
     // The pipette reads the view's back buffer, not the screen.
     if (Shape1 && paintbit && paintbit->image.valid(pc.wx, pc.wy))

@@ -169,6 +169,7 @@ void TMainForm::AddTextToAllPagesToolClick(TPressContext& pc) {
 void TMainForm::TextEditToolClick(TPressContext& pc) {
   if (!ToolPageFromBox(pc)) return;
   const int32_t apag = pc.pagenr - 1;
+  if (IsOn(*this, "TextToVectorBtn")) return ConvertRunsAtPress(pc);
   for (uint32_t i = 0; i < texte.Count(); ++i) {
     const ttext& o = texte[i];
     if (o.objtyp != kObjText || o.page != pc.pagenr || !tools::RectIsSet(o.screenrre)) continue;

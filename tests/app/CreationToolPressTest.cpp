@@ -208,13 +208,12 @@ TEST(CreationToolPress, ToolsOfTheFourGroupsAreEnabledAndThoseWaitingAreNot) {
         "PicturesBringtothebackbehindthetext1", "CutPictureBtn", "DeletePicturesOnAllPages", "AddVektorBtn",
         "DelVektorBtn", "GraphicsMove1", "GraphicsMovearea1", "GraphicsChangearea1", "DimensionAction",
         "TextDeletearea1", "TextDeleteareaOnAllPages1", "GraphicsDeletearea1", "DeleteAreaOnAllPages", "Textblockndern1",
-        "PicturesEdittextinscannedpicture1"})
+        "PicturesEdittextinscannedpicture1", "TextToVectorBtn", "AddVectorText"})
     EXPECT_TRUE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
   // Their services come with other work: the joined-text dialog, a block's deletion, outlines,
   // redaction, the bitmap editor and the line recognition.
   for (const char* name :
-       {"Textandernneu1", "TextToVectorBtn", "Redaction", "Textblocklschen1", "AddVectorText",
-        "PicturesEditpicture1", "RecognizeDXFAction"})
+       {"Textandernneu1", "Redaction", "Textblocklschen1", "PicturesEditpicture1", "RecognizeDXFAction"})
     EXPECT_FALSE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
 }
 

@@ -12,6 +12,7 @@
 //   fontall:,PCT                             the same for every run of the document
 //   foreground:RRGGBB                        every text run of the document in that colour
 //   noshading:P                              the shadings of page P removed
+//   outline:, vectortext:, source:           text as outlines and the page source (ProbeOutlines.h)
 // A font name (font:NAME,PCT) needs the run rewriter and is refused; background:P:RRGGBB needs
 // the window's shape tool and is refused here.
 // The JSON line gains "objectop": whether every step worked, the first failure, the objects
@@ -26,6 +27,7 @@
 
 #include "document/Document.h"
 #include "objectedit/PageObjectsHold.h"
+#include "ProbeOutlines.h"
 
 namespace probe {
 
@@ -147,6 +149,8 @@ inline std::string RunStep(vellumor::TDocument& doc, TState& st, const std::stri
     doc.RemoveShadings(static_cast<int32_t>(p));
     return "";
   }
+  if (verb == "outline" || verb == "vectortext" || verb == "source")
+    return probe::outlines::Step(doc, verb, arg, st.changed, st.leftalone, Split, Number);
   if (verb == "background") return "the page background needs the window's shape tool";
   if (st.page == 0) return "nothing selected";
   if (verb == "color") {

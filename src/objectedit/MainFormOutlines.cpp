@@ -1,0 +1,175 @@
+// The window's side of text as outlines (the convert tool, "Convert all" with progress and
+// Escape, vector text from its dialog) and of the page source editor.
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "app/ColorComboBox.h"
+#include "app/ColorShape.h"
+#include "app/MainForm.h"
+#include "app/ObjectValueDialogs.h"
+#include "objectedit/PageObjectsHold.h"
+#include "objectedit/PageSourceText.h"
+#include "platform/ModalHook.h"
+#include "platform/widgets/RxSpinEdit.h"
+#include "textedit/SearchForms.h"
+
+namespace vellumor {
+
+namespace {
+
+QString KeptRunsText(int32_t n) {
+  return QStringLiteral("%1 text runs kept as text (no outlines: Type3 font, clipping mode or no font program)").arg(n);
+}
+
+// The text runs of page nr that show something.
+std::vector<uint32_t> PageRuns(const TDocument& d, int32_t nr) {
+  std::vector<uint32_t> runs;
+  for (uint32_t k = 0; k < d.texte.Count(); ++k) {
+    const ttext& o = d.texte[k];
+    if (o.objtyp == kObjText && o.page == nr && o.textobj && !o.textobj->ntext.empty()) runs.push_back(k);
+  }
+  return runs;
+}
+
+}  // namespace
+
+void TMainForm::TextToVectorDo() {
+  const int32_t n = texte.CurrentIndex();
+  if (n < 1 || static_cast<uint32_t>(n) > texte.Count()) return;
+  const int32_t nr = texte[static_cast<uint32_t>(n - 1)].page;
+  const TOutlineCount done = ConvertRunsToOutlines(nr, {static_cast<uint32_t>(n - 1)});
+  outlineskept = done.kept;
+  if (done.converted > 0) {
+    InterpretPageAgain(nr - 1);
+    pages[static_cast<uint32_t>(nr - 1)].repaintneeded = true;
+    RepaintView();
+    SetStateToModified();
+  }
+  if (done.kept > 0 && StatusPanel1) StatusPanel1->setText(KeptRunsText(done.kept));
+  // The walk's cursor as the caller left it: element n - 1 current, the cursor on n.
+  if (static_cast<uint32_t>(n) <= texte.Count()) {
+    texte.GetObject(static_cast<uint32_t>(n - 1));
+    texte.WhileNext();
+  }
+}
+
+void TMainForm::TextToVectorBtnExecute() {
+  if (QAction* action = Act(QStringLiteral("TextToVectorBtn"))) ToolCommand(action);
+}
+
+void TMainForm::ConvertAllTextToVectorBtnExecute() {
+  struct TKept {
+    uint32_t page;
+    TPageContent content;
+    int32_t length;
+    bool changed;
+  };
+  if (pages.Count() == 0) return;
+  std::vector<TKept> kept;
+  escapepressed = false;
+  outlineskept = 0;
+  bool stopped = false, any = false;
+  const uint32_t count = pages.Count();
+  for (uint32_t i = 0; i < count; ++i) {
+    SetProStatus(static_cast<int32_t>(uint64_t{i} * 100 / count));
+    QCoreApplication::processEvents();
+    if (escapepressed) {
+      stopped = true;
+      break;
+    }
+    const bool held = PageObjectsHeld(*this, i);
+    if (!held && !InterpretPageForCommand(*this, i)) continue;
+    const int32_t nr = static_cast<int32_t>(i) + 1;
+    const TPageRec& page = pages[i];
+    kept.push_back(TKept{i, page.content, page.contentlen, page.changed});
+    const TOutlineCount done = ConvertRunsToOutlines(nr, PageRuns(*this, nr));
+    outlineskept += done.kept;
+    if (done.converted == 0) {
+      kept.pop_back();
+    } else {
+      any = true;
+      InterpretPageAgain(static_cast<int32_t>(i));
+      pages[i].repaintneeded = true;
+    }
+    if (!held) GiveBackPageObjects(*this, i);
+  }
+  if (stopped) {
+    // Every page done goes back as it was before the command.
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+      TPageRec& page = pages[it->page];
+      page.content.ShareWith(it->content);
+      page.contentlen = it->length;
+      page.changed = it->changed;
+      if (PageObjectsHeld(*this, it->page)) InterpretPageAgain(static_cast<int32_t>(it->page));
+      page.repaintneeded = true;
+    }
+  }
+  SetProStatus(0);
+  if (outlineskept > 0 && StatusPanel1) StatusPanel1->setText(KeptRunsText(outlineskept));
+  RepaintView();
+  if (any && !stopped) SetStateToModified();
+}
+
+void TMainForm::AddVektorText(const std::u16string& fontname, float xpos, float ypos, float fsize, float rotation,
+                              uint32_t col, bool bolded, bool italiced, bool underlined) {
+  TAddVectorTextForm* form = AddVectorTextForm.get();
+  std::vector<std::u16string> lines;
+  // Line by line as the memo holds them; an empty memo line still gives its block.
+  for (QTextBlock b = form->Memo1->document()->begin(); b.isValid(); b = b.next())
+    lines.push_back(b.text().toStdU16String());
+  AddVektorTextLines(PageEdValue(), lines, fontname, xpos, ypos, fsize, rotation, col, bolded, italiced, underlined,
+                     form->PasteinBackCheck->isChecked());
+}
+
+void TMainForm::EditBtnClick() {
+  const int32_t nr = PageEdValue();
+  if (nr < 1 || static_cast<uint32_t>(nr) > pages.Count()) return;
+  const uint32_t i = static_cast<uint32_t>(nr - 1);
+  if (!pages[i].contentdecoded) {
+    ShowErrorMessage(Text(53));
+    return;
+  }
+  // Inline images: their bytes are all shown escaped, line breaks included.
+  const bool held = PageObjectsHeld(*this, i);
+  if (!held) InterpretPageForCommand(*this, i);
+  std::vector<TSourceRange> images;
+  for (uint32_t k = 0; k < texte.Count(); ++k) {
+    const ttext& o = texte[k];
+    if (o.page == nr && o.objtyp == kObjPicture && o.bildnr == -1) images.push_back({o.streampos, o.streamend});
+  }
+  if (!held) GiveBackPageObjects(*this, i);
+  const std::vector<uint8_t>& all = pages[i].content.Bytes();
+  const std::vector<uint8_t> content(
+      all.begin(), all.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(all.size()),
+                                                          std::max<int32_t>(pages[i].contentlen, 0)));
+  const std::string linebreak = ContentLineBreak(content, images);
+  TEditContentForm* form = EditContentForm.get();
+  form->Memo1->setPlainText(QString::fromStdU16String(PageSourceText(content, images, linebreak)));
+  const int result = ShowModal(form);
+  // Cancel changes nothing, and neither does confirming the text as it was.
+  if (result != 4) return;
+  std::vector<uint8_t> bytes = PageSourceBytes(form->Memo1->document()->toRawText().toStdU16String(), linebreak);
+  if (bytes.empty()) bytes.push_back(13);
+  if (bytes == content) return;
+  TPageRec& page = pages[i];
+  page.contentlen = static_cast<int32_t>(bytes.size());
+  page.content = std::move(bytes);
+  page.changed = true;
+  InterpretPageAgain(static_cast<int32_t>(i));
+  page.repaintneeded = true;
+  RepaintView();
+  SetStateToModified();
+}
+
+void TMainForm::BindOutlineCommands(QSet<QString>& bound) {
+  // The convert tool is a tool of the table (ToolCommand); its presses reach TextEditToolClick.
+  BindAction(bound, "ConvertAllTextToVectorBtn", [this] { ConvertAllTextToVectorBtnExecute(); });
+  BindAction(bound, "EditBtn", [this] { EditBtnClick(); });
+}
+
+}  // namespace vellumor
