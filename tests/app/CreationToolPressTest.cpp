@@ -210,7 +210,7 @@ TEST(CreationToolPress, ToolsOfTheFourGroupsAreEnabledAndThoseWaitingAreNot) {
         "TextDeletearea1", "TextDeleteareaOnAllPages1", "GraphicsDeletearea1", "DeleteAreaOnAllPages", "Textblockndern1",
         "PicturesEdittextinscannedpicture1", "TextToVectorBtn", "AddVectorText"})
     EXPECT_TRUE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
-  // Their services come with other work: the joined-text dialog, a block's deletion, outlines,
+  // Their services come with other work: the joined-text dialog, a block's deletion,
   // redaction, the bitmap editor and the line recognition.
   for (const char* name :
        {"Textandernneu1", "Redaction", "Textblocklschen1", "PicturesEditpicture1", "RecognizeDXFAction"})
