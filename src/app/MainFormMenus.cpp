@@ -989,6 +989,7 @@ void TMainForm::BindCommands() {
   BindTextImportCommands(bound);
   BindMarkingCommands(bound);
   BindTextCommands(bound);
+  BindTextDialogCommands(bound);
   BindWordImportCommands(bound);
   BindSearchCommands(bound);
   BindStampCommands(bound);
