@@ -15,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QTest>
 #include <cmath>
 #include <fstream>
@@ -25,6 +26,7 @@
 
 #include "MiniPdf.h"
 #include "app/FontForm.h"
+#include "app/FontListForm.h"
 #include "app/PageViewTestSupport.h"
 #include "objectedit/ContentOperators.h"
 #include "textedit/GlyphTable.h"
@@ -392,4 +394,96 @@ TEST(ChangeText, FontOfSelectedObjectsWritesTheNewCodes) {
     EXPECT_NE(text.find("café"), std::string::npos) << text;
     EXPECT_NE(text.find("Zeta"), std::string::npos) << text;
   }
+}
+
+// "Fonts..." › Delete font: each page's text in that font is given the font chosen in the Font
+// dialog, written in its codes; the saved copy has no trace of the deleted font and keeps the
+// text, and the document keeps its name, marked modified.
+TEST(ChangeText, DeletingAFontRefontsItsTextAndDropsIt) {
+  ChangeWindow w;
+  ASSERT_TRUE(w.Open("BT /F2 20 Tf 72 700 Td (Times text) Tj ET\nBT /F1 20 Tf 72 600 Td (Kept) Tj ET\n"));
+  const std::filesystem::path name = w.form.afilename;
+  const int32_t f2 = w.Font(u"/F2");
+  ASSERT_GE(f2, 0);
+  int shown = 0;
+  w.font = [&](TFontForm& d) {
+    ++shown;
+    d.ComboBox1->setCurrentIndex(d.ComboBox1->findText(QStringLiteral("/F1 (/Helvetica)")));
+    return int(QDialog::Accepted);
+  };
+  SetModalResponder([&](const ModalRequest& r) -> int {
+    if (r.kind != ModalRequest::Dialog) {
+      w.messages.push_back(r.text);
+      return QMessageBox::Ok;
+    }
+    if (auto* list = dynamic_cast<TFontListForm*>(r.dialog)) {
+      QTreeWidgetItem* row = list->ListView1->topLevelItem(f2);
+      list->ListView1->setCurrentItem(row);
+      row->setSelected(true);
+      return FontListDeleteResult;
+    }
+    if (auto* d = dynamic_cast<TFontForm*>(r.dialog)) return w.font(*d);
+    return QDialog::Rejected;
+  });
+  w.form.FontListActionExecute();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(w.form.afilename, name);
+  EXPECT_TRUE(w.form.modifieddocument);
+  EXPECT_TRUE(w.messages.empty());
+  const std::filesystem::path saved = w.SaveChecked("nofont.pdf");
+  const std::string fontsout = testsupport::Run({"pdffonts", saved.string()}).out;
+  EXPECT_EQ(fontsout.find("Times"), std::string::npos) << fontsout;
+  const std::string text = testsupport::Run({"pdftotext", saved.string(), "-"}).out;
+  EXPECT_NE(text.find("Times text"), std::string::npos) << text;
+  EXPECT_NE(text.find("Kept"), std::string::npos) << text;
+}
+
+// A Type3 font's procedures are typed with the code whose /Differences name is theirs, else by
+// their place after FirstChar; a picture glyph of no height leaves its cell empty.
+TEST(ChangeText, Type3ProceduresAndTheirCodes) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /T3 5 0 R >> >> "
+        "/Contents 4 0 R >>");
+  d.Add(minipdf::Stream("", "BT /T3 20 Tf 72 700 Td (ABC) Tj ET\n"));
+  d.Add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /sq 6 0 R /flat 7 0 R /other 8 0 R >> /Encoding << /Type /Encoding /Differences [65 /flat /sq] >> "
+        "/FirstChar 65 /LastChar 67 /Widths [1000 1000 1000] >>");
+  d.Add(minipdf::Stream("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"));
+  d.Add(minipdf::Stream("", "1000 0 0 0 1000 1000 d1 q 1000 0 0 1000 0 0 cm BI /IM true /W 8 /H 0 /BPC 1 ID  EI Q"));
+  d.Add(minipdf::Stream("", "1000 0 0 0 1000 1000 d1 0 0 500 500 re f"));
+  ChangeWindow w;
+  ASSERT_TRUE(w.OpenChecked(d.Build(), "type3.pdf"));
+  int32_t t3 = w.Font(u"/T3");
+  ASSERT_GE(t3, 0);
+  const TFontRec& font = w.form.fonts[static_cast<uint32_t>(t3)];
+  ASSERT_EQ(GlyphTableKindOf(font, false), TGlyphTableKind::type3);
+  ASSERT_EQ(font.glyphprocs->Count(), 3u);
+  for (uint32_t n = 1; n <= 3; ++n) {
+    const std::u16string& proc = (*font.glyphprocs)[n - 1].name;
+    const int32_t want = proc == u"/flat" ? 65 : proc == u"/sq" ? 66 : static_cast<int32_t>(n) + 64;
+    EXPECT_EQ(Type3ProcedureCode(font, n), want) << QString::fromStdU16String(proc).toStdString();
+  }
+  EXPECT_EQ(Type3ProcedureCode(font, 0), -1);
+  EXPECT_EQ(Type3ProcedureCode(font, 4), -1);
+
+  QString typed;
+  w.change = [&](TTextEditForm& dialog) {
+    dialog.show();
+    QApplication::processEvents();
+    dialog.PaintBox2Paint();
+    dialog.Edit1->setText(QString());
+    for (uint32_t n = 0; n < 3; ++n) {
+      const TGlyphCell cell = GlyphCellRect(static_cast<int32_t>(n), GlyphTableColumns(dialog.PaintBox2->width()));
+      dialog.Edit1->setCursorPosition(static_cast<int>(n));
+      dialog.PaintBox2MouseDown(cell.left, cell.top);
+    }
+    typed = dialog.Edit1->text();
+    dialog.hide();
+    return int(QDialog::Rejected);
+  };
+  w.form.popupobjnr = w.Run(0);
+  w.form.Act(QStringLiteral("ChangeTextInPlace"))->trigger();
+  EXPECT_EQ(typed.size(), 3);
 }
