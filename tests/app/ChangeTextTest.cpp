@@ -487,3 +487,28 @@ TEST(ChangeText, Type3ProceduresAndTheirCodes) {
   w.form.Act(QStringLiteral("ChangeTextInPlace"))->trigger();
   EXPECT_EQ(typed.size(), 3);
 }
+
+// "Change font of all text objects..." writes every run of the document in the chosen font's
+// codes, one Undo step per page.
+TEST(ChangeText, FontOfAllTextWritesTheNewCodes) {
+  ChangeWindow w;
+  ASSERT_TRUE(w.Open("BT /F1 20 Tf 72 700 Td (caf\\351) Tj ET\nBT /F2 20 Tf 72 600 Td (Zeta) Tj ET\n"));
+  const std::string before = w.Content();
+  w.font = [&](TFontForm& d) {
+    d.ComboBox1->setCurrentIndex(d.ComboBox1->findText(QStringLiteral("/F3 (/Helvetica)")));
+    return int(QDialog::Accepted);
+  };
+  QAction* action = w.form.Act(QStringLiteral("ChangeFontOfAllObjects"));
+  ASSERT_NE(action, nullptr);
+  ASSERT_TRUE(action->isEnabled());
+  action->trigger();
+  const std::string after = w.Content();
+  EXPECT_TRUE(w.messages.empty());
+  EXPECT_NE(after.find("/F3 " + TransformNumberText(20) + " Tf\r(caf\x8E) Tj"), std::string::npos) << after;
+  EXPECT_NE(after.find("/F3 " + TransformNumberText(20) + " Tf\r(Zeta) Tj"), std::string::npos) << after;
+  const std::string text = testsupport::Run({"pdftotext", w.SaveChecked("all.pdf").string(), "-"}).out;
+  EXPECT_NE(text.find("café"), std::string::npos) << text;
+  EXPECT_NE(text.find("Zeta"), std::string::npos) << text;
+  w.form.EditUndogobacktothesavedstate1->trigger();
+  EXPECT_EQ(w.Content(), before);
+}
