@@ -7,8 +7,8 @@
 //   font:P:R:FONT,SIZE%,ANGLE,SKEWX,SKEWY run R in FONT (a font name of page P), its text
 //                                         written in that font's codes
 //   count                                 the characters of every run of the document
-// The JSON line gains "textcmd": each step's result ("" when it worked), the count, the written
-// file and the milliseconds.
+// The JSON line gains "textcmd": each step's result ("" when it worked), the last count with
+// and without white space, the written file and the milliseconds.
 #pragma once
 
 #include <chrono>
@@ -114,13 +114,13 @@ inline std::string WriteStrings(vellumor::TDocument& doc, int32_t nr, const vell
   return "";
 }
 
-inline std::string RunStep(vellumor::TDocument& doc, const std::string& step, int64_t& count) {
+inline std::string RunStep(vellumor::TDocument& doc, const std::string& step, int64_t& count, int64_t& nospace) {
   using namespace vellumor;
   const size_t colon = step.find(':');
   const std::string verb = step.substr(0, colon);
   const std::string arg = colon == std::string::npos ? "" : step.substr(colon + 1);
   if (verb == "count") {
-    count = 0;
+    count = nospace = 0;
     for (uint32_t i = 0; i < doc.pages.Count(); ++i) {
       const bool held = PageObjectsHeld(doc, i);
       if (!held && !InterpretPageForCommand(doc, i)) continue;
@@ -130,7 +130,9 @@ inline std::string RunStep(vellumor::TDocument& doc, const std::string& step, in
         const TFontRec* f = o.fontnr >= 0 && static_cast<uint32_t>(o.fontnr) < doc.fonts.Count()
                                 ? &doc.fonts[static_cast<uint32_t>(o.fontnr)]
                                 : nullptr;
-        count += static_cast<int64_t>(MakeUpStr2tt2W(o.textobj->ntext, f).size());
+        const std::u16string shown = MakeUpStr2tt2W(o.textobj->ntext, f);
+        count += static_cast<int64_t>(shown.size());
+        for (char16_t c : shown) nospace += !(c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xA0);
       }
       if (!held) GiveBackPageObjects(doc, i);
     }
@@ -205,12 +207,12 @@ inline std::string Run(vellumor::TDocument& doc, const std::string& ops, const f
   const auto start = std::chrono::steady_clock::now();
   std::string steps;
   bool ok = true;
-  int64_t count = -1;
+  int64_t count = -1, nospace = -1;
   std::istringstream in(ops);
   std::string step;
   while (std::getline(in, step, ';')) {
     if (step.empty()) continue;
-    const std::string result = RunStep(doc, step, count);
+    const std::string result = RunStep(doc, step, count, nospace);
     ok = ok && result.empty();
     steps += (steps.empty() ? "" : ",") + jsonstring(result);
   }
@@ -220,7 +222,7 @@ inline std::string Run(vellumor::TDocument& doc, const std::string& ops, const f
   const int saved = doc.pages.Count() > 0 ? doc.SaveDocumentTo(out, false) : 0;
   doc.notrealsave = 0;
   return std::string("{\"ok\":") + (ok && saved == 1 ? "true" : "false") + ",\"steps\":[" + steps +
-         "],\"count\":" + std::to_string(count) + ",\"file\":" + jsonstring(saved == 1 ? out.string() : "") +
+         "],\"count\":" + std::to_string(count) + ",\"nospace\":" + std::to_string(nospace) + ",\"file\":" + jsonstring(saved == 1 ? out.string() : "") +
          ",\"ms\":" + std::to_string(ms) + "}";
 }
 
