@@ -512,3 +512,38 @@ TEST(ChangeText, FontOfAllTextWritesTheNewCodes) {
   w.form.EditUndogobacktothesavedstate1->trigger();
   EXPECT_EQ(w.Content(), before);
 }
+
+// A run in a composite font opens the form for composite fonts: its text read through the
+// ToUnicode map, a glyph cell typing that glyph's character, and OK with the text as it was
+// writes nothing.
+TEST(ChangeText, CompositeFontRunOpensTheGlyphIndexForm) {
+  ChangeWindow w;
+  const std::filesystem::path file = std::filesystem::path(VELLUMOR_CORPUS) / "py-pdf/015-arabic_habibi.pdf";
+  ASSERT_TRUE(w.form.openthePDFnow(file));
+  w.Repaint();
+  const int run = w.Run(0);
+  ASSERT_GE(run, 0);
+  const std::string before = w.Content();
+  bool uni = false;
+  QString shown, typed;
+  w.change = [&](TTextEditForm& d) {
+    uni = dynamic_cast<TTextEditUNIForm*>(&d) != nullptr;
+    shown = d.Edit1->text();
+    d.show();
+    QApplication::processEvents();
+    d.Edit1->setCursorPosition(0);
+    d.PaintBox2MouseDown(1, 1);  // glyph 1
+    typed = d.Edit1->text();
+    d.Edit1->setText(shown);
+    d.BitBtn1->click();
+    d.hide();
+    return d.result();
+  };
+  w.form.popupobjnr = run;
+  w.form.Act(QStringLiteral("ChangeTextInPlace"))->trigger();
+  EXPECT_TRUE(uni);
+  EXPECT_FALSE(shown.isEmpty());
+  EXPECT_EQ(typed.size(), shown.size() + 1) << typed.toStdString();
+  EXPECT_TRUE(w.messages.empty());
+  EXPECT_EQ(w.Content(), before);
+}
