@@ -89,6 +89,7 @@ class TFontListForm;
 class TJavaScriptForm;
 class TLayerForm;
 class TMissingForm;
+class TTextEditForm;
 class TOpenPDFForm;
 class TSelectFontForm;
 class TShellList;

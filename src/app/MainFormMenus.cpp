@@ -990,6 +990,7 @@ void TMainForm::BindCommands() {
   BindMarkingCommands(bound);
   BindTextCommands(bound);
   BindJustifyCommands(bound);
+  BindTextDialogCommands(bound);
   BindWordImportCommands(bound);
   BindScannedCommands(bound);
   BindSearchCommands(bound);

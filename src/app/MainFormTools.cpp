@@ -68,7 +68,7 @@ constexpr TTool kTools[] = {
     {"HandBtn", kNoFlag, kRepaintAlways},
     // Text tools.
     {"TextAusgeben1", kTextAdd, kNone},
-    {"Textandernneu1", kTextAdd, kDrawAll | kScan | kWaiting},
+    {"Textandernneu1", kTextAdd, kDrawAll | kScan},
     {"Textndern1", kTextAdd, kScan},
     {"Textlschen1", kTextAdd, kScan},
     {"TextReplacetext1", kTextAdd, kScan},

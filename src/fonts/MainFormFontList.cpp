@@ -1,6 +1,7 @@
 // The font list of the document ("Fonts..."): one row per font record, and the deletion of a
 // font, which drops the font's objects at the next save unless another font shares them.
 #include <QAction>
+#include <QDoubleSpinBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTreeWidget>
@@ -8,6 +9,7 @@
 #include "app/FontListForm.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
+#include "core/Helpers.h"
 #include "platform/ModalHook.h"
 
 namespace vellumor {
@@ -44,9 +46,34 @@ void TMainForm::FontListActionExecute() {
   }
   ListFontObjectsToDelete(fonts, static_cast<uint32_t>(chosen), todellist);
 
-  // Giving the font's text another font page by page (the object editor's "Font..." command)
-  // and saving without the listed objects, then reopening, need the object editor and the PDF
-  // writer; until they exist the document stays as it is.
+  // The font's text gets another font page by page: the "Font..." command on that page's runs
+  // of the font (with nothing selected on a page that does not use it).
+  for (uint32_t p = 1; p <= pages.Count(); ++p) {
+    setnoscrollpos = true;
+    pageed->setValue(static_cast<int>(p));
+    setnoscrollpos = false;
+    globalrrepage = static_cast<int32_t>(p);
+    if (!pages[p - 1].interpreted) InterpretPageAgain(static_cast<int32_t>(p) - 1);
+    for (uint32_t k = 0; k < texte.Count(); ++k) {
+      ttext& o = texte[k];
+      o.selected = o.page == static_cast<int32_t>(p) && o.objtyp == kObjText && o.fontnr == chosen;
+    }
+    globalselected = true;
+    RepaintView();
+    ChangeFontforObjectsExecute();
+  }
+  globalrrepage = 0;
+  // Saved without the font's objects and opened again, under the document's own name.
+  const std::filesystem::path name = afilename;
+  const std::filesystem::path temp = UniqueTempFileName("decrpt", ".pdf");
+  if (SavePDFNEW(temp) == 1) {
+    todellist.Clear();
+    openthePDFnow(temp);
+  }
+  std::error_code ec;
+  std::filesystem::remove(temp, ec);
+  afilename = name;
+  SetStateToModified();
   todellist.Clear();
 }
 

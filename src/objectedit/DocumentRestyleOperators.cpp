@@ -102,8 +102,10 @@ TRunRefusal IsolateTextRun(const ttext& run, const std::vector<uint8_t>& content
 
   std::string& A = out.A;
   A = " ET q BT ";
-  A += MatrixLine(m.a, m.b, m.c, m.d, e1, f1);
-  A += Num(t.charspace) + " Tc" + kCr + Num(t.wordspace) + " Tw" + kCr + Num(tz) + " Tz" + kCr + "0 TL" + kCr;
+  const std::array<double, 4> abcd = change.matrix.value_or(std::array<double, 4>{m.a, m.b, m.c, m.d});
+  A += MatrixLine(abcd[0], abcd[1], abcd[2], abcd[3], e1, f1);
+  A += Num(change.charspace.value_or(t.charspace)) + " Tc" + kCr + Num(change.wordspace.value_or(t.wordspace)) +
+       " Tw" + kCr + Num(change.hscale.value_or(tz)) + " Tz" + kCr + "0 TL" + kCr;
   if (!change.coloroperator.empty()) A += change.coloroperator + kCr;
   if (!change.gsname.empty()) A += change.gsname + " gs" + kCr;
   A += fontname + " " + Num(fsize) + " Tf" + kCr;

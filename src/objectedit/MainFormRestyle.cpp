@@ -260,7 +260,10 @@ bool TMainForm::RestyleAllText(const TRestyle& r, int32_t fontnr2) {
     kept.push_back(TKept{i, page.content, page.contentlen, page.changed});
     TRestyle onpage = r;
     if (fontnr2 >= 0) onpage.newfont = RunFontName(fontnr2, static_cast<int32_t>(i));
-    const TRestyleCount done = RestyleSelectedObjects(nr, onpage);
+    char32_t lacking = 0;
+    const TRestyleCount done =
+        fontnr2 >= 0 ? RefontSelectedRuns(nr, fontnr2, r.fontfactor, lacking) : RestyleSelectedObjects(nr, onpage);
+    if (lacking != 0 && restylemissing == 0) restylemissing = lacking;
     restyleleftalone += done.leftalone;
     for (uint32_t k = 0; k < texte.Count(); ++k) texte[k].selected = false;
     if (done.changed == 0) {
@@ -394,15 +397,16 @@ void TMainForm::FontCommand(bool allpages) {
   TRestyle r;
   r.font = true;
   r.fontfactor = factor;
+  restylemissing = 0;
   if (!allpages) {
-    if (fontnr2 >= 0) r.newfont = RunFontName(fontnr2, nr - 1);
-    // A chosen font also needs each run's codes written anew for it (the run rewriter,
-    // EditTextFromTo, after each isolation): until that step is here the command is not offered.
-    FinishRestyle(nr, RestyleSelectedObjects(nr, r));
-    return;
+    // A chosen font has each run's strings written anew in its codes.
+    FinishRestyle(nr, fontnr2 >= 0 ? RefontSelectedRuns(nr, fontnr2, factor, restylemissing)
+                                   : RestyleSelectedObjects(nr, r));
+  } else {
+    // Each page names the chosen font as that page lists it.
+    RestyleAllText(r, fontnr2);
   }
-  // Each page names the chosen font as that page lists it.
-  RestyleAllText(r, fontnr2);
+  if (restylemissing != 0) ShowErrorMessage(MissingCharacterText(restylemissing, fontnr2));
 }
 
 void TMainForm::BindRestyleCommands(QSet<QString>& bound) {
@@ -410,6 +414,8 @@ void TMainForm::BindRestyleCommands(QSet<QString>& bound) {
   BindAction(bound, "RemoveShadingAction", [this] { RemoveShadingActionExecute(); });
   BindAction(bound, "SetForeGroundBtn", [this] { SetForeGroundBtnExecute(); });
   BindAction(bound, "SetPageBackground", [this] { SetPageBackgroundExecute(); });
+  BindAction(bound, "ChangeFontforObjects", [this] { ChangeFontforObjectsExecute(); });
+  BindAction(bound, "ChangeFontOfAllObjects", [this] { ChangeFontOfAllObjectsExecute(); });
 }
 
 }  // namespace vellumor

@@ -3,7 +3,9 @@
 // wrap that gives a range a graphics state. Data in, text out: the document methods splice it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ struct TRunChange {
   std::string coloroperator;  // color: the fill colour operator (no line end)
   std::string gsname;         // gstate: the graphics state's resource name with its slash
   double sizefactor = 1;      // font: the run's size times this
+  // font: what replaces the run's own matrix (a to d), spacing and scaling in its text object
+  std::optional<std::array<double, 4>> matrix;
+  std::optional<double> charspace, wordspace, hscale;
 };
 
 // Why a run is left as it is.

@@ -29,19 +29,18 @@ TByteRanges MergedRanges(TByteRanges r) {
   return out;
 }
 
-QString MissingCharacterText(const TDocument& d, const TMissingCharacter& m) {
+}  // namespace
+
+QString TMainForm::MissingCharacterText(char32_t ch, int32_t fontnr) const {
   QString font;
-  if (m.fontnr >= 0 && static_cast<uint32_t>(m.fontnr) < d.fonts.Count()) {
-    const TFontRec& f = d.fonts[static_cast<uint32_t>(m.fontnr)];
+  if (fontnr >= 0 && static_cast<uint32_t>(fontnr) < fonts.Count()) {
+    const TFontRec& f = fonts[static_cast<uint32_t>(fontnr)];
     font = QString::fromStdU16String(f.basefont.empty() ? f.resname : f.basefont);
     if (font.startsWith(QLatin1Char('/'))) font.remove(0, 1);
   }
-  const char32_t ch = m.ch;
   return QStringLiteral("Missing characters? The font \"%1\" cannot show \"%2\" (U+%3). Nothing was changed.")
       .arg(font, QString::fromUcs4(&ch, 1), QStringLiteral("%1").arg(static_cast<uint32_t>(ch), 4, 16, QLatin1Char('0')).toUpper());
 }
-
-}  // namespace
 
 bool TMainForm::EditTextFromTo(int32_t gfrom, int32_t gtoo, int32_t /*maxx*/, int32_t fontnr, int32_t fontnr2,
                                bool delit, bool zusammen, bool INTERPRETNEW, bool editall, bool nochange,
@@ -82,8 +81,22 @@ bool TMainForm::EditTextFromTo(int32_t gfrom, int32_t gtoo, int32_t /*maxx*/, in
     } else if (nochange) {
       texts = SplitJoinedText(joined, strings.size());
     } else if (!delit) {
-      // The joined "Change text" dialog is not part of this build.
-      return false;
+      // OK stays refused while a character cannot be written in its string's font.
+      auto check = [&](const QString& text) -> QString {
+        const std::vector<std::u16string> parts = SplitJoinedText(text.toStdU16String(), strings.size());
+        for (size_t i = 0; i < strings.size(); ++i) {
+          std::optional<TMissingCharacter> missing;
+          EncodeRunString(*this, strings[i], parts[i], fontnr2 == fontnr ? -1 : fontnr2, missing);
+          if (missing) return MissingCharacterText(missing->ch, missing->fontnr);
+        }
+        return {};
+      };
+      const std::optional<QString> edited = ShowChangeTextDialog(thedecodedtext, fontnr, check);
+      if (!edited) {
+        SetStateToModified();
+        return false;
+      }
+      texts = SplitJoinedText(edited->toStdU16String(), strings.size());
     }
   } else {
     for (size_t i = 0; i < strings.size(); ++i) texts[i] = strings[i].text;
@@ -139,7 +152,7 @@ bool TMainForm::EditTextFromTo(int32_t gfrom, int32_t gtoo, int32_t /*maxx*/, in
       if (searchandreplace) {
         ++searchskippedruns;
       } else {
-        ShowErrorMessage(MissingCharacterText(*this, *missing));
+        ShowErrorMessage(MissingCharacterText(missing->ch, missing->fontnr));
       }
       return false;
     }

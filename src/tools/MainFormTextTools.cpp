@@ -222,6 +222,10 @@ void TMainForm::TextEditToolClick(TPressContext& pc) {
       SetStateToModified();
       return;
     }
+    if (IsOn(*this, "Textandernneu1")) {
+      RewriteWholeRun(static_cast<int32_t>(i), false, true);
+      return;
+    }
     if (IsOn(*this, "Textndern1")) {
       RewriteWholeRun(static_cast<int32_t>(i), false, false);
       return;
@@ -234,7 +238,7 @@ void TMainForm::TextEditToolClick(TPressContext& pc) {
       ReplaceRunText(static_cast<int32_t>(i));
       return;
     }
-    // The joined Change and the conversion to outlines stay disabled until their work exists.
+    // The conversion to outlines stays disabled until its work exists.
     return;
   }
 }

@@ -117,6 +117,7 @@
 #include "ProbePictureOps.h"
 #include "ProbePageOps.h"
 #include "ProbeObjectOps.h"
+#include "ProbeTextCommands.h"
 #include "ProbeFormCsv.h"
 #include "ProbeCopyPage.h"
 #include "ProbeGesture.h"
@@ -287,6 +288,7 @@ struct Probe {
   Saved saved, edited;
   std::string pageop;  // --pageop: the steps' outcome (ProbePageOps.h)
   std::string objectop;  // --objectop: the restyle steps' outcome (ProbeObjectOps.h)
+  std::string textcmd;   // --textcmd: the text run commands' outcome (ProbeTextCommands.h)
   std::string cleanup;  // --reduce and the other clean-up commands (ProbeCleanup.h)
   int removedpictures = -1;  // --remove-invalid-pictures
   std::string imagepdf;      // --image-pdf: the file written
@@ -377,6 +379,7 @@ struct Probe {
     if (edited.result >= 0) s += ",\"edit\":" + savedJson(edited);
     if (!pageop.empty()) s += ",\"pageop\":" + pageop;
     if (!objectop.empty()) s += ",\"objectop\":" + objectop;
+    if (!textcmd.empty()) s += ",\"textcmd\":" + textcmd;
     if (!cleanup.empty()) s += ",\"cleanup\":" + cleanup;
     if (!extract.empty()) s += ",\"extract\":" + extract;
     if (!imagepdf.empty())
@@ -870,6 +873,7 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   bool readannotations = true;  // --no-annotation-read: "Read in form fields and annotations" off
   std::string pageops;  // --pageop OPS: page commands before the save (ProbePageOps.h)
   std::string objectops;  // --objectop OPS: restyling before the save (ProbeObjectOps.h)
+  std::string textcmds;   // --textcmd OPS: commands on text runs before the save (ProbeTextCommands.h)
   std::string cleanupkind;  // --reduce, --remove-unused (ProbeCleanup.h)
   std::string repairkind;   // --repair, --clean KIND (ProbeRepair.h)
   PictureChanges picturechanges;
@@ -995,6 +999,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
     }
     if (arg == "--attach" && i + 1 < argc) {
       attach = QString::fromLocal8Bit(argv[++i]);
+      continue;
+    }
+    if (arg == "--textcmd" && i + 1 < argc) {
+      textcmds = argv[++i];
       continue;
     }
     if (arg == "--objectop" && i + 1 < argc) {
@@ -1185,7 +1193,9 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
       Probe p = ProbeFile(doc, doc.messages, f, objects ? &lines : nullptr, pictures, annotations, interpret);
       const std::string csv = p.ok ? probe::formcsv::Run(doc, formcsv, f) : std::string();
       const std::string drawn = p.ok ? probe::exportdrawing::Run(doc, drawing, f) : std::string();
-      if (!savedir.empty() && p.ok && !objectops.empty()) {
+      if (!savedir.empty() && p.ok && !textcmds.empty()) {
+        p.textcmd = probe::textcmds::Run(doc, textcmds, savedir, f, JsonString);
+      } else if (!savedir.empty() && p.ok && !objectops.empty()) {
         p.objectop = probe::objectops::Run(doc, objectops, savedir, f, JsonString);
       } else if (!savedir.empty() && p.ok && !pageops.empty()) {
         p.pageop = probe::pageops::Run(doc, pageops, savedir, f, argv[0], JsonString);
