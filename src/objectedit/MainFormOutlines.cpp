@@ -12,6 +12,7 @@
 #include "app/ColorShape.h"
 #include "app/MainForm.h"
 #include "app/ObjectValueDialogs.h"
+#include "app/Texts.h"
 #include "objectedit/PageObjectsHold.h"
 #include "objectedit/PageSourceText.h"
 #include "platform/ModalHook.h"

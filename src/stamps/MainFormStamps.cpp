@@ -5,10 +5,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -22,8 +22,10 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <cmath>
+#include <memory>
 
 #include "app/AddPicForm.h"
 #include "app/AddTextForm.h"
@@ -574,9 +576,11 @@ void TMainForm::PagesAddpagenumbersheadersfootersonselectedpages2Click() {
   for (QLabel* label : {dialog.Label8, dialog.Label9}) label->setText(inch ? QStringLiteral("inch") : QStringLiteral("mm"));
   dialog.StartXEd->setSingleStep(inch ? 0.1 : 1);
   dialog.StartYEd->setSingleStep(inch ? 0.1 : 1);
+  // The fonts offered stay the same through the run: the texts add none.
+  std::vector<int32_t> offered = PageNumberFonts();
   auto fill = [&](bool display) {
     dialog.ComboBox1->clear();
-    for (int32_t f : PageNumberFonts()) {
+    for (int32_t f : offered) {
       const TFontRec& font = fonts[static_cast<uint32_t>(f)];
       QString item = QString::fromStdU16String(font.resname);
       if (display) item += QStringLiteral(" (") + QString::fromStdU16String(font.basefont) + QStringLiteral(")");
@@ -593,13 +597,21 @@ void TMainForm::PagesAddpagenumbersheadersfootersonselectedpages2Click() {
   const double u = inch ? 72.0 : 72.0 / kMmPerInch;
   int s = -1;
   escapepressed = false;
+  offered = PageNumberFonts();
   TPagesKept before(*this);
+  // The page box follows the run without showing each page; the shown page is interpreted and
+  // painted once at the end.
+  auto quiet = std::make_unique<QSignalBlocker>(pageed);
+  const bool batch = inaddbatch;
+  inaddbatch = true;
+  bool stopped = false;
   const int listed = std::min(ListView1->topLevelItemCount(), static_cast<int>(pages.Count()));
   for (int i = 0; i < listed; ++i) {
     if (!ListView1->topLevelItem(i)->isSelected()) continue;
-    if (before.Stopped(listed > 0 ? i * 100 / listed : 0)) break;
+    if ((stopped = before.Stopped(listed > 0 ? i * 100 / listed : 0))) break;
     before.Keep(static_cast<uint32_t>(i));
     if (s < 0) s = i;
+    if (PageEdValue() != i + 1) deinterpretall();
     pageed->setValue(i + 1);
     TPageRec& page = pages[static_cast<uint32_t>(i)];
     const int k = dialog.ComboBox1->currentIndex();
@@ -607,7 +619,6 @@ void TMainForm::PagesAddpagenumbersheadersfootersonselectedpages2Click() {
     page.addtextfontset = true;
     fill(false);
     dialog.ComboBox1->setCurrentIndex(k);
-    const std::vector<int32_t> offered = PageNumberFonts();
     if (k >= 0 && static_cast<size_t>(k) < offered.size()) ThefontToselect = offered[static_cast<size_t>(k)];
     const double start = dialog.StartPNoEd->value();
     const auto number = static_cast<int64_t>(dialog.UseFirstPageOfSelectionCheck->isChecked() ? i - s + start : i + start);
@@ -626,6 +637,11 @@ void TMainForm::PagesAddpagenumbersheadersfootersonselectedpages2Click() {
     pagenumbertext.inback = dialog.PasteinBackCheck->isChecked();
     AddNewTextAUTO(static_cast<float>(x), static_cast<float>(y));
   }
+  inaddbatch = batch;
+  quiet.reset();
+  if (!stopped) SetScrollposToPage();
+  InterpretPageAgain(PageEdValue() - 1);
+  RepaintView();
   SetProStatus(0);
   fill(true);
 }

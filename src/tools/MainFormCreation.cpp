@@ -191,7 +191,10 @@ void TMainForm::AddNewTextAUTO(float ppx, float ppy) {
   const TSpliceParts parts = BuildPageNumberText(t);
   if (parts.front.empty()) return;
   if (page.undolevels == 0) SaveForUndo(p);
-  AddToPageSourceCode(WidenCreation(parts.front), WidenCreation(parts.back));
+  if (inaddbatch)
+    AddToPageSourceCodeWithoutInterpret(WidenCreation(parts.front), WidenCreation(parts.back));
+  else
+    AddToPageSourceCode(WidenCreation(parts.front), WidenCreation(parts.back));
   if (page.cachebit) page.cachebit->SetWidth(0);
 }
 

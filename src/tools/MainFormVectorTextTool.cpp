@@ -2,6 +2,7 @@
 // the line) and the text tool's conversion of the runs under a press.
 #include <QCheckBox>
 #include <QFontComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <cmath>
 
