@@ -214,6 +214,8 @@ void TWordLayout::RejoinArea(int32_t f, double /*textwidth*/) {
     }
     to.zeichen.insert(to.zeichen.end(), std::make_move_iterator(line.zeichen.begin()),
                       std::make_move_iterator(line.zeichen.end()));
+    // The joined line's own buffer goes now, not when the whole area has been joined.
+    std::vector<Teinzeichen>().swap(line.zeichen);
     to.anz = static_cast<int32_t>(to.zeichen.size());
   }
   feld.zeilen = std::move(out);
