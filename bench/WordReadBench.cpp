@@ -100,6 +100,9 @@ static bench::RegisterWorker importworker("wordimport", [](const std::vector<std
   m.RefreshTableWidths();
   m.needRefreshTableWidths = false;
   m.CompleteRefresh();
+  // The layout adds lines of its own (one record per printed line, each with its paragraph's
+  // tabs): the model as the PDF is written from it.
+  bench::PrintFigure("layoutmb", ModelMB(m));
   if (!m.SavePDFFile(args[1])) return 1;
   bench::PrintFigure("seconds", bench::Seconds(a, std::chrono::steady_clock::now()));
   bench::PrintFigure("pages", m.GetAnzPages());
@@ -146,6 +149,9 @@ static bench::Register wordimport("wordimport_100_pages_vs_soffice", [] {
     bench::Report("wordimport: heap peak of the whole import (MB)", heap.peakmb, "MB");
     bench::Report("wordimport: model after reading (MB)", model, "MB");
     bench::Report("wordimport: heap peak to model", heap.peakmb / model, "x", "goal <= 1.5");
+    const double laidout = bench::ReadFigure(heap.out, "layoutmb");
+    bench::Report("wordimport: model after layout (MB)", laidout, "MB");
+    bench::Report("wordimport: heap peak to model after layout", heap.peakmb / laidout, "x");
   }
   return static_cast<uint64_t>(fs::file_size(doc));
 });

@@ -91,6 +91,8 @@ void TWordImportModel::InsertNewLine(int32_t f, int32_t z) {
   if (f < 0 || f >= feldanz) return;
   TFeld& feld = felder[static_cast<size_t>(f)];
   z = std::clamp(z, 0, feld.anzzeilen);
+  // The reader appends: the line before is complete and gives back what its growth left over.
+  if (z > 0 && z == feld.anzzeilen) feld.zeilen[static_cast<size_t>(z) - 1].zeichen.shrink_to_fit();
   feld.zeilen.insert(feld.zeilen.begin() + z, TEinezeile{});
   feld.anzzeilen = static_cast<int32_t>(feld.zeilen.size());
   InitNewLine(feld.zeilen, z);

@@ -139,7 +139,7 @@ void TWordLayout::GatherContinuations() {
       to.zeilen.insert(to.zeilen.end(), std::make_move_iterator(from.zeilen.begin()),
                        std::make_move_iterator(from.zeilen.end()));
       to.anzzeilen = static_cast<int32_t>(to.zeilen.size());
-      from.zeilen.clear();
+      std::vector<TEinezeile>().swap(from.zeilen);
       from.anzzeilen = 0;
       if (from.kind > 2) {
         // A linked frame keeps its place holder line.
@@ -171,6 +171,15 @@ void TWordLayout::RejoinArea(int32_t f, double /*textwidth*/) {
     }
   }
   if (!any) return;
+  // Each joined line gets its room once: growing by doubling would leave up to as much again.
+  std::vector<size_t> need(n, 0);
+  {
+    std::vector<size_t> rootof(n);
+    for (size_t t = 0; t < n; ++t) {
+      rootof[t] = onto[t] < 0 ? t : rootof[static_cast<size_t>(onto[t])];
+      need[rootof[t]] += feld.zeilen[t].zeichen.size() + 1;
+    }
+  }
   std::vector<TEinezeile> out;
   out.reserve(n);
   std::vector<int32_t> root(n, -1);
@@ -181,6 +190,7 @@ void TWordLayout::RejoinArea(int32_t f, double /*textwidth*/) {
     if (onto[t] < 0) {
       root[t] = static_cast<int32_t>(out.size());
       if (cursorhere && czeile == static_cast<int32_t>(t)) newcursorline = root[t];
+      if (need[t] > line.zeichen.size() + 1) line.zeichen.reserve(need[t]);
       out.push_back(std::move(line));
       continue;
     }
@@ -204,6 +214,8 @@ void TWordLayout::RejoinArea(int32_t f, double /*textwidth*/) {
     }
     to.zeichen.insert(to.zeichen.end(), std::make_move_iterator(line.zeichen.begin()),
                       std::make_move_iterator(line.zeichen.end()));
+    // The joined line's own buffer goes now, not when the whole area has been joined.
+    std::vector<Teinzeichen>().swap(line.zeichen);
     to.anz = static_cast<int32_t>(to.zeichen.size());
   }
   feld.zeilen = std::move(out);
@@ -221,7 +233,7 @@ void TWordLayout::WrapArea(int32_t f, double textwidth, std::map<int32_t, int32_
   {
     TFeld& feld = felder[static_cast<size_t>(f)];
     walk.tail.assign(std::make_move_iterator(feld.zeilen.rbegin()), std::make_move_iterator(feld.zeilen.rend()));
-    feld.zeilen.clear();
+    std::vector<TEinezeile>().swap(feld.zeilen);
     // The area's predecessor is looked up through the chain; its own lines are in the walk.
     feld.anzzeilen = 0;
   }
@@ -369,7 +381,11 @@ void TWordLayout::WrapArea(int32_t f, double textwidth, std::map<int32_t, int32_
         for (int64_t c = rowstart; c < rowend; ++c) walk.at(static_cast<size_t>(c)).themaxh = rowh;
       }
     }
-    if (cut < 0) continue;
+    if (cut < 0) {
+      // Reading and joining leave room behind; a line that needs no cut keeps only what it holds.
+      line.zeichen.shrink_to_fit();
+      continue;
+    }
     if (!hard) {
       for (int32_t j = cut - 1; j >= 0; --j) {
         const Teinzeichen& ch = line.zeichen[static_cast<size_t>(j)];
@@ -390,6 +406,8 @@ void TWordLayout::WrapArea(int32_t f, double textwidth, std::map<int32_t, int32_
     std::vector<Teinzeichen> moved(std::make_move_iterator(line.zeichen.begin() + cut),
                                    std::make_move_iterator(line.zeichen.end()));
     line.zeichen.resize(static_cast<size_t>(hard ? cut - 1 : cut));
+    // Without this every line of a paragraph would keep the room of the whole rest of it.
+    line.zeichen.shrink_to_fit();
     line.anz = static_cast<int32_t>(line.zeichen.size());
     const size_t next = z + static_cast<size_t>(k);
     bool insertrow = former != 0 || next >= walk.size() || line.tablebottom;

@@ -282,6 +282,8 @@ void TWordLayout::FillAreas() {
       std::vector<TEinezeile> moved(std::make_move_iterator(feld->zeilen.begin() + breakat),
                                     std::make_move_iterator(feld->zeilen.end()));
       feld->zeilen.resize(static_cast<size_t>(breakat));
+      // Each page would otherwise keep the room of every line after it.
+      feld->zeilen.shrink_to_fit();
       feld->anzzeilen = breakat;
       moved.insert(moved.end(), std::make_move_iterator(succ.zeilen.begin()), std::make_move_iterator(succ.zeilen.end()));
       succ.zeilen = std::move(moved);

@@ -281,6 +281,29 @@ TEST(WordLayout, PagesFillAndShrink) {
   EXPECT_EQ(m.felder[0].anzzeilen, 49);
 }
 
+TEST(WordLayout, LaidOutLinesAndPagesKeepNoSpareRoom) {
+  // 300 paragraphs of three lines each over about 19 pages, laid out twice as the import does:
+  // a page holding the room of every line after it, or a wrapped line the room of its whole
+  // paragraph, multiplies the heap of a long document.
+  LayoutModel m;
+  for (int i = 0; i < 300; ++i) m.Add(u"aaaa bbbb cccc dddd eeee ffff gggg hhhh");
+  m.CompleteRefresh();
+  m.CompleteRefresh();
+  ASSERT_GT(m.GetAnzPages(), 15);
+  size_t lines = 0, lineroom = 0, chars = 0, charroom = 0;
+  for (const TFeld& feld : m.felder) {
+    lines += feld.zeilen.size();
+    lineroom += feld.zeilen.capacity();
+    for (const TEinezeile& line : feld.zeilen) {
+      chars += line.zeichen.size();
+      charroom += line.zeichen.capacity();
+    }
+  }
+  ASSERT_GE(lines, 900u);
+  EXPECT_LE(lineroom, lines + lines / 10);
+  EXPECT_LE(charroom, chars + chars / 10);
+}
+
 TEST(WordLayout, PageBreaks) {
   // A page break moves the next line on although space remains.
   LayoutModel m;
