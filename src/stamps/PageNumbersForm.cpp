@@ -154,7 +154,8 @@ void TPageNumbersForm::KeepValues(bool store) {
   RestoreControlValues(this, controls);
   bool ok = false;
   const qlonglong colour = FormStore().value(colourkey).toLongLong(&ok);
-  if (ok && colour >= 0 && colour <= 0xFFFFFF) FarloColorComboBox1->SetSelected(FromColorValue(static_cast<uint32_t>(colour)));
+  if (ok && colour >= 0 && colour <= 0xFFFFFF)
+    FarloColorComboBox1->SetSelected(FromColorValue(static_cast<uint32_t>(colour)));
 }
 
 void TPageNumbersForm::done(int r) {

@@ -498,7 +498,8 @@ TEST(WatermarkWindowStorage, ADamagedStoreChangesNothing) {
   } cases[] = {
       {"not a number", good + "PosXEd.Value=abc\n"},
       {"out of range", good + "TolEd.Value=500\n"},
-      {"two modes at once", good + "AddTextCheck.Checked=true\nAddTextOnePageCheck.Checked=true\nAddNoTextCheck.Checked=false\n"},
+      {"two modes at once",
+       good + "AddTextCheck.Checked=true\nAddTextOnePageCheck.Checked=true\nAddNoTextCheck.Checked=false\n"},
       {"a mode group cut short", good + "AddPicCheck.Checked=true\n"},
       {"not a truth value", good + "ShowPDFCheck.Checked=maybe\n"},
       {"a colour beyond 24 bits", good + "FarloColorComboBox1.Color=-1\n"},
