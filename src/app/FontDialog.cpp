@@ -4,12 +4,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
+#include "app/ColorComboBox.h"
 #include "app/MainForm.h"
 #include "platform/ModalHook.h"
 
@@ -18,10 +21,37 @@ namespace vellumor {
 bool TFontDialog::Execute() { return ShowModal(this) == QDialog::Accepted; }
 
 int TFontDialog::exec() {
-  QFontDialog dialog(Font, parentWidget());
-  dialog.setOption(QFontDialog::ScalableFonts);
-  const int result = dialog.exec();
-  if (result == QDialog::Accepted) Font = dialog.selectedFont();
+  if (!ShowColor) {
+    QFontDialog dialog(Font, parentWidget());
+    dialog.setOption(QFontDialog::ScalableFonts);
+    const int result = dialog.exec();
+    if (result == QDialog::Accepted) Font = dialog.selectedFont();
+    setResult(result);
+    return result;
+  }
+  // Qt's font dialog has no colour: it is embedded with a colour box below it.
+  QDialog outer(parentWidget());
+  outer.setWindowTitle(QStringLiteral("Font"));
+  auto* layout = new QVBoxLayout(&outer);
+  auto* fonts = new QFontDialog(Font, &outer);
+  fonts->setWindowFlags(Qt::Widget);
+  fonts->setOptions(QFontDialog::ScalableFonts | QFontDialog::NoButtons);
+  layout->addWidget(fonts);
+  auto* row = new QFormLayout;
+  auto* colour = new TColorComboBox(&outer);
+  colour->setObjectName(QStringLiteral("ColorBox"));
+  colour->SetSelected(Color);
+  row->addRow(QStringLiteral("Color:"), colour);
+  layout->addLayout(row);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &outer);
+  connect(buttons, &QDialogButtonBox::accepted, &outer, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &outer, &QDialog::reject);
+  layout->addWidget(buttons);
+  const int result = outer.exec();
+  if (result == QDialog::Accepted) {
+    Font = fonts->currentFont();
+    Color = colour->Selected();
+  }
   setResult(result);
   return result;
 }

@@ -5,6 +5,7 @@
 // is made only when shown.
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <QFont>
 #include <cstdint>
@@ -26,9 +27,12 @@ class TFontDialog : public QDialog {
   explicit TFontDialog(QWidget* parent = nullptr) : QDialog(parent) {}
   QFont Font;
   int32_t Charset = 0;  // GDI character set of the chosen font
+  // The font's colour; the dialog offers it only when ShowColor is set (the watermark texts).
+  QColor Color = Qt::black;
+  bool ShowColor = false;
   // True when the user chose a font (Font then holds it).
   bool Execute();
-  // Shows the Qt font dialog on Font; an accepted choice goes to Font.
+  // Shows the Qt font dialog on Font (and Color); an accepted choice goes to Font (and Color).
   int exec() override;
 };
 

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QSettings>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
@@ -27,11 +28,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/AddPicForm.h"
 #include "app/AddTextForm.h"
 #include "app/ColorComboBox.h"
 #include "app/ColorShape.h"
+#include "app/FormStorage.h"
 #include "app/FontDialog.h"
 #include "app/MainForm.h"
 #include "app/ObjectValueDialogs.h"
@@ -153,7 +156,8 @@ void TPDFWaterForm::BuildTextTab(TWatermarkTextControls& c, int n) {
   PageControl1->addTab(page, n == 2 ? QStringLiteral("Add text 2") : QStringLiteral("Add text"));
   connect(c.PageNoBtn, &QPushButton::clicked, this, [m = c.Memo] { InsertAtCaret(m, kPageNoField); });
   connect(c.PageCountBtn, &QPushButton::clicked, this, [m = c.Memo] { InsertAtCaret(m, kPageCountField); });
-  connect(c.FontBtn, &QPushButton::clicked, this, [&c] { c.FontDialog->Execute(); });
+  c.FontDialog->ShowColor = true;
+  connect(c.FontBtn, &QPushButton::clicked, this, [this, n] { NewFontBtnClick(n); });
 }
 
 TPDFWaterForm::TPDFWaterForm(QWidget* parent, TMainForm* owner) : QDialog(parent), form(owner) {
@@ -295,9 +299,209 @@ TPDFWaterForm::TPDFWaterForm(QWidget* parent, TMainForm* owner) : QDialog(parent
   connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
   connect(OpenPicBtn, &QPushButton::clicked, this, [this] { OpenPicBtnClick(); });
   connect(AddPDFBtn, &QPushButton::clicked, this, [this] { AddPDFBtnClick(); });
+  RestoreFormValues();
 }
 
 TPDFWaterForm::~TPDFWaterForm() { FreeDib(di); }
+
+void TPDFWaterForm::NewFontBtnClick(int n) {
+  TWatermarkTextControls& c = n == 2 ? t2 : t1;
+  c.FontDialog->Color = c.Color->Selected();
+  c.FontDialog->Execute();
+  // A cancelled dialog keeps the colour it was given, so the box takes it back unchanged.
+  c.Color->SetSelected(c.FontDialog->Color);
+}
+
+// ---- the settings kept between sessions
+
+namespace {
+
+QString WmKey(const QWidget* control, const char* property) {
+  return QStringLiteral("PDFWaterForm/") + control->objectName() + QLatin1Char('.') + QLatin1String(property);
+}
+
+// A stored truth value as the store writes it; anything else is damage.
+std::optional<bool> WmBool(const QVariant& v) {
+  if (v.typeId() == QMetaType::Bool) return v.toBool();
+  const QString t = v.toString();
+  if (t == QStringLiteral("true")) return true;
+  if (t == QStringLiteral("false")) return false;
+  return std::nullopt;
+}
+
+// The store is a text file of "[group]" and "key=value" lines; anything else (control bytes, a
+// cut group line, a line without "=") means it was damaged.
+bool WmStoreIntact(const QString& file) {
+  QFile f(file);
+  if (!f.exists()) return true;
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = f.readAll();
+  for (const char c : bytes)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\r' && c != '\t') return false;
+  for (QByteArray line : bytes.split('\n')) {
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+    if (line.startsWith('[') ? !line.endsWith(']') : line.indexOf('=') <= 0) return false;
+  }
+  return true;
+}
+
+std::optional<double> WmNumber(const QVariant& v, double min, double max) {
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  if (!ok || !std::isfinite(d) || d < min || d > max) return std::nullopt;
+  return d;
+}
+
+}  // namespace
+
+std::vector<std::pair<QDoubleSpinBox*, QDoubleSpinBox*>> TPDFWaterForm::StoredUnitPairs() const {
+  return {{t1.PosXEd, t1.PosXEdin}, {t1.PosYEd, t1.PosYEdin}, {t2.PosXEd, t2.PosXEdin},
+          {t2.PosYEd, t2.PosYEdin}, {PicPosxEd, PicPosxEdin}, {PicPosyEd, PicPosyEdin},
+          {PicwidEd, PicwidEdin},   {PicheiEd, PicheiEdin}};
+}
+
+std::vector<QDoubleSpinBox*> TPDFWaterForm::StoredEdits() const {
+  return {t1.WinkelEd, t2.WinkelEd, t1.PageFrom, t1.PageTo, t1.StartEd, t2.StartEd, PicPageEd2, FOpaEd, TolEd};
+}
+
+std::vector<QCheckBox*> TPDFWaterForm::StoredChecks() const {
+  return {t1.Textrechts,   t1.Textoben,      t2.Textrechts, t2.Textoben, t1.PasteinBack, t2.PasteinBack,
+          PicPasteBackCheck, BildrechtsCheck, ShowPDFCheck,  SverHCheck, AddTransCheck};
+}
+
+std::vector<std::array<QRadioButton*, 3>> TPDFWaterForm::StoredModes() const {
+  return {{t1.AddText, t1.AddTextOnePage, t1.AddNoText},
+          {t2.AddText, t2.AddTextOnePage, t2.AddNoText},
+          {AddPicCheck, AddPicToOnePageCheck, NoPicChecked}};
+}
+
+void TPDFWaterForm::StoreFormValues() const {
+  QSettings store = FormStore();
+  for (const auto& pair : StoredUnitPairs()) {
+    store.setValue(WmKey(pair.first, "Value"), pair.first->value());
+    store.setValue(WmKey(pair.second, "Value"), pair.second->value());
+  }
+  for (QDoubleSpinBox* e : StoredEdits()) store.setValue(WmKey(e, "Value"), e->value());
+  for (QCheckBox* b : StoredChecks()) store.setValue(WmKey(b, "Checked"), b->isChecked());
+  for (const auto& group : StoredModes())
+    for (QRadioButton* b : group) store.setValue(WmKey(b, "Checked"), b->isChecked());
+  for (TColorComboBox* box : {t1.Color, t2.Color, TransColorBox})
+    store.setValue(WmKey(box, "Color"), static_cast<qlonglong>(ColorValue(box->Selected())));
+  for (const TFontDialog* f : {t1.FontDialog, t2.FontDialog}) {
+    store.setValue(WmKey(f, "Font"), f->Font.toString());
+    store.setValue(WmKey(f, "Charset"), f->Charset);
+    store.setValue(WmKey(f, "Color"), static_cast<qlonglong>(ColorValue(f->Color)));
+  }
+  store.setValue(WmKey(t1.Memo, "Text"), t1.Memo->toPlainText());
+  store.setValue(WmKey(OutDirEd, "Text"), OutDirEd->text());
+  // The store replaces its file whole when it syncs.
+  store.sync();
+}
+
+bool TPDFWaterForm::RestoreFormValues() {
+  QSettings store = FormStore();
+  if (store.status() != QSettings::NoError || !WmStoreIntact(store.fileName())) return false;
+  // Every stored value is checked before any control changes: one bad value and all stay.
+  std::vector<std::function<void()>> set;
+  bool damaged = false;
+  auto number = [&](QDoubleSpinBox* e) -> std::optional<double> {
+    const QString key = WmKey(e, "Value");
+    if (!store.contains(key)) return std::nullopt;
+    const std::optional<double> v = WmNumber(store.value(key), e->minimum(), e->maximum());
+    damaged = damaged || !v;
+    return v;
+  };
+  for (const auto& pair : StoredUnitPairs()) {
+    QDoubleSpinBox* mm = pair.first;
+    QDoubleSpinBox* in = pair.second;
+    const std::optional<double> a = number(mm), b = number(in);
+    if (!a) continue;
+    set.push_back([mm, in, a, b] {
+      mm->setValue(*a);
+      in->setValue(b ? *b : *a / kMmPerInch);
+    });
+  }
+  for (QDoubleSpinBox* e : StoredEdits())
+    if (const std::optional<double> v = number(e)) set.push_back([e, v] { e->setValue(*v); });
+  for (QCheckBox* b : StoredChecks()) {
+    const QString key = WmKey(b, "Checked");
+    if (!store.contains(key)) continue;
+    const std::optional<bool> v = WmBool(store.value(key));
+    damaged = damaged || !v;
+    if (v) set.push_back([b, v] { b->setChecked(*v); });
+  }
+  for (const auto& group : StoredModes()) {
+    int stored = 0, checked = -1;
+    for (int i = 0; i < 3; ++i) {
+      const QString key = WmKey(group[static_cast<size_t>(i)], "Checked");
+      if (!store.contains(key)) continue;
+      ++stored;
+      const std::optional<bool> v = WmBool(store.value(key));
+      if (!v || (*v && checked >= 0)) damaged = true;
+      if (v && *v) checked = i;
+    }
+    // A group is kept whole: exactly one button of the three checked.
+    if (stored == 0) continue;
+    if (stored != 3 || checked < 0) damaged = true;
+    else set.push_back([b = group[static_cast<size_t>(checked)]] { b->setChecked(true); });
+  }
+  auto colour = [&](const QString& key) -> std::optional<QColor> {
+    if (!store.contains(key)) return std::nullopt;
+    const std::optional<double> v = WmNumber(store.value(key), 0, 0xFFFFFF);
+    if (!v || *v != std::trunc(*v)) {
+      damaged = true;
+      return std::nullopt;
+    }
+    return FromColorValue(static_cast<uint32_t>(*v));
+  };
+  for (TColorComboBox* box : {t1.Color, t2.Color, TransColorBox})
+    if (const std::optional<QColor> c = colour(WmKey(box, "Color"))) set.push_back([box, c] { box->SetSelected(*c); });
+  for (TFontDialog* f : {t1.FontDialog, t2.FontDialog}) {
+    const QString key = WmKey(f, "Font");
+    if (store.contains(key)) {
+      QFont font;
+      if (!font.fromString(store.value(key).toString()) || font.family().isEmpty())
+        damaged = true;
+      else
+        set.push_back([f, font] { f->Font = font; });
+    }
+    if (store.contains(WmKey(f, "Charset"))) {
+      const std::optional<double> v = WmNumber(store.value(WmKey(f, "Charset")), 0, 255);
+      damaged = damaged || !v || *v != std::trunc(*v);
+      if (v) set.push_back([f, v] { f->Charset = static_cast<int32_t>(*v); });
+    }
+    if (const std::optional<QColor> c = colour(WmKey(f, "Color"))) set.push_back([f, c] { f->Color = *c; });
+  }
+  for (QWidget* control : std::initializer_list<QWidget*>{t1.Memo, OutDirEd}) {
+    const QString key = WmKey(control, "Text");
+    if (!store.contains(key)) continue;
+    const QVariant v = store.value(key);
+    if (!v.canConvert<QString>()) {
+      damaged = true;
+      continue;
+    }
+    if (control == t1.Memo)
+      set.push_back([this, t = v.toString()] { t1.Memo->setPlainText(t); });
+    else
+      set.push_back([this, t = v.toString()] { OutDirEd->setText(t); });
+  }
+  if (damaged) return false;
+  // Both units come from the store as they were, and the picture's sizes as they were, not
+  // through its aspect ratio.
+  const bool keepaspect = SverHCheck->isChecked();
+  SverHCheck->setChecked(false);
+  inch = true;
+  for (const std::function<void()>& apply : set) apply();
+  inch = false;
+  if (!store.contains(WmKey(SverHCheck, "Checked"))) SverHCheck->setChecked(keepaspect);
+  return true;
+}
+
+void TPDFWaterForm::done(int r) {
+  StoreFormValues();
+  QDialog::done(r);
+}
 
 void TPDFWaterForm::PictureSizeChanged(bool width) {
   const int32_t w = DibWidth(di), h = DibHeight(di);
@@ -355,7 +559,7 @@ TWatermarkSettings TPDFWaterForm::Settings() const {
   s.font.style = static_cast<uint8_t>((f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0) | (f.strikeOut() ? 8 : 0));
   s.font.pitch = f.fixedPitch() ? 2 : 0;
   s.font.charset = static_cast<uint8_t>(t1.FontDialog->Charset);
-  s.font.colour = ColorValue(t1.Color->Selected());
+  s.font.colour = ColorValue(t1.FontDialog->Color);
   s.opacity = FOpaEd->value();
   s.tolerance = TolEd->value();
   s.transcolour = ColorValue(TransColorBox->Selected());
@@ -406,6 +610,7 @@ void TPDFWaterForm::SetSettings(const TWatermarkSettings& s) {
   f.setStrikeOut(s.font.style & 8);
   t1.FontDialog->Font = f;
   t1.FontDialog->Charset = s.font.charset;
+  t1.FontDialog->Color = FromColorValue(s.font.colour);
   FOpaEd->setValue(s.opacity);
   TolEd->setValue(s.tolerance);
   TransColorBox->SetSelected(FromColorValue(s.transcolour));

@@ -7,11 +7,15 @@
 #include <QDialog>
 #include <QFont>
 #include <QStringList>
+#include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "stamps/WatermarkSettings.h"
 
 class QCheckBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -116,14 +120,26 @@ class TPDFWaterForm : public QDialog {
   void OpenBtnClick();
   void SaveBtnClick();
   void OpenPicBtnClick();
+  // "Select font..." of text n: the font dialog opens with the text's colour, which then takes
+  // the dialog font's colour.
+  void NewFontBtnClick(int n);
   // The run over the list; the results of the files it reached.
   std::vector<TWatermarkResult> AddPDFBtnClick();
   void AddWaterMarksText(int n);
   void AddWaterMarks();
   // The output file of a source: the sub-folder beside it, created with its parents.
   QString OutputName(const QString& source) const;
+  // The values the window keeps between sessions: written when it closes, read when it is made.
+  // A damaged store changes no control (false).
+  void StoreFormValues() const;
+  bool RestoreFormValues();
+  void done(int r) override;
 
  private:
+  std::vector<std::pair<QDoubleSpinBox*, QDoubleSpinBox*>> StoredUnitPairs() const;
+  std::vector<QDoubleSpinBox*> StoredEdits() const;
+  std::vector<QCheckBox*> StoredChecks() const;
+  std::vector<std::array<QRadioButton*, 3>> StoredModes() const;
   TMainForm* form;
   void BuildTextTab(TWatermarkTextControls& c, int n);
   void Couple(TRxSpinEdit* mm, TRxSpinEdit* in);

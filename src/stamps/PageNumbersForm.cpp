@@ -9,10 +9,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/ColorComboBox.h"
+#include "app/ColorShape.h"
+#include "app/FormStorage.h"
 #include "app/FontDialog.h"
 #include "platform/widgets/RxSpinEdit.h"
 #include "stamps/PageFields.h"
@@ -136,6 +139,28 @@ TPageNumbersForm::TPageNumbersForm(QWidget* parent) : QDialog(parent) {
   connect(BitBtn1, &QPushButton::clicked, this, [this] { InsertAtCaret(Memo1, kPageNoField); });
   connect(BitBtnXP1, &QPushButton::clicked, this, [this] { InsertAtCaret(Memo1, kPageCountField); });
   connect(NewFontBtn, &QPushButton::clicked, this, [this] { NewFontBtnClick(); });
+  KeepValues(false);
+}
+
+void TPageNumbersForm::KeepValues(bool store) {
+  const std::initializer_list<QWidget*> controls{StartXEd,  StartYEd,   TopCheck,    BottomCheck,
+                                                 LeftCheck, RightCheck, centerCheck, FontSizeEd};
+  const QString colourkey = objectName() + QStringLiteral("/FarloColorComboBox1.Color");
+  if (store) {
+    StoreControlValues(this, controls);
+    FormStore().setValue(colourkey, static_cast<qlonglong>(ColorValue(FarloColorComboBox1->Selected())));
+    return;
+  }
+  RestoreControlValues(this, controls);
+  bool ok = false;
+  const qlonglong colour = FormStore().value(colourkey).toLongLong(&ok);
+  if (ok && colour >= 0 && colour <= 0xFFFFFF)
+    FarloColorComboBox1->SetSelected(FromColorValue(static_cast<uint32_t>(colour)));
+}
+
+void TPageNumbersForm::done(int r) {
+  KeepValues(true);
+  QDialog::done(r);
 }
 
 void TPageNumbersForm::UpdateOk() {

@@ -55,6 +55,11 @@ class TPageNumbersForm : public QDialog {
   // OK exactly when there is text and a font is selected.
   void UpdateOk();
   void NewFontBtnClick();
+  // Closing keeps the position, its edges, the colour and the size for the next session.
+  void done(int r) override;
+
+ private:
+  void KeepValues(bool store);
 };
 
 }  // namespace vellumor

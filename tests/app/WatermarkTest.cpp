@@ -1,9 +1,11 @@
 // The watermark window: its settings file read back, cut short and damaged; the run over a list
 // of files with a broken one, page fields, a picture on a page range, Unicode text in an embedded
-// font, distances from a crop box, and Escape between files.
+// font, distances from a crop box, and Escape between files; the values kept between sessions
+// (also of the page-numbers dialog) and the colour of "Select font...".
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -18,10 +20,13 @@
 #include "MiniPdf.h"
 #include "app/AddTextForm.h"
 #include "app/ColorComboBox.h"
+#include "app/FormStorage.h"
+#include "app/Texts.h"
 #include "app/FontDialog.h"
 #include "app/PageViewTestSupport.h"
 #include "platform/widgets/RxSpinEdit.h"
 #include "stamps/PDFWaterForm.h"
+#include "stamps/PageNumbersForm.h"
 
 using namespace vellumor;
 namespace fs = std::filesystem;
@@ -385,4 +390,208 @@ TEST(WatermarkRun, CorpusFilesEncryptedAndWithObjectStreamsKeepTheirText) {
     EXPECT_NE(testsupport::Run({"pdffonts", out.string()}).out.find("TrueType          WinAnsi          yes"),
               std::string::npos);
   }
+}
+
+namespace {
+
+// The window's stored values are kept in the shared store file: each test puts back what it found.
+struct WmStoreFile {
+  QString path = SettingsFolder() + QStringLiteral("/placement.ini");
+  QByteArray saved;
+  bool existed = false;
+  WmStoreFile() {
+    QFile f(path);
+    existed = f.open(QIODevice::ReadOnly);
+    if (existed) saved = f.readAll();
+    for (const char* group : {"PDFWaterForm", "PageNumbersForm"}) FormStore().remove(QString::fromLatin1(group));
+  }
+  ~WmStoreFile() { Write(saved, existed); }
+  void Write(const QByteArray& bytes, bool keep = true) const {
+    QDir().mkpath(SettingsFolder());
+    QFile::remove(path);
+    if (!keep) return;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  }
+};
+
+}  // namespace
+
+TEST(WatermarkWindowStorage, KeptValuesComeBackInANewWindowOthersDoNot) {
+  WmStoreFile store;
+  testsupport::PageViewWindow w;
+  {
+    TPDFWaterForm a(&w.form, &w.form);
+    a.t1.Memo->setPlainText(QStringLiteral("Page <pageno>\nof <pagecount>"));
+    a.t1.PosXEd->setValue(50);
+    a.t1.Textoben->setChecked(true);
+    a.t1.SetMode(1);
+    a.t1.PageFrom->setValue(9);
+    a.t1.PageTo->setValue(3);
+    a.t1.FontDialog->Font = QFont(QStringLiteral("Liberation Serif"), 18, QFont::Bold);
+    a.t1.FontDialog->Color = QColor(0, 0, 255);
+    a.t1.FontDialog->Charset = 128;
+    a.t2.WinkelEd->setValue(-45);
+    a.t2.PosYEd->setValue(12.5);
+    a.t2.Color->SetSelected(QColor(255, 0, 0));
+    a.t2.SetMode(0);
+    a.t2.StartEd->setValue(5);
+    a.SverHCheck->setChecked(false);
+    a.PicwidEd->setValue(30);
+    a.PicheiEd->setValue(70);
+    a.AddPicToOnePageCheck->setChecked(true);
+    a.PicPageEd2->setValue(4);
+    a.FOpaEd->setValue(40);
+    a.TransColorBox->SetSelected(QColor(0, 128, 0));
+    a.OutDirEd->setText(QStringLiteral("Out dir"));
+    a.ShowPDFCheck->setChecked(false);
+    // Not kept between sessions.
+    a.ListBox1->addItem(QStringLiteral("/tmp/x.pdf"));
+    a.t2.Memo->setPlainText(QStringLiteral("second"));
+    a.t2.PageFrom->setValue(7);
+    a.PicPageEd->setValue(6);
+    a.reject();
+  }
+  TPDFWaterForm b(&w.form, &w.form);
+  EXPECT_EQ(b.t1.Memo->toPlainText(), QStringLiteral("Page <pageno>\nof <pagecount>"));
+  EXPECT_EQ(b.t1.PosXEd->value(), 50);
+  EXPECT_NEAR(b.t1.PosXEdin->value(), 50 / 25.39995, 1e-3);
+  EXPECT_TRUE(b.t1.Textoben->isChecked());
+  EXPECT_EQ(b.t1.Mode(), 1);
+  EXPECT_EQ(b.t1.PageFrom->value(), 9);
+  EXPECT_EQ(b.t1.PageTo->value(), 3);
+  EXPECT_EQ(b.t1.FontDialog->Font.family(), QStringLiteral("Liberation Serif"));
+  EXPECT_EQ(b.t1.FontDialog->Font.pointSize(), 18);
+  EXPECT_TRUE(b.t1.FontDialog->Font.bold());
+  EXPECT_EQ(b.t1.FontDialog->Color, QColor(0, 0, 255));
+  EXPECT_EQ(b.t1.FontDialog->Charset, 128);
+  EXPECT_EQ(b.t2.WinkelEd->value(), -45);
+  EXPECT_NEAR(b.t2.PosYEdin->value(), 12.5 / 25.39995, 1e-3);
+  EXPECT_EQ(b.t2.Color->Selected(), QColor(255, 0, 0));
+  EXPECT_EQ(b.t2.Mode(), 0);
+  EXPECT_EQ(b.t2.StartEd->value(), 5);
+  // The sizes as they were, not through the default picture's aspect ratio.
+  EXPECT_FALSE(b.SverHCheck->isChecked());
+  EXPECT_EQ(b.PicwidEd->value(), 30);
+  EXPECT_EQ(b.PicheiEd->value(), 70);
+  EXPECT_TRUE(b.AddPicToOnePageCheck->isChecked());
+  EXPECT_EQ(b.PicPageEd2->value(), 4);
+  EXPECT_EQ(b.FOpaEd->value(), 40);
+  EXPECT_EQ(b.TrackBar2->value(), 40);
+  EXPECT_EQ(b.TransColorBox->Selected(), QColor(0, 128, 0));
+  EXPECT_EQ(b.OutDirEd->text(), QStringLiteral("Out dir"));
+  EXPECT_FALSE(b.ShowPDFCheck->isChecked());
+  EXPECT_EQ(b.ListBox1->count(), 0);
+  EXPECT_TRUE(b.t2.Memo->toPlainText().isEmpty());
+  EXPECT_EQ(b.t2.PageFrom->value(), 1);
+  EXPECT_EQ(b.PicPageEd->value(), 1);
+}
+
+TEST(WatermarkWindowStorage, ADamagedStoreChangesNothing) {
+  WmStoreFile store;
+  testsupport::PageViewWindow w;
+  // Each store holds good values beside one bad one: none of them may reach the window.
+  const std::string good = "[PDFWaterForm]\nWinkelEd.Value=45\nMemo1.Text=kept\nFOpaEd.Value=30\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"not a number", good + "PosXEd.Value=abc\n"},
+      {"out of range", good + "TolEd.Value=500\n"},
+      {"two modes at once",
+       good + "AddTextCheck.Checked=true\nAddTextOnePageCheck.Checked=true\nAddNoTextCheck.Checked=false\n"},
+      {"a mode group cut short", good + "AddPicCheck.Checked=true\n"},
+      {"not a truth value", good + "ShowPDFCheck.Checked=maybe\n"},
+      {"a colour beyond 24 bits", good + "FarloColorComboBox1.Color=-1\n"},
+      {"no font", good + "FontDialog1.Font=\n"},
+      {"bytes that are no store", std::string("\x00\xff\x01[PDFWaterForm\n\x01=\x02\n=\n", 23) + good},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store.Write(QByteArray::fromStdString(c.bytes));
+    TPDFWaterForm b(&w.form, &w.form);
+    EXPECT_EQ(b.t1.WinkelEd->value(), 0);
+    EXPECT_TRUE(b.t1.Memo->toPlainText().isEmpty());
+    EXPECT_EQ(b.FOpaEd->value(), 100);
+    EXPECT_EQ(b.t1.PosXEd->value(), 100);
+    EXPECT_EQ(b.TolEd->value(), 5);
+    EXPECT_EQ(b.t1.Mode(), 0);
+    EXPECT_TRUE(b.NoPicChecked->isChecked());
+    EXPECT_TRUE(b.ShowPDFCheck->isChecked());
+    EXPECT_EQ(b.t1.Color->Selected(), QColor(0xC0, 0xC0, 0xC0));
+  }
+  // The same good values alone are taken.
+  store.Write(QByteArray::fromStdString(good));
+  TPDFWaterForm b(&w.form, &w.form);
+  EXPECT_EQ(b.t1.WinkelEd->value(), 45);
+  EXPECT_EQ(b.t1.Memo->toPlainText(), QStringLiteral("kept"));
+  EXPECT_EQ(b.FOpaEd->value(), 30);
+}
+
+TEST(WatermarkWindow, SelectFontCarriesTheTextColour) {
+  testsupport::PageViewWindow w;
+  TPDFWaterForm a(&w.form, &w.form);
+  const struct {
+    int text;
+    bool accept;
+    QColor chosen, after;
+  } cases[] = {
+      {1, true, QColor(255, 0, 0), QColor(255, 0, 0)},
+      {2, true, QColor(0, 0, 255), QColor(0, 0, 255)},
+      // Cancelled: the box keeps its colour.
+      {1, false, QColor(0, 255, 0), QColor(255, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text * 10 + c.accept);
+    TWatermarkTextControls& t = c.text == 2 ? a.t2 : a.t1;
+    const QColor before = t.Color->Selected();
+    QColor shown;
+    SetModalResponder([&](const ModalRequest& r) -> int {
+      auto* f = dynamic_cast<TFontDialog*>(r.dialog);
+      if (!f) return QDialog::Rejected;
+      shown = f->Color;
+      if (!c.accept) return QDialog::Rejected;
+      f->Color = c.chosen;
+      return QDialog::Accepted;
+    });
+    t.FontBtn->click();
+    EXPECT_EQ(shown, before);
+    EXPECT_EQ(t.Color->Selected(), c.after);
+    EXPECT_EQ(t.FontDialog->Color, c.after);
+  }
+  SetModalResponder({});
+  // Text 1's font colour goes into a settings file and comes back with it.
+  const QString file = QString::fromStdString((w.dir / "colour.sgs").string());
+  ASSERT_TRUE(a.SaveSettingsFile(file));
+  TPDFWaterForm b(&w.form, &w.form);
+  ASSERT_TRUE(b.LoadSettingsFile(file));
+  EXPECT_EQ(b.t1.FontDialog->Color, QColor(255, 0, 0));
+  EXPECT_EQ(b.t1.Color->Selected(), QColor(255, 0, 0));
+}
+
+TEST(PageNumbersStorage, PositionColourAndSizeComeBackTheTextDoesNot) {
+  WmStoreFile store;
+  {
+    TPageNumbersForm a;
+    a.StartXEd->setValue(15);
+    a.StartYEd->setValue(7.5);
+    a.BottomCheck->setChecked(true);
+    a.RightCheck->setChecked(true);
+    a.FarloColorComboBox1->SetSelected(QColor(255, 0, 0));
+    a.FontSizeEd->setValue(9);
+    a.WinkelEd->setValue(30);
+    a.Memo1->setPlainText(QStringLiteral("Page <pageno>"));
+    a.reject();
+  }
+  TPageNumbersForm b;
+  EXPECT_EQ(b.StartXEd->value(), 15);
+  EXPECT_EQ(b.StartYEd->value(), 7.5);
+  EXPECT_TRUE(b.BottomCheck->isChecked());
+  EXPECT_FALSE(b.TopCheck->isChecked());
+  EXPECT_TRUE(b.RightCheck->isChecked());
+  EXPECT_FALSE(b.LeftCheck->isChecked());
+  EXPECT_EQ(b.FarloColorComboBox1->Selected(), QColor(255, 0, 0));
+  EXPECT_EQ(b.FontSizeEd->value(), 9);
+  EXPECT_EQ(b.WinkelEd->value(), 0);
+  EXPECT_TRUE(b.Memo1->toPlainText().isEmpty());
 }
