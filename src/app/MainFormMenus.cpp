@@ -991,6 +991,7 @@ void TMainForm::BindCommands() {
   BindTextCommands(bound);
   BindWordImportCommands(bound);
   BindSearchCommands(bound);
+  BindFlowReplaceCommands(bound);
   BindStampCommands(bound);
   // The page view's two-click page tools and selection commands.
   bind("PageCrop1", [this] { PageCrop1Click(0); });
