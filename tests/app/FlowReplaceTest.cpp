@@ -282,3 +282,28 @@ TEST(FolderReplace, WritesChangedFilesOnlyAndListsTheRest) {
   EXPECT_EQ(testsupport::Run({"qpdf", "--is-encrypted", (dir / "open.pdf").string()}).status, 0);
   EXPECT_NE(testsupport::Run({"qpdf", "--is-encrypted", (dir / "match.pdf").string()}).status, 0);
 }
+
+// Escape during a file's replace: that file is not written and the run ends there.
+TEST(FolderReplace, EscapeLeavesTheFileUnwrittenAndEndsTheRun) {
+  testsupport::Responder responder;
+  TempDir dir;
+  const std::string matching = FlowPdf({Run20("Hello", 20, 150), Run20("Hello", 20, 150)});
+  testsupport::WriteBytes(dir / "a.pdf", matching);
+  testsupport::WriteBytes(dir / "b.pdf", matching);
+  TMainForm form;
+  form.CreateBackupCopyCheck->setChecked(false);
+  form.ShowPDFCheck->setChecked(false);
+  // Escape comes once the replace has its texts, at its first check between pages.
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (form.SearchReplaceForm->Edit1->text() == QStringLiteral("hello")) form.escapepressed = true;
+  });
+  timer.start(0);
+  const QStringList files = {QString::fromStdString((dir / "a.pdf").string()), QString::fromStdString((dir / "b.pdf").string())};
+  EXPECT_EQ(form.ReplaceInFiles(files, {{QStringLiteral("hello"), QStringLiteral("Hi")}}), 0);
+  timer.stop();
+  QTreeWidget* list = form.SearchResultForm->ListView1;
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  EXPECT_TRUE(list->topLevelItem(0)->text(1).contains(QStringLiteral("stopped"))) << list->topLevelItem(0)->text(1).toStdString();
+  for (const char* name : {"a.pdf", "b.pdf"}) EXPECT_EQ(testsupport::ReadText(dir / name), matching) << name;
+}
