@@ -3,8 +3,10 @@
 // typed in at the caret.
 #include <QApplication>
 #include <QClipboard>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollArea>
 #include <algorithm>

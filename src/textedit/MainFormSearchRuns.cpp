@@ -2,12 +2,14 @@
 // search dialog's rule (or the price dialog's), one page at a time.
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <vector>
 
 #include "app/MainForm.h"
 #include "app/ObjectValueDialogs.h"
+#include "app/Texts.h"
 #include "platform/ModalHook.h"
 #include "textedit/SearchForms.h"
 #include "textedit/SearchReplace.h"
