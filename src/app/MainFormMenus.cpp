@@ -994,6 +994,7 @@ void TMainForm::BindCommands() {
   BindWordImportCommands(bound);
   BindScannedCommands(bound);
   BindSearchCommands(bound);
+  BindFlowReplaceCommands(bound);
   BindStampCommands(bound);
   BindOutlineCommands(bound);
   // The page view's two-click page tools and selection commands.

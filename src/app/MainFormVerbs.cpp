@@ -227,12 +227,6 @@ int TMainForm::ReplaceVerb(const QStringList& args) {
     PrintBatchUsage();
     return kVerbUsage;
   }
-  // Replacing across runs joined in reading order is not built; the verb says so rather than
-  // saving an unchanged file.
-  if (scope == QStringLiteral("INTEXTFLOW")) {
-    VerbError(QStringLiteral("replacing inside text runs (") + args[6] + QStringLiteral(") is not available in this version."));
-    return kVerbFailed;
-  }
   if (!OpenForVerb(args[1])) return kVerbFailed;
   const QString input = QString::fromStdString(afilename.string());
   if (!OwnerPasswordKnown()) {
@@ -242,8 +236,10 @@ int TMainForm::ReplaceVerb(const QStringList& args) {
   for (QLineEdit* edit : {SearchReplaceForm->Edit1, SearchReplaceSourceForm->Edit1}) edit->setText(args[3]);
   for (QLineEdit* edit : {SearchReplaceForm->Edit2, SearchReplaceSourceForm->Edit2}) edit->setText(args[5]);
   const bool fields = scope == QStringLiteral("INFORMFIELDS");
-  const bool runs = scope == QStringLiteral("INTEXT");
-  const int32_t changed = runs     ? SearchandReplacewithinTextObjects()
+  const bool flow = scope == QStringLiteral("INTEXTFLOW");
+  const bool runs = flow || scope == QStringLiteral("INTEXT");
+  const int32_t changed = flow     ? SearchandReplacewithTextFlow()
+                          : runs   ? SearchandReplacewithinTextObjects()
                           : fields ? SearchandReplaceinFormFields()
                                    : SearchandReplacewithinsourcecode();
   const QString what = runs ? QStringLiteral(" runs changed\n") : fields ? QStringLiteral(" fields changed\n")
@@ -256,8 +252,15 @@ int TMainForm::ReplaceVerb(const QStringList& args) {
                    .toLocal8Bit()
                    .constData(),
                stdout);
+  if (flow && flowskippedgroups > 0)
+    std::fputs((QString::number(flowskippedgroups) +
+                QStringLiteral(" groups of runs left unjoined: their first run's font cannot show the joined text\n"))
+                   .toLocal8Bit()
+                   .constData(),
+               stdout);
   // An unchanged file is not written again: a rewrite would break its signatures for nothing.
-  if (changed == 0) return kVerbDone;
+  // Merged runs changed the file even where the replacement equals the text.
+  if (changed == 0 && !(flow && flowmergedgroups > 0)) return kVerbDone;
   return SaveForVerb() ? kVerbDone : kVerbFailed;
 }
 

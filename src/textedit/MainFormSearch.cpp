@@ -67,13 +67,18 @@ bool TMainForm::ShowSearchPage(int32_t p) {
     if (pageed) pageed->setValue(p);
   }
   InterpretForExport(p);
+  MeasureSearchRuns(p);
+  return true;
+}
+
+void TMainForm::MeasureSearchRuns(int32_t p) {
+  if (p < 1 || static_cast<uint32_t>(p) > pages.Count()) return;
   TPageRec& page = pages[static_cast<uint32_t>(p - 1)];
   page.pagebox = ShownBox(page);
   const double zoom = zoomed ? zoomed->value() : 100.0;
   PagePixelSize(page.pagebox, ViewDpi(), zoom, page.pixwidth, page.pixheight);
   for (uint32_t i = 0; i < texte.Count(); ++i)
     if (IsTextRunOf(texte[i], p)) texte[i].screenrre = MeasureRun(static_cast<int32_t>(i));
-  return true;
 }
 
 void TMainForm::MarkFoundRun(uint32_t i, int32_t p) {

@@ -27,6 +27,11 @@ int32_t TMainForm::SearchandReplacewithinTextObjects() {
   if (onlyselected)
     for (uint32_t i = 0; i < texte.Count(); ++i)
       if (texte[i].selected && texte[i].objtyp == kObjText) chosen.emplace_back(texte[i].page, texte[i].streampos);
+  return ReplaceWithinRuns(onlyselected ? &chosen : nullptr);
+}
+
+int32_t TMainForm::ReplaceWithinRuns(const std::vector<std::pair<int32_t, int32_t>>* chosen) {
+  if (pages.Count() == 0) return 0;
   searchandreplace = SearchHook(CurrentSearchRule(searchprices));
   searchskippedruns = 0;
   escapepressed = false;
@@ -49,9 +54,9 @@ int32_t TMainForm::SearchandReplacewithinTextObjects() {
     for (uint32_t i = texte.Count(); i-- > 0;) {
       const ttext& o = texte[i];
       if (o.objtyp != kObjText || o.page != p) continue;
-      if (onlyselected) {
+      if (chosen) {
         bool was = false;
-        for (const auto& [page, pos] : chosen) was = was || (page == p && pos == o.streampos);
+        for (const auto& [page, pos] : *chosen) was = was || (page == p && pos == o.streampos);
         if (!was) continue;
       }
       if (EditTextFromTo(o.streampos, o.streamend, apage->contentlen - 1, o.fontnr, o.fontnr, false, true, false, false,

@@ -340,11 +340,17 @@ TBatchSearchForm::TBatchSearchForm(QWidget* parent) : QDialog(parent) {
   // Every search text re-tests the first one.
   for (QLineEdit* e : {Edit1, Edit4, Edit6})
     connect(e, &QLineEdit::textChanged, this, [this] { EnableWhileText(Edit1, ReplaceAllBtn); });
+  DirectoryEdit1->SetText(FormStore().value(QStringLiteral("BatchSearchForm/DirectoryEdit1")).toString());
 }
 
 void TBatchSearchForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Edit1->setFocus();
+}
+
+void TBatchSearchForm::hideEvent(QHideEvent* event) {
+  FormStore().setValue(QStringLiteral("BatchSearchForm/DirectoryEdit1"), DirectoryEdit1->Text());
+  QDialog::hideEvent(event);
 }
 
 TSearchAllFilesForm::TSearchAllFilesForm(QWidget* parent) : QDialog(parent) {

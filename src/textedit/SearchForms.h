@@ -99,6 +99,7 @@ class TBatchSearchForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 };
 
 // "Search in all files of a folder...".

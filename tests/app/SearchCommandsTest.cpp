@@ -141,9 +141,6 @@ TEST(SearchCommands, FlowingSearchJoinsNeighboursAndGoesOnWithF3) {
   EXPECT_EQ(f.SearchwithTextFlow(1), 0);
   ASSERT_EQ(errors.messages.size(), 1u);
   EXPECT_TRUE(errors.messages[0].text.contains(QStringLiteral("too many levels of '*'")));
-  // The replaces across joined runs and over a folder are still to come.
-  for (const char* name : {"SearchAndReplaceflowingtext", "SearchandReplaceWithinFolder"})
-    EXPECT_FALSE(f.Act(QString::fromLatin1(name))->isEnabled()) << name;
 }
 
 // "Search and Replace (within each text object)": the runs holding the text are rewritten in any

@@ -83,6 +83,32 @@ def make_form(path):
         f.write(pdfwrite.build(objects))
 
 
+def make_flow(path):
+    """One page: "Hel" and "lo World" side by side on the upper line, "Other line" below it."""
+    objects = [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        pdfwrite.stream("", "BT /F1 20 Tf 20 150 Td (Hel) Tj ET\nBT /F1 20 Tf 50 150 Td (lo World) Tj ET\n"
+                            "BT /F1 20 Tf 20 60 Td (Other line) Tj ET\n"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    ]
+    with open(path, "wb") as f:
+        f.write(pdfwrite.build(objects))
+
+
+def gray_rows(pdf, folder):
+    """Poppler's grey render at 72 dpi, as a list of rows of bytes, top first."""
+    os.makedirs(folder, exist_ok=True)
+    base = os.path.join(folder, "page")
+    subprocess.run(["pdftoppm", "-r", "72", "-gray", "-singlefile", pdf, base], check=True, capture_output=True, timeout=120)
+    with open(base + ".pgm", "rb") as f:
+        data = f.read()
+    magic, width, height, _, pixels = data.split(maxsplit=4)
+    width, height = int(width), int(height)
+    return [pixels[y * width:(y + 1) * width] for y in range(height)]
+
+
 def form_values(path):
     data = json.loads(tool("qpdf", "--json=2", "--json-key=acroform", path).stdout)
     # JSON version 2 marks text strings with "u:".
@@ -94,6 +120,7 @@ def make_fixtures(folder):
     plain = os.path.join(folder, "plain.pdf")
     make_plain(plain)
     make_form(os.path.join(folder, "form.pdf"))
+    make_flow(os.path.join(folder, "flow.pdf"))
     assert tool("qpdf", "--check", plain).returncode == 0
     # Both passwords (AES-256), and a file anyone may read whose owner password is set (AES 128).
     subprocess.run(["qpdf", "--encrypt", USER, OWNER, "256", "--", plain, os.path.join(folder, "protected.pdf")], check=True)
@@ -318,13 +345,35 @@ def replace_cases():
     check(ok, f"replace-intext: qpdf --check: {report[-300:]}")
     text = tool("pdftotext", src, "-").stdout
     check(text == before_text.replace("Hello", "olleH") and "olleH" in text, f"replace-intext: text {text!r}")
-    # Runs joined across are not replaced yet; an empty text is a usage error. The input stays.
-    for name, args, status, text in [("intextflow", ["Replace", "Hello", "With", "x", "INTEXTFLOW"], 1, "not available"),
-                                      ("empty", ["Replace", "", "With", "x"], 2, "empty")]:
-        src = copy_input(f"replace-{name}", "plain.pdf")
+    # A word over two runs: inText leaves it, inTextFlow joins the runs and replaces it; the other
+    # line and the render outside the word's line stay as they were.
+    src = copy_input("replace-flow-intext", "flow.pdf")
+    before = sha(src)
+    Run("replace-flow-intext", [src, "Replace", "hello", "With", "olleH", "inText"]).expect(0)
+    check(sha(src) == before, "replace-flow-intext: a word over two runs was replaced inside runs")
+    src = copy_input("replace-intextflow", "flow.pdf")
+    before_lines = tool("pdftotext", src, "-").stdout.splitlines()
+    before_rows = gray_rows(src, os.path.join(WORK, "runs", "replace-intextflow-before"))
+    Run("replace-intextflow", [src, "Replace", "hello", "With", "olleH", "inTextFlow"]).expect(0)
+    ok, report = qpdf_ok(src)
+    check(ok, f"replace-intextflow: qpdf --check: {report[-300:]}")
+    lines = tool("pdftotext", src, "-").stdout.splitlines()
+    check(lines[:1] == ["olleH World"] and lines[1:] == before_lines[1:], f"replace-intextflow: text {lines!r}")
+    rows = gray_rows(src, os.path.join(WORK, "runs", "replace-intextflow-after"))
+    # The upper line lies between 140 and 175 of the 200 points high page.
+    changed = [y for y, (a, b) in enumerate(zip(before_rows, rows)) if a != b and not 25 <= y <= 60]
+    check(len(rows) == len(before_rows) and not changed, f"replace-intextflow: render changed at rows {changed[:10]}")
+    # An empty text is a usage error; a missing or protected file fails. The input stays.
+    for name, fixture, args, status, text in [
+            ("empty", "plain.pdf", ["Replace", "", "With", "x"], 2, "empty"),
+            ("intextflow-empty", "flow.pdf", ["Replace", "", "With", "x", "inTextFlow"], 2, "empty"),
+            ("intextflow-protected", "protected.pdf", ["Replace", "Hello", "With", "x", "inTextFlow"], 1, "password")]:
+        src = copy_input(f"replace-{name}", fixture)
         before = sha(src)
         Run(f"replace-{name}", [src] + args).expect(status, text)
         check(sha(src) == before, f"replace-{name}: the input changed")
+    Run("replace-intextflow-missing", [os.path.join(WORK, "no-such.pdf"), "Replace", "Hello", "With", "x",
+                                       "inTextFlow"]).expect(1, "no file")
 
 
 def pdfa_cases():
@@ -498,7 +547,7 @@ def pictures_unit():
 # (name, program runs, cases): the independent units, each run in a work folder of its own share.
 UNITS = [("pictures", 9, pictures_unit), ("rotate", 3, rotate_cases), ("shrink-decrypt", 5, shrink_and_decrypt_cases),
          ("print", 3, print_cases), ("csv", 2, csv_cases), ("javascript", 2, javascript_cases),
-         ("replace", 9, replace_cases), ("mistyped", 4, mistyped_cases), ("pdfa", 2, pdfa_cases)] + \
+         ("replace", 13, replace_cases), ("mistyped", 4, mistyped_cases), ("pdfa", 2, pdfa_cases)] + \
         [(f"verb-{v}", 5, lambda v=v: verb_rows(v)) for v in VERBS if v != "READALLPICS"]
 
 
