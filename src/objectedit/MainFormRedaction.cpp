@@ -1,6 +1,7 @@
 // The window's side of redaction: the text area tool's two corners, the cover's colour and place
 // from the shape tools, and the page view brought up to date.
 #include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QToolButton>
 
@@ -36,6 +37,43 @@ void TMainForm::BindRedactionCommands(QSet<QString>& bound) {
       RemovePageRotationExecute();
   });
   bound.insert(act->objectName());
+  BindPathEditingCommands(bound);
+}
+
+void TMainForm::BindPathEditingCommands(QSet<QString>& bound) {
+  using C = TDocument::TPointCommand;
+  auto bind = [&](const char* name, const std::function<void()>& handler) { BindAction(bound, name, handler); };
+  // The point menu: the path whose point was picked (LineObj, its linenr).
+  const std::pair<const char*, C> points[] = {
+      {"InKurveAction", C::spline},        {"StraightLineAction", C::line},    {"ClosePathAction", C::closepath},
+      {"OpenPathAction", C::openpath},     {"BreakPathAction", C::breakpath},  {"DeletePointAction", C::deletepoint},
+      {"InsertpointAction", C::insertpoint}};
+  for (const auto& [name, command] : points)
+    bind(name, [this, command = command] {
+      if (LineObj < 0 || static_cast<uint32_t>(LineObj) >= texte.Count()) return;
+      PathPointCommand(static_cast<uint32_t>(LineObj), texte[static_cast<uint32_t>(LineObj)].linenr, command);
+    });
+  auto selected = [this](bool split) {
+    bool any = false;
+    for (uint32_t i = 0; i < texte.Count() && !any; ++i) any = texte[i].selected;
+    if (any) UngroupPathsOnPage(PageEdValue(), false, split, {});
+  };
+  bind("UngroupAction", [selected] { selected(false); });
+  bind("SplitIntoLinesAction", [selected] { selected(true); });
+  bind("UngroupOneVektorObject", [this] {
+    if (popupobjnr < 0 || static_cast<uint32_t>(popupobjnr) >= texte.Count()) return;
+    PathPointCommand(static_cast<uint32_t>(popupobjnr), texte[static_cast<uint32_t>(popupobjnr)].linenr, C::ungroup);
+  });
+  bind("UngroupAllAction", [this] {
+    // Progress by path; Escape puts the page back as it was.
+    escapepressed = false;
+    UngroupPathsOnPage(PageEdValue(), true, false, [this](int32_t done, int32_t total) {
+      SetProStatus(total > 0 ? done * 100 / total : 0);
+      QCoreApplication::processEvents();
+      return !escapepressed;
+    });
+    SetProStatus(0);
+  });
 }
 
 }  // namespace vellumor

@@ -308,7 +308,8 @@ TEST(ArrangeCommands, TheVectorMenuDeletesThePathUnderIt) {
   ASSERT_GE(w.form.popupobjnr, 0);
   w.Trigger("DeleteOneVektorObject");
   const std::string content = w.Content();
-  EXPECT_NE(content.find("50 100 m 250 100 l n "), std::string::npos) << content;
+  // Cut whole, construction and all.
+  EXPECT_EQ(content.find("50 100 m 250 100 l"), std::string::npos) << content;
   EXPECT_NE(content.find("250 150 l S"), std::string::npos) << content;
 }
 
