@@ -302,10 +302,23 @@ bool TDocument::RedactContent(int32_t nr, float clickx, float clicky, float clic
         if (formMeets(o)) cut();
         continue;
       }
-      if (!bilder[bi].di.poi) DecodePictureOnDemand(bi);
+      // Decoded as a save decodes: a picture whose data give nothing has no pixels then.
+      if (!bilder[bi].di.poi) DecodeForSave(bilder[bi]);
       if (!bilder[bi].di.poi) {
         DocumentError(u"A picture under the redaction area could not be decoded: it was removed from the page.");
         cut();
+        // Drawn nowhere else, its data go from the file too.
+        const TBild& b = bilder[bi];
+        bool used = b.isrenamedfromXObject || b.obj <= 0;
+        for (uint32_t u = 0; !used && b.picpages && u < b.picpages->Count(); ++u)
+          if ((*b.picpages)[u].page != static_cast<int32_t>(pi)) used = true;
+        for (uint32_t u = 0; !used && u < texte.Count(); ++u)
+          if (u != k && texte[u].objtyp == kObjPicture && texte[u].bildnr == o.bildnr) used = true;
+        if (!used)
+          if (TDelRef* d = todellist.Add()) {
+            d->obj = b.obj;
+            d->gen = b.gen;
+          }
         continue;
       }
       TPixelBox box;
@@ -315,7 +328,7 @@ bool TDocument::RedactContent(int32_t nr, float clickx, float clicky, float clic
       const bool hasmask = maskindex >= 0 && static_cast<uint32_t>(maskindex) < bilder.Count() &&
                            static_cast<uint32_t>(maskindex) != bi;
       if (hasmask && !bilder[static_cast<uint32_t>(maskindex)].di.poi)
-        DecodePictureOnDemand(static_cast<uint32_t>(maskindex));
+        DecodeForSave(bilder[static_cast<uint32_t>(maskindex)]);
       // Used elsewhere (another page, another place of this page, a form): redacted in a copy.
       bool elsewhere = bilder[bi].isrenamedfromXObject;
       for (uint32_t u = 0; !elsewhere && bilder[bi].picpages && u < bilder[bi].picpages->Count(); ++u)

@@ -127,6 +127,29 @@ def fixtures():
     f["paths"] = (pdf([("q 0 0 1 rg 100 100 50 50 re f Q\n1 0 0 RG 5 w 300 300 m 400 300 l S\n"
                         "q 50 50 20 20 re W n 0 1 0 rg 40 40 40 40 re f Q\n" + text_line(72, 700, "KEEP"), "", "")]),
                   1, (90, 90, 160, 160), [], "paths")
+    # Two pages share one content stream: the other page keeps it.
+    objs = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>", FONT]
+    page_dict = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> " \
+                "/Contents 6 0 R >>"
+    objs += [page_dict, page_dict, pdfwrite.stream("", text_line(72, 700, "ALPHA SECRET OMEGA"))]
+    f["shared-content"] = (pdfwrite.build(objs), 1, None, ["SECRET"], "other-page")
+    # A picture whose data cannot be decoded goes whole.
+    n = first_extra(1)
+    f["undecodable-picture"] = (pdf([("q 100 0 0 100 100 400 cm /Im1 Do Q\n" + text_line(72, 700, "KEEP"),
+                                      f"/XObject << /Im1 {n} 0 R >>", "")],
+                                    [pdfwrite.stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace "
+                                                     "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                                                     b"BADPICTUREDATA" * 4)]),
+                                1, (120, 420, 150, 450), ["BADPICTUREDATA"], "no-picture")
+    # A text field over the area goes with its value; the one beside it stays.
+    n = first_extra(1)
+    fields = f"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [{n} 0 R {n + 1} 0 R] >> >>"
+    data = pdf([(text_line(72, 700, "ALPHA SECRET OMEGA"), "", f"/Annots [{n} 0 R {n + 1} 0 R]")],
+               ["<< /Type /Annot /Subtype /Widget /FT /Tx /T (f1) /V (FIELDSECRET) /Rect [150 695 220 720] "
+                "/P 4 0 R >>",
+                "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f2) /V (other) /Rect [300 100 400 130] /P 4 0 R >>"])
+    f["text-field"] = (data.replace(b"<< /Type /Catalog /Pages 2 0 R >>", fields.encode(), 1), 1, None,
+                       ["SECRET", "FIELDSECRET"], None)
     return f
 
 
@@ -195,11 +218,14 @@ def check(name, source, saved, page, area, markers, kind, outdir):
     if any(w[0] in markers for w in after):
         problems.append("a marker word is still there: " + ", ".join(w[0] for w in after if w[0] in markers))
     kept = sorted(w for w in before if w[0] not in markers)
-    got = sorted(w for w in after if w[0] not in markers)
+    # A save draws form fields from their values: words only such a look shows are not compared.
+    drawn = {"other"} if name == "text-field" else set()
+    got = sorted(w for w in after if w[0] not in markers and w[0] not in drawn)
     if len(kept) != len(got) or any(a[0] != b[0] or any(abs(p - q) > TOLERANCE for p, q in zip(a[1:], b[1:]))
                                     for a, b in zip(kept, got)):
         problems.append(f"the other words moved or went: {kept} -> {got}")
-    held = objects_hold(saved, markers)
+    # Content another page shows keeps its words there.
+    held = objects_hold(saved, markers) if kind != "other-page" else []
     if held:
         problems.append("objects hold marker words: " + ", ".join(held))
     if kind == "image":
@@ -232,6 +258,14 @@ def check(name, source, saved, page, area, markers, kind, outdir):
             other_out = pictures(saved, 2, outdir, name + "-out2")
             if [p[3] for p in other_src] != [p[3] for p in other_out]:
                 problems.append("the picture of the other page changed")
+    if kind == "other-page":
+        if words(source, 2)[0] != words(saved, 2)[0]:
+            problems.append("the other page's words changed")
+    if kind == "no-picture":
+        listed = subprocess.run(["pdfimages", "-list", "-f", str(page), "-l", str(page), str(saved)],
+                                capture_output=True, text=True, timeout=60).stdout
+        if " image " in listed:
+            problems.append("the undecodable picture is still drawn")
     if kind == "paths":
         t = subprocess.run(["mutool", "trace", str(saved), str(page)], capture_output=True, text=True, timeout=60)
         fills = len(re.findall(r"<fill_path", t.stdout))
