@@ -42,6 +42,20 @@ void TMainForm::BindRedactionCommands(QSet<QString>& bound) {
 
 void TMainForm::BindPathEditingCommands(QSet<QString>& bound) {
   using C = TDocument::TPointCommand;
+  // The point menu's and the vector menu's items stand beside the window's actions under their names.
+  const std::pair<const char*, const char*> own[] = {
+      {"InKurveAction", "Spline"},           {"StraightLineAction", "Line"},
+      {"ClosePathAction", "Close path"},     {"OpenPathAction", "Open path"},
+      {"BreakPathAction", "Break path"},     {"DeletePointAction", "Delete point"},
+      {"InsertpointAction", "Insert point"}, {"UngroupAction", "Ungroup vector objects"},
+      {"SplitIntoLinesAction", "Split into lines"}, {"UngroupOneVektorObject", "Ungroup vector object"}};
+  for (const auto& [name, caption] : own) {
+    const QString key = QString::fromLatin1(name);
+    if (actionsbyname.contains(key)) continue;
+    auto* action = new QAction(QString::fromLatin1(caption), this);
+    action->setObjectName(key);
+    actionsbyname.insert(key, action);
+  }
   auto bind = [&](const char* name, const std::function<void()>& handler) { BindAction(bound, name, handler); };
   // The point menu: the path whose point was picked (LineObj, its linenr).
   const std::pair<const char*, C> points[] = {

@@ -313,4 +313,20 @@ TEST(ArrangeCommands, TheVectorMenuDeletesThePathUnderIt) {
   EXPECT_NE(content.find("250 150 l S"), std::string::npos) << content;
 }
 
+TEST(ArrangeCommands, ThePointMenuEditsThePickedPath) {
+  Window w;
+  ASSERT_TRUE(w.Open());
+  w.form.LineObj = w.Find(kObjPath);
+  ASSERT_GE(w.form.LineObj, 0);
+  w.form.texte[static_cast<uint32_t>(w.form.LineObj)].linenr = 1;
+  w.Trigger("ClosePathAction");
+  EXPECT_NE(w.Content().find("50 100 m 250 100 l s\r\n"), std::string::npos) << w.Content();
+  // "Spline" turns the picked line into a curve at a third and two thirds.
+  w.form.LineObj = w.Find(kObjPath);
+  w.form.texte[static_cast<uint32_t>(w.form.LineObj)].linenr = 1;
+  w.Trigger("InKurveAction");
+  const auto saved = w.SaveChecked("spline.pdf");
+  EXPECT_NE(testsupport::Run({"mutool", "trace", saved.string()}).out.find("curveto"), std::string::npos);
+}
+
 }  // namespace arrangetest
