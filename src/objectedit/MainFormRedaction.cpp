@@ -40,6 +40,14 @@ void TMainForm::BindRedactionCommands(QSet<QString>& bound) {
   BindPathEditingCommands(bound);
 }
 
+void TMainForm::Closepath2Click() {
+  // The measured polyline closes on its first point and the measurement ends there.
+  if (!measure.empty()) measure.push_back(measure.front());
+  measurefinished = true;
+  if (!measure.empty()) CalcMeasure(static_cast<float>(measure.back().x()), static_cast<float>(measure.back().y()));
+  if (PaintBox1) PaintBox1->update();
+}
+
 void TMainForm::BindPathEditingCommands(QSet<QString>& bound) {
   using C = TDocument::TPointCommand;
   // The point menu's and the vector menu's items stand beside the window's actions under their names.
@@ -48,7 +56,8 @@ void TMainForm::BindPathEditingCommands(QSet<QString>& bound) {
       {"ClosePathAction", "Close path"},     {"OpenPathAction", "Open path"},
       {"BreakPathAction", "Break path"},     {"DeletePointAction", "Delete point"},
       {"InsertpointAction", "Insert point"}, {"UngroupAction", "Ungroup vector objects"},
-      {"SplitIntoLinesAction", "Split into lines"}, {"UngroupOneVektorObject", "Ungroup vector object"}};
+      {"SplitIntoLinesAction", "Split into lines"}, {"UngroupOneVektorObject", "Ungroup vector object"},
+      {"Closepath2", "Close path..."}};
   for (const auto& [name, caption] : own) {
     const QString key = QString::fromLatin1(name);
     if (actionsbyname.contains(key)) continue;
@@ -78,6 +87,7 @@ void TMainForm::BindPathEditingCommands(QSet<QString>& bound) {
     if (popupobjnr < 0 || static_cast<uint32_t>(popupobjnr) >= texte.Count()) return;
     PathPointCommand(static_cast<uint32_t>(popupobjnr), texte[static_cast<uint32_t>(popupobjnr)].linenr, C::ungroup);
   });
+  bind("Closepath2", [this] { Closepath2Click(); });
   bind("UngroupAllAction", [this] {
     // Progress by path; Escape puts the page back as it was.
     escapepressed = false;

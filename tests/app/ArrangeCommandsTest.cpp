@@ -329,4 +329,19 @@ TEST(ArrangeCommands, ThePointMenuEditsThePickedPath) {
   EXPECT_NE(testsupport::Run({"mutool", "trace", saved.string()}).out.find("curveto"), std::string::npos);
 }
 
+TEST(ArrangeCommands, ClosePathEndsTheMeasureOnItsFirstPoint) {
+  Window w;
+  ASSERT_TRUE(w.Open());
+  w.form.inmeasure = true;
+  w.form.measure = {QPointF(10, 10), QPointF(50, 10), QPointF(50, 50)};
+  w.Trigger("Closepath2");
+  ASSERT_EQ(w.form.measure.size(), 4u);
+  EXPECT_EQ(w.form.measure.back(), QPointF(10, 10));
+  EXPECT_TRUE(w.form.measurefinished);
+  // Nothing measured: nothing is added.
+  w.form.measure.clear();
+  w.Trigger("Closepath2");
+  EXPECT_TRUE(w.form.measure.empty());
+}
+
 }  // namespace arrangetest
