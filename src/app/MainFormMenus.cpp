@@ -986,6 +986,7 @@ void TMainForm::BindCommands() {
   BindTransformCommands(bound);
   BindArrangeCommands(bound);
   BindRestyleCommands(bound);
+  BindRedactionCommands(bound);
   BindTextImportCommands(bound);
   BindMarkingCommands(bound);
   BindTextCommands(bound);

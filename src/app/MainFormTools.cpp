@@ -77,7 +77,7 @@ constexpr TTool kTools[] = {
     {"TextFont1", kTextAdd, kScan},
     {"TextDeletearea1", kTextAdd, kScan | kAddPicMode0},
     {"TextDeleteareaOnAllPages1", kTextAdd, kScan | kAddPicMode0},
-    {"Redaction", kTextAdd, kAddPicMode0 | kWaiting},
+    {"Redaction", kTextAdd, kAddPicMode0},
     {"TextToVectorBtn", kTextAdd, kScan},
     {"TextPosition1", kTextAdd, kScan},
     {"TextFreetextedit1", kTextAdd, kScan | kReflowOn},

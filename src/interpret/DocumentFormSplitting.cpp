@@ -9,6 +9,7 @@
 namespace vellumor {
 
 bool TDocument::SplitThisForm(const TBild& form) {
+  if (SplitFormForRedaction(form)) return true;
   // Without a window nobody is asked, and forms stay forms.
   firsthint = false;
   return false;

@@ -39,6 +39,7 @@ void TMainForm::AskSplitQuestion() {
 }
 
 bool TMainForm::SplitThisForm(const TBild& form) {
+  if (SplitFormForRedaction(form)) return true;
   if (!picwasreadedin || !form.isform) return false;
   if (form.isgroupobject && !(SplitGroupedXObjects && SplitGroupedXObjects->isChecked())) return false;
   const bool divide = DivideFormsCheck && DivideFormsCheck->isChecked();

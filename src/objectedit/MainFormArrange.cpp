@@ -431,12 +431,9 @@ void TMainForm::BindArrangeCommands(QSet<QString>& bound) {
   bind("ToBackInplace", [this] { ToBackInplaceExecute(); });
   bind("EditDelete1", [this] { EditDelete1Click(); });
   bind("DeleteOneVektorObject", [this] {
-    // The path under the context menu alone.
+    // The path under the context menu alone, cut from the content (a clip keeps clipping).
     if (popupobjnr < 0 || static_cast<uint32_t>(popupobjnr) >= texte.Count()) return;
-    for (uint32_t i = 0; i < texte.Count(); ++i) texte[i].selected = false;
-    texte[static_cast<uint32_t>(popupobjnr)].selected = true;
-    globalrrepage = texte[static_cast<uint32_t>(popupobjnr)].page;
-    DeleteSelObjectClick();
+    DeleteOneVektorObject(static_cast<uint32_t>(popupobjnr));
   });
   bind("DelLinesWithColorAction", [this] { DelLinesWithColorActionExecute(); });
   bind("DelFilledObjectsBtn", [this] { DelFilledObjectsBtnExecute(); });

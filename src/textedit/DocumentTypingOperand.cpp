@@ -56,6 +56,8 @@ class TOperandWriter {
       const float adj = t_.adjust && j < t_.adjust->size() ? (*t_.adjust)[j] : 0.0f;
       if (adj != 0) Number(close, adj, open);
     }
+    // No code left: the move still stands, so what follows keeps its place.
+    if (first != 0) Number(close, first, open);
     out_.push_back(close);
     out_.push_back(']');
     return true;

@@ -124,8 +124,11 @@ void TMainForm::TextAreaToolClick(TPressContext& pc) {
     DeleteArea(pc, true, IsOn(*this, "TextDeleteareaOnAllPages1"));
     return;
   }
-  // Redacting waits for its rewriter: that tool stays disabled.
   addpicmode = 0;
+  if (IsOn(*this, "Redaction")) {
+    RedactContent(pc.X, pc.Y, picleftX, pictopY, picleft, pictop, picright, picbottom);
+    return;
+  }
   RepaintView();
 }
 

@@ -247,7 +247,16 @@ void TDocument::WriteImages(TPdfWriter& w) {
 
 std::string TDocument::KeptPictureKeys(const TBild& b) const {
   std::string keys;
-  if (b.toinclude || b.imagemask) return keys;
+  if (b.imagemask) return keys;
+  if (b.toinclude) {
+    // A copy made in the program (a redacted picture) keeps its mask in a copy of its own.
+    if (b.smask > 0 && static_cast<uint32_t>(b.smask) <= bilder.Count()) {
+      const TBild& m = bilder[static_cast<uint32_t>(b.smask - 1)];
+      if (m.toinclude && m.writeobj > 0)
+        keys += std::string(b.smaskisnormalmask ? " /Mask " : " /SMask ") + IntText(m.writeobj) + " 0 R";
+    }
+    return keys;
+  }
   if (b.smasksetted && b.smaskobj > 0)
     keys += std::string(b.smaskisnormalmask ? " /Mask " : " /SMask ") + IntText(b.smaskobj) + " " + IntText(b.smaskgen) + " R";
   if (b.ocposssetted) {

@@ -308,8 +308,40 @@ TEST(ArrangeCommands, TheVectorMenuDeletesThePathUnderIt) {
   ASSERT_GE(w.form.popupobjnr, 0);
   w.Trigger("DeleteOneVektorObject");
   const std::string content = w.Content();
-  EXPECT_NE(content.find("50 100 m 250 100 l n "), std::string::npos) << content;
+  // Cut whole, construction and all.
+  EXPECT_EQ(content.find("50 100 m 250 100 l"), std::string::npos) << content;
   EXPECT_NE(content.find("250 150 l S"), std::string::npos) << content;
+}
+
+TEST(ArrangeCommands, ThePointMenuEditsThePickedPath) {
+  Window w;
+  ASSERT_TRUE(w.Open());
+  w.form.LineObj = w.Find(kObjPath);
+  ASSERT_GE(w.form.LineObj, 0);
+  w.form.texte[static_cast<uint32_t>(w.form.LineObj)].linenr = 1;
+  w.Trigger("ClosePathAction");
+  EXPECT_NE(w.Content().find("50 100 m 250 100 l s\r\n"), std::string::npos) << w.Content();
+  // "Spline" turns the picked line into a curve at a third and two thirds.
+  w.form.LineObj = w.Find(kObjPath);
+  w.form.texte[static_cast<uint32_t>(w.form.LineObj)].linenr = 1;
+  w.Trigger("InKurveAction");
+  const auto saved = w.SaveChecked("spline.pdf");
+  EXPECT_NE(testsupport::Run({"mutool", "trace", saved.string()}).out.find("curveto"), std::string::npos);
+}
+
+TEST(ArrangeCommands, ClosePathEndsTheMeasureOnItsFirstPoint) {
+  Window w;
+  ASSERT_TRUE(w.Open());
+  w.form.inmeasure = true;
+  w.form.measure = {QPointF(10, 10), QPointF(50, 10), QPointF(50, 50)};
+  w.Trigger("Closepath2");
+  ASSERT_EQ(w.form.measure.size(), 4u);
+  EXPECT_EQ(w.form.measure.back(), QPointF(10, 10));
+  EXPECT_TRUE(w.form.measurefinished);
+  // Nothing measured: nothing is added.
+  w.form.measure.clear();
+  w.Trigger("Closepath2");
+  EXPECT_TRUE(w.form.measure.empty());
 }
 
 }  // namespace arrangetest

@@ -208,11 +208,11 @@ TEST(CreationToolPress, ToolsOfTheFourGroupsAreEnabledAndThoseWaitingAreNot) {
         "PicturesBringtothebackbehindthetext1", "CutPictureBtn", "DeletePicturesOnAllPages", "AddVektorBtn",
         "DelVektorBtn", "GraphicsMove1", "GraphicsMovearea1", "GraphicsChangearea1", "DimensionAction",
         "TextDeletearea1", "TextDeleteareaOnAllPages1", "GraphicsDeletearea1", "DeleteAreaOnAllPages", "Textblockndern1",
-        "PicturesEdittextinscannedpicture1", "TextToVectorBtn", "AddVectorText"})
+        "PicturesEdittextinscannedpicture1", "TextToVectorBtn", "AddVectorText", "Redaction"})
     EXPECT_TRUE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
-  // Their services come with other work: a block's deletion, redaction, the bitmap editor and
-  // the line recognition.
-  for (const char* name : {"Redaction", "Textblocklschen1", "PicturesEditpicture1", "RecognizeDXFAction"})
+  // Their services come with other work: a block's deletion, the bitmap editor and the line
+  // recognition.
+  for (const char* name : {"Textblocklschen1", "PicturesEditpicture1", "RecognizeDXFAction"})
     EXPECT_FALSE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
 }
 
@@ -508,6 +508,25 @@ TEST(CreationToolPress, DeleteAreaTakesWhatTheBandCatches) {
       EXPECT_NE(CtFind(words, "Hello", p) != nullptr, c.text);
     }
   }
+}
+
+TEST(CreationToolPress, RedactionTakesTheBandAndUndoesInOneStep) {
+  CtWindow w;
+  ASSERT_TRUE(w.Open(CtPdf(1)));
+  const std::string before = testsupport::PageContent(w.form.pages[0]);
+  w.Tool("Redaction");
+  // Over "Hello", not "World" or the line.
+  w.Click(w.Pixel(90, 670));
+  w.Click(w.Pixel(200, 600));
+  EXPECT_EQ(w.form.addpicmode, 0);
+  EXPECT_TRUE(w.form.Act(QStringLiteral("Redaction"))->isChecked()) << "the tool stays";
+  const auto saved = w.SaveChecked("redacted.pdf");
+  const auto words = CtWords(saved);
+  EXPECT_EQ(CtFind(words, "Hello"), nullptr);
+  EXPECT_NE(CtFind(words, "World"), nullptr);
+  EXPECT_TRUE(CtHasPath(CtPaths(saved, 1), {{350, 300}, {450, 300}}));
+  w.form.EditUndogobacktothesavedstate1->trigger();
+  EXPECT_EQ(testsupport::PageContent(w.form.pages[0]), before);
 }
 
 TEST(CreationToolPress, PicturesDeletedOnAllPagesInTheArea) {

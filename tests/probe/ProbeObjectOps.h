@@ -13,6 +13,10 @@
 //   foreground:RRGGBB                        every text run of the document in that colour
 //   noshading:P                              the shadings of page P removed
 //   outline:, vectortext:, source:           text as outlines and the page source (ProbeOutlines.h)
+//   redact:P:X1,Y1,X2,Y2                     page P's area (page units from its MediaBox's
+//                                            lower-left corner) redacted, covered in black
+//   point:CMD:I:N[:X,Y], ungroup:P:I|all,     path editing (ProbeRedaction.h)
+//   split:P:I, delpath:P:I
 // A font name (font:NAME,PCT) needs the run rewriter and is refused; background:P:RRGGBB needs
 // the window's shape tool and is refused here.
 // The JSON line gains "objectop": whether every step worked, the first failure, the objects
@@ -28,6 +32,7 @@
 #include "document/Document.h"
 #include "objectedit/PageObjectsHold.h"
 #include "ProbeOutlines.h"
+#include "ProbeRedaction.h"
 
 namespace probe {
 
@@ -102,6 +107,8 @@ inline std::string RunStep(vellumor::TDocument& doc, TState& st, const std::stri
   const std::string arg = colon == std::string::npos ? "" : step.substr(colon + 1);
   const std::vector<std::string> parts = Split(arg, ':');
   TDocument::TRestyle r;
+  if (auto done = RedactionStep(doc, st.changed, verb, parts)) return *done;
+  if (auto done = PathStep(doc, st.changed, st.page, verb, parts)) return *done;
   if (verb == "select") {
     double p = 0;
     if (parts.size() < 2 || !Number(parts[0], p)) return "select:P:KIND[:i,j]";
