@@ -69,6 +69,7 @@ int32_t Recognise(std::span<const uint8_t> data) {
   if (StartsWith(data, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return kDibOpenPng;
   if (StartsWith(data, {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A})) return kDibOpenJpeg2000;
   if (StartsWith(data, {0xFF, 0x4F, 0xFF, 0x51})) return kDibOpenJpeg2000;
+  if (StartsWith(data, {'I', 'I', 42, 0}) || StartsWith(data, {'M', 'M', 0, 42})) return kDibTiff;
   return -1;
 }
 
@@ -114,6 +115,9 @@ void OpenDib_(dib& result, std::span<const uint8_t> data, int32_t format) {
     case kDibOpenJpeg2000:
       ReadJpeg2000(data, result);
       break;
+    case kDibTiff:
+      ReadTiff(data, result);
+      break;
     default:
       break;
   }
@@ -157,6 +161,9 @@ int32_t SaveDib(const dib& d, std::vector<uint8_t>& out, int32_t format) {
     case kDibSavePng:
       ok = WritePng(d, out);
       break;
+    case kDibTiff:
+      ok = WriteTiff(d, out);
+      break;
     default:
       break;
   }
@@ -197,6 +204,8 @@ const char* GetDIBSaveFilter() {
 }
 
 void SetJPEGQual(int32_t quality) { Settings().jpegQuality = quality < 0 ? 0 : quality > 100 ? 100 : quality; }
+
+int32_t GetJPEGQual() { return Settings().jpegQuality; }
 void SetJPEG2000Qual(int32_t rate) { Settings().jpeg2000Rate = rate; }
 void SetJPEGWantCMYK(int32_t want) { Settings().jpegWantCmyk = want != 0; }
 int32_t SetJPEG2000GetBackCMYK() {

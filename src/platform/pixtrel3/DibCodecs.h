@@ -21,17 +21,22 @@ struct CodecSettings {
 };
 CodecSettings& Settings();
 
+// The format number of TIFF files, opening and saving alike.
+inline constexpr int32_t kDibTiff = 13;
+
 // Each gives a record without picture on any failure.
 void ReadBmp(std::span<const uint8_t> data, dib& out);
 void ReadJpeg(std::span<const uint8_t> data, dib& out);
 void ReadJpeg2000(std::span<const uint8_t> data, dib& out);
 void ReadPng(std::span<const uint8_t> data, dib& out);
+void ReadTiff(std::span<const uint8_t> data, dib& out);
 
 // Each appends the file's bytes to out; false when the picture cannot be written.
 bool WriteBmp(const dib& d, std::vector<uint8_t>& out);
 bool WriteJpeg(const dib& d, std::vector<uint8_t>& out);
 bool WriteJpeg2000(const dib& d, std::vector<uint8_t>& out);
 bool WritePng(const dib& d, std::vector<uint8_t>& out);
+bool WriteTiff(const dib& d, std::vector<uint8_t>& out);
 
 // Red, green, blue of pixel x on memory row `row` of any bit count (palette pictures through
 // their colour table); for writers that take RGB.

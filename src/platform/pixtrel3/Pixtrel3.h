@@ -148,6 +148,7 @@ const char* GetDIBSaveFilter();
 
 // Quality of JPEG files written afterwards, 0 to 100 (100 best; 85 until set).
 void SetJPEGQual(int32_t quality);
+int32_t GetJPEGQual();
 // Size of JPEG 2000 files written afterwards, in hundredths of a percent of the uncompressed size
 // (500: 5 %, a compression ratio of 20); 0, or 10000 and more, write losslessly. 1000 until set.
 void SetJPEG2000Qual(int32_t rate);
