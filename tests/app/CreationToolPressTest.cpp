@@ -202,7 +202,7 @@ TEST(CreationToolPress, ToolsOfTheFourGroupsAreEnabledAndThoseWaitingAreNot) {
        {"TextAusgeben1", "AddTextToAllPagesBtn", "TextMove1", "TextMovearea1", "TextFont1", "TextPosition1",
         "TextblockVerschieben1", "Textblockzoomen1", "TextblockRotate1", "TextBlockSkew1", "TextblockPositionandsize1",
         "TextBlockMirror1", "Textblockflip1", "Textndern1", "Textlschen1", "TextReplacetext1", "Bildhinzufgen1",
-        "AddNewPicBtn", "PicturesEditpicture2", "Bildlschen1",
+        "AddNewPicBtn", "PicturesEditpicture1", "PicturesEditpicture2", "Bildlschen1",
         "Bildspeichernunter1", "Bildverschieben1", "Bildzoomen1", "PicturesRotate1", "PicturesSkew1",
         "PicturesPositionandsize2", "PicturesMirror1", "PicturesFlip1", "PicturesBringtothetopremoveclipingpath1",
         "PicturesBringtothebackbehindthetext1", "CutPictureBtn", "DeletePicturesOnAllPages", "AddVektorBtn",
@@ -210,10 +210,10 @@ TEST(CreationToolPress, ToolsOfTheFourGroupsAreEnabledAndThoseWaitingAreNot) {
         "TextDeletearea1", "TextDeleteareaOnAllPages1", "GraphicsDeletearea1", "DeleteAreaOnAllPages", "Textblockndern1"})
     EXPECT_TRUE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
   // Their services come with other work: the joined-text dialog, a block's deletion, outlines,
-  // redaction, the picture editors and the line recognition.
+  // redaction, the scanned-page editor and the line recognition.
   for (const char* name :
        {"Textandernneu1", "TextToVectorBtn", "Redaction", "Textblocklschen1", "AddVectorText",
-        "PicturesEditpicture1", "PicturesEdittextinscannedpicture1", "RecognizeDXFAction"})
+        "PicturesEdittextinscannedpicture1", "RecognizeDXFAction"})
     EXPECT_FALSE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
 }
 

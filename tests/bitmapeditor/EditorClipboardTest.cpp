@@ -15,7 +15,7 @@ using namespace vellumor;
 
 namespace {
 
-dib Rgb(int w, int h) {
+dib ClipRgb(int w, int h) {
   dib d;
   newdib(d, w, h, 24);
   for (int y = 0; y < h; ++y)
@@ -31,7 +31,7 @@ void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 TEST(EditorClipboard, SelectionCopyKeepsMaskAndFillsTheRestWithBackground) {
   TPictureFrame f;
-  f.LoadPicture(Rgb(8, 6), u"t");
+  f.LoadPicture(ClipRgb(8, 6), u"t");
   f.setcol2(0xABCDEF);
   // An L-shaped selection inside the rectangle (2,1)-(4,3).
   for (auto [x, y] : {std::pair{2, 1}, {2, 2}, {2, 3}, {3, 3}, {4, 3}}) setpixel(f.seldib, x, y, 1);
@@ -54,7 +54,7 @@ TEST(EditorClipboard, SelectionCopyKeepsMaskAndFillsTheRestWithBackground) {
 
 TEST(EditorClipboard, WholePictureCopyWithoutSelectionStoresTheRectangle) {
   TPictureFrame f;
-  f.LoadPicture(Rgb(5, 4), u"t");
+  f.LoadPicture(ClipRgb(5, 4), u"t");
   TClipboardCopy c = CopyFrameSelection(f);
   ASSERT_TRUE(c.picture.poi);
   EXPECT_FALSE(c.mask.poi);
@@ -137,7 +137,7 @@ TEST(EditorClipboard, CompatiblePicturesTakeTheTargetsDepthAndPalette) {
   EXPECT_EQ(getpixel(grey, 0, 0), 0x4D4D4Du);
   EXPECT_EQ(getpixel(grey, 1, 0), 0xC8C8C8u);
   // Two true-colour pictures: left as they are.
-  dib a = Rgb(2, 2), b = Rgb(3, 3);
+  dib a = ClipRgb(2, 2), b = ClipRgb(3, 3);
   const uint8_t* pixels = b.poi;
   MakeCompatibleDib(a, b);
   EXPECT_EQ(b.poi, pixels);

@@ -1,5 +1,6 @@
 // TIFF files through libtiff, from and into memory: the first page is read, black-and-white
-// pages at one bit, everything else through libtiff's RGBA reader as 24 bits. Written are one
+// pages at one bit, palette pages at their depth, everything else through libtiff's RGBA reader
+// as 24 bits. Written are one
 // bit as CCITT group 4, palette pictures with their colour map and true colour as RGB, both LZW.
 #include <tiffio.h>
 
@@ -101,6 +102,25 @@ void ReadTiff(std::span<const uint8_t> data, dib& out) {
     if (ok && photometric == PHOTOMETRIC_MINISWHITE) {
       SetDibColor(out, 0, 255, 255, 255);
       SetDibColor(out, 1, 0, 0, 0);
+    }
+    if (!ok) out = dib{};
+    TIFFClose(tif);
+    return;
+  }
+  uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  if ((bps == 4 || bps == 8) && spp == 1 && photometric == PHOTOMETRIC_PALETTE && !TIFFIsTiled(tif) &&
+      TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) && red && green && blue) {
+    // Palette pictures keep their depth and colours (16-bit map entries divided by 257, as ImageMagick reads them).
+    newdib(out, width, height, bps);
+    std::vector<uint8_t> line(static_cast<size_t>(std::max<tmsize_t>(TIFFScanlineSize(tif), 1)));
+    const auto rowBytes = static_cast<size_t>((int64_t{width} * bps + 7) / 8);
+    bool ok = out.poi && line.size() >= rowBytes;
+    for (int32_t i = 0; ok && i < (1 << bps); ++i)
+      SetDibColor(out, i, static_cast<uint8_t>(red[i] / 257), static_cast<uint8_t>(green[i] / 257),
+                  static_cast<uint8_t>(blue[i] / 257));
+    for (int32_t y = 0; ok && y < height; ++y) {
+      ok = TIFFReadScanline(tif, line.data(), static_cast<uint32_t>(y)) >= 0;
+      if (ok) std::memcpy(DibRow(out, height - 1 - y), line.data(), rowBytes);
     }
     if (!ok) out = dib{};
     TIFFClose(tif);

@@ -1,0 +1,138 @@
+// The editor's picture files: every format it writes saved and opened again (lossless exactly,
+// JPEG within 35 dB), each file read by ImageMagick's identify with its size, and TIFF files
+// ImageMagick writes (LZW colour, palette, group 4) opened as ImageMagick sees them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "platform/pixtrel3/Pixtrel3.h"
+#include "support/TestSupport.h"
+
+using namespace vellumor;
+
+namespace {
+
+dib FilesPicture(int bits) {
+  dib d;
+  newdib(d, 37, 23, bits);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) {
+      const uint32_t v = bits == 1 ? ((x / 3 + y / 2) & 1)
+                         : bits <= 8 ? static_cast<uint32_t>((x + 3 * y) % (1 << bits))
+                                     : static_cast<uint32_t>((x * 7) | (y * 11) << 8 | ((x + y) * 5) << 16);
+      setpixel(d, x, y, v);
+    }
+  if (bits == 8)
+    for (int i = 0; i < 256; ++i) SetDibColor(d, i, static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7));
+  return d;
+}
+
+uint32_t FileRgb(const dib& d, int x, int y) {
+  const uint32_t v = getpixel(d, x, y);
+  if (DibBitCount(d) > 8) return v & 0xFFFFFF;
+  const PALETTEENTRY& e = d.pal.rgb0[v & 255];
+  return uint32_t{e.peRed} | uint32_t{e.peGreen} << 8 | uint32_t{e.peBlue} << 16;
+}
+
+// Peak signal to noise ratio over the three channels; infinity for equal pictures.
+double FilePsnr(const dib& a, const dib& b) {
+  double sum = 0;
+  int64_t n = 0;
+  for (int y = 0; y < DibHeight(a); ++y)
+    for (int x = 0; x < DibWidth(a); ++x) {
+      const uint32_t p = FileRgb(a, x, y), q = FileRgb(b, x, y);
+      for (int s = 0; s < 24; s += 8) {
+        const double d = static_cast<double>(p >> s & 255) - static_cast<double>(q >> s & 255);
+        sum += d * d;
+        ++n;
+      }
+    }
+  return sum == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 * static_cast<double>(n) / sum);
+}
+
+}  // namespace
+
+TEST(BitmapFiles, SavedAndOpenedAgainAndReadByImageMagick) {
+  if (!testsupport::HaveTool("identify")) GTEST_SKIP() << "ImageMagick missing";
+  testsupport::TempDir dir;
+  struct Case {
+    int format;
+    const char* ext;
+    int bits;
+    bool lossy;
+  } cases[] = {
+      {kDibSaveBmp, "bmp", 1, false},  {kDibSaveBmp, "bmp", 4, false},  {kDibSaveBmp, "bmp", 8, false},
+      {kDibSaveBmp, "bmp", 24, false}, {kDibSaveDib, "dib", 8, false},  {kDibSavePng, "png", 8, false},
+      {kDibSavePng, "png", 24, false}, {13, "tif", 1, false},           {13, "tif", 4, false},
+      {13, "tif", 8, false},           {13, "tif", 24, false},          {kDibSaveJpeg, "jpg", 24, true},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.ext) + " at " + std::to_string(c.bits) + " bits";
+    // JPEG is measured on a smooth picture, as photographs are.
+    dib picture = FilesPicture(c.bits);
+    if (c.lossy)
+      for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) setpixel(picture, x, y, static_cast<uint32_t>((x * 3) | (y * 4) << 8 | 0x800000));
+    const std::filesystem::path file = dir / ("p" + std::to_string(c.bits) + "." + c.ext);
+    SetJPEGQual(95);
+    ASSERT_EQ(SaveDib(picture, file, c.format), 1) << what;
+    const dib back = OpenDib(file, kDibOpenAuto);
+    ASSERT_TRUE(back.poi) << what;
+    ASSERT_EQ(DibWidth(back), 37) << what;
+    ASSERT_EQ(DibHeight(back), 23) << what;
+    if (c.lossy) {
+      EXPECT_GE(FilePsnr(picture, back), 35) << what;
+    } else {
+      int differ = 0;
+      for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) differ += FileRgb(picture, x, y) != FileRgb(back, x, y);
+      EXPECT_EQ(differ, 0) << what;
+    }
+    const testsupport::CommandResult id = testsupport::Run({"identify", "-format", "%w %h", file.string()});
+    EXPECT_EQ(id.status, 0) << what;
+    EXPECT_EQ(id.out, "37 23") << what;
+    // ImageMagick's reading of our file equals ours.
+    const std::filesystem::path png = dir / ("im" + std::to_string(c.bits) + c.ext + ".png");
+    ASSERT_EQ(testsupport::Run({"convert", file.string(), "-type", "TrueColor", "PNG24:" + png.string()}).status, 0) << what;
+    const dib theirs = OpenDib(png, kDibOpenAuto);
+    ASSERT_TRUE(theirs.poi) << what;
+    EXPECT_EQ(FilePsnr(back, theirs), INFINITY) << what;
+  }
+}
+
+TEST(BitmapFiles, TiffFilesOfImageMagickOpenAsItSeesThem) {
+  if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+  testsupport::TempDir dir;
+  const std::filesystem::path source = dir / "source.png";
+  ASSERT_EQ(SaveDib(FilesPicture(24), source, kDibSavePng), 1);
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    int bits;
+  } cases[] = {
+      {"LZW colour", {"-compress", "LZW"}, 24},
+      {"palette", {"-colors", "16", "-type", "Palette", "-compress", "LZW"}, 4},
+      {"group 4", {"-threshold", "50%", "-type", "Bilevel", "-compress", "Group4"}, 1},
+      {"big-endian, none", {"-define", "tiff:endian=msb", "-compress", "None"}, 24},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path tif = dir / (std::string(c.what) + ".tif");
+    std::vector<std::string> args{"convert", source.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(tif.string());
+    ASSERT_EQ(testsupport::Run(args).status, 0) << c.what;
+    const std::filesystem::path png = dir / (std::string(c.what) + ".png");
+    ASSERT_EQ(testsupport::Run({"convert", tif.string(), "-type", "TrueColor", "PNG24:" + png.string()}).status, 0);
+    const dib ours = OpenDib(tif, kDibOpenAuto), theirs = OpenDib(png, kDibOpenAuto);
+    ASSERT_TRUE(ours.poi) << c.what;
+    ASSERT_TRUE(theirs.poi) << c.what;
+    EXPECT_EQ(DibBitCount(ours), c.bits) << c.what;
+    EXPECT_EQ(FilePsnr(ours, theirs), INFINITY) << c.what;
+  }
+  // A truncated file gives no picture rather than part of one.
+  const std::vector<uint8_t> whole = testsupport::ReadBytes(dir / "LZW colour.tif");
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 3));
+  EXPECT_FALSE(OpenDib(std::span<const uint8_t>(cut), kDibOpenAuto).poi);
+}
