@@ -67,6 +67,7 @@ TEST(BitmapFiles, SavedAndOpenedAgainAndReadByImageMagick) {
       {kDibSaveBmp, "bmp", 24, false}, {kDibSaveDib, "dib", 8, false},  {kDibSavePng, "png", 8, false},
       {kDibSavePng, "png", 24, false}, {13, "tif", 1, false},           {13, "tif", 4, false},
       {13, "tif", 8, false},           {13, "tif", 24, false},          {kDibSaveJpeg, "jpg", 24, true},
+      {11, "rle", 4, false},           {11, "rle", 8, false},           {11, "rle", 24, false},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.ext) + " at " + std::to_string(c.bits) + " bits";
@@ -135,4 +136,32 @@ TEST(BitmapFiles, TiffFilesOfImageMagickOpenAsItSeesThem) {
   const std::vector<uint8_t> whole = testsupport::ReadBytes(dir / "LZW colour.tif");
   const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 3));
   EXPECT_FALSE(OpenDib(std::span<const uint8_t>(cut), kDibOpenAuto).poi);
+}
+
+// Run-length rows: runs longer than one count, single pixels and pairs between them, at both
+// depths; ImageMagick decodes them as we do, and the 8-bit file is smaller than its rows.
+TEST(BitmapFiles, RunLengthRowsOfBothDepths) {
+  if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+  testsupport::TempDir dir;
+  for (int bits : {4, 8}) {
+    dib d;
+    newdib(d, 601, 3, bits);
+    for (int x = 0; x < 601; ++x) {
+      setpixel(d, x, 0, x < 300 ? 5u : static_cast<uint32_t>(x % 7));
+      setpixel(d, x, 1, static_cast<uint32_t>((x / 2) % 3));
+      setpixel(d, x, 2, x % 5 == 0 ? 1u : 2u);
+    }
+    const std::filesystem::path file = dir / ("runs" + std::to_string(bits) + ".rle");
+    ASSERT_EQ(SaveDib(d, file, 11), 1);
+    if (bits == 8) {
+      EXPECT_LT(std::filesystem::file_size(file), static_cast<uintmax_t>(d.bytew * 3 + 54 + 1024));
+    }
+    const dib back = OpenDib(file, kDibOpenAuto);
+    ASSERT_TRUE(back.poi) << bits;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 601; ++x) ASSERT_EQ(getpixel(back, x, y), getpixel(d, x, y)) << bits << ": " << x << "," << y;
+    const std::filesystem::path png = dir / ("runs" + std::to_string(bits) + ".png");
+    ASSERT_EQ(testsupport::Run({"convert", "bmp:" + file.string(), "-type", "TrueColor", "PNG24:" + png.string()}).status, 0);
+    EXPECT_EQ(FilePsnr(back, OpenDib(png, kDibOpenAuto)), INFINITY) << bits;
+  }
 }

@@ -164,6 +164,9 @@ int32_t SaveDib(const dib& d, std::vector<uint8_t>& out, int32_t format) {
     case kDibTiff:
       ok = WriteTiff(d, out);
       break;
+    case kDibSaveRle:
+      ok = WriteRleBmp(d, out);
+      break;
     default:
       break;
   }

@@ -23,6 +23,8 @@ CodecSettings& Settings();
 
 // The format number of TIFF files, opening and saving alike.
 inline constexpr int32_t kDibTiff = 13;
+// The save format number of run-length BMP files (".rle").
+inline constexpr int32_t kDibSaveRle = 11;
 
 // Each gives a record without picture on any failure.
 void ReadBmp(std::span<const uint8_t> data, dib& out);
@@ -37,6 +39,8 @@ bool WriteJpeg(const dib& d, std::vector<uint8_t>& out);
 bool WriteJpeg2000(const dib& d, std::vector<uint8_t>& out);
 bool WritePng(const dib& d, std::vector<uint8_t>& out);
 bool WriteTiff(const dib& d, std::vector<uint8_t>& out);
+// A BMP file with run-length rows (4 and 8 bits; other depths uncompressed).
+bool WriteRleBmp(const dib& d, std::vector<uint8_t>& out);
 
 // Red, green, blue of pixel x on memory row `row` of any bit count (palette pictures through
 // their colour table); for writers that take RGB.
