@@ -13,6 +13,8 @@ packages=(
   liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev libssl-dev libsane-dev libidn-dev
   # Windows metafile records of the exports
   libuemf-dev
+  # the bitmap editor's GIF and TIFF files
+  libgif-dev libtiff-dev
   # mesh shadings are painted through Cairo's mesh patterns
   libcairo2-dev
   # the spell check's main word list, and hunspell as its oracle

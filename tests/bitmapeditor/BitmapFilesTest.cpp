@@ -1,6 +1,6 @@
 // The editor's picture files: every format it writes saved and opened again (lossless exactly,
-// JPEG within 35 dB), each file read by ImageMagick's identify with its size, and TIFF files
-// ImageMagick writes (LZW colour, palette, group 4) opened as ImageMagick sees them.
+// JPEG within 35 dB), each file read by ImageMagick's identify with its size, and TIFF and GIF
+// files ImageMagick writes (LZW colour, palette, group 4, interlaced) opened as it sees them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,6 +67,7 @@ TEST(BitmapFiles, SavedAndOpenedAgainAndReadByImageMagick) {
       {kDibSaveBmp, "bmp", 24, false}, {kDibSaveDib, "dib", 8, false},  {kDibSavePng, "png", 8, false},
       {kDibSavePng, "png", 24, false}, {13, "tif", 1, false},           {13, "tif", 4, false},
       {13, "tif", 8, false},           {13, "tif", 24, false},          {kDibSaveJpeg, "jpg", 24, true},
+      {5, "gif", 1, false},            {5, "gif", 4, false},            {5, "gif", 8, false},
       {11, "rle", 4, false},           {11, "rle", 8, false},           {11, "rle", 24, false},
   };
   for (const Case& c : cases) {
@@ -103,23 +104,26 @@ TEST(BitmapFiles, SavedAndOpenedAgainAndReadByImageMagick) {
   }
 }
 
-TEST(BitmapFiles, TiffFilesOfImageMagickOpenAsItSeesThem) {
+TEST(BitmapFiles, FilesOfImageMagickOpenAsItSeesThem) {
   if (!testsupport::HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
   testsupport::TempDir dir;
   const std::filesystem::path source = dir / "source.png";
   ASSERT_EQ(SaveDib(FilesPicture(24), source, kDibSavePng), 1);
   struct Case {
     const char* what;
+    const char* ext;
     std::vector<std::string> options;
     int bits;
   } cases[] = {
-      {"LZW colour", {"-compress", "LZW"}, 24},
-      {"palette", {"-colors", "16", "-type", "Palette", "-compress", "LZW"}, 4},
-      {"group 4", {"-threshold", "50%", "-type", "Bilevel", "-compress", "Group4"}, 1},
-      {"big-endian, none", {"-define", "tiff:endian=msb", "-compress", "None"}, 24},
+      {"LZW colour", "tif", {"-compress", "LZW"}, 24},
+      {"palette", "tif", {"-colors", "16", "-type", "Palette", "-compress", "LZW"}, 4},
+      {"group 4", "tif", {"-threshold", "50%", "-type", "Bilevel", "-compress", "Group4"}, 1},
+      {"big-endian, none", "tif", {"-define", "tiff:endian=msb", "-compress", "None"}, 24},
+      {"interlaced GIF", "gif", {"-colors", "64", "-interlace", "Line"}, 8},
+      {"GIF of two colours", "gif", {"-threshold", "50%", "-colors", "2"}, 8},
   };
   for (const Case& c : cases) {
-    const std::filesystem::path tif = dir / (std::string(c.what) + ".tif");
+    const std::filesystem::path tif = dir / (std::string(c.what) + "." + c.ext);
     std::vector<std::string> args{"convert", source.string()};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(tif.string());
@@ -132,6 +136,9 @@ TEST(BitmapFiles, TiffFilesOfImageMagickOpenAsItSeesThem) {
     EXPECT_EQ(DibBitCount(ours), c.bits) << c.what;
     EXPECT_EQ(FilePsnr(ours, theirs), INFINITY) << c.what;
   }
+  // GIF holds no true colour: such a save is refused.
+  std::vector<uint8_t> gif;
+  EXPECT_EQ(SaveDib(FilesPicture(24), gif, 5), 0);
   // A truncated file gives no picture rather than part of one.
   const std::vector<uint8_t> whole = testsupport::ReadBytes(dir / "LZW colour.tif");
   const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 3));

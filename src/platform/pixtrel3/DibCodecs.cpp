@@ -69,6 +69,7 @@ int32_t Recognise(std::span<const uint8_t> data) {
   if (StartsWith(data, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return kDibOpenPng;
   if (StartsWith(data, {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A})) return kDibOpenJpeg2000;
   if (StartsWith(data, {0xFF, 0x4F, 0xFF, 0x51})) return kDibOpenJpeg2000;
+  if (StartsWith(data, {'G', 'I', 'F', '8'})) return kDibGif;
   if (StartsWith(data, {'I', 'I', 42, 0}) || StartsWith(data, {'M', 'M', 0, 42})) return kDibTiff;
   return -1;
 }
@@ -118,6 +119,9 @@ void OpenDib_(dib& result, std::span<const uint8_t> data, int32_t format) {
     case kDibTiff:
       ReadTiff(data, result);
       break;
+    case kDibGif:
+      ReadGif(data, result);
+      break;
     default:
       break;
   }
@@ -166,6 +170,9 @@ int32_t SaveDib(const dib& d, std::vector<uint8_t>& out, int32_t format) {
       break;
     case kDibSaveRle:
       ok = WriteRleBmp(d, out);
+      break;
+    case kDibGif:
+      ok = WriteGif(d, out);
       break;
     default:
       break;

@@ -23,6 +23,8 @@ CodecSettings& Settings();
 
 // The format number of TIFF files, opening and saving alike.
 inline constexpr int32_t kDibTiff = 13;
+// The format number of GIF files, opening and saving alike.
+inline constexpr int32_t kDibGif = 5;
 // The save format number of run-length BMP files (".rle").
 inline constexpr int32_t kDibSaveRle = 11;
 
@@ -32,6 +34,7 @@ void ReadJpeg(std::span<const uint8_t> data, dib& out);
 void ReadJpeg2000(std::span<const uint8_t> data, dib& out);
 void ReadPng(std::span<const uint8_t> data, dib& out);
 void ReadTiff(std::span<const uint8_t> data, dib& out);
+void ReadGif(std::span<const uint8_t> data, dib& out);
 
 // Each appends the file's bytes to out; false when the picture cannot be written.
 bool WriteBmp(const dib& d, std::vector<uint8_t>& out);
@@ -39,6 +42,8 @@ bool WriteJpeg(const dib& d, std::vector<uint8_t>& out);
 bool WriteJpeg2000(const dib& d, std::vector<uint8_t>& out);
 bool WritePng(const dib& d, std::vector<uint8_t>& out);
 bool WriteTiff(const dib& d, std::vector<uint8_t>& out);
+// Up to 8 bits; true-colour pictures are refused.
+bool WriteGif(const dib& d, std::vector<uint8_t>& out);
 // A BMP file with run-length rows (4 and 8 bits; other depths uncompressed).
 bool WriteRleBmp(const dib& d, std::vector<uint8_t>& out);
 
