@@ -68,7 +68,9 @@ TEST(BitmapFiles, SavedAndOpenedAgainAndReadByImageMagick) {
       {kDibSavePng, "png", 24, false}, {13, "tif", 1, false},           {13, "tif", 4, false},
       {13, "tif", 8, false},           {13, "tif", 24, false},          {kDibSaveJpeg, "jpg", 24, true},
       {5, "gif", 1, false},            {5, "gif", 4, false},            {5, "gif", 8, false},
-      {11, "rle", 4, false},           {11, "rle", 8, false},           {11, "rle", 24, false},
+      {12, "tga", 1, false},           {12, "tga", 8, false},           {12, "tga", 24, false},
+      {10, "pcx", 1, false},           {10, "pcx", 4, false},           {10, "pcx", 8, false},
+      {10, "pcx", 24, false},          {11, "rle", 4, false},           {11, "rle", 8, false},           {11, "rle", 24, false},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.ext) + " at " + std::to_string(c.bits) + " bits";
@@ -97,7 +99,12 @@ TEST(BitmapFiles, SavedAndOpenedAgainAndReadByImageMagick) {
     EXPECT_EQ(id.out, "37 23") << what;
     // ImageMagick's reading of our file equals ours.
     const std::filesystem::path png = dir / ("im" + std::to_string(c.bits) + c.ext + ".png");
-    ASSERT_EQ(testsupport::Run({"convert", file.string(), "-type", "TrueColor", "PNG24:" + png.string()}).status, 0) << what;
+    // ImageMagick leaves a Targa file's row order to -auto-orient, and reads one-bit Paintbrush
+    // files as 1 = black against their header's colours: those are left to our own round trip.
+    if (c.format == 10 && c.bits == 1) continue;
+    ASSERT_EQ(testsupport::Run({"convert", file.string(), "-auto-orient", "-type", "TrueColor", "PNG24:" + png.string()}).status,
+              0)
+        << what;
     const dib theirs = OpenDib(png, kDibOpenAuto);
     ASSERT_TRUE(theirs.poi) << what;
     EXPECT_EQ(FilePsnr(back, theirs), INFINITY) << what;
@@ -121,6 +128,11 @@ TEST(BitmapFiles, FilesOfImageMagickOpenAsItSeesThem) {
       {"big-endian, none", "tif", {"-define", "tiff:endian=msb", "-compress", "None"}, 24},
       {"interlaced GIF", "gif", {"-colors", "64", "-interlace", "Line"}, 8},
       {"GIF of two colours", "gif", {"-threshold", "50%", "-colors", "2"}, 8},
+      {"Targa, run-length, top-down", "tga", {"-orient", "TopLeft", "-compress", "RLE"}, 24},
+      {"Targa, plain, top-down", "tga", {"-orient", "TopLeft", "-compress", "None"}, 24},
+      {"Targa, colour-mapped", "tga", {"-orient", "TopLeft", "-colors", "12", "-type", "Palette"}, 8},
+      {"Paintbrush colour", "pcx", {}, 24},
+      {"Paintbrush palette", "pcx", {"-colors", "30", "-type", "Palette"}, 8},
   };
   for (const Case& c : cases) {
     const std::filesystem::path tif = dir / (std::string(c.what) + "." + c.ext);
@@ -129,7 +141,8 @@ TEST(BitmapFiles, FilesOfImageMagickOpenAsItSeesThem) {
     args.push_back(tif.string());
     ASSERT_EQ(testsupport::Run(args).status, 0) << c.what;
     const std::filesystem::path png = dir / (std::string(c.what) + ".png");
-    ASSERT_EQ(testsupport::Run({"convert", tif.string(), "-type", "TrueColor", "PNG24:" + png.string()}).status, 0);
+    ASSERT_EQ(testsupport::Run({"convert", tif.string(), "-auto-orient", "-type", "TrueColor", "PNG24:" + png.string()}).status,
+              0);
     const dib ours = OpenDib(tif, kDibOpenAuto), theirs = OpenDib(png, kDibOpenAuto);
     ASSERT_TRUE(ours.poi) << c.what;
     ASSERT_TRUE(theirs.poi) << c.what;

@@ -70,6 +70,7 @@ int32_t Recognise(std::span<const uint8_t> data) {
   if (StartsWith(data, {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A})) return kDibOpenJpeg2000;
   if (StartsWith(data, {0xFF, 0x4F, 0xFF, 0x51})) return kDibOpenJpeg2000;
   if (StartsWith(data, {'G', 'I', 'F', '8'})) return kDibGif;
+  if (data.size() >= 128 && data[0] == 10 && data[1] <= 5 && data[2] == 1) return kDibPcx;
   if (StartsWith(data, {'I', 'I', 42, 0}) || StartsWith(data, {'M', 'M', 0, 42})) return kDibTiff;
   return -1;
 }
@@ -122,6 +123,12 @@ void OpenDib_(dib& result, std::span<const uint8_t> data, int32_t format) {
     case kDibGif:
       ReadGif(data, result);
       break;
+    case kDibPcx:
+      ReadPcx(data, result);
+      break;
+    case kDibTga:
+      ReadTga(data, result);
+      break;
     default:
       break;
   }
@@ -131,7 +138,14 @@ void OpenDib_(dib& result, std::span<const uint8_t> data, int32_t format) {
 void OpenDib_(dib& result, const std::filesystem::path& file, int32_t format) {
   std::vector<uint8_t> bytes;
   result = dib{};
-  if (ReadWholeFile(file, bytes)) OpenDib_(result, std::span<const uint8_t>(bytes), format);
+  if (!ReadWholeFile(file, bytes)) return;
+  // Targa files have no signature: their extension names them.
+  if (format == kDibOpenAuto && Recognise(bytes) < 0) {
+    std::string ext = file.extension().string();
+    for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (ext == ".TGA") format = kDibTga;
+  }
+  OpenDib_(result, std::span<const uint8_t>(bytes), format);
 }
 
 dib OpenDib(const std::filesystem::path& file, int32_t format) {
@@ -173,6 +187,12 @@ int32_t SaveDib(const dib& d, std::vector<uint8_t>& out, int32_t format) {
       break;
     case kDibGif:
       ok = WriteGif(d, out);
+      break;
+    case kDibPcx:
+      ok = WritePcx(d, out);
+      break;
+    case kDibTga:
+      ok = WriteTga(d, out);
       break;
     default:
       break;

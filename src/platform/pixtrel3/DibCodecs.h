@@ -25,6 +25,9 @@ CodecSettings& Settings();
 inline constexpr int32_t kDibTiff = 13;
 // The format number of GIF files, opening and saving alike.
 inline constexpr int32_t kDibGif = 5;
+// Paintbrush and Targa files, opening and saving alike. Targa files have no signature: they are
+// known by their extension.
+inline constexpr int32_t kDibPcx = 10, kDibTga = 12;
 // The save format number of run-length BMP files (".rle").
 inline constexpr int32_t kDibSaveRle = 11;
 
@@ -35,6 +38,8 @@ void ReadJpeg2000(std::span<const uint8_t> data, dib& out);
 void ReadPng(std::span<const uint8_t> data, dib& out);
 void ReadTiff(std::span<const uint8_t> data, dib& out);
 void ReadGif(std::span<const uint8_t> data, dib& out);
+void ReadTga(std::span<const uint8_t> data, dib& out);
+void ReadPcx(std::span<const uint8_t> data, dib& out);
 
 // Each appends the file's bytes to out; false when the picture cannot be written.
 bool WriteBmp(const dib& d, std::vector<uint8_t>& out);
@@ -44,6 +49,8 @@ bool WritePng(const dib& d, std::vector<uint8_t>& out);
 bool WriteTiff(const dib& d, std::vector<uint8_t>& out);
 // Up to 8 bits; true-colour pictures are refused.
 bool WriteGif(const dib& d, std::vector<uint8_t>& out);
+bool WriteTga(const dib& d, std::vector<uint8_t>& out);
+bool WritePcx(const dib& d, std::vector<uint8_t>& out);
 // A BMP file with run-length rows (4 and 8 bits; other depths uncompressed).
 bool WriteRleBmp(const dib& d, std::vector<uint8_t>& out);
 
