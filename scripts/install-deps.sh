@@ -29,6 +29,8 @@ packages=(
   libgs-common liblcms2-utils
   # fax and JBIG2 oracles, and libtiff for the group 4 benchmark
   jbig2dec libtiff-tools libtiff-dev
+  # netpbm reads and writes the Amiga pictures ImageMagick does not know
+  netpbm
   # a display for trying the program: xvfb-run, and xwd for screenshots
   xvfb xauth x11-apps
   # a German locale: numbers must not follow it

@@ -1,6 +1,6 @@
 // The editor's picture files: every format it writes saved and opened again (lossless exactly,
-// JPEG within 35 dB), each file read by ImageMagick's identify with its size, and TIFF and GIF
-// files ImageMagick writes (LZW colour, palette, group 4, interlaced) opened as it sees them.
+// JPEG within 35 dB), each file read by ImageMagick's identify with its size (netpbm for the
+// Amiga pictures), and the files these tools write opened as they see them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,7 +70,8 @@ TEST(BitmapFiles, SavedAndOpenedAgainAndReadByImageMagick) {
       {5, "gif", 1, false},            {5, "gif", 4, false},            {5, "gif", 8, false},
       {12, "tga", 1, false},           {12, "tga", 8, false},           {12, "tga", 24, false},
       {10, "pcx", 1, false},           {10, "pcx", 4, false},           {10, "pcx", 8, false},
-      {10, "pcx", 24, false},          {11, "rle", 4, false},           {11, "rle", 8, false},           {11, "rle", 24, false},
+      {10, "pcx", 24, false},          {6, "iff", 1, false},            {6, "iff", 4, false},
+      {9, "lbm", 8, false},            {6, "iff", 24, false},           {11, "rle", 4, false},           {11, "rle", 8, false},           {11, "rle", 24, false},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.ext) + " at " + std::to_string(c.bits) + " bits";
@@ -93,6 +94,17 @@ TEST(BitmapFiles, SavedAndOpenedAgainAndReadByImageMagick) {
       for (int y = 0; y < 23; ++y)
         for (int x = 0; x < 37; ++x) differ += FileRgb(picture, x, y) != FileRgb(back, x, y);
       EXPECT_EQ(differ, 0) << what;
+    }
+    if (c.format == 6 || c.format == 9) {
+      // ImageMagick knows no Amiga pictures: netpbm reads ours.
+      const testsupport::CommandResult ppm = testsupport::Run({"ilbmtoppm", file.string()});
+      ASSERT_EQ(ppm.status, 0) << what;
+      const std::filesystem::path pnm = dir / ("netpbm" + std::to_string(c.bits) + ".ppm");
+      testsupport::WriteBytes(pnm, ppm.out);
+      const std::filesystem::path png = dir / ("netpbm" + std::to_string(c.bits) + ".png");
+      ASSERT_EQ(testsupport::Run({"convert", pnm.string(), "-type", "TrueColor", "PNG24:" + png.string()}).status, 0) << what;
+      EXPECT_EQ(FilePsnr(back, OpenDib(png, kDibOpenAuto)), INFINITY) << what;
+      continue;
     }
     const testsupport::CommandResult id = testsupport::Run({"identify", "-format", "%w %h", file.string()});
     EXPECT_EQ(id.status, 0) << what;
@@ -148,6 +160,30 @@ TEST(BitmapFiles, FilesOfImageMagickOpenAsItSeesThem) {
     ASSERT_TRUE(theirs.poi) << c.what;
     EXPECT_EQ(DibBitCount(ours), c.bits) << c.what;
     EXPECT_EQ(FilePsnr(ours, theirs), INFINITY) << c.what;
+  }
+  // netpbm's Amiga pictures: planes for few colours, 24 planes, and compressed or not.
+  const std::filesystem::path ppm = dir / "source.ppm";
+  ASSERT_EQ(testsupport::Run({"convert", source.string(), "-colors", "12", ppm.string()}).status, 0);
+  const std::filesystem::path full = dir / "full.ppm";
+  ASSERT_EQ(testsupport::Run({"convert", source.string(), full.string()}).status, 0);
+  struct Amiga {
+    const char* what;
+    std::vector<std::string> args;
+    std::filesystem::path from;
+  } amigas[] = {
+      {"ILBM of 12 colours", {"ppmtoilbm", "-compress"}, ppm},
+      {"ILBM of 24 planes", {"ppmtoilbm", "-24force", "-nocompress"}, full},
+  };
+  for (const Amiga& a : amigas) {
+    std::vector<std::string> args = a.args;
+    args.push_back(a.from.string());
+    const testsupport::CommandResult r = testsupport::Run(args);
+    ASSERT_EQ(r.status, 0) << a.what;
+    const dib ours = OpenDib(std::span(reinterpret_cast<const uint8_t*>(r.out.data()), r.out.size()), kDibOpenAuto);
+    const std::filesystem::path png = dir / (std::string(a.what) + ".png");
+    ASSERT_EQ(testsupport::Run({"convert", a.from.string(), "-type", "TrueColor", "PNG24:" + png.string()}).status, 0);
+    ASSERT_TRUE(ours.poi) << a.what;
+    EXPECT_EQ(FilePsnr(ours, OpenDib(png, kDibOpenAuto)), INFINITY) << a.what;
   }
   // GIF holds no true colour: such a save is refused.
   std::vector<uint8_t> gif;

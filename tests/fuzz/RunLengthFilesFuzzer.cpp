@@ -1,5 +1,5 @@
-// Fuzzes the Targa and Paintbrush readers. Byte 0 chooses the format (even: Targa, odd:
-// Paintbrush); the rest is the file. A picture that opens must be consistent, and a small one
+// Fuzzes the Targa, Paintbrush and Amiga readers. Byte 0 chooses the format (0: Targa,
+// 1: Paintbrush, 2: Amiga, modulo 3); the rest is the file. A picture that opens must be consistent, and a small one
 // must write back in the same format and open again with the same pixels.
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,8 @@ using fuzzcheck::Check;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vellumor;
   if (size < 1) return 0;
-  const int32_t format = (data[0] & 1) ? 10 : 12;
+  const int32_t formats[] = {12, 10, 6};
+  const int32_t format = formats[data[0] % 3];
   const dib d = OpenDib(std::span<const uint8_t>(data + 1, size - 1), format);
   if (!d.poi) return 0;
   const int32_t w = DibWidth(d), h = DibHeight(d);

@@ -70,6 +70,7 @@ int32_t Recognise(std::span<const uint8_t> data) {
   if (StartsWith(data, {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A})) return kDibOpenJpeg2000;
   if (StartsWith(data, {0xFF, 0x4F, 0xFF, 0x51})) return kDibOpenJpeg2000;
   if (StartsWith(data, {'G', 'I', 'F', '8'})) return kDibGif;
+  if (StartsWith(data, {'F', 'O', 'R', 'M'})) return kDibIff;
   if (data.size() >= 128 && data[0] == 10 && data[1] <= 5 && data[2] == 1) return kDibPcx;
   if (StartsWith(data, {'I', 'I', 42, 0}) || StartsWith(data, {'M', 'M', 0, 42})) return kDibTiff;
   return -1;
@@ -128,6 +129,10 @@ void OpenDib_(dib& result, std::span<const uint8_t> data, int32_t format) {
       break;
     case kDibTga:
       ReadTga(data, result);
+      break;
+    case kDibIff:
+    case kDibLbm:
+      ReadIff(data, result);
       break;
     default:
       break;
@@ -193,6 +198,10 @@ int32_t SaveDib(const dib& d, std::vector<uint8_t>& out, int32_t format) {
       break;
     case kDibTga:
       ok = WriteTga(d, out);
+      break;
+    case kDibIff:
+    case kDibLbm:
+      ok = WriteIff(d, out);
       break;
     default:
       break;
