@@ -4,7 +4,8 @@ indexed, CCITT with /Decode [1 0], image mask), or each corpus file's first pict
 clockwise and saved. Then:
   - pdfimages -png of that picture equals ImageMagick's -negate -rotate 90 of the source's
     (exactly for lossless pictures, PSNR >= 35 dB for JPEG; the /Decode fixture by pdftoppm
-    renders, since its source picture is shown inverted);
+    renders, since its source picture is shown inverted; CMYK pictures are not compared, as
+    Poppler's conversion to RGB is not ours);
   - every other picture stream is byte-identical (qpdf --show-object N --raw-stream-data);
   - pdftotext is unchanged and qpdf --check is clean;
   - with --discard the picture stream stays as it was, too.
@@ -106,7 +107,7 @@ def images(pdf, outdir):
     out = {}
     for line, f in zip(listing, files):
         fields = line.split()
-        if len(fields) > 10 and fields[2] in ("image", "stencil"):
+        if len(fields) > 10 and fields[2] in ("image", "stencil") and fields[10].isdigit():
             out.setdefault(int(fields[10]), os.path.join(outdir, f))
     return out
 
@@ -123,9 +124,19 @@ def metric(a, b, kind):
         return None
 
 
+def four_colour(pdf, obj):
+    """Whether the picture's colours are CMYK (directly, through a palette or an ICC profile):
+    ours and Poppler's conversions to RGB differ, so its pixels are not compared."""
+    text = run(["qpdf", "--show-object=%d" % obj, pdf]).stdout
+    for ref in set(re.findall(rb"(\d+) 0 R", text)):
+        text += run(["qpdf", "--show-object=%s" % ref.decode(), pdf]).stdout
+    return b"DeviceCMYK" in text or re.search(rb"/N 4\b", text) is not None
+
+
 def check(pdfprobe, pdf, obj, work, lossy=False, by_render=False):
     """Problems found with one file's picture `obj`."""
     problems = []
+    compare_pixels = not four_colour(pdf, obj)
     src = images(pdf, os.path.join(work, "src"))
     others = [o for o in src if o != obj]
     script = os.path.join(work, "script.txt")
@@ -146,7 +157,7 @@ def check(pdfprobe, pdf, obj, work, lossy=False, by_render=False):
         for o in others + ([obj] if discard else []):
             if raw(saved, o) != raw(pdf, o):
                 problems.append("object %d changed%s" % (o, " (discard)" if discard else ""))
-        if discard:
+        if discard or not compare_pixels:
             continue
         if by_render:
             a, b = os.path.join(work, "srcpage"), os.path.join(work, "editpage")
@@ -183,7 +194,8 @@ def first_picture(pdf):
     listing = run(["pdfimages", "-list", pdf]).stdout.decode("latin-1").splitlines()[2:]
     for line in listing:
         f = line.split()
-        if len(f) > 10 and f[2] in ("image", "stencil"):
+        # Inline pictures are no objects: the first picture stored as one is taken.
+        if len(f) > 10 and f[2] in ("image", "stencil") and f[10].isdigit():
             return int(f[10]), f[8]
     return None, None
 
@@ -211,7 +223,7 @@ def main():
             for p in check(pdfprobe, pdf, 6, d, lossy=kind == "dct", by_render=kind == "ccitt"):
                 failures.append("%s: %s" % (kind, p))
     else:
-        files = sorted(os.path.join(corpus, f) for f in os.listdir(corpus) if f.lower().endswith(".pdf"))
+        files = sorted(os.path.join(d, f) for d, _, names in os.walk(corpus) for f in names if f.lower().endswith(".pdf"))
 
         def one(pdf):
             obj, enc = first_picture(pdf)
