@@ -102,7 +102,8 @@ def images(pdf, outdir):
     """Object number -> PNG file of pdfimages -png."""
     os.makedirs(outdir, exist_ok=True)
     listing = run(["pdfimages", "-list", pdf]).stdout.decode("latin-1").splitlines()[2:]
-    run(["pdfimages", "-png", pdf, os.path.join(outdir, "i")])
+    r = run(["pdfimages", "-png", pdf, os.path.join(outdir, "i")])
+    images.damaged = b"Error" in r.stderr
     files = sorted(f for f in os.listdir(outdir) if f.startswith("i-"))
     out = {}
     for line, f in zip(listing, files):
@@ -138,6 +139,8 @@ def check(pdfprobe, pdf, obj, work, lossy=False, by_render=False):
     problems = []
     compare_pixels = not four_colour(pdf, obj)
     src = images(pdf, os.path.join(work, "src"))
+    # A source Poppler cannot decode whole (a damaged JPEG) has no pixels to compare with.
+    compare_pixels = compare_pixels and not images.damaged
     others = [o for o in src if o != obj]
     script = os.path.join(work, "script.txt")
     open(script, "w").write(SCRIPT)
