@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QProgressBar>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -103,9 +105,12 @@ TEST(PictureEditorWindow, HandOverGivesThePictureBackOnlyOnUseChanges) {
   };
   for (const Case& c : cases) {
     editor.overtake = true;  // what a previous use may have left
+    editor.MDIChild1->cansave = true;
+    editor.MDIChild1->SaveFilename = u"/tmp/opened-last-time.bmp";
     r.answer = c.answer;
     r.whileShown = [&](TDIBMainForm& w) {
       EXPECT_FALSE(w.overtake) << c.what << ": undecided at the showing";
+      EXPECT_FALSE(w.MDIChild1->cansave) << c.what << ": no save target";
       // Delete the whole picture to the background colour (white).
       Act(w, "Lschen1")->trigger();
       c.leave(w);
@@ -437,4 +442,17 @@ TEST(PictureEditorWindow, PictureListHandsOverAndTakesBack) {
   EXPECT_FALSE(form.bilder[0].invertccitt) << "the inversion is in the pixels now";
   const dib& after = form.bilder[0].di;
   EXPECT_EQ(after.pal.rgb0[getpixel(after, 3, 0)].peRed, 255 - stored);
+}
+
+// Escape during long work asks it to stop and leaves the editor open; input meanwhile waits.
+TEST(PictureEditorWindow, EscapeStopsLongWorkNotTheWindow) {
+  TDIBMainForm editor;
+  EditorResponder r;
+  editor.show();
+  EXPECT_TRUE(editor.Progress(0));
+  QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_FALSE(editor.Progress(40)) << "the key reached the work";
+  EXPECT_EQ(editor.ShowProzent->value(), 40);
+  EXPECT_TRUE(editor.isVisible()) << "Escape did not close the editor";
+  EXPECT_TRUE(editor.Progress(0)) << "the next work starts afresh";
 }

@@ -583,6 +583,9 @@ void TDIBMainForm::SetStatus(int32_t panel, const std::u16string& text) {
 dib HandPictureToEditor(TDIBMainForm& editor, dib copy) {
   editor.AColTimer1->start();
   if (!editor.NewWindow(std::move(copy), u"NONAME", false)) return {};
+  // The document's picture has no file: "Save" must not write over the one last opened.
+  editor.MDIChild1->cansave = false;
+  editor.MDIChild1->SaveFilename.clear();
   editor.BeginShowing();
   ShowModal(&editor);
   dib result = std::move(editor.MDIChild1->di);
