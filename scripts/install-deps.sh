@@ -13,6 +13,8 @@ packages=(
   liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev libssl-dev libsane-dev libidn-dev
   # Windows metafile records of the exports
   libuemf-dev
+  # the bitmap editor's GIF and TIFF files
+  libgif-dev libtiff-dev
   # mesh shadings are painted through Cairo's mesh patterns
   libcairo2-dev
   # the spell check's main word list, and hunspell as its oracle
@@ -27,6 +29,8 @@ packages=(
   libgs-common liblcms2-utils
   # fax and JBIG2 oracles, and libtiff for the group 4 benchmark
   jbig2dec libtiff-tools libtiff-dev
+  # netpbm reads and writes the Amiga pictures ImageMagick does not know
+  netpbm
   # a display for trying the program: xvfb-run, and xwd for screenshots
   xvfb xauth x11-apps
   # a German locale: numbers must not follow it

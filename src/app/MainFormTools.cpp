@@ -100,7 +100,7 @@ constexpr TTool kTools[] = {
     {"Bildhinzufgen1", kNewPic, kNoTimeStamp | kAddPicMode0},
     {"AddNewPicBtn", kNewPic, kNoTimeStamp | kAddPicMode0},
     {"PicturesEditpicture2", kNewPic, kNoTimeStamp},
-    {"PicturesEditpicture1", kNewPic, kWaiting},
+    {"PicturesEditpicture1", kNewPic, 0},
     {"PicturesEdittextinscannedpicture1", kNewPic, kClearFirst},
     {"Bildlschen1", kNewPic, kNone},
     {"Bildspeichernunter1", kNewPic, kNone},

@@ -70,24 +70,32 @@ TShowPicSizeForm::TShowPicSizeForm(QWidget* parent) : QDialog(parent) {
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
   connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
   connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
-  // "Edit picture..." waits for the bitmap editor; without a row it says so already.
-  connect(BitBtn2, &QPushButton::clicked, this, [this] { SelectedPicture(); });
-  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { SelectedPicture(); });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { BitBtn2Click(); });
 }
 
-TBild* TShowPicSizeForm::SelectedPicture() {
+int32_t TShowPicSizeForm::SelectedPictureIndex() {
   QTreeWidgetItem* item = ListView1->currentItem();
   int row = item && item->isSelected() ? ListView1->indexOfTopLevelItem(item) : -1;
   if (row >= 0 && bilder) {
     // Form XObjects have no row.
     for (uint32_t i = 0; i < bilder->Count(); ++i) {
-      TBild& b = (*bilder)[i];
-      if (b.isform) continue;
-      if (row-- == 0) return &b;
+      if ((*bilder)[i].isform) continue;
+      if (row-- == 0) return static_cast<int32_t>(i);
     }
   }
   ShowErrorMessage(Text(190));
-  return nullptr;
+  return -1;
+}
+
+TBild* TShowPicSizeForm::SelectedPicture() {
+  const int32_t i = SelectedPictureIndex();
+  return i < 0 ? nullptr : &(*bilder)[static_cast<uint32_t>(i)];
+}
+
+void TShowPicSizeForm::BitBtn2Click() {
+  const int32_t i = SelectedPictureIndex();
+  if (i >= 0 && edit) edit(static_cast<uint32_t>(i));
 }
 
 void TShowPicSizeForm::SetCompression(int32_t mode) {

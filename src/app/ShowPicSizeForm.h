@@ -38,13 +38,18 @@ class TShowPicSizeForm : public QDialog {
   // The picture list the rows stand for, and what fills the rows again after a change.
   TDynaArray<TBild>* bilder = nullptr;
   std::function<void()> refill;
+  // What "Edit picture..." and a double click do with the selected row's picture record.
+  std::function<void(uint32_t)> edit;
 
   void BitBtn3Click();
   void BitBtn4Click();
   void BitBtn5Click();
+  void BitBtn2Click();
 
   // The picture of the selected row; nullptr (after message 190) when no row is selected.
   TBild* SelectedPicture();
+  // Its index in the list; -1 (after message 190) when no row is selected.
+  int32_t SelectedPictureIndex();
 
  private:
   void SetCompression(int32_t mode);

@@ -48,6 +48,7 @@ void TMainForm::ShowMemPicBtnExecute() {
   if (!ShowPicSizeForm) return;
   // The dialog's compression buttons fill the list again.
   ShowPicSizeForm->refill = [this] { ShowMemPicDo(); };
+  ShowPicSizeForm->edit = [this](uint32_t index) { EditListPicture(index); };
   ShowMemPicDo();
   ShowModal(ShowPicSizeForm);
 }

@@ -172,6 +172,7 @@ std::function<void()> MenuOwnCommand(TMainForm& form, const QString& name) {
   if (name == QLatin1String("DeletePictureInPlace")) return [&form] { form.DelPicClick(); };
   if (name == QLatin1String("Savepicinplace")) return [&form] { form.SavePicClick(); };
   if (name == QLatin1String("ReplacePictureInplace")) return [&form] { form.ReplacePicClick(); };
+  if (name == QLatin1String("EditPictureInplace")) return [&form] { form.EditPictureInBitmapEditor(form.popupobjnr); };
   if (name == QLatin1String("OddEvenAction")) return [&form] { form.OddEvenActionExecute(); };
   if (name == QLatin1String("NonZeroWinAction")) return [&form] { form.NonZeroWinActionExecute(); };
   if (name == QLatin1String("BorderAction")) return [&form] { form.BorderActionExecute(); };

@@ -154,6 +154,8 @@ void TMainForm::PictureToolClick(TPressContext& pc) {
     } else if (IsOn(*this, "Bildspeichernunter1")) {
       if (o.bildnr < -1 || isform) continue;
       if (!SavePictureToolFile(static_cast<int32_t>(i))) continue;
+    } else if (IsOn(*this, "PicturesEditpicture1")) {
+      if (!EditPictureInBitmapEditor(static_cast<int32_t>(i))) continue;
     } else if (IsOn(*this, "PicturesEditpicture2")) {
       if (!ReplacePictureFromFile(static_cast<int32_t>(i))) continue;
     } else if (deleting) {

@@ -201,8 +201,8 @@ TEST(CreationToolPress, ToolsOfTheFourGroupsAreEnabledAndThoseWaitingAreNot) {
   for (const char* name :
        {"TextAusgeben1", "AddTextToAllPagesBtn", "TextMove1", "TextMovearea1", "TextFont1", "TextPosition1",
         "TextblockVerschieben1", "Textblockzoomen1", "TextblockRotate1", "TextBlockSkew1", "TextblockPositionandsize1",
-        "TextBlockMirror1", "Textblockflip1", "Textandernneu1", "Textndern1", "Textlschen1", "TextReplacetext1", "Bildhinzufgen1",
-        "AddNewPicBtn", "PicturesEditpicture2", "Bildlschen1",
+        "TextBlockMirror1", "Textblockflip1", "Textandernneu1", "Textndern1", "Textlschen1", "TextReplacetext1",
+        "Bildhinzufgen1", "AddNewPicBtn", "PicturesEditpicture1", "PicturesEditpicture2", "Bildlschen1",
         "Bildspeichernunter1", "Bildverschieben1", "Bildzoomen1", "PicturesRotate1", "PicturesSkew1",
         "PicturesPositionandsize2", "PicturesMirror1", "PicturesFlip1", "PicturesBringtothetopremoveclipingpath1",
         "PicturesBringtothebackbehindthetext1", "CutPictureBtn", "DeletePicturesOnAllPages", "AddVektorBtn",
@@ -210,9 +210,8 @@ TEST(CreationToolPress, ToolsOfTheFourGroupsAreEnabledAndThoseWaitingAreNot) {
         "TextDeletearea1", "TextDeleteareaOnAllPages1", "GraphicsDeletearea1", "DeleteAreaOnAllPages", "Textblockndern1",
         "PicturesEdittextinscannedpicture1", "TextToVectorBtn", "AddVectorText", "Redaction"})
     EXPECT_TRUE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
-  // Their services come with other work: a block's deletion, the bitmap editor and the line
-  // recognition.
-  for (const char* name : {"Textblocklschen1", "PicturesEditpicture1", "RecognizeDXFAction"})
+  // Their services come with other work: a block's deletion and the line recognition.
+  for (const char* name : {"Textblocklschen1", "RecognizeDXFAction"})
     EXPECT_FALSE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
 }
 

@@ -139,7 +139,7 @@ TEST(Menus, ToolsAndTheLeftToolPanel) {
   // nothing; the shape buttons follow the vector tool they choose.
   QAbstractButton* circle = form.ShapeButtons->button(1);
   ASSERT_NE(circle, nullptr);
-  for (const char* waiting : {"Textblocklschen1", "PicturesEditpicture1"})
+  for (const char* waiting : {"Textblocklschen1"})
     EXPECT_FALSE(form.Act(QString::fromLatin1(waiting))->isEnabled()) << waiting;
   EXPECT_EQ(circle->isEnabled(), form.AddVektorBtn->isEnabled());
   if (form.AddVektorBtn->isEnabled()) {

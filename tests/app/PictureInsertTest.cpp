@@ -625,7 +625,7 @@ TEST(PictureInsert, PictureMenuDeletesAndKeepsLaterCommandsDisabled) {
   EXPECT_TRUE(items.at(QStringLiteral("DeletePictureInPlace"))->isEnabled());
   EXPECT_TRUE(items.at(QStringLiteral("Savepicinplace"))->isEnabled());
   EXPECT_TRUE(items.at(QStringLiteral("ReplacePictureInplace"))->isEnabled());
-  EXPECT_FALSE(items.at(QStringLiteral("EditPictureInplace"))->isEnabled());
+  EXPECT_TRUE(items.at(QStringLiteral("EditPictureInplace"))->isEnabled());
   EXPECT_TRUE(items.at(QStringLiteral("RotateInplace"))->isEnabled());
   ASSERT_GE(v.form.popupobjnr, 0);
   items.at(QStringLiteral("DeletePictureInPlace"))->trigger();

@@ -1,5 +1,6 @@
 // pdfprobe --canvas CALLS OUT [--pdfa] (ProbeCanvas.h)
 // pdfprobe --bitmap SCRIPT IN OUT.png [--mask M.png] (ProbeBitmap.h)
+// pdfprobe --edit-picture OBJ SCRIPT [--discard] --save OUT_DIR FILE (ProbePictureEditor.h)
 // pdfprobe --import-text TEXT --font FACE --size N [--embed] [--unicode] --save OUT [PDF] (ProbeTextImport.h)
 // pdfprobe --separate PICTURE | --scanned SCRIPT --save OUT FILE | --difference MODE DX DY --page N FILE OUT.png (ProbeScanned.h)
 // pdfprobe --search TEXT FILE... | --search-folder DIR TEXT (ProbeSearch.h)
@@ -109,6 +110,7 @@
 #include "render/DibImage.h"
 #include "ProbeAnnotations.h"
 #include "ProbeBitmap.h"
+#include "ProbePictureEditor.h"
 #include "ProbeCleanup.h"
 #include "ProbeRepair.h"
 #include "ProbeObjects.h"
@@ -887,6 +889,9 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   probe::exporttext::Options exporttext;  // --export-text, --export-csv, --export-rtf (ProbeExportText.h)
   bool guiwalk = false;    // --guiwalk (ProbeGuiWalk.h)
   std::string pictureops;  // --pictureop OPS (ProbePictureOps.h)
+  std::string editobj;     // --edit-picture OBJ SCRIPT [--discard] (ProbePictureEditor.h)
+  fs::path editscript;
+  bool editdiscard = false;
   double hitzoom = 100;
   fs::path gesturescript;  // --gesture SCRIPT [--save OUT_DIR] (ProbeGesture.h)
   int copypage = 0;        // --copypage N [--save OUT_DIR] (ProbeCopyPage.h)
@@ -902,6 +907,15 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
     if (probe::exportdrawing::Parse(arg, i, argc, argv, drawing)) continue;
     if (arg == "--selectall") {
       selectall = true;
+      continue;
+    }
+    if (arg == "--edit-picture" && i + 2 < argc) {
+      editobj = argv[++i];
+      editscript = argv[++i];
+      continue;
+    }
+    if (arg == "--discard") {
+      editdiscard = true;
       continue;
     }
     if (arg == "--pictureop" && i + 1 < argc) {
@@ -1122,6 +1136,10 @@ int RunProbe(const std::vector<std::string>& args, std::optional<QApplication>& 
   if (selectall) {
     startapplication();
     return probe::selection::Run(files, JsonString);
+  }
+  if (!editobj.empty() && !savedir.empty()) {
+    startapplication();
+    return probe::pictureeditor::Run(editobj, editscript, editdiscard, savedir, files, JsonString);
   }
   if (!pictureops.empty() && !savedir.empty()) {
     startapplication();

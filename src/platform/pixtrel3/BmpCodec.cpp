@@ -174,6 +174,83 @@ void ReadBmp(std::span<const uint8_t> data, dib& out) {
   }
 }
 
+namespace {
+
+// Run-length rows of a 4- or 8-bit picture: runs of one pixel value (up to 255 pixels), rows
+// of differing values as absolute runs padded to a word, an end of line after each row and the
+// end of the picture after the last.
+std::vector<uint8_t> EncodeRle(const dib& d) {
+  const int32_t bits = DibBitCount(d), w = DibWidth(d), h = DibHeight(d);
+  std::vector<uint8_t> out;
+  auto pixel = [&](const uint8_t* row, int32_t x) -> uint8_t {
+    return bits == 8 ? row[x] : static_cast<uint8_t>((x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4);
+  };
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = DibRow(d, y);
+    int32_t x = 0;
+    while (x < w) {
+      int32_t run = 1;
+      while (x + run < w && run < 255 && pixel(row, x + run) == pixel(row, x)) ++run;
+      if (run >= 2 || bits == 4) {
+        const uint8_t v = pixel(row, x);
+        out.push_back(static_cast<uint8_t>(run));
+        out.push_back(bits == 8 ? v : static_cast<uint8_t>(v << 4 | v));
+        x += run;
+        continue;
+      }
+      // Absolute run of 8-bit pixels up to the next pair of equal ones.
+      int32_t n = 1;
+      while (x + n < w && n < 255 && !(x + n + 1 < w && row[x + n] == row[x + n + 1])) ++n;
+      if (n < 3) {
+        for (int32_t k = 0; k < n; ++k) out.insert(out.end(), {1, row[x + k]});
+      } else {
+        out.insert(out.end(), {0, static_cast<uint8_t>(n)});
+        out.insert(out.end(), row + x, row + x + n);
+        if (n & 1) out.push_back(0);
+      }
+      x += n;
+    }
+    out.insert(out.end(), {0, static_cast<uint8_t>(y + 1 == h ? 1 : 0)});
+  }
+  return out;
+}
+
+}  // namespace
+
+bool WriteRleBmp(const dib& d, std::vector<uint8_t>& out) {
+  const int32_t bits = DibBitCount(d);
+  // Only palette pictures of 4 and 8 bits have a run-length form; the others go uncompressed.
+  if (bits != 4 && bits != 8) return WriteBmp(d, out);
+  if (!d.poi || DibWidth(d) <= 0 || DibHeight(d) <= 0) return false;
+  const std::vector<uint8_t> rows = EncodeRle(d);
+  const uint32_t colours = 1u << bits;
+  const uint64_t offBits = 14 + 40 + 4ull * colours;
+  if (offBits + rows.size() > UINT32_MAX) return false;
+  out.clear();
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, static_cast<uint32_t>(offBits + rows.size()));
+  Put32(out, 0);
+  Put32(out, static_cast<uint32_t>(offBits));
+  Put32(out, 40);
+  Put32(out, static_cast<uint32_t>(DibWidth(d)));
+  Put32(out, static_cast<uint32_t>(DibHeight(d)));
+  Put16(out, 1);
+  Put16(out, static_cast<uint32_t>(bits));
+  Put32(out, bits == 8 ? kBiRle8 : kBiRle4);
+  Put32(out, static_cast<uint32_t>(rows.size()));
+  Put32(out, 2835);  // 72 dpi
+  Put32(out, 2835);
+  Put32(out, colours);
+  Put32(out, 0);
+  for (uint32_t i = 0; i < colours; ++i) {
+    const RGBQUAD& q = d.pmi->bmiColors[i];
+    out.insert(out.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, 0});
+  }
+  out.insert(out.end(), rows.begin(), rows.end());
+  return true;
+}
+
 bool WriteBmp(const dib& d, std::vector<uint8_t>& out) {
   const int32_t bits = DibBitCount(d);
   const int64_t w = DibWidth(d), h = DibHeight(d);

@@ -69,6 +69,10 @@ int32_t Recognise(std::span<const uint8_t> data) {
   if (StartsWith(data, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return kDibOpenPng;
   if (StartsWith(data, {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A})) return kDibOpenJpeg2000;
   if (StartsWith(data, {0xFF, 0x4F, 0xFF, 0x51})) return kDibOpenJpeg2000;
+  if (StartsWith(data, {'G', 'I', 'F', '8'})) return kDibGif;
+  if (StartsWith(data, {'F', 'O', 'R', 'M'})) return kDibIff;
+  if (data.size() >= 128 && data[0] == 10 && data[1] <= 5 && data[2] == 1) return kDibPcx;
+  if (StartsWith(data, {'I', 'I', 42, 0}) || StartsWith(data, {'M', 'M', 0, 42})) return kDibTiff;
   return -1;
 }
 
@@ -114,6 +118,22 @@ void OpenDib_(dib& result, std::span<const uint8_t> data, int32_t format) {
     case kDibOpenJpeg2000:
       ReadJpeg2000(data, result);
       break;
+    case kDibTiff:
+      ReadTiff(data, result);
+      break;
+    case kDibGif:
+      ReadGif(data, result);
+      break;
+    case kDibPcx:
+      ReadPcx(data, result);
+      break;
+    case kDibTga:
+      ReadTga(data, result);
+      break;
+    case kDibIff:
+    case kDibLbm:
+      ReadIff(data, result);
+      break;
     default:
       break;
   }
@@ -123,7 +143,14 @@ void OpenDib_(dib& result, std::span<const uint8_t> data, int32_t format) {
 void OpenDib_(dib& result, const std::filesystem::path& file, int32_t format) {
   std::vector<uint8_t> bytes;
   result = dib{};
-  if (ReadWholeFile(file, bytes)) OpenDib_(result, std::span<const uint8_t>(bytes), format);
+  if (!ReadWholeFile(file, bytes)) return;
+  // Targa files have no signature: their extension names them.
+  if (format == kDibOpenAuto && Recognise(bytes) < 0) {
+    std::string ext = file.extension().string();
+    for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (ext == ".TGA") format = kDibTga;
+  }
+  OpenDib_(result, std::span<const uint8_t>(bytes), format);
 }
 
 dib OpenDib(const std::filesystem::path& file, int32_t format) {
@@ -156,6 +183,25 @@ int32_t SaveDib(const dib& d, std::vector<uint8_t>& out, int32_t format) {
       break;
     case kDibSavePng:
       ok = WritePng(d, out);
+      break;
+    case kDibTiff:
+      ok = WriteTiff(d, out);
+      break;
+    case kDibSaveRle:
+      ok = WriteRleBmp(d, out);
+      break;
+    case kDibGif:
+      ok = WriteGif(d, out);
+      break;
+    case kDibPcx:
+      ok = WritePcx(d, out);
+      break;
+    case kDibTga:
+      ok = WriteTga(d, out);
+      break;
+    case kDibIff:
+    case kDibLbm:
+      ok = WriteIff(d, out);
       break;
     default:
       break;

@@ -1,6 +1,7 @@
 // The bitmap record every picture of the program lives in, and the imaging library around it:
 // making bitmaps, per-pixel access, drawing primitives, and reading and writing BMP, JPEG
-// (libjpeg-turbo), JPEG 2000 (OpenJPEG) and PNG (libpng) from files or memory blocks.
+// (libjpeg-turbo), JPEG 2000 (OpenJPEG), PNG (libpng), TIFF (libtiff), GIF (giflib) and the
+// bitmap editor's Targa, Paintbrush and Amiga pictures from files or memory blocks.
 //
 // A `dib` is a bottom-up device-independent bitmap: the first row in memory is the bottom line of
 // the picture, each row takes `bytew` = ((width x bits + 31) div 32) x 4 bytes. The record is a
@@ -78,9 +79,12 @@ struct dib {
   int32_t zoom = 0, scx = 0, scy = 0, mx1 = 0, my1 = 0, mx2 = 0, my2 = 0;
 };
 
-// Format numbers of OpenDib: 0 = recognised from the data; 3 BMP; 7 JPEG; 14 PNG; 15 JPEG 2000.
-// Format numbers of SaveDib (the save filter's index + 2): 3 and 4 BMP, 7 and 8 JPEG, 14 JPEG 2000,
-// 15 PNG; 5, 6, 9 to 13 are listed in the save filter but not written (SaveDib gives 0).
+// Format numbers of OpenDib: 0 = recognised from the data (Targa files, which have no signature,
+// by a file's ".tga" extension); 3 BMP; 5 GIF; 6 and 9 Amiga IFF; 7 JPEG; 10 Paintbrush;
+// 12 Targa; 13 TIFF; 14 PNG; 15 JPEG 2000.
+// Format numbers of SaveDib (the save filter's index + 2): 3 and 4 BMP, 5 GIF (up to 8 bits),
+// 6 and 9 Amiga IFF, 7 and 8 JPEG, 10 Paintbrush, 11 run-length BMP, 12 Targa, 13 TIFF,
+// 14 JPEG 2000, 15 PNG.
 inline constexpr int32_t kDibOpenAuto = 0, kDibOpenBmp = 3, kDibOpenJpeg = 7, kDibOpenPng = 14,
                          kDibOpenJpeg2000 = 15;
 inline constexpr int32_t kDibSaveBmp = 3, kDibSaveDib = 4, kDibSaveJif = 7, kDibSaveJpeg = 8,
