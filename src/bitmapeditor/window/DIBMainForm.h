@@ -83,7 +83,6 @@ class TDIBMainForm : public QDialog, public TPictureFrameHost {
   dib pal24dib;   // the colour field of 24-bit pictures: hue down, lightness across
   bool overtake = false;
   bool Introshowed = false;
-  int32_t JpegQuality = 75;  // the editor's own, kept between saves
 
   // The action of a menu item or button by its object name (nullptr when none).
   QAction* Action(const QString& name) const;

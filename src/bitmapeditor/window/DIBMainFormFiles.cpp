@@ -2,25 +2,21 @@
 // bitmap block under the program's private type, the selection mask beside it, and an image for
 // other programs; a paste takes the private block, else any image as 24 bits.
 #include <QClipboard>
-#include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QGuiApplication>
 #include <QImage>
-#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QSlider>
-#include <QSpinBox>
-#include <QVBoxLayout>
 #include <cstring>
 
 #include "bitmapeditor/ColorDepth.h"
 #include "bitmapeditor/EditorClipboard.h"
+#include "bitmapeditor/PictureCommands.h"
 #include "bitmapeditor/window/ChildFrame.h"
 #include "bitmapeditor/window/DIBMainForm.h"
+#include "bitmapeditor/window/EditorColourDialogs.h"
+#include "bitmapeditor/window/ImageDialogs.h"
 #include "core/Limits.h"
 #include "core/Translation.h"
 #include "images/BitmapUtilities.h"
@@ -46,60 +42,6 @@ void FillPalette(dib& d, const PALETTEENTRY* entries, int n) {
   for (int i = 0; i < n; ++i) SetDibColor(d, i, entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
 }
 
-// "New picture": depth, width and height.
-class TNewPictureDialog : public QDialog {
- public:
-  explicit TNewPictureDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("NewForm"));
-    setWindowTitle(QStringLiteral("New picture"));
-    auto* layout = new QFormLayout(this);
-    TiefeBox = new QComboBox(this);
-    TiefeBox->setObjectName(QStringLiteral("TiefeBox"));
-    TiefeBox->addItems({QStringLiteral("2 bits - black and white"), QStringLiteral("4 bits - 16 colours"),
-                        QStringLiteral("8 bits - 256 colours"), QStringLiteral("24 bits - 16.7 mill. colours")});
-    BreitEdit = new QSpinBox(this);
-    BreitEdit->setObjectName(QStringLiteral("BreitEdit"));
-    BreitEdit->setRange(1, 32767);
-    BreitEdit->setValue(320);
-    HochEdit = new QSpinBox(this);
-    HochEdit->setObjectName(QStringLiteral("HochEdit"));
-    HochEdit->setRange(1, 32767);
-    HochEdit->setValue(200);
-    layout->addRow(QStringLiteral("Number of colors:"), TiefeBox);
-    layout->addRow(QStringLiteral("Width:"), BreitEdit);
-    layout->addRow(QStringLiteral("Height:"), HochEdit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  }
-  QComboBox* TiefeBox;
-  QSpinBox* BreitEdit;
-  QSpinBox* HochEdit;
-};
-
-// The quality of a JPEG file the editor writes.
-class TEditorJpegDialog : public QDialog {
- public:
-  TEditorJpegDialog(QWidget* parent, int value) : QDialog(parent) {
-    setObjectName(QStringLiteral("JPEGQForm"));
-    setWindowTitle(QStringLiteral("Choose JPEG compression rate"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(
-        QStringLiteral("The higher the compression factor, the lesser is the memory needed but the lower is the quality."), this));
-    QualED1 = new QSlider(Qt::Horizontal, this);
-    QualED1->setObjectName(QStringLiteral("QualED1"));
-    QualED1->setRange(1, 99);
-    QualED1->setValue(value);
-    layout->addWidget(QualED1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  }
-  QSlider* QualED1;
-};
-
 }  // namespace
 
 bool TDIBMainForm::AskSaveChanges() {
@@ -114,14 +56,14 @@ bool TDIBMainForm::AskSaveChanges() {
 }
 
 void TDIBMainForm::FileNewItemClick() {
-  TNewPictureDialog dialog(this);
+  TNewForm dialog(this);
   if (!AskSaveChanges()) return;
   dialog.TiefeBox->setCurrentIndex(3);
   if (ShowModal(&dialog) != QDialog::Accepted) return;
   const int item = dialog.TiefeBox->currentIndex();
   const int32_t bits = item == 0 ? 1 : item == 1 ? 4 : item == 2 ? 8 : 24;
   dib picture;
-  newdib(picture, dialog.BreitEdit->value(), dialog.HochEdit->value(), bits);
+  newdib(picture, static_cast<int32_t>(dialog.BreitEdit->value()), static_cast<int32_t>(dialog.HochEdit->value()), bits);
   if (!picture.poi) {
     ShowErrorMessage(MessageString(132));
     return;
@@ -196,17 +138,12 @@ bool TDIBMainForm::OpenPictureFile(const QString& file) {
 
 bool TDIBMainForm::SavePictureAs(const QString& file, int32_t format) {
   const bool jpeg = format == kDibSaveJif || format == kDibSaveJpeg;
-  const int32_t programQuality = GetJPEGQual();
-  if (jpeg) {
-    TEditorJpegDialog dialog(this, JpegQuality);
-    if (ShowModal(&dialog) != QDialog::Accepted) return false;
-    JpegQuality = dialog.QualED1->value();
-    SetJPEGQual(JpegQuality);
-  }
+  int32_t quality = 0;
+  if (jpeg && !AskJpegQuality(this, quality)) return false;
   QFile(file).setPermissions(QFile(file).permissions() | QFileDevice::WriteOwner);
-  const int32_t result = SaveDib(MDIChild1->di, FilePath(file), format);
   // The document's pictures keep the program's quality, not the editor's.
-  if (jpeg) SetJPEGQual(programQuality);
+  const int32_t result = jpeg ? SaveWithJpegQuality(MDIChild1->di, FilePath(file), format, quality)
+                              : SaveDib(MDIChild1->di, FilePath(file), format);
   if (result != 1) {
     ShowInfoMessage(MessageString(5) + file);
     return false;
