@@ -3,6 +3,7 @@
 // exist yet stands disabled.
 #include <QAction>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QMenu>
 #include <functional>
 
@@ -172,7 +173,14 @@ std::function<void()> MenuOwnCommand(TMainForm& form, const QString& name) {
   if (name == QLatin1String("DeletePictureInPlace")) return [&form] { form.DelPicClick(); };
   if (name == QLatin1String("Savepicinplace")) return [&form] { form.SavePicClick(); };
   if (name == QLatin1String("ReplacePictureInplace")) return [&form] { form.ReplacePicClick(); };
-  if (name == QLatin1String("EditPictureInplace")) return [&form] { form.EditPictureInBitmapEditor(form.popupobjnr); };
+  // With Ctrl held the picture goes to the scanned-page editor, else to the bitmap editor.
+  if (name == QLatin1String("EditPictureInplace"))
+    return [&form] {
+      if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
+        form.EditPicInScannedEditor();
+      else
+        form.EditPictureInBitmapEditor(form.popupobjnr);
+    };
   if (name == QLatin1String("OddEvenAction")) return [&form] { form.OddEvenActionExecute(); };
   if (name == QLatin1String("NonZeroWinAction")) return [&form] { form.NonZeroWinActionExecute(); };
   if (name == QLatin1String("BorderAction")) return [&form] { form.BorderActionExecute(); };
