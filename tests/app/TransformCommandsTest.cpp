@@ -52,7 +52,7 @@ struct TPoint {
   double x = 0, y = 0;
 };
 
-struct Window : testsupport::PageViewWindow {
+struct TransformWindow : testsupport::PageViewWindow {
   bool Open() { return OpenChecked(TransformFixture(), "transform.pdf"); }
   int Find(uint8_t type) const {
     for (uint32_t i = 0; i < form.texte.Count(); ++i) {
@@ -156,7 +156,7 @@ TEST(TransformCommands, SelectionCommandsTransformTheSelectionAsOneStep) {
   };
   for (const Want& c : cases) {
     SCOPED_TRACE(c.action);
-    Window w;
+    TransformWindow w;
     ASSERT_TRUE(w.Open());
     w.SelectThree();
     const auto before = w.Points();
@@ -196,7 +196,7 @@ TEST(TransformCommands, SelectionCommandsTransformTheSelectionAsOneStep) {
 }
 
 TEST(TransformCommands, CancelLeavesTheBytesAndTheDialogsAsTheyWere) {
-  Window w;
+  TransformWindow w;
   ASSERT_TRUE(w.Open());
   w.SelectThree();
   const std::string content = w.Content();
@@ -216,7 +216,7 @@ TEST(TransformCommands, CancelLeavesTheBytesAndTheDialogsAsTheyWere) {
 
 // Units: inches, millimetres (Move 25.4 an inch, Scale 25.39995), a size instead of a percentage.
 TEST(TransformCommands, UnitsOfMoveAndScale) {
-  Window w;
+  TransformWindow w;
   ASSERT_TRUE(w.Open());
   w.form.LanguageEnglish2->setChecked(true);
   w.SelectThree();
@@ -258,7 +258,7 @@ TEST(TransformCommands, UnitsOfMoveAndScale) {
 }
 
 TEST(TransformCommands, PictureAndTextMenusTransformTheObjectUnderTheMenu) {
-  Window w;
+  TransformWindow w;
   ASSERT_TRUE(w.Open());
   auto picture = [&]() -> const ttext& { return w.form.texte[static_cast<uint32_t>(w.Find(kObjPicture))]; };
   // A right click on the picture opens its menu with the commands enabled, on that picture.
@@ -348,7 +348,7 @@ TEST(TransformCommands, PictureAndTextMenusTransformTheObjectUnderTheMenu) {
 // Mirrored in place the picture keeps its place with its colours swapped, in Poppler's render.
 TEST(TransformCommands, MirroredPictureRendersInPlace) {
   if (!testsupport::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
-  Window w;
+  TransformWindow w;
   ASSERT_TRUE(w.Open());
   const auto shot = [&](const char* name) {
     const auto file = w.SaveChecked(name);
@@ -383,7 +383,7 @@ TEST(TransformCommands, MirroredPictureRendersInPlace) {
 }
 
 TEST(TransformCommands, ToolBarTurnsTheCurrentPageAndMarksTheDocument) {
-  Window w;
+  TransformWindow w;
   ASSERT_TRUE(w.Open());
   struct Case {
     const char* action;
@@ -408,7 +408,7 @@ TEST(TransformCommands, ToolBarTurnsTheCurrentPageAndMarksTheDocument) {
 
 // Everything selected, the clip included: the shading under it goes along and stays whole.
 TEST(TransformCommands, ClipAndItsShadingTurnTogether) {
-  Window w;
+  TransformWindow w;
   ASSERT_TRUE(w.Open());
   for (uint32_t i = 0; i < w.form.texte.Count(); ++i) w.form.texte[i].selected = w.form.texte[i].page == 1;
   w.form.globalrrepage = 1;
