@@ -41,6 +41,8 @@ void SelectAll(vellumor::TMainForm& form) {
   for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = form.texte[i].page == 1;
   form.globalrrepage = 1;
   form.globalselected = true;
+  form.ReselectAfterRun();
+  form.PruefeObObjekteAusgewaehlt();  // enables the selection commands
   form.PaintBox1->repaint();
   QApplication::processEvents();
 }

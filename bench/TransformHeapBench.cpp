@@ -49,6 +49,9 @@ static bench::RegisterWorker rotateUndo("transform_rotate_undo", [](const std::v
   form->show();
   form->PageControl2->setCurrentIndex(1);
   if (!bench::OpenInWindow(*form, args[0])) return 1;
+  // The page is interpreted when it is first drawn.
+  form->PaintBox1->repaint();
+  QApplication::processEvents();
   vellumor::SetModalResponder([](const vellumor::ModalRequest& r) {
     if (auto* rotate = dynamic_cast<vellumor::TRotateForm*>(r.dialog)) rotate->WinkelEd->setValue(90);
     return r.kind == vellumor::ModalRequest::Dialog ? int(QDialog::Accepted) : int(QMessageBox::Ok);
@@ -59,6 +62,10 @@ static bench::RegisterWorker rotateUndo("transform_rotate_undo", [](const std::v
     for (uint32_t k = 0; k < form->texte.Count(); ++k) form->texte[k].selected = form->texte[k].page == 1;
     form->globalrrepage = 1;
     form->globalselected = true;
+    form->ReselectAfterRun();
+    form->PruefeObObjekteAusgewaehlt();  // enables the selection commands
+    form->PaintBox1->repaint();
+    QApplication::processEvents();
     const std::vector<uint8_t> start = form->pages[0].content.Bytes();
     form->Act(QStringLiteral("RotateAction"))->trigger();
     if (form->pages[0].content.Bytes() != start) ++rotated;
@@ -68,6 +75,7 @@ static bench::RegisterWorker rotateUndo("transform_rotate_undo", [](const std::v
   bench::PrintFigure("rotated", rotated);
   bench::PrintFigure("restored", form->pages[0].content.Bytes() == before ? 1 : 0);
   bench::PrintFigure("undolevels", form->pages[0].undolevels);
+  bench::PrintFigure("objects", form->texte.Count());
   vellumor::SetModalResponder({});
   return 0;
 });
@@ -95,7 +103,7 @@ static bench::Register heap("transform_heap_1000_rotate_undo", [] {
       return uint64_t{0};
     }
     const int rotated = static_cast<int>(bench::ReadFigure(r.heap.out, "rotated"));
-    const std::string note = std::to_string(rotated) + " of " + std::to_string(r.cycles) + " rotated; " +
+    const std::string note = std::to_string(rotated) + " of " + std::to_string(r.cycles) + " rotated (" + std::to_string(static_cast<int>(bench::ReadFigure(r.heap.out, "objects"))) + " objects); " +
                              (bench::ReadFigure(r.heap.out, "restored") == 1 ? "content restored" : "CONTENT NOT RESTORED");
     bench::Report("heap at the end after " + std::to_string(r.cycles) + " Rotate/Undo cycles (MB)", r.heap.leakedmb, "MB",
                   note);
