@@ -65,17 +65,21 @@ static bench::Register arrange1000("arrange_delete_copy_paste_align_1000_objects
   };
   for (const Command& c : commands) {
     std::vector<double> times;
+    int changed = 0;  // rounds that changed the content: a disabled command times nothing
     for (int round = 0; round < 5; ++round) {
       ArrangeSelectAll(form);
+      const std::vector<uint8_t> start = form.pages[0].content.Bytes();
       times.push_back(bench::BestSeconds(1, [&] {
                         c.run();
                         form.PaintBox1->repaint();
                       }) * 1000);
+      if (form.pages[0].content.Bytes() != start) ++changed;
       for (int u = 0; u < c.undos; ++u) form.EditUndogobacktothesavedstate1->trigger();
     }
     const double ms = bench::MedianOf(times);
     bench::Report(std::string(c.what) + " (ms, median, repaint included)", ms, "ms",
-                  mu > 0 ? "goal <= 1x mutool (" + std::to_string(ms / mu).substr(0, 4) + "x)" : "");
+                  std::to_string(changed) + " of 5 rounds changed the page; " +
+                      (mu > 0 ? "goal <= 1x mutool (" + std::to_string(ms / mu).substr(0, 4) + "x)" : ""));
   }
   vellumor::SetModalResponder({});
   return uint64_t{1000};
