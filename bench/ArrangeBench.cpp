@@ -30,6 +30,8 @@ void ArrangeSelectAll(vellumor::TMainForm& form) {
   for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = form.texte[i].page == 1;
   form.globalrrepage = 1;
   form.globalselected = true;
+  form.ReselectAfterRun();
+  form.PruefeObObjekteAusgewaehlt();  // enables the selection commands
   form.PaintBox1->repaint();
   QApplication::processEvents();
 }
@@ -63,17 +65,21 @@ static bench::Register arrange1000("arrange_delete_copy_paste_align_1000_objects
   };
   for (const Command& c : commands) {
     std::vector<double> times;
+    int changed = 0;  // rounds that changed the content: a disabled command times nothing
     for (int round = 0; round < 5; ++round) {
       ArrangeSelectAll(form);
+      const std::vector<uint8_t> start = form.pages[0].content.Bytes();
       times.push_back(bench::BestSeconds(1, [&] {
                         c.run();
                         form.PaintBox1->repaint();
                       }) * 1000);
+      if (form.pages[0].content.Bytes() != start) ++changed;
       for (int u = 0; u < c.undos; ++u) form.EditUndogobacktothesavedstate1->trigger();
     }
     const double ms = bench::MedianOf(times);
     bench::Report(std::string(c.what) + " (ms, median, repaint included)", ms, "ms",
-                  mu > 0 ? "goal <= 1x mutool (" + std::to_string(ms / mu).substr(0, 4) + "x)" : "");
+                  std::to_string(changed) + " of 5 rounds changed the page; " +
+                      (mu > 0 ? "goal <= 1x mutool (" + std::to_string(ms / mu).substr(0, 4) + "x)" : ""));
   }
   vellumor::SetModalResponder({});
   return uint64_t{1000};

@@ -41,6 +41,8 @@ void SelectAll(vellumor::TMainForm& form) {
   for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = form.texte[i].page == 1;
   form.globalrrepage = 1;
   form.globalselected = true;
+  form.ReselectAfterRun();
+  form.PruefeObObjekteAusgewaehlt();  // enables the selection commands
   form.PaintBox1->repaint();
   QApplication::processEvents();
 }
@@ -118,15 +120,22 @@ static bench::Register block20mb("transform_block_commit_20mb_page", [] {
   form.show();
   form.PageControl2->setCurrentIndex(1);
   if (!bench::OpenInWindow(form, file)) return uint64_t{0};
+  // The page is interpreted when it is first drawn.
+  form.PaintBox1->repaint();
+  QApplication::processEvents();
   const double mu = bench::MutoolDrawBestMs(file);
   bench::Report("mutool draw -r 96 of the 20 MB page (ms, best of 3)", mu, "ms", "peer");
   std::vector<double> times;
   for (int round = 0; round < 3; ++round) {
-    uint32_t bt = 0;
-    for (uint32_t i = 0; i < form.texte.Count(); ++i)
-      if (form.texte[i].page == 1 && form.texte[i].objtyp == vellumor::kObjBT) bt = i;
+    // The last block the commit takes (the page's last BT may have no ET in the object list).
     vellumor::TCommitFields c;
-    if (!vellumor::SetTextBlockFields(form, bt, c)) return uint64_t{0};
+    bool found = false;
+    for (uint32_t i = form.texte.Count(); i-- > 0 && !found;)
+      found = form.texte[i].page == 1 && vellumor::SetTextBlockFields(form, i, c);
+    if (!found) {
+      bench::Report("block commit on the 20 MB page: no text block found", form.texte.Count(), "objects");
+      return uint64_t{0};
+    }
     c.dragtextmovex = 10, c.dragtextmovey = 10;
     times.push_back(bench::BestSeconds(1, [&] { vellumor::SetTextBlockDragNow(form, 0, c); }) * 1000);
     form.EditUndogobacktothesavedstate1->trigger();
