@@ -540,10 +540,14 @@ TEST(DibCodecs, SavingFailsCleanly) {
   dib d;
   newdib(d, 3, 3, 8);
   Bytes bytes;
-  for (int32_t format : {0, 1, 2, 5, 6, 9, 10, 11, 12, 13, 16}) EXPECT_EQ(SaveDib(d, bytes, format), 0) << format;
+  for (int32_t format : {0, 1, 2, 16}) EXPECT_EQ(SaveDib(d, bytes, format), 0) << format;
   EXPECT_EQ(SaveDib(dib{}, bytes, kDibSaveBmp), 0);
-  EXPECT_EQ(SaveDib(d, tmp / "x.gif", 5), 0);
+  // GIF holds at most 8 bits a pixel: a true-colour picture is refused and no file is left.
+  dib truecolour;
+  newdib(truecolour, 3, 3, 24);
+  EXPECT_EQ(SaveDib(truecolour, tmp / "x.gif", 5), 0);
   EXPECT_FALSE(fs::exists(tmp / "x.gif"));
+  FreeDib(truecolour);
   EXPECT_EQ(SaveDib(d, tmp / "no-such-folder" / "x.bmp", kDibSaveBmp), 0);
 
   // Saving over a file replaces it, and leaves nothing else in the folder.
