@@ -15,8 +15,23 @@
 
 namespace vellumor {
 
+namespace {
+
+void UpdateCaretRect(QWidget* view, const QRect& r) {
+  if (!view || r.isEmpty()) return;
+  CaretPaintRegion() += r;
+  view->update(r);
+}
+
+}  // namespace
+
+QRegion& CaretPaintRegion() {
+  static QRegion region;
+  return region;
+}
+
 void TMainForm::CreateCaret(int32_t w, int32_t h) {
-  if (caret.created && CaretVisible() && PaintBox1) PaintBox1->update(caret.screen);
+  if (caret.created && CaretVisible()) UpdateCaretRect(PaintBox1, caret.screen);
   caret = TViewCaret{};
   caret.created = true;
   caret.width = std::max(1, w);
@@ -26,7 +41,7 @@ void TMainForm::CreateCaret(int32_t w, int32_t h) {
     carettimer = new QTimer(this);
     connect(carettimer, &QTimer::timeout, this, [this] {
       caret.phase = !caret.phase;
-      if (PaintBox1 && !caret.screen.isEmpty()) PaintBox1->update(caret.screen);
+      UpdateCaretRect(PaintBox1, caret.screen);
     });
   }
   // A flash time of 0 or less means a caret that does not blink.
@@ -40,20 +55,20 @@ void TMainForm::DestroyCaret() {
   const QRect was = caret.screen;
   const bool shown = caret.created && caret.hidden == 0;
   caret = TViewCaret{};
-  if (shown && PaintBox1 && !was.isEmpty()) PaintBox1->update(was);
+  if (shown) UpdateCaretRect(PaintBox1, was);
 }
 
 void TMainForm::ShowCaret() {
   if (!caret.created || caret.hidden == 0) return;
   if (--caret.hidden == 0) {
     caret.phase = true;
-    if (PaintBox1) PaintBox1->update(CaretScreenRect());
+    UpdateCaretRect(PaintBox1, CaretScreenRect());
   }
 }
 
 void TMainForm::HideCaret() {
   if (!caret.created) return;
-  if (caret.hidden++ == 0 && PaintBox1 && !caret.screen.isEmpty()) PaintBox1->update(caret.screen);
+  if (caret.hidden++ == 0) UpdateCaretRect(PaintBox1, caret.screen);
 }
 
 bool TMainForm::CaretVisible() const {
@@ -111,14 +126,14 @@ void TMainForm::SetCursorpage(int32_t x) {
 void TMainForm::SetCaretPosRotated(int32_t caretx, int32_t carety, int32_t carethei, bool) {
   if (!caret.created) return;
   const bool shown = caret.hidden == 0;
-  if (shown && PaintBox1 && !caret.screen.isEmpty()) PaintBox1->update(caret.screen);
+  if (shown) UpdateCaretRect(PaintBox1, caret.screen);
   caret.height = std::max(1, carethei);
   // Kept relative to the caret page's placement, so it moves with the page.
   caret.pagerect =
       QRect(caretx - cursorPaintBoxPos, carety - cursorPaintBoxPosY, caret.width, caret.height);
   caret.phase = true;
   caret.screen = CaretScreenRect();
-  if (shown && PaintBox1) PaintBox1->update(caret.screen);
+  if (shown) UpdateCaretRect(PaintBox1, caret.screen);
 }
 
 void TMainForm::CalcAndSetNewCursorPos(bool hidden) {

@@ -115,6 +115,20 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
     PaintCaret(painter, cursorpage >= 1 && static_cast<uint32_t>(cursorpage) <= pages.Count());
     return;
   }
+  // Only the caret blinked or moved: the back buffer still holds the view's pixels there.
+  const QRegion caretdirty = std::exchange(CaretPaintRegion(), QRegion());
+  const bool caretpageok = cursorpage >= 1 && static_cast<uint32_t>(cursorpage) <= pages.Count() &&
+                           !pages[static_cast<uint32_t>(cursorpage - 1)].repaintneeded;
+  if (!indrawonlyvisible && !updatespecialpage && caretpageok && !caretdirty.isEmpty() && paintbit &&
+      paintbit->PhysicalWidth() == viewwidth && paintbit->PhysicalHeight() == viewheight &&
+      PageViewPaintRegion().subtracted(caretdirty).isEmpty()) {
+    paintbit->Canvas().ReleasePainter();
+    const QImage& surface = paintbit->image;
+    painter.drawImage(QPoint(0, 0), QImage(surface.constBits(), surface.width(), surface.height(),
+                                           static_cast<qsizetype>(surface.bytesPerLine()), QImage::Format_RGB32));
+    PaintCaret(painter, true);
+    return;
+  }
   if (indrawonlyvisible) {
     if (PaintTypedRectOnly(painter)) return;
     // Where the fast path does not apply the caret page is rendered whole.

@@ -23,6 +23,7 @@
 #include "app/MainForm.h"
 #include "core/Helpers.h"
 #include "core/Limits.h"
+#include "fonts/FontCodes.h"
 #include "platform/gdi/Canvas.h"
 #include "render/BitmapPart.h"
 #include "render/DibImage.h"
@@ -225,6 +226,39 @@ bool TPaintRun::OutsideView(const ttext& o) const {
   const double x0 = p.x0, y0 = p.y0, x1 = p.x1, y1 = p.y1, reach = std::max(p.slw, p.lw * ctmscale);
   // Antialiased edges, the one-pixel seam outline of fills and hairlines, and rounding.
   const double margin = (o.stroke ? reach * f * 5 : 0) + 4;
+  const double left = (x0 - opfx) * f - pixfx - margin, right = (x1 - opfx) * f - pixfx + margin;
+  const double top = height + pixfy - (y1 - opfy) * f - margin, bottom = height + pixfy - (y0 - opfy) * f + margin;
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return false;
+  const QRect& v = *viewonly;
+  return right < v.left() || left > v.right() + 1 || bottom < v.top() || top > v.bottom() + 1;
+}
+
+bool TPaintRun::TextOutsideView(const ttext& o) const {
+  if (!viewonly || !viewonlytext || o.objtyp != kObjText || !o.textobj || o.textobj->rendermode > 3 ||
+      o.highlighted || o.selected || o.fontnr < 0 || static_cast<uint32_t>(o.fontnr) >= form.fonts.Count())
+    return false;
+  const TFontRec& font = form.fonts[static_cast<uint32_t>(o.fontnr)];
+  if (font.istype3 || WritesVertically(font)) return false;
+  // Along the run: every advance and adjustment counted as a step forward or back; across it a
+  // line's height below the baseline and two above, and the size again at either end for
+  // overhanging glyphs.
+  double len = 0;
+  for (size_t i = 0; i < o.wids.size(); ++i)
+    len += std::fabs(o.wids[i]) + (i < o.adds.size() ? std::fabs(o.adds[i]) : 0.0);
+  len *= std::fabs(o.textobj->hscale) / 100;
+  const double fs = std::fabs(o.fsizeTf) + std::fabs(o.textobj->lwidth);
+  const TMatrixx& m = o.matrix2;
+  const double ox = o.xp, oy = static_cast<double>(o.yp) - o.hoch;
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const double u : {-len - 2 * fs, len + 2 * fs})
+    for (const double v : {-2 * fs, 3 * fs}) {
+      const double px = ox + u * m.a + v * m.c, py = oy + u * m.b + v * m.d;
+      x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+    }
+  // The run's own height in page units, where the matrix's scale is not in the size.
+  const double h = std::fabs(o.hoch) + std::fabs(o.fsize);
+  x0 -= h, y0 -= h, x1 += h, y1 += h;
+  const double margin = 4;
   const double left = (x0 - opfx) * f - pixfx - margin, right = (x1 - opfx) * f - pixfx + margin;
   const double top = height + pixfy - (y1 - opfy) * f - margin, bottom = height + pixfy - (y0 - opfy) * f + margin;
   if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return false;
@@ -526,7 +560,10 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
   // A run onto the surface PaintPage paints the view's part of (the page's list, its forms and
   // glyph procedures, each mapped by its own run onto those pixels).
   const TViewOnlyPainting& viewonly = ViewOnlyPainting();
-  if (viewonly.surface && bit == viewonly.surface && &canvas == &bit->Canvas()) run.viewonly = viewonly.rect;
+  if (viewonly.surface && bit == viewonly.surface && &canvas == &bit->Canvas()) {
+    run.viewonly = viewonly.rect;
+    run.viewonlytext = viewonly.texttoo;
+  }
   run.knockout = std::exchange(NextRunKnockout(), false) && !run.opaque && bit && !bit->image.isNull();
   if (run.knockout) {
     canvas.ReleasePainter();
@@ -554,6 +591,10 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
   try {
     for (uint32_t i = 0; i < texte.Count(); ++i) {
       if (thepage != -1 && texte[i].page != thepage) continue;
+      if (run.TextOutsideView(texte[i])) {
+        ++ViewOnlyPainting().leftout;
+        continue;
+      }
       run.PaintObjectTransparent(i);
     }
   } catch (...) {

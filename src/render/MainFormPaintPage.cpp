@@ -35,7 +35,10 @@ struct InPaintGuard {
 // Ends the page's view-only painting on every way out.
 struct ViewOnlyGuard {
   TViewOnlyPainting& state;
-  ~ViewOnlyGuard() { state.surface = nullptr; }
+  ~ViewOnlyGuard() {
+    state.surface = nullptr;
+    state.texttoo = false;
+  }
 };
 
 }  // namespace
@@ -173,6 +176,11 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
       viewonly.surface = &surface;
       viewonly.rect = *viewonly.request;
       viewonly.lastpartial = true;
+    } else if (indrawonlyvisible && !printit && !converttobit) {
+      // A typed rectangle's patch: only what can reach it is painted.
+      viewonly.surface = &surface;
+      viewonly.rect = QRect(0, 0, w, h);
+      viewonly.texttoo = true;
     }
     PaintFormXObject(texte, sc, thepage, thezoom, printit, printzoom, w, h, page->pagebox.x1, page->pagebox.y1,
                      &surface, false, kept.x1, kept.y1, pixfx, pixfy, nullptr, false);

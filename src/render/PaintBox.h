@@ -15,6 +15,10 @@ bool PageViewPainting();
 // painting moves the scroll bar), after it: a paint event must not run inside itself.
 void RepaintPageView(QWidget* view);
 
+// What the caret asked the view to repaint since its last paint event: a paint of only that
+// shows the back buffer again instead of rendering the page.
+QRegion& CaretPaintRegion();
+
 class TPaintBox : public QWidget {
  public:
   TPaintBox(TMainForm* owner, QWidget* parent);

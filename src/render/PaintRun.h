@@ -57,6 +57,8 @@ struct TViewOnlyPainting {
   QRect rect;
   bool lastpartial = false;
   int64_t leftout = 0;
+  // The surface is a typed rectangle's patch: text runs that cannot reach it are left out too.
+  bool texttoo = false;
 };
 TViewOnlyPainting& ViewOnlyPainting();
 
@@ -92,6 +94,7 @@ struct TPaintRun {
   // Only this rectangle of the run's device pixels is shown (PaintPage's view part): paths that
   // cannot reach it are left out.
   std::optional<QRect> viewonly{};
+  bool viewonlytext = false;
 
   // Device pixel of a page point on the canvas, rounded (the GDI calls' coordinates).
   int32_t DevX(double x) const { return Round((x - opfx) * f) - pixfx; }
@@ -106,6 +109,9 @@ struct TPaintRun {
   // object sees (no clip, no selection mark, no shading), so that leaving it out changes no
   // pixel shown.
   bool OutsideView(const ttext& o) const;
+  // The same for a text run that paints its glyphs only (no clip mode, no mark, no Type3 glyph
+  // procedure, horizontal writing), by a box its glyphs cannot leave.
+  bool TextOutsideView(const ttext& o) const;
   void PaintEndOfText(ttext& o);
   void PaintPathEntry(ttext& o, bool allowstroke, bool allowfill, uint8_t fillalpha, uint8_t strokealpha);
   void PaintText(ttext& o);

@@ -586,6 +586,8 @@ void TMainForm::KeyEnter() {
   const float m = static_cast<float>(((a == 90 || a == -90) ? std::fabs(themovey) : std::fabs(themove)) * s);
   const float d = -m - c;
   const TScreenRect& orre = R;
+  // The moved runs register where they were and go to: only that is painted again.
+  UpdateIndrawOnlyVisible(R, 0, 0, true);
   if (a == 90)
     CorrectObjsOnTheRightAndOnTheTop(moved, 1.5f * static_cast<float>(std::abs(R.right - R.left)), -d, orre, true);
   else if (a == -90)
@@ -594,7 +596,7 @@ void TMainForm::KeyEnter() {
     CorrectObjsOnTheTopAndOnTheLeft(moved, -d, 1.5f * static_cast<float>(std::abs(R.bottom - R.top)), orre, true);
   else
     CorrectObjsOnTheBottomAndOnTheRight(moved, d, -1.5f * static_cast<float>(std::abs(R.bottom - R.top)), orre, true);
-  RepaintCaretPage(false);
+  RepaintCaretPage(true);
   SetCursorobj(TellMeCursorObjNr(moved), false);
   SetCursorpos(-1, false);
   if (ScrollBox1) ScrollBox1->setFocus(Qt::OtherFocusReason);
