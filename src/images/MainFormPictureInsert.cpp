@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QPainter>
 #include <QRadioButton>
 #include <cmath>
 
@@ -364,28 +363,9 @@ dib TMainForm::ClipboardPicture() {
                     kDibOpenBmp);
     if (out.poi) return out;
   }
-  if (data->hasImage()) {
-    const QImage image = qvariant_cast<QImage>(data->imageData());
-    if (image.isNull() || int64_t{image.width()} * image.height() > limits::kMaxCommandPicturePixels) return out;
-    // Transparent parts on white, as on a page.
-    QImage flat(image.size(), QImage::Format_RGB888);
-    flat.fill(Qt::white);
-    {
-      QPainter p(&flat);
-      p.drawImage(0, 0, image);
-    }
-    newdib(out, flat.width(), flat.height(), 24);
-    if (!out.poi) return out;
-    for (int y = 0; y < flat.height(); ++y) {
-      const uchar* src = flat.constScanLine(flat.height() - 1 - y);
-      uint8_t* dst = DibRow(out, y);
-      for (int x = 0; x < flat.width(); ++x) {
-        dst[3 * x] = src[3 * x + 2];
-        dst[3 * x + 1] = src[3 * x + 1];
-        dst[3 * x + 2] = src[3 * x];
-      }
-    }
-  }
+  // Transparent parts on white, as on a page.
+  if (data->hasImage())
+    out = FlatDibFromImage(qvariant_cast<QImage>(data->imageData()), limits::kMaxCommandPicturePixels);
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "render/DibImage.h"
 
+#include <QPainter>
+
 #include "core/Limits.h"
 
 namespace vellumor {
@@ -54,6 +56,29 @@ QImage DibImage(const dib& d) {
       return image;
     default: return QImage();
   }
+}
+
+dib FlatDibFromImage(const QImage& image, int64_t maxpixels) {
+  dib out;
+  if (image.isNull() || int64_t{image.width()} * image.height() > maxpixels) return out;
+  QImage flat(image.size(), QImage::Format_RGB888);
+  flat.fill(Qt::white);
+  {
+    QPainter p(&flat);
+    p.drawImage(0, 0, image);
+  }
+  newdib(out, flat.width(), flat.height(), 24);
+  if (!out.poi) return out;
+  for (int y = 0; y < flat.height(); ++y) {
+    const uchar* src = flat.constScanLine(flat.height() - 1 - y);
+    uint8_t* dst = DibRow(out, y);
+    for (int x = 0; x < flat.width(); ++x) {
+      dst[3 * x] = src[3 * x + 2];
+      dst[3 * x + 1] = src[3 * x + 1];
+      dst[3 * x + 2] = src[3 * x];
+    }
+  }
+  return out;
 }
 
 }  // namespace vellumor

@@ -10,5 +10,8 @@
 namespace vellumor {
 
 QImage DibImage(const dib& d);
+// Any image (another program's clipboard picture, say) as a 24-bit record, transparent parts on
+// white; empty when the image is null, larger than `maxpixels` or the record cannot be made.
+dib FlatDibFromImage(const QImage& image, int64_t maxpixels);
 
 }  // namespace vellumor
