@@ -26,16 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ArrangeSelectAll(vellumor::TMainForm& form) {
-  for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = form.texte[i].page == 1;
-  form.globalrrepage = 1;
-  form.globalselected = true;
-  form.ReselectAfterRun();
-  form.PruefeObObjekteAusgewaehlt();  // enables the selection commands
-  form.PaintBox1->repaint();
-  QApplication::processEvents();
-}
-
 static bench::Register arrange1000("arrange_delete_copy_paste_align_1000_objects", [] {
   bench::EnsureApplication();
   QTemporaryDir dir;
@@ -67,7 +57,7 @@ static bench::Register arrange1000("arrange_delete_copy_paste_align_1000_objects
     std::vector<double> times;
     int changed = 0;  // rounds that changed the content: a disabled command times nothing
     for (int round = 0; round < 5; ++round) {
-      ArrangeSelectAll(form);
+      bench::SelectAllOfPage1(form);
       const std::vector<uint8_t> start = form.pages[0].content.Bytes();
       times.push_back(bench::BestSeconds(1, [&] {
                         c.run();

@@ -104,6 +104,11 @@ void EnsureApplication();
 // program answered 0 until the case sets the responder back; false, with a message, when the
 // file cannot be opened.
 bool OpenInWindow(vellumor::TMainForm& form, const std::filesystem::path& file);
+// Selects every object of page 1 as a rubber band over the page would, enables the selection
+// commands and repaints, so a case times commands that really run.
+void SelectAllOfPage1(vellumor::TMainForm& form);
+// Writes bytes as dir/name and gives the file's path.
+std::filesystem::path WriteBenchFile(const std::filesystem::path& dir, const char* name, const std::string& bytes);
 // `mutool draw -s t -r 96` of the file's pages: the best of three of its own "total" times, in
 // milliseconds; 0 when it gives none.
 double MutoolDrawBestMs(const std::filesystem::path& file);

@@ -17,6 +17,7 @@
 #include "app/MainForm.h"
 #include "core/LargeBlocks.h"
 #include "platform/ModalHook.h"
+#include "render/PaintBox.h"
 
 namespace bench {
 
@@ -59,6 +60,22 @@ double MutoolDrawBestMs(const std::filesystem::path& file) {
     if (std::regex_search(mu.out, m, std::regex("total (\\d+)ms"))) best = std::min(best, std::stod(m[1]));
   }
   return best < 1e30 ? best : 0;
+}
+
+void SelectAllOfPage1(vellumor::TMainForm& form) {
+  for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = form.texte[i].page == 1;
+  form.globalrrepage = 1;
+  form.globalselected = true;
+  form.ReselectAfterRun();
+  form.PruefeObObjekteAusgewaehlt();  // enables the selection commands
+  form.PaintBox1->repaint();
+  QApplication::processEvents();
+}
+
+std::filesystem::path WriteBenchFile(const std::filesystem::path& dir, const char* name, const std::string& bytes) {
+  const std::filesystem::path file = dir / name;
+  std::ofstream(file, std::ios::binary) << bytes;
+  return file;
 }
 
 bool OpenInWindow(vellumor::TMainForm& form, const std::filesystem::path& file) {

@@ -10,7 +10,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -31,26 +30,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path WriteFile(const QTemporaryDir& dir, const char* name, const std::string& bytes) {
-  const fs::path file = fs::path(dir.path().toStdString()) / name;
-  std::ofstream(file, std::ios::binary) << bytes;
-  return file;
-}
-
-void SelectAll(vellumor::TMainForm& form) {
-  for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = form.texte[i].page == 1;
-  form.globalrrepage = 1;
-  form.globalselected = true;
-  form.ReselectAfterRun();
-  form.PruefeObObjekteAusgewaehlt();  // enables the selection commands
-  form.PaintBox1->repaint();
-  QApplication::processEvents();
-}
-
 static bench::Register transform1000("transform_selection_1000_objects", [] {
   bench::EnsureApplication();
   QTemporaryDir dir;
-  const fs::path file = WriteFile(dir, "crowded.pdf", bench::CrowdedPointerPage(200));
+  const fs::path file = bench::WriteBenchFile(dir.path().toStdString(), "crowded.pdf", bench::CrowdedPointerPage(200));
   vellumor::TMainForm form;
   form.resize(1000, 800);
   form.show();
@@ -88,7 +71,7 @@ static bench::Register transform1000("transform_selection_1000_objects", [] {
   for (const Command& c : commands) {
     std::vector<double> times;
     for (int round = 0; round < 5; ++round) {
-      SelectAll(form);
+      bench::SelectAllOfPage1(form);
       times.push_back(bench::BestSeconds(1, [&] {
                         c.run();
                         form.PaintBox1->repaint();
@@ -114,7 +97,7 @@ static bench::Register block20mb("transform_block_commit_20mb_page", [] {
     content += "ET\n";
   }
   QTemporaryDir dir;
-  const fs::path file = WriteFile(dir, "big.pdf", minipdf::HelveticaPage(content));
+  const fs::path file = bench::WriteBenchFile(dir.path().toStdString(), "big.pdf", minipdf::HelveticaPage(content));
   vellumor::TMainForm form;
   form.resize(1000, 800);
   form.show();

@@ -59,13 +59,7 @@ static bench::RegisterWorker rotateUndo("transform_rotate_undo", [](const std::v
   const std::vector<uint8_t> before = form->pages[0].content.Bytes();
   int rotated = 0;
   for (int i = 0; i < count; ++i) {
-    for (uint32_t k = 0; k < form->texte.Count(); ++k) form->texte[k].selected = form->texte[k].page == 1;
-    form->globalrrepage = 1;
-    form->globalselected = true;
-    form->ReselectAfterRun();
-    form->PruefeObObjekteAusgewaehlt();  // enables the selection commands
-    form->PaintBox1->repaint();
-    QApplication::processEvents();
+    bench::SelectAllOfPage1(*form);
     const std::vector<uint8_t> start = form->pages[0].content.Bytes();
     form->Act(QStringLiteral("RotateAction"))->trigger();
     if (form->pages[0].content.Bytes() != start) ++rotated;

@@ -10,7 +10,6 @@
 #include <QDoubleSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -111,12 +110,6 @@ void TypingOn(const std::string& what, const fs::path& file, bool rewrite = fals
                 "goal <= 0.2x tokenizing (" + Ratio(splice, tokenize) + ")");
 }
 
-fs::path WriteFile(const QTemporaryDir& dir, const char* name, const std::string& bytes) {
-  const fs::path file = fs::path(dir.path().toStdString()) / name;
-  std::ofstream(file, std::ios::binary) << bytes;
-  return file;
-}
-
 fs::path GeoTopo() { return bench::CorpusFolder() / "py-pdf" / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf"; }
 
 // GeoTopo's first page alone (mutool then draws only it), turned by `rotate` degrees.
@@ -146,7 +139,7 @@ static bench::Register runs1000("typing_1000_runs", [] {
                " Tm (word" + std::to_string(r) + ") Tj\n";
   content += "ET\n";
   QTemporaryDir dir;
-  TypingOn("1,000 runs", WriteFile(dir, "runs.pdf", minipdf::HelveticaPage(content)));
+  TypingOn("1,000 runs", bench::WriteBenchFile(dir.path().toStdString(), "runs.pdf", minipdf::HelveticaPage(content)));
   return uint64_t{1000};
 });
 
@@ -156,7 +149,8 @@ static bench::Register content50mb("typing_50mb_content", [] {
   content += "BT /F1 12 Tf 40 760 Td (Typing goes here) Tj ET\n";
   for (int b = 0; content.size() < (50u << 20); ++b) content += "0.5 g " + std::to_string(b % 600) + " 10 2 2 re f\n";
   QTemporaryDir dir;
-  TypingOn("50 MB of content", WriteFile(dir, "big.pdf", minipdf::HelveticaPage(content)), true);
+  const fs::path big = bench::WriteBenchFile(dir.path().toStdString(), "big.pdf", minipdf::HelveticaPage(content));
+  TypingOn("50 MB of content", big, true);
   return uint64_t{content.size()};
 });
 
