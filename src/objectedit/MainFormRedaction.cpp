@@ -7,6 +7,7 @@
 
 #include "app/ColorShape.h"
 #include "app/MainForm.h"
+#include "render/PaintBox.h"
 
 namespace vellumor {
 
