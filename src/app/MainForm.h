@@ -215,6 +215,9 @@ class TMainForm : public QMainWindow, public TDocument {
 #include "textedit/MainFormSearch.inc"
 #include "convert/MainFormWordImport.inc"
 #include "textedit/MainFormTextCommands.inc"
+#include "objectedit/MainFormPointPosition.inc"
+#include "images/MainFormWebCapture.inc"
+#include "convert/MainFormScanning.inc"
 };
 
 // The one main window of the process (nullptr before it exists and after it is gone).
