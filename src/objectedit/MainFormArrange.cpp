@@ -16,6 +16,7 @@
 #include "app/ColorShape.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
+#include "document/KeptPages.h"
 #include "images/PicturePlacement.h"
 #include "interaction/HitTests.h"
 #include "interaction/PointerCommon.h"
@@ -204,13 +205,7 @@ void DeleteColouredPaths(TMainForm& f, bool lines) {
   const TColorShape* shape = lines ? f.Shape1 : f.Shape2;
   const uint32_t color = shape ? ColorValue(shape->Brush().Color) : 0;
   f.escapepressed = false;
-  struct TKept {
-    uint32_t page;
-    TPageContent content;
-    int32_t len;
-    bool changed;
-  };
-  std::vector<TKept> kept;
+  TKeptPages kept;
   const uint32_t count = f.pages.Count();
   for (uint32_t i = 0; i < count; ++i) {
     const auto nr = static_cast<int32_t>(i) + 1;
@@ -221,21 +216,15 @@ void DeleteColouredPaths(TMainForm& f, bool lines) {
     if (!page.contentdecoded) continue;
     if (!page.interpreted) f.InterpretPageAgain(static_cast<int32_t>(i));
     if (f.SelectPathsOfColor(nr, lines, color) > 0) {
-      TKept k{i, {}, page.contentlen, page.changed};
-      k.content.ShareWith(page.content);
-      kept.push_back(std::move(k));
+      kept.Keep(i, page);
       f.DelSelectedObjects();
     }
     f.KeepResponsive();
     if (f.escapepressed) {
-      for (TKept& k : kept) {
-        TPageRec& p = f.pages[k.page];
-        p.content.ShareWith(k.content);
-        p.contentlen = k.len;
-        p.changed = k.changed;
-        f.InterpretPageAgain(static_cast<int32_t>(k.page));
+      kept.PutBack(f.pages, [&f](uint32_t k, TPageRec& p) {
+        f.InterpretPageAgain(static_cast<int32_t>(k));
         p.repaintneeded = true;
-      }
+      });
       break;
     }
   }

@@ -13,6 +13,7 @@
 #include "app/MainForm.h"
 #include "app/ObjectValueDialogs.h"
 #include "app/Texts.h"
+#include "document/KeptPages.h"
 #include "objectedit/PageObjectsHold.h"
 #include "objectedit/PageSourceText.h"
 #include "platform/ModalHook.h"
@@ -64,14 +65,8 @@ void TMainForm::TextToVectorBtnExecute() {
 }
 
 void TMainForm::ConvertAllTextToVectorBtnExecute() {
-  struct TKept {
-    uint32_t page;
-    TPageContent content;
-    int32_t length;
-    bool changed;
-  };
   if (pages.Count() == 0) return;
-  std::vector<TKept> kept;
+  TKeptPages kept;
   escapepressed = false;
   outlineskept = 0;
   bool stopped = false, any = false;
@@ -87,11 +82,11 @@ void TMainForm::ConvertAllTextToVectorBtnExecute() {
     if (!held && !InterpretPageForCommand(*this, i)) continue;
     const int32_t nr = static_cast<int32_t>(i) + 1;
     const TPageRec& page = pages[i];
-    kept.push_back(TKept{i, page.content, page.contentlen, page.changed});
+    kept.Keep(i, page);
     const TOutlineCount done = ConvertRunsToOutlines(nr, PageRuns(*this, nr));
     outlineskept += done.kept;
     if (done.converted == 0) {
-      kept.pop_back();
+      kept.DropLast();
     } else {
       any = true;
       InterpretPageAgain(static_cast<int32_t>(i));
@@ -101,14 +96,10 @@ void TMainForm::ConvertAllTextToVectorBtnExecute() {
   }
   if (stopped) {
     // Every page done goes back as it was before the command.
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
-      TPageRec& page = pages[it->page];
-      page.content.ShareWith(it->content);
-      page.contentlen = it->length;
-      page.changed = it->changed;
-      if (PageObjectsHeld(*this, it->page)) InterpretPageAgain(static_cast<int32_t>(it->page));
+    kept.PutBack(pages, [this](uint32_t i, TPageRec& page) {
+      if (PageObjectsHeld(*this, i)) InterpretPageAgain(static_cast<int32_t>(i));
       page.repaintneeded = true;
-    }
+    });
   }
   SetProStatus(0);
   if (outlineskept > 0 && StatusPanel1) StatusPanel1->setText(KeptRunsText(outlineskept));

@@ -24,6 +24,7 @@
 #include "app/ObjectValueDialogs.h"
 #include "app/Texts.h"
 #include "bitmapeditor/RgbHsl.h"
+#include "document/KeptPages.h"
 #include "interaction/PointerMove.h"
 #include "objectedit/PageObjectsHold.h"
 #include "platform/ModalHook.h"
@@ -235,13 +236,7 @@ void TMainForm::ColorChangeBtnClick() {
 // ---- document-wide text commands
 
 bool TMainForm::RestyleAllText(const TRestyle& r, int32_t fontnr2) {
-  struct TKept {
-    uint32_t page;
-    TPageContent content;
-    int32_t length;
-    bool changed;
-  };
-  std::vector<TKept> kept;
+  TKeptPages kept;
   escapepressed = false;
   const uint32_t count = pages.Count();
   bool stopped = false;
@@ -257,7 +252,7 @@ bool TMainForm::RestyleAllText(const TRestyle& r, int32_t fontnr2) {
     const int32_t nr = static_cast<int32_t>(i) + 1;
     for (uint32_t k = 0; k < texte.Count(); ++k) texte[k].selected = texte[k].page == nr && texte[k].objtyp == kObjText;
     const TPageRec& page = pages[i];
-    kept.push_back(TKept{i, page.content, page.contentlen, page.changed});
+    kept.Keep(i, page);
     TRestyle onpage = r;
     if (fontnr2 >= 0) onpage.newfont = RunFontName(fontnr2, static_cast<int32_t>(i));
     char32_t lacking = 0;
@@ -267,7 +262,7 @@ bool TMainForm::RestyleAllText(const TRestyle& r, int32_t fontnr2) {
     restyleleftalone += done.leftalone;
     for (uint32_t k = 0; k < texte.Count(); ++k) texte[k].selected = false;
     if (done.changed == 0) {
-      kept.pop_back();
+      kept.DropLast();
     } else {
       InterpretPageAgain(static_cast<int32_t>(i));
       pages[i].repaintneeded = true;
@@ -276,14 +271,10 @@ bool TMainForm::RestyleAllText(const TRestyle& r, int32_t fontnr2) {
   }
   if (stopped) {
     // Every page done goes back as it was before the command.
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
-      TPageRec& page = pages[it->page];
-      page.content.ShareWith(it->content);
-      page.contentlen = it->length;
-      page.changed = it->changed;
-      if (PageObjectsHeld(*this, it->page)) InterpretPageAgain(static_cast<int32_t>(it->page));
+    kept.PutBack(pages, [this](uint32_t i, TPageRec& page) {
+      if (PageObjectsHeld(*this, i)) InterpretPageAgain(static_cast<int32_t>(i));
       page.repaintneeded = true;
-    }
+    });
   }
   SetProStatus(0);
   if (restyleleftalone > 0 && StatusPanel1)

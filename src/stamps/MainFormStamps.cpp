@@ -36,6 +36,7 @@
 #include "app/ObjectValueDialogs.h"
 #include "app/Texts.h"
 #include "core/Translation.h"
+#include "document/KeptPages.h"
 #include "fonts/InstalledFontText.h"
 #include "interaction/PressContext.h"
 #include "platform/ModalHook.h"
@@ -64,37 +65,24 @@ bool StampChecked(const QAction* a) { return a && a->isChecked(); }
 class TPagesKept {
  public:
   explicit TPagesKept(TMainForm& form) : form_(form), wasmodified_(form.modifieddocument) {}
-  void Keep(uint32_t index) {
-    const TPageRec& page = form_.pages[index];
-    kept_.push_back({index, page.content, page.contentlen, page.changed});
-  }
+  void Keep(uint32_t index) { kept_.Keep(index, form_.pages[index]); }
   // True when Escape was pressed: every kept page has its content back.
   bool Stopped(int32_t percent) {
     form_.SetProStatus(percent);
     QCoreApplication::processEvents();
     if (!form_.escapepressed) return false;
-    for (const TKept& k : kept_) {
-      TPageRec& page = *form_.pages.GetObject(k.index);
-      page.content = k.content;
-      page.contentlen = k.contentlen;
-      page.changed = k.changed;
+    kept_.PutBack(form_.pages, [](uint32_t, TPageRec& page) {
       if (page.cachebit) page.cachebit->SetWidth(0);
-    }
+    });
     form_.deinterpretall();
     form_.modifieddocument = wasmodified_;
     return true;
   }
 
  private:
-  struct TKept {
-    uint32_t index;
-    TPageContent content;
-    int32_t contentlen;
-    bool changed;
-  };
   TMainForm& form_;
   bool wasmodified_;
-  std::vector<TKept> kept_;
+  TKeptPages kept_;
 };
 
 }  // namespace

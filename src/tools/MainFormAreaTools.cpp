@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/MainForm.h"
+#include "document/KeptPages.h"
 #include "interaction/HitTests.h"
 #include "interaction/PointerCommon.h"
 #include "interaction/RubberBand.h"
@@ -183,13 +184,7 @@ void TMainForm::DeleteOnEveryPage(int32_t startpage, const std::function<bool(ui
   const uint32_t n = pages.Count();
   const bool wasmodified = modifieddocument;
   // Escape puts back every page changed so far: their contents are kept before each page.
-  struct TKept {
-    uint32_t page;
-    TPageContent content;
-    int32_t contentlen;
-    bool changed;
-  };
-  std::vector<TKept> kept;
+  TKeptPages kept;
   escapepressed = false;
   bool cancelled = false;
   auto quiet = std::make_unique<QSignalBlocker>(pageed);
@@ -209,19 +204,15 @@ void TMainForm::DeleteOnEveryPage(int32_t startpage, const std::function<bool(ui
     // The page's height in pixels at this zoom: a page never painted has none of its own yet.
     const int32_t H = page.pixheight > 0 ? page.pixheight : SatRound((page.pagebox.y2 - page.pagebox.y1) * s);
     if (!mark(i, page, H)) continue;
-    kept.push_back({i - 1, page.content, page.contentlen, page.changed});
+    kept.Keep(i - 1, page);
     remove();
     if (page.cachebit) page.cachebit->SetWidth(0);
   }
   quiet.reset();
   if (cancelled) {
-    for (const TKept& k : kept) {
-      TPageRec& page = *pages.GetObject(k.page);
-      page.content = k.content;
-      page.contentlen = k.contentlen;
-      page.changed = k.changed;
+    kept.PutBack(pages, [](uint32_t, TPageRec& page) {
       if (page.cachebit) page.cachebit->SetWidth(0);
-    }
+    });
     deinterpretall();
     modifieddocument = wasmodified;
     if (pageed) pageed->setValue(startpage);

@@ -24,6 +24,7 @@
 #include "core/CodePage1252.h"
 #include "core/Helpers.h"
 #include "core/PdfStrings.h"
+#include "document/KeptPages.h"
 #include "fonts/ToUnicode.h"
 #include "platform/ModalHook.h"
 #include "platform/gdi/Canvas.h"
@@ -388,12 +389,7 @@ void TMainForm::AddPrintMarksCheckExecute() {
   const uint32_t n = pages.Count();
   if (n == 0) return;
   escapepressed = false;
-  struct TKept {
-    TPageContent content;
-    int32_t contentlen;
-    bool changed;
-  };
-  std::vector<TKept> kept;
+  TKeptPages kept;
   const bool wasmodified = modifieddocument;
   const int32_t startpage = PageEdValue();
   // The marks are lines: the dimension tool's block must not take their place.
@@ -421,7 +417,7 @@ void TMainForm::AddPrintMarksCheckExecute() {
     if (pageed) pageed->setValue(i);
     TPageRec& page = *pages.GetObject(i - 1);
     apage = &page;
-    kept.push_back({page.content, page.contentlen, page.changed});
+    kept.Keep(i - 1, page);
     const float x0 = page.pagebox.x1, y0 = page.pagebox.y1, x1 = page.pagebox.x2, y1 = page.pagebox.y2;
     // Bottom-left, bottom-right, top-left, top-right: a horizontal and a vertical mark each.
     const std::pair<bool, bool> corners[] = {{false, false}, {true, false}, {false, true}, {true, true}};
@@ -449,13 +445,9 @@ void TMainForm::AddPrintMarksCheckExecute() {
   quiet.reset();
   if (cancelled) {
     // Every page marked so far gets its content back, not through undo.
-    for (uint32_t i = 0; i < kept.size(); ++i) {
-      TPageRec& page = *pages.GetObject(i);
-      page.content = kept[i].content;
-      page.contentlen = kept[i].contentlen;
-      page.changed = kept[i].changed;
+    kept.PutBack(pages, [](uint32_t, TPageRec& page) {
       if (page.cachebit) page.cachebit->SetWidth(0);
-    }
+    });
     deinterpretall();
     modifieddocument = wasmodified;
     if (pageed && startpage >= 1) pageed->setValue(startpage);

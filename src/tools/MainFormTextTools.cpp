@@ -16,6 +16,7 @@
 #include "app/MainForm.h"
 #include "app/ObjectValueDialogs.h"
 #include "app/Texts.h"
+#include "document/KeptPages.h"
 #include "interaction/HitTests.h"
 #include "objectedit/MatrixMath.h"
 #include "objectedit/ObjectTransform.h"
@@ -111,12 +112,7 @@ void TMainForm::AddTextToAllPagesToolClick(TPressContext& pc) {
   const float linespace = static_cast<float>(dialog.LineSpaceEd->value());
   const uint32_t n = pages.Count();
   const bool wasmodified = modifieddocument;
-  struct TKept {
-    TPageContent content;
-    int32_t contentlen;
-    bool changed;
-  };
-  std::vector<TKept> kept;
+  TKeptPages kept;
   escapepressed = false;
   bool cancelled = false;
   const double s = pc.s();
@@ -132,7 +128,7 @@ void TMainForm::AddTextToAllPagesToolClick(TPressContext& pc) {
     if (pageed) pageed->setValue(i);
     TPageRec& page = *pages.GetObject(i - 1);
     apage = &page;
-    kept.push_back({page.content, page.contentlen, page.changed});
+    kept.Keep(i - 1, page);
     // The chosen font as page i lists it.
     FillAddTextFontList(true);
     QComboBox* list = dialog.ComboBox1;
@@ -148,13 +144,9 @@ void TMainForm::AddTextToAllPagesToolClick(TPressContext& pc) {
   }
   quiet.reset();
   if (cancelled) {
-    for (uint32_t i = 0; i < kept.size(); ++i) {
-      TPageRec& page = *pages.GetObject(i);
-      page.content = kept[i].content;
-      page.contentlen = kept[i].contentlen;
-      page.changed = kept[i].changed;
+    kept.PutBack(pages, [](uint32_t, TPageRec& page) {
       if (page.cachebit) page.cachebit->SetWidth(0);
-    }
+    });
     deinterpretall();
     modifieddocument = wasmodified;
   }
