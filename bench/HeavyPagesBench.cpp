@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Bench.h"
+#include "HeavyPages.h"
 #include "app/MiniPdf.h"
 
 namespace fs = std::filesystem;
@@ -99,7 +100,9 @@ fs::path Links() {
   return Write("links", d, {page});
 }
 
-fs::path Strokes() {
+}  // namespace
+
+fs::path bench::StrokesPage(size_t* contentbytes) {
   minipdf::Document d = Start();
   std::string content = "0.2 w 0 0 0.6 RG\n";
   for (int i = 0; i < 65869; ++i) {
@@ -108,9 +111,12 @@ fs::path Strokes() {
     std::snprintf(line, sizeof line, "%.2f %.2f m %.2f %.2f l S\n", x, y, x + 1.7, y + 2.1);
     content += line;
   }
+  if (contentbytes) *contentbytes = content.size();
   const int page = d.Add(Page(d, "", content));
   return Write("strokes", d, {page});
 }
+
+namespace {
 
 void Compare(const std::string& what, const fs::path& file) {
   const fs::path probe = bench::ProbePath();
@@ -152,7 +158,7 @@ static bench::Register links("heavy_links_32768", [] {
   return uint64_t{0};
 });
 static bench::Register strokes("heavy_strokes_65869", [] {
-  Compare("65,869 separate strokes", Strokes());
+  Compare("65,869 separate strokes", bench::StrokesPage());
   return uint64_t{0};
 });
 

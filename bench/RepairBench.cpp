@@ -5,6 +5,9 @@
 // against the probe's plain run shows what the repair holds beyond the open document: one
 // page's objects at a time.
 //
+// The same for one heavy page (65,869 strokes), against mutool clean -s and qpdf's normalized
+// content; its heap beyond the opening against the page's content bytes.
+//
 // Run: build-rel/bench/vellumor_bench repair   (pdfprobe must be built; heaptrack for the heap)
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "Bench.h"
+#include "HeavyPages.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +55,43 @@ static bench::Register repairgeotopo("repair_geotopo_vs_mutool_clean", [] {
   if (heapours > 0 && heapopen > 0) {
     bench::Report("repair GeoTopo: heap peak repair + save (MB)", heapours, "MB");
     bench::Report("repair GeoTopo: heap peak open alone (MB)", heapopen, "MB");
+  }
+  return static_cast<uint64_t>(fs::file_size(file));
+});
+
+static bench::Register repairheavy("repair_heavy_page_65869_strokes", [] {
+  const fs::path probe = bench::ProbePath();
+  if (probe.empty()) return uint64_t{0};
+  size_t contentbytes = 0;
+  const fs::path file = bench::StrokesPage(&contentbytes);
+  const fs::path dir = fs::temp_directory_path() / "vellumor-repairbench";
+  fs::create_directories(dir);
+  const std::vector<std::string> ours = {probe.string(), "--save", dir.string(), "--repair", file.string()};
+  const std::vector<std::string> openonly = {probe.string(), file.string()};
+  const std::vector<std::string> mutool = {"mutool", "clean", "-s", file.string(), (dir / "mutool.pdf").string()};
+  const std::vector<std::string> qpdf = {"qpdf", "--normalize-content=y", file.string(), (dir / "qpdf.pdf").string()};
+  std::vector<double> oursrounds, mutoolrounds, qpdfrounds;
+  bench::ChildRun repaired;
+  bool ok = true;
+  for (int round = 0; round < 5; ++round) {
+    repaired = bench::RunMeasured(ours);
+    ok = ok && repaired.status == 0 && repaired.out.find("\"kind\":\"repair\",\"result\":1") != std::string::npos;
+    oursrounds.push_back(repaired.seconds - bench::ProbeInterpretSeconds(repaired.out));
+    mutoolrounds.push_back(bench::RunMeasured(mutool).seconds);
+    qpdfrounds.push_back(bench::RunMeasured(qpdf).seconds);
+  }
+  const double t = bench::MedianOf(oursrounds), m = bench::MedianOf(mutoolrounds), q = bench::MedianOf(qpdfrounds);
+  bench::Report("repair heavy page: open + regenerate + save (s)", t, "s", ok ? "median" : "NOT WRITTEN");
+  bench::Report("repair heavy page: mutool clean -s (s)", m, "s", "median");
+  bench::Report("repair heavy page: qpdf --normalize-content=y (s)", q, "s", "median");
+  bench::Report("repair heavy page: ratio to the slower of mutool and qpdf", t / std::max(m, q), "x", "goal <= 1");
+  bench::Report("repair heavy page: ratio to the faster of mutool and qpdf", t / std::min(m, q), "x", "goal <= 1");
+  const double heapours = bench::HeapPeakMB(ours, dir, "repairheavy");
+  const double heapopen = bench::HeapPeakMB(openonly, dir, "openheavy");
+  const double contentmb = static_cast<double>(contentbytes) / (1024.0 * 1024.0);
+  if (heapours > 0 && heapopen > 0) {
+    bench::Report("repair heavy page: heap beyond the opening (MB)", heapours - heapopen, "MB");
+    bench::Report("repair heavy page: that against the content bytes", (heapours - heapopen) / contentmb, "x", "goal <= 2");
   }
   return static_cast<uint64_t>(fs::file_size(file));
 });

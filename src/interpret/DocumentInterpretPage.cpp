@@ -137,7 +137,9 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
   options.cmyktorgb = CMYKTORGB;
   options.breaking = &BreakingNow;
   options.resources = &index;
-  options.propertyvisible = [this](int32_t p) { return GetVisibleFormProp(&properties[static_cast<uint32_t>(p)]); };
+  options.propertyvisible = [this](int32_t p) {
+    return alllayersvisible || GetVisibleFormProp(&properties[static_cast<uint32_t>(p)]);
+  };
   options.tint = [this](int32_t space, const double* in, int32_t n, double* out) -> int32_t {
     if (space < 0 || static_cast<uint32_t>(space) >= colors.Count()) return 0;
     const TTColor& c = colors[static_cast<uint32_t>(space)];
@@ -158,7 +160,9 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
     LabToRGB(whole(L), whole(a), whole(b), r, g, bl);
     return r | static_cast<uint32_t>(g << 8) | (static_cast<uint32_t>(bl) << 16);
   };
-  options.picturevisible = [this](int32_t b) { return GetVisibleFormProp(&bilder[static_cast<uint32_t>(b)].ocprops); };
+  options.picturevisible = [this](int32_t b) {
+    return alllayersvisible || GetVisibleFormProp(&bilder[static_cast<uint32_t>(b)].ocprops);
+  };
   // Forms are split only into a page's own content, never into an appearance or a glyph.
   TPageRec* ownpage = nullptr;
   if (!iscommenttointerpret && thepage >= 1 && static_cast<uint32_t>(thepage) <= pages.Count() &&

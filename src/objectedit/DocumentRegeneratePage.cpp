@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/FileTokens.h"
 #include "core/Helpers.h"
 #include "document/Document.h"
 #include "document/UndoPacking.h"
@@ -100,18 +101,24 @@ std::string OperandBefore(const std::vector<uint8_t>& content, int32_t pos) {
   return std::string(content.begin() + start, content.begin() + end);
 }
 
-// A marked-content sequence of the old content whose properties carry /ActualText: the text a
-// reader takes for what the sequence draws (flags and ligatures drawn as pictures or glyphs
-// without Unicode).
-struct TActualTextSpan {
+// A marked-content sequence of the old content that must stay around what it held: one whose
+// properties carry /ActualText (the text a reader takes for what the sequence draws: flags and
+// ligatures drawn as pictures or glyphs without Unicode), or an optional-content one (/OC: the
+// layer that shows or hides it).
+struct TKeptSpan {
   int32_t start = 0, end = 0;  // from the first operand of BDC to EMC
   std::string open;            // the BDC operator with its operands, as they were
+  bool actualtext = false;
   bool written = false;
 };
 
-std::vector<TActualTextSpan> ActualTextSpans(TPdfFile& scratch, const std::vector<uint8_t>& content) {
-  std::vector<TActualTextSpan> spans;
-  std::vector<TActualTextSpan> open;
+bool OptionalContentTag(std::string_view open) {
+  return open.size() > 3 && open.substr(0, 3) == "/OC" && (IsFileWhite(static_cast<uint8_t>(open[3])) || open[3] == '/');
+}
+
+std::vector<TKeptSpan> KeptSpans(TPdfFile& scratch, const std::vector<uint8_t>& content) {
+  std::vector<TKeptSpan> spans;
+  std::vector<TKeptSpan> open;
   int32_t operands = -1;
   ForEachContentToken(scratch, content.data(), static_cast<int32_t>(content.size()),
                       [&](std::string_view token, int32_t offset, bool isoperator) {
@@ -121,12 +128,13 @@ std::vector<TActualTextSpan> ActualTextSpans(TPdfFile& scratch, const std::vecto
                         }
                         if ((token == "BDC" || token == "BMC") && operands >= 0) {
                           const auto from = content.begin() + operands;
-                          open.push_back({operands, 0, std::string(from, content.begin() + offset + 3), false});
+                          open.push_back({operands, 0, std::string(from, content.begin() + offset + 3), false, false});
                         } else if (token == "EMC" && !open.empty()) {
-                          TActualTextSpan span = std::move(open.back());
+                          TKeptSpan span = std::move(open.back());
                           open.pop_back();
                           span.end = offset;
-                          if (span.open.find("/ActualText") != std::string::npos) spans.push_back(std::move(span));
+                          span.actualtext = span.open.find("/ActualText") != std::string::npos;
+                          if (span.actualtext || OptionalContentTag(span.open)) spans.push_back(std::move(span));
                         }
                         operands = -1;
                       });
@@ -139,16 +147,18 @@ std::vector<TActualTextSpan> ActualTextSpans(TPdfFile& scratch, const std::vecto
 // its own sequence asks once per object, so a walk over all spans would be quadratic.
 class TSpanFinder {
  public:
-  explicit TSpanFinder(const std::vector<TActualTextSpan>& spans) : spans_(spans) {
+  explicit TSpanFinder(const std::vector<TKeptSpan>& spans) : spans_(spans) {
     order_.resize(spans.size());
     for (size_t i = 0; i < spans.size(); ++i) order_[i] = static_cast<int32_t>(i);
     std::stable_sort(order_.begin(), order_.end(), [&spans](int32_t a, int32_t b) {
       return spans[static_cast<size_t>(a)].start < spans[static_cast<size_t>(b)].start;
     });
+    place_.resize(order_.size());
+    for (size_t k = 0; k < order_.size(); ++k) place_[static_cast<size_t>(order_[k])] = static_cast<int64_t>(k);
     enclosing_.assign(order_.size(), -1);
     std::vector<size_t> open;
     for (size_t k = 0; k < order_.size(); ++k) {
-      const TActualTextSpan& span = Placed(k);
+      const TKeptSpan& span = Placed(k);
       while (!open.empty() && Placed(open.back()).end <= span.start) open.pop_back();
       if (!open.empty()) enclosing_[k] = static_cast<int64_t>(open.back());
       open.push_back(k);
@@ -165,11 +175,18 @@ class TSpanFinder {
     return k < 0 ? -1 : order_[static_cast<size_t>(k)];
   }
 
- private:
-  const TActualTextSpan& Placed(size_t k) const { return spans_[static_cast<size_t>(order_[k])]; }
+  // The index of the span directly around span i; -1 when none is.
+  int32_t Around(int32_t i) const {
+    const int64_t k = enclosing_[static_cast<size_t>(place_[static_cast<size_t>(i)])];
+    return k < 0 ? -1 : order_[static_cast<size_t>(k)];
+  }
 
-  const std::vector<TActualTextSpan>& spans_;
+ private:
+  const TKeptSpan& Placed(size_t k) const { return spans_[static_cast<size_t>(order_[k])]; }
+
+  const std::vector<TKeptSpan>& spans_;
   std::vector<int32_t> order_;     // span indices by start
+  std::vector<int64_t> place_;     // per span index: its place in order_
   std::vector<int64_t> enclosing_;  // per place in order_: the place of the span around it, or -1
 };
 
@@ -284,8 +301,20 @@ bool TDocument::DeInterPretPage(int32_t apag) {
   // Content that was never decoded has no objects to stand for it: it stays as it is.
   if (!pages[static_cast<uint32_t>(apag)].contentdecoded) return false;
   const int32_t pagenr = apag + 1;
-  if (!PageObjectsHeld(*this, static_cast<uint32_t>(apag)) && !InterpretPageForCommand(*this, static_cast<uint32_t>(apag)))
-    return false;
+  const auto index = static_cast<uint32_t>(apag);
+  const bool held = PageObjectsHeld(*this, index);
+  // Hidden layers make no objects when a page is interpreted for showing: the page is read with
+  // every layer shown, and the objects it shows are made again at the end.
+  const bool layers = ocgs.Count() > 0;
+  if (!held || layers) {
+    alllayersvisible = layers;
+    const bool whole = InterpretPageForCommand(*this, index);
+    alllayersvisible = false;
+    if (!whole) {
+      if (held) InterpretPageForCommand(*this, index);
+      return false;
+    }
+  }
   TPageRec& page = *pages.GetObject(static_cast<uint32_t>(apag));
   const std::vector<uint8_t>& old = page.content.Bytes();
 
@@ -345,25 +374,39 @@ bool TDocument::DeInterPretPage(int32_t apag) {
   };
   if (tocalrgb) t.Line("/calrgb45643 CS /calrgb45643 cs");
 
-  // Text keeps the /ActualText around it: runs of one sequence share one BDC ... EMC, which
-  // closes before a q or Q of a clip (marked content and saved states stay nested) and is not
-  // opened twice (its text would be read twice). Content that never names /ActualText has no
-  // such sequence, and is not read token by token for one.
-  static constexpr std::string_view kActualText = "/ActualText";
-  const bool namesactualtext =
-      std::search(old.begin(), old.end(), kActualText.begin(), kActualText.end()) != old.end();
-  std::vector<TActualTextSpan> spans;
-  if (namesactualtext) spans = ActualTextSpans(*this, old);
+  // Objects keep the /ActualText and /OC sequences around them: objects of one sequence share
+  // one BDC ... EMC (nested ones inside it), which closes before a q or Q of a clip (marked
+  // content and saved states stay nested). An /ActualText sequence is not opened twice (its text
+  // would be read twice); a layer's is opened again wherever its objects go on. Content that
+  // names neither has no such sequence, and is not read token by token for one.
+  auto names = [&old](std::string_view key) {
+    return std::search(old.begin(), old.end(), key.begin(), key.end()) != old.end();
+  };
+  std::vector<TKeptSpan> spans;
+  if (names("/ActualText") || names("/OC")) spans = KeptSpans(*this, old);
   const TSpanFinder spanat(spans);
-  int32_t openspan = -1;
+  std::vector<int32_t> openspans;  // outermost first
+  auto innermost = [&openspans] { return openspans.empty() ? -1 : openspans.back(); };
   auto enter = [&](int32_t span) {
-    if (span == openspan) return;
-    if (openspan >= 0) t.Line("EMC");
-    openspan = -1;
-    if (span < 0 || spans[static_cast<size_t>(span)].written) return;
-    spans[static_cast<size_t>(span)].written = true;
-    t.Line(spans[static_cast<size_t>(span)].open);
-    openspan = span;
+    // An /ActualText sequence inside another is written on its own (its text stands for the
+    // objects); layers always go around.
+    std::vector<int32_t> chain;
+    for (int32_t s = span; s >= 0; s = spanat.Around(s))
+      if (chain.empty() || !spans[static_cast<size_t>(s)].actualtext) chain.push_back(s);
+    std::reverse(chain.begin(), chain.end());
+    size_t same = 0;
+    while (same < openspans.size() && same < chain.size() && openspans[same] == chain[same]) ++same;
+    while (openspans.size() > same) {
+      t.Line("EMC");
+      openspans.pop_back();
+    }
+    for (size_t k = same; k < chain.size(); ++k) {
+      TKeptSpan& s = spans[static_cast<size_t>(chain[k])];
+      if (s.actualtext && s.written) break;
+      s.written = true;
+      t.Line(s.open);
+      openspans.push_back(chain[k]);
+    }
   };
 
   for (uint32_t i = 0; i < texte.Count(); ++i) {
@@ -371,7 +414,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
     if (o.page != pagenr) continue;
     if (!spans.empty()) {
       const int32_t span = o.objtyp == kObjPath && (o.saveclippath || o.restoreclippath) ? -1 : spanat.At(o.streampos);
-      if (o.objtyp == kObjText || span != openspan) enter(span);
+      if (o.objtyp == kObjText || span != innermost()) enter(span);
     }
     switch (o.objtyp) {
       case kObjText: {
@@ -491,6 +534,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
   page.content = std::vector<uint8_t>(out.begin(), out.end());
   page.contentlen = static_cast<int32_t>(out.size());
   page.changed = true;
+  if (held && layers) InterpretPageForCommand(*this, index);
   return true;
 }
 

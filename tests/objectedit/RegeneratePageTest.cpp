@@ -340,6 +340,66 @@ TEST(RegeneratePage, HiddenTextMadeVisibleOnlyWhenAsked) {
   EXPECT_NE(PageContent(o.doc.pages[0]).find("0 Tr"), std::string::npos);
 }
 
+// A hidden layer's objects are written again inside their /OC sequences (an /ActualText one
+// nested in them): the page shows what it showed, and the layer, once shown, still holds them.
+TEST(RegeneratePage, HiddenLayersKeepTheirObjects) {
+  const std::string content =
+      "/OC /L1 BDC 0 0 1 rg 20 20 60 60 re f EMC "
+      "/OC /L2 BDC 1 0 0 rg 100 100 60 60 re f BT /F1 12 Tf 20 150 Td (Hidden) Tj ET "
+      "/Span << /ActualText (fi) >> BDC BT /F1 12 Tf 20 170 Td (x) Tj ET EMC EMC "
+      "q 40 0 0 40 120 20 cm /Im0 Do Q";
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [6 0 R] >> >> >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 7 0 R >> "
+        "/XObject << /Im0 8 0 R >> /Properties << /L1 5 0 R /L2 6 0 R >> >> /Contents 4 0 R >>");
+  d.Add(minipdf::Stream("", content));
+  d.Add("<< /Type /OCG /Name (Shown) >>");
+  d.Add("<< /Type /OCG /Name (Hidden) >>");
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                        "/OC 6 0 R",
+                        std::string("\x00\xFF\xFF\x00", 4)));
+  TRegenOpened o;
+  ASSERT_TRUE(o.Open(d.Build()));
+  ASSERT_EQ(o.doc.ocgs.Count(), 2u);
+  auto objects = [&o] {
+    uint32_t n = 0;
+    for (uint32_t k = 0; k < o.doc.texte.Count(); ++k) {
+      const ttext& t = o.doc.texte[k];
+      n += t.page == 1 && !t.saveclippath && !t.restoreclippath ? 1 : 0;
+    }
+    return n;
+  };
+  auto showall = [&o](bool all) {
+    for (uint32_t k = 0; k < o.doc.ocgs.Count(); ++k) o.doc.ocgs[k].visible = all || o.doc.ocgs[k].name == u"Shown";
+    o.doc.InterpretPageAgain(0);
+  };
+  showall(true);
+  const uint32_t everything = objects();
+  showall(false);
+  const uint32_t shown = objects();
+  ASSERT_LT(shown, everything);
+
+  ASSERT_TRUE(o.doc.DeInterPretPage(0));
+  const std::string written = PageContent(o.doc.pages[0]);
+  const size_t layer = written.find("/OC /L2 BDC"), hidden = written.find("(Hidden)"),
+               actual = written.find("/Span << /ActualText (fi) >> BDC"), end = written.find("EMC", hidden);
+  ASSERT_NE(layer, std::string::npos) << written;
+  EXPECT_LT(layer, hidden) << written;
+  EXPECT_LT(layer, actual) << written;
+  EXPECT_LT(actual, end) << written;
+  EXPECT_NE(written.find("/L1 BDC"), std::string::npos) << written;
+  EXPECT_NE(written.find("/Im0 Do"), std::string::npos) << written;
+  // The page's objects are the shown ones again after the regeneration.
+  EXPECT_EQ(objects(), shown);
+
+  o.doc.InterpretPageAgain(0);
+  o.ExpectSavedRendersAsSource("hidden layer");
+  showall(true);
+  EXPECT_EQ(objects(), everything);
+}
+
 // Content the loader could not decode has no objects to stand for it: it stays, unchanged.
 TEST(RegeneratePage, UndecodedContentIsKept) {
   TRegenOpened o;
