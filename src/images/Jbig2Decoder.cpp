@@ -122,7 +122,13 @@ class Decoder {
       }
       case kEndOfPage: EndOfPage(); break;
       case kEndOfStripe: stripeEnd_ = std::max<int64_t>(stripeEnd_, int64_t{in.U32()} + 1); break;
-      case kTables: tables_.insert_or_assign(h.number, ReadTableSegment(d)); break;
+      case kTables: {
+        HuffTable t = ReadTableSegment(d);
+        // A table takes some 100 times the bits of its lines: the live cap bounds many of them.
+        ledger_.Hold(static_cast<int64_t>(t.size()) * static_cast<int64_t>(sizeof(HuffLine) + sizeof(uint64_t) + sizeof(uint32_t)));
+        tables_.insert_or_assign(h.number, std::move(t));
+        break;
+      }
       default: break;  // profiles, extensions, end of file
     }
   }

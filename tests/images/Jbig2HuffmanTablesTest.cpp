@@ -91,6 +91,29 @@ TEST(Jbig2HuffmanTablesTest, DamagedTableSegmentsAreRefused) {
   for (const Case& c : cases) EXPECT_THROW(ReadTableSegment(c.data), SegmentError) << c.what;
 }
 
+TEST(Jbig2HuffmanTablesTest, TableSegmentsCountAgainstThePicturesMemory) {
+  // 65,000 lines of two bits each (prefix and range lengths 0): 16 KB of data, 1.5 MB of table.
+  Bytes table = {0x00, 0, 0, 0, 0, 0, 0, 0xFD, 0xE8};
+  table.resize(table.size() + 65000 / 4 + 1, 0);
+  auto decodes = [&](int tables) {
+    std::vector<jbig2test::Segment> segs(1);
+    segs[0].type = 48;
+    segs[0].data = jbig2test::PageInfoData(10, 10);
+    for (int i = 0; i < tables; ++i) {
+      jbig2test::Segment s;
+      s.number = static_cast<uint32_t>(i + 1);
+      s.type = 53;
+      s.data = table;
+      segs.push_back(s);
+    }
+    Bitmap bm;
+    int32_t pages = 0;
+    return vellumor::JBIG2Decode(jbig2test::Stream(segs, false), {}, 1, pages, bm, 20);
+  };
+  EXPECT_TRUE(decodes(2));
+  EXPECT_FALSE(decodes(40));  // 62 MB of tables from 650 KB of data
+}
+
 // The picture a plain PBM (P1) holds, 1 black.
 Image ReadPlainPbm(const std::string& name) {
   const std::vector<uint8_t> bytes = testsupport::ReadBytes(testsupport::Fixture("render/" + name));
