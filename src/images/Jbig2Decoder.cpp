@@ -125,7 +125,8 @@ class Decoder {
       case kTables: {
         HuffTable t = ReadTableSegment(d);
         // A table takes some 100 times the bits of its lines: the live cap bounds many of them.
-        ledger_.Hold(static_cast<int64_t>(t.size()) * static_cast<int64_t>(sizeof(HuffLine) + sizeof(uint64_t) + sizeof(uint32_t)));
+        constexpr int64_t kLineBytes = sizeof(HuffLine) + sizeof(uint64_t) + sizeof(uint32_t);
+        ledger_.Hold(static_cast<int64_t>(t.size()) * kLineBytes);
         tables_.insert_or_assign(h.number, std::move(t));
         break;
       }

@@ -156,7 +156,8 @@ HuffTable ReadTableSegment(std::span<const uint8_t> data) {
   // Each line takes at least two bits, so the data bounds the count before the cap does.
   for (int64_t cur = low; cur < high;) {
     if (lines.size() >= 65536) throw SegmentError("JBIG2 Huffman table too long");
-    const int32_t preflen = static_cast<int32_t>(in.HuffReadBits(ps)), rangelen = static_cast<int32_t>(in.HuffReadBits(rs));
+    const int32_t preflen = static_cast<int32_t>(in.HuffReadBits(ps));
+    const int32_t rangelen = static_cast<int32_t>(in.HuffReadBits(rs));
     if (rangelen > 32) throw SegmentError("JBIG2 Huffman table line too wide");
     lines.push_back({preflen, rangelen, static_cast<int32_t>(cur)});
     cur += int64_t{1} << rangelen;
