@@ -203,6 +203,10 @@ void TDocument::ReadInPicInfoDir() {
     }
   }
 
+  // A JPEG 2000 picture may leave out /BitsPerComponent (and /ColorSpace): its codestream says
+  // both, and the decoder gives 8-bit samples.
+  if (b.filter == FilterCode("/JPXDecode") && b.bpp <= 0) b.bpp = 8;
+
   if (b.ocposssetted) {
     aprop = &b.ocprops;
     b.ocprops.ocgs = std::make_unique<TDynaArray<TOCGroup>>(&aocgs);

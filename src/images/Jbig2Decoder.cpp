@@ -42,6 +42,7 @@ enum : uint8_t {
   kPageInformation = 48,
   kEndOfPage = 49,
   kEndOfStripe = 50,
+  kTables = 53,
 };
 
 ComposeOp RegionOp(int value) {
@@ -83,7 +84,8 @@ class Decoder {
     switch (h.type) {
       case kSymbolDictionary: {
         const std::vector<Symbol> inputs = Gather(symbolDicts_, h.refs);
-        std::vector<Symbol> exported = DecodeSymbolDictionary(in, inputs, cx_, ledger_);
+        const std::vector<const HuffTable*> tables = UserTables(h.refs);
+        std::vector<Symbol> exported = DecodeSymbolDictionary(in, inputs, tables, cx_, ledger_);
         symbolDicts_.emplace(h.number, std::move(exported));
         break;
       }
@@ -92,7 +94,8 @@ class Decoder {
       case kImmediateLosslessText: {
         const RegionInfo info = ReadRegionInfo(in);
         const std::vector<Symbol> symbols = Gather(symbolDicts_, h.refs);
-        StoreRegion(h, info, DecodeTextRegionSegment(in, info, symbols, cx_, ledger_));
+        const std::vector<const HuffTable*> tables = UserTables(h.refs);
+        StoreRegion(h, info, DecodeTextRegionSegment(in, info, symbols, tables, cx_, ledger_));
         break;
       }
       case kPatternDictionary: PatternDictionary(h, in); break;
@@ -119,7 +122,15 @@ class Decoder {
       }
       case kEndOfPage: EndOfPage(); break;
       case kEndOfStripe: stripeEnd_ = std::max<int64_t>(stripeEnd_, int64_t{in.U32()} + 1); break;
-      default: break;  // tables, profiles, extensions, end of file
+      case kTables: {
+        HuffTable t = ReadTableSegment(d);
+        // A table takes some 100 times the bits of its lines: the live cap bounds many of them.
+        constexpr int64_t kLineBytes = sizeof(HuffLine) + sizeof(uint64_t) + sizeof(uint32_t);
+        ledger_.Hold(static_cast<int64_t>(t.size()) * kLineBytes);
+        tables_.insert_or_assign(h.number, std::move(t));
+        break;
+      }
+      default: break;  // profiles, extensions, end of file
     }
   }
 
@@ -134,6 +145,14 @@ class Decoder {
         throw SegmentError("JBIG2 segment refers to too many symbols");
       out.insert(out.end(), it->second.begin(), it->second.end());
     }
+    return out;
+  }
+
+  // The table segments among refs, in the order of refs.
+  std::vector<const HuffTable*> UserTables(const std::vector<uint32_t>& refs) const {
+    std::vector<const HuffTable*> out;
+    for (uint32_t r : refs)
+      if (const auto it = tables_.find(r); it != tables_.end()) out.push_back(&it->second);
     return out;
   }
 
@@ -392,6 +411,7 @@ class Decoder {
   Ledger ledger_;  // first: every bitmap below reports to it until it goes
   ArithContexts cx_;
   std::unordered_map<uint32_t, std::vector<Symbol>> symbolDicts_, patternDicts_;
+  std::unordered_map<uint32_t, HuffTable> tables_;
   std::vector<Region> regions_;
   std::unordered_map<uint32_t, Region> intermediates_;
   int64_t pageWidth_ = 0, pageHeight_ = 0, stripeEnd_ = 0;

@@ -145,4 +145,27 @@ const HuffTable& StandardHuffTable(int number) {
   return tables.at(static_cast<size_t>(number - 1));
 }
 
+HuffTable ReadTableSegment(std::span<const uint8_t> data) {
+  HuffReader in(data);
+  const uint32_t flags = in.HuffReadBits(8);
+  const bool oob = flags & 1;
+  const int ps = static_cast<int>((flags >> 1) & 7) + 1, rs = static_cast<int>((flags >> 4) & 7) + 1;
+  const int64_t low = static_cast<int32_t>(in.HuffReadBits(32)), high = static_cast<int32_t>(in.HuffReadBits(32));
+  if (low >= high) throw SegmentError("JBIG2 Huffman table without a range");
+  std::vector<HuffLine> lines;
+  // Each line takes at least two bits, so the data bounds the count before the cap does.
+  for (int64_t cur = low; cur < high;) {
+    if (lines.size() >= 65536) throw SegmentError("JBIG2 Huffman table too long");
+    const int32_t preflen = static_cast<int32_t>(in.HuffReadBits(ps));
+    const int32_t rangelen = static_cast<int32_t>(in.HuffReadBits(rs));
+    if (rangelen > 32) throw SegmentError("JBIG2 Huffman table line too wide");
+    lines.push_back({preflen, rangelen, static_cast<int32_t>(cur)});
+    cur += int64_t{1} << rangelen;
+  }
+  lines.push_back({static_cast<int32_t>(in.HuffReadBits(ps)), kHuffLowerRange, static_cast<int32_t>(low - 1)});
+  lines.push_back({static_cast<int32_t>(in.HuffReadBits(ps)), 32, static_cast<int32_t>(high)});
+  if (oob) lines.push_back({static_cast<int32_t>(in.HuffReadBits(ps)), kHuffOobLine, 0});
+  return HuffTable::BuildHuffTable(lines, oob);
+}
+
 }  // namespace vellumor::jbig2

@@ -71,4 +71,9 @@ class HuffTable {
 // Standard tables B.1 to B.15 (T.88 Annex B), built once.
 const HuffTable& StandardHuffTable(int number);
 
+// The table of a table segment (T.88 7.4.13, B.2). Throws SegmentError for a table that runs past
+// its data, has no range (HTLOW not below HTHIGH), a line wider than 32 bits or more than 65,536
+// lines.
+HuffTable ReadTableSegment(std::span<const uint8_t> data);
+
 }  // namespace vellumor::jbig2

@@ -3,6 +3,7 @@
 #include "images/Jbig2Picture.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "images/Jbig2Decoder.h"
 #include "images/Jbig2LibraryConverter.h"
@@ -24,9 +25,14 @@ std::vector<uint8_t> Jbig2FileOfStream(std::span<const uint8_t> stream) {
 
 bool Jbig2NeedsOwnDecoder(std::span<const uint8_t> data, bool mayHaveHeader) {
   bool found = false;
-  jbig2::ForEachSegment(data, mayHaveHeader, [&](const jbig2::SegmentHeader& h, std::span<const uint8_t>) {
+  jbig2::ForEachSegment(data, mayHaveHeader, [&](const jbig2::SegmentHeader& h, std::span<const uint8_t> d) {
     // Intermediate regions (text, halftone, generic, refinement) and refinement regions.
     found = found || h.type == 4 || h.type == 20 || h.type == 36 || h.type == 40 || h.type == 42 || h.type == 43;
+    // Huffman-coded dictionaries with refinement or aggregation and Huffman-coded text regions
+    // with refinement: their refinements are arithmetic data after each size (T.88 6.4.11.1,
+    // 6.5.8.2), which the library reads from the segment's start and draws blank.
+    const size_t flagsAt = h.type == 0 ? 0 : (h.type == 6 || h.type == 7) ? 17 : SIZE_MAX;
+    if (flagsAt != SIZE_MAX && d.size() > flagsAt + 1) found = found || (d[flagsAt + 1] & 3) == 3;
   });
   return found;
 }

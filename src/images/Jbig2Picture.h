@@ -16,7 +16,8 @@ namespace vellumor {
 std::vector<uint8_t> Jbig2FileOfStream(std::span<const uint8_t> stream);
 
 // Whether the segments of data hold a generic refinement region or an intermediate region,
-// which the library converter does not draw as ITU-T T.88 7.4.7 says.
+// which the library converter does not draw as ITU-T T.88 7.4.7 says, or Huffman-coded
+// refinement in a symbol dictionary or text region, which it does not read as 6.4.11.1 says.
 bool Jbig2NeedsOwnDecoder(std::span<const uint8_t> data, bool mayHaveHeader);
 
 struct Jbig2Picture {

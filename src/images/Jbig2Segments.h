@@ -71,13 +71,15 @@ struct SymbolSource {
   }
 };
 
-// T.88 7.4.2: the exported symbols of a symbol dictionary segment.
-std::vector<Symbol> DecodeSymbolDictionary(ByteReader& in, std::span<const Symbol> inputs, ArithContexts& cx,
+// T.88 7.4.2: the exported symbols of a symbol dictionary segment. userTables: the tables of the
+// table segments it refers to, in the order it refers to them.
+std::vector<Symbol> DecodeSymbolDictionary(ByteReader& in, std::span<const Symbol> inputs,
+                                           std::span<const HuffTable* const> userTables, ArithContexts& cx,
                                            Ledger& ledger);
 
 // T.88 7.4.3: the bitmap of a text region segment (region information already read).
 Bitmap DecodeTextRegionSegment(ByteReader& in, const RegionInfo& info, std::span<const Symbol> symbols,
-                               ArithContexts& cx, Ledger& ledger);
+                               std::span<const HuffTable* const> userTables, ArithContexts& cx, Ledger& ledger);
 
 // Smallest n with 2^n >= count (0 for a count of 0 or 1).
 int CeilLog2(uint64_t count);

@@ -171,16 +171,32 @@ HuffTable ReadSymbolIdTable(HuffReader& hr, uint64_t numSyms) {
   return HuffTable::BuildHuffTable(lines, false);
 }
 
-const HuffTable& Select(int value, std::initializer_list<int> tables) {
-  if (value < 0 || value >= static_cast<int>(tables.size()) || tables.begin()[value] == 0)
-    throw SegmentError("JBIG2 Huffman table selection not supported");
-  return StandardHuffTable(tables.begin()[value]);
-}
+// The tables of a segment's table selections: a standard table, or the next of the table
+// segments it refers to (T.88 7.4.2.1.6, 7.4.3.1.6), taken in the order of the selections.
+class TableChoice {
+ public:
+  explicit TableChoice(std::span<const HuffTable* const> user) : user_(user) {}
+  // tables[value] names a standard table; 0 there marks a value the standard leaves unused and
+  // the value past the list's end names a user table.
+  const HuffTable* Select(int value, std::initializer_list<int> tables) {
+    if (value == static_cast<int>(tables.size())) {
+      if (next_ >= user_.size()) throw SegmentError("JBIG2 Huffman table selection names a missing table");
+      return user_[next_++];
+    }
+    if (value < 0 || value > static_cast<int>(tables.size()) || tables.begin()[value] == 0)
+      throw SegmentError("JBIG2 Huffman table selection not defined");
+    return &StandardHuffTable(tables.begin()[value]);
+  }
+
+ private:
+  std::span<const HuffTable* const> user_;
+  size_t next_ = 0;
+};
 
 }  // namespace
 
 Bitmap DecodeTextRegionSegment(ByteReader& in, const RegionInfo& info, std::span<const Symbol> symbols,
-                               ArithContexts& cx, Ledger& ledger) {
+                               std::span<const HuffTable* const> userTables, ArithContexts& cx, Ledger& ledger) {
   const uint16_t f = in.U16();
   TextParams p;
   p.huff = f & 1;
@@ -194,18 +210,19 @@ Bitmap DecodeTextRegionSegment(ByteReader& in, const RegionInfo& info, std::span
   if (p.dsoffset >= 16) p.dsoffset -= 32;
   p.rtemplate = (f >> 15) & 1;
   if (p.huff) {
-    // Table selections; 3 (and 2 where the standard has no third table) name user tables,
-    // which this decoder does not read.
+    // Table selections: 3 (1 for the size table) names a user table; 2 in the first and the
+    // refinement fields names nothing.
     const uint16_t h = in.U16();
-    p.fs = &Select(h & 3, {6, 7});
-    p.ds = &Select((h >> 2) & 3, {8, 9, 10});
-    p.dt = &Select((h >> 4) & 3, {11, 12, 13});
+    TableChoice choice(userTables);
+    p.fs = choice.Select(h & 3, {6, 7, 0});
+    p.ds = choice.Select((h >> 2) & 3, {8, 9, 10});
+    p.dt = choice.Select((h >> 4) & 3, {11, 12, 13});
     if (p.refine) {
-      p.rdw = &Select((h >> 6) & 3, {14, 15});
-      p.rdh = &Select((h >> 8) & 3, {14, 15});
-      p.rdx = &Select((h >> 10) & 3, {14, 15});
-      p.rdy = &Select((h >> 12) & 3, {14, 15});
-      p.rsize = &Select((h >> 14) & 1, {1});
+      p.rdw = choice.Select((h >> 6) & 3, {14, 15, 0});
+      p.rdh = choice.Select((h >> 8) & 3, {14, 15, 0});
+      p.rdx = choice.Select((h >> 10) & 3, {14, 15, 0});
+      p.rdy = choice.Select((h >> 12) & 3, {14, 15, 0});
+      p.rsize = choice.Select((h >> 14) & 1, {1});
     }
   }
   if (p.refine && p.rtemplate == 0)
@@ -227,7 +244,8 @@ Bitmap DecodeTextRegionSegment(ByteReader& in, const RegionInfo& info, std::span
   return DecodeTextRegion(p, src, &mq, nullptr, cx, ledger);
 }
 
-std::vector<Symbol> DecodeSymbolDictionary(ByteReader& in, std::span<const Symbol> inputs, ArithContexts& cx,
+std::vector<Symbol> DecodeSymbolDictionary(ByteReader& in, std::span<const Symbol> inputs,
+                                           std::span<const HuffTable* const> userTables, ArithContexts& cx,
                                            Ledger& ledger) {
   const uint16_t f = in.U16();
   const bool huff = f & 1, refagg = (f >> 1) & 1;
@@ -251,10 +269,11 @@ std::vector<Symbol> DecodeSymbolDictionary(ByteReader& in, std::span<const Symbo
 
   const HuffTable *dh = nullptr, *dw = nullptr, *bmsize = nullptr, *agg = nullptr;
   if (huff) {
-    dh = &Select((f >> 2) & 3, {4, 5});
-    dw = &Select((f >> 4) & 3, {2, 3});
-    bmsize = &Select((f >> 6) & 1, {1});
-    agg = &Select((f >> 7) & 1, {1});
+    TableChoice choice(userTables);
+    dh = choice.Select((f >> 2) & 3, {4, 5, 0});
+    dw = choice.Select((f >> 4) & 3, {2, 3, 0});
+    bmsize = choice.Select((f >> 6) & 1, {1});
+    agg = choice.Select((f >> 7) & 1, {1});
   }
   cx.Reset(codeLen);  // every dictionary starts with cleared contexts
   MqDecoder mq;

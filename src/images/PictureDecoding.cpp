@@ -45,6 +45,23 @@ class TJpegWantCmyk {
   TJpegWantCmyk& operator=(const TJpegWantCmyk&) = delete;
 };
 
+// An Indexed picture's JPEG 2000 data is read as indices: the PDF's palette, not the file's own,
+// gives the colours.
+class TJpeg2000WantIndices {
+ public:
+  explicit TJpeg2000WantIndices(bool want) : want_(want) {
+    if (want_) SetJPEG2000WantIndices(1);
+  }
+  ~TJpeg2000WantIndices() {
+    if (want_) SetJPEG2000WantIndices(0);
+  }
+  TJpeg2000WantIndices(const TJpeg2000WantIndices&) = delete;
+  TJpeg2000WantIndices& operator=(const TJpeg2000WantIndices&) = delete;
+
+ private:
+  bool want_;
+};
+
 class TPictureDecoder {
  public:
   TPictureDecoder(TPdfFile& f, TBild& b, const TPictureContext& how) : f_(f), b_(b), how_(how) {}
@@ -151,6 +168,7 @@ class TPictureDecoder {
 
   void DecodeJPXPicture() {
     try {
+      TJpeg2000WantIndices indices(!b_.rpal.empty());
       b_.di = OpenDib(std::span<const uint8_t>(sbuf_), kDibOpenJpeg2000);
     } catch (const std::exception&) {
     }

@@ -334,7 +334,14 @@ void TPaintRun::PaintObjectTransparent(uint32_t index) {
   const bool pat0 = o.pat0 >= 1 && o.pat0 <= patterns && (o.objtyp != kObjPicture || o.imask);
   const bool pat1 = o.pat1 >= 1 && o.pat1 <= patterns && o.objtyp != kObjPicture;
   const bool hassmask = group >= 0 || maskpic >= 0;
-  if (!paints || (!hasalpha && !hassmask && !pat0 && !pat1)) {
+  // In a knockout group a transparency group is one object (ISO 32000-1, 11.4.6): it meets the
+  // group's backdrop, not the objects before it, whatever its own content composites.
+  bool groupinknockout = false;
+  if (knockout && o.objtyp == kObjPicture && o.bildnr >= 0 && o.bildnr < pictures) {
+    const TBild* pic = form.bilder.GetObject(static_cast<uint32_t>(o.bildnr));
+    groupinknockout = pic->isform && pic->isgroupobject;
+  }
+  if (!paints || (!hasalpha && !hassmask && !pat0 && !pat1 && !groupinknockout)) {
     direct(255, 255);
     return;
   }

@@ -32,6 +32,7 @@ struct SettingsGuard {
     SetJPEGQual(85);
     SetJPEG2000Qual(1000);
     SetJPEGWantCMYK(0);
+    SetJPEG2000WantIndices(0);
   }
 };
 
@@ -480,6 +481,29 @@ TEST(DibCodecsOracle, JpegTwoThousandFilesOfOpenJpegsTools) {
   const dib cmyk = OpenDib(tmp / "cmyk.jp2", kDibOpenJpeg2000);
   ASSERT_EQ(DibBitCount(cmyk), 32);
   EXPECT_EQ(Bytes(DibRow(cmyk, 0), DibRow(cmyk, 0) + 12), Bytes(raw.begin(), raw.begin() + 12));
+}
+
+TEST(DibCodecsOracle, JpegTwoThousandPaletteIsAppliedUnlessIndicesAreWanted) {
+  if (!testsupport::HaveTool("opj_decompress")) GTEST_SKIP() << "libopenjp2-tools missing";
+  SettingsGuard guard;
+  TempDir tmp;
+  // A JP2 file of indices (i / 16 + j / 16) mod 4 with its own four-colour palette.
+  const fs::path jp2 = testsupport::Fixture("render/jpx_indexed_own_palette.jp2");
+  ASSERT_EQ(Tool({"opj_decompress", "-i", jp2.string(), "-o", (tmp / "palette.ppm").string()}).status, 0);
+  const Pnm colours = ParsePnm(testsupport::ReadText(tmp / "palette.ppm"));
+  ASSERT_TRUE(colours.ok());
+  const dib applied = OpenDib(jp2, kDibOpenJpeg2000);
+  ASSERT_EQ(DibBitCount(applied), 24);
+  EXPECT_EQ(MaxDiff(Rgb(applied), colours.samples), 0);
+
+  SetJPEG2000WantIndices(1);
+  const dib indices = OpenDib(jp2, kDibOpenJpeg2000);
+  ASSERT_EQ(DibBitCount(indices), 8);
+  ASSERT_EQ(DibWidth(indices), 64);
+  int differ = 0;
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) differ += getpixel(indices, x, y) != static_cast<uint32_t>((x / 16 + y / 16) % 4);
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(DibCodecsCorpus, JpegImagesOfRealFilesMatchPdfimages) {

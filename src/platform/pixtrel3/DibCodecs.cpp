@@ -250,5 +250,6 @@ int32_t SetJPEG2000GetBackCMYK() {
   Settings().jpeg2000Cmyk = true;
   return 1;
 }
+void SetJPEG2000WantIndices(int32_t want) { Settings().jpeg2000Indices = want != 0; }
 
 }  // namespace vellumor

@@ -12,12 +12,14 @@
 
 namespace vellumor::pixtrel3 {
 
-// Settings of SetJPEGQual, SetJPEG2000Qual, SetJPEGWantCMYK and SetJPEG2000GetBackCMYK.
+// Settings of SetJPEGQual, SetJPEG2000Qual, SetJPEGWantCMYK, SetJPEG2000GetBackCMYK and
+// SetJPEG2000WantIndices.
 struct CodecSettings {
   std::atomic<int32_t> jpegQuality{85};
   std::atomic<int32_t> jpeg2000Rate{1000};
   std::atomic<bool> jpegWantCmyk{false};
   std::atomic<bool> jpeg2000Cmyk{false};
+  std::atomic<bool> jpeg2000Indices{false};
 };
 CodecSettings& Settings();
 

@@ -206,6 +206,7 @@ void ReadJpeg2000(std::span<const uint8_t> data, dib& out) {
   Silence(codec.get());
   opj_dparameters_t params;
   opj_set_default_decoder_parameters(&params);
+  if (Settings().jpeg2000Indices) params.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   if (!opj_setup_decoder(codec.get(), &params)) return;
 
   Source source{data, 0};

@@ -162,6 +162,9 @@ void SetJPEGWantCMYK(int32_t want);
 // After this call a four-component JPEG 2000 picture opens as 32 bits holding C, M, Y, K; before
 // it, as 24 bits (plain conversion). Returns 1.
 int32_t SetJPEG2000GetBackCMYK();
+// 1: a JPEG 2000 file opens without its own palette applied (pclr, cmap and cdef boxes), its
+// samples being the indices into a palette given elsewhere; 0: with it applied.
+void SetJPEG2000WantIndices(int32_t want);
 
 // Drawing primitives; coordinates as getpixel's, both corners included, clipped to the picture.
 void line(const dib& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
