@@ -744,6 +744,16 @@ bool TRewritePass::RunSecurityHandler(const TPasswordProvider& passwords) {
   if (encryptObj_ >= 0) {
     if (SeekEncObject(encryptObj_)) {
       dictFrom = encfpos;
+      // /Encrypt naming an object that holds no dictionary (a number, an array, null) describes
+      // no encryption: the file is read as plain, as other readers do.
+      const int32_t at = encfpos;
+      ReadTokenCore(token_, false);
+      SetEncPos(at);
+      const TEncObj& row = encobjs[static_cast<size_t>(encryptObj_)];
+      if (row.inuse && row.kind != 2 && !token_.empty() && token_ != "<<") {
+        encencrypted = false;
+        return true;
+      }
       ReadEncDict(dict);
     }
   } else if (encryptDirectPos_ >= 0) {

@@ -43,12 +43,6 @@ int32_t T(double x) {
 
 QColor Qc(uint32_t c, int alpha = 255) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, alpha); }
 
-TPixelRows SurfaceRows(TBitmapPart& b) {
-  if (b.image.isNull()) return {};
-  return TPixelRows{b.image.bits(), b.image.bytesPerLine(), b.image.width(), b.image.height(),
-                    b.image.format() == QImage::Format_ARGB32_Premultiplied};
-}
-
 // The annotation flag Hidden (ISO 32000-1, table 165).
 constexpr int32_t kAnnotHidden = 2;
 // NoView: printed, never shown on the screen (table 165).
@@ -238,42 +232,11 @@ void TMainForm::PaintAppearanceEntry(TAnnotPaint& s, TComment& c, TAppearanceEnt
   const float opfx = static_cast<float>(s.kept.x1 - 72.0 * c.x1);
   const float opfy = static_cast<float>(s.kept.y1 - (y2shown - 72.0 * (c.y2 - s.commhoch)));
   xobjectstartclip = &clip;
-  // The stream paints with the transparency rules of page content; the annotation's /CA
-  // weighs what it painted as a whole, through a layer of the surface's size.
-  const float alpha = c.caalphapresent ? std::clamp(c.caalpha, 0.0f, 1.0f) : 1.0f;
-  TBitmapPart* const surface = bit.get();
-  const bool layered = alpha < 1 && surface && !surface->image.isNull() && Checked(ShowTransparentCheck, true);
-  TBitmapPart layer;
-  TLayerRect area;
-  if (layered) {
-    layer.image = NewSurfaceImage(surface->image.width(), surface->image.height(), QImage::Format_ARGB32_Premultiplied);
-    layer.SetLogicalWidth(surface->LogicalWidth());
-    layer.SetLogicalHeight(surface->LogicalHeight());
-    layer.SetStartPosX(surface->StartPosX());
-    layer.SetStartPosY(surface->StartPosY());
-    const QRect b = clip.boundingRect();
-    area = ClampRect(TLayerRect{b.left() - surface->StartPosX() - 1, b.top() - surface->StartPosY() - 1,
-                                b.right() - surface->StartPosX() + 1, b.bottom() - surface->StartPosY() + 1},
-                     SurfaceRows(layer));
-  }
-  if (layered && !layer.image.isNull()) {
-    if (!area.Empty()) {
-      s.canvas.ReleasePainter();
-      FillLayerRect(SurfaceRows(layer), area, 0);
-      layer.SetTransform();
-      gdi::TCanvas& lc = layer.Canvas();
-      lc.SetBkMode(gdi::TRANSPARENT);
-      lc.SetStretchBltMode(s.canvas.StretchBltMode());
-      lc.SetLogPixels(s.canvas.GetDeviceCaps(gdi::LOGPIXELSX));
-      PaintFormXObject(*e.objects, lc, -1, s.zoom, s.printit, s.printzoom, s.w, s.h, apagefx, apagefy, &layer, false,
-                       opfx, opfy, s.pixfx, s.pixfy, nullptr, false);
-      lc.ReleasePainter();
-      BlendLayerAlpha(SurfaceRows(layer), SurfaceRows(*surface), static_cast<int32_t>(std::lround(alpha * 256)), area);
-    }
-  } else if (alpha > 0) {
-    PaintFormXObject(*e.objects, s.canvas, -1, s.zoom, s.printit, s.printzoom, s.w, s.h, apagefx, apagefy, surface,
-                     false, opfx, opfy, s.pixfx, s.pixfy, nullptr, false);
-  }
+  // The stream paints with the transparency rules of page content. The annotation's /CA is not
+  // laid over it: a stream carries its own opacity (a highlight's /ca and /BM in its graphics
+  // state), and other readers paint an existing appearance as it stands.
+  PaintFormXObject(*e.objects, s.canvas, -1, s.zoom, s.printit, s.printzoom, s.w, s.h, apagefx, apagefy, bit.get(),
+                   false, opfx, opfy, s.pixfx, s.pixfy, nullptr, false);
   xobjectstartclip = nullptr;
   ClipsLeeren();
   acom = keptcom;
@@ -928,8 +891,10 @@ void TMainForm::PaintFieldValue(TAnnotPaint& s, TComment& c) {
   }
   if (btn == 1 || btn == 3 || btn == 4) {
     if (!c.ischecked) return;
-    const bool cross = Checked(Act(QStringLiteral("AnnotationsFormsKreuzanstattHakenfrdieAnkreufelderverwenden1")), true);
-    const QString mark = btn == 1 ? (cross ? QStringLiteral("5") : QStringLiteral("4")) : QStringLiteral("l");
+    QString mark = btn == 1 ? (CheckBoxCrossOption() ? QStringLiteral("5") : QStringLiteral("4")) : QStringLiteral("l");
+    // A check box's caption (/MK /CA) names its ZapfDingbats glyph, as in the stream a save
+    // writes for it: a box whose own stream draws a tick shows a tick here too.
+    if (btn == 1 && c.ca.size() == 1 && c.ca[0] > u' ' && c.ca[0] < 127) mark = QString(QChar(c.ca[0]));
     p->drawText(I, Qt::AlignHCenter | Qt::AlignTop, mark);
     return;
   }

@@ -224,7 +224,7 @@ bool TPaintRun::OutsideView(const ttext& o) const {
                                     static_cast<double>(m.c) * m.c + static_cast<double>(m.d) * m.d);
   const TPathReach p = PathReach(*o.path);
   const double x0 = p.x0, y0 = p.y0, x1 = p.x1, y1 = p.y1, reach = std::max(p.slw, p.lw * ctmscale);
-  // Antialiased edges, the one-pixel seam outline of fills and hairlines, and rounding.
+  // Antialiased edges, hairlines, and rounding.
   const double margin = (o.stroke ? reach * f * 5 : 0) + 4;
   const double left = (x0 - opfx) * f - pixfx - margin, right = (x1 - opfx) * f - pixfx + margin;
   const double top = height + pixfy - (y1 - opfy) * f - margin, bottom = height + pixfy - (y0 - opfy) * f + margin;
@@ -403,12 +403,20 @@ void TPaintRun::PaintPicture(ttext& o, TBild* pic) {
   const bool thin = f != 0 && std::abs(h) < minh / f;
   if (thin) h = SignOf(h) * minh / f;
   canvas.SetStretchBltMode(gdi::HALFTONE);
+  // Each edge goes to the pixel boundary nearest to it and the picture covers the pixels between
+  // them, no more: its samples land where a fill of the same square lands (a pixel covers
+  // [i, i + 1)), and pictures side by side meet without a gap.
   const int32_t X = RndPaint((x - opfx) * f) - pixfx;
+  const int32_t W = RndPaint((x + w - opfx) * f) - pixfx - X;
   // A thin picture takes the pixel row its middle lies in.
   const int32_t Y = thin ? static_cast<int32_t>(std::floor(std::clamp(height + pixfy - (o.yp + o.yh / 2.0 - opfy) * f, -1e9, 1e9)))
                          : height + pixfy - RndPaint((y + o.yh - opfy) * f);
-  const int32_t W = RndPaint(w * f), H = RndPaint(h * f);
-  const int32_t W1 = W + SignOf(w), H1 = thin ? H : H + SignOf(h);
+  const int32_t H = thin ? RndPaint(h * f) : height + pixfy - RndPaint((y + o.yh - h - opfy) * f) - Y;
+  // A picture narrower or lower than a pixel still covers one.
+  const int32_t W1 = W != 0 ? W : SignOf(w), H1 = H != 0 ? H : SignOf(h);
+  // The mask blit starts at its first pixel, inclusive, and a mirrored one runs back from it: the
+  // pixel before the edge.
+  const int32_t Xs = W1 < 0 ? X - 1 : X, Ys = H1 < 0 && !thin ? Y - 1 : Y;
   if (o.highlighted) {
     canvas.StretchDraw(X, Y, W, H, DibImage(d), gdi::Rop::SRCINVERT);
   } else if (pic && pic->istransparent) {
@@ -421,7 +429,7 @@ void TPaintRun::PaintPicture(ttext& o, TBild* pic) {
     else
       canvas.StretchDraw(X, Y, W1, H1, DibImage(d));
   } else if (o.imask) {
-    form.MaskBlt2(canvas, X, Y, W1, H1, o.col2, d, !o.inverted, !printit, bit);
+    form.MaskBlt2(canvas, Xs, Ys, W1, H1, o.col2, d, !o.inverted, !printit, bit);
   } else if (o.inverted) {
     canvas.StretchDraw(X, Y, W1, H1, DibImage(d), gdi::Rop::SRCINVERT);
   } else if (pic && pic->interpolate && (std::abs(W) > DibWidth(d) || std::abs(H) > DibHeight(d))) {

@@ -41,6 +41,17 @@ struct ViewOnlyGuard {
   }
 };
 
+// Gives the page its shown box back on every way out: the box reaching down to the surface's
+// last row is this paint's alone, edits and marks keep to the page's own box.
+struct ShownBoxGuard {
+  TDynaArray<TPageRec>& pages;
+  int32_t page = 0;  // 1-based; 0 when nothing was changed
+  TPageBox box;
+  ~ShownBoxGuard() {
+    if (page >= 1 && static_cast<uint32_t>(page) <= pages.Count()) pages.GetObject(static_cast<uint32_t>(page - 1))->pagebox = box;
+  }
+};
+
 }  // namespace
 
 void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoom, bool printit, float printzoom,
@@ -65,6 +76,7 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
   if (!bit) bit = std::make_unique<TBitmapPart>();
 
   TPageRec* page = nullptr;
+  ShownBoxGuard shownguard{pages, 0, {}};
   TPageBox kept;
   int32_t w = 595, h = 841;
   int32_t pixfx = 0, pixfy = 0;
@@ -85,6 +97,16 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
       page->interpreted = true;
     }
     PagePixelSize(page->pagebox, dpi, thezoom, w, h);
+    // The page's top edge lies on the surface's top edge: a fractional height leaves its
+    // part-covered row at the bottom, as other readers do. The painted box reaches down to the
+    // surface's last row, so every mapping of this paint (and the pointer's) starts there.
+    const double f = dpi / 72.0 * thezoom / 100.0;
+    const double below = f > 0 ? h / f - (static_cast<double>(page->pagebox.y2) - page->pagebox.y1) : 0;
+    if (below > 1e-3 / f) {
+      shownguard.page = thepage;
+      shownguard.box = page->pagebox;
+      page->pagebox.y1 = static_cast<float>(page->pagebox.y1 - below);
+    }
     state = TurnedState(state, page->rotate);
   }
   const bool sideways = state == 1 || state == 2;

@@ -56,10 +56,9 @@ void TPaintRun::PaintPathGdip(const ttext& o, bool allowstroke, bool allowfill, 
 
   gdi::TGdipPen pen;
   // A fill pass of a stroked path (transparency composites fill and stroke apart) draws only the
-  // fill and its seam outline.
+  // fill.
   const bool fillonly = dofill && !dostroke;
   pen.color = fillonly ? o.col2 : o.col1;
-  // The seam outline of a fill is part of the fill: it takes the fill's alpha.
   pen.alpha = fillonly ? fillalpha : strokealpha;
   pen.width = 1;
   if (o.highlighted) {
@@ -73,35 +72,8 @@ void TPaintRun::PaintPathGdip(const ttext& o, bool allowstroke, bool allowfill, 
   // Dash lengths are user-space lengths: the CTM's scale brings them to page units.
   const TMatrixx& m = o.matrix0;
   const double ctmscale = std::sqrt(std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c));
-  // Twice the area the path's segments enclose, in square pixels (curves by their control
-  // polygons): a fill of none leaves no seam to close.
-  double area2 = 0, figure = 0;
-  bool open = false;
-  float startx = 0, starty = 0, lastx = 0, lasty = 0;
-  auto shoelace = [&](float xa, float ya, float xb, float yb) {
-    area2 += static_cast<double>(X(xa)) * Y(yb) - static_cast<double>(X(xb)) * Y(ya);
-  };
-  auto endfigure = [&] {
-    if (open) shoelace(lastx, lasty, startx, starty);
-    figure += std::fabs(area2);
-    area2 = 0;
-    open = false;
-  };
   for (uint32_t i = 0; i < count; ++i) {
     const TPathPoint& s = (*o.path)[i];
-    if (s.drawn && !s.closep) {
-      if (!open) startx = s.x1, starty = s.y1, open = true;
-      if (s.iscurve) {
-        shoelace(s.x1, s.y1, s.cx1, s.cy1);
-        shoelace(s.cx1, s.cy1, s.cx2, s.cy2);
-        shoelace(s.cx2, s.cy2, s.x2, s.y2);
-      } else {
-        shoelace(s.x1, s.y1, s.x2, s.y2);
-      }
-      lastx = s.x2, lasty = s.y2;
-    } else if (!s.drawn) {
-      endfigure();
-    }
     if (s.closep) {
       path.CloseFigure();
     } else if (!s.drawn) {
@@ -140,15 +112,14 @@ void TPaintRun::PaintPathGdip(const ttext& o, bool allowstroke, bool allowfill, 
     }
   }
 
-  endfigure();
   if (o.highlighted) {
     graphics.DrawPath(pen, path);
   } else if (dofill) {
+    // A fill covers its area and nothing beyond: an outline around it would darken the pixels
+    // its edges cross and make small fills (text turned into outlines) heavier than others paint
+    // them.
     graphics.FillPath(o.col2, fillalpha, path);
-    // The outline closes the seams between neighbouring fills; a fill that encloses nothing (a
-    // rule drawn as a flat path) has no seams, and others paint it as nothing or a faint hairline.
-    const bool flat = figure < 0.5;
-    if (dostroke ? !StrokeThroughCtm(o, style, pen, path) : !flat) graphics.DrawPath(pen, path);
+    if (dostroke && !StrokeThroughCtm(o, style, pen, path)) graphics.DrawPath(pen, path);
   } else if (dostroke) {
     if (!StrokeThroughCtm(o, style, pen, path)) graphics.DrawPath(pen, path);
   }
@@ -228,10 +199,8 @@ void TPaintRun::DrawImageGdip(const ttext& o, TBild* pic, dib& d) {
   const QTransform world = image * view;
   if (!world.isInvertible()) return;
   graphics.SetTransform(world);
-  const QTransform inverse = world.inverted();
-  const QPointF p0 = inverse.map(QPointF(0, 0)), p1 = inverse.map(QPointF(1, 1));
-  const double dx = std::fabs(p1.x() - p0.x()), dy = std::fabs(p1.y() - p0.y());
-  const QRectF dest(0, 1 + dy, 1 + dx, -(1 + dy));
+  // The unit square and no more: a sample covers the pixels its square covers, as a fill does.
+  const QRectF dest(0, 1, 1, -1);
 
   gdi::TImageAttributes attributes;
   bool withattributes = false;

@@ -167,8 +167,9 @@ void TMainForm::MaskBlt2(gdi::TCanvas& canvas, int32_t x1, int32_t y1, int32_t x
 void TMainForm::TransBlt(gdi::TCanvas& canvas, int32_t x1, int32_t y1, int32_t xw, int32_t yw, const dib& tdi,
                          int32_t mask1, int32_t mask2, int32_t mask3, int32_t mask4, int32_t mask5, int32_t mask6) {
   if (xw == 0 || yw == 0) return;
-  const int64_t x0 = xw < 0 ? std::abs(static_cast<int64_t>(xw)) - 1 : 0, y0 = yw < 0 ? std::abs(static_cast<int64_t>(yw)) - 1 : 0;
-  const int64_t ox = x1 - x0 - 1, oy = y1 - y0 - 1;
+  // (x1, y1) is the corner the picture starts from; a negative size runs back from it.
+  const int64_t ox = xw < 0 ? x1 - std::abs(static_cast<int64_t>(xw)) : x1;
+  const int64_t oy = yw < 0 ? y1 - std::abs(static_cast<int64_t>(yw)) : y1;
   const QRect part = PartOnCanvas(canvas, ox, oy, xw, yw);
   if (part.isEmpty()) return;
   QImage temp = StretchedPart(DibImage(tdi), xw, yw, part, false);
@@ -189,8 +190,7 @@ void TMainForm::TransBltPalette(gdi::TCanvas& canvas, int32_t x1, int32_t y1, in
                                 const dib& tdi, int32_t mask1, int32_t mask2) {
   if (xw == 0 || yw == 0) return;
   const int64_t aw = std::abs(static_cast<int64_t>(xw)), ah = std::abs(static_cast<int64_t>(yw));
-  const int64_t x0 = xw < 0 ? aw - 1 : 0, y0 = yw < 0 ? ah - 1 : 0;
-  const int64_t ox = x1 - x0 - 1, oy = y1 - y0 - 1;
+  const int64_t ox = xw < 0 ? x1 - aw : x1, oy = yw < 0 ? y1 - ah : y1;
   const QRect part = PartOnCanvas(canvas, ox, oy, xw, yw);
   if (part.isEmpty()) return;
   const QImage source = DibImage(tdi);

@@ -268,9 +268,6 @@ void TPaintRun::PaintMaskPicture(int32_t index, const TMatrixx& m, TBitmapPart& 
   const QTransform world = image * view;
   if (!world.isInvertible()) return;
   g.SetTransform(world);
-  const QTransform inverse = world.inverted();
-  const QPointF p0 = inverse.map(QPointF(0, 0)), p1 = inverse.map(QPointF(1, 1));
-  const double dx = std::fabs(p1.x() - p0.x()), dy = std::fabs(p1.y() - p0.y());
   // The picture's size on the device: the lengths of its unit square's sides.
   const double devw = std::hypot(world.m11(), world.m12()), devh = std::hypot(world.m21(), world.m22());
   QImage img;
@@ -283,7 +280,7 @@ void TPaintRun::PaintMaskPicture(int32_t index, const TMatrixx& m, TBitmapPart& 
     img = reducedmask;
   }
   if (img.isNull()) img = DibImage(pic->di);
-  g.DrawImage(img, QRectF(0, 1 + dy, 1 + dx, -(1 + dy)), QRectF(img.rect()), nullptr);
+  g.DrawImage(img, QRectF(0, 1, 1, -1), QRectF(img.rect()), nullptr);
   g.ResetTransform();
   tc.ReleasePainter();
 }

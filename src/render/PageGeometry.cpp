@@ -25,9 +25,20 @@ TPageBox ShownBox(const TPageRec& page) {
   return b;
 }
 
+namespace {
+
+// Whole pixels that hold a length: a pixel the page covers in part is the page's. The tolerance
+// keeps a length that float arithmetic leaves a hair above a whole number at that number.
+int32_t CoveringPixels(double length) {
+  if (!(length > 0)) return 0;
+  return RoundEven(std::ceil(length - 1e-3));
+}
+
+}  // namespace
+
 void PagePixelSize(const TPageBox& box, int32_t dpi, double zoom, int32_t& w, int32_t& h) {
-  w = std::max(0, RoundEven(static_cast<double>(box.x2 - box.x1) * dpi / 72 * zoom / 100));
-  h = std::max(0, RoundEven(static_cast<double>(box.y2 - box.y1) * dpi / 72 * zoom / 100));
+  w = CoveringPixels(static_cast<double>(box.x2 - box.x1) * dpi / 72 * zoom / 100);
+  h = CoveringPixels(static_cast<double>(box.y2 - box.y1) * dpi / 72 * zoom / 100);
 }
 
 int32_t TurnedState(int32_t start, int32_t rotate) {

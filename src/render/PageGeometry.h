@@ -15,8 +15,9 @@ int32_t RoundEven(double x);
 // The shown box: the crop box cut to the media box on all four sides, or the media box.
 TPageBox ShownBox(const TPageRec& page);
 
-// w = R((x2 - x1) x dpi / 72 x zoom / 100), h likewise, in double precision in that order;
-// never negative.
+// w = ceil((x2 - x1) x dpi / 72 x zoom / 100), h likewise, in double precision in that order
+// (a page edge inside a pixel keeps that pixel; lengths within 0.001 above a whole number take
+// that number); never negative.
 void PagePixelSize(const TPageBox& box, int32_t dpi, double zoom, int32_t& w, int32_t& h);
 
 // The painting state `start` (0 upright, 1 a quarter left, 2 a quarter right, 3 half a turn)

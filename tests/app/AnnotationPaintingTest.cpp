@@ -4,6 +4,7 @@
 // 72 dpi, so a page unit is a pixel and y runs down from the page top (792).
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QImage>
 #include <QLabel>
 #include <string>
@@ -162,7 +163,7 @@ TEST(AnnotationPainting, HiddenAnnotationsAndClosedPopupsAreListedButNotShown) {
 
 TEST(AnnotationPainting, OwnDrawingOfShapes) {
   {
-    SCOPED_TRACE("a square with an appearance and opacity is painted from its stream at that opacity");
+    SCOPED_TRACE("a square with an appearance is painted from its stream as it stands, whatever its /CA");
     Painted p;
     ASSERT_TRUE(p.Open(AnnotatedPage(
         "", {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /C [0 0 1] /IC [1 0 0] /CA 0.5 "
@@ -170,7 +171,8 @@ TEST(AnnotationPainting, OwnDrawingOfShapes) {
         {minipdf::Stream("/BBox [0 0 100 100]", "0 1 0 rg 0 0 100 100 re f")})));
     const QImage ours = p.Picture();
     EXPECT_EQ(p.form.annotsfromappearance, 1);
-    EXPECT_TRUE(Near(ours.pixel(150, 792 - 650), 128, 255, 128, 6));  // green at alpha 0.5 on white
+    // Poppler and MuPDF paint the stream's green solid: /CA weighs only a drawing of their own.
+    EXPECT_TRUE(Near(ours.pixel(150, 792 - 650), 0, 255, 0, 6));
   }
   {
     SCOPED_TRACE("own drawing: /CA, a border width from /Border, none for width 0");
@@ -360,4 +362,29 @@ TEST(AnnotationPainting, BeveledRadioButtonsDrawnAsPopplerDrawsThem) {
         << "ours, " << s.where << ": " << qRed(ours.pixel(s.x, y)) << " " << qGreen(ours.pixel(s.x, y)) << " "
         << qBlue(ours.pixel(s.x, y));
   }
+}
+
+// A checked box drawn by the program shows the ZapfDingbats glyph its caption (/MK /CA) names, as
+// the stream a save writes for it does; the cross-or-tick option decides only for a box without
+// one.
+TEST(AnnotationPainting, CheckBoxCaptionNamesItsMark) {
+  auto paint = [](const std::string& mk, bool crossoption) {
+    Painted p;
+    EXPECT_TRUE(p.Open(AnnotatedPage(
+        "", {"<< /Type /Annot /Subtype /Widget /FT /Btn /T (c) /Rect [100 600 140 640] /F 4 /V /Yes /AS /Yes " + mk +
+             " >>"},
+        {}, "/AcroForm << /Fields [5 0 R] /NeedAppearances true >>")));
+    QAction* cross = p.form.Act(QStringLiteral("AnnotationsFormsKreuzanstattHakenfrdieAnkreufelderverwenden1"));
+    EXPECT_NE(cross, nullptr);
+    if (cross) cross->setChecked(crossoption);
+    const QImage page = p.Picture();
+    EXPECT_EQ(p.form.annotsowndrawn, 1);
+    return page.copy(90, 792 - 650, 60, 60);
+  };
+  const QImage tickCaption = paint("/MK << /CA (4) >>", true);
+  const QImage tickOption = paint("", false);
+  const QImage crossOption = paint("", true);
+  EXPECT_EQ(tickCaption, tickOption);
+  EXPECT_NE(tickCaption, crossOption);
+  EXPECT_EQ(paint("/MK << /CA (5) >>", false), crossOption);
 }

@@ -372,9 +372,10 @@ TEST(PageListTest, IconsHoldOnePageOfObjectsAtATime) {
   ASSERT_EQ(t.form.PageImageList.size(), 5);
   for (int i = 0; i < 5; ++i) {
     const QImage icon = t.form.PageImageList[i].toImage().convertToFormat(QImage::Format_RGB32);
+    // The squares of the wider pages shrink below a pixel: a blue tint is what shows of them.
     int blue = 0;
     for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 64; ++x) blue += qBlue(icon.pixel(x, y)) > 128 && qRed(icon.pixel(x, y)) < 128;
+      for (int x = 0; x < 64; ++x) blue += qBlue(icon.pixel(x, y)) - qRed(icon.pixel(x, y)) > 40;
     EXPECT_GT(blue, 0) << "icon " << i + 1;
   }
 }

@@ -350,20 +350,24 @@ TEST(PaintPage, PrintedPdfShowsLikeTheScreen) {
   ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
   ASSERT_LE(std::abs(paper.height() - screen.height()), 1);
   // The paper went through a 150-dpi picture that Poppler scales down, which may move edges by
-  // up to a pixel: a printed pixel matches when a screen pixel next to its place has its colour.
+  // up to a pixel and blend an edge pixel of the screen with its neighbour: a printed pixel
+  // matches when each channel lies within the range the screen pixels next to its place span.
   int close = 0, total = 0;
-  auto near = [](QRgb a, QRgb b) {
-    return std::abs(qRed(a) - qRed(b)) <= 48 && std::abs(qGreen(a) - qGreen(b)) <= 48 &&
-           std::abs(qBlue(a) - qBlue(b)) <= 48;
-  };
   for (int y = 1; y + 1 < std::min(paper.height(), screen.height()); ++y)
     for (int x = 1; x + 1 < std::min(paper.width(), screen.width()); ++x) {
       const QRgb a = paper.pixel(x, y);
       ++total;
-      bool found = false;
-      for (int dy = -1; dy <= 1 && !found; ++dy)
-        for (int dx = -1; dx <= 1 && !found; ++dx) found = near(a, screen.pixel(x + dx, y + dy));
-      if (found) ++close;
+      int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const QRgb b = screen.pixel(x + dx, y + dy);
+          const int v[3] = {qRed(b), qGreen(b), qBlue(b)};
+          for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], v[k]), hi[k] = std::max(hi[k], v[k]);
+        }
+      const int c[3] = {qRed(a), qGreen(a), qBlue(a)};
+      bool within = true;
+      for (int k = 0; k < 3; ++k) within = within && c[k] >= lo[k] - 48 && c[k] <= hi[k] + 48;
+      if (within) ++close;
     }
   EXPECT_GE(static_cast<double>(close) / total, 0.99);
 }

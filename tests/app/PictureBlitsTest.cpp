@@ -78,7 +78,7 @@ TEST(PictureBlits, PlacementAndMirroring) {
     int start;  // leftmost column covered
   } cases[] = {
       {"MaskBlt2", 10, 100}, {"MaskBlt2", -10, 91}, {"MaskBlt", 10, 99},
-      {"MaskBlt", -10, 90},  {"TransBlt", 10, 99},  {"TransBlt", -10, 90},
+      {"MaskBlt", -10, 90},  {"TransBlt", 10, 100}, {"TransBlt", -10, 90},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " " << c.xw);

@@ -135,12 +135,13 @@ TEST(PointerMove, ReadoutInInchesAndMillimetresWithTheLocalesSeparator) {
 }
 
 TEST(PointerMove, TurnedPagesReadThePointerInUnturnedPixels) {
-  // A page 200 x 100 units; a pointer 10 right of and 20 below the painted corner.
+  // A page 200 x 100 units (266.7 x 133.3 pixels at 96 dpi: 267 x 134 cover it); a pointer 10
+  // right of and 20 below the painted corner.
   struct Case {
     int rotate, view;
     double x, y;  // expected page pixels
   };
-  const Case cases[] = {{0, 0, 10, 20}, {90, 0, 20, 133 - 10 - 1}, {180, 0, 267 - 10 - 1, 133 - 20 - 1},
+  const Case cases[] = {{0, 0, 10, 20}, {90, 0, 20, 134 - 10 - 1}, {180, 0, 267 - 10 - 1, 134 - 20 - 1},
                         {270, 0, 267 - 20 - 1, 10}, {0, 1, 267 - 20 - 1, 10}};
   for (const Case& c : cases) {
     MoveView v;

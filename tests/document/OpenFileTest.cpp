@@ -124,3 +124,27 @@ TEST(OpenFile, CalculationOrderNumbersTheFields) {
   EXPECT_EQ((*form.pages[1].annots)[0].calcorder, 1);  // object 8
   EXPECT_EQ(form.calcorders.Count(), 0u);
 }
+
+// A trailer /Encrypt naming an object that holds no dictionary describes no encryption: the
+// file is read as plain (Poppler and MuPDF open it so), not refused, and its save is plain too.
+TEST(OpenFile, EncryptNamingNoDictionaryReadsThePlainFile) {
+  TempDir dir;
+  const std::string content = "0 0 1 rg 20 20 100 60 re f";
+  for (const char* value : {"[1 2 3]", "42", "null", "(not a dictionary)", "/Standard"}) {
+    minipdf::Document d;
+    d.objects = testsupport::PagesWith({"4 0 R"});
+    d.Add(minipdf::Stream("", content));
+    d.Add(value);
+    d.trailer = "/Encrypt 5 0 R";
+    const auto file = WriteCheckedPdf(dir, "in.pdf", d.Build(), false);
+    testsupport::TRecordingDocument form;
+    ASSERT_TRUE(form.openthePDFnow(file)) << value;
+    EXPECT_TRUE(form.errors.empty()) << value;
+    EXPECT_TRUE(form.passwordasks.empty()) << value;
+    ASSERT_EQ(form.pages.Count(), 1u) << value;
+    EXPECT_NE(testsupport::PageContent(form.pages[0]).find(content), std::string::npos) << value;
+    const auto saved = testsupport::SaveCheckedCopy(form, dir / "out.pdf");
+    const auto text = testsupport::Run({"qpdf", "--show-encryption", saved.string()});
+    EXPECT_NE(text.out.find("File is not encrypted"), std::string::npos) << value << text.out;
+  }
+}
