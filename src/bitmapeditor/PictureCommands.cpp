@@ -398,6 +398,9 @@ void LowerDepth(TPictureFrame& f, const TDepthDownChoice& choice) {
   if (lower.poi) {
     TakeLowerDepth(f, std::move(lower));
     f.Host().UpdateMenuItems();
+  } else if (f.CanUndo > 0) {
+    // Stopped or refused: the picture is as it was, so the caller's undo point goes too.
+    DropLastUndoPoint(f);
   }
   f.Host().Progress(0);
   f.Host().PaletteChanged();
@@ -464,13 +467,16 @@ void AdaptToPaletteFile(TPictureFrame& f, const std::filesystem::path& file, con
         DitherToPalette(f.di, out, [&f](int32_t p) { f.Host().Progress(p); });
       } else {
         const int32_t w = DibWidth(f.di), h = DibHeight(f.di);
+        const bool cached = int64_t{w} * h >= kNearestCacheMinPixels;
+        TNearestColourCache nearest(pal.rgb0, pal.num);
         for (int32_t y = 0; y < h; ++y) {
           f.Host().Progress(h > 1 ? static_cast<int32_t>(int64_t{y} * 100 / (h - 1)) : 0);
           for (int32_t x = 0; x < w; ++x) {
             const uint32_t colour = f.ValueToColour(getpixel(f.di, x, y));
+            const auto r = static_cast<int32_t>(colour & 255), g = static_cast<int32_t>(colour >> 8 & 255),
+                       b = static_cast<int32_t>(colour >> 16 & 255);
             setpixel(out, x, y,
-                     static_cast<uint32_t>(
-                         NearestPaletteIndex(pal.rgb0, pal.num, colour & 255, colour >> 8 & 255, colour >> 16 & 255)));
+                     static_cast<uint32_t>(cached ? nearest.Index(r, g, b) : NearestPaletteIndex(pal.rgb0, pal.num, r, g, b)));
           }
         }
       }

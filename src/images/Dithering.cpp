@@ -48,6 +48,23 @@ int32_t NearestPaletteIndex(const PALETTEENTRY* pal, int32_t count, int32_t r, i
   return best;
 }
 
+bool TNearestColourCache::Allocate() {
+  // Palettes of more than 256 entries do not fit the byte table: those keep searching.
+  if (count_ > 256) {
+    unavailable_ = true;
+    return false;
+  }
+  index_.reset(new (std::nothrow) uint8_t[size_t{1} << 24]);
+  known_.reset(new (std::nothrow) uint64_t[size_t{1} << 18]());
+  if (!index_ || !known_) {
+    index_.reset();
+    known_.reset();
+    unavailable_ = true;
+    return false;
+  }
+  return true;
+}
+
 void DitherToPalette(const dib& source, const dib& destination, const std::function<void(int32_t)>& progress) {
   if (!source.poi || !source.pmi || !destination.poi || !destination.pmi) return;
   const int32_t width = std::min(DibWidth(source), DibWidth(destination));
@@ -70,6 +87,8 @@ void DitherToPalette(const dib& source, const dib& destination, const std::funct
   std::vector<Error>* here = &rowB;  // error arriving for the current row
   std::vector<Error>* below = &rowA;
   const PALETTEENTRY* pal = destination.pal.rgb0;
+  const bool cached = int64_t{width} * height >= kNearestCacheMinPixels;
+  TNearestColourCache nearest(pal, count);
   for (int32_t y = 0; y < height; ++y) {
     if (height > 1) report(static_cast<int32_t>(int64_t{y} * 100 / (height - 1)));
     std::swap(here, below);
@@ -90,7 +109,7 @@ void DitherToPalette(const dib& source, const dib& destination, const std::funct
         const int32_t acc = cur[x][static_cast<size_t>(ch)];
         c[ch] = std::clamp(c[ch] + (acc + 8) / 16, 0, 255);
       }
-      const int32_t index = NearestPaletteIndex(pal, count, c[2], c[1], c[0]);
+      const int32_t index = cached ? nearest.Index(c[2], c[1], c[0]) : NearestPaletteIndex(pal, count, c[2], c[1], c[0]);
       setpixel(destination, x, y, static_cast<uint32_t>(index));
       const int32_t chosen[3] = {pal[index].peBlue, pal[index].peGreen, pal[index].peRed};
       for (size_t ch = 0; ch < 3; ++ch) {
