@@ -236,6 +236,25 @@ dib DibRotxxx(const dib& di, double winkel, int32_t richt, uint32_t col2, bool) 
   const int32_t W = maxX - minX, H = maxY - minY;
   dib out = NewPictureLike(di, W, H);
   if (!out.poi) return out;
+  const int32_t bits = DibBitCount(di);
+  if (bits == 8 || bits == 24) {
+    // Whole bytes: the same source pixel as below, read and written without the bit arithmetic.
+    const auto bpp = static_cast<size_t>(bits / 8);
+    const uint8_t fill[3] = {static_cast<uint8_t>(bits == 8 ? col2 : col2 >> 16), static_cast<uint8_t>(col2 >> 8),
+                             static_cast<uint8_t>(col2)};
+    for (int32_t y = 0; y < H; ++y) {
+      const int32_t dy = y - H / 2;
+      uint8_t* o = DibRow(out, H - 1 - y);
+      for (int32_t x = 0; x < W; ++x, o += bpp) {
+        const int32_t dx = x - W / 2;
+        const auto sx = static_cast<int32_t>(std::nearbyint(dx * c - dy * s)) + hw;
+        const auto sy = static_cast<int32_t>(std::nearbyint(dx * s + dy * c)) + hh;
+        const uint8_t* p = sx >= 0 && sx < w && sy >= 0 && sy < h ? DibRow(di, h - 1 - sy) + static_cast<size_t>(sx) * bpp : fill;
+        for (size_t k = 0; k < bpp; ++k) o[k] = p[k];
+      }
+    }
+    return out;
+  }
   for (int32_t y = 0; y < H; ++y) {
     const int32_t dy = y - H / 2;
     for (int32_t x = 0; x < W; ++x) {

@@ -16,7 +16,7 @@ dib Remap(const dib& di, int32_t width, int32_t height, SourceOf source) {
   dib out = NewPictureLike(di, width, height);
   if (!out.poi) return out;
   const int32_t bits = DibBitCount(di);
-  if (bits == 8 || bits == 24 || bits == 32) {
+  if (bits == 8 || bits == 24) {
     // Whole bytes: rows addressed once, no per-pixel bit arithmetic.
     const auto bpp = static_cast<size_t>(bits / 8);
     const int32_t sh = DibHeight(di);

@@ -116,7 +116,9 @@ TEST(Dithering, CachedNearestColourAnswersAsTheFullSearch) {
       differing += cache.Index(101, 100, 100) != NearestPaletteIndex(pal, count, 101, 100, 100);
     }
     EXPECT_EQ(differing, 0) << count << " entries";
-    if (count == 256) EXPECT_EQ(cache.Index(101, 100, 100), 10) << "the tie goes to the lower index";
+    if (count == 256) {
+      EXPECT_EQ(cache.Index(101, 100, 100), 10) << "the tie goes to the lower index";
+    }
   }
 }
 
