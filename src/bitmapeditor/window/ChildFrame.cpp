@@ -4,6 +4,8 @@
 // marching outline is drawn with the picture while no gesture runs, its visible points only.
 #include "bitmapeditor/window/ChildFrame.h"
 
+#include "bitmapeditor/window/EditorCursors.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -71,16 +73,7 @@ class TMDIChild::ViewHost : public TPictureFrameHost {
 
   void SetCursor(int32_t number) override {
     TPictureFrameHost::SetCursor(number);
-    Qt::CursorShape shape = Qt::CrossCursor;
-    switch (number) {
-      case 1000: shape = Qt::ArrowCursor; break;
-      case 1001: shape = Qt::OpenHandCursor; break;
-      case 1009:
-      case 1012: shape = Qt::PointingHandCursor; break;
-      case 1010: shape = Qt::IBeamCursor; break;
-      default: break;
-    }
-    child_->PaintBox1->setCursor(shape);
+    child_->PaintBox1->setCursor(EditorCursor(number));
   }
   void Repaint() override {
     TPictureFrameHost::Repaint();
