@@ -197,9 +197,9 @@ bool SetNewSizedDib(TPictureFrame& f, dib di) {
   if (!di.poi) return false;
   // The floating part belongs to the old picture's size.
   if (f.DragingNotFinished) f.FinishDraging();
-  if (!f.SaveForUndo()) return false;
+  // The old picture goes into the undo entry as it is: no copy beside the new one.
+  if (!f.SaveForUndoReplacing(std::move(di))) return false;
   f.selaktiv = false;
-  f.di = std::move(di);
   f.selpunkte = TSelectionPoints{};
   TPictureFrame::FreeSel(f.sel_);
   f.sel_ = SelectionType{};
