@@ -1,7 +1,7 @@
 // The bitmap editor window on a 300-dpi A4 RGB picture (2480 x 3508): opening and saving PNG,
 // JPEG and TIFF beside ImageMagick's `convert in out` (one thread), the hand-over and take-back
 // beside one picture copy, a preview beside its operation and a restore, and heaptrack's figures
-// of a hand-over and of ten edits and the take-back.
+// of a hand-over and of ten edits and the take-back (on an 800 x 600 picture).
 // Run: build-rel/bench/vellumor_bench bitmapeditor   (heaptrack for the heap rows)
 #include <QApplication>
 #include <cstdio>
@@ -54,13 +54,17 @@ void AnswerWithEdits(int edits) {
   });
 }
 
-// One hand-over with `edits` edits, the editor made first (as the program makes it once) and the
-// taken picture kept; prints the picture's bytes.
+// One hand-over of an 800 x 600 picture with `edits` edits, the editor made first (as the program
+// makes it once) and the taken picture kept; prints the picture's bytes. Pictures of 2 MB and
+// more are mapped blocks heaptrack does not see: this one stays below.
 bench::RegisterWorker handOverWorker("bitmapeditor_handover", [](const std::vector<std::string>& args) {
   if (args.size() != 1) return 2;
   bench::EnsureApplication();
   auto* editor = new TDIBMainForm;
-  dib document = EditorPhoto();
+  dib document;
+  newdib(document, 800, 600, 24);
+  for (int32_t y = 0; y < 600; ++y)
+    for (int32_t x = 0; x < 800; ++x) setpixel(document, x, y, static_cast<uint32_t>(x * 3 ^ y * 5));
   AnswerWithEdits(std::stoi(args[0]));
   dib back = HandPictureToEditor(*editor, MakeDIBCopy(document));
   std::printf("handover\npicture=%zu\nback=%d\n", EditorBytes(document), back.poi ? 1 : 0);
@@ -113,19 +117,20 @@ bench::Register bitmapeditor("bitmapeditor_a4_rgb", [] {
   f.LoadPicture(MakeDIBCopy(page), u"NONAME");
   const dib kept = PreviewCopy(f);
   const TPixelScope all;
-  const double preview = bench::BestSeconds(3, [&] {
+  const double preview = bench::BestSeconds(7, [&] {
     RestoreOld(f, kept);
     Gamma(f.di, FrameScope(f), 1.8);
   });
   dib work = MakeDIBCopy(page);
-  const double operation = bench::BestSeconds(3, [&] { std::memcpy(work.poi, page.poi, bytes); }, [&] { Gamma(work, all, 1.8); });
-  const double restore = bench::BestSeconds(3, [&] { RestoreOld(f, kept); });
+  const double operation = bench::BestSeconds(7, [&] { std::memcpy(work.poi, page.poi, bytes); }, [&] { Gamma(work, all, 1.8); });
+  const double restore = bench::BestSeconds(7, [&] { RestoreOld(f, kept); });
+  bench::Report("bitmapeditor.gamma operation / restore", operation * 1000, "ms", std::to_string(restore * 1000).substr(0, 5) + " ms");
   bench::Report("bitmapeditor.gamma preview", preview * 1000, "ms");
   bench::Report("bitmapeditor.gamma preview: ratio to operation + restore", preview / (operation + restore), "x",
                 "goal <= 1");
 
-  const double pictureMB = static_cast<double>(bytes) / 1e6;
-  const double blankMB = 320.0 * 200 * 3 / 1e6 * 2;  // the blank picture and what its mask rounds to
+  const double pictureMB = 800.0 * 600 * 3 / 1e6;
+  const double blankMB = 320.0 * 200 * 3 / 1e6;
   double base = 0;
   for (const int edits : {0, 10}) {
     const bench::HeapRun heap = bench::Heaptrack(bench::WorkerCommand("bitmapeditor_handover", {std::to_string(edits)}), dir,
@@ -134,7 +139,7 @@ bench::Register bitmapeditor("bitmapeditor_a4_rgb", [] {
       bench::Report("bitmapeditor.hand-over: heaptrack failed", edits, "edits");
       break;
     }
-    const std::string what = "bitmapeditor.hand-over with " + std::to_string(edits) + " edits";
+    const std::string what = "bitmapeditor.hand-over of 800 x 600 with " + std::to_string(edits) + " edits";
     bench::Report(what + ": heap peak", heap.peakmb, "MB",
                   "goal <= picture + copy + 3 entries + work copy = " + std::to_string(6 * pictureMB).substr(0, 6) + " MB");
     bench::Report(what + ": heap at the end", heap.leakedmb, "MB");

@@ -184,7 +184,8 @@ bench::Register bitmapfilters("bitmapfilters_a4_rgb_vs_imagemagick", [] {
     const bench::ChildRun measured = bench::RunMeasured(bench::WorkerCommand("bitmapfilters_one", {op.line}));
     if (measured.status == 0)
       bench::Report(name + ": peak memory above the loaded picture", static_cast<double>(measured.peak_kb - loadedKB) / 1e3,
-                    "MB", "goal <= undo entry + work copy = " + std::to_string(2 * pictureMB).substr(0, 5) + " MB");
+                    "MB", "goal <= undo entry + work copy (the new picture where the size changes; picture " +
+                               std::to_string(pictureMB).substr(0, 5) + " MB)");
     if (!function.empty()) {
       const std::string line = function == "BuildPopularPalette" ? "counter" : op.line;
       const bench::HeapRun own = bench::Heaptrack(bench::WorkerCommand("bitmapfilters_one", {line}), dir, "own", function);

@@ -40,15 +40,16 @@ dib NoisePage() {
 
 size_t PictureBytes(const dib& d) { return d.poi ? static_cast<size_t>(d.bytew) * static_cast<size_t>(DibHeight(d)) : 0; }
 
-// Brush strokes on a 1000 x 800 picture, each its own undo point, optionally over a floating
+// Brush strokes on an 800 x 600 picture, each its own undo point, optionally over a floating
 // 400 x 300 part; the frame is kept to the end, so what the heap still holds then is its own.
+// Pictures of 2 MB and more are mapped blocks heaptrack does not see: this one stays below.
 // Prints the layers' and one undo entry's bytes.
 bench::RegisterWorker strokesWorker("bitmaptools_strokes", [](const std::vector<std::string>& args) {
   if (args.size() != 2) return 2;
   const int count = std::stoi(args[0]);
   const bool floating = args[1] == "1";
   dib page;
-  newdib(page, 1000, 800, 24);
+  newdib(page, 800, 600, 24);
   std::fill_n(page.poi, PictureBytes(page), uint8_t{255});
   auto* f = new TPictureFrame;
   f->LoadPicture(std::move(page), u"NONAME");
@@ -61,10 +62,10 @@ bench::RegisterWorker strokesWorker("bitmaptools_strokes", [](const std::vector<
   f->Host().tool = TEditorTool::brush;
   f->Host().options.SizeEdit = 9;
   for (int i = 0; i < count; ++i) {
-    const int32_t y = 50 + (i * 7) % 700;
+    const int32_t y = 50 + (i * 7) % 500;
     f->PaintBox1MouseDown(TMouseButton::left, {}, 20, y);
-    f->PaintBox1MouseMove({}, 300, y + 5);
-    f->PaintBox1MouseUp(TMouseButton::left, {}, 300, y + 5);
+    f->PaintBox1MouseMove({}, 700, y + 5);
+    f->PaintBox1MouseUp(TMouseButton::left, {}, 700, y + 5);
   }
   const size_t layers = PictureBytes(f->di) + PictureBytes(f->seldib) + PictureBytes(f->tempdi) +
                         PictureBytes(f->dragdi1) + PictureBytes(f->dragdi2);
@@ -191,8 +192,14 @@ bench::Register bitmaptools("bitmaptools_a4_rgb_vs_imagemagick", [] {
       bench::Report(what + ": heap at the end", heap.leakedmb, "MB", count == 3 ? "" : "goal: as after three");
       bench::Report(what + ": heap peak", heap.peakmb, "MB",
                     "goal <= layers + 3 entries + one copy = " + std::to_string(layers + 4 * entry).substr(0, 6) + " MB");
-      if (count == 3) end3 = heap.leakedmb;
-      else bench::Report(what + ": end less three strokes' end", heap.leakedmb - end3, "MB", "goal 0");
+      if (count == 3) {
+        end3 = heap.leakedmb;
+      } else {
+        bench::Report(what + ": end less three strokes' end", heap.leakedmb - end3, "MB", "goal 0");
+        // Three strokes' end is the layers and three entries with the program's own heap.
+        bench::Report(what + ": peak above three strokes' end", heap.peakmb - end3, "MB",
+                      "goal <= one entry in making = " + std::to_string(entry).substr(0, 5) + " MB");
+      }
     }
   }
   std::filesystem::remove_all(dir);
