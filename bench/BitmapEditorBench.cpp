@@ -65,7 +65,13 @@ bench::RegisterWorker handOverWorker("bitmapeditor_handover", [](const std::vect
   newdib(document, 800, 600, 24);
   for (int32_t y = 0; y < 600; ++y)
     for (int32_t x = 0; x < 800; ++x) setpixel(document, x, y, static_cast<uint32_t>(x * 3 ^ y * 5));
-  AnswerWithEdits(std::stoi(args[0]));
+  const int edits = std::stoi(args[0]);
+  // Below 0: the heap as the program holds it before any hand-over.
+  if (edits < 0) {
+    std::printf("handover\npicture=%zu\nback=0\n", EditorBytes(document));
+    return 0;
+  }
+  AnswerWithEdits(edits);
   dib back = HandPictureToEditor(*editor, MakeDIBCopy(document));
   std::printf("handover\npicture=%zu\nback=%d\n", EditorBytes(document), back.poi ? 1 : 0);
   // The document's picture is replaced by the taken one, as the program does.
@@ -131,22 +137,25 @@ bench::Register bitmapeditor("bitmapeditor_a4_rgb", [] {
 
   const double pictureMB = 800.0 * 600 * 3 / 1e6;
   const double blankMB = 320.0 * 200 * 3 / 1e6;
-  double base = 0;
-  for (const int edits : {0, 10}) {
+  double base = 0, basePeak = 0;
+  for (const int edits : {-1, 0, 10}) {
     const bench::HeapRun heap = bench::Heaptrack(bench::WorkerCommand("bitmapeditor_handover", {std::to_string(edits)}), dir,
                                                  "handover");
     if (!heap.ok) {
       bench::Report("bitmapeditor.hand-over: heaptrack failed", edits, "edits");
       break;
     }
+    if (edits < 0) {
+      // The document's picture and the editor with its 320 x 200 blank, before any hand-over.
+      base = heap.leakedmb, basePeak = heap.peakmb;
+      bench::Report("bitmapeditor.before a hand-over (800 x 600 picture, editor made): heap", heap.leakedmb, "MB");
+      continue;
+    }
     const std::string what = "bitmapeditor.hand-over of 800 x 600 with " + std::to_string(edits) + " edits";
-    bench::Report(what + ": heap peak", heap.peakmb, "MB",
-                  "goal <= picture + copy + 3 entries + work copy = " + std::to_string(6 * pictureMB).substr(0, 6) + " MB");
-    bench::Report(what + ": heap at the end", heap.leakedmb, "MB");
-    if (edits == 0) base = heap.leakedmb;
-    else
-      bench::Report(what + ": end less the edit-free hand-over's", heap.leakedmb - base, "MB",
-                    "goal 0 (the 320 x 200 blank is in both, " + std::to_string(blankMB).substr(0, 4) + " MB)");
+    bench::Report(what + ": heap peak above the heap before it", heap.peakmb - basePeak, "MB",
+                  "goal <= copy + 3 entries + work copy = " + std::to_string(5 * pictureMB).substr(0, 5) + " MB");
+    bench::Report(what + ": heap at the end less before", heap.leakedmb - base, "MB",
+                  "goal 0 (the editor's 320 x 200 blank, " + std::to_string(blankMB).substr(0, 4) + " MB, is in both)");
   }
   fs::remove_all(dir);
   return uint64_t{bytes};
