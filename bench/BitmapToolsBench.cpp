@@ -1,7 +1,9 @@
 // The bitmap editor's tools on a 300-dpi A4 RGB picture (2480 x 3508): a whole-page flood fill
 // beside ImageMagick's floodfill (one thread, its plain read-and-write run subtracted), the magic
 // wand on noise, a brush move, repaints of a 1000 x 800 view at both zoom ends, and moving a
-// floating 1000 x 1000 picture. The frame runs without a window; the view is drawn into an image.
+// floating 1000 x 1000 picture, the marching outline's tick over the wand's outline; heaptrack's
+// figures of a thousand undoable strokes against three, also over a floating part. The frame
+// runs without a window; the view is drawn into an image.
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
@@ -9,6 +11,7 @@
 
 #include "Bench.h"
 #include "bitmapeditor/PictureFrame.h"
+#include "bitmapeditor/window/ChildFrame.h"
 #include "core/Random.h"
 #include "platform/pixtrel3/screen/DibScreen.h"
 
@@ -34,6 +37,45 @@ dib NoisePage() {
       if (RandomBelow(100) >= 70) setpixel(d, x, y, 0);
   return d;
 }
+
+size_t PictureBytes(const dib& d) { return d.poi ? static_cast<size_t>(d.bytew) * static_cast<size_t>(DibHeight(d)) : 0; }
+
+// Brush strokes on an 800 x 600 picture, each its own undo point, optionally over a floating
+// 400 x 300 part; the frame is kept to the end, so what the heap still holds then is its own.
+// Pictures of 2 MB and more are mapped blocks heaptrack does not see: this one stays below.
+// Prints the layers' and one undo entry's bytes.
+bench::RegisterWorker strokesWorker("bitmaptools_strokes", [](const std::vector<std::string>& args) {
+  if (args.size() != 2) return 2;
+  const int count = std::stoi(args[0]);
+  const bool floating = args[1] == "1";
+  dib page;
+  newdib(page, 800, 600, 24);
+  std::fill_n(page.poi, PictureBytes(page), uint8_t{255});
+  auto* f = new TPictureFrame;
+  f->LoadPicture(std::move(page), u"NONAME");
+  if (floating) {
+    recht_filled(f->seldib, 100, 100, 499, 399, 1);
+    f->UpdateSelddib();
+    f->SaveForUndo();
+    f->MakeSelectionDragable();
+  }
+  f->Host().tool = TEditorTool::brush;
+  f->Host().options.SizeEdit = 9;
+  for (int i = 0; i < count; ++i) {
+    const int32_t y = 50 + (i * 7) % 500;
+    f->PaintBox1MouseDown(TMouseButton::left, {}, 20, y);
+    f->PaintBox1MouseMove({}, 700, y + 5);
+    f->PaintBox1MouseUp(TMouseButton::left, {}, 700, y + 5);
+  }
+  const size_t layers = PictureBytes(f->di) + PictureBytes(f->seldib) + PictureBytes(f->tempdi) +
+                        PictureBytes(f->dragdi1) + PictureBytes(f->dragdi2);
+  size_t entry = 0;
+  for (const UndoEntry& e : f->UndoInfo)
+    entry = std::max(entry, PictureBytes(e.di) + PictureBytes(e.seldib) + PictureBytes(e.tempdi) +
+                                PictureBytes(e.dragdi1) + PictureBytes(e.dragdi2));
+  std::printf("strokes\nundo=%d\nlayers=%zu\nentry=%zu\n", f->CanUndo, layers, entry);
+  return 0;  // the frame stays allocated on purpose
+});
 
 double ViewRepaintSeconds(TPictureFrame& f, QImage& view) {
   return bench::BestSeconds(5, [&] {
@@ -114,6 +156,52 @@ bench::Register bitmaptools("bitmaptools_a4_rgb_vs_imagemagick", [] {
     f.MoveDragged(100 + step * 7, 100 + step * 5);
   });
   bench::Report("bitmaptools.move of a floating 1000 x 1000 picture", move * 1000, "ms", "goal <= 16");
+
+  // The marching outline's tick with the wand's millions of outline points, a 1000 x 800 view.
+  {
+    bench::EnsureApplication();
+    TMDIChild child;
+    child.resize(1000 + 20, 800 + 20);
+    child.LoadPicture(NoisePage(), u"NONAME");
+    child.Host().options.TolEdit = 0;
+    child.MagicWandSelect(kPageW / 2, kPageH / 2);
+    child.Host().SetScrollPosition(kPageW / 2 - 500, kPageH / 2 - 400);
+    QImage tickView(1000, 800, QImage::Format_ARGB32_Premultiplied);
+    const double tick = bench::BestSeconds(10, [&] {
+      child.Timer1Timer();
+      QPainter painter(&tickView);
+      child.DrawView(painter);
+    });
+    bench::Report("bitmaptools.outline tick (" + std::to_string(child.selpunkte.anz) + " points) with its paint",
+                  tick * 1000, "ms", "goal <= 16");
+  }
+
+  // Heap: a thousand undoable strokes against three, and the peak while a part floats.
+  for (const char* floating : {"0", "1"}) {
+    double end3 = 0;
+    for (const int count : {3, 1000}) {
+      const bench::HeapRun heap =
+          bench::Heaptrack(bench::WorkerCommand("bitmaptools_strokes", {std::to_string(count), floating}), dir, "strokes");
+      if (!heap.ok) {
+        bench::Report("bitmaptools.strokes: heaptrack failed", count, "strokes");
+        break;
+      }
+      const double layers = bench::ReadFigure(heap.out, "layers") / 1e6, entry = bench::ReadFigure(heap.out, "entry") / 1e6;
+      const std::string what = std::string("bitmaptools.") + std::to_string(count) + " strokes" +
+                               (floating[0] == '1' ? " over a floating part" : "");
+      bench::Report(what + ": heap at the end", heap.leakedmb, "MB", count == 3 ? "" : "goal: as after three");
+      bench::Report(what + ": heap peak", heap.peakmb, "MB",
+                    "goal <= layers + 3 entries + one copy = " + std::to_string(layers + 4 * entry).substr(0, 6) + " MB");
+      if (count == 3) {
+        end3 = heap.leakedmb;
+      } else {
+        bench::Report(what + ": end less three strokes' end", heap.leakedmb - end3, "MB", "goal 0");
+        // Three strokes' end is the layers and three entries with the program's own heap.
+        bench::Report(what + ": peak above three strokes' end", heap.peakmb - end3, "MB",
+                      "goal <= one entry in making = " + std::to_string(entry).substr(0, 5) + " MB");
+      }
+    }
+  }
   std::filesystem::remove_all(dir);
   return uint64_t{static_cast<uint64_t>(kPageW) * kPageH * 3};
 });

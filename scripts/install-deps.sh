@@ -43,6 +43,8 @@ packages=(
   heaptrack
   # oracles of the Word reader's tests
   antiword catdoc python3-olefile python3-pil
+  # numbers behind the bitmap editor's filter comparisons
+  python3-numpy
   # RTF, metafile and word-processor oracles of the text exports
   unrtf libwmf-bin libreoffice-writer-nogui
 )

@@ -200,6 +200,8 @@ dib DepthDownTo(const dib& di, const TDepthDownChoice& choice, const TPixelScope
   }
   const bool ordered = choice.method == TDepthMethod::ordered && choice.nbpp == 8 && !choice.optimised;
   const PALETTEENTRY* pal = out.pal.rgb0;
+  const bool cached = int64_t{w} * h >= kNearestCacheMinPixels;
+  TNearestColourCache nearest(pal, count);
   for (int32_t y = 0; y < h; ++y) {
     if (!scope.ReportRow(y, h)) {
       FreeDib(out);
@@ -223,7 +225,7 @@ dib DepthDownTo(const dib& di, const TDepthDownChoice& choice, const TPixelScope
         // Every such colour stands in the table (the corners among the fixed colours).
         index = static_cast<uint32_t>(NearestPaletteIndex(pal, 256, R, G, B));
       } else {
-        index = static_cast<uint32_t>(NearestPaletteIndex(pal, count, r, g, b));
+        index = static_cast<uint32_t>(cached ? nearest.Index(r, g, b) : NearestPaletteIndex(pal, count, r, g, b));
       }
       setpixel(out, x, y, index);
     }

@@ -197,9 +197,9 @@ bool SetNewSizedDib(TPictureFrame& f, dib di) {
   if (!di.poi) return false;
   // The floating part belongs to the old picture's size.
   if (f.DragingNotFinished) f.FinishDraging();
-  if (!f.SaveForUndo()) return false;
+  // The old picture goes into the undo entry as it is: no copy beside the new one.
+  if (!f.SaveForUndoReplacing(std::move(di))) return false;
   f.selaktiv = false;
-  f.di = std::move(di);
   f.selpunkte = TSelectionPoints{};
   TPictureFrame::FreeSel(f.sel_);
   f.sel_ = SelectionType{};
@@ -236,6 +236,25 @@ dib DibRotxxx(const dib& di, double winkel, int32_t richt, uint32_t col2, bool) 
   const int32_t W = maxX - minX, H = maxY - minY;
   dib out = NewPictureLike(di, W, H);
   if (!out.poi) return out;
+  const int32_t bits = DibBitCount(di);
+  if (bits == 8 || bits == 24) {
+    // Whole bytes: the same source pixel as below, read and written without the bit arithmetic.
+    const auto bpp = static_cast<size_t>(bits / 8);
+    const uint8_t fill[3] = {static_cast<uint8_t>(bits == 8 ? col2 : col2 >> 16), static_cast<uint8_t>(col2 >> 8),
+                             static_cast<uint8_t>(col2)};
+    for (int32_t y = 0; y < H; ++y) {
+      const int32_t dy = y - H / 2;
+      uint8_t* o = DibRow(out, H - 1 - y);
+      for (int32_t x = 0; x < W; ++x, o += bpp) {
+        const int32_t dx = x - W / 2;
+        const auto sx = static_cast<int32_t>(std::nearbyint(dx * c - dy * s)) + hw;
+        const auto sy = static_cast<int32_t>(std::nearbyint(dx * s + dy * c)) + hh;
+        const uint8_t* p = sx >= 0 && sx < w && sy >= 0 && sy < h ? DibRow(di, h - 1 - sy) + static_cast<size_t>(sx) * bpp : fill;
+        for (size_t k = 0; k < bpp; ++k) o[k] = p[k];
+      }
+    }
+    return out;
+  }
   for (int32_t y = 0; y < H; ++y) {
     const int32_t dy = y - H / 2;
     for (int32_t x = 0; x < W; ++x) {
@@ -398,6 +417,9 @@ void LowerDepth(TPictureFrame& f, const TDepthDownChoice& choice) {
   if (lower.poi) {
     TakeLowerDepth(f, std::move(lower));
     f.Host().UpdateMenuItems();
+  } else if (f.CanUndo > 0) {
+    // Stopped or refused: the picture is as it was, so the caller's undo point goes too.
+    DropLastUndoPoint(f);
   }
   f.Host().Progress(0);
   f.Host().PaletteChanged();
@@ -464,13 +486,16 @@ void AdaptToPaletteFile(TPictureFrame& f, const std::filesystem::path& file, con
         DitherToPalette(f.di, out, [&f](int32_t p) { f.Host().Progress(p); });
       } else {
         const int32_t w = DibWidth(f.di), h = DibHeight(f.di);
+        const bool cached = int64_t{w} * h >= kNearestCacheMinPixels;
+        TNearestColourCache nearest(pal.rgb0, pal.num);
         for (int32_t y = 0; y < h; ++y) {
           f.Host().Progress(h > 1 ? static_cast<int32_t>(int64_t{y} * 100 / (h - 1)) : 0);
           for (int32_t x = 0; x < w; ++x) {
             const uint32_t colour = f.ValueToColour(getpixel(f.di, x, y));
+            const auto r = static_cast<int32_t>(colour & 255), g = static_cast<int32_t>(colour >> 8 & 255),
+                       b = static_cast<int32_t>(colour >> 16 & 255);
             setpixel(out, x, y,
-                     static_cast<uint32_t>(
-                         NearestPaletteIndex(pal.rgb0, pal.num, colour & 255, colour >> 8 & 255, colour >> 16 & 255)));
+                     static_cast<uint32_t>(cached ? nearest.Index(r, g, b) : NearestPaletteIndex(pal.rgb0, pal.num, r, g, b)));
           }
         }
       }

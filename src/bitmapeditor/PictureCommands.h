@@ -71,6 +71,7 @@ uint32_t ListedColour(const TPictureFrame& f, int32_t item);
 // Colour depth: the undo point, the new depth, the colours reset to the new picture's first and
 // last, the palette panel repainted.
 void RaiseDepth(TPictureFrame& f, int32_t nbpp);
+// LowerDepth follows the caller's undo point; stopped or refused, it drops that point again.
 void LowerDepth(TPictureFrame& f, const TDepthDownChoice& choice);
 
 // Palette files (the window asks for the names and takes the undo point where one is due).

@@ -39,7 +39,29 @@ dib AddBorders(const dib& di, int32_t top_, int32_t bot_, int32_t lef_, int32_t 
 dib NewCanvas(const dib& di, int32_t Breit, int32_t Hoch, int32_t Links, int32_t Oben, uint32_t col2) {
   dib out = NewPictureLike(di, Breit, Hoch);
   if (!out.poi) return out;
-  const int32_t w = DibWidth(di), h = DibHeight(di);
+  const int32_t w = DibWidth(di), h = DibHeight(di), bits = DibBitCount(di);
+  if (bits == 8 || bits == 24) {
+    // Rows of col2 with the overlapping span copied whole.
+    const auto bpp = static_cast<size_t>(bits / 8);
+    const uint8_t fill[3] = {static_cast<uint8_t>(bits == 8 ? col2 : col2 >> 16), static_cast<uint8_t>(col2 >> 8),
+                             static_cast<uint8_t>(col2)};
+    const int32_t x0 = std::clamp(Links, 0, Breit), x1 = std::clamp(Links + w, 0, Breit);
+    for (int32_t y = 0; y < Hoch; ++y) {
+      uint8_t* row = DibRow(out, Hoch - 1 - y);
+      const int32_t sy = y - Oben;
+      const bool inside = sy >= 0 && sy < h && x1 > x0;
+      for (int32_t x = 0; x < Breit; ++x) {
+        if (inside && x == x0) x = x1;
+        if (x >= Breit) break;
+        if (bpp == 1) row[x] = fill[0];
+        else std::memcpy(row + 3 * static_cast<size_t>(x), fill, 3);
+      }
+      if (inside)
+        std::memcpy(row + static_cast<size_t>(x0) * bpp, DibRow(di, h - 1 - sy) + static_cast<size_t>(x0 - Links) * bpp,
+                    static_cast<size_t>(x1 - x0) * bpp);
+    }
+    return out;
+  }
   for (int32_t y = 0; y < Hoch; ++y)
     for (int32_t x = 0; x < Breit; ++x) {
       const int32_t sx = x - Links, sy = y - Oben;

@@ -59,10 +59,16 @@ dib TPictureFrame::MakeDIBCopy(const dib& d) {
   return copy;
 }
 
-bool TPictureFrame::SaveForUndo() {
+bool TPictureFrame::SaveForUndo() { return SaveUndoEntry(nullptr); }
+
+bool TPictureFrame::SaveForUndoReplacing(dib next) { return next.poi && SaveUndoEntry(&next); }
+
+bool TPictureFrame::SaveUndoEntry(dib* next) {
   UndoEntry e;
-  e.di = MakeDIBCopy(di);
-  if (!e.di.poi) return false;
+  if (!next) {
+    e.di = MakeDIBCopy(di);
+    if (!e.di.poi) return false;
+  }
   e.selaktiv = selaktiv;
   if (selaktiv) {
     e.seldib = MakeDIBCopy(seldib);
@@ -80,6 +86,10 @@ bool TPictureFrame::SaveForUndo() {
       e.dragSel = dragSel;
       e.DragCorner = DragCorner;
     }
+  }
+  if (next) {
+    e.di = std::move(di);
+    di = std::move(*next);
   }
   changedBeforeLastUndo = changed;
   if (!changed) {

@@ -171,6 +171,11 @@ class TPictureFrame {
 
   // Undo store and copies.
   bool SaveForUndo();  // false: a copy could not be made (message shown), nothing changed
+  // An undo point that keeps the picture itself instead of a copy, `next` taking its place (a
+  // picture of a new size): no copy of the old picture is made.
+  bool SaveForUndoReplacing(dib next);
+  // Both: the entry with a copy of the picture (next null) or the picture itself.
+  bool SaveUndoEntry(dib* next);
   void LoadFromUndo();
   void FreeUndoBuffer(int32_t nr);  // 1 = the oldest
   virtual dib MakeDIBCopy(const dib& d);  // empty after the out-of-memory message

@@ -15,6 +15,21 @@ template <class SourceOf>
 dib Remap(const dib& di, int32_t width, int32_t height, SourceOf source) {
   dib out = NewPictureLike(di, width, height);
   if (!out.poi) return out;
+  const int32_t bits = DibBitCount(di);
+  if (bits == 8 || bits == 24) {
+    // Whole bytes: rows addressed once, no per-pixel bit arithmetic.
+    const auto bpp = static_cast<size_t>(bits / 8);
+    const int32_t sh = DibHeight(di);
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* o = DibRow(out, height - 1 - y);
+      for (int32_t x = 0; x < width; ++x, o += bpp) {
+        const auto [sx, sy] = source(x, y);
+        const uint8_t* p = DibRow(di, sh - 1 - sy) + static_cast<size_t>(sx) * bpp;
+        for (size_t k = 0; k < bpp; ++k) o[k] = p[k];
+      }
+    }
+    return out;
+  }
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) {
       const auto [sx, sy] = source(x, y);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -48,6 +50,55 @@ int32_t NearestPaletteIndex(const PALETTEENTRY* pal, int32_t count, int32_t r, i
   return best;
 }
 
+bool TNearestColourCache::Allocate() {
+  // Palettes of more than 256 entries do not fit the byte lists: those keep searching fully.
+  if (count_ < 1 || count_ > 256) {
+    unavailable_ = true;
+    return false;
+  }
+  try {
+    cellStart_.assign(4097, 0);
+    candidates_.clear();
+    for (int32_t cell = 0; cell < 4096; ++cell) {
+      const int32_t lo[3] = {(cell >> 8) * 16, (cell >> 4 & 15) * 16, (cell & 15) * 16};
+      // Squared distances from each entry to the cell's nearest and farthest points.
+      auto span = [&lo](int32_t channel, int32_t v, bool farthest) {
+        const int32_t a = lo[channel], z = a + 15;
+        const int32_t d = farthest ? std::max(std::abs(v - a), std::abs(v - z)) : v < a ? a - v : v > z ? v - z : 0;
+        return d * d;
+      };
+      auto bound = [&](int32_t i, bool farthest) {
+        return span(0, pal_[i].peRed, farthest) + span(1, pal_[i].peGreen, farthest) + span(2, pal_[i].peBlue, farthest);
+      };
+      int32_t limit = INT32_MAX;
+      for (int32_t i = 0; i < count_; ++i) limit = std::min(limit, bound(i, true));
+      // An entry farther than `limit` from the whole cell loses to the entry that set it
+      // everywhere in the cell, ties included.
+      for (int32_t i = 0; i < count_; ++i)
+        if (bound(i, false) <= limit) candidates_.push_back(static_cast<uint8_t>(i));
+      cellStart_[static_cast<size_t>(cell) + 1] = static_cast<uint32_t>(candidates_.size());
+    }
+    slots_.assign(size_t{1} << 16, TSlot{});
+  } catch (const std::bad_alloc&) {
+    slots_.clear();
+    unavailable_ = true;
+    return false;
+  }
+  return true;
+}
+
+int32_t TNearestColourCache::Search(int32_t r, int32_t g, int32_t b) const {
+  const auto cell = static_cast<size_t>((r >> 4) << 8 | (g >> 4) << 4 | (b >> 4));
+  int32_t best = 0, bestDistance = INT32_MAX;
+  for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+    const int32_t i = candidates_[k];
+    const int32_t dr = r - pal_[i].peRed, dg = g - pal_[i].peGreen, db = b - pal_[i].peBlue;
+    const int32_t d = dr * dr + dg * dg + db * db;
+    if (d < bestDistance) bestDistance = d, best = i;
+  }
+  return best;
+}
+
 void DitherToPalette(const dib& source, const dib& destination, const std::function<void(int32_t)>& progress) {
   if (!source.poi || !source.pmi || !destination.poi || !destination.pmi) return;
   const int32_t width = std::min(DibWidth(source), DibWidth(destination));
@@ -70,6 +121,8 @@ void DitherToPalette(const dib& source, const dib& destination, const std::funct
   std::vector<Error>* here = &rowB;  // error arriving for the current row
   std::vector<Error>* below = &rowA;
   const PALETTEENTRY* pal = destination.pal.rgb0;
+  const bool cached = int64_t{width} * height >= kNearestCacheMinPixels;
+  TNearestColourCache nearest(pal, count);
   for (int32_t y = 0; y < height; ++y) {
     if (height > 1) report(static_cast<int32_t>(int64_t{y} * 100 / (height - 1)));
     std::swap(here, below);
@@ -90,7 +143,7 @@ void DitherToPalette(const dib& source, const dib& destination, const std::funct
         const int32_t acc = cur[x][static_cast<size_t>(ch)];
         c[ch] = std::clamp(c[ch] + (acc + 8) / 16, 0, 255);
       }
-      const int32_t index = NearestPaletteIndex(pal, count, c[2], c[1], c[0]);
+      const int32_t index = cached ? nearest.Index(c[2], c[1], c[0]) : NearestPaletteIndex(pal, count, c[2], c[1], c[0]);
       setpixel(destination, x, y, static_cast<uint32_t>(index));
       const int32_t chosen[3] = {pal[index].peBlue, pal[index].peGreen, pal[index].peRed};
       for (size_t ch = 0; ch < 3; ++ch) {

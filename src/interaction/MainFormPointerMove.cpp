@@ -281,8 +281,16 @@ void TMainForm::PaintBox1DblClick() {
     AnnotationForm->OpenUpCheck->setChecked(!AnnotationForm->OpenUpCheck->isChecked());
     return;
   }
-  // Editing the one selected text run, or a new text at the pointer; the selected picture waits
-  // for the picture editor.
+  // The one selected object of the page, when it is a picture, goes to the picture editor.
+  int32_t selected = 0, sole = -1;
+  for (uint32_t i = 0; i < texte.Count(); ++i)
+    if (texte[i].page == static_cast<int32_t>(nr) && texte[i].selected && selected++ == 0) sole = static_cast<int32_t>(i);
+  if (selected == 1 && texte[static_cast<uint32_t>(sole)].objtyp == kObjPicture) {
+    popupobjnr = sole;
+    EditPictureInBitmapEditor(popupobjnr);
+    return;
+  }
+  // Editing the one selected text run, or a new text at the pointer.
   DoubleClickTyping();
 }
 

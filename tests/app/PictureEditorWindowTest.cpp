@@ -1,6 +1,6 @@
 // The bitmap editor window offscreen, driven through the modal hook: the hand-over and the two
 // ways out, the command states, files, clipboard round trips with and without a mask, the tool
-// options, zoom and the colour panel.
+// options, zoom and the colour panel, hints, cursors and placement, the page's double click.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,20 +12,26 @@
 #include <QProgressBar>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusTipEvent>
+#include <QToolBar>
 #include <QToolButton>
 #include <cstring>
 #include <functional>
 
 #include "AppTestSupport.h"
 #include "MiniPdf.h"
+#include "PageViewTestSupport.h"
 #include "app/MainForm.h"
 #include "bitmapeditor/RgbHsl.h"
 #include "bitmapeditor/window/ChildFrame.h"
 #include "bitmapeditor/window/DIBMainForm.h"
+#include "bitmapeditor/window/ImageDialogs.h"
 #include "images/BitmapUtilities.h"
 #include "platform/ModalHook.h"
 #include "support/TestSupport.h"
@@ -455,4 +461,123 @@ TEST(PictureEditorWindow, EscapeStopsLongWorkNotTheWindow) {
   EXPECT_EQ(editor.ShowProzent->value(), 40);
   EXPECT_TRUE(editor.isVisible()) << "Escape did not close the editor";
   EXPECT_TRUE(editor.Progress(0)) << "the next work starts afresh";
+}
+
+// The window's own surface, its hints, the hidden Toolbars command and the tool cursors.
+TEST(PictureEditorWindow, StatusHintsToolbarsAndCursors) {
+  TDIBMainForm editor;
+  EditorResponder r;
+  editor.resize(900, 700);
+  editor.show();
+  QApplication::processEvents();
+  // A hovered item's hint goes to panel 0; the button's tooltip is its hint.
+  QAction* mirror = Act(editor, "Horizontalspiegeln1");
+  mirror->setStatusTip(QStringLiteral("Mirrors the picture at a horizontal straight line"));
+  mirror->showStatusText(editor.MainMenu1);
+  EXPECT_EQ(editor.StatusPanel0->text(), QStringLiteral("Mirrors the picture at a horizontal straight line"));
+  QToolButton* button = nullptr;
+  for (QToolButton* b : editor.SpeedPanel->findChildren<QToolButton*>())
+    if (b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("CopySpeedBtn")) button = b;
+  ASSERT_TRUE(button);
+  QStatusTipEvent tip(button->defaultAction()->statusTip());
+  QCoreApplication::sendEvent(&editor, &tip);
+  EXPECT_EQ(editor.StatusPanel0->text(), QStringLiteral("Copy"));
+
+  // The pointer over the window's bare surface: no picture; over the picture: its readout stays.
+  editor.StatusPanel1->setText(QStringLiteral("before"));
+  QMouseEvent overPicture(QEvent::MouseMove, editor.MDIChild1->mapTo(&editor, QPointF(5, 5)), QPointF(), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&editor, &overPicture);
+  EXPECT_EQ(editor.StatusPanel1->text(), QStringLiteral("before"));
+  QMouseEvent bare(QEvent::MouseMove, QPointF(editor.Panel4->mapTo(&editor, QPoint(1, 1))), QPointF(), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&editor, &bare);
+  EXPECT_EQ(editor.StatusPanel1->text(), QStringLiteral("Picture: none"));
+
+  // Toolbars: hidden in the menu, and its dialog's checks decide which bars show.
+  QAction* bars = Act(editor, "Toolbars1");
+  EXPECT_FALSE(bars->isVisible());
+  std::vector<Qt::CheckState> seen;
+  SetModalResponder([&](const ModalRequest& q) -> int {
+    auto* d = dynamic_cast<TConfigBars*>(q.dialog);
+    if (!d) return 0;
+    seen.clear();
+    for (int i = 0; i < 3; ++i) seen.push_back(d->CheckList->item(i)->checkState());
+    d->CheckList->item(1)->setCheckState(Qt::Unchecked);
+    return QDialog::Accepted;
+  });
+  bars->trigger();
+  EXPECT_EQ(seen, (std::vector<Qt::CheckState>{Qt::Checked, Qt::Checked, Qt::Checked}));
+  EXPECT_TRUE(editor.SpeedPanel->isVisible());
+  EXPECT_FALSE(editor.SpeedBar1->isVisible());
+  EXPECT_TRUE(editor.RightSidePanel->isVisible());
+  bars->trigger();
+  EXPECT_EQ(seen, (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked})) << "the bars' state shown";
+
+  // Each tool cursor is its own picture; the wand's add and remove forms differ from it.
+  std::vector<QImage> pictures;
+  for (int32_t n : {1002, 1003, 1005, 1006, 1007, 1008, 1009, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018}) {
+    editor.MDIChild1->Host().SetCursor(n);
+    const QCursor c = editor.MDIChild1->PaintBox1->cursor();
+    ASSERT_EQ(c.shape(), Qt::BitmapCursor) << n;
+    const QImage img = c.pixmap().toImage();
+    for (const QImage& other : pictures) EXPECT_NE(img, other) << n;
+    pictures.push_back(img);
+  }
+  editor.MDIChild1->Host().SetCursor(1000);
+  EXPECT_EQ(editor.MDIChild1->PaintBox1->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The window opens where it was left in an earlier run.
+TEST(PictureEditorWindow, PlacementKeptBetweenRuns) {
+  const QRect where(130, 90, 700, 520);
+  {
+    TDIBMainForm first;
+    first.show();
+    first.setGeometry(where);
+    QApplication::processEvents();
+    first.hide();
+  }
+  TDIBMainForm second;
+  EXPECT_NE(second.geometry().size(), where.size());
+  second.BeginShowing();
+  EXPECT_EQ(second.geometry().size(), where.size());
+}
+
+// A double click on the page with exactly one picture selected hands that picture over.
+TEST(PictureEditorWindow, PageDoubleClickOnTheSelectedPicture) {
+  testsupport::PageViewWindow w;
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+        "/XObject << /Im1 6 0 R >> >> >>");
+  d.Add(minipdf::Stream("", "BT /F1 20 Tf 20 250 Td (Words) Tj ET\nq 100 0 0 50 100 100 cm /Im1 Do Q\n"));
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                        std::string("\xFF\x00\x00\x00\x00\xFF", 6)));
+  ASSERT_TRUE(w.OpenChecked(d.Build(), "one-picture.pdf"));
+  EditorResponder r;
+  int shown = 0, width = 0;
+  r.whileShown = [&](TDIBMainForm& e) {
+    ++shown;
+    width = DibWidth(e.MDIChild1->di);
+    Act(e, "BacktoVellumorusechanges1")->trigger();
+    return QDialog::Rejected;
+  };
+  auto select = [&](bool pictures, bool texts) {
+    for (uint32_t i = 0; i < w.form.texte.Count(); ++i) {
+      ttext& o = w.form.texte[i];
+      o.selected = o.page == 1 && ((pictures && o.objtyp == kObjPicture) || (texts && o.objtyp == kObjText));
+    }
+  };
+  select(true, true);
+  w.form.PaintBox1DblClick();
+  EXPECT_EQ(shown, 0) << "two objects selected";
+  select(true, false);
+  w.form.PaintBox1DblClick();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(width, 2);
+  EXPECT_EQ(w.form.texte[static_cast<uint32_t>(w.form.popupobjnr)].objtyp, kObjPicture);
+  EXPECT_FALSE(w.form.modifieddocument) << "left without using changes";
 }

@@ -138,6 +138,8 @@ TEST(BitmapFiles, FilesOfImageMagickOpenAsItSeesThem) {
       {"palette", "tif", {"-colors", "16", "-type", "Palette", "-compress", "LZW"}, 4},
       {"group 4", "tif", {"-threshold", "50%", "-type", "Bilevel", "-compress", "Group4"}, 1},
       {"big-endian, none", "tif", {"-define", "tiff:endian=msb", "-compress", "None"}, 24},
+      // Rows stored bottom first: not the plain row-by-row reading.
+      {"bottom-left rows", "tif", {"-orient", "BottomLeft", "-compress", "None"}, 24},
       {"interlaced GIF", "gif", {"-colors", "64", "-interlace", "Line"}, 8},
       {"GIF of two colours", "gif", {"-threshold", "50%", "-colors", "2"}, 8},
       {"Targa, run-length, top-down", "tga", {"-orient", "TopLeft", "-compress", "RLE"}, 24},

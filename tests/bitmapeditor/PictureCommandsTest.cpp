@@ -150,6 +150,7 @@ TEST(PictureCommands, StoppedFilterPutsThePictureBack) {
 // the new size, the zoom stays, and one undo brings back the old picture.
 TEST(PictureCommands, NewSizedPictureEndsTheFloatingPartAndKeepsTheZoom) {
   LoadedFrame t(CommandPicture(8, 6));
+  const auto original = CommandPixels(t.f.di);
   t.f.zoomin = 2;
   SelectBox(t.f, 1, 1, 3, 3);
   t.f.MakeSelectionDragable();
@@ -168,6 +169,7 @@ TEST(PictureCommands, NewSizedPictureEndsTheFloatingPartAndKeepsTheZoom) {
   EXPECT_EQ(t.f.CanUndo, 1);
   t.f.LoadFromUndo();
   EXPECT_EQ(DibWidth(t.f.di), 8);
+  EXPECT_EQ(CommandPixels(t.f.di), original) << "the undo entry holds the old picture itself";
 
   // A size command whose picture was not made: the message, and nothing else.
   LoadedFrame failed(CommandPicture(4, 4));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,65 @@ TEST(Dithering, ProgressAndMissingPictures) {
   DitherToPalette(dib{}, flat, [&](int32_t p) { seen.push_back(p); });
   DitherToPalette(tall, dib{}, [&](int32_t p) { seen.push_back(p); });
   EXPECT_TRUE(seen.empty());
+}
+
+TEST(Dithering, CachedNearestColourAnswersAsTheFullSearch) {
+  // Duplicated entries and colours half way between two entries: the lowest index must win
+  // through the table as in the search, on the first asking and on a remembered one.
+  PALETTEENTRY pal[256]{};
+  uint32_t state = 12345;
+  auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 16 & 255; };
+  for (int i = 0; i < 256; ++i)
+    pal[i] = PALETTEENTRY{static_cast<uint8_t>(next()), static_cast<uint8_t>(next()), static_cast<uint8_t>(next()), 0};
+  pal[200] = pal[3];
+  pal[10] = PALETTEENTRY{100, 100, 100, 0}, pal[11] = PALETTEENTRY{102, 100, 100, 0};
+  for (const int count : {256, 16, 1}) {
+    TNearestColourCache cache(pal, count);
+    int differing = 0;
+    for (int round = 0; round < 2; ++round) {
+      state = 777;
+      for (int i = 0; i < 20000; ++i) {
+        const auto r = static_cast<int32_t>(next()), g = static_cast<int32_t>(next()), b = static_cast<int32_t>(next());
+        differing += cache.Index(r, g, b) != NearestPaletteIndex(pal, count, r, g, b);
+      }
+      differing += cache.Index(101, 100, 100) != NearestPaletteIndex(pal, count, 101, 100, 100);
+    }
+    EXPECT_EQ(differing, 0) << count << " entries";
+    if (count == 256) {
+      EXPECT_EQ(cache.Index(101, 100, 100), 10) << "the tie goes to the lower index";
+    }
+  }
+}
+
+TEST(Dithering, LargePictureDithersAsASmallOne) {
+  // Rows depend only on the rows above them: a picture just under the size that takes the colour
+  // table (searching every pixel) must match the first rows of one that takes it.
+  constexpr int32_t kWidth = 1024;
+  const auto rows = static_cast<int32_t>(kNearestCacheMinPixels / kWidth);
+  dib big, small;
+  newdib(big, kWidth, rows, 24);
+  newdib(small, kWidth, rows - 1, 24);
+  for (int32_t y = 0; y < rows; ++y) {
+    uint8_t* row = DibRow(big, rows - 1 - y);
+    for (int32_t x = 0; x < kWidth; ++x) {
+      row[3 * x] = static_cast<uint8_t>(x * 7 + y), row[3 * x + 1] = static_cast<uint8_t>(y * 3 ^ x);
+      row[3 * x + 2] = static_cast<uint8_t>((x * y) >> 6);
+    }
+    if (y < rows - 1) std::memcpy(DibRow(small, rows - 2 - y), row, static_cast<size_t>(kWidth) * 3);
+  }
+  dib bigOut, smallOut;
+  newdib(bigOut, kWidth, rows, 4);
+  newdib(smallOut, kWidth, rows - 1, 4);
+  for (dib* d : {&bigOut, &smallOut}) {
+    for (int i = 0; i < 16; ++i)
+      SetDibColor(*d, i, static_cast<uint8_t>(i * 17), static_cast<uint8_t>(255 - i * 13), static_cast<uint8_t>(i * 97));
+  }
+  DitherToPalette(big, bigOut);
+  DitherToPalette(small, smallOut);
+  int differing = 0;
+  for (int32_t y = 0; y < rows - 1; ++y)
+    differing += std::memcmp(DibRow(bigOut, rows - 1 - y), DibRow(smallOut, rows - 2 - y), static_cast<size_t>(kWidth) / 2) != 0;
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

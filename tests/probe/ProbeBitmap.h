@@ -9,6 +9,7 @@
 //   col1 V | col2 V | seed N | viewport W H | pattern FILE | escape PERCENT (long work stops there)
 //   press X Y [left|right|middle] [shift] [ctrl] [alt] | move X Y [mods] | release X Y [button] [mods]
 //   zoomin X Y | zoomout X Y | selectall | selectnone | invert | float | defloat | undo
+//   filter NAME ARGS (the picture operations: ProbeBitmapFilters.h)
 #pragma once
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ProbeBitmapFilters.h"
 #include "bitmapeditor/PictureFrame.h"
 #include "core/Random.h"
 #include "platform/pixtrel3/Pixtrel3.h"
@@ -89,6 +91,10 @@ inline bool RunScript(vellumor::TPictureFrame& f, std::istream& script, std::str
       error = "line " + std::to_string(lineNo) + ": " + why;
       return false;
     };
+    if (w[0] == "filter") {
+      if (!RunFilterLine(f, w, error)) return fail(error);
+      continue;
+    }
     std::vector<int64_t> n;
     TShiftState mods;
     TMouseButton button = TMouseButton::left;

@@ -4,6 +4,9 @@
 // marching outline is drawn with the picture while no gesture runs, its visible points only.
 #include "bitmapeditor/window/ChildFrame.h"
 
+#include "bitmapeditor/window/EditorCursors.h"
+
+#include <QImage>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -71,16 +74,7 @@ class TMDIChild::ViewHost : public TPictureFrameHost {
 
   void SetCursor(int32_t number) override {
     TPictureFrameHost::SetCursor(number);
-    Qt::CursorShape shape = Qt::CrossCursor;
-    switch (number) {
-      case 1000: shape = Qt::ArrowCursor; break;
-      case 1001: shape = Qt::OpenHandCursor; break;
-      case 1009:
-      case 1012: shape = Qt::PointingHandCursor; break;
-      case 1010: shape = Qt::IBeamCursor; break;
-      default: break;
-    }
-    child_->PaintBox1->setCursor(shape);
+    child_->PaintBox1->setCursor(EditorCursor(number));
   }
   void Repaint() override {
     TPictureFrameHost::Repaint();
@@ -204,17 +198,27 @@ void TMDIChild::DrawView(QPainter& painter) {
     painter.restore();
     return;
   }
-  if (!selaktiv) return;
-  // The outline's visible points only.
+  if (!selaktiv || view.x <= 0 || view.y <= 0) return;
+  // The outline's visible points only, set as pixels of one image over the view and drawn once:
+  // a wand's outline has millions of points, too many to paint one by one within a tick.
   const int32_t left = ToPicture(scroll.x) - 1, top = ToPicture(scroll.y) - 1;
   const int32_t right = ToPicture(scroll.x + view.x) + 1, bottom = ToPicture(scroll.y + view.y) + 1;
   const int32_t cell = std::max(zoomin, 1);
+  QImage overlay(view.x, view.y, QImage::Format_ARGB32_Premultiplied);
+  if (overlay.isNull()) return;
+  overlay.fill(Qt::transparent);
+  const int32_t stride = static_cast<int32_t>(overlay.bytesPerLine() / 4);
+  auto* pixels = reinterpret_cast<QRgb*>(overlay.bits());
   const auto [from, to] = OutlineRows(top, bottom);
   for (size_t i = from; i < to; ++i) {
     const TPoint32& q = selpunkte.ps[i];
     if (q.x < left || q.x > right || q.y < top || q.y > bottom) continue;
-    painter.fillRect(ToPaintBox(q.x), ToPaintBox(q.y), cell, cell, OutlineWhite(q.x, q.y) ? Qt::white : Qt::black);
+    const QRgb colour = OutlineWhite(q.x, q.y) ? 0xFFFFFFFFu : 0xFF000000u;
+    const int32_t x0 = ToPaintBox(q.x) - scroll.x, y0 = ToPaintBox(q.y) - scroll.y;
+    for (int32_t y = std::max(y0, 0); y < std::min(y0 + cell, view.y); ++y)
+      for (int32_t x = std::max(x0, 0); x < std::min(x0 + cell, view.x); ++x) pixels[y * stride + x] = colour;
   }
+  painter.drawImage(scroll.x, scroll.y, overlay);
 }
 
 void TMDIChild::PlaceTextAsSelection() {

@@ -10,6 +10,9 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QStatusTipEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,9 +24,12 @@
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "app/FormStorage.h"
+#include "app/TranslateComponents.h"
 #include "bitmapeditor/RgbHsl.h"
 #include "bitmapeditor/window/ChildFrame.h"
 #include "bitmapeditor/window/ImageCommands.h"
+#include "bitmapeditor/window/ImageDialogs.h"
 #include "core/Translation.h"
 #include "images/DepthPromotion.h"
 #include "platform/ModalHook.h"
@@ -242,6 +248,13 @@ TDIBMainForm::TDIBMainForm(QWidget* parent) : QDialog(parent) {
   newdib(blank, 320, 200, 24);
   if (blank.poi) std::memset(blank.poi, 255, static_cast<size_t>(blank.bytew) * 200);
   NewWindow(std::move(blank), u"NONAME", false);
+  // Hints go to the status bar: every control and item with a tooltip gives it as its status tip.
+  for (QWidget* w : findChildren<QWidget*>())
+    if (w->statusTip().isEmpty() && !w->toolTip().isEmpty()) w->setStatusTip(w->toolTip());
+  for (QAction* a : findChildren<QAction*>())
+    if (a->statusTip().isEmpty() && !a->toolTip().isEmpty() && a->toolTip() != a->text()) a->setStatusTip(a->toolTip());
+  // The window's own surface tells that no picture is under the pointer.
+  setMouseTracking(true);
 }
 
 TDIBMainForm::~TDIBMainForm() {
@@ -353,6 +366,11 @@ void TDIBMainForm::BuildMenus() {
     QAction* b = add(zout, kOut[n - 2], QStringLiteral("1:%1").arg(n), "");
     connect(b, &QAction::triggered, this, [this, n] { SetZoom(1, n); });
   }
+  // Hidden as the window makes them; the command works when run.
+  view->addSeparator()->setVisible(false);
+  QAction* bars = add(view, "Toolbars1", QStringLiteral("Toolbars..."), "");
+  bars->setVisible(false);
+  connect(bars, &QAction::triggered, this, [this] { Toolbars1Click(); });
   addCommands(QStringLiteral("Image"), image, nullptr);
   addCommands(QStringLiteral("Colors"), colours, nullptr);
   fill(selection, kSelectionItems, QStringLiteral("Selection"));
@@ -471,11 +489,45 @@ void TDIBMainForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
+void TDIBMainForm::hideEvent(QHideEvent* event) {
+  SaveFormPlacement(this);
+  QDialog::hideEvent(event);
+}
+
+bool TDIBMainForm::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    StatusPanel0->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QDialog::event(event);
+}
+
+void TDIBMainForm::mouseMoveEvent(QMouseEvent* event) {
+  // Moves over controls without tracking arrive here too: only the bare surface and the window's
+  // own plain panels count as "no picture".
+  const QWidget* under = childAt(event->position().toPoint());
+  if (!under || (under->metaObject() == &QWidget::staticMetaObject && under->parentWidget() == this))
+    StatusPanel1->setText(QString::fromStdU16String(TranslatedText(105)));
+  QDialog::mouseMoveEvent(event);
+}
+
+void TDIBMainForm::Toolbars1Click() {
+  TConfigBars d(this);
+  TranslateComponents(&d);
+  QWidget* const bars[] = {SpeedPanel, SpeedBar1, RightSidePanel};
+  for (int i = 0; i < 3; ++i)
+    d.CheckList->item(i)->setCheckState(bars[i]->isVisibleTo(this) ? Qt::Checked : Qt::Unchecked);
+  if (ShowModal(&d) != QDialog::Accepted) return;
+  for (int i = 0; i < 3; ++i) bars[i]->setVisible(d.CheckList->item(i)->checkState() == Qt::Checked);
+}
+
 void TDIBMainForm::BeginShowing() {
   // Every use starts undecided: a choice left from the last use must not replace the picture.
   overtake = false;
   if (!Introshowed) {
     Introshowed = true;
+    // Where the user left the window in an earlier run.
+    RestoreFormPlacement(this);
     OpenDialog->setNameFilters(
         {QString::fromStdU16String(TranslatedText(67)) +
              QStringLiteral(" (*.BMP *.DIB *.GIF *.IFF *.JIF *.JPG *.LBM *.PCX *.RLE *.TGA *.TIF *.PNG *.JP2 *.bmp "

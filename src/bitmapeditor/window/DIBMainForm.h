@@ -153,9 +153,14 @@ class TDIBMainForm : public QDialog, public TPictureFrameHost {
 
   // Closing by the title bar or Escape means "don't use changes".
   void reject() override;
+  // The hidden "Toolbars..." item: which of the three bars show.
+  void Toolbars1Click();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool event(QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

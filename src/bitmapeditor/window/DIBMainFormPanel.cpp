@@ -23,6 +23,7 @@
 
 #include "bitmapeditor/RgbHsl.h"
 #include "bitmapeditor/window/ChildFrame.h"
+#include "bitmapeditor/window/EditorCursors.h"
 #include "bitmapeditor/window/DIBMainForm.h"
 #include "bitmapeditor/window/ImageCommands.h"
 #include "core/Translation.h"
@@ -57,7 +58,7 @@ class TPalPaintBox : public QWidget {
   explicit TPalPaintBox(TDIBMainForm* w) : QWidget(w), window_(w) {
     setObjectName(QStringLiteral("PalPaintBox"));
     setMouseTracking(true);
-    setCursor(Qt::PointingHandCursor);
+    setCursor(EditorCursor(1009));
   }
 
  protected:

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QRadioButton>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@
 #include "bitmapeditor/window/PicturePrinting.h"
 #include "bitmapeditor/window/PreviewDialogs.h"
 #include "bitmapeditor/window/UserFilterDialogs.h"
+#include "core/Random.h"
 #include "platform/ModalHook.h"
 
 namespace vellumor {
@@ -263,6 +265,8 @@ const std::map<QString, TImageCommand>& ImageCommandTable() {
     t[QStringLiteral("BenutzerdefinierteFilter1")] = UserFilterCommand;
     t[QStringLiteral("Hinzufgen1")] = [](TPictureFrame& f, QWidget* p) {
       WithImageDialog<TNoiseForm>(f, p, [](TNoiseForm& d, dib& di, const TPixelScope& s) {
+        // Each use draws new noise.
+        SeedRandom(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
         return AddNoise(di, s, ImageSpinValue(d.StarkEd), ImageSpinValue(d.WahrEd));
       });
     };

@@ -126,6 +126,30 @@ void ReadTiff(std::span<const uint8_t> data, dib& out) {
     TIFFClose(tif);
     return;
   }
+  uint16_t planar = PLANARCONFIG_CONTIG, extra = 0, orientation = ORIENTATION_TOPLEFT;
+  uint16_t* extraTypes = nullptr;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  if (bps == 8 && spp == 3 && extra == 0 && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG &&
+      orientation == ORIENTATION_TOPLEFT && !TIFFIsTiled(tif)) {
+    // Plain 8-bit RGB rows: read as they are, without the RGBA raster of the general path.
+    newdib(out, width, height, 24);
+    std::vector<uint8_t> line(static_cast<size_t>(std::max<tmsize_t>(TIFFScanlineSize(tif), 1)));
+    bool ok = out.poi && line.size() >= static_cast<size_t>(width) * 3;
+    for (int32_t y = 0; ok && y < height; ++y) {
+      ok = TIFFReadScanline(tif, line.data(), static_cast<uint32_t>(y)) >= 0;
+      uint8_t* row = DibRow(out, height - 1 - y);
+      for (int32_t x = 0; ok && x < width; ++x) {
+        row[3 * x] = line[3 * static_cast<size_t>(x) + 2];
+        row[3 * x + 1] = line[3 * static_cast<size_t>(x) + 1];
+        row[3 * x + 2] = line[3 * static_cast<size_t>(x)];
+      }
+    }
+    if (!ok) out = dib{};
+    TIFFClose(tif);
+    return;
+  }
   std::vector<uint32_t> raster;
   try {
     raster.resize(static_cast<size_t>(w) * h);
