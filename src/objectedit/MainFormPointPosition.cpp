@@ -3,6 +3,7 @@
 #include "app/ObjectValueDialogs.h"
 #include "interaction/HitTests.h"
 #include "platform/ModalHook.h"
+#include "platform/widgets/RxSpinEdit.h"
 
 namespace vellumor {
 
