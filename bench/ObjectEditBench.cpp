@@ -115,13 +115,20 @@ static bench::Register objectedit("objectedit_redaction_point_editor", [] {
     const fs::path file = bench::WriteBenchFile(folder, "path.pdf", OnePathPage(10000));
     Window w;
     if (!bench::OpenInWindow(w.form, file)) return uint64_t{0};
+    // The page is interpreted when it is first drawn.
+    w.form.PaintBox1->repaint();
+    QApplication::processEvents();
     std::vector<double> times;
     for (int round = 0; round < 3; ++round) {
       int32_t index = -1;
       for (uint32_t i = 0; i < w.form.texte.Count() && index < 0; ++i)
         if (w.form.texte[i].objtyp == vellumor::kObjPath && w.form.texte[i].path && w.form.texte[i].path->Count() > 1)
           index = static_cast<int32_t>(i);
-      if (index < 0) return uint64_t{0};
+      if (index < 0) {
+        bench::Report("Spline: no path of 10,000 segments on the page", 0, "");
+        return uint64_t{0};
+      }
+      w.form.texte[static_cast<uint32_t>(index)].selected = true;
       times.push_back(bench::BestSeconds(1, [&] {
                         w.form.PathPointCommand(static_cast<uint32_t>(index), 5000,
                                                 vellumor::TDocument::TPointCommand::spline);
