@@ -39,6 +39,8 @@ packages=(
   cups-client xdg-utils
   # readers of the drawing exports: ezdxf audits DXF, rsvg-convert renders SVG, xmllint parses it
   python3-ezdxf librsvg2-bin libxml2-utils emf2svg
+  # peers of the drawing export benchmarks: DXF from PostScript, lines traced in a picture
+  pstoedit potrace
   # heap peaks of the save benchmark, ours and qpdf's alike
   heaptrack
   # oracles of the Word reader's tests

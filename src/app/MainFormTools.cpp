@@ -90,7 +90,7 @@ constexpr TTool kTools[] = {
     {"Textblockndern1", kTextblock, kScan},
     {"TextblockVerschieben1", kTextblock, kScan},
     {"Textblockzoomen1", kTextblock, kScan},
-    {"Textblocklschen1", kTextblock, kScan | kWaiting},
+    {"Textblocklschen1", kTextblock, kScan},
     {"TextblockRotate1", kTextblock, kScan},
     {"TextBlockSkew1", kTextblock, kScan},
     {"TextblockPositionandsize1", kTextblock, kScan},
@@ -114,7 +114,7 @@ constexpr TTool kTools[] = {
     {"PicturesBringtothetopremoveclipingpath1", kNewPic, kNone},
     {"PicturesBringtothebackbehindthetext1", kNewPic, kNone},
     {"DeletePicturesOnAllPages", kNewPic, kAddPicMode0},
-    {"RecognizeDXFAction", kNewPic, kWaiting},
+    {"RecognizeDXFAction", kNewPic, kNone},
     // Graphics tools.
     {"AddVektorBtn", kGrafik, kAddPicMode0},
     {"DelVektorBtn", kGrafik, kNone},

@@ -3,6 +3,7 @@
 #include "core/AtomicOutput.h"
 #include "core/PdfStrings.h"
 #include "document/Document.h"
+#include "export/LinesOfPicture.h"
 #include "platform/pixtrel3/Pixtrel3.h"
 
 namespace vellumor {
@@ -41,32 +42,40 @@ void RgbToPicture(const TRgbPicture& in, dib& di) {
 
 }  // namespace
 
-bool TDocument::ExportalsDXFDatei(dib& di, const std::filesystem::path& fname, int32_t threshold,
-                                  const std::function<bool(int32_t row, int32_t height)>& band) {
+bool RecognizeLinesIn(TDocument& doc, dib& di, int32_t threshold,
+                      const std::function<bool(int32_t row, int32_t height)>& band) {
   if (!di.poi) return false;
   TRgbPicture picture;
   if (!PictureToRgb(di, picture) || !PrepareForRecognition(picture)) {
-    DocumentError(MessageText(132));
+    doc.DocumentError(TDocument::MessageText(132));
     return false;
   }
   TRgbPicture bw = ToBlackWhite(picture, threshold);
   picture = TRgbPicture();
-  recognizedlines.clear();
+  doc.recognizedlines.clear();
   bool stopped = false;
-  if (!LinienErkenne(bw, recognizedlines, [&](int32_t row, int32_t height) {
+  if (!LinienErkenne(bw, doc.recognizedlines, [&](int32_t row, int32_t height) {
         if (band && !band(row, height)) stopped = true;
         return !stopped;
       }))
-    DocumentError(MessageText(132));  // too large to filter: the unfiltered picture was traced
+    doc.DocumentError(TDocument::MessageText(132));  // too large to filter: the unfiltered picture was traced
   RgbToPicture(bw, di);
-  if (stopped) return false;
-  const std::string text = LinesAsDxf(recognizedlines, bw.width, bw.height);
+  return !stopped;
+}
+
+bool SaveAsDXF(TDocument& doc, const std::filesystem::path& fname, const dib& di) {
+  const std::string text = LinesAsDxf(doc.recognizedlines, DibWidth(di), DibHeight(di));
   TAtomicOutput file;
   if (!file.Open(fname) || !file.Write(text) || !file.Commit()) {
-    DocumentError(MessageText(5) + Utf8ToUtf16(fname.string()));
+    doc.DocumentError(TDocument::MessageText(5) + Utf8ToUtf16(fname.string()));
     return false;
   }
   return true;
+}
+
+bool TDocument::ExportalsDXFDatei(dib& di, const std::filesystem::path& fname, int32_t threshold,
+                                  const std::function<bool(int32_t row, int32_t height)>& band) {
+  return RecognizeLinesIn(*this, di, threshold, band) && SaveAsDXF(*this, fname, di);
 }
 
 bool TDocument::RecognizeLinesOfPicture(const std::filesystem::path& fname, int32_t page, int32_t picture,

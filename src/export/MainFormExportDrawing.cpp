@@ -20,6 +20,7 @@
 #include "core/AtomicOutput.h"
 #include "core/PdfStrings.h"
 #include "export/FlipPagesSite.h"
+#include "export/LinesOfPicture.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/pixtrel3/JpegRows.h"
 #include "platform/pixtrel3/Pixtrel3.h"
@@ -52,6 +53,22 @@ void TMainForm::DoExportasDXF() {
   if (file.isEmpty()) return;
   ShowModal(DXFExportForm);  // closed in any way, the export goes on
   DXFExportFile(file.toStdString());
+}
+
+void TMainForm::ExportalsDXFDatei1Click(dib& di) {
+  if (!di.poi) return;
+  ShowModal(RegLinesForm.get());  // closed in any way, the recognition goes on
+  const auto threshold = static_cast<int32_t>(std::lround(RegLinesForm->Schwelled->Value()));
+  escapepressed = false;
+  const bool done = RecognizeLinesIn(*this, di, std::clamp(threshold, 1, 99), [this](int32_t row, int32_t height) {
+    SetProStatus(static_cast<int32_t>(int64_t{row} * 100 / std::max(height, 1)));
+    QCoreApplication::processEvents();
+    return !escapepressed;
+  });
+  SetProStatus(0);
+  if (!done) return;
+  const QString file = AskSaveFileName(this, "SaveDialog6", QStringLiteral("DXF files (*.dxf)"), QStringLiteral("dxf"));
+  if (!file.isEmpty()) SaveAsDXF(*this, file.toStdString(), di);
 }
 
 void TMainForm::DXFExportFile(const std::filesystem::path& fname) {

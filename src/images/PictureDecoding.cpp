@@ -333,8 +333,9 @@ int64_t ExpectedSampleBytes(const TBild& b) {
   return CappedProduct(row, b.height);
 }
 
-std::string FormContentOpening(const TBild& b) {
-  if (b.isgroupobject) return {};
+std::string FormContentOpening(const TBild& b) { return b.isgroupobject ? std::string() : FormFrameOpening(b); }
+
+std::string FormFrameOpening(const TBild& b) {
   const TMatrixx& m = b.matrix;
   return "q " + Number(m.a) + " " + Number(m.b) + " " + Number(m.c) + " " + Number(m.d) + " " + Number(m.e) + " " +
          Number(m.f) + " cm\r" + Number(b.bbox[0]) + " " + Number(b.bbox[1]) + " " + Number(b.bbox[2] - b.bbox[0]) +

@@ -27,6 +27,8 @@ int32_t LoadOnePicture(TPdfFile& f, TBild& b, const TPictureContext& how);
 // as "cm" and its /BBox as clipping path before the stream; "Q" after it. Empty for a group.
 std::string FormContentOpening(const TBild& b);
 std::string FormContentClosing(const TBild& b);
+// The same frame for any form: a group split into the page's content needs it too.
+std::string FormFrameOpening(const TBild& b);
 
 // Bytes of the samples of one picture as its dictionary describes them: rows of
 // ceil(width x bpc x components / 8) bytes, with one more per row for a PNG predictor. 0 for

@@ -62,6 +62,15 @@ bool SegmentsIntersectInt(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
   return t >= 0 && t <= 1 && u >= 0 && u <= 1;
 }
 
+bool SegmentsIntersect(float a, float b, float c, float d, float e, float f, float g, float h) {
+  const double A = a, B = b, C = c, D = d, E = e, F = f, G = g, H = h;
+  const double den = (A - C) * (H - F) - (B - D) * (G - E);
+  if (den == 0 || !std::isfinite(den)) return false;
+  const double t = ((A - E) * (H - F) - (B - F) * (G - E)) / den;
+  const double u = ((A - E) * (D - B) + (B - F) * (A - C)) / den;
+  return t >= 0 && t <= 1 && u >= 0 && u <= 1;
+}
+
 bool ClickOnline(float x1, float y1, float x2, float y2, float px, float py, float penw) {
   const double d = std::fabs(PointLineDistance(x1, y1, x2, y2, px, py));
   if (!(d < penw)) return false;
@@ -210,6 +219,43 @@ bool ClickInFilledPath(const TPathList* path, uint8_t fill, int32_t x, int32_t y
     if (p.closep) qp.closeSubpath();
   }
   return qp.contains(QPointF(x, y));
+}
+
+bool PathCrossesRect(const TPathList* path, float x1, float y1, float x2, float y2) {
+  if (!path) return false;
+  // Top, right, bottom, left.
+  const float edges[4][4] = {{x1, y1, x2, y1}, {x2, y1, x2, y2}, {x2, y2, x1, y2}, {x1, y2, x1, y1}};
+  auto crosses = [&](float ax, float ay, float bx, float by) {
+    for (const auto& e : edges)
+      if (SegmentsIntersect(ax, ay, bx, by, e[0], e[1], e[2], e[3])) return true;
+    return false;
+  };
+  for (uint32_t i = 0; i < path->Count(); ++i) {
+    const TPathPoint& p = (*path)[i];
+    if (!p.iscurve || !p.drawn) {
+      if (i == 0 && !p.drawn && !p.closep) continue;
+      if (crosses(p.x1, p.y1, p.x2, p.y2)) return true;
+      continue;
+    }
+    float px = p.x1, py = p.y1;
+    for (int k = 1; k <= 10; ++k) {
+      const float t = static_cast<float>(k) / 10, s = 1 - t;
+      const float qx = s * s * s * p.x1 + 3 * t * s * s * p.cx1 + 3 * t * t * s * p.cx2 + t * t * t * p.x2;
+      const float qy = s * s * s * p.y1 + 3 * t * s * s * p.cy1 + 3 * t * t * s * p.cy2 + t * t * t * p.y2;
+      if (crosses(px, py, qx, qy)) return true;
+      px = qx;
+      py = qy;
+    }
+  }
+  return false;
+}
+
+bool RectCornerInFilledPath(const TPathList* path, uint8_t fill, const TScreenRect& r, float s, float mx, float my,
+                            int32_t h) {
+  const int32_t cx[4] = {r.left, r.right, r.left, r.right}, cy[4] = {r.top, r.top, r.bottom, r.bottom};
+  for (int i = 0; i < 4; ++i)
+    if (ClickInFilledPath(path, fill, cx[i], cy[i], s, mx, my, h)) return true;
+  return false;
 }
 
 bool PathBox(const TPathList* path, float mx, float my, float& minx, float& miny, float& maxx, float& maxy,

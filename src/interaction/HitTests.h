@@ -26,6 +26,8 @@ bool PointNearHandle(int32_t hx, int32_t hy, int32_t px, int32_t py);
 float PointLineDistance(float x1, float y1, float x2, float y2, float px, float py);
 // Whether segment (a,b)-(c,d) meets segment (e,f)-(g,h), ends included; parallel ones never.
 bool SegmentsIntersectInt(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h);
+// The float variant, in double precision throughout.
+bool SegmentsIntersect(float a, float b, float c, float d, float e, float f, float g, float h);
 // The point lies closer than penw to the segment's line and within its length plus penw of
 // both ends.
 bool ClickOnline(float x1, float y1, float x2, float y2, float px, float py, float penw);
@@ -54,6 +56,14 @@ bool ClickOnBorderLine(const TPathList* path, float x, float y, float abstand);
 // 2 even-odd); s pixels per unit, (mx, my) the page box origin, h the page height in pixels.
 bool ClickInFilledPath(const TPathList* path, uint8_t fill, int32_t x, int32_t y, float s, float mx, float my,
                        int32_t h);
+// A segment of the path crosses an edge of the rectangle with corners (x1, y1) and (x2, y2), page
+// units: closing segments as lines back, curves as ten chords, moves (but the first segment) as
+// lines from the current point. A path wholly inside crosses nothing.
+bool PathCrossesRect(const TPathList* path, float x1, float y1, float x2, float y2);
+// A corner of the page-pixel rectangle (left-top, right-top, left-bottom, right-bottom) lies in
+// the path's filled area; arguments as ClickInFilledPath's.
+bool RectCornerInFilledPath(const TPathList* path, uint8_t fill, const TScreenRect& r, float s, float mx, float my,
+                            int32_t h);
 // The box of a path's drawn segments, each grown by half its line width, in page units relative
 // to (mx, my); false for a path without drawn segments. maxwidth: the widest drawn segment.
 bool PathBox(const TPathList* path, float mx, float my, float& minx, float& miny, float& maxx, float& maxy,

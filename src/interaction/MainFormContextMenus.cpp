@@ -48,7 +48,7 @@ BreakPathAction | Break path
 -
 DeletePointAction | Delete point
 InsertpointAction | Insert point
-| Point position...
+Pointposition1 | Point position...
 -
 OddEvenAction | Odd even fill mode
 NonZeroWinAction | Nonzero winding fill mode

@@ -213,6 +213,9 @@ void PreviewGraphicsArea(TMainForm& f, TPressContext& pc) {
       const float bx1 = static_cast<float>(pc.X / s), by1 = static_cast<float>((pc.H - pc.Y - 1) / s);
       const float bx2 = static_cast<float>(f.picleftX / s), by2 = static_cast<float>((pc.H - f.pictopY - 1) / s);
       const float M = f.apage->pagebox.x1, Mb = f.apage->pagebox.y1;
+      const bool borderonly = IsOn(f, "OptionsSelectvectorobjectsonborderlines1");
+      const TScreenRect band{std::min(f.picleftX, pc.X), std::min(f.pictopY, pc.Y), std::max(f.picleftX, pc.X),
+                             std::max(f.pictopY, pc.Y)};
       for (uint32_t i = f.texte.Count(); i-- > 0;) {
         ttext& o = f.texte[i];
         if (!AreaPath(f, o, pc.page)) continue;
@@ -221,7 +224,15 @@ void PreviewGraphicsArea(TMainForm& f, TPressContext& pc) {
         if (!PathBox(o.path.get(), M, Mb, minx, miny, maxx, maxy)) continue;
         if (minx == maxx) minx -= 1, maxx += 1;
         if (miny == maxy) miny -= 1, maxy += 1;
-        if (!RectSelectsRectF(bx1, by1, bx2, by2, minx, miny, maxx, maxy, surround)) continue;
+        // A filled shape (unless taken by its outline only) and every path under containment must
+        // pass the box test first; then its outline crossing the band, the boxes meeting, or the
+        // band's corner in its fill catches it.
+        const bool filled = o.fill != 0 && o.path->Count() >= 2 && !borderonly;
+        if ((filled || surround) && !RectSelectsRectF(bx1, by1, bx2, by2, minx, miny, maxx, maxy, surround)) continue;
+        const bool caught =
+            f.SelectedBorderLines(o, bx1, by1, bx2, by2) || RectsOverlapF(bx1, by1, bx2, by2, minx, miny, maxx, maxy) ||
+            (filled && f.clickRectInFilledVektorObject(o, band, static_cast<float>(s), M, Mb, pc.H));
+        if (!caught) continue;
         o.highlighted = true;
         DrawPathPoints(f, c, i, s, pc.H, 0, 0);
       }

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "document/Document.h"
+#include "images/PictureDecoding.h"
 #include "interpret/ContentInterpreter.h"
 #include "interpret/InlineImageDict.h"
 #include "interpret/Functions.h"
@@ -171,10 +172,11 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
   // Content other pages share stays as it is: a split goes into a buffer of this page's own.
   const bool shared = ownpage && ownpage->content.Shared();
   std::vector<uint8_t> splitcontent;
+  std::vector<uint8_t> framedgroup;
   if (ownpage && !ownpage->formssplit) {
     options.content = shared ? &splitcontent : &sbuf;
     if (shared) options.running = &sbuf;
-    options.splitform = [this, &index](int32_t b) -> const std::vector<uint8_t>* {
+    options.splitform = [this, &index, &framedgroup](int32_t b) -> const std::vector<uint8_t>* {
       TBild& form = bilder[static_cast<uint32_t>(b)];
       if (!SplitThisForm(form)) return nullptr;
       const TInlineColorSpaces spaces = [&index](std::string_view name) {
@@ -184,7 +186,13 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
       GleicheSaveundRestoreAus(content, form.formlen, spaces);
       content.resize(static_cast<size_t>(form.formlen));
       ActivateRessourcenForSaveing(content.data(), form.formlen, spaces);
-      return &content;
+      if (!form.isgroupobject) return &content;
+      // A group's content comes without the frame the painter gives it: split, it takes one.
+      const std::string opening = FormFrameOpening(form), closing = "\rQ\r";
+      framedgroup.assign(opening.begin(), opening.end());
+      framedgroup.insert(framedgroup.end(), content.begin(), content.end());
+      framedgroup.insert(framedgroup.end(), closing.begin(), closing.end());
+      return &framedgroup;
     };
   }
   options.textwidth = [this](const std::u16string& face, bool bold, bool italic, char16_t ch) {

@@ -24,6 +24,19 @@ namespace vellumor {
 
 namespace {
 
+// "BI" standing as a token somewhere (a string or name holding it only costs an interpretation):
+// without one the content has no inline image.
+bool MayHoldInlineImage(const std::vector<uint8_t>& c) {
+  auto apart = [](uint8_t b) {
+    return b <= 32 || b == '(' || b == ')' || b == '<' || b == '>' || b == '[' || b == ']' || b == '{' || b == '}' ||
+           b == '/' || b == '%';
+  };
+  for (size_t k = 0; k + 1 < c.size(); ++k)
+    if (c[k] == 'B' && c[k + 1] == 'I' && (k == 0 || apart(c[k - 1])) && (k + 2 == c.size() || apart(c[k + 2])))
+      return true;
+  return false;
+}
+
 QString KeptRunsText(int32_t n) {
   return QStringLiteral("%1 text runs kept as text (no outlines: Type3 font, clipping mode or no font program)").arg(n);
 }
@@ -126,19 +139,22 @@ void TMainForm::EditBtnClick() {
     ShowErrorMessage(Text(53));
     return;
   }
-  // Inline images: their bytes are all shown escaped, line breaks included.
-  const bool held = PageObjectsHeld(*this, i);
-  if (!held) InterpretPageForCommand(*this, i);
-  std::vector<TSourceRange> images;
-  for (uint32_t k = 0; k < texte.Count(); ++k) {
-    const ttext& o = texte[k];
-    if (o.page == nr && o.objtyp == kObjPicture && o.bildnr == -1) images.push_back({o.streampos, o.streamend});
-  }
-  if (!held) GiveBackPageObjects(*this, i);
   const std::vector<uint8_t>& all = pages[i].content.Bytes();
   const std::vector<uint8_t> content(
       all.begin(), all.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(all.size()),
                                                           std::max<int32_t>(pages[i].contentlen, 0)));
+  // Inline images: their bytes are all shown escaped, line breaks included. Only a page that
+  // may hold one is interpreted to find them (on a large page that is most of the work).
+  std::vector<TSourceRange> images;
+  if (MayHoldInlineImage(content)) {
+    const bool held = PageObjectsHeld(*this, i);
+    if (!held) InterpretPageForCommand(*this, i);
+    for (uint32_t k = 0; k < texte.Count(); ++k) {
+      const ttext& o = texte[k];
+      if (o.page == nr && o.objtyp == kObjPicture && o.bildnr == -1) images.push_back({o.streampos, o.streamend});
+    }
+    if (!held) GiveBackPageObjects(*this, i);
+  }
   const std::string linebreak = ContentLineBreak(content, images);
   TEditContentForm* form = EditContentForm.get();
   form->Memo1->setPlainText(QString::fromStdU16String(PageSourceText(content, images, linebreak)));

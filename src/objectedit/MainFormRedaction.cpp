@@ -58,7 +58,7 @@ void TMainForm::BindPathEditingCommands(QSet<QString>& bound) {
       {"BreakPathAction", "Break path"},     {"DeletePointAction", "Delete point"},
       {"InsertpointAction", "Insert point"}, {"UngroupAction", "Ungroup vector objects"},
       {"SplitIntoLinesAction", "Split into lines"}, {"UngroupOneVektorObject", "Ungroup vector object"},
-      {"Closepath2", "Close path..."}};
+      {"Closepath2", "Close path..."},       {"Pointposition1", "Point position..."}};
   for (const auto& [name, caption] : own) {
     const QString key = QString::fromLatin1(name);
     if (actionsbyname.contains(key)) continue;
@@ -89,6 +89,9 @@ void TMainForm::BindPathEditingCommands(QSet<QString>& bound) {
     PathPointCommand(static_cast<uint32_t>(popupobjnr), texte[static_cast<uint32_t>(popupobjnr)].linenr, C::ungroup);
   });
   bind("Closepath2", [this] { Closepath2Click(); });
+  bind("Pointposition1", [this] { Pointposition1Click(); });
+  // A checked option the interpreter reads when it splits a form that is a group.
+  if (QAction* split = Act(QStringLiteral("SplitGroupedXObjects"))) bound.insert(split->objectName());
   bind("UngroupAllAction", [this] {
     // Progress by path; Escape puts the page back as it was.
     escapepressed = false;

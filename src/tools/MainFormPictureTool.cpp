@@ -163,9 +163,13 @@ void TMainForm::PictureToolClick(TPressContext& pc) {
       DelPicFromPageSrc(*this, apag, o.streampos, o.streamend);
     } else if (IsOn(*this, "PicturesEdittextinscannedpicture1")) {
       if (!EditPictureAsScannedPage(static_cast<int32_t>(i), true)) continue;
+    } else if (IsOn(*this, "RecognizeDXFAction")) {
+      // Every picture under the press in turn, top first; the page keeps its own.
+      if (o.bildnr < -1 || isform) continue;
+      dib copy = PictureBitmap(*this, o);
+      ExportalsDXFDatei1Click(copy);
+      continue;
     } else {
-      // The bitmap editor and the line recognition take the picture once they exist; until
-      // then their actions stay disabled.
       continue;
     }
     return;

@@ -72,9 +72,10 @@ void TMainForm::TextBlockToolClick(TPressContext& pc) {
     dragtextendy = H - static_cast<int32_t>(std::trunc(pc.maxy)) - 1;
   };
   const int32_t apag = pc.pagenr - 1;
-  // Delete and Change rewrite the block's runs: their actions stay disabled until those
-  // rewriters exist, so a press with them reaches nothing here.
-  if (IsOn(*this, "Textblockzoomen1")) {
+  if (IsOn(*this, "Textblocklschen1")) {
+    // Every string of the block's runs emptied; the rewriter interprets the page again.
+    EditTextFromTo(dragtextfrompos, dragtextendpos, apage->contentlen - 1, 0, 0, true, false, true, false, false, false);
+  } else if (IsOn(*this, "Textblockzoomen1")) {
     edges();
     ZoomTextBlock(*this, apag, tools::DragFieldsOf(*this, pc.pagenr),
                   pc.button == Qt::LeftButton ? 1.1f : 0.9090909f);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -24,6 +25,7 @@
 #include "app/AddPicForm.h"
 #include "app/AddTextForm.h"
 #include "app/ObjectValueDialogs.h"
+#include "app/PageValueDialogs.h"
 #include "app/PageViewTestSupport.h"
 #include "app/PictureWindows.h"
 #include "platform/widgets/RxSpinEdit.h"
@@ -208,11 +210,9 @@ TEST(CreationToolPress, ToolsOfTheFourGroupsAreEnabledAndThoseWaitingAreNot) {
         "PicturesBringtothebackbehindthetext1", "CutPictureBtn", "DeletePicturesOnAllPages", "AddVektorBtn",
         "DelVektorBtn", "GraphicsMove1", "GraphicsMovearea1", "GraphicsChangearea1", "DimensionAction",
         "TextDeletearea1", "TextDeleteareaOnAllPages1", "GraphicsDeletearea1", "DeleteAreaOnAllPages", "Textblockndern1",
-        "PicturesEdittextinscannedpicture1", "TextToVectorBtn", "AddVectorText", "Redaction"})
+        "PicturesEdittextinscannedpicture1", "TextToVectorBtn", "AddVectorText", "Redaction", "Textblocklschen1",
+        "RecognizeDXFAction"})
     EXPECT_TRUE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
-  // Their services come with other work: a block's deletion and the line recognition.
-  for (const char* name : {"Textblocklschen1", "RecognizeDXFAction"})
-    EXPECT_FALSE(w.form.Act(QString::fromLatin1(name))->isEnabled()) << name;
 }
 
 TEST(CreationToolPress, RightPressesReachOnlyTheZoomLikeTools) {
@@ -385,6 +385,79 @@ TEST(CreationToolPress, TextBlockAndTextRunMoveBySevenAndAHalfUnitsPerTenPixels)
     EXPECT_NEAR(w2->xmin, w1->xmin, 0.01) << "the other block stays";
     EXPECT_NEAR(w2->ymin, w1->ymin, 0.01);
   }
+}
+
+TEST(CreationToolPress, TextBlockDeleteEmptiesTheBlockUnderThePressOnly) {
+  CtWindow w;
+  ASSERT_TRUE(w.Open());
+  w.Tool("Textblocklschen1");
+  // Beside every block: nothing changes.
+  const std::string was = PageContent(w.Page());
+  w.Click(w.Pixel(250, 550));
+  EXPECT_EQ(PageContent(w.Page()), was);
+  w.Click(w.Pixel(110, 653));
+  const std::string content = PageContent(w.Page());
+  EXPECT_EQ(content.find("(Hello)"), std::string::npos);
+  EXPECT_NE(content.find("(World)"), std::string::npos);
+  const auto words = CtWords(w.SaveChecked("deleted.pdf"));
+  EXPECT_FALSE(CtFind(words, "Hello"));
+  EXPECT_TRUE(CtFind(words, "World"));
+  EXPECT_EQ(CtImageCount(w.dir / "deleted.pdf"), 1);
+  // One undo level brings the block back.
+  w.form.EditUndogobacktothesavedstate1->trigger();
+  EXPECT_NE(PageContent(w.Page()).find("(Hello)"), std::string::npos);
+}
+
+TEST(CreationToolPress, RecognizeLinesWritesTheDxfOfThePictureAndLeavesThePage) {
+  // A black square of 4 x 4 pixels inside a white picture of 8 x 8.
+  std::string px(64, '\xFF');
+  for (int y = 2; y < 6; ++y)
+    for (int x = 2; x < 6; ++x) px[static_cast<size_t>(y * 8 + x)] = 0;
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [5 0 R] /Count 1 >>");
+  d.Add(minipdf::Stream("", "q 160 0 0 160 100 400 cm /Im1 Do Q\n"));
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                        px));
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 4 0 R >> >> "
+        "/Contents 3 0 R >>");
+  CtWindow w;
+  ASSERT_TRUE(w.Open(d.Build()));
+  const std::string was = PageContent(w.Page());
+  const std::filesystem::path dxf = w.dir / "lines.dxf";
+  int thresholds = 0, files = 0;
+  w.dialogs = [&](QDialog* dialog) {
+    if (dynamic_cast<TRegLinesForm*>(dialog)) return ++thresholds, int(QDialog::Accepted);
+    auto* save = qobject_cast<QFileDialog*>(dialog);
+    if (!save) return int(QDialog::Rejected);
+    ++files;
+    save->selectFile(QString::fromStdString(dxf.string()));
+    return int(QDialog::Accepted);
+  };
+  w.Tool("RecognizeDXFAction");
+  w.Click(w.Pixel(180, 480));
+  EXPECT_EQ(thresholds, 1);
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(PageContent(w.Page()), was) << "the page keeps its picture";
+  EXPECT_FALSE(w.form.modifieddocument);
+  const std::string text = testsupport::ReadText(dxf);
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text.find("POLYLINE"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 5), "EOF\r\n");
+  // ezdxf reads one polyline round the square's outline: the picture, enlarged three times to 24
+  // pixels, is 10 units wide, the square's pixels 6 to 17 of it, y turned up.
+  const testsupport::CommandResult check = testsupport::Run(
+      {"/usr/bin/python3", "-c",
+       "import sys\nfrom ezdxf import recover\ndoc, auditor = recover.readfile(sys.argv[1])\n"
+       "pl = doc.modelspace().query('POLYLINE')\nassert len(pl) == 1 and not auditor.has_errors\n"
+       "got = [(v.dxf.location.x, v.dxf.location.y) for v in pl[0].vertices]\n"
+       "for x, y in [(2.5, 7.5), (85 / 12, 7.5), (85 / 12, 35 / 12), (2.5, 35 / 12)]:\n"
+       "    assert any(abs(x - a) < 0.01 and abs(y - b) < 0.01 for a, b in got), (x, y, got)\n",
+       dxf.string()});
+  EXPECT_EQ(check.status, 0) << check.out;
+  // A press beside the picture asks nothing.
+  w.Click(w.Pixel(400, 200));
+  EXPECT_EQ(thresholds, 1);
 }
 
 TEST(CreationToolPress, VectorEditTakesOnlyTheHoveredPath) {

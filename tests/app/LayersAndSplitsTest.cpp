@@ -249,3 +249,49 @@ TEST(FormSplitting, PagesSharingContentStayApartFromASplit) {
     SetModalResponder({});
   }
 }
+
+// A form that is a transparency group is split only while "Also split grouped XObjects..." is on,
+// and then in its place: its matrix and its box come along as a frame.
+TEST(FormSplitting, GroupedFormSplitOnlyWhenAskedAndInItsPlace) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /XObject << /Fm1 5 0 R >> >> >>");
+  d.Add(minipdf::Stream("", "q /Fm1 Do Q\n"));
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /Group << /S /Transparency >> /Matrix [1 0 0 1 200 300] "
+                        "/BBox [0 0 300 100] /Resources << /Font << /F1 6 0 R >> >>",
+                        "BT /F1 20 Tf 10 10 Td (Grouped) Tj ET 0 0 1 rg 0 50 400 10 re f"));
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  testsupport::TempDir dir;
+  const auto source = dir / "file.pdf";
+  testsupport::WriteBytes(source, d.Build());
+  const std::string before = testsupport::Run({"pdftotext", "-bbox", source.string(), "-"}).out;
+  const auto word = [](const std::string& bbox) {
+    const size_t at = bbox.find(">Grouped<");
+    return at == std::string::npos ? std::string() : bbox.substr(bbox.rfind("<word", at), at - bbox.rfind("<word", at));
+  };
+  ASSERT_FALSE(word(before).empty());
+  for (const bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped);
+    TMainForm form;
+    SetModalResponder([](const ModalRequest&) { return int(QDialog::Rejected); });
+    form.DivideFormsCheck->setChecked(true);
+    QAction* option = form.Act(QStringLiteral("SplitGroupedXObjects"));
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(option->isEnabled());
+    option->setChecked(grouped);
+    Open(form, dir, d.Build());
+    EXPECT_EQ(Kinds(form, 0).find('T') != std::string::npos, grouped);
+    const std::string content = testsupport::PageContent(form.pages[0]);
+    EXPECT_EQ(content.find("/Fm1 Do") == std::string::npos, grouped);
+    if (!grouped) continue;
+    const auto saved = testsupport::SaveCheckedCopy(form, dir / "split.pdf");
+    // The word stands where the form drew it; the bar is cut at the box's right edge (x 500).
+    EXPECT_EQ(word(testsupport::Run({"pdftotext", "-bbox", saved.string(), "-"}).out), word(before));
+    const std::string trace = testsupport::Run({"mutool", "trace", saved.string(), "1"}).out;
+    EXPECT_NE(trace.find("<clip_path"), std::string::npos);
+    SetModalResponder({});
+  }
+  SetModalResponder({});
+}

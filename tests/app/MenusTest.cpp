@@ -135,12 +135,12 @@ TEST(Menus, KeysReachTheirCommands) {
 TEST(Menus, ToolsAndTheLeftToolPanel) {
   Window w;
   TMainForm& form = w.form;
-  // Tools whose presses are not handled yet are disabled rather than looking pressed and doing
-  // nothing; the shape buttons follow the vector tool they choose.
+  // The text block's Delete and the line recognition take their presses now; the shape buttons
+  // follow the vector tool they choose.
   QAbstractButton* circle = form.ShapeButtons->button(1);
   ASSERT_NE(circle, nullptr);
-  for (const char* waiting : {"Textblocklschen1"})
-    EXPECT_FALSE(form.Act(QString::fromLatin1(waiting))->isEnabled()) << waiting;
+  for (const char* tool : {"Textblocklschen1", "RecognizeDXFAction"})
+    EXPECT_TRUE(form.Act(QString::fromLatin1(tool))->isEnabled()) << tool;
   EXPECT_EQ(circle->isEnabled(), form.AddVektorBtn->isEnabled());
   if (form.AddVektorBtn->isEnabled()) {
     // A shape button clicked twice stays down and chooses the graphics tool.

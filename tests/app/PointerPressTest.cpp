@@ -159,6 +159,51 @@ TEST(PointerGeometry, PathsByOutlineFillRuleAndBox) {
   EXPECT_FALSE(ClickOnBorderLine(far.get(), 10, 10, 1));
 }
 
+TEST(PointerGeometry, BandAgainstOutlineAndFill) {
+  // The square (0, 0)-(100, 100), its left side the closing segment; a curve peaking at y = 75.
+  auto square = Polyline({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 1, true);
+  auto curve = std::make_unique<TPathList>();
+  TPathPoint* m = curve->Add();
+  m->x2 = 0, m->y2 = 0;
+  TPathPoint* c = curve->Add();
+  c->iscurve = c->drawn = true;
+  c->x1 = 0, c->y1 = 0, c->cx1 = 0, c->cy1 = 100, c->cx2 = 100, c->cy2 = 100, c->x2 = 100, c->y2 = 0;
+  struct Case {
+    const TPathList* path;
+    float x1, y1, x2, y2;
+    bool crosses;
+    const char* what;
+  } cases[] = {
+      {square.get(), 40, 90, 60, 110, true, "over the top side"},
+      {square.get(), 60, 110, 40, 90, true, "corners in the other order"},
+      {square.get(), -10, 40, 10, 60, true, "over the closing segment"},
+      {square.get(), 25, 25, 75, 75, false, "wholly inside the outline"},
+      {square.get(), -50, -50, 150, 150, false, "round the whole path"},
+      {square.get(), 200, 200, 300, 300, false, "far away"},
+      {curve.get(), 40, 70, 60, 80, true, "over the curve's peak"},
+      {curve.get(), 40, 80, 60, 90, false, "above the peak"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(PathCrossesRect(k.path, k.x1, k.y1, k.x2, k.y2), k.crosses) << k.what;
+
+  // A ring of two squares drawn the same way round, 100 pixels high at one pixel per unit.
+  auto ring = Polyline({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 1, true);
+  auto hole = Polyline({{25, 25}, {75, 25}, {75, 75}, {25, 75}}, 1, true);
+  for (uint32_t i = 0; i < hole->Count(); ++i) *ring->Add() = (*hole)[i];
+  struct Fill {
+    uint8_t rule;
+    TScreenRect band;  // page pixels, y down
+    bool inside;
+    const char* what;
+  } fills[] = {
+      {2, {5, 5, 200, 200}, true, "one corner in the ring"},
+      {2, {40, 40, 60, 60}, false, "all corners in the even-odd hole"},
+      {1, {40, 40, 60, 60}, true, "the hole filled under non-zero"},
+      {1, {-20, -20, 120, 120}, false, "round the area: no corner inside"},
+  };
+  for (const Fill& f : fills)
+    EXPECT_EQ(RectCornerInFilledPath(ring.get(), f.rule, f.band, 1, 0, 0, 100), f.inside) << f.what;
+}
+
 TComment PenAnnotation(int kind, std::initializer_list<std::pair<float, float>> pts, float lw = 2) {
   TComment c;
   c.kind = kind;

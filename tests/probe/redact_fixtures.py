@@ -18,6 +18,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -67,6 +68,89 @@ def mask(w, h):
 
 def text_line(x, y, words_text, size=20, op="Tj"):
     return f"BT /F1 {size} Tf {x} {y} Td ({words_text}) {op} ET\n"
+
+
+def jpeg_picture():
+    """A JPEG of 32 x 32 pixels with colour everywhere (four shaded quadrants), made by pdftoppm."""
+    page = ("0.9 0.2 0.1 rg 0 16 16 16 re f 0.1 0.6 0.9 rg 16 16 16 16 re f 0.2 0.8 0.3 rg 0 0 16 16 re f "
+            "0.7 0.7 0.1 rg 16 0 16 16 re f 0 0 0 RG 1 w 0 0 m 32 32 l S 0 32 m 32 0 l S\n")
+    data = pdfwrite.build(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 32 32] /Contents 4 0 R >>",
+                           pdfwrite.stream("", page)])
+    with tempfile.TemporaryDirectory() as tmp:
+        source = pathlib.Path(tmp) / "q.pdf"
+        source.write_bytes(data)
+        subprocess.run(["pdftoppm", "-jpeg", "-r", "72", "-singlefile", str(source), str(source.with_suffix(""))],
+                       check=True, timeout=60)
+        return source.with_suffix(".jpg").read_bytes()
+
+
+def objects_hold_bytes(path, needle):
+    """The objects whose raw or filtered stream data hold the bytes."""
+    r = subprocess.run(["qpdf", "--show-xref", str(path)], capture_output=True, text=True, timeout=60)
+    found = []
+    for m in re.finditer(r"^(\d+)/(\d+):", r.stdout, re.M):
+        for how in ("--raw-stream-data", "--filtered-stream-data"):
+            s = subprocess.run(["qpdf", f"--show-object={m.group(1)}", how, str(path)], capture_output=True,
+                               timeout=60)
+            if needle in s.stdout:
+                found.append(m.group(1))
+                break
+    return found
+
+
+def render(path, page, outdir, tag):
+    root = outdir / tag
+    subprocess.run(["pdftoppm", "-r", "72", "-f", str(page), "-l", str(page), "-singlefile", str(path), str(root)],
+                   check=True, timeout=60)
+    return read_pnm(root.with_suffix(".ppm"))
+
+
+def jpeg_problems(source, saved, page, area, outdir):
+    """Re-encoded, its pixels under the area cleared, those away from it close to the source's
+    (within 48 per channel for 99 %), the render blank there and unchanged elsewhere; the old scan
+    data gone."""
+    problems = []
+    old = pictures(source, page, outdir, "jpeg-src")
+    new = pictures(saved, page, outdir, "jpeg-out")
+    if len(old) != 1 or len(new) != 1 or old[0][:3] != new[0][:3]:
+        return problems + [f"pictures: {[p[:3] for p in old]} -> {[p[:3] for p in new]}"]
+    w, h, c, a = old[0]
+    b = new[0][3]
+    # The picture spans 100..260 x 400..560: 5 units a pixel, row 0 at the top.
+    x1, y1, x2, y2 = area
+    left, right = (x1 - 100) / 5, (x2 - 100) / 5
+    top, bottom = (560 - y2) / 5, (560 - y1) / 5
+    inside = [(x, y) for y in range(h) for x in range(w)
+              if left + 1 <= x <= right - 2 and top + 1 <= y <= bottom - 2]
+    away = [(x, y) for y in range(h) for x in range(w)
+            if x < left - 2 or x > right + 1 or y < top - 2 or y > bottom + 1]
+    px = lambda d, x, y: d[(y * w + x) * c:(y * w + x + 1) * c]  # noqa: E731
+    if not all(all(v >= 230 or v <= 25 for v in px(b, x, y)) for x, y in inside):
+        problems.append("pixels under the area are not cleared")
+    close = sum(all(abs(p - q) <= 48 for p, q in zip(px(a, x, y), px(b, x, y))) for x, y in away)
+    if close < 0.99 * len(away):
+        problems.append(f"pixels away from the area changed: {close} of {len(away)} close")
+    # The page as Poppler paints it: one colour under the area, the rest as before.
+    rw, rh, rc, ra = render(source, page, outdir, "jpeg-page-src")
+    _, _, _, rb = render(saved, page, outdir, "jpeg-page-out")
+    pick = lambda d, x, y: d[(y * rw + x) * rc:(y * rw + x + 1) * rc]  # noqa: E731
+    under = [pick(rb, x, y) for y in range(rh - y2 + 2, rh - y1 - 2) for x in range(x1 + 2, x2 - 2)]
+    spread = max(max(p[i] for p in under) - min(p[i] for p in under) for i in range(rc))
+    if spread > 25:
+        problems.append(f"the render is not blank under the area (spread {spread})")
+    outside = [(x, y) for y in range(rh) for x in range(rw)
+               if not (x1 - 3 <= x <= x2 + 3 and rh - y2 - 3 <= y <= rh - y1 + 3)]
+    near = sum(all(abs(p - q) <= 48 for p, q in zip(pick(ra, x, y), pick(rb, x, y))) for x, y in outside)
+    if near < 0.99 * len(outside):
+        problems.append(f"the render changed outside the area: {near} of {len(outside)} close")
+    # A slice from the middle of the old scan data.
+    scan = jpeg_picture()
+    needle = scan[len(scan) // 2:len(scan) // 2 + 24]
+    held = objects_hold_bytes(saved, needle)
+    if held:
+        problems.append("objects hold the old picture data: " + ", ".join(held))
+    return problems
 
 
 # name: (file bytes, page, area (x1, y1, x2, y2) in page units from the MediaBox corner or None
@@ -141,6 +225,13 @@ def fixtures():
                                                      "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
                                                      b"BADPICTUREDATA" * 4)]),
                                 1, (120, 420, 150, 450), ["BADPICTUREDATA"], "no-picture")
+    # A JPEG picture: re-encoded with the area cleared; none of its old scan data left.
+    n = first_extra(1)
+    f["jpeg-picture"] = (pdf([("q 160 0 0 160 100 400 cm /Im1 Do Q\n" + text_line(72, 700, "KEEP"),
+                               f"/XObject << /Im1 {n} 0 R >>", "")],
+                             [pdfwrite.stream("/Type /XObject /Subtype /Image /Width 32 /Height 32 /ColorSpace "
+                                              "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode", jpeg_picture())]),
+                         1, (140, 440, 200, 500), [], "jpeg")
     # A text field over the area goes with its value; the one beside it stays.
     n = first_extra(1)
     fields = f"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [{n} 0 R {n + 1} 0 R] >> >>"
@@ -258,6 +349,8 @@ def check(name, source, saved, page, area, markers, kind, outdir):
             other_out = pictures(saved, 2, outdir, name + "-out2")
             if [p[3] for p in other_src] != [p[3] for p in other_out]:
                 problems.append("the picture of the other page changed")
+    if kind == "jpeg":
+        problems += jpeg_problems(source, saved, page, [int(v) for v in area[0]], outdir)
     if kind == "other-page":
         if words(source, 2)[0] != words(saved, 2)[0]:
             problems.append("the other page's words changed")
