@@ -63,6 +63,11 @@ double MutoolDrawBestMs(const std::filesystem::path& file) {
 }
 
 void SelectAllOfPage1(vellumor::TMainForm& form) {
+  // A page is interpreted when it is first drawn: before that it has no objects to select.
+  if (!form.pages.Count() || !form.pages[0].interpreted) {
+    form.PaintBox1->repaint();
+    QApplication::processEvents();
+  }
   for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = form.texte[i].page == 1;
   form.globalrrepage = 1;
   form.globalselected = true;

@@ -46,6 +46,21 @@ static bench::Register transform1000("transform_selection_1000_objects", [] {
   });
   const double mu = bench::MutoolDrawBestMs(file);
   bench::Report("mutool draw -r 96 of the pointer page (ms, best of 3)", mu, "ms", "peer");
+  {
+    // What one command cannot do without: a repaint of the page with its 1,000 marks, and one
+    // interpretation of the page.
+    bench::SelectAllOfPage1(form);
+    std::vector<double> paint, interpret;
+    for (int round = 0; round < 5; ++round) {
+      paint.push_back(bench::BestSeconds(1, [&] { form.PaintBox1->repaint(); }) * 1000);
+      interpret.push_back(bench::BestSeconds(1, [&] {
+                            form.maintainselection = true;
+                            form.InterpretPageAgain(0);
+                          }) * 1000);
+    }
+    bench::Report("repaint with all 1,000 selected (ms, median)", bench::MedianOf(paint), "ms", "for reference");
+    bench::Report("interpretation of the page (ms, median)", bench::MedianOf(interpret), "ms", "for reference");
+  }
   struct Command {
     const char* what;
     std::function<void()> run;
@@ -65,7 +80,6 @@ static bench::Register transform1000("transform_selection_1000_objects", [] {
          v.zoom = form.zoomed->value();
          v.height = form.pages[0].pixheight;
          vellumor::DoMatrixTransformation(form, vellumor::IdentityMatrix(), 10, spaces.front(), spaces.back(), v, spaces);
-         form.PaintBox1->repaint();
        }},
   };
   for (const Command& c : commands) {

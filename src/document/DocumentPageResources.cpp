@@ -23,6 +23,8 @@ void GrowSharedList(List& list) {
   if (list.Count() >= list.BufferSize() && list.Count() % list.BufferSize() == 0) list.SetBufferSize(list.Count());
 }
 
+constexpr uint32_t kFirstUseRecords = 4;
+
 constexpr int kCategoryCount = 7;
 constexpr const char* kCategoryKeys[kCategoryCount] = {"/Shading",    "/Pattern", "/ExtGState", "/Properties",
                                                    "/ColorSpace", "/Font",    "/XObject"};
@@ -197,7 +199,12 @@ void TDocument::ReadPageResourceCategory(TResourceCategory category) {
   *fields.insert = dict.insertpos;
 
   auto addUse = [&](std::unique_ptr<TDynaArray<TPageUse>>& list, const std::u16string& name) {
-    if (!list) list = std::make_unique<TDynaArray<TPageUse>>(&apicpage);
+    if (!list) {
+      list = std::make_unique<TDynaArray<TPageUse>>(&apicpage);
+      // Most resources serve one page or a few: a first block of a hundred records made a file
+      // with thousands of them hold megabytes of empty use lists.
+      list->SetBufferSize(kFirstUseRecords);
+    }
     GrowSharedList(*list);
     if (TPageUse* u = list->Add()) {
       u->page = pageindex;

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "annotations/AnnotationForm.h"
 #include "app/ColorShape.h"
@@ -25,6 +26,7 @@
 #include "pages/PageObjectCommands.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
+#include "render/PaintedFrames.h"
 #include "tools/ToolPress.h"
 
 namespace vellumor {
@@ -61,8 +63,9 @@ void TMainForm::AlignSelectedObjects(int32_t mode) {
   if (nr == 0) return;
   inmoveselectedobjects = false;
   if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-  // The frames are those of the last paint.
-  if (PaintBox1) PaintBox1->repaint();
+  // The frames are those of the last paint: one is needed only when the view or the objects
+  // changed since.
+  if (PaintBox1 && !PaintedFramesCurrent(*this, nr)) PaintBox1->repaint();
   float maxw = 0, maxh = 0;
   TScreenRect frame;
   bool any = false;
@@ -272,11 +275,22 @@ void TMainForm::CopyObjectClick() {
 
 void TMainForm::EditCopy1Click() { CopyObjectClick(); }
 
+namespace {
+
+// The selection filter while the pasted objects are selected: read once, not per object.
+std::optional<uint32_t>& PasteSelectionKinds() {
+  static std::optional<uint32_t> kinds;
+  return kinds;
+}
+
+}  // namespace
+
 void TMainForm::PasteObjects(bool toback) {
   if (!PasteCopiedObjects(toback)) return;
   for (uint32_t i = 0; i < texte.Count(); ++i) texte[i].selected = false;
   // The fresh objects have no screen rectangles before a paint.
   if (PaintBox1) PaintBox1->repaint();
+  PasteSelectionKinds() = SelectionFilterKinds();
   if (toback) {
     for (uint32_t i = 0; i < texte.Count(); ++i)
       if (SelectObjectPaste(static_cast<int32_t>(i))) break;
@@ -284,6 +298,7 @@ void TMainForm::PasteObjects(bool toback) {
     for (uint32_t i = texte.Count(); i-- > 0;)
       if (SelectObjectPaste(static_cast<int32_t>(i))) break;
   }
+  PasteSelectionKinds().reset();
   PruefeObObjekteAusgewaehlt();
   RepaintView();
 }
@@ -301,7 +316,7 @@ bool TMainForm::SelectObjectPaste(int32_t xx) {
   --pasteselcounter;
   if (p < 1 || static_cast<uint32_t>(p) > pages.Count()) return false;
   const TPageRec& page = pages[static_cast<uint32_t>(p - 1)];
-  const uint32_t kinds = SelectionFilterKinds();
+  const uint32_t kinds = PasteSelectionKinds() ? *PasteSelectionKinds() : SelectionFilterKinds();
   const double s = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100.0;
   const int32_t H = page.pixheight;
   if (o.objtyp == kObjText) {

@@ -21,6 +21,7 @@
 #include "platform/ModalHook.h"
 #include "platform/widgets/RxSpinEdit.h"
 #include "render/PaintBox.h"
+#include "render/PaintedFrames.h"
 #include "tools/ToolPress.h"
 
 namespace vellumor {
@@ -42,7 +43,9 @@ int32_t TMainForm::TransformPage() {
 
 void TMainForm::SelectionCentre(int32_t nr, TScreenRect& frame, double& cx, double& cy) {
   if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-  if (PaintBox1) PaintBox1->repaint();
+  // The frames are those of the last paint: one is needed only when the view or the objects
+  // changed since.
+  if (PaintBox1 && !PaintedFramesCurrent(*this, nr)) PaintBox1->repaint();
   frame = TScreenRect{};
   SelectionFrame(*this, nr, frame);
   const TViewScale v = tools::ViewScaleOf(*this, nr);

@@ -21,6 +21,7 @@
 #include "interaction/PointerMove.h"
 #include "render/PageGeometry.h"
 #include "render/PaintBox.h"
+#include "render/PaintedFrames.h"
 #include "render/PaintRun.h"
 
 namespace vellumor {
@@ -152,7 +153,7 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
   const double zoom = zoomed ? zoomed->value() : 100.0;
   int64_t top = -static_cast<int64_t>(VertScrollbar->value());
   int64_t bottom = top;
-  bool currentvisible = false, caretpagevisible = false;
+  bool currentvisible = false, caretpagevisible = false, currentpainted = false;
   int32_t firstvisible = 0;
   for (uint32_t i = 0; i < pages.Count(); ++i) {
     TPageRec& page = pages[i];
@@ -208,10 +209,12 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
         page.cachebit->SetWidth(0);
       }
       page.repaintneeded = false;
+      if (p == current && !viewonly.lastpartial) currentpainted = true;
     }
     top = bottom;
   }
   updatespecialpage = false;
+  if (currentpainted) NotePaintedFrames(*this, current);
   out.ReleasePainter();
   // The surface's fourth byte marks untouched pixels for the compositing rules; it is no alpha,
   // so the view shows the surface as opaque pixels.

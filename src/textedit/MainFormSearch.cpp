@@ -23,6 +23,7 @@
 #include "app/ObjectValueDialogs.h"
 #include "app/SaveFileDialog.h"
 #include "app/Texts.h"
+#include "textedit/RunNeighbours.h"
 #include "fonts/FontTextEncoding.h"
 #include "core/Limits.h"
 #include "core/PdfStrings.h"
@@ -198,12 +199,13 @@ int32_t TMainForm::SearchwithTextFlow(int32_t firstpage) {
       // Each run's next neighbour in each direction, found once: a group walk asks for the same
       // steps again from every run before it on the line.
       std::unordered_map<int64_t, int32_t> next;
+      const TRightNeighbours right(*this);
       auto step = [&](int32_t w, int32_t direction) {
         const int64_t key = int64_t{w} * 4 + direction;
         if (auto hit = next.find(key); hit != next.end()) return hit->second;
         int32_t n = -1;
         switch (direction) {
-          case 0: n = GetObjectOntheright(w); break;
+          case 0: n = right.Of(w); break;
           case 1: n = GetObjectOntheleft(w); break;
           case 2: n = GetObjectOnthetop(w, true); break;
           default: n = GetObjectOntheBottom(w); break;

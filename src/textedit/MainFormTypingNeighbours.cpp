@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/MainForm.h"
+#include "textedit/RunNeighbours.h"
 
 namespace vellumor {
 
@@ -61,6 +62,36 @@ int32_t TMainForm::GetObjectOntheright(int32_t obj) {
     if (!(s.left > R.left || (refempty && s.left == R.left)) || !(s.right < fr.Xr)) return std::nullopt;
     return s.left - R.left;
   });
+}
+
+TRightNeighbours::TRightNeighbours(TMainForm& form) : form_(form) {
+  if (form.cursorpage < 1 || static_cast<uint32_t>(form.cursorpage) > form.pages.Count()) return;
+  valid_ = true;
+  const double k = form.ViewDpi() / 72.0 * (form.zoomed ? form.zoomed->value() : 100.0) / 100;
+  frameright_ = FramePixels(form, k).Xr;
+  for (uint32_t i = 0; i < form.texte.Count(); ++i) {
+    const ttext& o = form.texte[i];
+    if (o.page == form.cursorpage && HasCodes(o)) byleft_.emplace_back(o.screenrre.left, i);
+  }
+  std::sort(byleft_.begin(), byleft_.end());
+}
+
+int32_t TRightNeighbours::Of(int32_t obj) const {
+  if (!valid_ || obj < 0 || static_cast<uint32_t>(obj) >= form_.texte.Count()) return -1;
+  const ttext& ref = form_.texte[static_cast<uint32_t>(obj)];
+  const bool refempty = !ref.textobj || ref.textobj->ntext.empty();
+  const TScreenRect R = ref.screenrre;
+  // The nearest left edge past the run's own wins, the first run in the list among equals:
+  // the order of the index.
+  auto it = refempty ? std::lower_bound(byleft_.begin(), byleft_.end(), std::pair<int32_t, uint32_t>{R.left, 0})
+                     : std::upper_bound(byleft_.begin(), byleft_.end(), std::pair<int32_t, uint32_t>{R.left, UINT32_MAX});
+  for (; it != byleft_.end(); ++it) {
+    if (static_cast<int32_t>(it->second) == obj) continue;
+    const TScreenRect& s = form_.texte[it->second].screenrre;
+    const int32_t t = (s.bottom - s.top) / 3;
+    if (R.bottom >= s.top + t && R.top <= s.bottom - t && s.right < frameright_) return static_cast<int32_t>(it->second);
+  }
+  return -1;
 }
 
 int32_t TMainForm::GetObjectOntheleft(int32_t obj) {
