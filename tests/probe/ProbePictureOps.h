@@ -6,7 +6,7 @@
 //   background:FILE[:A-B|aspect|back|opacity=N]                   a picture behind or over pages
 //   import:FILE[,FILE...]             each picture as a new last page
 //   paste                             the clipboard's picture on the current page
-//   web:URL                           (reported as not available)
+//   web:URL                           the page at URL captured and placed on the current page
 //   delete:P:I | replace:P:I:FILE | saveas:P:I:FILE   picture object I (from 1) of page P
 //   convert:gray|bw=N|cmyk|rgb|visible|separate
 //   export:DIR:DPI                    pages as DIR/page0001.png ...
@@ -146,7 +146,7 @@ inline std::string RunOp(vellumor::TMainForm& form, const std::string& op, std::
     form.PastePictureFromClipboardExecute();
     return "ok";
   }
-  if (verb == "web") return "not available";
+  if (verb == "web" && op.size() > 4) return form.InsertWebsiteNow(QString::fromStdString(op.substr(4))) ? "ok" : "not placed";
   if ((verb == "delete" || verb == "replace" || verb == "saveas") && f.size() >= 3) {
     const int p = page(f[1]);
     const std::vector<int32_t> objects = PictureObjectsOf(form, p);
