@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/AddPicForm.h"
+#include "app/EnterPassForm.h"
 #include "app/MainForm.h"
 #include "app/SettingsDialogs.h"
 #include "images/DepthPromotion.h"
@@ -209,6 +210,8 @@ inline int Run(const std::string& ops, const fs::path& savedir, const std::vecto
       files.pop_front();
       return QDialog::Accepted;
     }
+    // A protected file is not opened: the password prompt would be answered forever.
+    if (dynamic_cast<vellumor::TEnterPassForm*>(r.dialog)) return QDialog::Rejected;
     if ((bwform = dynamic_cast<vellumor::TBlackWhiteTresholdForm*>(r.dialog))) {
       bwform->TrennED->setValue(bwvalue);
       return QDialog::Accepted;
