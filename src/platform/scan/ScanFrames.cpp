@@ -46,7 +46,11 @@ bool TScanFrameReader::BeginFrame(const TScanParameters& p) {
     outbits_ = p.format == kFrameGray ? (p.depth == 1 ? 1 : 8) : 24;
     outstride_ = (int64_t{width_} * outbits_ + 31) / 32 * 4;
     rows_ = p.lines > 0 ? p.lines : 0;
-    pixels_.assign(static_cast<size_t>(outstride_ * rows_), 0);
+    if (rows_ > 0) {
+      // The known length: the rows go straight into the bitmap, no copy between.
+      newdib(picture_, width_, rows_, outbits_);
+      if (!picture_.poi || picture_.bytew != outstride_) return Fail("not enough memory for the picture");
+    }
   } else {
     if (!IsPass(first_.format) || !IsPass(p.format)) return Fail("frames of different kinds");
     if (p.pixelsperline != width_) return Fail("frames of different widths");
@@ -89,7 +93,7 @@ bool TScanFrameReader::Add(std::span<const uint8_t> data) {
 }
 
 void TScanFrameReader::StoreLine() {
-  uint8_t* out = pixels_.data() + outstride_ * framerows_;
+  uint8_t* out = picture_.poi ? DibRow(picture_, rows_ - 1 - framerows_) : pixels_.data() + outstride_ * framerows_;
   const uint8_t* in = line_.data();
   const int32_t depth = current_.depth;
   auto sample = [in, depth](int64_t i) -> uint8_t {
@@ -109,7 +113,18 @@ void TScanFrameReader::StoreLine() {
     return;
   }
   if (outbits_ == 8) {
-    for (int32_t x = 0; x < width_; ++x) out[x] = sample(x);
+    if (depth == 8) std::memcpy(out, in, static_cast<size_t>(width_));
+    else
+      for (int32_t x = 0; x < width_; ++x) out[x] = sample(x);
+    return;
+  }
+  if (current_.format == kFrameRgb && depth == 8) {
+    // The common case on its own: red, green, blue bytes turned into the bitmap's blue, green, red.
+    for (int32_t x = 0; x < width_; ++x, out += 3, in += 3) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
     return;
   }
   if (current_.format == kFrameRgb) {
@@ -128,7 +143,14 @@ bool TScanFrameReader::EndFrame() {
   if (!inframe_) return Fail("a frame ended that had not begun");
   if (linefill_ != 0) return Fail("the last line is cut short");
   if (framerows_ == 0) return Fail("a frame without lines");
-  if (frames_ == 0 && current_.lines < 0) rows_ = framerows_;
+  if (frames_ == 0 && current_.lines < 0) {
+    rows_ = framerows_;
+    newdib(picture_, width_, rows_, outbits_);
+    if (!picture_.poi || picture_.bytew != outstride_) return Fail("not enough memory for the picture");
+    for (int32_t y = 0; y < rows_; ++y)
+      std::memcpy(DibRow(picture_, rows_ - 1 - y), pixels_.data() + outstride_ * y, static_cast<size_t>(outstride_));
+    std::vector<uint8_t>().swap(pixels_);
+  }
   if (framerows_ != rows_) return Fail("fewer lines than the frame stated");
   inframe_ = false;
   ++frames_;
@@ -140,18 +162,9 @@ bool TScanFrameReader::EndFrame() {
 }
 
 dib TScanFrameReader::TakePicture() {
-  dib d;
-  if (!complete_ || failed_) return d;
-  newdib(d, width_, rows_, outbits_);
-  if (!d.poi || d.bytew != outstride_) {
-    FreeDib(d);
-    return d;
-  }
-  for (int32_t y = 0; y < rows_; ++y)
-    std::memcpy(DibRow(d, rows_ - 1 - y), pixels_.data() + outstride_ * y, static_cast<size_t>(outstride_));
-  std::vector<uint8_t>().swap(pixels_);
+  if (!complete_ || failed_) return {};
   complete_ = false;
-  return d;
+  return std::move(picture_);
 }
 
 }  // namespace vellumor::scan

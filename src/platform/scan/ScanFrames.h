@@ -65,7 +65,8 @@ class TScanFrameReader {
   int32_t passes_ = 0;                  // three-pass: the colours given so far (bits 0 to 2)
   std::vector<uint8_t> line_;           // the current line as it comes
   size_t linefill_ = 0;
-  std::vector<uint8_t> pixels_;         // stored rows, top line first
+  std::vector<uint8_t> pixels_;         // stored rows, top line first, while the length is unknown
+  dib picture_;                         // the rows written in place when the length is known
 };
 
 }  // namespace vellumor::scan
