@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev libgl-dev
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev
   liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev libssl-dev libsane-dev libidn-dev
+  # the browser that draws a web page into a picture ("Insert web site as picture...")
+  chromium-headless-shell
   # Windows metafile records of the exports
   libuemf-dev
   # the bitmap editor's GIF and TIFF files
@@ -41,6 +43,8 @@ packages=(
   python3-ezdxf librsvg2-bin libxml2-utils emf2svg
   # peers of the drawing export benchmarks: DXF from PostScript, lines traced in a picture
   pstoedit potrace
+  # scanimage, the scan tests' oracle over the scanner library's test backend
+  sane-utils
   # heap peaks of the save benchmark, ours and qpdf's alike
   heaptrack
   # oracles of the Word reader's tests

@@ -994,6 +994,8 @@ void TMainForm::BindCommands() {
   BindTextDialogCommands(bound);
   BindWordImportCommands(bound);
   BindScannedCommands(bound);
+  BindWebCaptureCommands(bound);
+  BindScanningCommands(bound);
   BindSearchCommands(bound);
   BindFlowReplaceCommands(bound);
   BindStampCommands(bound);

@@ -352,6 +352,12 @@ inline constexpr int32_t kMaxWmfObjects = 4096;
 // message 132 instead of asking for gigabytes; a page surface is bounded by kMaxSurfacePixels.
 inline constexpr int64_t kMaxCommandPicturePixels = kMaxSurfacePixels;
 
+// Pixels a side of a captured web page: a longer page is cut there (its top and left part
+// kept), so a page of 100,000 px asks the browser for no more than this.
+inline constexpr int32_t kMaxCaptureSide = 16384;
+// Bytes of one message from the capturing browser (its picture comes base64-coded in one).
+inline constexpr int64_t kMaxCaptureMessageBytes = int64_t{1} << 30;
+
 // Bytes of a bitmap block taken from the clipboard (header, colour table and rows).
 inline constexpr int64_t kMaxClipboardBlockBytes = int64_t{1} << 30;
 

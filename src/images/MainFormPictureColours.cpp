@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <system_error>
 
 #include "app/AddPicForm.h"
@@ -52,6 +54,40 @@ struct TContentSnapshot {
   }
 };
 
+// The pictures as they are now: a conversion gives them new bitmaps (the old ones stay held here,
+// the records share their blocks) and new colour keys.
+struct TPictureSnapshot {
+  struct TPicture {
+    dib di;
+    bool changed = false, toinclude = false, toincludeonlyref = false;
+    int32_t obj = 0;
+    int32_t transmask[8] = {};
+  };
+  std::vector<TPicture> pictures;
+  explicit TPictureSnapshot(const TDocument& d) {
+    pictures.resize(d.bilder.Count());
+    for (uint32_t i = 0; i < d.bilder.Count(); ++i) {
+      const TBild& b = d.bilder[i];
+      TPicture& p = pictures[i];
+      p.di = b.di;
+      p.changed = b.changed, p.toinclude = b.toinclude, p.toincludeonlyref = b.toincludeonlyref, p.obj = b.obj;
+      std::copy(std::begin(b.transmask), std::end(b.transmask), p.transmask);
+    }
+  }
+  void Restore(TDocument& d) const {
+    for (uint32_t i = 0; i < d.bilder.Count() && i < pictures.size(); ++i) {
+      TBild& b = d.bilder[i];
+      const TPicture& p = pictures[i];
+      if (b.di.poi != p.di.poi) {
+        FreeDib(b.di);
+        b.di = p.di;
+      }
+      b.changed = p.changed, b.toinclude = p.toinclude, b.toincludeonlyref = p.toincludeonlyref, b.obj = p.obj;
+      std::copy(std::begin(p.transmask), std::end(p.transmask), b.transmask);
+    }
+  }
+};
+
 void RemoveQuietly(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::remove(file, ec);
@@ -88,15 +124,30 @@ bool TMainForm::ConvertAllPicsWithProgress() {
 }
 
 void TMainForm::ConvertEverything() {
-  ConvertAllPicsWithProgress();
-  RepaitFileActionExecute();
-  if (escapepressed) return;
-  ConvertInlinePictures([this](int32_t page) {
-    SetProStatus(static_cast<int32_t>(int64_t{page} * 100 / std::max<uint32_t>(pages.Count(), 1)));
-    KeepResponsive();
-    return !escapepressed;
-  });
+  // Escape at any step brings the document back as it was: pictures, pages and modified mark.
+  const TPictureSnapshot pictures(*this);
+  const TContentSnapshot content(*this);
+  const bool wasmodified = modifieddocument;
+  bool stopped = !ConvertAllPicsWithProgress();
+  if (!stopped) {
+    RepaitFileActionExecute();
+    stopped = escapepressed;
+  }
+  if (!stopped) {
+    ConvertInlinePictures([this](int32_t page) {
+      SetProStatus(static_cast<int32_t>(int64_t{page} * 100 / std::max<uint32_t>(pages.Count(), 1)));
+      KeepResponsive();
+      return !escapepressed;
+    });
+    stopped = escapepressed;
+  }
   SetProStatus(0);
+  if (stopped) {
+    pictures.Restore(*this);
+    content.Restore(*this);
+    if (!wasmodified) SetStateToNotModified();
+    escapepressed = false;
+  }
   DelAllPageBits();
   RepaintView();
 }

@@ -13,6 +13,7 @@
 #include "app/Texts.h"
 #include "core/Helpers.h"
 #include "core/Limits.h"
+#include "objectedit/ObjectTransform.h"
 #include "platform/ModalHook.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/GdiFonts.h"
@@ -59,19 +60,12 @@ void TMainForm::DelPicClick() {
   atext = o;
   o->highlighted = false;
   const int32_t page = o->page;
-  // Only this object is deleted: the others' selection is kept aside meanwhile.
-  std::vector<bool> kept(texte.Count());
-  for (uint32_t i = 0; i < texte.Count(); ++i) {
-    kept[i] = texte[i].selected;
-    texte[i].selected = static_cast<int32_t>(i) == popupobjnr;
+  if (page < 1 || static_cast<uint32_t>(page) > pages.Count()) return;
+  if (!pages[static_cast<uint32_t>(page - 1)].contentdecoded) {
+    ShowMessage(Text(53), QString(), QMessageBox::Critical);
+    return;
   }
-  const int32_t oldpage = globalrrepage;
-  globalrrepage = page;
-  const uint32_t count = texte.Count();
-  DelSelectedObjects();
-  globalrrepage = oldpage;
-  if (texte.Count() == count)
-    for (uint32_t i = 0; i < count; ++i) texte[i].selected = kept[i];
+  DelPicFromPageSrc(*this, page - 1, o->streampos, o->streamend);
 }
 
 void TMainForm::SavePicClick() {

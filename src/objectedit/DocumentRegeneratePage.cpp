@@ -478,9 +478,15 @@ bool TDocument::DeInterPretPage(int32_t apag) {
         t.Line(" q");
         gsline(o);
         const uint32_t c = o.col2;
-        t.Plain((c & 0xFF) / 255.0), t.Sp(), t.Plain(((c >> 8) & 0xFF) / 255.0), t.Sp();
-        t.Plain(((c >> 16) & 0xFF) / 255.0);
-        t.Line(" rg");
+        // The fill colour paints a stencil mask: a colour conversion converts it as any fill.
+        if (!tocalrgb && (tograyscale || toblackwhite || usecmykcolors || toblack || tocyan || tomagenta || toyellow)) {
+          t.Color(c, false, [&] { return getColorCommand(c, false); });
+          t.Eol();
+        } else {
+          t.Plain((c & 0xFF) / 255.0), t.Sp(), t.Plain(((c >> 8) & 0xFF) / 255.0), t.Sp();
+          t.Plain(((c >> 16) & 0xFF) / 255.0);
+          t.Line(" rg");
+        }
         t.Matrix(o.matrix0);
         t.Line(" cm");
         t.Raw(Narrow(o.textcommand));

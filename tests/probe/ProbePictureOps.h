@@ -6,7 +6,7 @@
 //   background:FILE[:A-B|aspect|back|opacity=N]                   a picture behind or over pages
 //   import:FILE[,FILE...]             each picture as a new last page
 //   paste                             the clipboard's picture on the current page
-//   web:URL                           (reported as not available)
+//   web:URL                           the page at URL captured and placed on the current page
 //   delete:P:I | replace:P:I:FILE | saveas:P:I:FILE   picture object I (from 1) of page P
 //   convert:gray|bw=N|cmyk|rgb|visible|separate
 //   export:DIR:DPI                    pages as DIR/page0001.png ...
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/AddPicForm.h"
+#include "app/EnterPassForm.h"
 #include "app/MainForm.h"
 #include "app/SettingsDialogs.h"
 #include "images/DepthPromotion.h"
@@ -146,7 +147,7 @@ inline std::string RunOp(vellumor::TMainForm& form, const std::string& op, std::
     form.PastePictureFromClipboardExecute();
     return "ok";
   }
-  if (verb == "web") return "not available";
+  if (verb == "web" && op.size() > 4) return form.InsertWebsiteNow(QString::fromStdString(op.substr(4))) ? "ok" : "not placed";
   if ((verb == "delete" || verb == "replace" || verb == "saveas") && f.size() >= 3) {
     const int p = page(f[1]);
     const std::vector<int32_t> objects = PictureObjectsOf(form, p);
@@ -209,6 +210,8 @@ inline int Run(const std::string& ops, const fs::path& savedir, const std::vecto
       files.pop_front();
       return QDialog::Accepted;
     }
+    // A protected file is not opened: the password prompt would be answered forever.
+    if (dynamic_cast<vellumor::TEnterPassForm*>(r.dialog)) return QDialog::Rejected;
     if ((bwform = dynamic_cast<vellumor::TBlackWhiteTresholdForm*>(r.dialog))) {
       bwform->TrennED->setValue(bwvalue);
       return QDialog::Accepted;

@@ -2,6 +2,7 @@
 // pdfprobe --bitmap SCRIPT IN OUT.png [--mask M.png] (ProbeBitmap.h)
 // pdfprobe --edit-picture OBJ SCRIPT [--discard] --save OUT_DIR FILE (ProbePictureEditor.h)
 // pdfprobe --import-text TEXT --font FACE --size N [--embed] [--unicode] --save OUT [PDF] (ProbeTextImport.h)
+// pdfprobe --scan [--insert] [--page N] [--option K=V]... --save OUT [PDF] (ProbeScan.h)
 // pdfprobe --separate PICTURE | --scanned SCRIPT --save OUT FILE | --difference MODE DX DY --page N FILE OUT.png (ProbeScanned.h)
 // pdfprobe --search TEXT FILE... | --search-folder DIR TEXT (ProbeSearch.h)
 // pdfprobe --justify OPS --save OUT_DIR FILE... (ProbeJustify.h)
@@ -133,6 +134,7 @@
 #include "ProbeExportDrawing.h"
 #include "ProbeCanvas.h"
 #include "ProbeTextImport.h"
+#include "ProbeScan.h"
 #include "ProbeScanned.h"
 #include "ProbeSearch.h"
 #include "ProbeJustify.h"
@@ -1364,6 +1366,9 @@ int main(int argc, char** argv) {
   if (int rc = 0; probe::canvas::Run(std::vector<std::string>(argv, argv + argc), rc, JsonString)) return rc;
   if (int rc = 0; probe::textimport::Run(std::vector<std::string>(argv, argv + argc), rc,
                                          [&] { if (!application) application.emplace(argc, argv); }, JsonString))
+    return rc;
+  if (int rc = 0; probe::scanpage::Run(std::vector<std::string>(argv, argv + argc), rc,
+                                        [&] { if (!application) application.emplace(argc, argv); }, JsonString))
     return rc;
   if (int rc = 0; probe::scanned::Run(std::vector<std::string>(argv, argv + argc), rc,
                                        [&] { if (!application) application.emplace(argc, argv); }, JsonString))
