@@ -3,7 +3,7 @@
 unchanged leaves the content byte for byte; the caret put into the first run of four characters
 or more, Select all, Delete and Undo give the content back byte for byte; the save passes
 qpdf --check with no more fault than the source and pdftotext reads the same page 1 as in the
-source.
+source (or as in the file saved without an edit).
 
 Usage: textedit_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
 import argparse
@@ -76,9 +76,18 @@ def main():
             return ("fail", f"{path.name}: not saved")
         if qpdf_fault(saved) > qpdf_fault(path, source=path):
             return ("fail", f"{path.name}: qpdf --check finds more")
-        if page1_text(saved, None) != page1_text(path, None, source=path):
+        # A source Poppler reads no text from (damaged beyond its repair) has nothing to compare.
+        text, before = page1_text(saved, None), page1_text(path, None, source=path)
+        if before and before.strip() and text != before and text != page1_text(unchanged_save(path), None):
             return ("fail", f"{path.name}: pdftotext reads another page 1")
         return ("pass", "")
+
+    def unchanged_save(path):
+        """The file saved without an edit: what a save alone changes (field appearances written,
+        a damaged file repaired) is no edit's doing."""
+        folder = out / ("unchanged-" + path.stem)
+        corpus_runner.run([args.probe, "--save", str(folder), str(path)], timeout=TIMEOUT_S)
+        return folder / (path.stem + ".pdf")
 
     argv = [args.probe, "--textop", OPS, "--save", str(out / "saved-{run}")]
     results = corpus_runner.probe_each(argv, files, check, args.jobs)
