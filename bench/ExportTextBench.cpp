@@ -45,16 +45,6 @@ static bench::Register exporttext("export_text_csv_rtf_geotopo_vs_pdftotext_soff
                   status == 0 ? "" : "FAILED");
     bench::Report(std::string("export GeoTopo: ") + kind + " ratio to pdftotext -layout", ours / reference, "x", "goal <= 1");
   }
-  int status = 0;
-  const double rtf = MedianRun({probe.string(), "--export-rtf", (dir / "ours.rtf").string(), file.string()}, 3, &status);
-  bench::Report("export GeoTopo: --export-rtf, whole process (s, median of 3)", rtf, "s", status == 0 ? "" : "FAILED");
-  const double office =
-      MedianRun({"soffice", "--headless", "-env:UserInstallation=file://" + (dir / "lo-profile").string(),
-                 "--infilter=writer_pdf_import", "--convert-to", "rtf", "--outdir", (dir / "lo").string(), file.string()},
-                3);
-  bench::Report("export GeoTopo: soffice --convert-to rtf (s, median of 3)", office, "s", "peer");
-  bench::Report("export GeoTopo: RTF ratio to soffice", office > 0 ? rtf / office : 0, "x", "goal <= 1");
-
   const bench::HeapRun first = bench::Heaptrack(
       {probe.string(), "--export-rtf", (dir / "first.rtf").string(), "--pages", "1-1", file.string()}, dir, "rtf1");
   const bench::HeapRun all =
@@ -64,6 +54,20 @@ static bench::Register exporttext("export_text_csv_rtf_geotopo_vs_pdftotext_soff
     bench::Report("export GeoTopo: heap peak, RTF of 117 pages (MB)", all.peakmb, "MB");
     bench::Report("export GeoTopo: heap ratio", all.peakmb / first.peakmb, "x", "goal <= 1.1");
   }
+  int status = 0;
+  const double rtf = MedianRun({probe.string(), "--export-rtf", (dir / "ours.rtf").string(), file.string()}, 3, &status);
+  bench::Report("export GeoTopo: --export-rtf, whole process (s, median of 3)", rtf, "s", status == 0 ? "" : "FAILED");
+  // LibreOffice takes minutes over this file: one run, stopped after 15 minutes.
+  int officestatus = 0;
+  const double office = MedianRun({"timeout", "900", "soffice", "--headless",
+                                   "-env:UserInstallation=file://" + (dir / "lo-profile").string(),
+                                   "--infilter=writer_pdf_import", "--convert-to", "rtf", "--outdir",
+                                   (dir / "lo").string(), file.string()},
+                                  1, &officestatus);
+  bench::Report("export GeoTopo: soffice --convert-to rtf (s, one run)", office, "s",
+                officestatus == 0 ? "peer" : "peer, stopped after 900 s");
+  bench::Report("export GeoTopo: RTF ratio to soffice", office > 0 ? rtf / office : 0, "x", "goal <= 1");
+
   return static_cast<uint64_t>(fs::file_size(file));
 });
 

@@ -90,10 +90,15 @@ static bench::Register merge("textcmd_merge_count_geotopo_vs_gs_pdftotext", [] {
   const fs::path probe = bench::ProbePath();
   const bench::HeapRun probeheap =
       probe.empty() ? bench::HeapRun{} : bench::Heaptrack({probe.string(), file.string()}, dir, "probe");
-  if (mergeheap.ok && probeheap.ok) {
+  // The window's own heap (menus, icons, dialogs) is not the probe's: the count walks the pages
+  // in the same window holding one page at a time, so it is the like-for-like reference.
+  const bench::HeapRun countheap = bench::Heaptrack(bench::WorkerCommand("textcmd", {file.string(), "count"}), dir, "count");
+  if (mergeheap.ok && probeheap.ok && countheap.ok) {
     bench::Report("textcmd GeoTopo: heap peak of merge and save (MB)", mergeheap.peakmb, "MB");
     bench::Report("textcmd GeoTopo: heap peak of pdfprobe's page-by-page interpretation (MB)", probeheap.peakmb, "MB");
-    bench::Report("textcmd GeoTopo: heap ratio", mergeheap.peakmb / probeheap.peakmb, "x", "goal <= 1.1");
+    bench::Report("textcmd GeoTopo: heap peak of the window counting page by page (MB)", countheap.peakmb, "MB");
+    bench::Report("textcmd GeoTopo: heap ratio to pdfprobe", mergeheap.peakmb / probeheap.peakmb, "x", "goal <= 1.1");
+    bench::Report("textcmd GeoTopo: heap ratio to the window's page-by-page walk", mergeheap.peakmb / countheap.peakmb, "x");
   }
 
   std::vector<double> countsec, countcmd, textsec;

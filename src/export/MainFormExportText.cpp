@@ -35,6 +35,7 @@
 #include "render/PageGeometry.h"
 #include "render/PaintBox.h"
 #include "render/PageObjectRelease.h"
+#include "render/PagePaintOutput.h"
 
 namespace vellumor {
 
@@ -214,8 +215,12 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
     gdi::TCanvas nowhere;  // the picture destination needs no canvas
     bool again = true;
     FreeDib(theconvertdib);
+    // Pictures come from the page's objects, not from the painted page.
+    const bool keptrects = PaintRectanglesOnly();
+    PaintRectanglesOnly() = true;
     for (int pass = 0; again && pass < 8; ++pass)
       PaintPage(nowhere, n, static_cast<float>(out.zoom), false, 1, 0, 0, again, nullptr, false, true);
+    PaintRectanglesOnly() = keptrects;
     FreeDib(theconvertdib);
   } else {
     for (int pass = 0; pass < 8; ++pass) {
