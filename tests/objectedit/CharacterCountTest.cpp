@@ -14,7 +14,7 @@ TEST(CharacterCount, LigaturesSurrogatesAndBlanks) {
       {u"", 0, 0},
       {u"plain text", 10, 1},
       {u"\uFB01nd \uFB04ow", 10, 1},             // fi, ffl
-      {u"\uFB00\uFB02\uFB03\uFB05\uFB06", 12, 0},  // ff fl ffi ſt st
+      {u"\uFB00\uFB02\uFB03\uFB05\uFB06", 11, 0},  // ff fl ffi ſt st
       {u"\uFB07", 1, 0},                          // past the ligatures: one character
       {u"\U0001F1EE\U0001F1E9 ok", 5, 1},         // two regional indicators, each a pair
       {u"\xD83D", 1, 0},                          // a lone high surrogate is a unit of its own
