@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "app/FontDialog.h"
 #include "app/MainForm.h"
@@ -216,11 +217,12 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
     bool again = true;
     FreeDib(theconvertdib);
     // Pictures come from the page's objects, not from the painted page.
-    const bool keptrects = PaintRectanglesOnly();
-    PaintRectanglesOnly() = true;
+    struct RectanglesOnly {
+      bool kept = std::exchange(PaintRectanglesOnly(), true);
+      ~RectanglesOnly() { PaintRectanglesOnly() = kept; }
+    } rectanglesonly;
     for (int pass = 0; again && pass < 8; ++pass)
       PaintPage(nowhere, n, static_cast<float>(out.zoom), false, 1, 0, 0, again, nullptr, false, true);
-    PaintRectanglesOnly() = keptrects;
     FreeDib(theconvertdib);
   } else {
     for (int pass = 0; pass < 8; ++pass) {
