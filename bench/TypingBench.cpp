@@ -79,9 +79,10 @@ void TypingOn(const std::string& what, const fs::path& file, bool rewrite = fals
         form.pages[0].repaintneeded = true;
         form.PaintBox1->repaint();
       });
-  CaretIntoFirstLongRun(form);
+  // Each round splits a run: the caret goes back into one before every press (else only the first
+  // press splits and the rest land at a line's end).
   const double enter = MedianMs(
-      few, [] {},
+      few, [&] { CaretIntoFirstLongRun(form); },
       [&] {
         form.KeyEnter();
         QApplication::processEvents();
@@ -164,7 +165,12 @@ static bench::RegisterWorker typingheap("typing_heap", [](const std::vector<std:
   auto* form = new vellumor::TMainForm;  // left alive: Qt's globals may go first at exit
   form->resize(1000, 800);
   form->show();
-  if (!bench::OpenInWindow(*form, args[0]) || !CaretIntoFirstLongRun(*form)) return 1;
+  form->PageControl2->setCurrentIndex(1);
+  if (!bench::OpenInWindow(*form, args[0])) return 1;
+  // The page's runs exist once it was painted.
+  form->PaintBox1->repaint();
+  QApplication::processEvents();
+  if (!CaretIntoFirstLongRun(*form)) return 1;
   for (int i = 0; i < count; ++i) {
     form->TypeCharacter(U'x');
     QApplication::processEvents();

@@ -66,16 +66,19 @@ static bench::Register wordread("wordread_100_pages_vs_antiword", [] {
   if (file.empty()) return uint64_t{0};
   const std::vector<std::string> ours = bench::WorkerCommand("wordread", {file.string()});
   const std::vector<std::string> antiword = {"antiword", file.string()};
-  std::vector<double> oursec, theirsec;
+  std::vector<double> oursec, ourprocess, theirsec;
   double modelmb = 0;
   for (int round = 0; round < 5; ++round) {
     const bench::ChildRun run = bench::RunMeasured(ours);
     oursec.push_back(bench::ReadFigure(run.out, "seconds"));
+    ourprocess.push_back(run.seconds);
     modelmb = bench::ReadFigure(run.out, "modelmb");
     theirsec.push_back(bench::RunMeasured(antiword).seconds);
   }
   const double o = bench::MedianOf(oursec), t = bench::MedianOf(theirsec);
   bench::Report("wordread 100 pages: reading (s)", o, "s");
+  // antiword's figure is its whole process: ours with the process start and exit beside it.
+  bench::Report("wordread 100 pages: reading, whole worker process (s)", bench::MedianOf(ourprocess), "s");
   bench::Report("wordread 100 pages: antiword (s)", t, "s");
   bench::Report("wordread 100 pages: time ratio to antiword", o / t, "x", "goal <= 3");
   bench::Report("wordread 100 pages: model (MB)", modelmb, "MB");

@@ -108,8 +108,17 @@ Teinzeichen* TWordImportModel::NewChar() {
   Teinzeichen& z = *zeile.zeichen.insert(zeile.zeichen.begin() + cchar, Teinzeichen{});
   zeile.anz = static_cast<int32_t>(zeile.zeichen.size());
   z.c = u'a';
+  if (lastfontindex >= 0 && lastfontindex < AnzGFonts) {
+    const TMyFont& f = GlobalFonts[static_cast<size_t>(lastfontindex)];
+    if (f.Color == Gfontcolor && f.Size == Gfontsize && f.Name == Gfontname && f.Pitch == 0 && f.Style == Gfontstyle &&
+        f.CharSet == GfontCharSet && f.bkcol == Gbkcol && f.scol == Gscol && f.ucol == Gucol && f.transp == Gtransp &&
+        f.ops == Gops) {
+      z.font = lastfontindex;
+      return &z;
+    }
+  }
   TMyFont font{Gfontcolor, Gfontsize, Gfontname, 0, Gfontstyle, GfontCharSet, Gbkcol, Gscol, Gucol, Gtransp, Gops};
-  z.font = GetNewFontIndex(font);
+  z.font = lastfontindex = GetNewFontIndex(font);
   return &z;
 }
 
@@ -147,7 +156,16 @@ void TWordImportModel::RenderChar(Peinzeichen zeich, bool hoch, std::u16string_v
   }
   if (measureddpi != printerdpi) {
     measured.clear();
+    measuredone.clear();
     measureddpi = printerdpi;
+  }
+  const uint64_t onekey = text.size() == 1 ? (static_cast<uint64_t>(static_cast<uint32_t>(zeich->font)) << 16) | text[0] : 0;
+  if (text.size() == 1) {
+    if (const auto one = measuredone.find(onekey); one != measuredone.end()) {
+      zeich->w = one->second.first;
+      zeich->h = one->second.second;
+      return;
+    }
   }
   auto key = std::make_pair(zeich->font, text);
   auto found = measured.find(key);
@@ -175,7 +193,10 @@ void TWordImportModel::RenderChar(Peinzeichen zeich, bool hoch, std::u16string_v
   gdi::SelectObject(&dc, nullptr);
   zeich->w = w;
   zeich->h = h;
-  measured.emplace(std::move(key), std::make_pair(w, h));
+  if (text.size() == 1)
+    measuredone.emplace(onekey, std::make_pair(w, h));
+  else
+    measured.emplace(std::move(key), std::make_pair(w, h));
 }
 
 void TWordImportModel::SetPrinterProps() {

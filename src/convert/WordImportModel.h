@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <span>
 #include <string>
@@ -428,8 +429,11 @@ class TWordImportModel {
   void ImportPrintable(char16_t ch);
   void LoadProperties();
   void ReadPictureRecords(size_t at, int64_t remaining);
-  // Measured sizes by font entry and text.
+  // Measured sizes by font entry and text; one character by font entry << 16 | character.
   std::map<std::pair<int32_t, std::u16string>, std::pair<double, double>> measured;
+  std::unordered_map<uint64_t, std::pair<double, double>> measuredone;
+  // The font entry the last new character took: characters mostly come in runs of one font.
+  int32_t lastfontindex = -1;
   // Created fonts by face, pixel height, style and character set, deleted with the model.
   std::map<std::tuple<std::u16string, int32_t, uint8_t, uint8_t>, gdi::HFONT> fonts;
   int32_t measureddpi = 0;

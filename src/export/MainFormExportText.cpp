@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "app/FontDialog.h"
 #include "app/MainForm.h"
@@ -35,6 +36,7 @@
 #include "render/PageGeometry.h"
 #include "render/PaintBox.h"
 #include "render/PageObjectRelease.h"
+#include "render/PagePaintOutput.h"
 
 namespace vellumor {
 
@@ -214,6 +216,11 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
     gdi::TCanvas nowhere;  // the picture destination needs no canvas
     bool again = true;
     FreeDib(theconvertdib);
+    // Pictures come from the page's objects, not from the painted page.
+    struct RectanglesOnly {
+      bool kept = std::exchange(PaintRectanglesOnly(), true);
+      ~RectanglesOnly() { PaintRectanglesOnly() = kept; }
+    } rectanglesonly;
     for (int pass = 0; again && pass < 8; ++pass)
       PaintPage(nowhere, n, static_cast<float>(out.zoom), false, 1, 0, 0, again, nullptr, false, true);
     FreeDib(theconvertdib);

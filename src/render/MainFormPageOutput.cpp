@@ -13,9 +13,16 @@
 
 #include "app/MainForm.h"
 #include "render/PaintBox.h"
+#include "render/PagePaintOutput.h"
 #include "render/SurfaceCapture.h"
 
 namespace vellumor {
+
+bool& PaintRectanglesOnly() {
+  static bool only = false;
+  return only;
+}
+
 
 namespace {
 
@@ -130,7 +137,7 @@ void TMainForm::PageViewOutput(gdi::TCanvas& outcanvas, TBitmapPart& b, int32_t 
     b.SetNoTransform();
     DrawAt(outcanvas, b.image, paintx + sx, painty + sy);
     b.SetTransform();
-    if (converttobit) Bitmap2DIB(b);
+    if (converttobit && !PaintRectanglesOnly()) Bitmap2DIB(b);
     return;
   }
   if (!converttobit) {
@@ -141,6 +148,7 @@ void TMainForm::PageViewOutput(gdi::TCanvas& outcanvas, TBitmapPart& b, int32_t 
     }
     return;
   }
+  if (PaintRectanglesOnly()) return;
   TurnIntoBit2(b, state, state == 3 ? paintx : 0, state == 3 ? painty : 0);
   DrawAt(outcanvas, bit2->image, paintx, painty);
   Bitmap2DIB(*bit2);

@@ -27,6 +27,7 @@
 #include "platform/gdi/Canvas.h"
 #include "render/BitmapPart.h"
 #include "render/DibImage.h"
+#include "render/PagePaintOutput.h"
 #include "render/PaintRun.h"
 #include "render/PathRegion.h"
 #include "render/PictureReduction.h"
@@ -620,8 +621,9 @@ void TMainForm::PaintFormXObject(TDynaArray<ttext>& texte, gdi::TCanvas& canvas,
     if (sparelayers.size() > 1) sparelayers.resize(1);
   }
   atext = savedtext;
-  // What leaves the painter is opaque: paper nothing was drawn on loses its marker again.
-  if (paper) {
+  // What leaves the painter is opaque: paper nothing was drawn on loses its marker again. A
+  // painting kept only for its screen rectangles is not looked at.
+  if (paper && !PaintRectanglesOnly()) {
     canvas.ReleasePainter();
     bit->Canvas().ReleasePainter();
     SetFourthBytes(surface, 0xFF);

@@ -167,7 +167,14 @@ void TMainForm::DeleteMarkierung() {
         page.contentlen = static_cast<int32_t>(out.size());
         page.content = std::move(out);
         page.changed = true;
-        InterpretPageAgain(cursorpage - 1);
+        {
+          // The deletion is one undo step, taken when typing's pending level is flushed: this
+          // interpretation of the half-done edit keeps no level of its own.
+          const bool keep = donotsaveundointerpret;
+          donotsaveundointerpret = true;
+          InterpretPageAgain(cursorpage - 1);
+          donotsaveundointerpret = keep;
+        }
         newc = newa = -1;
         for (uint32_t i = 0; i < texte.Count(); ++i) {
           const ttext& o = texte[i];

@@ -20,6 +20,7 @@
 #include "platform/ModalHook.h"
 #include "platform/gdi/Canvas.h"
 #include "render/PaintBox.h"
+#include "textedit/CharacterCount.h"
 
 namespace vellumor {
 
@@ -117,7 +118,7 @@ void TMainForm::CountCharacterActionExecute() {
       if (o.page != i || o.objtyp != kObjText || !o.textobj) continue;
       const TFontRec* font =
           o.fontnr >= 0 && static_cast<uint32_t>(o.fontnr) < fonts.Count() ? &fonts[static_cast<uint32_t>(o.fontnr)] : nullptr;
-      total += static_cast<int64_t>(vellumor::MakeUpStr2tt2W(o.textobj->ntext, font).size());
+      total += CountShownCharacters(vellumor::MakeUpStr2tt2W(o.textobj->ntext, font));
     }
     counted = i;
   }

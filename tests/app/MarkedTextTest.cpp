@@ -136,6 +136,26 @@ TEST(MarkedText, MarkingOverThreeLinesEmptiesTheMiddle) {
             std::string::npos);
 }
 
+// A deletion over several lines is one undo step, with reflow on and off: the runs emptied whole
+// and the shortened end runs come back together, byte for byte.
+TEST(MarkedText, DeletionOverLinesIsOneUndoStep) {
+  for (const bool reflow : {false, true}) {
+    SCOPED_TRACE(reflow ? "reflow" : "no reflow");
+    MarkView v;
+    ASSERT_TRUE(v.opened);
+    const std::string before = v.Content();
+    v.form.FreeTextEditOneObject->setChecked(reflow);
+    v.Caret(1, 1);
+    v.form.SaveForUndo(1);
+    v.form.SelectAllText();
+    ASSERT_FALSE(v.form.MarkingEmpty());
+    v.Key(Qt::Key_Delete);
+    ASSERT_NE(v.Content(), before);
+    v.Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(v.Content(), before);
+  }
+}
+
 // Select all marks the three lines; Ctrl+C puts them on the clipboard one line each, with HTML
 // and RTF beside the plain text.
 TEST(MarkedText, SelectAllAndCopy) {

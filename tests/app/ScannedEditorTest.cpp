@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -270,6 +271,56 @@ TEST(ScannedEditorWindow, ProjectsSaveReopenAndRefuseDamage) {
   EXPECT_TRUE(w.responder.messages.back().text.startsWith(QStringLiteral("Error saving file ")));
   EXPECT_TRUE(w.form.page.changed);
   EXPECT_EQ(testsupport::ReadBytes(file), saved);
+}
+
+// Escape reaches the window through the progress step's event loop: a project being read, a
+// separation and a turn each stop there with the editor as it was, and without a message.
+TEST(ScannedEditorWindow, EscapeStopsLongStepsWithNothingChanged) {
+  EditorWindow w;
+  const fs::path file = w.dir.path() / "work.sca";
+  w.form.page.charobjs[1].selected = true;
+  w.form.keyeditKeyDown(Qt::Key_Delete, {});
+  w.responder.files.push_back(QString::fromStdString(file.string()));
+  ASSERT_TRUE(w.form.SaveFile());
+  ASSERT_TRUE(w.form.page.ReStoreFromUndo());  // both letters back, unsaved
+  ASSERT_FALSE(w.form.page.charobjs[1].deleted);
+  w.form.afilename.clear();
+  w.form.SetChanged();
+  const QString title = w.form.windowTitle();
+  const dib background = w.form.page.dibk;
+  const int32_t undos = w.form.page.anzundos;
+
+  const auto escape = [&] {
+    QCoreApplication::postEvent(&w.form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  };
+  const auto unchanged = [&](const char* step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(w.form.page.charobjs.size(), 2u);
+    EXPECT_FALSE(w.form.page.charobjs[1].deleted);
+    EXPECT_EQ(w.form.page.dibk.poi, background.poi);
+    EXPECT_EQ(w.form.page.rotation, 0);
+    EXPECT_EQ(w.form.page.anzundos, undos);
+    EXPECT_TRUE(w.form.page.changed);
+    EXPECT_TRUE(w.form.afilename.isEmpty());
+    EXPECT_EQ(w.form.windowTitle(), title);
+    EXPECT_TRUE(w.responder.messages.empty());
+    EXPECT_FALSE(w.form.working);
+  };
+  escape();
+  EXPECT_FALSE(w.form.OpenProjectFile(QString::fromStdString(file.string())));
+  unchanged("project");
+  escape();
+  EXPECT_FALSE(w.form.RenderAll());
+  unchanged("separation");
+  w.responder.reply = QMessageBox::No;  // the turn's save question
+  escape();
+  w.form.Act("RotateLeft")->trigger();
+  w.responder.messages.clear();
+  unchanged("turn");
+
+  // Without Escape the same project is read.
+  ASSERT_TRUE(w.form.OpenProjectFile(QString::fromStdString(file.string())));
+  EXPECT_TRUE(w.form.page.charobjs[1].deleted);
 }
 
 TEST(ScannedEditorWindow, QuestionsBeforeWorkIsLost) {

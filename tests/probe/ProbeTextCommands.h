@@ -24,6 +24,7 @@
 #include "document/Document.h"
 #include "fonts/FontTextEncoding.h"
 #include "objectedit/PageObjectsHold.h"
+#include "textedit/CharacterCount.h"
 #include "textedit/RunStrings.h"
 #include "textedit/TextBlockWriter.h"
 
@@ -131,8 +132,10 @@ inline std::string RunStep(vellumor::TDocument& doc, const std::string& step, in
                                 ? &doc.fonts[static_cast<uint32_t>(o.fontnr)]
                                 : nullptr;
         const std::u16string shown = MakeUpStr2tt2W(o.textobj->ntext, f);
-        count += static_cast<int64_t>(shown.size());
-        for (char16_t c : shown) nospace += !(c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xA0);
+        int64_t blank = 0;
+        const int64_t n = CountShownCharacters(shown, &blank);
+        count += n;
+        nospace += n - blank;
       }
       if (!held) GiveBackPageObjects(doc, i);
     }

@@ -6,6 +6,7 @@
 // pdfprobe --separate PICTURE | --scanned SCRIPT --save OUT FILE | --difference MODE DX DY --page N FILE OUT.png (ProbeScanned.h)
 // pdfprobe --search TEXT FILE... | --search-folder DIR TEXT (ProbeSearch.h)
 // pdfprobe --justify OPS --save OUT_DIR FILE... (ProbeJustify.h)
+// pdfprobe --textop OPS --save OUT_DIR FILE... (ProbeTextOp.h)
 // pdfprobe [--password P] [--hit POINTS [--zoom Z] [--only-text]] [--selectall] [--guiwalk] [--detach DIR] [--objects] [--no-interpret] [--annotations] [--pictures DIR] [--own-jbig2] [--render DIR --dpi N [--pages A-B] [--nowrite]] [--print DIR [--dpi N]] [--icons] FILE_OR_FOLDER...
 // pdfprobe --save OUT_DIR [--edit] [--no-annotation-read] FILE...: after reading (annotations and
 // fields not read with --no-annotation-read), each file is saved unchanged as
@@ -138,6 +139,7 @@
 #include "ProbeScanned.h"
 #include "ProbeSearch.h"
 #include "ProbeJustify.h"
+#include "ProbeTextOp.h"
 #include "ProbeWatermark.h"
 
 namespace fs = std::filesystem;
@@ -1378,6 +1380,9 @@ int main(int argc, char** argv) {
     return rc;
   if (int rc = 0; probe::justify::Run(std::vector<std::string>(argv, argv + argc), rc,
                                        [&] { if (!application) application.emplace(argc, argv); }, JsonString))
+    return rc;
+  if (int rc = 0; probe::textop::Run(std::vector<std::string>(argv, argv + argc), rc,
+                                      [&] { if (!application) application.emplace(argc, argv); }, JsonString))
     return rc;
   return RunProbe(std::vector<std::string>(argv, argv + argc), application);
 }

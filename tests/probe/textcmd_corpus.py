@@ -24,6 +24,7 @@ from probe_walk import password_of  # noqa: E402
 
 TIMEOUT_S = 120
 OPS = "count;delete:1:0"
+BIDI_MARKS = set("\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069")
 
 
 def qpdf_fault(path, source=None):
@@ -36,7 +37,8 @@ def poppler_chars(path, password):
                           timeout=TIMEOUT_S, source=path)
     if r is None or r.returncode != 0:
         return None
-    return sum(1 for c in r.stdout if not c.isspace() and c != "\f")
+    # Poppler marks the direction of right-to-left text with control characters the page does not hold.
+    return sum(1 for c in r.stdout if not c.isspace() and c != "\f" and c not in BIDI_MARKS)
 
 
 def main():

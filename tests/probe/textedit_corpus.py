@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Text editing over the corpus, page 1 of every file with text: "Edit text..." answered OK
+unchanged leaves the content byte for byte; the caret put into the first run of four characters
+or more, Select all, Delete and Undo give the content back byte for byte; the save passes
+qpdf --check with no more fault than the source and pdftotext reads the same page 1 as in the
+source (or as in the file saved without an edit).
+
+Usage: textedit_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
+import argparse
+import json
+import pathlib
+import shutil
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import corpus_runner  # noqa: E402
+from compare_annotations import qpdf_severity  # noqa: E402
+from probe_walk import password_of  # noqa: E402
+
+TIMEOUT_S = 120
+OPS = "rewrite-all;caret long 0;selectall;delete;undo"
+
+
+def qpdf_fault(path, source=None):
+    r = corpus_runner.run(["qpdf", "--check", str(path)], timeout=TIMEOUT_S, source=source)
+    return 2 if r is None else qpdf_severity(r.returncode)
+
+
+def page1_text(path, password, source=None):
+    r = corpus_runner.run(["pdftotext", "-q", "-f", "1", "-l", "1"] + (["-upw", password] if password else []) +
+                          [str(path), "-"], timeout=TIMEOUT_S, source=source)
+    return None if r is None or r.returncode != 0 else r.stdout
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("probe")
+    ap.add_argument("folder")
+    ap.add_argument("outdir")
+    ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("names", nargs="*")
+    args = ap.parse_args()
+    out = pathlib.Path(args.outdir)
+    shutil.rmtree(out, ignore_errors=True)
+    out.mkdir(parents=True)
+    corpus_runner.sources(args.folder)
+    files = sorted(pathlib.Path(args.folder).rglob("*.pdf"))
+    if args.names:
+        files = [f for f in files if f.name in args.names]
+    # Files that need a password are opened by the other walks; the text ones keep to open files.
+    files = [f for f in files if not password_of(f)]
+
+    def check(path, r):
+        if r is None:
+            return ("fail", f"{path.name}: the probe hung")
+        try:
+            line = json.loads(r.stdout.splitlines()[0])
+        except (ValueError, IndexError):
+            return ("fail", f"{path.name}: no probe line")
+        if not line.get("ok") and not line.get("steps"):
+            return ("skip", "")
+        steps = line["steps"]
+        if len(steps) < 5:
+            return ("fail", f"{path.name}: {len(steps)} steps")
+        if not steps[0]["ok"] or not steps[0]["identical"]:
+            return ("fail", f"{path.name}: Edit text... unchanged rewrote the content {steps[0]}")
+        if not steps[1]["ok"]:
+            return ("empty", "")  # no run to put the caret into
+        for s in steps[2:]:
+            if not s["ok"]:
+                return ("fail", f"{path.name}: {s['op']}: {s.get('error')}")
+        if not steps[4]["identical"]:
+            return ("fail", f"{path.name}: Undo after Select all and Delete left other content")
+        saved = line.get("saved")
+        if not saved:
+            return ("fail", f"{path.name}: not saved")
+        if qpdf_fault(saved) > qpdf_fault(path, source=path):
+            return ("fail", f"{path.name}: qpdf --check finds more")
+        # A source Poppler reads no text from (damaged beyond its repair) has nothing to compare.
+        text, before = page1_text(saved, None), page1_text(path, None, source=path)
+        if before and before.strip() and text != before and text != page1_text(unchanged_save(path), None):
+            return ("fail", f"{path.name}: pdftotext reads another page 1")
+        return ("pass", "")
+
+    def unchanged_save(path):
+        """The file saved without an edit: what a save alone changes (field appearances written,
+        a damaged file repaired) is no edit's doing."""
+        folder = out / ("unchanged-" + path.stem)
+        corpus_runner.run([args.probe, "--save", str(folder), str(path)], timeout=TIMEOUT_S)
+        return folder / (path.stem + ".pdf")
+
+    argv = [args.probe, "--textop", OPS, "--save", str(out / "saved-{run}")]
+    results = corpus_runner.probe_each(argv, files, check, args.jobs)
+    counts = {"pass": 0, "fail": 0, "skip": 0, "empty": 0}
+    for state, message in results:
+        counts[state] += 1
+        if message:
+            print(message)
+    print(f"{len(files)} files: {counts['pass']} passed, {counts['fail']} failed, {counts['empty']} without a run "
+          f"to edit, {counts['skip']} not opened")
+    return 1 if counts["fail"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
