@@ -233,8 +233,8 @@ void TDocument::ReadFontOrderings() {
       if (t.size() != 2 || t[0] != "/Ordering") return;
       const std::string& v = t[1];
       if (v == "(GB1)" || v == "(CNS1)" || v == "(Japan2)" || v == "(Korea2)") font.cidwidthoffset = 32;
-      if (v == "(GB1)" || v == "(CNS1)" || v == "(Japan1)" || v == "(Japan2)" || v == "(Korea1)" || v == "(Korea2)")
-        font.cjkordering = true;
+      if (v == "(Japan1)" || v == "(Japan2)") font.cjkscript = 1;
+      if (v == "(GB1)" || v == "(CNS1)" || v == "(Korea1)" || v == "(Korea2)") font.cjkscript = 2;
       if (v != "(Identity)") font.codesareglyphs = true;
     });
   });

@@ -237,9 +237,10 @@ uint32_t ResolveGlyphIndex(TFontRec& font, int32_t g, const TCharmapSwitch& char
         if (const FT_UInt found = CharIndex(font.face, u)) return found;
       }
     }
-    // A stand-in never shows a CID as the character of that number; codes of a Unicode CMap are
-    // characters.
-    if (font.standin) return font.unicodecodes ? CharIndex(font.face, cid) : 0;
+    // A stand-in never shows a CID as the character of that number. The codes of a Unicode CMap
+    // are characters, and so are those of a code page's CMap (90ms-RKSJ-H), which the reading of
+    // the text has turned into characters.
+    if (font.standin) return font.unicodecodes || font.codepage != 0 ? CharIndex(font.face, cid) : 0;
     return CharIndex(font.face, static_cast<FT_ULong>(cid));
   }
   int32_t index = g;

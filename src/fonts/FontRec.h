@@ -150,7 +150,7 @@ struct TFontRec {
   bool hascidsysinfo = false;
   bool codesareglyphs = false;  // CIDs are glyph indices
   bool unicodecodes = false;    // codes are UTF-16 units (a Uni... UCS2 or UTF16 CMap)
-  bool cjkordering = false;     // the CIDFont's characters are Chinese, Japanese or Korean ones
+  int32_t cjkscript = 0;        // the CIDFont's characters: 1 Japanese, 2 Chinese or Korean, 0 others
   bool notfornewtext = false;   // a font of a form or an appearance stream
   bool issubset = false;
   bool frominstalled = false;

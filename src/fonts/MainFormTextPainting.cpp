@@ -200,8 +200,11 @@ void TMainForm::PaintTextRun(const TTextTarget& t, const TTextRunView& run) {
   // (the standard fonts' own faces for theirs), the glyphs later fitted to the file's widths.
   const bool fromfile = validfont && (font->fontdictpos > 0 || font->fontobj > 0);
   if (!run.forforms && fromfile && !font->hasface) {
-    const TStandInFace standin =
-        StandInFaceOf(font->basefont, font->flags, font->fontweight, font->cjkordering || font->codepage != 0);
+    const int32_t script = font->cjkscript != 0 ? font->cjkscript
+                           : font->codepage == 932 ? 1
+                           : font->codepage != 0   ? 2
+                                                   : 0;
+    const TStandInFace standin = StandInFaceOf(font->basefont, font->flags, font->fontweight, script);
     face = standin.family;
     weight = standin.weight;
     italic = standin.italic;
@@ -214,7 +217,7 @@ void TMainForm::PaintTextRun(const TTextTarget& t, const TTextRunView& run) {
 
   // The installed font of the name as the font's program: the same run and every later one in
   // this font then take the FreeType way.
-  if (validfont && embfonts && font->codepage == 0 && !font->hasface) {
+  if (validfont && embfonts && (font->codepage == 0 || fromfile) && !font->hasface) {
     if (run.forforms && !gdi::IsFontInstalled(face)) {
       const std::u16string spaceless = WithoutSpaces(face);
       if (spaceless != face && gdi::IsFontInstalled(spaceless)) face = spaceless;

@@ -129,10 +129,10 @@ std::optional<std::string> StandardFontOfName(std::u16string_view basefont) {
   return standard;
 }
 
-TStandInFace StandInFaceOf(std::u16string_view basefont, int32_t flags, int32_t weight, bool cjk) {
+TStandInFace StandInFaceOf(std::u16string_view basefont, int32_t flags, int32_t weight, int32_t cjkscript) {
   TStandInFace face;
-  if (cjk) {
-    face.family = u"Droid Sans Fallback";
+  if (cjkscript != 0) {
+    face.family = cjkscript == 1 ? u"IPAGothic" : u"Droid Sans Fallback";
     return face;
   }
   if (const std::optional<std::string> standard = StandardFontOfName(basefont)) {

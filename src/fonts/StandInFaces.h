@@ -24,7 +24,8 @@ struct TStandInFace {
 
 // The face to ask for: `flags` and `weight` (the descriptor's /FontWeight, 0 when none) are the
 // font descriptor's.
-// `cjk`: the font's characters are Chinese, Japanese or Korean ones, drawn in a face that has them.
-TStandInFace StandInFaceOf(std::u16string_view basefont, int32_t flags, int32_t weight, bool cjk = false);
+// `cjkscript`: 1 when the font's characters are Japanese ones, 2 Chinese or Korean ones, drawn in
+// an installed face that has them; 0 for others.
+TStandInFace StandInFaceOf(std::u16string_view basefont, int32_t flags, int32_t weight, int32_t cjkscript = 0);
 
 }  // namespace vellumor

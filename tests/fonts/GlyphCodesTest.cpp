@@ -377,4 +377,17 @@ TEST(GlyphIndex, StandInForACidFontNeverTakesCidsAsCharacters) {
   // The file's own program keeps its CIDs as glyphs.
   cid.standin = false;
   EXPECT_EQ(ResolveGlyphIndex(cid, 0x32), 0x32u);
+
+  // The codes of a Shift-JIS CMap (90ms-RKSJ-H) reach the lookup as the characters of code page
+  // 932 (the kanji for "day" was 0x93FA in the file).
+  MemoryFace gothic("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf");
+  ASSERT_TRUE(gothic);
+  TFontRec sjis = FontOnFace(gothic, 4);
+  sjis.hasdescendant = true;
+  sjis.embedded = false;
+  sjis.standin = true;
+  sjis.codepage = 932;
+  EXPECT_EQ(ResolveGlyphIndex(sjis, 0x65E5), gothic.ByUnicode(0x65E5));
+  EXPECT_NE(gothic.ByUnicode(0x65E5), 0u);
+  EXPECT_EQ(ResolveGlyphIndex(sjis, u'A'), gothic.ByUnicode(u'A'));
 }

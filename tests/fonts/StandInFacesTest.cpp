@@ -65,32 +65,33 @@ TEST(StandInFaces, FamilyWeightAndSlant) {
   struct Case {
     const char16_t* basefont;
     int32_t flags, fontweight;
-    bool cjk;
+    int32_t cjk;
     const char* family;
     int32_t weight;
     bool italic, standard;
   };
   const Case kCases[] = {
       // The standard fonts take their URW faces; only the name decides their style.
-      {u"/Helvetica-Bold", 0, 0, false, "Nimbus Sans", 700, false, true},
-      {u"/Arial,BoldItalic", 0, 0, false, "Nimbus Sans", 700, true, true},
-      {u"/Arial", kForceBold | kItalic, 0, false, "Nimbus Sans", 400, false, true},
-      {u"/Courier", 0, 0, false, "Nimbus Mono PS", 400, false, true},
-      {u"/Times-BoldItalic", 0, 0, false, "Nimbus Roman", 700, true, true},
-      {u"/Symbol", 0, 0, false, "Standard Symbols PS", 400, false, true},
-      {u"/ZapfDingbats", 0, 0, false, "D050000L", 400, false, true},
+      {u"/Helvetica-Bold", 0, 0, 0, "Nimbus Sans", 700, false, true},
+      {u"/Arial,BoldItalic", 0, 0, 0, "Nimbus Sans", 700, true, true},
+      {u"/Arial", kForceBold | kItalic, 0, 0, "Nimbus Sans", 400, false, true},
+      {u"/Courier", 0, 0, 0, "Nimbus Mono PS", 400, false, true},
+      {u"/Times-BoldItalic", 0, 0, 0, "Nimbus Roman", 700, true, true},
+      {u"/Symbol", 0, 0, 0, "Standard Symbols PS", 400, false, true},
+      {u"/ZapfDingbats", 0, 0, 0, "D050000L", 400, false, true},
       // Any other name: its family, the weight its style words give, else the descriptor's.
-      {u"/Arial-Black", 0, 0, false, "Arial", 900, false, false},
-      {u"/Verdana", 0, 0, false, "Verdana", 400, false, false},
-      {u"/Verdana-BoldItalic", 0, 0, false, "Verdana", 700, true, false},
-      {u"/XYZABC+Calibri-Light", 0, 0, false, "Calibri", 300, false, false},
-      {u"/Calibri", 0, 600, false, "Calibri", 600, false, false},
-      {u"/Calibri", kForceBold, 0, false, "Calibri", 700, false, false},
-      {u"/Georgia", kItalic, 0, false, "Georgia", 400, true, false},
-      {u"/MinionPro-SemiboldIt", 0, 0, false, "MinionPro", 600, true, false},
-      {u"/", kFixed, 0, false, "Nimbus Mono PS", 400, false, false},
-      // Chinese, Japanese and Korean characters: a face that has them, whatever the name.
-      {u"/Ryumin-Light", 0, 0, true, "Droid Sans Fallback", 400, false, false},
+      {u"/Arial-Black", 0, 0, 0, "Arial", 900, false, false},
+      {u"/Verdana", 0, 0, 0, "Verdana", 400, false, false},
+      {u"/Verdana-BoldItalic", 0, 0, 0, "Verdana", 700, true, false},
+      {u"/XYZABC+Calibri-Light", 0, 0, 0, "Calibri", 300, false, false},
+      {u"/Calibri", 0, 600, 0, "Calibri", 600, false, false},
+      {u"/Calibri", kForceBold, 0, 0, "Calibri", 700, false, false},
+      {u"/Georgia", kItalic, 0, 0, "Georgia", 400, true, false},
+      {u"/MinionPro-SemiboldIt", 0, 0, 0, "MinionPro", 600, true, false},
+      {u"/", kFixed, 0, 0, "Nimbus Mono PS", 400, false, false},
+      // Japanese, Chinese and Korean characters: a face that has them, whatever the name.
+      {u"/Ryumin-Light", 0, 0, 1, "IPAGothic", 400, false, false},
+      {u"/AdobeHeitiStd-Regular", 0, 0, 2, "Droid Sans Fallback", 400, false, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(AsciiOf(c.basefont));
