@@ -30,10 +30,10 @@ struct TResourceLists {
   const TDynaArray<TFontRec>* fonts = nullptr;
   uint32_t picturecount = 0;  // records in `bilder`
   const TDynaArray<TBild>* pictures = nullptr;  // `bilder`, for "Do"
-  // A Type3 glyph's run: the page (from 1) whose pictures it may name; 0 none.
-  int32_t picturepage = 0;
   // The document's combined graphics states (`gscombined`); without it a "gs" replaces the state.
   std::vector<TGStateCombination>* gscombined = nullptr;
+  // A Type3 glyph's run: the page (from 1) whose pictures it may name; 0 none.
+  int32_t picturepage = 0;
 };
 
 class TRunResources {
