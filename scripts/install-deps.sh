@@ -25,6 +25,8 @@ packages=(
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fontconfig
   # a Japanese TrueType face and the CMaps its text is read back through
   fonts-ipafont-gothic poppler-data
+  # a Chinese, Japanese and Korean face for CJK fonts a file names but does not embed
+  fonts-droid-fallback
   # oracles for the tests
   qpdf poppler-utils mupdf-tools ghostscript imagemagick openssl libopenjp2-tools python3-fonttools
   # a CMYK ICC profile (Ghostscript's) and Little CMS's calculator for the colour tests

@@ -12,6 +12,7 @@
 
 #include "fonts/FontRec.h"
 #include "fonts/GlyphTables.h"
+#include "fonts/StandInFaces.h"
 
 namespace vellumor {
 
@@ -147,18 +148,30 @@ std::string LatinGlyphName(const TFontRec& font, int32_t code) {
 
 bool SymbolicTable(std::u16string_view basefont) { return basefont == u"/Symbol" || basefont == u"/ZapfDingbats"; }
 
+// The standard name of a table, without its slash.
+std::u16string StandardNameOf(const TBase14Table& table) {
+  for (const TBase14Entry& e : kTables)
+    if (e.lines.data() == table.lines.data()) return std::u16string(e.name.substr(1));
+  return {};
+}
+
 }  // namespace
 
 bool ApplyBase14Metrics(TFontRec& font) {
-  const std::optional<TBase14Table> table = FindBase14Table(font.basefont);
+  std::optional<TBase14Table> table = FindBase14Table(font.basefont);
+  // A font without a program under another name of a standard font ("Arial,Bold", "ArialMT")
+  // is measured as that font; a subset tag says the file meant to embed its own.
+  if (!table && !font.hasfontfile && font.basefont.find(u'+') == std::u16string::npos)
+    if (const std::optional<std::string> standard = StandardFontOfName(font.basefont))
+      table = FindBase14Table(u"/" + std::u16string(standard->begin(), standard->end()));
   if (!table) return false;
+  const bool symbolic = SymbolicTable(u"/" + StandardNameOf(*table));
   font.hasencoding = true;
   // Every line of the table is searched, the unencoded glyphs too: a code's width is that of the
   // glyph it selects, by name, in the font's own encoding (Symbol and ZapfDingbats: their built-in
   // one).
   TBase14Table whole = *table;
   whole.searched = static_cast<int32_t>(whole.lines.size());
-  const bool symbolic = SymbolicTable(font.basefont);
   for (int32_t code = 1; code <= 255; ++code) {
     const int64_t s = int64_t{code} - font.firstchar;
     if (s < 0 || s > 255 || font.haswidth[static_cast<size_t>(s)]) continue;

@@ -46,7 +46,8 @@ bool ApplyEncodingName(TFontRec& font, std::string_view name, bool withHV) {
   if (name == "/WinAnsiEncoding") return fixed(2);
   if (name == "/PDFDocEncoding") return fixed(3);
   bool unicode = name == "/Identity-H" || name == "/Identity-V";
-  for (std::string_view n : kUnicodeCMaps) unicode = unicode || name == n;
+  for (std::string_view n : kUnicodeCMaps) font.unicodecodes = font.unicodecodes || name == n;
+  unicode = unicode || font.unicodecodes;
   if (unicode) {
     font.cmapencoded = true;
     return fixed(4);

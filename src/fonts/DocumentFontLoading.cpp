@@ -198,6 +198,7 @@ void TDocument::ReadFontDictionaries() {
     // have: its codes are single bytes looked up as if it named none, as other readers do.
     if (font.fonttype == 2 && font.cmapencoded && !font.hasencodingpos) {
       font.cmapencoded = false;
+      font.unicodecodes = false;
       font.encodingfixed = false;
       font.hasencoding = false;
       font.encodingindex = 0;
@@ -232,6 +233,8 @@ void TDocument::ReadFontOrderings() {
       if (t.size() != 2 || t[0] != "/Ordering") return;
       const std::string& v = t[1];
       if (v == "(GB1)" || v == "(CNS1)" || v == "(Japan2)" || v == "(Korea2)") font.cidwidthoffset = 32;
+      if (v == "(Japan1)" || v == "(Japan2)") font.cjkscript = 1;
+      if (v == "(GB1)" || v == "(CNS1)" || v == "(Korea1)" || v == "(Korea2)") font.cjkscript = 2;
       if (v != "(Identity)") font.codesareglyphs = true;
     });
   });

@@ -71,6 +71,8 @@ void TDocument::ReadFontDescriptors() {
         }
       } else if (key == "/Descent") {
         if (ParseFontNumber(t[1], v)) font.descent = static_cast<float>(v);
+      } else if (key == "/FontWeight") {
+        if (ParseFontNumber(t[1], v)) font.fontweight = static_cast<int32_t>(v);
       } else if (key == "/Flags") {
         int32_t flags = 0;
         if (ParseInteger(t[1], flags)) font.flags = flags;

@@ -221,13 +221,13 @@ uint32_t ResolveGlyphIndex(TFontRec& font, int32_t g, const TCharmapSwitch& char
     // Code 0 is CID 0, which a CIDToGIDMap or a program may give a real glyph.
     const uint32_t cid = CodeToCID(font, g == kCodeZeroUnit || g < 0 ? 0u : static_cast<uint32_t>(g));
     const std::size_t at = static_cast<std::size_t>(cid) * 2;
-    if (font.hascidtogid && font.cidtogidlen >= 0 && static_cast<std::size_t>(font.cidtogidlen) >= at + 2 &&
-        font.cidtogid.size() >= at + 2)
+    if (!font.standin && font.hascidtogid && font.cidtogidlen >= 0 &&
+        static_cast<std::size_t>(font.cidtogidlen) >= at + 2 && font.cidtogid.size() >= at + 2)
       return static_cast<uint32_t>(font.cidtogid[at] << 8 | font.cidtogid[at + 1]);
-    if (font.codesareglyphs || (font.embedded && font.programlen > 0)) return cid;
+    if (!font.standin && (font.codesareglyphs || (font.embedded && font.programlen > 0))) return cid;
     // An installed face stands in for the missing program: its glyph numbers are not the CIDs,
     // so the character the ToUnicode map gives is looked up.
-    if (!font.embedded && HasToUnicodeRanges(font)) {
+    if ((!font.embedded || font.standin) && HasToUnicodeRanges(font)) {
       const std::u16string code(1, g == kCodeZeroUnit || g < 0 ? kCodeZeroUnit : static_cast<char16_t>(g));
       const std::u16string text = ProcessToUnicode(font, code);
       if (!text.empty() && text != code) {
@@ -237,6 +237,10 @@ uint32_t ResolveGlyphIndex(TFontRec& font, int32_t g, const TCharmapSwitch& char
         if (const FT_UInt found = CharIndex(font.face, u)) return found;
       }
     }
+    // A stand-in never shows a CID as the character of that number. The codes of a Unicode CMap
+    // are characters, and so are those of a code page's CMap (90ms-RKSJ-H), which the reading of
+    // the text has turned into characters.
+    if (font.standin) return font.unicodecodes || font.codepage != 0 ? CharIndex(font.face, cid) : 0;
     return CharIndex(font.face, static_cast<FT_ULong>(cid));
   }
   int32_t index = g;

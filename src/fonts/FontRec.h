@@ -131,6 +131,7 @@ struct TFontRec {
   int32_t cidwidthoffset = 0;  // 32 for the (GB1), (CNS1), (Japan2), (Korea2) orderings
   int32_t cidsysinfopos = 0;
   int32_t flags = 0;
+  int32_t fontweight = 0;  // the descriptor's /FontWeight; 0 when it has none
   int32_t codepage = 0;  // 932, 936, 949, 950 for a predefined CJK CMap
   int32_t fontobj = 0;   // the font dictionary's object (0 when direct); equal numbers are one font
   int32_t fontgen = 0;
@@ -148,9 +149,14 @@ struct TFontRec {
   bool hasdescref = false;
   bool hascidsysinfo = false;
   bool codesareglyphs = false;  // CIDs are glyph indices
+  bool unicodecodes = false;    // codes are UTF-16 units (a Uni... UCS2 or UTF16 CMap)
+  int32_t cjkscript = 0;        // the CIDFont's characters: 1 Japanese, 2 Chinese or Korean, 0 others
   bool notfornewtext = false;   // a font of a form or an appearance stream
   bool issubset = false;
   bool frominstalled = false;
+  // The face is an installed one standing in for a program the file lacks or FreeType refused:
+  // its glyph numbers are not the file's.
+  bool standin = false;
   bool embedded = false;
   bool cmapencoded = false;  // codes are read through a CMap (Identity, Unicode CMaps, /H, /V)
   bool hastounicode = false;

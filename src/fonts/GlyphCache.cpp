@@ -51,8 +51,10 @@ void FitToWidth(const TFontRec& font, FT_Face face, uint32_t index, const TGlyph
   const FT_Fixed linear = face->glyph->linearHoriAdvance;
   if (linear == 0) return;
   // 16.16 divided by 64: the glyph's advance in 1/1024 pixel, hence the 1000/1024 in the factor.
-  const float factor = request.wid * 1000 / (static_cast<float>(linear) / 64) * request.mulit;
-  if (!font.issubset) {
+  // A stand-in face is fitted to the file's widths exactly, as other readers fit theirs.
+  const float factor = font.standin ? request.wid * 65536 / static_cast<float>(linear) * request.mulit
+                                    : request.wid * 1000 / (static_cast<float>(linear) / 64) * request.mulit;
+  if (!font.issubset || font.standin) {
     m.xx = ScaledFixed(m.xx, factor);
     m.yx = ScaledFixed(m.yx, factor);
   } else if (factor < 0) {
@@ -97,7 +99,7 @@ int32_t GetCachedGlyph(TFontRec& font, FT_Face face, int32_t gly, const TGlyphRe
   const FT_GlyphSlot slot = face->glyph;
   // A code the stand-in face has no glyph for draws nothing: its .notdef box is not the file's
   // glyph (control codes of a standard font, as other readers show them).
-  const bool standin = index == 0 && !font.hasprogramlen;
+  const bool standin = index == 0 && (!font.hasprogramlen || font.standin);
   const std::size_t bytes =
       standin ? 0 : static_cast<std::size_t>(std::abs(slot->bitmap.pitch)) * slot->bitmap.rows;
   Tfontresult* target = &fontres;

@@ -11,6 +11,7 @@
 #include "app/FontDialog.h"
 #include "app/MainForm.h"
 #include "fonts/FontNameMatch.h"
+#include "fonts/StandInFaces.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/GdiFonts.h"
 
@@ -39,7 +40,7 @@ class RunFontGuard {
   gdi::HFONT Font() const { return font_; }
   bool Made() const { return made_; }
   void Make(const TTextTarget& t, const TTextRunView& run, const TFontRec* font, const std::u16string& face,
-            bool bold, bool italic) {
+            int32_t weight, bool italic) {
     made_ = true;
     const double s = t.dpi1 / 72.0 * t.thezoom / 100.0;
     uint32_t charset = gdi::ANSI_CHARSET;
@@ -48,7 +49,7 @@ class RunFontGuard {
     if (codepage == 936) charset = gdi::GB2312_CHARSET;
     if (codepage == 950) charset = gdi::CHINESEBIG5_CHARSET;
     const int32_t angle = RndText(run.alpha * 10);
-    font_ = gdi::CreateFontW(RndText(-run.fsize * s), 0, angle, angle, bold ? gdi::FW_BOLD : gdi::FW_NORMAL, italic, 0, 0,
+    font_ = gdi::CreateFontW(RndText(-run.fsize * s), 0, angle, angle, weight, italic, 0, 0,
                              charset, gdi::OUT_TT_ONLY_PRECIS, gdi::CLIP_DEFAULT_PRECIS, gdi::PROOF_QUALITY,
                              font && (font->flags & 2) ? gdi::FF_ROMAN : 0, face);
     if (font_) gdi::SelectObject(&canvas_, font_);
@@ -194,19 +195,34 @@ void TMainForm::PaintTextRun(const TTextTarget& t, const TTextRunView& run) {
     if (face == u"Times") face = u"Times New Roman";
   }
   const bool dingbats = face == u"ZapfDingbats";
-  if (!run.forforms && !dingbats) face = MostSimilarInstalledFace(face);
+  int32_t weight = bold ? gdi::FW_BOLD : gdi::FW_NORMAL;
+  // A font of the file drawn without its program: the face its name, weight and slant ask for
+  // (the standard fonts' own faces for theirs), the glyphs later fitted to the file's widths.
+  const bool fromfile = validfont && (font->fontdictpos > 0 || font->fontobj > 0);
+  if (!run.forforms && fromfile && !font->hasface) {
+    const int32_t script = font->cjkscript != 0 ? font->cjkscript
+                           : font->codepage == 932 ? 1
+                           : font->codepage != 0   ? 2
+                                                   : 0;
+    const TStandInFace standin = StandInFaceOf(font->basefont, font->flags, font->fontweight, script);
+    face = standin.family;
+    weight = standin.weight;
+    italic = standin.italic;
+  } else if (!run.forforms && !dingbats) {
+    face = MostSimilarInstalledFace(face);
+  }
 
   RunFontGuard runfont(canvas);
   const bool embfonts = EmbFontCheck && EmbFontCheck->isChecked();
 
   // The installed font of the name as the font's program: the same run and every later one in
   // this font then take the FreeType way.
-  if (validfont && embfonts && font->codepage == 0 && !font->hasface) {
+  if (validfont && embfonts && (font->codepage == 0 || fromfile) && !font->hasface) {
     if (run.forforms && !gdi::IsFontInstalled(face)) {
       const std::u16string spaceless = WithoutSpaces(face);
       if (spaceless != face && gdi::IsFontInstalled(spaceless)) face = spaceless;
     }
-    runfont.Make(t, run, font, face, bold, italic);
+    runfont.Make(t, run, font, face, weight, italic);
     if (!font->installfailed && runfont.Font()) {
       gdi::HDC dc = gdi::CreateDCW(u"DISPLAY");
       if (dc) {
@@ -223,6 +239,7 @@ void TMainForm::PaintTextRun(const TTextTarget& t, const TTextRunView& run) {
           }
           if (!font->hasface) font->installfailed = true;
           font->frominstalled = !font->cmapencoded;
+          font->standin = font->hasface;
         }
         gdi::SelectObject(dc, old);
         gdi::DeleteDC(dc);
@@ -241,7 +258,7 @@ void TMainForm::PaintTextRun(const TTextTarget& t, const TTextRunView& run) {
       return;
     }
   }
-  if (!runfont.Made()) runfont.Make(t, run, font, face, bold, italic);
+  if (!runfont.Made()) runfont.Make(t, run, font, face, weight, italic);
   OutTextWindows(t, run, runfont.Font());
 }
 
@@ -348,6 +365,13 @@ void TMainForm::OutTextType3(const TTextTarget& t, const TTextRunView& run, TFon
         glyph->objects->Clear();
         const int32_t savedindex = texte.CurrentIndex();
         int32_t datalen = static_cast<int32_t>(glyph->data.size());
+        // A name the font's resources lack is looked up in the page's, as other readers do.
+        struct TPicturePage {
+          int32_t& page;
+          int32_t saved;
+          ~TPicturePage() { page = saved; }
+        } picturepage{type3picturepage, type3picturepage};
+        if (!run.forforms && run.run && run.run->page >= 1) type3picturepage = run.run->page;
         InterPretPage(glyph->data, datalen, 0, false, true, &glyphmatrix, *glyph->objects, Ltexte, false, true,
                       run.col1, run.col2);
         if (savedindex >= 0 && static_cast<uint32_t>(savedindex) < texte.Count())

@@ -126,6 +126,7 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
   lists.fonts = &fonts;
   lists.picturecount = bilder.Count();
   lists.pictures = &bilder;
+  if (thepage == 0) lists.picturepage = type3picturepage;
   TRunResources index(lists, thepage);
 
   TContentInterpreter::TOptions options;

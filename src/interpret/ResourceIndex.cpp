@@ -126,7 +126,8 @@ void TRunResources::BuildPictures() {
     const TBild& b = (*lists_.pictures)[i];
     if ((b.toinclude || b.isrenamedfromXObject) && NarrowName(b.toincludename, narrow))
       pictures_->emplace(narrow, static_cast<int32_t>(i));
-    ForEachUse(b.picpages, page_, false, [&](const std::string& n) { pictures_->emplace(n, static_cast<int32_t>(i)); });
+    ForEachUse(b.picpages, page_ < 0 && lists_.picturepage > 0 ? lists_.picturepage - 1 : page_, false,
+               [&](const std::string& n) { pictures_->emplace(n, static_cast<int32_t>(i)); });
   }
 }
 

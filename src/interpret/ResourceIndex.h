@@ -32,6 +32,8 @@ struct TResourceLists {
   const TDynaArray<TBild>* pictures = nullptr;  // `bilder`, for "Do"
   // The document's combined graphics states (`gscombined`); without it a "gs" replaces the state.
   std::vector<TGStateCombination>* gscombined = nullptr;
+  // A Type3 glyph's run: the page (from 1) whose pictures it may name; 0 none.
+  int32_t picturepage = 0;
 };
 
 class TRunResources {

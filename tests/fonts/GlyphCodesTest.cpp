@@ -347,3 +347,47 @@ TEST(GlyphIndex, ResolutionByKindOfFont) {
   EXPECT_EQ(ResolveGlyphIndex(symbolic, 0x41), liberation.ByUnicode(0x41));
   EXPECT_EQ(ResolveGlyphIndex(symbolic, 0x80), liberation.ByUnicode(0x20AC));  // after the fallbacks
 }
+
+// An installed face standing in for a CID font's program (missing, or refused by FreeType): its
+// glyph numbers are not the file's, so neither the CIDToGIDMap nor the CID picks the glyph. The
+// ToUnicode character does; a code of a Unicode CMap is its character; any other code draws
+// nothing rather than the character that happens to have the CID's number.
+TEST(GlyphIndex, StandInForACidFontNeverTakesCidsAsCharacters) {
+  MemoryFace liberation(testsupport::kLiberationSans);
+  ASSERT_TRUE(liberation);
+  TFontRec cid = FontOnFace(liberation, 4);
+  cid.hasdescendant = true;
+  cid.codesareglyphs = true;  // /CIDToGIDMap /Identity
+  cid.programlen = 100;
+  cid.hascidtogid = true;
+  cid.cidtogid = {0x00, 0x05, 0x00, 0x06};
+  cid.cidtogidlen = 4;
+  cid.standin = true;
+  cid.tounicode = std::make_unique<TDynaArray<TToUnicodeRange>>();
+  TToUnicodeRange* r = cid.tounicode->Add();
+  r->from = r->to = 0x25;  // "B" as the subset numbered it
+  r->dest = u'B';
+
+  EXPECT_EQ(ResolveGlyphIndex(cid, 0x25), liberation.ByUnicode(u'B'));
+  EXPECT_EQ(ResolveGlyphIndex(cid, 1), 0u);     // not the map's glyph 6
+  EXPECT_EQ(ResolveGlyphIndex(cid, 0x32), 0u);  // not "2"
+  cid.unicodecodes = true;                      // /UniGB-UTF16-H
+  EXPECT_EQ(ResolveGlyphIndex(cid, 0x32), liberation.ByUnicode(u'2'));
+
+  // The file's own program keeps its CIDs as glyphs.
+  cid.standin = false;
+  EXPECT_EQ(ResolveGlyphIndex(cid, 0x32), 0x32u);
+
+  // The codes of a Shift-JIS CMap (90ms-RKSJ-H) reach the lookup as the characters of code page
+  // 932 (the kanji for "day" was 0x93FA in the file).
+  MemoryFace gothic("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf");
+  ASSERT_TRUE(gothic);
+  TFontRec sjis = FontOnFace(gothic, 4);
+  sjis.hasdescendant = true;
+  sjis.embedded = false;
+  sjis.standin = true;
+  sjis.codepage = 932;
+  EXPECT_EQ(ResolveGlyphIndex(sjis, 0x65E5), gothic.ByUnicode(0x65E5));
+  EXPECT_NE(gothic.ByUnicode(0x65E5), 0u);
+  EXPECT_EQ(ResolveGlyphIndex(sjis, u'A'), gothic.ByUnicode(u'A'));
+}

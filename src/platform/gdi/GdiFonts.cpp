@@ -70,7 +70,7 @@ struct Registry {
   std::mutex lock;
   FT_Library library = nullptr;
   bool fcready = false;
-  std::map<std::tuple<std::string, bool, bool, bool>, Resolution> resolutions;
+  std::map<std::tuple<std::string, int32_t, bool, bool>, Resolution> resolutions;
   std::map<std::filesystem::path, std::shared_ptr<const std::vector<uint8_t>>> files;
   std::vector<std::u16string> privatenames;
   std::vector<std::u16string> names;  // InstalledFontNames, made on first use
@@ -102,17 +102,18 @@ std::string StringOf(FcPattern* pattern, const char* object) {
   return {};
 }
 
-// Asks fontconfig for the family; with ttonly, the first candidate in its order whose file is
-// TrueType or CFF in an sfnt wrapper (what GetFontData can hand out).
-Resolution Resolve(Registry& r, const std::string& family, bool bold, bool italic, bool ttonly) {
-  auto key = std::make_tuple(family, bold, italic, ttonly);
+// Asks fontconfig for the family at a weight (100 .. 900, as lfWeight); with ttonly, the first
+// candidate in its order whose file is TrueType or CFF in an sfnt wrapper (what GetFontData can
+// hand out).
+Resolution Resolve(Registry& r, const std::string& family, int32_t weight, bool italic, bool ttonly) {
+  auto key = std::make_tuple(family, weight, italic, ttonly);
   auto found = r.resolutions.find(key);
   if (found != r.resolutions.end()) return found->second;
   Resolution result;
   if (EnsureFontconfig(r)) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -153,9 +154,9 @@ Resolution Resolve(Registry& r, const std::string& family, bool bold, bool itali
         int index = 0;
         if (FcPatternGetInteger(candidate, FC_INDEX, 0, &index) == FcResultMatch) result.index = index;
         result.family = StringOf(candidate, FC_FAMILY);
-        int weight = 0, slant = 0;
-        if (FcPatternGetInteger(candidate, FC_WEIGHT, 0, &weight) == FcResultMatch)
-          result.bold = weight >= FC_WEIGHT_DEMIBOLD;
+        int candidateweight = 0, slant = 0;
+        if (FcPatternGetInteger(candidate, FC_WEIGHT, 0, &candidateweight) == FcResultMatch)
+          result.bold = candidateweight >= FC_WEIGHT_DEMIBOLD;
         if (FcPatternGetInteger(candidate, FC_SLANT, 0, &slant) == FcResultMatch)
           result.italic = slant != FC_SLANT_ROMAN;
         break;
@@ -327,7 +328,9 @@ HFONT CreateFontIndirectW(const LOGFONTW& logfont) {
   std::lock_guard<std::mutex> guard(r.lock);
   FT_Library library = EnsureLibrary(r);
   if (!library) return nullptr;
-  const bool bold = logfont.lfWeight >= 600;
+  // Weight 0 is the default weight.
+  const int32_t weight = logfont.lfWeight > 0 ? logfont.lfWeight : FW_NORMAL;
+  const bool bold = weight >= 600;
   const bool italic = logfont.lfItalic != 0;
   std::string family = MapFaceName(logfont.lfFaceName);
   if (family.empty()) {
@@ -337,8 +340,8 @@ HFONT CreateFontIndirectW(const LOGFONTW& logfont) {
   }
   // Windows hands out scalable fonts for every request we make; keep to files that can be read
   // whole and embedded.
-  Resolution res = Resolve(r, family, bold, italic, true);
-  if (res.file.empty()) res = Resolve(r, family, bold, italic, false);
+  Resolution res = Resolve(r, family, weight, italic, true);
+  if (res.file.empty()) res = Resolve(r, family, weight, italic, false);
   if (res.file.empty()) return nullptr;
   auto bytes = FileBytes(r, res.file);
   if (!bytes || bytes->empty()) return nullptr;
