@@ -9,22 +9,9 @@
 #include "app/MainForm.h"
 #include "interaction/HitTests.h"
 #include "render/AnnotationGeometry.h"
+#include "render/VertexMarkers.h"
 
 namespace vellumor {
-
-namespace {
-
-QPainterPath Quad(const TTextMarkInt& m) {
-  QPainterPath path;
-  path.moveTo(m.x4, m.y4);
-  path.lineTo(m.x1, m.y1);
-  path.lineTo(m.x3, m.y3);
-  path.lineTo(m.x2, m.y2);
-  path.closeSubpath();
-  return path;
-}
-
-}  // namespace
 
 // Bounds and the diagonal between the two triangles count as inside.
 bool TMainForm::clickontextmark(int32_t x, int32_t y, const TTextMarkInt& m) { return PointInTextMark(x, y, m); }
@@ -276,25 +263,10 @@ void TMainForm::GlobalTouch(gdi::TCanvas& canvas, const TScreenRect& rre) {
 }
 
 void TMainForm::DrawTextMark(gdi::TCanvas& canvas, const TTextMarkInt& mark, int32_t mode) {
-  gdi::TGraphics g(canvas);
-  g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
-  gdi::TGraphicsPath path;
-  const QPainterPath quad = Quad(mark);
-  for (int i = 1; i < quad.elementCount(); ++i) {
-    const auto a = quad.elementAt(i - 1), b = quad.elementAt(i);
-    path.AddLine(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x), static_cast<float>(b.y));
-  }
-  path.CloseFigure();
-  gdi::TGdipPen pen;
-  pen.width = 1;
-  pen.dashpattern = {3, 1, 1, 1};  // dash-dot
-  if (mode == 1) {
-    g.FillPath(gdi::RGB(255, 255, 0), 64, path);
-    pen.alpha = 64;
-  } else {
-    g.FillPath(gdi::RGB(255, 255, 0), 128, path);
-  }
-  g.DrawPath(pen, path);
+  // Outline 4, 1, 3, 2, as the quadrilateral's corners are stored.
+  DrawTextMarkQuad(canvas, {QPoint(mark.x4, mark.y4), QPoint(mark.x1, mark.y1), QPoint(mark.x3, mark.y3),
+                            QPoint(mark.x2, mark.y2)},
+                   mode);
 }
 
 }  // namespace vellumor

@@ -9,6 +9,7 @@
 // a marker at the surface's edge or cut by the clip, a shared image), the calls draw it.
 #include "render/VertexMarkers.h"
 
+#include <QPainterPath>
 #include <QRegion>
 #include <array>
 #include <cmath>
@@ -212,5 +213,179 @@ void DrawVertexMarker(gdi::TCanvas& canvas, float x, float y, gdi::COLORREF fill
 }
 
 uint64_t VertexMarkersStamped() { return MarkerStampUses(); }
+
+namespace {
+
+// A text mark's stamp reaches this far round its corners' pixels: the fill's scratch 2 pixels,
+// the outline's antialiasing 1.
+constexpr int kTextMarkStampMargin = 4;
+// Marks whose stamp would be larger are drawn by the calls (and keep the store small).
+constexpr int64_t kTextMarkStampArea = 256 * 256;
+constexpr size_t kTextMarkStampLimit = 2048;
+
+gdi::TGraphicsPath TextMarkPath(const std::array<QPoint, 4>& c) {
+  // Through a QPainterPath, which drops the closing line of a quadrilateral that ends where it starts.
+  QPainterPath quad;
+  quad.moveTo(c[0]);
+  for (size_t i = 1; i < 4; ++i) quad.lineTo(c[i]);
+  quad.closeSubpath();
+  gdi::TGraphicsPath path;
+  for (int i = 1; i < quad.elementCount(); ++i) {
+    const auto a = quad.elementAt(i - 1), b = quad.elementAt(i);
+    path.AddLine(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x), static_cast<float>(b.y));
+  }
+  path.CloseFigure();
+  return path;
+}
+
+gdi::TGdipPen TextMarkPen(int32_t mode) {
+  gdi::TGdipPen pen;
+  pen.width = 1;
+  pen.dashpattern = {3, 1, 1, 1};  // dash-dot
+  if (mode == 1) pen.alpha = 64;
+  return pen;
+}
+
+void PaintTextMarkFill(gdi::TCanvas& canvas, const gdi::TGraphicsPath& path, int32_t mode) {
+  gdi::TGraphics g(canvas);
+  g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+  g.FillPath(gdi::RGB(255, 255, 0), mode == 1 ? 64 : 128, path);
+}
+
+void PaintTextMarkOutline(gdi::TCanvas& canvas, const gdi::TGraphicsPath& path, int32_t mode) {
+  gdi::TGraphics g(canvas);
+  g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+  g.DrawPath(TextMarkPen(mode), path);
+}
+
+struct TTextMarkStampKey {
+  std::array<int32_t, 8> corners;  // relative to the stamp's first pixel
+  int32_t mode;
+  bool operator==(const TTextMarkStampKey&) const = default;
+};
+
+struct TTextMarkStampHash {
+  size_t operator()(const TTextMarkStampKey& k) const noexcept {
+    size_t h = static_cast<uint32_t>(k.mode);
+    for (int32_t v : k.corners) h = h * 1000003u ^ static_cast<uint32_t>(v);
+    return h;
+  }
+};
+
+// The pixels of the translucent layers: offset in the stamp's rows of `side`, premultiplied value.
+struct TTextMarkStamp {
+  int side = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> fill, outline;
+  bool outlinestamped = false;
+};
+
+using TTextMarkStampStore = std::unordered_map<TTextMarkStampKey, TTextMarkStamp, TTextMarkStampHash>;
+
+TTextMarkStampStore& TextMarkStamps() {
+  thread_local TTextMarkStampStore store;
+  return store;
+}
+
+uint64_t& TextMarkStampUses() {
+  thread_local uint64_t uses = 0;
+  return uses;
+}
+
+void ReplayTextMarkLayer(uchar* bits, qsizetype stride, int side,
+                         const std::vector<std::pair<uint32_t, uint32_t>>& pixels) {
+  for (const auto& [at, v] : pixels) {
+    auto* d = reinterpret_cast<uint32_t*>(bits + static_cast<qsizetype>(at / static_cast<uint32_t>(side)) * stride) +
+              at % static_cast<uint32_t>(side);
+    *d = v >= 0xff000000u ? v : v + MarkerByteMul(*d, 255 - (v >> 24));
+  }
+}
+
+// Each translucent layer is blended once per pixel (from the scratch of colour x coverage), so a
+// stamp of it on a cleared image replays exactly. The opaque outline of mode 0 blends a corner's
+// pixels once per side: it stays with the calls.
+TTextMarkStamp RenderTextMarkStamp(const std::array<QPoint, 4>& c, int side, int height, int32_t mode) {
+  TTextMarkStamp stamp;
+  stamp.side = side;
+  stamp.outlinestamped = mode == 1;
+  QImage image(side, height, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return stamp;
+  const gdi::TGraphicsPath path = TextMarkPath(c);
+  for (int layer = 0; layer < (stamp.outlinestamped ? 2 : 1); ++layer) {
+    image.fill(0);
+    {
+      gdi::TCanvas canvas(&image);
+      if (layer == 0)
+        PaintTextMarkFill(canvas, path, mode);
+      else
+        PaintTextMarkOutline(canvas, path, mode);
+      canvas.ReleasePainter();
+    }
+    auto& pixels = layer == 0 ? stamp.fill : stamp.outline;
+    for (int j = 0; j < height; ++j) {
+      const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(j));
+      for (int i = 0; i < side; ++i)
+        if (row[i] != 0) pixels.emplace_back(static_cast<uint32_t>(j * side + i), row[i]);
+    }
+  }
+  return stamp;
+}
+
+}  // namespace
+
+void DrawTextMarkQuad(gdi::TCanvas& canvas, const std::array<QPoint, 4>& corners, int32_t mode) {
+  const gdi::TGraphicsPath path = TextMarkPath(corners);
+  auto calls = [&] {
+    PaintTextMarkFill(canvas, path, mode);
+    PaintTextMarkOutline(canvas, path, mode);
+  };
+  QImage* image = canvas.Image();
+  const QTransform& w = canvas.WorldTransform();
+  if (!image || image->isNull() || !image->isDetached() ||
+      (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) ||
+      w.type() > QTransform::TxTranslate || w.dx() != std::trunc(w.dx()) || w.dy() != std::trunc(w.dy()) ||
+      std::fabs(w.dx()) > kMarkerExactRange || std::fabs(w.dy()) > kMarkerExactRange)
+    return calls();
+  int minx = corners[0].x(), maxx = minx, miny = corners[0].y(), maxy = miny;
+  for (const QPoint& p : corners) {
+    if (std::abs(p.x()) > kMarkerExactRange || std::abs(p.y()) > kMarkerExactRange) return calls();
+    minx = std::min(minx, p.x()), maxx = std::max(maxx, p.x());
+    miny = std::min(miny, p.y()), maxy = std::max(maxy, p.y());
+  }
+  const int side = maxx - minx + 2 * kTextMarkStampMargin + 1, height = maxy - miny + 2 * kTextMarkStampMargin + 1;
+  if (static_cast<int64_t>(side) * height > kTextMarkStampArea) return calls();
+  const int sx = minx + static_cast<int>(w.dx()) - kTextMarkStampMargin;
+  const int sy = miny + static_cast<int>(w.dy()) - kTextMarkStampMargin;
+  const QRect place(sx, sy, side, height);
+  if (!image->rect().contains(place)) return calls();
+  if (const QRegion* clip = canvas.ClipRegion()) {
+    const bool inside = clip->rectCount() == 1 ? clip->boundingRect().contains(place)
+                                               : QRegion(place).subtracted(*clip).isEmpty();
+    if (!inside) return calls();
+  }
+  TTextMarkStampKey key{{}, mode};
+  std::array<QPoint, 4> local;
+  for (size_t i = 0; i < 4; ++i) {
+    local[i] = corners[i] - QPoint(minx - kTextMarkStampMargin, miny - kTextMarkStampMargin);
+    key.corners[2 * i] = local[i].x();
+    key.corners[2 * i + 1] = local[i].y();
+  }
+  TTextMarkStampStore& store = TextMarkStamps();
+  auto found = store.find(key);
+  if (found == store.end()) {
+    if (store.size() >= kTextMarkStampLimit) store.clear();
+    found = store.emplace(key, RenderTextMarkStamp(local, side, height, mode)).first;
+  }
+  const TTextMarkStamp& stamp = found->second;
+  const qsizetype stride = image->bytesPerLine();
+  uchar* bits = image->bits() + sy * stride + static_cast<qsizetype>(sx) * 4;
+  ReplayTextMarkLayer(bits, stride, stamp.side, stamp.fill);
+  if (stamp.outlinestamped)
+    ReplayTextMarkLayer(bits, stride, stamp.side, stamp.outline);
+  else
+    PaintTextMarkOutline(canvas, path, mode);
+  ++TextMarkStampUses();
+}
+
+uint64_t TextMarksStamped() { return TextMarkStampUses(); }
 
 }  // namespace vellumor

@@ -1,0 +1,178 @@
+// The marks over selected text runs, partly replayed from stamps, against the drawing calls that
+// painted them before: the same pixels, fourth byte included, for runs of many angles and sizes,
+// both modes, over any background, on shifted surfaces, under clips and at the surface's edge.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainterPath>
+#include <QRegion>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "render/VertexMarkers.h"
+
+using namespace vellumor;
+
+namespace {
+
+using Corners = std::array<QPoint, 4>;
+
+// The mark as the selection painter drew it with the drawing calls.
+void CallsTextMark(gdi::TCanvas& canvas, const Corners& c, int32_t mode) {
+  gdi::TGraphics g(canvas);
+  g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+  QPainterPath quad;
+  quad.moveTo(c[0]);
+  quad.lineTo(c[1]);
+  quad.lineTo(c[2]);
+  quad.lineTo(c[3]);
+  quad.closeSubpath();
+  gdi::TGraphicsPath path;
+  for (int i = 1; i < quad.elementCount(); ++i) {
+    const auto a = quad.elementAt(i - 1), b = quad.elementAt(i);
+    path.AddLine(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x), static_cast<float>(b.y));
+  }
+  path.CloseFigure();
+  gdi::TGdipPen pen;
+  pen.width = 1;
+  pen.dashpattern = {3, 1, 1, 1};
+  if (mode == 1) {
+    g.FillPath(gdi::RGB(255, 255, 0), 64, path);
+    pen.alpha = 64;
+  } else {
+    g.FillPath(gdi::RGB(255, 255, 0), 128, path);
+  }
+  g.DrawPath(pen, path);
+}
+
+// Every pixel different, the fourth byte too; premultiplied surfaces keep colour within alpha.
+QImage TextMarkBackground(QImage::Format format, int w, int h) {
+  QImage image(w, h, format);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const uint32_t a = (x * 37 + y * 11) % 256, r = (x * 7) % 256, g = (y * 13) % 256, b = (x * y) % 256;
+      row[x] = format == QImage::Format_ARGB32_Premultiplied
+                   ? a << 24 | (r * a / 255) << 16 | (g * a / 255) << 8 | b * a / 255
+                   : a << 24 | r << 16 | g << 8 | b;
+    }
+  }
+  return image;
+}
+
+bool SameTextMarkBytes(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.format() != b.format()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<size_t>(a.width()) * 4) != 0) return false;
+  return true;
+}
+
+// A run's mark as the page computes it: a box of w x h turned by `degrees` about (x, y), corners
+// rounded to pixels, in outline order (bottom left, bottom right, top right, top left).
+Corners RunMark(double x, double y, double w, double h, double degrees) {
+  const double r = degrees * M_PI / 180, cs = std::cos(r), sn = std::sin(r);
+  Corners c;
+  const double pts[4][2] = {{0, 0}, {w, 0}, {w, -h}, {0, -h}};
+  for (size_t i = 0; i < 4; ++i)
+    c[i] = QPoint(static_cast<int>(std::lround(x + pts[i][0] * cs - pts[i][1] * sn)),
+                  static_cast<int>(std::lround(y + pts[i][0] * sn + pts[i][1] * cs)));
+  return c;
+}
+
+struct TextMarksDrawn {
+  QImage calls, stamps;
+  uint64_t stamped;
+};
+
+TextMarksDrawn DrawTextMarksBothWays(QImage::Format format, QSize size, const QTransform& shift, const QRegion* clip,
+                                     const std::vector<std::pair<Corners, int32_t>>& marks) {
+  TextMarksDrawn out{TextMarkBackground(format, size.width(), size.height()),
+                     TextMarkBackground(format, size.width(), size.height()), 0};
+  const uint64_t before = TextMarksStamped();
+  for (QImage* image : {&out.calls, &out.stamps}) {
+    gdi::TCanvas canvas(image);
+    canvas.SetWorldTransform(shift);
+    if (clip) canvas.SelectClipRgn(clip);
+    for (const auto& [c, mode] : marks) {
+      if (image == &out.calls)
+        CallsTextMark(canvas, c, mode);
+      else
+        DrawTextMarkQuad(canvas, c, mode);
+    }
+    canvas.ReleasePainter();
+  }
+  out.stamped = TextMarksStamped() - before;
+  return out;
+}
+
+TEST(TextMarkStamps, RunsOfManyAnglesAndSizesGiveThePixelsOfTheDrawingCalls) {
+  // Each run is drawn, then the same shape whole pixels away (from the stamp the first made), and
+  // runs overlap their neighbours so that marks blend over marks.
+  const double angles[] = {0, 3, 17, 30, 45, 60, 89, 90, 135, 180, 211, 270, 333};
+  const double sizes[][2] = {{1, 1}, {5, 9}, {40, 12}, {90, 30}, {160, 7}, {0, 12}};
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+    for (int32_t mode : {0, 1}) {
+      std::vector<std::pair<Corners, int32_t>> marks;
+      for (double a : angles)
+        for (const auto& s : sizes) {
+          marks.push_back({RunMark(200, 200, s[0], s[1], a), mode});
+          marks.push_back({RunMark(205 + s[0] / 3, 190, s[0], s[1], a), mode});
+          marks.push_back({RunMark(200 + 7, 200 + 3, s[0], s[1], a), mode});
+        }
+      const TextMarksDrawn d = DrawTextMarksBothWays(format, QSize(440, 420), QTransform(), nullptr, marks);
+      EXPECT_TRUE(SameTextMarkBytes(d.calls, d.stamps)) << format << " mode " << mode;
+      EXPECT_EQ(d.stamped, marks.size());
+    }
+}
+
+TEST(TextMarkStamps, ShiftsClipsEdgesAndOddShapesKeepThePixels) {
+  const Corners skewed = {QPoint(30, 60), QPoint(90, 52), QPoint(101, 20), QPoint(35, 31)};
+  const Corners closed = {QPoint(40, 40), QPoint(80, 70), QPoint(60, 20), QPoint(40, 40)};  // ends where it starts
+  const Corners crossed = {QPoint(20, 20), QPoint(70, 60), QPoint(70, 20), QPoint(20, 60)};
+  const Corners atedge = {QPoint(-3, 5), QPoint(40, 5), QPoint(40, 25), QPoint(-3, 25)};
+  const Corners huge = {QPoint(0, 0), QPoint(1000, 0), QPoint(1000, 300), QPoint(0, 300)};
+  const QRegion box(QRect(25, 25, 60, 40));
+  const QRegion twoboxes = QRegion(QRect(0, 0, 70, 150)) + QRegion(QRect(70, 10, 100, 100));
+  struct Case {
+    const char* what;
+    QTransform shift;
+    const QRegion* clip;
+    Corners corners;
+    uint64_t stamped;  // per mode
+  } cases[] = {
+      {"skewed", QTransform(), nullptr, skewed, 1},
+      {"whole-pixel shift", QTransform::fromTranslate(13, -4), nullptr, skewed, 1},
+      {"half-pixel shift", QTransform::fromTranslate(0.5, 0.25), nullptr, skewed, 0},
+      {"scaled", QTransform::fromScale(1.5, 1.5), nullptr, skewed, 0},
+      {"closed", QTransform(), nullptr, closed, 1},
+      {"crossed", QTransform(), nullptr, crossed, 1},
+      {"at the surface's edge", QTransform(), nullptr, atedge, 0},
+      {"larger than a stamp", QTransform(), nullptr, huge, 0},
+      {"cut by the clip", QTransform(), &box, skewed, 0},
+      {"inside a clip of two boxes", QTransform(), &twoboxes, crossed, 1},
+  };
+  for (const Case& c : cases)
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+      const TextMarksDrawn d =
+          DrawTextMarksBothWays(format, QSize(200, 150), c.shift, c.clip, {{c.corners, 0}, {c.corners, 1}});
+      EXPECT_TRUE(SameTextMarkBytes(d.calls, d.stamps)) << c.what << " " << format;
+      EXPECT_EQ(d.stamped, 2 * c.stamped) << c.what;
+    }
+}
+
+TEST(TextMarkStamps, ASharedSurfaceIsNotWrittenBehindItsCopies) {
+  QImage image = TextMarkBackground(QImage::Format_RGB32, 100, 80);
+  const QImage copy = image;
+  const uint64_t before = TextMarksStamped();
+  {
+    gdi::TCanvas canvas(&image);
+    DrawTextMarkQuad(canvas, RunMark(20, 50, 50, 20, 10), 0);
+    canvas.ReleasePainter();
+  }
+  EXPECT_EQ(TextMarksStamped(), before);
+  EXPECT_TRUE(SameTextMarkBytes(copy, TextMarkBackground(QImage::Format_RGB32, 100, 80)));
+  EXPECT_FALSE(SameTextMarkBytes(copy, image));
+}
+
+}  // namespace
