@@ -238,10 +238,15 @@ int TMainForm::ReplaceVerb(const QStringList& args) {
   const bool fields = scope == QStringLiteral("INFORMFIELDS");
   const bool flow = scope == QStringLiteral("INTEXTFLOW");
   const bool runs = flow || scope == QStringLiteral("INTEXT");
+  // Nothing undoes a verb's edits: each interpretation's undo level (packed content and copies
+  // of the page's annotations) would stay until the process ends.
+  const bool undowas = nosaveundo;
+  nosaveundo = true;
   const int32_t changed = flow     ? SearchandReplacewithTextFlow()
                           : runs   ? SearchandReplacewithinTextObjects()
                           : fields ? SearchandReplaceinFormFields()
                                    : SearchandReplacewithinsourcecode();
+  nosaveundo = undowas;
   const QString what = runs ? QStringLiteral(" runs changed\n") : fields ? QStringLiteral(" fields changed\n")
                                                                         : QStringLiteral(" pages changed\n");
   std::fputs((QString::number(changed) + what).toLocal8Bit().constData(), stdout);

@@ -13,9 +13,12 @@ namespace vellumor {
 
 class TKeptPages {
  public:
-  // Keeps the page's content before the command changes it (shared, not copied).
+  // Keeps the page's content before the command changes it (shared, not copied). A content kept
+  // earlier that only this record still holds (its page took a changed copy) is packed now: on a
+  // long document the old contents would otherwise stay whole until the command ends.
   void Keep(uint32_t index, const TPageRec& page) {
-    TKept k{index, {}, page.contentlen, page.changed};
+    PackUnshared();
+    TKept k{index, {}, {}, false, page.contentlen, page.changed};
     k.content.ShareWith(page.content);
     kept_.push_back(std::move(k));
   }
@@ -31,7 +34,10 @@ class TKeptPages {
   void PutBack(TDynaArray<TPageRec>& pages, F&& after) {
     for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
       TPageRec& page = pages[it->index];
-      page.content.ShareWith(it->content);
+      if (it->packed)
+        page.content = Unpacked(*it);
+      else
+        page.content.ShareWith(it->content);
       page.contentlen = it->contentlen;
       page.changed = it->changed;
       after(it->index, page);
@@ -43,10 +49,16 @@ class TKeptPages {
   struct TKept {
     uint32_t index;
     TPageContent content;
+    std::vector<uint8_t> zipped;  // the content's bytes deflated, once packed
+    bool packed;
     int32_t contentlen;
     bool changed;
   };
+  void PackUnshared();
+  static std::vector<uint8_t> Unpacked(const TKept& k);
+
   std::vector<TKept> kept_;
+  size_t settled_ = 0;  // records before this one are packed or stay shared with another page
 };
 
 }  // namespace vellumor
