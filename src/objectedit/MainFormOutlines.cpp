@@ -157,11 +157,21 @@ void TMainForm::EditBtnClick() {
   }
   const std::string linebreak = ContentLineBreak(content, images);
   TEditContentForm* form = EditContentForm.get();
-  form->Memo1->setPlainText(QString::fromStdU16String(PageSourceText(content, images, linebreak)));
+  QTextDocument* doc = form->Memo1->document();
+  // Straight into the document: the text box's own setPlainText also sets the character format
+  // over the whole text afterwards, which on a large content costs as much again.
+  doc->setPlainText(QString::fromStdU16String(PageSourceText(content, images, linebreak)));
+  doc->clearUndoRedoStacks();
+  form->Memo1->moveCursor(QTextCursor::Start);
+  // Text nobody changed gives back the content's own bytes: reading it back is then not needed.
+  bool changed = false;
+  const QMetaObject::Connection watch =
+      QObject::connect(doc, &QTextDocument::contentsChanged, form, [&changed] { changed = true; });
   const int result = ShowModal(form);
+  QObject::disconnect(watch);
   // Cancel changes nothing, and neither does confirming the text as it was.
-  if (result != 4) return;
-  std::vector<uint8_t> bytes = PageSourceBytes(form->Memo1->document()->toRawText().toStdU16String(), linebreak);
+  if (result != 4 || !changed) return;
+  std::vector<uint8_t> bytes = PageSourceBytes(doc->toRawText().toStdU16String(), linebreak);
   if (bytes.empty()) bytes.push_back(13);
   if (bytes == content) return;
   TPageRec& page = pages[i];

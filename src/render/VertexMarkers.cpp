@@ -153,35 +153,46 @@ TMarkerStamp RenderMarkerStamp(float x, float y, const QTransform& shift, gdi::C
   return stamp;
 }
 
-// The surface position (sx, sy) of the marker's stamp, when stamps may stand for the calls.
-bool MarkerStampPlace(gdi::TCanvas& canvas, float x, float y, int& sx, int& sy) {
+enum class TMarkerWay { stamp, calls, none };
+
+// The surface position (sx, sy) of the marker's stamp, and whether stamps may stand for the
+// calls; `none` for a marker whose stamp lies wholly off the surface or outside the clip (a
+// long path's markers mostly do, and the calls cost as much there as anywhere).
+TMarkerWay MarkerStampPlace(gdi::TCanvas& canvas, float x, float y, int& sx, int& sy) {
   QImage* image = canvas.Image();
-  if (!image || image->isNull() || !image->isDetached()) return false;
-  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) return false;
+  if (!image || image->isNull()) return TMarkerWay::calls;
   const QTransform& w = canvas.WorldTransform();
-  if (w.type() > QTransform::TxTranslate) return false;
+  if (w.type() > QTransform::TxTranslate) return TMarkerWay::calls;
   const double wx = w.dx(), wy = w.dy();
   if (wx != std::trunc(wx) || wy != std::trunc(wy) || std::fabs(wx) > kMarkerExactRange ||
       std::fabs(wy) > kMarkerExactRange || !(std::fabs(x) < kMarkerExactRange) || !(std::fabs(y) < kMarkerExactRange))
-    return false;
+    return TMarkerWay::calls;
   // GDI+ pixel centres: the square starts at x + 0.5 in Qt's pixel squares.
   sx = static_cast<int>(std::floor(x + wx + 0.5)) - kMarkerStampInset;
   sy = static_cast<int>(std::floor(y + wy + 0.5)) - kMarkerStampInset;
   const QRect place(sx, sy, kMarkerStampSide, kMarkerStampSide);
-  if (!image->rect().contains(place)) return false;
-  if (const QRegion* clip = canvas.ClipRegion()) {
+  if (!image->rect().intersects(place)) return TMarkerWay::none;
+  const QRegion* clip = canvas.ClipRegion();
+  if (clip && !clip->intersects(place)) return TMarkerWay::none;
+  if (!image->isDetached()) return TMarkerWay::calls;
+  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+    return TMarkerWay::calls;
+  if (!image->rect().contains(place)) return TMarkerWay::calls;
+  if (clip) {
     const bool inside = clip->rectCount() == 1 ? clip->boundingRect().contains(place)
                                                : QRegion(place).subtracted(*clip).isEmpty();
-    if (!inside) return false;
+    if (!inside) return TMarkerWay::calls;
   }
-  return true;
+  return TMarkerWay::stamp;
 }
 
 }  // namespace
 
 void DrawVertexMarker(gdi::TCanvas& canvas, float x, float y, gdi::COLORREF fill) {
   int sx = 0, sy = 0;
-  if (!MarkerStampPlace(canvas, x, y, sx, sy)) {
+  const TMarkerWay way = MarkerStampPlace(canvas, x, y, sx, sy);
+  if (way == TMarkerWay::none) return;
+  if (way == TMarkerWay::calls) {
     PaintMarkerCalls(canvas, x, y, fill);
     return;
   }

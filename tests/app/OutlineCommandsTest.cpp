@@ -91,6 +91,12 @@ TEST(PageSourceEditor, CancelAndUnchangedConfirmKeepTheBytesAndAnEditLands) {
   } cases[] = {
       {"cancel", QDialog::Rejected, [](QPlainTextEdit* m) { m->setPlainText(QStringLiteral("garbage")); }},
       {"unchanged", 4, [](QPlainTextEdit*) {}},
+      {"typed and taken back", 4,
+       [](QPlainTextEdit* m) {
+         m->moveCursor(QTextCursor::End);
+         m->insertPlainText(QStringLiteral("x"));
+         m->textCursor().deletePreviousChar();
+       }},
   };
   for (const Case& c : cases) {
     int shown = 0;
@@ -123,6 +129,17 @@ TEST(PageSourceEditor, CancelAndUnchangedConfirmKeepTheBytesAndAnEditLands) {
   edited.replace(edited.find("(a"), 2, "(\xFF");
   EXPECT_EQ(w.Content(), edited);
   EXPECT_TRUE(w.form.modifieddocument);
+  // A keystroke's worth, typed where the editor opens (the start), lands as well.
+  w.Answer(
+      [&](QDialog* d) {
+        auto* editor = dynamic_cast<TEditContentForm*>(d);
+        if (!editor) return int(QDialog::Rejected);
+        EXPECT_EQ(editor->Memo1->textCursor().position(), 0);
+        editor->Memo1->insertPlainText(QStringLiteral("q Q "));
+        return 4;
+      },
+      [&] { w.form.EditBtnClick(); });
+  EXPECT_EQ(w.Content(), "q Q " + edited);
 }
 
 TEST(TextToOutlinesCommands, ThePressConvertsTheRunUnderItAndConvertAllTheRest) {

@@ -152,6 +152,35 @@ TEST(VertexMarkers, SurfacesClipsAndOverlapsKeepTheDrawingCallsPixels) {
     }
 }
 
+TEST(VertexMarkers, MarkersWhollyOffTheSurfaceOrOutsideTheClipDrawNothing) {
+  // A long path's markers mostly fall outside the view: they leave every pixel as it was, as
+  // the calls do, while a neighbour reaching in by a pixel is still drawn.
+  const QRegion left(QRect(0, 0, 20, 40));
+  const QRegion twoparts = QRegion(QRect(0, 0, 10, 10)) + QRegion(QRect(30, 30, 18, 10));
+  struct Case {
+    const char* what;
+    QTransform shift;
+    const QRegion* clip;
+    std::vector<Marker> markers;
+    bool untouched;
+  } cases[] = {
+      {"beyond each edge", QTransform(), nullptr,
+       {{-20.3f, 10.5f, kRed}, {60.2f, 10.5f, kGreen}, {10.7f, -30.1f, kRed}, {10.7f, 55.4f, kGreen}}, true},
+      {"shifted off the surface", QTransform::fromTranslate(-500, 300), nullptr, {{20.4f, 10.6f, kRed}}, true},
+      {"right of the clip", QTransform(), &left, {{30.6f, 12.2f, kRed}, {26.2f, 30.3f, kGreen}}, true},
+      {"between a clip's two rectangles", QTransform(), &twoparts, {{17.2f, 17.4f, kRed}}, true},
+      {"reaching the surface by a pixel", QTransform(), nullptr, {{-5.4f, 10.5f, kRed}}, false},
+      {"reaching the clip by a pixel", QTransform(), &left, {{18.6f, 12.2f, kGreen}}, false},
+  };
+  for (const Case& c : cases)
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+      const Drawn d = DrawBothWays(format, c.shift, c.clip, c.markers);
+      EXPECT_TRUE(SameBytes(d.calls, d.stamps)) << c.what << " " << format;
+      EXPECT_EQ(SameBytes(d.stamps, Background(format)), c.untouched) << c.what << " " << format;
+      EXPECT_EQ(d.stamped, 0u) << c.what;
+    }
+}
+
 // Paths at assorted places within their pixels: squares, a square smaller than its markers, a
 // curve (control points and their lines), two subpaths (the move's line), a stroked line; a run
 // of text at two far corners spans the selection frame, whose bands stay clear of the markers.
