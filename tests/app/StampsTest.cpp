@@ -8,9 +8,11 @@
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include "app/OpenPDFForm.h"
 #include <QRadioButton>
 #include <QTreeWidget>
