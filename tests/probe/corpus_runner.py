@@ -9,6 +9,7 @@ folder), the answer of a tool about a file under a folder given to `sources()` i
 keyed by the file's path, size and modification time, the tool's own file and the arguments, and
 read back by later questions. Files the walks write are never under a source folder, so their
 answers are always fresh."""
+import argparse
 import concurrent.futures
 import hashlib
 import heapq
@@ -33,6 +34,31 @@ def sources(*folders):
     """Declares folders whose files are inputs the walks only read."""
     for f in folders:
         _SOURCES.append(pathlib.Path(f).resolve())
+
+
+def walk_setup(argv=None, with_passwords=True, options=()):
+    """What every corpus walk starts with: its arguments (PROBE FOLDER OUTDIR [--jobs N]
+    [FILE_NAME...], and `options`, (flag, keywords) pairs), OUTDIR emptied, FOLDER's answers
+    kept, and the files to walk: every PDF under FOLDER or the named ones, without the files that
+    need a password unless `with_passwords`. Returns (args, outdir, files)."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("probe")
+    ap.add_argument("folder")
+    ap.add_argument("outdir")
+    ap.add_argument("--jobs", type=int, default=2)
+    for flag, keywords in options:
+        ap.add_argument(flag, **keywords)
+    ap.add_argument("names", nargs="*")
+    args = ap.parse_args(argv)
+    sources(args.folder)
+    out = pathlib.Path(args.outdir)
+    shutil.rmtree(out, ignore_errors=True)
+    out.mkdir(parents=True)
+    files = sorted(p for p in pathlib.Path(args.folder).rglob("*.pdf") if not args.names or p.name in args.names)
+    if not with_passwords:
+        from probe_walk import password_of  # probe_walk imports this module
+        files = [p for p in files if not password_of(p)]
+    return args, out, files
 
 
 def _cache_dir():

@@ -8,18 +8,15 @@ the longer of the two) at least 0.9. Files Poppler finds no words in pass when o
 either. At least 95 % of the files that open must pass; every failure is named.
 
 Usage: export_text_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
-import argparse
 import collections
 import difflib
 import json
 import pathlib
 import resource
-import shutil
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import corpus_runner  # noqa: E402
-from probe_walk import password_of  # noqa: E402
 
 TIMEOUT_S = 300
 ORDER_WORDS = 2000
@@ -39,19 +36,7 @@ def scores(ours, theirs):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser()
-    ap.add_argument("probe")
-    ap.add_argument("folder")
-    ap.add_argument("outdir")
-    ap.add_argument("--jobs", type=int, default=2)
-    ap.add_argument("names", nargs="*")
-    args = ap.parse_args(argv)
-    corpus_runner.sources(args.folder)
-    out = pathlib.Path(args.outdir)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
-    files = sorted(p for p in pathlib.Path(args.folder).rglob("*.pdf")
-                   if not password_of(p) and (not args.names or p.name in args.names))
+    args, out, files = corpus_runner.walk_setup(argv, with_passwords=False)
     failures = []
     counted = passed = 0
 

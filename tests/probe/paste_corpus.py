@@ -19,18 +19,15 @@ Files the program does not open and first pages without an object are not counte
 counts.
 
 Usage: paste_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
-import argparse
 import collections
 import pathlib
 import re
-import shutil
 import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import corpus_runner  # noqa: E402
 from compare_annotations import qpdf_severity  # noqa: E402
-from probe_walk import password_of  # noqa: E402
 
 TIMEOUT_S = 120
 DPI = 36
@@ -133,19 +130,7 @@ def check(name, source, saved, pages, failures):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser()
-    ap.add_argument("probe")
-    ap.add_argument("folder")
-    ap.add_argument("outdir")
-    ap.add_argument("--jobs", type=int, default=2)
-    ap.add_argument("names", nargs="*")
-    args = ap.parse_args(argv)
-    corpus_runner.sources(args.folder)
-    out = pathlib.Path(args.outdir)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
-    files = sorted(p for p in pathlib.Path(args.folder).rglob("*.pdf")
-                   if not password_of(p) and (not args.names or p.name in args.names))
+    args, out, files = corpus_runner.walk_setup(argv, with_passwords=False)
     failures = []
     passed = counted = 0
 

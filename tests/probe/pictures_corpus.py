@@ -20,12 +20,10 @@ Files the program does not open are not counted. At least 95 % of the counted fi
 the others are listed. Prints one line a failure and the counts.
 
 Usage: pictures_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
-import argparse
 import collections
 import json
 import pathlib
 import re
-import shutil
 import struct
 import sys
 import tempfile
@@ -34,7 +32,6 @@ import zlib
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import corpus_runner  # noqa: E402
 from compare_annotations import qpdf_severity  # noqa: E402
-from probe_walk import password_of  # noqa: E402
 
 TIMEOUT_S = 240
 DPI = 36
@@ -141,21 +138,9 @@ def all_grey(path):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser()
-    ap.add_argument("probe")
-    ap.add_argument("folder")
-    ap.add_argument("outdir")
-    ap.add_argument("--jobs", type=int, default=2)
-    ap.add_argument("names", nargs="*")
-    args = ap.parse_args(argv)
-    corpus_runner.sources(args.folder)
-    out = pathlib.Path(args.outdir)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
+    args, out, files = corpus_runner.walk_setup(argv, with_passwords=False)
     picture = out / "keyed.png"
     picture_png(picture)
-    files = sorted(p for p in pathlib.Path(args.folder).rglob("*.pdf")
-                   if not password_of(p) and (not args.names or p.name in args.names))
     rect = ",".join(map(str, RECT))
     placed_ops = f"add:{picture}:1:{rect}:key=FF00FF,0;add:{picture}:2:{rect}:back:every=2,2"
     failures = []

@@ -8,12 +8,10 @@ every word that lies well outside it is found at its place (0.1). At least 95 % 
 redacted must pass; files whose first page is turned, or that do not open, are not counted.
 
 Usage: redact_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
-import argparse
 import collections
 import json
 import pathlib
 import re
-import shutil
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -67,20 +65,7 @@ def qpdf_fault(path, source=None):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("probe")
-    ap.add_argument("folder")
-    ap.add_argument("outdir")
-    ap.add_argument("--jobs", type=int, default=2)
-    ap.add_argument("names", nargs="*")
-    args = ap.parse_args()
-    out = pathlib.Path(args.outdir)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
-    corpus_runner.sources(args.folder)
-    files = sorted(pathlib.Path(args.folder).rglob("*.pdf"))
-    if args.names:
-        files = [f for f in files if f.name in args.names]
+    args, out, files = corpus_runner.walk_setup()
     bands = dict(zip(map(str, files), corpus_runner.walk(lambda f: boxes(f, password_of(f)), files, args.jobs)))
     files = [f for f in files if bands[str(f)]]
     steps = {str(f): band(*bands[str(f)]) for f in files}

@@ -15,11 +15,9 @@ Of the files where text or paths were restyled, mutool trace must paint red on p
 line a failure and the counts.
 
 Usage: restyle_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
-import argparse
 import json
 import pathlib
 import re
-import shutil
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -78,21 +76,7 @@ def paints_red(path, password):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("probe")
-    ap.add_argument("folder")
-    ap.add_argument("outdir")
-    ap.add_argument("--jobs", type=int, default=2)
-    ap.add_argument("--verbose", action="store_true")
-    ap.add_argument("names", nargs="*")
-    args = ap.parse_args()
-    out = pathlib.Path(args.outdir)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
-    corpus_runner.sources(args.folder)
-    files = sorted(pathlib.Path(args.folder).rglob("*.pdf"))
-    if args.names:
-        files = [f for f in files if f.name in args.names]
+    args, out, files = corpus_runner.walk_setup(options=[("--verbose", {"action": "store_true"})])
 
     def argv(path):
         password = password_of(path)

@@ -18,19 +18,16 @@ failure that KNOWN does not list fails the walk. Prints one line a failure, the 
 CPU seconds of the walk and its tools.
 
 Usage: textband_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
-import argparse
 import collections
 import json
 import pathlib
 import re
 import resource
-import shutil
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import corpus_runner  # noqa: E402
 from compare_annotations import expected_annotations, numbers, qpdf_severity  # noqa: E402
-from probe_walk import password_of  # noqa: E402
 
 TIMEOUT_S = 120
 DX = DY = 10        # page pixels of the unturned page
@@ -154,21 +151,9 @@ def check(name, source, saved, failures):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser()
-    ap.add_argument("probe")
-    ap.add_argument("folder")
-    ap.add_argument("outdir")
-    ap.add_argument("--jobs", type=int, default=2)
-    ap.add_argument("names", nargs="*")
-    args = ap.parse_args(argv)
-    corpus_runner.sources(args.folder)
-    out = pathlib.Path(args.outdir)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
+    args, out, files = corpus_runner.walk_setup(argv, with_passwords=False)
     script = out / "band-and-drag.txt"
     script.write_text(SCRIPT)
-    files = sorted(p for p in pathlib.Path(args.folder).rglob("*.pdf")
-                   if not password_of(p) and (not args.names or p.name in args.names))
     # Only pages Poppler finds words on count.
     with_text = [f for f in files if words(f, f)]
 

@@ -11,10 +11,8 @@ equal counts (ligatures, which pdftotext spells out, and the text of form fields
 leaves out, make most differences), which does not decide the result.
 
 Usage: textcmd_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
-import argparse
 import json
 import pathlib
-import shutil
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -42,20 +40,7 @@ def poppler_chars(path, password):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("probe")
-    ap.add_argument("folder")
-    ap.add_argument("outdir")
-    ap.add_argument("--jobs", type=int, default=2)
-    ap.add_argument("names", nargs="*")
-    args = ap.parse_args()
-    out = pathlib.Path(args.outdir)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
-    corpus_runner.sources(args.folder)
-    files = sorted(pathlib.Path(args.folder).rglob("*.pdf"))
-    if args.names:
-        files = [f for f in files if f.name in args.names]
+    args, out, files = corpus_runner.walk_setup()
 
     def argv(path):
         password = password_of(path)

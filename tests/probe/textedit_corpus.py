@@ -6,10 +6,8 @@ qpdf --check with no more fault than the source and pdftotext reads the same pag
 source (or as in the file saved without an edit).
 
 Usage: textedit_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
-import argparse
 import json
 import pathlib
-import shutil
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -33,20 +31,7 @@ def page1_text(path, password, source=None):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("probe")
-    ap.add_argument("folder")
-    ap.add_argument("outdir")
-    ap.add_argument("--jobs", type=int, default=2)
-    ap.add_argument("names", nargs="*")
-    args = ap.parse_args()
-    out = pathlib.Path(args.outdir)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
-    corpus_runner.sources(args.folder)
-    files = sorted(pathlib.Path(args.folder).rglob("*.pdf"))
-    if args.names:
-        files = [f for f in files if f.name in args.names]
+    args, out, files = corpus_runner.walk_setup()
     # Files that need a password are opened by the other walks; the text ones keep to open files.
     files = [f for f in files if not password_of(f)]
 

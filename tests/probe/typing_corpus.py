@@ -15,17 +15,14 @@ Pages without such a run are not counted. At least 90 % of the counted pages mus
 every failure that KNOWN does not list fails the walk. Prints one line a failure and the counts.
 
 Usage: typing_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
-import argparse
 import collections
 import pathlib
 import re
-import shutil
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import corpus_runner  # noqa: E402
 from compare_annotations import qpdf_severity  # noqa: E402
-from probe_walk import password_of  # noqa: E402
 
 TIMEOUT_S = 120
 SCRIPT = """zoom 100
@@ -78,21 +75,9 @@ def check(name, source, saved, failures):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser()
-    ap.add_argument("probe")
-    ap.add_argument("folder")
-    ap.add_argument("outdir")
-    ap.add_argument("--jobs", type=int, default=2)
-    ap.add_argument("names", nargs="*")
-    args = ap.parse_args(argv)
-    corpus_runner.sources(args.folder)
-    out = pathlib.Path(args.outdir)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
+    args, out, files = corpus_runner.walk_setup(argv, with_passwords=False)
     script = out / "type.txt"
     script.write_text(SCRIPT)
-    files = sorted(p for p in pathlib.Path(args.folder).rglob("*.pdf")
-                   if not password_of(p) and (not args.names or p.name in args.names))
     with_text = [f for f in files if (text(f, f) or "").split()]
 
     failures, known = [], []
