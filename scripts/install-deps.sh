@@ -51,6 +51,8 @@ packages=(
   heaptrack
   # oracles of the Word reader's tests
   antiword catdoc python3-olefile python3-pil
+  # reading the scanned-page editor's results back
+  tesseract-ocr
   # numbers behind the bitmap editor's filter comparisons
   python3-numpy
   # RTF, metafile and word-processor oracles of the text exports

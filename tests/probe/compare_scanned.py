@@ -6,12 +6,14 @@ two colours on a tinted, noisy ground.
 2. The page as a PDF picture: one word banded, moved 200 pixels down and a new line typed through
    `pdfprobe --scanned` with equal thresholds; the saved file passes `qpdf --check`, and its
    picture (`pdfimages`) differs from the rendered page only inside the word's old and new boxes
-   and the typed line.
+   and the typed line. Tesseract reads the word at its new place, the typed line and the line
+   left alone.
 
 usage: compare_scanned.py PDFPROBE"""
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -72,6 +74,13 @@ def crop(png, geometry, tmp, name, bilevel=False):
         args += ["-colorspace", "gray", "-threshold", "50%"]
     subprocess.run(args + [out], check=True)
     return out
+
+
+def ocr(png, geometry, tmp, name):
+    """What Tesseract reads in a part of the picture, as one line, blanks joined."""
+    part = crop(png, geometry, tmp, name)
+    r = run(["tesseract", part, "-", "--psm", "7"])
+    return " ".join(r.stdout.split())
 
 
 def picture_pdf(png, pdf):
@@ -164,6 +173,19 @@ def main():
                 failures.append("the moved letters differ from the word: %d pixels" % letters)
             if result.get("objects", 0) <= len(ours):
                 failures.append("the typed line added no objects")
+            if shutil.which("tesseract"):
+                reads = {
+                    "moved word": (ocr(edited, "%dx%d+%d+%d" % (x2 - x1 + 40, y2 - y1 + 40, x1 - 20, y1 + 180),
+                                       tmp, "o1"), "Vellumor"),
+                    "typed line": (ocr(edited, "900x90+20+470", tmp, "o2"), "Vellumor 2026"),
+                    "line left alone": (ocr(edited, "800x80+20+160", tmp, "o3"), "Tinted ground 2026"),
+                }
+                for what, (read, expected) in reads.items():
+                    print("tesseract, %s: %r" % (what, read))
+                    if expected not in read:
+                        failures.append("tesseract does not read %r in the %s: %r" % (expected, what, read))
+            elif os.environ.get("VELLUMOR_REQUIRE_TOOLS"):
+                failures.append("tesseract is missing")
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0
