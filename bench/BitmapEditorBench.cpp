@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "Bench.h"
+#include "PhotoPage.h"
 #include "bitmapeditor/ColorAdjust.h"
 #include "bitmapeditor/PictureCommands.h"
 #include "bitmapeditor/window/ChildFrame.h"
@@ -22,24 +23,6 @@ namespace {
 
 using namespace vellumor;
 namespace fs = std::filesystem;
-
-constexpr int32_t kEditorPageW = 2480, kEditorPageH = 3508;
-
-dib EditorPhoto() {
-  dib d;
-  newdib(d, kEditorPageW, kEditorPageH, 24);
-  SeedRandom(9);
-  for (int32_t y = 0; y < kEditorPageH; ++y) {
-    uint8_t* row = DibRow(d, y);
-    for (int32_t x = 0; x < kEditorPageW; ++x) {
-      const int32_t n = static_cast<int32_t>(RandomBelow(7)) - 3;
-      row[3 * x] = static_cast<uint8_t>(ClampByte(x * 255 / kEditorPageW + n));
-      row[3 * x + 1] = static_cast<uint8_t>(ClampByte(y * 255 / kEditorPageH + n));
-      row[3 * x + 2] = static_cast<uint8_t>(ClampByte(((x + y) / 9 & 127) + 60));
-    }
-  }
-  return d;
-}
 
 size_t EditorBytes(const dib& d) { return static_cast<size_t>(d.bytew) * static_cast<size_t>(DibHeight(d)); }
 
@@ -83,7 +66,7 @@ bench::Register bitmapeditor("bitmapeditor_a4_rgb", [] {
   bench::EnsureApplication();
   const fs::path dir = fs::temp_directory_path() / "vellumor-bitmapeditor";
   fs::create_directories(dir);
-  const dib page = EditorPhoto();
+  const dib page = bench::PhotoPage();
   const size_t bytes = EditorBytes(page);
 
   struct TFormat {

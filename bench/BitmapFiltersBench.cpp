@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Bench.h"
+#include "PhotoPage.h"
 #include "bitmapeditor/ColorAdjust.h"
 #include "bitmapeditor/ColorDepth.h"
 #include "bitmapeditor/ConvolutionFilter.h"
@@ -25,10 +26,12 @@ namespace {
 using namespace vellumor;
 namespace fs = std::filesystem;
 
-constexpr int32_t kFilterPageW = 2480, kFilterPageH = 3508;
+using bench::kFilterPageH;
+using bench::kFilterPageW;
 
-// Smooth colour ramps with a little noise: a photo's spread of colours (some hundred thousand).
-dib PhotoPage() {
+}  // namespace
+
+vellumor::dib bench::PhotoPage() {
   dib d;
   newdib(d, kFilterPageW, kFilterPageH, 24);
   SeedRandom(5);
@@ -43,6 +46,8 @@ dib PhotoPage() {
   }
   return d;
 }
+
+namespace {
 
 filtertype SoftenFive() {
   filtertype k;
@@ -106,7 +111,7 @@ std::vector<TOperation> Operations() {
 bench::RegisterWorker filterWorker("bitmapfilters_one", [](const std::vector<std::string>& args) {
   if (args.size() != 1) return 2;
   TPictureFrame f;
-  f.LoadPicture(PhotoPage(), u"NONAME");
+  f.LoadPicture(bench::PhotoPage(), u"NONAME");
   std::istringstream in(args[0]);
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
@@ -129,7 +134,7 @@ bench::RegisterWorker filterWorker("bitmapfilters_one", [](const std::vector<std
 bench::Register bitmapfilters("bitmapfilters_a4_rgb_vs_imagemagick", [] {
   const fs::path dir = fs::temp_directory_path() / "vellumor-bitmapfilters";
   fs::create_directories(dir);
-  const dib page = PhotoPage();
+  const dib page = bench::PhotoPage();
   const auto input = dir / "page.miff", output = dir / "out.miff", pal = dir / "pal.png";
   SaveDib_(page, dir / "page.png", kDibSavePng);
   bench::RunChild({"convert", (dir / "page.png").string(), input.string()});
