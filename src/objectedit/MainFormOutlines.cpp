@@ -13,7 +13,7 @@
 #include "app/MainForm.h"
 #include "app/ObjectValueDialogs.h"
 #include "app/Texts.h"
-#include "document/KeptPages.h"
+#include "objectedit/EveryPageCommand.h"
 #include "objectedit/PageObjectsHold.h"
 #include "objectedit/PageSourceText.h"
 #include "platform/ModalHook.h"
@@ -79,45 +79,17 @@ void TMainForm::TextToVectorBtnExecute() {
 
 void TMainForm::ConvertAllTextToVectorBtnExecute() {
   if (pages.Count() == 0) return;
-  TKeptPages kept;
-  escapepressed = false;
   outlineskept = 0;
-  bool stopped = false, any = false;
-  const uint32_t count = pages.Count();
-  for (uint32_t i = 0; i < count; ++i) {
-    SetProStatus(static_cast<int32_t>(uint64_t{i} * 100 / count));
-    QCoreApplication::processEvents();
-    if (escapepressed) {
-      stopped = true;
-      break;
-    }
-    const bool held = PageObjectsHeld(*this, i);
-    if (!held && !InterpretPageForCommand(*this, i)) continue;
+  const TEveryPageRun run = ChangeEveryPage(*this, [this](uint32_t i) {
     const int32_t nr = static_cast<int32_t>(i) + 1;
-    const TPageRec& page = pages[i];
-    kept.Keep(i, page);
     const TOutlineCount done = ConvertRunsToOutlines(nr, PageRuns(*this, nr));
     outlineskept += done.kept;
-    if (done.converted == 0) {
-      kept.DropLast();
-    } else {
-      any = true;
-      InterpretPageAgain(static_cast<int32_t>(i));
-      pages[i].repaintneeded = true;
-    }
-    if (!held) GiveBackPageObjects(*this, i);
-  }
-  if (stopped) {
-    // Every page done goes back as it was before the command.
-    kept.PutBack(pages, [this](uint32_t i, TPageRec& page) {
-      if (PageObjectsHeld(*this, i)) InterpretPageAgain(static_cast<int32_t>(i));
-      page.repaintneeded = true;
-    });
-  }
+    return done.converted != 0;
+  });
   SetProStatus(0);
   if (outlineskept > 0 && StatusPanel1) StatusPanel1->setText(KeptRunsText(outlineskept));
   RepaintView();
-  if (any && !stopped) SetStateToModified();
+  if (run.changed) SetStateToModified();
 }
 
 void TMainForm::AddVektorText(const std::u16string& fontname, float xpos, float ypos, float fsize, float rotation,

@@ -24,8 +24,8 @@
 #include "app/ObjectValueDialogs.h"
 #include "app/Texts.h"
 #include "bitmapeditor/RgbHsl.h"
-#include "document/KeptPages.h"
 #include "interaction/PointerMove.h"
+#include "objectedit/EveryPageCommand.h"
 #include "objectedit/PageObjectsHold.h"
 #include "platform/ModalHook.h"
 #include "platform/widgets/RxSpinEdit.h"
@@ -236,23 +236,9 @@ void TMainForm::ColorChangeBtnClick() {
 // ---- document-wide text commands
 
 bool TMainForm::RestyleAllText(const TRestyle& r, int32_t fontnr2) {
-  TKeptPages kept;
-  escapepressed = false;
-  const uint32_t count = pages.Count();
-  bool stopped = false;
-  for (uint32_t i = 0; i < count; ++i) {
-    SetProStatus(static_cast<int32_t>(uint64_t{i} * 100 / count));
-    QCoreApplication::processEvents();
-    if (escapepressed) {
-      stopped = true;
-      break;
-    }
-    const bool held = PageObjectsHeld(*this, i);
-    if (!held && !InterpretPageForCommand(*this, i)) continue;
+  const TEveryPageRun run = ChangeEveryPage(*this, [&](uint32_t i) {
     const int32_t nr = static_cast<int32_t>(i) + 1;
     for (uint32_t k = 0; k < texte.Count(); ++k) texte[k].selected = texte[k].page == nr && texte[k].objtyp == kObjText;
-    const TPageRec& page = pages[i];
-    kept.Keep(i, page);
     TRestyle onpage = r;
     if (fontnr2 >= 0) onpage.newfont = RunFontName(fontnr2, static_cast<int32_t>(i));
     char32_t lacking = 0;
@@ -261,28 +247,15 @@ bool TMainForm::RestyleAllText(const TRestyle& r, int32_t fontnr2) {
     if (lacking != 0 && restylemissing == 0) restylemissing = lacking;
     restyleleftalone += done.leftalone;
     for (uint32_t k = 0; k < texte.Count(); ++k) texte[k].selected = false;
-    if (done.changed == 0) {
-      kept.DropLast();
-    } else {
-      InterpretPageAgain(static_cast<int32_t>(i));
-      pages[i].repaintneeded = true;
-    }
-    if (!held) GiveBackPageObjects(*this, i);
-  }
-  if (stopped) {
-    // Every page done goes back as it was before the command.
-    kept.PutBack(pages, [this](uint32_t i, TPageRec& page) {
-      if (PageObjectsHeld(*this, i)) InterpretPageAgain(static_cast<int32_t>(i));
-      page.repaintneeded = true;
-    });
-  }
+    return done.changed != 0;
+  });
   SetProStatus(0);
   if (restyleleftalone > 0 && StatusPanel1)
     StatusPanel1->setText(LeftAloneText(restyleleftalone));
   globalselected = false;
   RepaintView();
-  if (!kept.empty() && !stopped) SetStateToModified();
-  return !stopped;
+  if (run.changed) SetStateToModified();
+  return !run.stopped;
 }
 
 void TMainForm::SetForeGroundBtnExecute() {
