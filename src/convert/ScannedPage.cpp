@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "bitmapeditor/PictureGeometry.h"
 #include "core/Random.h"
 #include "images/BitmapUtilities.h"
 #include "images/DepthPromotion.h"
@@ -193,43 +194,9 @@ TScanResult CutObjects(dib& work, const dib& colours, std::vector<TCharObj>& out
   return TScanResult::Done;
 }
 
-dib RotateDibLeft(const dib& source) {
-  dib out;
-  if (!source.poi) return out;
-  const int32_t W = DibWidth(source), H = DibHeight(source), bits = DibBitCount(source);
-  newdib(out, H, W, bits, source.pmi, bits <= 8 ? 1 << bits : 0);
-  if (!out.poi) return out;
-  if (bits == 24) {
-    // (x, y) from the top goes to (y, W - 1 - x): source stored row H-1-y, target stored row x.
-    for (int32_t y = 0; y < H; ++y) {
-      const uint8_t* src = DibRow(source, H - 1 - y);
-      for (int32_t x = 0; x < W; ++x) std::copy(src + 3 * x, src + 3 * x + 3, ScanPixel(out, y, x));
-    }
-    return out;
-  }
-  for (int32_t y = 0; y < H; ++y)
-    for (int32_t x = 0; x < W; ++x) setpixel(out, y, W - 1 - x, getpixel(source, x, y));
-  return out;
-}
+dib RotateDibLeft(const dib& source) { return RotLeft(source); }
 
-dib RotateDibRight(const dib& source) {
-  dib out;
-  if (!source.poi) return out;
-  const int32_t W = DibWidth(source), H = DibHeight(source), bits = DibBitCount(source);
-  newdib(out, H, W, bits, source.pmi, bits <= 8 ? 1 << bits : 0);
-  if (!out.poi) return out;
-  if (bits == 24) {
-    // (x, y) goes to (H - 1 - y, x): target stored row W - 1 - x.
-    for (int32_t y = 0; y < H; ++y) {
-      const uint8_t* src = DibRow(source, H - 1 - y);
-      for (int32_t x = 0; x < W; ++x) std::copy(src + 3 * x, src + 3 * x + 3, ScanPixel(out, H - 1 - y, W - 1 - x));
-    }
-    return out;
-  }
-  for (int32_t y = 0; y < H; ++y)
-    for (int32_t x = 0; x < W; ++x) setpixel(out, H - 1 - y, x, getpixel(source, x, y));
-  return out;
-}
+dib RotateDibRight(const dib& source) { return RotRight(source); }
 
 void FitPictureSize(int32_t w, int32_t h, int32_t bw, int32_t bh, int32_t& breit, int32_t& hoch) {
   bw = std::max(bw, 1);
