@@ -169,9 +169,9 @@ void TPrintForm::PrintPaintBoxPaint() {
   BreitEditChange();
 }
 
-// Keeps the printed shape the picture's: height percent from width percent, through the page's
-// own proportions.
-void TPrintForm::BreitEditChange() {
+// Keeps the printed shape the picture's: one percentage from the other, through the page's own
+// proportions.
+void TPrintForm::KeepShape(bool fromwidth) {
   const QSize page = PrinterPageSize(EditorPrinter());
   const int32_t w = DibWidth(di), h = DibHeight(di);
   if (inedit || !SverhCheck->isChecked() || w <= 0 || h <= 0 || page.isEmpty()) {
@@ -179,23 +179,17 @@ void TPrintForm::BreitEditChange() {
     return;
   }
   inedit = true;
-  HochEdit->SetValue(std::trunc(BreitEdit->Value() * h / w * page.width() / page.height()));
+  if (fromwidth)
+    HochEdit->SetValue(std::trunc(BreitEdit->Value() * h / w * page.width() / page.height()));
+  else
+    BreitEdit->SetValue(std::trunc(HochEdit->Value() * w / h * page.height() / page.width()));
   PrintPaintBox->update();
   inedit = false;
 }
 
-void TPrintForm::HochEditChange() {
-  const QSize page = PrinterPageSize(EditorPrinter());
-  const int32_t w = DibWidth(di), h = DibHeight(di);
-  if (inedit || !SverhCheck->isChecked() || w <= 0 || h <= 0 || page.isEmpty()) {
-    PrintPaintBox->update();
-    return;
-  }
-  inedit = true;
-  BreitEdit->SetValue(std::trunc(HochEdit->Value() * w / h * page.height() / page.width()));
-  PrintPaintBox->update();
-  inedit = false;
-}
+void TPrintForm::BreitEditChange() { KeepShape(true); }
+
+void TPrintForm::HochEditChange() { KeepShape(false); }
 
 void TPrintForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

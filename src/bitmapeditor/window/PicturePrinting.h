@@ -43,6 +43,11 @@ class TPrintForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  // Sets the other percentage from the width's (or the height's) through the picture's and the
+  // page's proportions, while "keep proportions" is checked.
+  void KeepShape(bool fromwidth);
 };
 
 // Prints the picture as the dialog's choice places it; false (with a message) when the printer
