@@ -249,16 +249,39 @@ void TDocument::ReadFontEncodings() {
         sbuf.shrink_to_fit();
         slen = 0;
       });
+
+  // A CID font with its own program named by a predefined CMap other than Identity: its codes
+  // select CIDs through that CMap's resource file (UniJIS-UCS2-H maps "A" to CID 34). Fonts
+  // without a program keep drawing through the CMap's code page.
+  ForEachFontToLoad(
+      [](const TFontRec& font) {
+        return font.fonttype == 4 && font.hasdescendant && !font.encodingcmap && (font.embedded || font.hasprogramlen);
+      },
+      [this](TFontRec& font, uint32_t) {
+        const int32_t saved = fpos;
+        std::string name;
+        if (font.hasencodingpos) {
+          SeekFile(font.encodingpos);
+          name = ReadToken();
+        } else {
+          ForEachDictEntry(*this, font.fontdictpos, [&](const TDirEntry& e) {
+            if (e.tokens.size() >= 2 && e.tokens[0] == "/Encoding") name = e.tokens[1];
+          });
+        }
+        fpos = saved;
+        if (!name.starts_with("/") || name == "/Identity-H" || name == "/Identity-V") return;
+        std::shared_ptr<const TEncodingCMap> cmap = TEncodingCMap::Predefined(std::string_view(name).substr(1));
+        if (!cmap) return;
+        font.singlebytecmap = cmap->SingleByte();
+        font.encodingcmap = std::move(cmap);
+      });
 }
 
 std::shared_ptr<const TEncodingCMap> TDocument::UseCMap(const std::vector<std::string>& entry,
                                                        const std::string& name, const std::u16string& statussuffix) {
-  // The predefined CMaps the program knows are the two Identity ones; a stream is read with the
-  // CMaps it builds on in turn, each object once.
-  auto predefined = [](const std::string& n) -> std::shared_ptr<const TEncodingCMap> {
-    if (n == "Identity-H" || n == "Identity-V") return TEncodingCMap::Identity(n == "Identity-V");
-    return nullptr;
-  };
+  // A stream is read with the CMaps it builds on in turn, each object once; a name is a
+  // predefined CMap.
+  auto predefined = [](const std::string& n) { return TEncodingCMap::Predefined(n); };
   std::vector<std::string> tokens = entry;
   std::string parentname = name;
   std::vector<std::shared_ptr<TEncodingCMap>> chain;

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
 
 #include "core/Limits.h"
 #include "core/PdfFile.h"
@@ -128,6 +133,55 @@ std::shared_ptr<TEncodingCMap> TEncodingCMap::Identity(bool vertical) {
   cmap->codespaces_.push_back({0, 0xFFFF, 2});
   cmap->identity_ = true;
   cmap->wmode_ = vertical ? 1 : 0;
+  return cmap;
+}
+
+namespace {
+
+// Where Debian installs Adobe's CMap resources, one folder per character collection.
+constexpr const char* kCMapFolders[] = {"/usr/share/poppler/cMap"};
+
+// A name taken from a file must not reach outside the folder: letters, digits, '-', '_', '.'
+// and no leading dot.
+bool PlainResourceName(std::string_view name) {
+  if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+  });
+}
+
+std::shared_ptr<const TEncodingCMap> ReadPredefined(const std::string& name, int depth) {
+  namespace fs = std::filesystem;
+  if (name == "Identity-H" || name == "Identity-V") return TEncodingCMap::Identity(name == "Identity-V");
+  if (!PlainResourceName(name) || depth > limits::kMaxUseCMapDepth) return nullptr;
+  for (const char* root : kCMapFolders) {
+    std::error_code ec;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+      const fs::path file = it->path() / name;
+      if (!fs::is_regular_file(file, ec)) continue;
+      std::ifstream in(file, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string parent;
+      std::shared_ptr<TEncodingCMap> cmap = TEncodingCMap::Parse(
+          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &parent);
+      if (!parent.empty() && parent != name) cmap->SetParent(ReadPredefined(parent, depth + 1));
+      return cmap;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const TEncodingCMap> TEncodingCMap::Predefined(std::string_view name) {
+  // The resource files do not change while the program runs; Japanese ones are 100 KB and more.
+  static std::mutex lock;
+  static std::map<std::string, std::shared_ptr<const TEncodingCMap>, std::less<>> cache;
+  const std::lock_guard<std::mutex> guard(lock);
+  auto it = cache.find(name);
+  if (it != cache.end()) return it->second;
+  std::shared_ptr<const TEncodingCMap> cmap = ReadPredefined(std::string(name), 0);
+  cache.emplace(std::string(name), cmap);
   return cmap;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellumor {
@@ -28,6 +29,10 @@ class TEncodingCMap {
   static std::shared_ptr<TEncodingCMap> Parse(std::span<const uint8_t> text, std::string* usecmapname = nullptr);
   // The CMap a predefined Identity-H or Identity-V names: two-byte codes, each its own CID.
   static std::shared_ptr<TEncodingCMap> Identity(bool vertical);
+  // A predefined CMap by its name (no slash): the Identity ones, else the CMap resource file of
+  // that name in the installed CMap folders (Debian's poppler-data), with the CMaps it uses in
+  // turn. Null when the name is not a plain resource name or no file has it. Each is read once.
+  static std::shared_ptr<const TEncodingCMap> Predefined(std::string_view name);
 
   // Mappings this CMap does not have come from `parent`; so do its codespaces when it has none.
   void SetParent(std::shared_ptr<const TEncodingCMap> parent);

@@ -144,3 +144,34 @@ TEST(EncodingCMap, RunsTakeCodesByCodespaceAndWidthsByCID) {
   EXPECT_EQ(runs[1]->textobj->ntext, u"ABD");
   EXPECT_EQ(runs[1]->wids, (std::vector<float>{3, 3, 4}));  // CIDs 20, 21 (the base's), 30
 }
+
+// Predefined CMaps come from the installed resource files, with the CMaps they use; names that
+// could reach outside the resource folders, and names no file has, give none.
+TEST(EncodingCMap, PredefinedCMapsAreReadFromTheResourceFiles) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* codes;
+    uint32_t cid;  // of the first code
+    int32_t wmode;
+  } cases[] = {
+      {"UniJIS-UCS2-H", std::string("\0A", 2), "41:2 ", 34, 0},
+      {"UniJIS-UCS2-V", std::string("\0A", 2), "41:2 ", 34, 1},  // uses UniJIS-UCS2-H
+      {"90ms-RKSJ-H", "A\x81\x40", "41:1 8140:2 ", 264, 0},
+      {"90ms-RKSJ-H", "\x88\x9f", "889F:2 ", 1125, 0},
+      {"Identity-H", std::string("\x01\x02", 2), "102:2 ", 0x102, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<const TEncodingCMap> cmap = TEncodingCMap::Predefined(c.name);
+    ASSERT_TRUE(cmap);
+    EXPECT_EQ(Split(*cmap, c.bytes), c.codes);
+    uint32_t first = 0;
+    cmap->NextCode(Bytes(c.bytes), 0, first);
+    EXPECT_EQ(cmap->CID(first), c.cid);
+    EXPECT_EQ(cmap->WMode(), c.wmode);
+  }
+  EXPECT_EQ(TEncodingCMap::Predefined("90ms-RKSJ-H"), TEncodingCMap::Predefined("90ms-RKSJ-H"));  // read once
+  for (const char* name : {"", "../../../../etc/passwd", "..", ".", "Adobe-Japan1/UniJIS-UCS2-H", "No-Such-CMap"})
+    EXPECT_FALSE(TEncodingCMap::Predefined(name)) << name;
+}
