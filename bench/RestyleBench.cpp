@@ -1,10 +1,14 @@
 // Restyling the 1,000 selected objects of the pointer benchmarks' page, side by side with
 // `mutool draw -r 96` of the page: line colour, line width, opacity and a font size change, each
 // the splices from the last object in one pass, the interpretation and the repaint. Goal: each at
-// most one `mutool draw -r 96` of the page.
+// most one `mutool draw -r 96` of the page. And "Set font color of all text..." over the corpus's
+// 117-page GeoTopo with its save (the probe's --objectop, opening included), side by side with
+// Ghostscript's pdfwrite turning the same file grey. Goal: at most one Ghostscript run.
 //
 // Run: build-rel/bench/vellumor_bench restyle
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -73,6 +77,35 @@ static bench::Register restyle1000("restyle_selection_1000_objects", [] {
                   mu > 0 ? "goal <= 1x mutool (" + std::to_string(ms / mu).substr(0, 4) + "x)" : "");
   }
   return uint64_t{1000};
+});
+
+static bench::Register foregroundall("restyle_foreground_all_text_geotopo_vs_gs", [] {
+  const fs::path file = bench::CorpusFolder() / "py-pdf" / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
+  const fs::path probe = bench::ProbePath();
+  if (probe.empty() || !fs::exists(file)) return uint64_t{0};
+  const fs::path dir = fs::temp_directory_path() / "vellumor-restyle-bench";
+  fs::create_directories(dir);
+  auto quoted = [](const fs::path& p) {
+    std::string q(1, '\'');
+    q += p.string();
+    q += '\'';
+    return q;
+  };
+  auto run = [](const std::string& command) { return std::system(command.c_str()); };
+  const std::string ours = quoted(probe) + " --objectop foreground:FF0000 --save " + quoted(dir) + " " + quoted(file) +
+                           " >/dev/null 2>&1";
+  const std::string gs = "gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sColorConversionStrategy=Gray -o " +
+                         quoted(dir / "gs.pdf") + " " + quoted(file) + " >/dev/null 2>&1";
+  int status = 0;
+  const double oursms = bench::BestSeconds(3, [&] { status |= run(ours); }) * 1000;
+  const double gsms = bench::BestSeconds(3, [&] { run(gs); }) * 1000;
+  bench::Report("gs pdfwrite -sColorConversionStrategy=Gray of GeoTopo (ms, best of 3)", gsms, "ms", "peer");
+  bench::Report("all text of GeoTopo red and saved (ms, best of 3)", oursms, "ms",
+                status != 0 ? "THE PROBE FAILED"
+                : gsms > 0  ? "goal <= 1x gs (" + std::to_string(oursms / gsms).substr(0, 4) + "x)"
+                            : "");
+  fs::remove_all(dir);
+  return static_cast<uint64_t>(fs::file_size(file));
 });
 
 }  // namespace

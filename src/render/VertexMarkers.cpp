@@ -13,6 +13,7 @@
 #include <QRegion>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -283,10 +284,14 @@ struct TTextMarkStampHash {
   }
 };
 
-// The pixels of the translucent layers: offset in the stamp's rows of `side`, premultiplied value.
+// The pixels of one layer: offset in the stamp's rows of `side`, premultiplied value.
+using TTextMarkLayer = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// The fill, and the outline as one translucent layer (mode 1) or one layer per side (mode 0).
 struct TTextMarkStamp {
   int side = 0;
-  std::vector<std::pair<uint32_t, uint32_t>> fill, outline;
+  TTextMarkLayer fill;
+  std::vector<TTextMarkLayer> outline;
   bool outlinestamped = false;
 };
 
@@ -302,8 +307,12 @@ uint64_t& TextMarkStampUses() {
   return uses;
 }
 
-void ReplayTextMarkLayer(uchar* bits, qsizetype stride, int side,
-                         const std::vector<std::pair<uint32_t, uint32_t>>& pixels) {
+uint64_t& TextMarkOutlineStampUses() {
+  thread_local uint64_t uses = 0;
+  return uses;
+}
+
+void ReplayTextMarkLayer(uchar* bits, qsizetype stride, int side, const TTextMarkLayer& pixels) {
   for (const auto& [at, v] : pixels) {
     auto* d = reinterpret_cast<uint32_t*>(bits + static_cast<qsizetype>(at / static_cast<uint32_t>(side)) * stride) +
               at % static_cast<uint32_t>(side);
@@ -311,17 +320,74 @@ void ReplayTextMarkLayer(uchar* bits, qsizetype stride, int side,
   }
 }
 
+TTextMarkLayer TextMarkLayerPixels(const QImage& image, int side, int height) {
+  TTextMarkLayer pixels;
+  for (int j = 0; j < height; ++j) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(j));
+    for (int i = 0; i < side; ++i)
+      if (row[i] != 0) pixels.emplace_back(static_cast<uint32_t>(j * side + i), row[i]);
+  }
+  return pixels;
+}
+
+// The opaque outline of mode 0, one layer per side. The thin-pen rasterizer blends each side's
+// pixels once, a corner's pixels once per side, and carries the dash pattern on from side to
+// side by each side's length along its major axis; whole-pixel corners make those lengths whole
+// pixels, so a side drawn alone with that much dash offset gives its own pixels. The layers are
+// kept only when, replayed over three backgrounds, they give the pixels of the whole outline.
+std::vector<TTextMarkLayer> TextMarkOutlineSides(const gdi::TGraphicsPath& path, int side, int height, int32_t mode) {
+  const QPainterPath& whole = path.Path();
+  const gdi::TGdipPen pen = TextMarkPen(mode);
+  double period = 0;
+  for (float v : pen.dashpattern) period += v;
+  QImage image(side, height, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull() || whole.elementCount() < 2 || period <= 0) return {};
+  std::vector<TTextMarkLayer> sides;
+  double along = 0;
+  for (int i = 1; i < whole.elementCount(); ++i) {
+    const QPainterPath::Element a = whole.elementAt(i - 1), b = whole.elementAt(i);
+    if (!b.isLineTo()) return {};
+    gdi::TGraphicsPath one;
+    one.AddLine(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x), static_cast<float>(b.y));
+    gdi::TGdipPen dashed = pen;
+    dashed.dashoffset = static_cast<float>(std::fmod(along, period));
+    along += std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    image.fill(0);
+    {
+      gdi::TCanvas canvas(&image);
+      gdi::TGraphics g(canvas);
+      g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+      g.DrawPath(dashed, one);
+      canvas.ReleasePainter();
+    }
+    sides.push_back(TextMarkLayerPixels(image, side, height));
+  }
+  QImage replayed(side, height, QImage::Format_ARGB32_Premultiplied);
+  if (replayed.isNull()) return {};
+  for (const uint32_t background : {0x00000000u, 0xff7f8081u, 0x80402a13u}) {
+    image.fill(background);
+    {
+      gdi::TCanvas canvas(&image);
+      PaintTextMarkOutline(canvas, path, mode);
+      canvas.ReleasePainter();
+    }
+    replayed.fill(background);
+    for (const TTextMarkLayer& layer : sides) ReplayTextMarkLayer(replayed.bits(), replayed.bytesPerLine(), side, layer);
+    for (int j = 0; j < height; ++j)
+      if (std::memcmp(image.constScanLine(j), replayed.constScanLine(j), static_cast<size_t>(side) * 4) != 0) return {};
+  }
+  return sides;
+}
+
 // Each translucent layer is blended once per pixel (from the scratch of colour x coverage), so a
-// stamp of it on a cleared image replays exactly. The opaque outline of mode 0 blends a corner's
-// pixels once per side: it stays with the calls.
+// stamp of it on a cleared image replays exactly; the opaque outline of mode 0 replays side by side.
 TTextMarkStamp RenderTextMarkStamp(const std::array<QPoint, 4>& c, int side, int height, int32_t mode) {
   TTextMarkStamp stamp;
   stamp.side = side;
-  stamp.outlinestamped = mode == 1;
   QImage image(side, height, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return stamp;
   const gdi::TGraphicsPath path = TextMarkPath(c);
-  for (int layer = 0; layer < (stamp.outlinestamped ? 2 : 1); ++layer) {
+  for (int layer = 0; layer < (mode == 1 ? 2 : 1); ++layer) {
     image.fill(0);
     {
       gdi::TCanvas canvas(&image);
@@ -331,13 +397,13 @@ TTextMarkStamp RenderTextMarkStamp(const std::array<QPoint, 4>& c, int side, int
         PaintTextMarkOutline(canvas, path, mode);
       canvas.ReleasePainter();
     }
-    auto& pixels = layer == 0 ? stamp.fill : stamp.outline;
-    for (int j = 0; j < height; ++j) {
-      const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(j));
-      for (int i = 0; i < side; ++i)
-        if (row[i] != 0) pixels.emplace_back(static_cast<uint32_t>(j * side + i), row[i]);
-    }
+    if (layer == 0)
+      stamp.fill = TextMarkLayerPixels(image, side, height);
+    else
+      stamp.outline.push_back(TextMarkLayerPixels(image, side, height));
   }
+  if (mode != 1) stamp.outline = TextMarkOutlineSides(path, side, height, mode);
+  stamp.outlinestamped = mode == 1 || !stamp.outline.empty();
   return stamp;
 }
 
@@ -390,13 +456,17 @@ void DrawTextMarkQuad(gdi::TCanvas& canvas, const std::array<QPoint, 4>& corners
   const qsizetype stride = image->bytesPerLine();
   uchar* bits = image->bits() + sy * stride + static_cast<qsizetype>(sx) * 4;
   ReplayTextMarkLayer(bits, stride, stamp.side, stamp.fill);
-  if (stamp.outlinestamped)
-    ReplayTextMarkLayer(bits, stride, stamp.side, stamp.outline);
-  else
+  if (stamp.outlinestamped) {
+    for (const TTextMarkLayer& layer : stamp.outline) ReplayTextMarkLayer(bits, stride, stamp.side, layer);
+    ++TextMarkOutlineStampUses();
+  } else {
     PaintTextMarkOutline(canvas, path, mode);
+  }
   ++TextMarkStampUses();
 }
 
 uint64_t TextMarksStamped() { return TextMarkStampUses(); }
+
+uint64_t TextMarkOutlinesStamped() { return TextMarkOutlineStampUses(); }
 
 }  // namespace vellumor

@@ -20,11 +20,13 @@ uint64_t VertexMarkersStamped();
 // The translucent quadrilateral over a selected text run: corners in outline order, whole device
 // points of the canvas; filled yellow at half opacity (a quarter with mode 1) and outlined
 // dash-dot in black (a quarter opaque with mode 1). The pixels are those of gdi::TGraphics
-// filling and then outlining it with antialiasing; the translucent layers come from stamps kept
-// per shape, as a repaint draws the same marks again.
+// filling and then outlining it with antialiasing; they come from stamps kept per shape, as a
+// repaint draws the same marks again.
 void DrawTextMarkQuad(gdi::TCanvas& canvas, const std::array<QPoint, 4>& corners, int32_t mode);
 
 // How many text marks this thread has drawn from stamps.
 uint64_t TextMarksStamped();
+// How many of them had their outline from stamps too.
+uint64_t TextMarkOutlinesStamped();
 
 }  // namespace vellumor

@@ -82,14 +82,14 @@ Corners RunMark(double x, double y, double w, double h, double degrees) {
 
 struct TextMarksDrawn {
   QImage calls, stamps;
-  uint64_t stamped;
+  uint64_t stamped, outlines;  // marks from stamps, and those of them whose outline was too
 };
 
 TextMarksDrawn DrawTextMarksBothWays(QImage::Format format, QSize size, const QTransform& shift, const QRegion* clip,
                                      const std::vector<std::pair<Corners, int32_t>>& marks) {
   TextMarksDrawn out{TextMarkBackground(format, size.width(), size.height()),
-                     TextMarkBackground(format, size.width(), size.height()), 0};
-  const uint64_t before = TextMarksStamped();
+                     TextMarkBackground(format, size.width(), size.height()), 0, 0};
+  const uint64_t before = TextMarksStamped(), outlinesbefore = TextMarkOutlinesStamped();
   for (QImage* image : {&out.calls, &out.stamps}) {
     gdi::TCanvas canvas(image);
     canvas.SetWorldTransform(shift);
@@ -103,6 +103,7 @@ TextMarksDrawn DrawTextMarksBothWays(QImage::Format format, QSize size, const QT
     canvas.ReleasePainter();
   }
   out.stamped = TextMarksStamped() - before;
+  out.outlines = TextMarkOutlinesStamped() - outlinesbefore;
   return out;
 }
 
@@ -123,6 +124,7 @@ TEST(TextMarkStamps, RunsOfManyAnglesAndSizesGiveThePixelsOfTheDrawingCalls) {
       const TextMarksDrawn d = DrawTextMarksBothWays(format, QSize(440, 420), QTransform(), nullptr, marks);
       EXPECT_TRUE(SameTextMarkBytes(d.calls, d.stamps)) << format << " mode " << mode;
       EXPECT_EQ(d.stamped, marks.size());
+      EXPECT_EQ(d.outlines, marks.size()) << format << " mode " << mode;
     }
 }
 
@@ -158,6 +160,7 @@ TEST(TextMarkStamps, ShiftsClipsEdgesAndOddShapesKeepThePixels) {
           DrawTextMarksBothWays(format, QSize(200, 150), c.shift, c.clip, {{c.corners, 0}, {c.corners, 1}});
       EXPECT_TRUE(SameTextMarkBytes(d.calls, d.stamps)) << c.what << " " << format;
       EXPECT_EQ(d.stamped, 2 * c.stamped) << c.what;
+      EXPECT_EQ(d.outlines, 2 * c.stamped) << c.what;
     }
 }
 

@@ -88,15 +88,20 @@ inline void Apply(vellumor::TDocument& doc, TState& st, int32_t nr, const vellum
   doc.InterpretPageAgain(nr - 1);
 }
 
-// Every page's text runs, as "Set font color of all text" does.
+// Every page's text runs, as "Set font color of all text" does. The window's list holds the
+// pages on view, and its run interprets every other page for itself and gives it back after;
+// the probe, which interpreted every page for its report, starts from an empty list likewise,
+// so that no page's new objects move the whole document's behind them.
 inline void AllText(vellumor::TDocument& doc, TState& st, const vellumor::TDocument::TRestyle& r) {
+  doc.texte.Clear();
+  for (uint32_t i = 0; i < doc.pages.Count(); ++i) doc.pages[i].interpreted = false;
   for (uint32_t i = 0; i < doc.pages.Count(); ++i) {
     const auto nr = static_cast<int32_t>(i) + 1;
     if (!HoldPage(doc, nr)) continue;
     for (uint32_t k = 0; k < doc.texte.Count(); ++k)
       doc.texte[k].selected = doc.texte[k].page == nr && doc.texte[k].objtyp == vellumor::kObjText;
     Apply(doc, st, nr, r);
-    for (uint32_t k = 0; k < doc.texte.Count(); ++k) doc.texte[k].selected = false;
+    vellumor::GiveBackPageObjects(doc, i);
   }
 }
 
