@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 
 #include "annotations/AnnotationForm.h"
@@ -265,12 +266,24 @@ void TMainForm::GraphicsDeletearea1Click() { ChooseDeleteArea(*this, "GraphicsDe
 
 // ---- the object clipboard
 
+namespace {
+
+void EnableActions(TMainForm& f, std::initializer_list<const char*> names, bool enabled) {
+  for (const char* name : names)
+    if (QAction* a = f.Act(QString::fromLatin1(name))) a->setEnabled(enabled);
+}
+
+}  // namespace
+
 void TMainForm::CopyObjectClick() {
-  // While text is typed the commands are typing's (text on the system clipboard), which has no
-  // such command yet: the object copy stays the one for the view too.
-  if (CopySelectedObjects())
-    for (const char* name : {"EditPaste1", "PasteinBackBtn", "PasteInPlaceBtn"})
-      if (QAction* a = Act(QString::fromLatin1(name))) a->setEnabled(true);
+  // While text is typed in the view the command copies the marked text; Ctrl+C enabled the
+  // actions for it and their old state comes back.
+  if (TypingActive() && !donotcopytextcontent) {
+    CopyText();
+    EnableActions(*this, {"EditCopy1", "CopyTextAction", "CutBtn"}, Editcopywasenabled);
+    return;
+  }
+  if (CopySelectedObjects()) EnableActions(*this, {"EditPaste1", "PasteinBackBtn", "PasteInPlaceBtn"}, true);
 }
 
 void TMainForm::EditCopy1Click() { CopyObjectClick(); }
@@ -286,16 +299,27 @@ std::optional<uint32_t>& PasteSelectionKinds() {
 }  // namespace
 
 void TMainForm::PasteObjects(bool toback) {
+  if (TypingActive() && !inpastetext && !donotpastetext) {
+    PasteText();
+    EnableActions(*this, {"EditPaste1", "PasteinBackBtn", "PasteInPlaceBtn"}, copytexte.Count() > 0);
+    return;
+  }
   if (!PasteCopiedObjects(toback)) return;
   for (uint32_t i = 0; i < texte.Count(); ++i) texte[i].selected = false;
-  // The fresh objects have no screen rectangles before a paint.
-  if (PaintBox1) PaintBox1->repaint();
+  // The fresh text runs have no screen rectangles before a paint: they are measured from their
+  // widths instead, so that the view's next paint is the only one.
+  const uint32_t n = texte.Count();
+  const uint32_t visits = static_cast<uint32_t>(std::clamp<int64_t>(pasteselcounter + 1, 0, n));
+  for (uint32_t k = 0; k < visits; ++k) {
+    const uint32_t i = toback ? k : n - 1 - k;
+    if (texte[i].objtyp == kObjText) texte[i].screenrre = MeasureRun(static_cast<int32_t>(i));
+  }
   PasteSelectionKinds() = SelectionFilterKinds();
   if (toback) {
-    for (uint32_t i = 0; i < texte.Count(); ++i)
+    for (uint32_t i = 0; i < n; ++i)
       if (SelectObjectPaste(static_cast<int32_t>(i))) break;
   } else {
-    for (uint32_t i = texte.Count(); i-- > 0;)
+    for (uint32_t i = n; i-- > 0;)
       if (SelectObjectPaste(static_cast<int32_t>(i))) break;
   }
   PasteSelectionKinds().reset();
@@ -384,8 +408,7 @@ void TMainForm::CutBtnExecute() {
   const bool copied = CopySelectedObjects();
   donotcopytextcontent = false;
   if (!copied) return;
-  for (const char* name : {"EditPaste1", "PasteinBackBtn", "PasteInPlaceBtn"})
-    if (QAction* a = Act(QString::fromLatin1(name))) a->setEnabled(true);
+  EnableActions(*this, {"EditPaste1", "PasteinBackBtn", "PasteInPlaceBtn"}, true);
   DelSelectedObjects();
   PruefeObObjekteAusgewaehlt();
 }

@@ -166,15 +166,25 @@ bool TMainForm::TypingKeyDown(int key, Qt::KeyboardModifiers keys) {
     case Qt::Key_Right: CaretStepForward(true); return moved();
     case Qt::Key_Tab: return true;  // the view keeps the focus while a caret exists
     case Qt::Key_V:
-      // The clipboard's text is typed in at the caret.
+      // The keys go through the object commands, which work on text while the caret is here:
+      // they are enabled for it as the shortcuts would need them.
       if (ctrl && !inpastetext && !donotpastetext) {
-        PasteText();
+        QAction* paste = Act(QStringLiteral("EditPaste1"));
+        if (paste && !paste->isEnabled())
+          for (const char* name : {"EditPaste1", "PasteinBackBtn", "PasteInPlaceBtn"})
+            if (QAction* a = Act(QString::fromLatin1(name))) a->setEnabled(true);
+        EditPaste1Click();
         return true;
       }
       return false;
     case Qt::Key_C:
       if (ctrl && !donotcopytextcontent) {
-        CopyText();
+        QAction* copy = Act(QStringLiteral("EditCopy1"));
+        Editcopywasenabled = copy && copy->isEnabled();
+        if (!Editcopywasenabled)
+          for (const char* name : {"EditCopy1", "CopyTextAction", "CutBtn"})
+            if (QAction* a = Act(QString::fromLatin1(name))) a->setEnabled(true);
+        EditCopy1Click();
         return true;
       }
       return false;

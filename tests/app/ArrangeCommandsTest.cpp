@@ -246,6 +246,19 @@ TEST(ArrangeCommands, CopyCutAndPasteOntoAnotherPage) {
   // Exactly the pasted objects are selected.
   EXPECT_EQ(w.Selected().size(), 4u);
   for (int i : w.Selected()) EXPECT_EQ(w.form.texte[static_cast<uint32_t>(i)].page, 2);
+  // The pasted runs were framed before any paint: where the next paint puts them.
+  std::vector<std::pair<int, TScreenRect>> framed;
+  for (int i : w.Selected())
+    if (w.form.texte[static_cast<uint32_t>(i)].objtyp == kObjText)
+      framed.emplace_back(i, w.form.texte[static_cast<uint32_t>(i)].screenrre);
+  EXPECT_EQ(framed.size(), 3u);
+  w.Repaint();
+  for (const auto& [i, r] : framed) {
+    const TScreenRect& p = w.form.texte[static_cast<uint32_t>(i)].screenrre;
+    EXPECT_GT(r.right - r.left, 10);
+    for (auto [a, b] : {std::pair{r.left, p.left}, {r.top, p.top}, {r.right, p.right}, {r.bottom, p.bottom}})
+      EXPECT_NEAR(a, b, 2) << "run " << i;
+  }
   w.Undo();
   EXPECT_EQ(w.Content(2), empty);
   w.Trigger("PasteinBackBtn");

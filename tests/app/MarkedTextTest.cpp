@@ -188,6 +188,60 @@ TEST(MarkedText, PasteTypesTheClipboard) {
   EXPECT_NE(text.find("Z one"), std::string::npos) << text;
 }
 
+// Copy and Paste are one pair of commands: with the caret in the view (keys or menu) they take
+// the marked text and the system clipboard and leave the object clipboard alone; elsewhere they
+// copy and paste the selected objects. The keys leave the actions as enabled as they found them.
+TEST(MarkedText, CopyAndPasteTakeTextWhileTypingAndObjectsOtherwise) {
+  MarkView v;
+  ASSERT_TRUE(v.opened);
+  QAction* copy = v.form.Act(QStringLiteral("EditCopy1"));
+  QAction* paste = v.form.Act(QStringLiteral("EditPaste1"));
+  ASSERT_TRUE(copy && paste);
+  copy->setEnabled(false);
+  paste->setEnabled(false);
+  v.Caret(0, 1);
+  v.form.SelectAllText();
+  v.Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Alpha one\nabcdef\nGamma three"));
+  EXPECT_FALSE(copy->isEnabled());
+  EXPECT_EQ(v.form.copytexte.Count(), 0u);
+
+  v.Caret(0, 4);
+  QApplication::clipboard()->setText(QStringLiteral("XY"));
+  v.Key(Qt::Key_V, Qt::ControlModifier);
+  // No objects copied: Paste is off again.
+  EXPECT_FALSE(paste->isEnabled());
+  paste->setEnabled(true);
+  paste->trigger();
+  const size_t runs = [&] {
+    size_t n = 0;
+    for (uint32_t i = 0; i < v.form.texte.Count(); ++i) n += v.form.texte[i].objtyp == kObjText;
+    return n;
+  }();
+  EXPECT_NE(v.SavedText().find("AlphaXYXY one"), std::string::npos) << v.SavedText();
+
+  // Out of typing: the selected run is copied and pasted as an object, the system clipboard unused.
+  v.form.keyedit->setFocus(Qt::OtherFocusReason);
+  QApplication::processEvents();
+  const int gamma = v.Run(2);
+  ASSERT_GE(gamma, 0);
+  v.form.texte[static_cast<uint32_t>(gamma)].selected = true;
+  v.form.globalrrepage = 1;
+  copy->setEnabled(true);
+  copy->trigger();
+  EXPECT_EQ(v.form.copytexte.Count(), 1u);
+  EXPECT_TRUE(paste->isEnabled());
+  paste->trigger();
+  size_t after = 0;
+  for (uint32_t i = 0; i < v.form.texte.Count(); ++i) after += v.form.texte[i].objtyp == kObjText;
+  EXPECT_EQ(after, runs + 1);
+  const std::string content = v.Content();
+  EXPECT_EQ(content.find("XYXYXY"), std::string::npos) << content;
+  EXPECT_NE(content.find("(Gamma three)"), content.rfind("(Gamma three)")) << content;
+  EXPECT_NE(v.SavedText().find("Gamma three"), std::string::npos);
+  QApplication::clipboard()->clear();
+}
+
 // "Edit text...": the grid lists every string of the page; a changed cell is written in place,
 // the rest byte for byte; Cancel writes nothing.
 TEST(MarkedText, EditTextGridRewritesChangedStringsOnly) {

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -138,6 +139,8 @@ TEST(TypingKeys, CtrlCharactersAreNotTyped) {
   TypingView v;
   ASSERT_TRUE(v.opened);
   v.Caret(0, 4);
+  // Ctrl+V pastes the system clipboard: an earlier test's text must not be typed here.
+  QApplication::clipboard()->clear();
   QKeyEvent ctrlv(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
   QApplication::sendEvent(QApplication::focusWidget(), &ctrlv);
   EXPECT_EQ(v.CaretText(), "Hello World");

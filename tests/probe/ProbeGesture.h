@@ -8,6 +8,9 @@
 //   press X Y [right|middle] [shift] [ctrl] [alt]
 //   move X Y
 //   release X Y [right|middle] [shift] [ctrl] [alt]
+//                                              X Y as "25% 40%": that share of the shown page's
+//                                              width and height as painted (turned), from its
+//                                              top-left corner
 //   dragannot N DX DY                          press at the middle of annotation N (0-based in the
 //                                              shown page's list), move by DX, DY page pixels of the
 //                                              unturned page in four steps, release there
@@ -78,6 +81,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <array>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -777,7 +781,15 @@ inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
       if (w[i] == "middle") button = Qt::MiddleButton;
     }
     QWindow* window = form.windowHandle();
-    const QPoint at = window->mapFromGlobal(form.PaintBox1->mapToGlobal(QPoint(std::stoi(w[1]), std::stoi(w[2]))));
+    QPoint view(std::stoi(w[1]), std::stoi(w[2]));
+    if (w[1].ends_with('%') && w[2].ends_with('%')) {
+      const vellumor::TPageRec& page = form.pages[static_cast<uint32_t>(form.PageEdValue() - 1)];
+      const bool turned = form.PaintingState(page) == 1 || form.PaintingState(page) == 2;
+      const int32_t vw = turned ? page.pixheight : page.pixwidth, vh = turned ? page.pixwidth : page.pixheight;
+      view = QPoint(page.paintposx + static_cast<int>(std::lround(std::stod(w[1]) / 100 * vw)),
+                    page.paintposy + static_cast<int>(std::lround(std::stod(w[2]) / 100 * vh)));
+    }
+    const QPoint at = window->mapFromGlobal(form.PaintBox1->mapToGlobal(view));
     if (verb == "press")
       QTest::mousePress(window, button, keys, at);
     else if (verb == "move")
