@@ -302,16 +302,22 @@ void TDocument::SaveForUndo(int32_t thepage) {
   const int32_t level = page.undolevels;
   const auto slot = static_cast<size_t>(level);  // 0 .. kUndoLevels - 1 after the rotation above
   std::unique_ptr<TDynaArray<TComment>>& saved = page.undoannots[slot];
-  if (!saved) saved = std::make_unique<TDynaArray<TComment>>(&acom);
-  TDynaArray<TComment>& copies = *saved;
-  FreeAcomList(copies);
-  // The copies take a block of their number: a page's twenty levels of a hundred records each
-  // would hold megabytes for a few links.
-  copies.SetBufferSize(std::max<uint32_t>(page.annots->Count(), 1));
-  const TCommentBindings bindings = CommentBindings();
-  for (uint32_t i = 0; i < page.annots->Count(); ++i) {
-    const TComment& source = (*page.annots)[i];
-    if (TComment* copy = copies.Add()) CopyComment(source, *copy, false, bindings);
+  if (saved) FreeAcomList(*saved);
+  if (page.annots->Count() == 0) {
+    // No list for a page without annotations: undo reads a missing one as empty, and a record's
+    // block on each of a long file's pages added up.
+    saved.reset();
+  } else {
+    if (!saved) saved = std::make_unique<TDynaArray<TComment>>(&acom);
+    TDynaArray<TComment>& copies = *saved;
+    // The copies take a block of their number: a page's twenty levels of a hundred records each
+    // would hold megabytes for a few links.
+    copies.SetBufferSize(page.annots->Count());
+    const TCommentBindings bindings = CommentBindings();
+    for (uint32_t i = 0; i < page.annots->Count(); ++i) {
+      const TComment& source = (*page.annots)[i];
+      if (TComment* copy = copies.Add()) CopyComment(source, *copy, false, bindings);
+    }
   }
   page.undoselcomment[slot] = page.selcomment;
   const uLong length = SnapshotLength(page.content.Bytes(), page.contentlen);

@@ -56,29 +56,46 @@ struct TUndoBoxes {
 
 inline constexpr int32_t kUndoLevels = 20;
 
-// One value per undo level, allocated when a page takes its first level: most pages of a long
-// file never take one, and twenty levels of every kind made a page record almost 2 KB.
+// One value per undo level, made as the levels are written: most pages of a long file never take
+// one, and most that do take one or two (twenty empty levels of every kind were 1.5 KB a page).
 template <typename T>
 class TUndoLevels {
  public:
-  // Writing a level allocates all of them; reading a page that never took one sees empty levels.
-  T& operator[](size_t i) { return Levels()[i]; }
-  const T& operator[](size_t i) const { return Read()[i]; }
-  T* begin() { return Levels().data(); }
-  T* end() { return Levels().data() + kUndoLevels; }
-  const T* begin() const { return Read().data(); }
-  const T* end() const { return Read().data() + kUndoLevels; }
+  // Writing level i makes the levels up to i; reading a level not made yet sees an empty one.
+  T& operator[](size_t i) {
+    Grow(i + 1);
+    return levels_[i];
+  }
+  const T& operator[](size_t i) const {
+    static const T empty{};
+    return i < count_ ? levels_[i] : empty;
+  }
+  // All the levels: dropping the oldest one moves every other down.
+  T* begin() {
+    Grow(kUndoLevels);
+    return levels_.get();
+  }
+  T* end() { return begin() + kUndoLevels; }
+  // The levels made so far.
+  const T* begin() const { return levels_.get(); }
+  const T* end() const { return levels_.get() + count_; }
 
  private:
-  std::array<T, kUndoLevels>& Levels() {
-    if (!levels_) levels_ = std::make_unique<std::array<T, kUndoLevels>>();
-    return *levels_;
+  void Grow(size_t n) {
+    if (n <= count_) return;
+    if (n > capacity_) {
+      // Levels come one at a time: doubling keeps a page's twenty from moving twenty times.
+      const size_t capacity = std::min<size_t>(std::max<size_t>(n, size_t{2} * capacity_), kUndoLevels);
+      auto grown = std::make_unique<T[]>(std::max(capacity, n));
+      std::move(levels_.get(), levels_.get() + count_, grown.get());
+      levels_ = std::move(grown);
+      capacity_ = static_cast<uint8_t>(std::max(capacity, n));
+    }
+    count_ = static_cast<uint8_t>(n);
   }
-  const std::array<T, kUndoLevels>& Read() const {
-    static const std::array<T, kUndoLevels> empty{};
-    return levels_ ? *levels_ : empty;
-  }
-  std::unique_ptr<std::array<T, kUndoLevels>> levels_;
+  std::unique_ptr<T[]> levels_;
+  uint8_t count_ = 0;
+  uint8_t capacity_ = 0;
 };
 
 // A page dictionary entry kept for the writer: its tokens packed into one string, each as its

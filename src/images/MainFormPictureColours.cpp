@@ -88,6 +88,22 @@ struct TPictureSnapshot {
   }
 };
 
+// The repair pass under the switches set around it; Escape part way gives every page its content
+// back, the modified mark and the CMYK option as they were.
+void RepairPassOrPutBack(TMainForm& form, bool wasusingcmyk) {
+  const TContentSnapshot content(form);
+  const bool wasmodified = form.modifieddocument;
+  form.RepaitFileActionExecute();
+  if (!form.escapepressed) return;
+  content.Restore(form);
+  if (form.UseCMYK) form.UseCMYK->setChecked(wasusingcmyk);
+  form.usecmykcolors = wasusingcmyk;
+  if (!wasmodified) form.SetStateToNotModified();
+  form.escapepressed = false;
+  form.DelAllPageBits();
+  form.RepaintView();
+}
+
 void RemoveQuietly(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::remove(file, ec);
@@ -153,15 +169,17 @@ void TMainForm::ConvertEverything() {
 }
 
 void TMainForm::ConvertToCMYKExecute() {
+  const bool wasusingcmyk = UseCMYK && UseCMYK->isChecked();
   tograyscale = false;
   if (UseCMYK) UseCMYK->setChecked(true);
-  RepaitFileActionExecute();
+  RepairPassOrPutBack(*this, wasusingcmyk);
 }
 
 void TMainForm::ConvertToRGBExecute() {
+  const bool wasusingcmyk = UseCMYK && UseCMYK->isChecked();
   tograyscale = false;
   if (UseCMYK) UseCMYK->setChecked(false);
-  RepaitFileActionExecute();
+  RepairPassOrPutBack(*this, wasusingcmyk);
 }
 
 void TMainForm::Action2Execute() {
@@ -181,7 +199,7 @@ void TMainForm::ConvertToBlackWhiteExecute() {
 
 void TMainForm::Action20Execute() {
   maketextvisible = true;
-  RepaitFileActionExecute();
+  RepairPassOrPutBack(*this, UseCMYK && UseCMYK->isChecked());
   maketextvisible = false;
 }
 

@@ -124,3 +124,96 @@ TEST(PictureConversion, EscapePartWayRestoresTheDocument) {
   EXPECT_EQ(page.pixel(100, 100) & 0xFFFFFF, 0x0000FFu);
   EXPECT_EQ(page.pixel(10, 190) & 0xFFFFFF, 0xFF0000u);
 }
+
+namespace {
+
+// Three pages, each a red square (as RGB or CMYK) and a line of invisible text.
+std::string ColourPagesPdf(const std::string& fill) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+  for (int i = 0; i < 3; ++i)
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + std::to_string(6 + i) +
+          " 0 R /Resources << /Font << /F1 9 0 R >> >> >>");
+  for (int i = 0; i < 3; ++i)
+    d.Add(minipdf::Stream("", fill + " 20 20 60 60 re f\nBT /F1 12 Tf 3 Tr 20 150 Td (Hidden " +
+                                  std::to_string(i + 1) + ") Tj ET\n"));
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  return d.Build();
+}
+
+struct RepairConversionCase {
+  const char* action;
+  const char* fill;     // the square's colour operator in the file
+  const char* written;  // what each page's content holds once converted
+  bool cmykbefore, cmykafter;  // "Use CMYK colors" before and after
+};
+
+const RepairConversionCase kRepairConversions[] = {
+    {"ConvertToCMYK", "1 0 0 rg", "0 1 1 0 k", false, true},
+    {"ConvertToRGB", "0 1 1 0 k", "1 0 0 rg", true, false},
+    {"Action20", "1 0 0 rg", "0 Tr", true, true},
+};
+
+}  // namespace
+
+TEST(PictureConversion, RepairConversionsConvertEveryPage) {
+  for (const RepairConversionCase& c : kRepairConversions) {
+    SCOPED_TRACE(c.action);
+    GreyConversionResponder responder;
+    TMainForm form;
+    testsupport::TempDir dir;
+    testsupport::WriteBytes(dir / "c.pdf", ColourPagesPdf(c.fill));
+    ASSERT_TRUE(form.openthePDFnow(dir / "c.pdf"));
+    form.UseCMYK->setChecked(c.cmykbefore);
+    QAction* command = form.Act(QString::fromLatin1(c.action));
+    ASSERT_TRUE(command && command->isEnabled());
+    command->trigger();
+    for (uint32_t i = 0; i < form.pages.Count(); ++i)
+      EXPECT_NE(testsupport::PageContent(form.pages[i]).find(c.written), std::string::npos) << i;
+    EXPECT_EQ(form.UseCMYK->isChecked(), c.cmykafter);
+    EXPECT_TRUE(form.modifieddocument);
+    const fs::path saved = testsupport::SaveCheckedCopy(form, dir / "converted.pdf");
+    EXPECT_NE(testsupport::Run({"pdftotext", saved.string(), "-"}).out.find("Hidden"), std::string::npos);
+  }
+}
+
+TEST(PictureConversion, RepairConversionsPutPagesBackOnEscape) {
+  for (const RepairConversionCase& c : kRepairConversions) {
+    SCOPED_TRACE(c.action);
+    GreyConversionResponder responder;
+    TMainForm form;
+    testsupport::TempDir dir;
+    testsupport::WriteBytes(dir / "c.pdf", ColourPagesPdf(c.fill));
+    ASSERT_TRUE(form.openthePDFnow(dir / "c.pdf"));
+    form.UseCMYK->setChecked(c.cmykbefore);
+    std::vector<std::string> before;
+    for (uint32_t i = 0; i < form.pages.Count(); ++i) {
+      form.InterpretPageAgain(static_cast<int32_t>(i));
+      before.push_back(testsupport::PageContent(form.pages[i]));
+    }
+    // Escape once the first page holds its new content: the pass stops before the second.
+    QTimer escape;
+    escape.setInterval(0);
+    bool pressed = false;
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+      if (form.pages[0].changed && !pressed) pressed = form.escapepressed = true;
+    });
+    escape.start();
+    form.Act(QString::fromLatin1(c.action))->trigger();
+    escape.stop();
+    ASSERT_TRUE(pressed);
+    for (uint32_t i = 0; i < form.pages.Count(); ++i) {
+      EXPECT_EQ(testsupport::PageContent(form.pages[i]), before[i]) << i;
+      EXPECT_FALSE(form.pages[i].changed) << i;
+    }
+    EXPECT_FALSE(form.modifieddocument);
+    EXPECT_FALSE(form.escapepressed);
+    EXPECT_EQ(form.UseCMYK->isChecked(), c.cmykbefore);
+    // Saved, the file still holds the colour it had.
+    const fs::path saved = testsupport::SaveCheckedCopy(form, dir / "kept.pdf");
+    const QImage page = RenderPageOne(saved, dir.path());
+    const QRgb red = page.pixel(50, 150);
+    EXPECT_TRUE(qRed(red) > 200 && qGreen(red) < 60 && qBlue(red) < 60) << std::hex << red;
+  }
+}

@@ -154,6 +154,40 @@ TEST(Undo, TwentyLevelsAreKept) {
   EXPECT_EQ(PageContent(p), "c5");
 }
 
+// Levels undone are written again by the next edits: each holds what it was given last, with
+// or without annotations.
+TEST(Undo, LevelsWrittenAgainAfterUndoHoldTheirNewState) {
+  Responder responder;
+  TMainForm form;
+  AddPages(form, 1);
+  TPageRec& p = form.pages[0];
+  AddAnnotation(form, p, u"/A");
+  AddAnnotation(form, p, u"/B");
+  Edit(form, 0, "a");
+  Edit(form, 0, "b");
+  Edit(form, 0, "c");
+  Undo(form);
+  Undo(form);
+  ASSERT_EQ(PageContent(p), "a");
+  ReleaseAnnotsOf(p);
+  Edit(form, 0, "d");  // the level that held "b", now without annotations
+  AddAnnotation(form, p, u"/E");
+  Edit(form, 0, "e");  // the level that held "c"
+  ReleaseAnnotsOf(p);
+  Edit(form, 0, "f");  // a level not made before
+  EXPECT_EQ(p.undolevels, 4);
+  const struct {
+    const char* content;
+    uint32_t annots;
+  } back[] = {{"e", 1}, {"d", 0}, {"a", 2}};
+  for (const auto& b : back) {
+    Undo(form);
+    EXPECT_EQ(PageContent(p), b.content);
+    EXPECT_EQ(p.annots->Count(), b.annots) << b.content;
+  }
+  EXPECT_FALSE(form.EditUndogobacktothesavedstate1->isEnabled());
+}
+
 TEST(Undo, GoesBackOnThePageThatChangedLast) {
   Responder responder;
   TMainForm form;
