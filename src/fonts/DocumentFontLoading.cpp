@@ -9,6 +9,7 @@
 #include "document/Document.h"
 #include "core/Filters.h"
 #include "document/DictValues.h"
+#include "fonts/FontCodes.h"
 #include "fonts/FontNumbers.h"
 
 namespace vellumor {
@@ -76,7 +77,10 @@ void TDocument::ReadFonts() {
   AddToStatusMemo(MessageText(15));
   ReadFontEncodings();
   LoadBase14Metrics();
-  for (uint32_t i = 0; i < fonts.Count(); ++i) fonts[i].loaded = true;
+  for (uint32_t i = 0; i < fonts.Count(); ++i) {
+    if (!fonts[i].loaded) AddBuiltinEncodingText(fonts[i]);
+    fonts[i].loaded = true;
+  }
   ClearDirs();
 }
 

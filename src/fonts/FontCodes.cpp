@@ -76,6 +76,31 @@ FT_UInt NthCharmapEntry(FT_Face face, uint32_t count) {
 
 }  // namespace
 
+bool UsesBuiltinEncoding(const TFontRec& font) {
+  return font.fonttype == 1 && (!font.hasencoding || (!font.encodingfixed && font.hasprogramlen));
+}
+
+void AddBuiltinEncodingText(TFontRec& font) {
+  if (!UsesBuiltinEncoding(font) || !font.hasface || !font.face || !FT_HAS_GLYPH_NAMES(font.face)) return;
+  FT_Face face = font.face;
+  FT_CharMap adobe = nullptr;
+  for (FT_Int n = 0; n < face->num_charmaps && !adobe; ++n)
+    if (face->charmaps[n]->platform_id == TT_PLATFORM_ADOBE) adobe = face->charmaps[n];
+  FT_CharMap kept = face->charmap;
+  if (!adobe || FT_Set_Charmap(face, adobe) != 0) return;
+  char name[128];
+  for (size_t c = 0; c < 256; ++c) {
+    if (font.hasdiffunicode[c]) continue;
+    const FT_UInt g = FT_Get_Char_Index(face, c);
+    if (g == 0 || FT_Get_Glyph_Name(face, g, name, sizeof name) != 0) continue;
+    const char32_t u = UnicodeOfGlyphName(name);
+    if (u == 0 || u > 0xFFFF) continue;
+    font.hasdiffunicode[c] = true;
+    font.diffunicode[c] = static_cast<uint16_t>(u);
+  }
+  if (kept) FT_Set_Charmap(face, kept);
+}
+
 bool WritesVertically(const TFontRec& font) {
   return font.hasdescendant && font.encodingcmap && font.encodingcmap->WMode() == 1;
 }
@@ -184,7 +209,7 @@ void GetType1GlyphCodeForCharCode(TFontRec& font, int32_t& i, bool retten, const
   // (ISO 32000-1 9.6.6.2): the Unicode charmap would turn CMSY's intersection (92) into a backslash.
   // So do the codes an embedded program's /Differences leave out when no base encoding is named
   // (ISO 32000-1 9.6.6.1), or an encoding name that is none.
-  if (font.fonttype == 1 && (!font.hasencoding || (!font.encodingfixed && font.hasprogramlen))) {
+  if (UsesBuiltinEncoding(font)) {
     i = static_cast<int32_t>(BuiltinEncodingIndex(face, static_cast<FT_ULong>(c)));
     if (i != 0) return;
   }

@@ -40,6 +40,16 @@ struct TCharmapSwitch {
   void* context = nullptr;
 };
 
+// True for a Type 1 font whose codes (those its /Differences leave out) go through its program's
+// built-in encoding: it names no encoding, or an embedded program comes with an encoding name
+// that is none (ISO 32000-1 9.6.6.1, 9.6.6.2).
+bool UsesBuiltinEncoding(const TFontRec& font);
+
+// Gives such a font's codes that /Differences leave out the characters of their glyphs in the
+// program's built-in encoding, so the text reads as it shows (TeX's math and ligature codes sit
+// below 32 there).
+void AddBuiltinEncodingText(TFontRec& font);
+
 // True for a CID-keyed font whose CMap writes vertically (Identity-V, /WMode 1): its glyphs stand
 // one below the other, advancing by the vertical metrics.
 bool WritesVertically(const TFontRec& font);

@@ -182,7 +182,7 @@ struct TFontRec {
   std::u16string charsettext;
   std::array<int16_t, 256> charsetcodes{};          // code of each /CharSet glyph, in order
   TNameTable<std::u16string> charsetnames;  // the /CharSet glyph names, in order
-  std::array<uint16_t, 256> diffunicode{};  // Unicode value of each code's /Differences glyph
+  std::array<uint16_t, 256> diffunicode{};  // Unicode value of each code's /Differences or built-in glyph
   std::array<bool, 256> hasdiffunicode{};
   TNameTable<std::string> diffnames;  // /Differences glyph name, without slash
   std::array<int32_t, 256> diffglyph{};      // glyph index of that name in the loaded program

@@ -52,14 +52,15 @@ TFontRec* FontForNumber(TDynaArray<TFontRec>& fonts, int32_t fontnr) {
 std::u16string MakeUpStr2tt2W(std::u16string_view codes, const TFontRec* font) {
   if (!font) return std::u16string(codes);
   if (HasToUnicodeRanges(*font)) return ProcessToUnicode(*font, codes);
-  if (font->fonttype == 1) return std::u16string(codes);
   std::u16string out;
   out.reserve(codes.size());
   for (char16_t u : codes) {
     uint32_t c = u == kCodeZero ? 0 : u;
     if (c < 256 && font->hasdiffunicode[c]) {
       out += static_cast<char16_t>(font->diffunicode[c]);
-    } else if (u >= 256) {
+    } else if (u >= 256 || font->fonttype == 1) {
+      // A Type 1 font's other codes stay as they are: only its /Differences name their glyphs
+      // (pdfLaTeX puts its ligatures there, at codes that are control characters otherwise).
       out += u;
     } else {
       uint16_t unicode = GlyphNameToUnicode(CharCodeToGlyphName(u, font->encodingindex));
@@ -78,7 +79,6 @@ std::u16string DeMakeUpStrtt2tt2(std::u16string_view text, const TFontRec* font,
   std::u16string s = escape ? ResolveHashEscapes(text) : std::u16string(text);
   if (!font) return s;
   if (HasToUnicodeRanges(*font)) return ProcessFROMUnicode(*font, s);
-  if (font->fonttype == 1) return s;
   if (font->hasdescendant && font->cmapencoded) return s;
   for (char16_t& u : s) {
     // The typed character is matched against the Unicode value of each code's /Differences
@@ -93,7 +93,7 @@ std::u16string DeMakeUpStrtt2tt2(std::u16string_view text, const TFontRec* font,
         break;
       }
     }
-    if (found) continue;
+    if (found || font->fonttype == 1) continue;
     // The Latin table first: a character with two glyph names (U+00B7 is both middot and
     // periodcentered) must find the name the encoding really uses.
     const int32_t latin = RecodeCharCode(u, kUnicodeColumn, font->encodingindex);

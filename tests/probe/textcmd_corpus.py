@@ -6,9 +6,10 @@ Poppler.
 For every PDF of a folder (files that need a password take it) the probe's --textcmd counts the
 characters and deletes run 0 of page 1, then saves. A file passes when qpdf --check finds no
 more fault in the save than in the source. The count without white space is compared with the
-non-space characters pdftotext reads; the files where they differ are listed with the share of
-equal counts (ligatures, which pdftotext spells out, and the text of form fields, which the count
-leaves out, make most differences), which does not decide the result.
+non-space characters `pdftotext -raw` reads (its default layout joins words broken at a line's
+end and drops their hyphens); the files where they differ are listed with the share of equal
+counts (the text of form fields, which the count leaves out, makes most differences), which does
+not decide the result.
 
 Usage: textcmd_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
 import json
@@ -31,7 +32,7 @@ def qpdf_fault(path, source=None):
 
 
 def poppler_chars(path, password):
-    r = corpus_runner.run(["pdftotext", "-q"] + (["-upw", password] if password else []) + [str(path), "-"],
+    r = corpus_runner.run(["pdftotext", "-raw", "-q"] + (["-upw", password] if password else []) + [str(path), "-"],
                           timeout=TIMEOUT_S, source=path)
     if r is None or r.returncode != 0:
         return None
