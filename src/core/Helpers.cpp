@@ -212,6 +212,13 @@ std::string FloatToPlainText(float value) {
   if (std::isnan(v)) return "NAN";
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
   if (v == 0) return "0";
+  // Whole numbers, most coordinates of a content: their digits as they are (the general format
+  // below gives the same text, at many times the cost).
+  if (std::fabs(v) < 1e14 && v == std::trunc(v)) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<int64_t>(v)).ptr;
+    return std::string(digits.data(), end);
+  }
 
   // General format, 15 significant digits: fixed notation while the rounded value has its
   // leading digit between 10^-4 and 10^14, else the exponent form, which we never write.

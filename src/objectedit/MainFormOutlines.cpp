@@ -18,6 +18,7 @@
 #include "objectedit/PageSourceText.h"
 #include "platform/ModalHook.h"
 #include "platform/widgets/RxSpinEdit.h"
+#include "textedit/SourceMemo.h"
 #include "textedit/SearchForms.h"
 
 namespace vellumor {
@@ -127,25 +128,20 @@ void TMainForm::EditBtnClick() {
     }
     if (!held) GiveBackPageObjects(*this, i);
   }
-  const std::string linebreak = ContentLineBreak(content, images);
+  std::string linebreak = ContentLineBreak(content, images);
   TEditContentForm* form = EditContentForm.get();
-  QTextDocument* doc = form->Memo1->document();
-  // Straight into the document: the text box's own setPlainText also sets the character format
-  // over the whole text afterwards, which on a large content costs as much again.
-  doc->setPlainText(QString::fromStdU16String(PageSourceText(content, images, linebreak)));
-  doc->clearUndoRedoStacks();
-  form->Memo1->moveCursor(QTextCursor::Start);
-  // Text nobody changed gives back the content's own bytes: reading it back is then not needed.
-  bool changed = false;
-  const QMetaObject::Connection watch =
-      QObject::connect(doc, &QTextDocument::contentsChanged, form, [&changed] { changed = true; });
+  form->Memo1->Load(std::move(content), images, std::move(linebreak));
   const int result = ShowModal(form);
-  QObject::disconnect(watch);
   // Cancel changes nothing, and neither does confirming the text as it was.
-  if (result != 4 || !changed) return;
-  std::vector<uint8_t> bytes = PageSourceBytes(doc->toRawText().toStdU16String(), linebreak);
+  std::vector<uint8_t> bytes;
+  const bool edited = result == 4 && form->Memo1->Lines().Edited();
+  if (edited) bytes = form->Memo1->Lines().Bytes();
+  form->Memo1->Clear();  // the content's copy is not kept while the dialog is hidden
+  if (!edited) return;
   if (bytes.empty()) bytes.push_back(13);
-  if (bytes == content) return;
+  const std::vector<uint8_t>& now = pages[i].content.Bytes();
+  const size_t nowlen = std::min(now.size(), static_cast<size_t>(std::max<int32_t>(pages[i].contentlen, 0)));
+  if (bytes.size() == nowlen && std::equal(bytes.begin(), bytes.end(), now.begin())) return;
   TPageRec& page = pages[i];
   page.contentlen = static_cast<int32_t>(bytes.size());
   page.content = std::move(bytes);

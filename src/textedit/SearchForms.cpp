@@ -15,12 +15,14 @@
 #include <QTextBlock>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/FormStorage.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "platform/ModalHook.h"
 #include "platform/widgets/BrowseEdit.h"
+#include "textedit/SourceMemo.h"
 
 namespace vellumor {
 
@@ -156,20 +158,43 @@ void EnableWhileText(QLineEdit* edit, QPushButton* button) { button->setEnabled(
 
 }  // namespace
 
-int64_t FindInLines(const QStringList& lines, const QString& text, int64_t after) {
-  if (text.isEmpty()) return -1;
-  int64_t lineoffset = 0;
-  for (const QString& line : lines) {
+namespace {
+
+struct TLineHit {
+  int64_t line = -1;
+  qsizetype at = -1;
+};
+
+// The first occurrence in line `first` starting after column `after`, else in a later line;
+// occurrences are taken left to right without overlap from each line's start.
+template <class LineAt>
+TLineHit FindFromLine(int64_t count, const LineAt& lineat, const QString& text, int64_t first, int64_t after) {
+  if (text.isEmpty()) return {};
+  for (int64_t i = std::max<int64_t>(first, 0); i < count; ++i) {
+    const QString line = lineat(i);
     qsizetype from = 0;
     for (;;) {
       const qsizetype at = IndexIn(line, text, from);
       if (at < 0) break;
-      if (lineoffset + at > after) return lineoffset + at;
+      if (i > first || at > after) return {i, at};
       from = at + text.size();
     }
-    lineoffset += line.size() + 2;
   }
-  return -1;
+  return {};
+}
+
+}  // namespace
+
+int64_t FindInLines(const QStringList& lines, const QString& text, int64_t after) {
+  // The line holding offset `after`; an occurrence in an earlier line ends before it.
+  int64_t first = 0, lineoffset = 0;
+  while (first + 1 < lines.size() && lineoffset + lines[first].size() + 2 <= after)
+    lineoffset += lines[first++].size() + 2;
+  const TLineHit hit = FindFromLine(
+      lines.size(), [&lines](int64_t i) { return lines[static_cast<qsizetype>(i)]; }, text, first, after - lineoffset);
+  if (hit.line < 0) return -1;
+  for (int64_t i = first; i < hit.line; ++i) lineoffset += lines[static_cast<qsizetype>(i)].size() + 2;
+  return lineoffset + hit.at;
 }
 
 TMemoFindForm::TMemoFindForm(QWidget* parent, const char* name, const QString& caption, const QString& help)
@@ -178,16 +203,12 @@ TMemoFindForm::TMemoFindForm(QWidget* parent, const char* name, const QString& c
   setWindowTitle(caption);
   resize(720, 480);
   auto* layout = new QVBoxLayout(this);
-  auto* splitter = new QSplitter(Qt::Horizontal, this);
-  Memo1 = new QPlainTextEdit(splitter);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo2 = new QPlainTextEdit(splitter);
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  Memo2 = new QPlainTextEdit(splitter_);
   Memo2->setObjectName(QStringLiteral("Memo2"));
   Memo2->setReadOnly(true);
   Memo2->setPlainText(help);
-  splitter->setStretchFactor(0, 3);
-  layout->addWidget(splitter, 1);
+  layout->addWidget(splitter_, 1);
   auto* find = new QHBoxLayout;
   find->addWidget(new QLabel(QStringLiteral("Search text:"), this));
   SearchTextEd = LineEdit(this, "SearchTextEd");
@@ -202,12 +223,18 @@ TMemoFindForm::TMemoFindForm(QWidget* parent, const char* name, const QString& c
   connect(FindBtn, &QPushButton::clicked, this, [this] { FindBtnClick(); });
 }
 
+void TMemoFindForm::PlaceMemo(QWidget* memo) {
+  memo->setObjectName(QStringLiteral("Memo1"));
+  splitter_->insertWidget(0, memo);
+  splitter_->setStretchFactor(0, 3);
+}
+
 void TMemoFindForm::FindBtnClick() {
   FindText = SearchTextEd->text();
   if (!FindText.isEmpty()) FindDialog1Find();
 }
 
-void TMemoFindForm::FindDialog1Find() {
+void TEditBlockForm::FindDialog1Find() {
   QTextDocument* doc = Memo1->document();
   QStringList lines;
   for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) lines << b.text();
@@ -230,8 +257,24 @@ void TMemoFindForm::FindDialog1Find() {
   Memo1->setTextCursor(cursor);
 }
 
+void TEditContentForm::FindDialog1Find() {
+  const TSourceLines& lines = Memo1->Lines();
+  const TSourceLines::TPos start = std::min(Memo1->Cursor(), Memo1->Anchor());
+  const TLineHit hit = FindFromLine(
+      lines.Count(), [&lines](int64_t i) { return QString::fromStdU16String(lines.Line(i)); }, FindText, start.line,
+      start.col);
+  if (hit.line < 0) {
+    ShowErrorMessage(Text(71));
+    return;
+  }
+  Memo1->setFocus();
+  Memo1->Select({hit.line, hit.at}, {hit.line, hit.at + FindText.size()});
+}
+
 TEditContentForm::TEditContentForm(QWidget* parent)
     : TMemoFindForm(parent, "EditContentForm", QStringLiteral("Edit page content"), Lines(kContentHelp)) {
+  Memo1 = new TSourceMemo(this);
+  PlaceMemo(Memo1);
   BreakBtn = Button(buttons, "BreakBtn", QStringLiteral("&Cancel"));
   ChangeBtn = Button(buttons, "ChangeBtn", QStringLiteral("Change content"));
   buttons->layout()->addWidget(ChangeBtn);
@@ -242,6 +285,9 @@ TEditContentForm::TEditContentForm(QWidget* parent)
 
 TEditBlockForm::TEditBlockForm(QWidget* parent)
     : TMemoFindForm(parent, "EditBlockForm", QStringLiteral("Edit text block"), Lines(kBlockHelp)) {
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  PlaceMemo(Memo1);
   OkBtn = Button(buttons, "OkBtn", QStringLiteral("OK"));
   BreakBtn = Button(buttons, "BreakBtn", QStringLiteral("&Cancel"));
   buttons->layout()->addWidget(OkBtn);

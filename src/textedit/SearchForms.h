@@ -11,11 +11,13 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QCheckBox;
+class QSplitter;
 class QTreeWidget;
 
 namespace vellumor {
 
 class TDirectoryEdit;
+class TSourceMemo;
 
 // Finds text in lines joined by line breaks counted as two characters (CR LF): the first
 // occurrence whose start lies after `after`, occurrences taken left to right without overlap.
@@ -26,7 +28,6 @@ int64_t FindInLines(const QStringList& lines, const QString& text, int64_t after
 // a find box.
 class TMemoFindForm : public QDialog {
  public:
-  QPlainTextEdit* Memo1 = nullptr;
   QPlainTextEdit* Memo2 = nullptr;
   QLineEdit* SearchTextEd = nullptr;
   QPushButton* FindBtn = nullptr;
@@ -34,28 +35,36 @@ class TMemoFindForm : public QDialog {
   void FindBtnClick();
   // Selects the next occurrence of FindText after the selection start of Memo1; message 71 when
   // there is none.
-  void FindDialog1Find();
+  virtual void FindDialog1Find() = 0;
 
  protected:
   TMemoFindForm(QWidget* parent, const char* name, const QString& caption, const QString& help);
+  // Puts the editor's memo left of the help.
+  void PlaceMemo(QWidget* memo);
   QWidget* buttons = nullptr;
+
+ private:
+  QSplitter* splitter_ = nullptr;
 };
 
 class TEditContentForm : public TMemoFindForm {
  public:
   explicit TEditContentForm(QWidget* parent = nullptr);
+  TSourceMemo* Memo1 = nullptr;
   QPushButton* BreakBtn = nullptr;   // "&Cancel"
   QPushButton* ChangeBtn = nullptr;  // "Change content" (result 4)
+  void FindDialog1Find() override;
 };
 
 class TEditBlockForm : public TMemoFindForm {
  public:
   explicit TEditBlockForm(QWidget* parent = nullptr);
+  QPlainTextEdit* Memo1 = nullptr;
   QPushButton* OkBtn = nullptr;
   QPushButton* BreakBtn = nullptr;
+  void FindDialog1Find() override;
 };
 
-// "Search and Replace" in page text and in raw page content.
 class TSearchReplaceForm : public QDialog {
  public:
   explicit TSearchReplaceForm(QWidget* parent = nullptr);

@@ -9,12 +9,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 
 #include "app/AppTestSupport.h"
 #include "app/ErrorMessagesForm.h"
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "textedit/SearchForms.h"
+#include "textedit/SourceMemo.h"
 
 using namespace vellumor;
 
@@ -45,19 +47,45 @@ TEST(FindDialogs, FindInLinesCases) {
 TEST(FindDialogs, FindButtonSelectsNextOccurrenceInTheMemoAndSaysWhenThereIsNone) {
   testsupport::Responder responder;
   TMainForm form;
-  for (TMemoFindForm* dialog : std::initializer_list<TMemoFindForm*>{form.EditContentForm, form.EditBlockForm}) {
+  const QString text = QStringLiteral("BT\nq BT Q\nbt");
+  // Each memo as the find box sees it: put the text in with the caret at 0, read the selection
+  // (its start as a position in which a line break counts one).
+  struct Memo {
+    TMemoFindForm* dialog;
+    std::function<void()> load;
+    std::function<std::pair<int64_t, QString>()> selection;
+  };
+  TSourceMemo* source = form.EditContentForm->Memo1;
+  QPlainTextEdit* block = form.EditBlockForm->Memo1;
+  const Memo memos[] = {
+      {form.EditContentForm, [&] { source->setPlainText(text); },
+       [&]() -> std::pair<int64_t, QString> {
+         const TSourceMemo::TPos s = std::min(source->Cursor(), source->Anchor());
+         int64_t pos = s.col;
+         for (int64_t i = 0; i < s.line; ++i) pos += source->Lines().LineLength(i) + 1;
+         return {pos, source->selectedText()};
+       }},
+      {form.EditBlockForm,
+       [&] {
+         block->setPlainText(text);
+         block->setTextCursor(QTextCursor(block->document()));
+       },
+       [&]() -> std::pair<int64_t, QString> {
+         return {block->textCursor().selectionStart(), block->textCursor().selectedText()};
+       }},
+  };
+  for (const Memo& m : memos) {
+    TMemoFindForm* dialog = m.dialog;
     SCOPED_TRACE(dialog->objectName().toStdString());
     responder.messages.clear();
     dialog->show();
-    dialog->Memo1->setPlainText(QStringLiteral("BT\nq BT Q\nbt"));
-    QTextCursor start(dialog->Memo1->document());
-    dialog->Memo1->setTextCursor(start);  // caret at 0: the occurrence at 0 is not after it
+    m.load();  // caret at 0: the occurrence at 0 is not after it
     QTest::keyClicks(dialog->SearchTextEd, QStringLiteral("bt"));
-    const int expected[] = {5, 10};        // memo positions: a line break is one position there
+    const int expected[] = {5, 10};  // memo positions: a line break is one position there
     for (int pos : expected) {
       QTest::mouseClick(dialog->FindBtn, Qt::LeftButton);
-      EXPECT_EQ(dialog->Memo1->textCursor().selectionStart(), pos);
-      EXPECT_EQ(dialog->Memo1->textCursor().selectedText(), pos == 5 ? QStringLiteral("BT") : QStringLiteral("bt"));
+      EXPECT_EQ(m.selection().first, pos);
+      EXPECT_EQ(m.selection().second, pos == 5 ? QStringLiteral("BT") : QStringLiteral("bt"));
     }
     EXPECT_TRUE(responder.messages.empty());
     QTest::mouseClick(dialog->FindBtn, Qt::LeftButton);
@@ -127,19 +155,26 @@ TEST(FindDialogs, ResultWindowCloseStopsTheSearchAndOpenNeedsARow) {
 TEST(FindDialogs, CtrlASelectsTheWholeMemo) {
   testsupport::Responder responder;
   TMainForm form;
+  QPlainTextEdit* messages = form.ErrorMessagesForm->Memo1;
+  TSourceMemo* source = form.EditContentForm->Memo1;
   struct Case {
     const char* name;
     QWidget* window;
-    QPlainTextEdit* memo;
-  } cases[] = {{"error messages", form.ErrorMessagesForm, form.ErrorMessagesForm->Memo1},
-               {"page content", form.EditContentForm, form.EditContentForm->Memo1}};
+    QWidget* memo;
+    std::function<void(const QString&)> set;
+    std::function<QString()> selected;
+  } cases[] = {{"error messages", form.ErrorMessagesForm, messages,
+                [&](const QString& t) { messages->setPlainText(t); },
+                [&] { return messages->textCursor().selectedText().replace(QChar(0x2029), u'\n'); }},
+               {"page content", form.EditContentForm, source, [&](const QString& t) { source->setPlainText(t); },
+                [&] { return source->selectedText(); }}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.window->show();
-    c.memo->setPlainText(QStringLiteral("first line\nsecond line"));
+    c.set(QStringLiteral("first line\nsecond line"));
     c.memo->setFocus();
     QTest::keyClick(c.memo, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(c.memo->textCursor().selectedText(), QStringLiteral("first line\u2029second line"));
+    EXPECT_EQ(c.selected(), QStringLiteral("first line\nsecond line"));
     c.window->hide();
   }
 }

@@ -23,6 +23,7 @@
 #include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 #include "textedit/SearchForms.h"
+#include "textedit/SourceMemo.h"
 
 using namespace vellumor;
 
@@ -87,15 +88,21 @@ TEST(PageSourceEditor, CancelAndUnchangedConfirmKeepTheBytesAndAnEditLands) {
   struct Case {
     const char* what;
     int result;
-    std::function<void(QPlainTextEdit*)> edit;
+    std::function<void(TSourceMemo*)> edit;
   } cases[] = {
-      {"cancel", QDialog::Rejected, [](QPlainTextEdit* m) { m->setPlainText(QStringLiteral("garbage")); }},
-      {"unchanged", 4, [](QPlainTextEdit*) {}},
+      {"cancel", QDialog::Rejected, [](TSourceMemo* m) { m->setPlainText(QStringLiteral("garbage")); }},
+      {"unchanged", 4, [](TSourceMemo*) {}},
       {"typed and taken back", 4,
-       [](QPlainTextEdit* m) {
-         m->moveCursor(QTextCursor::End);
+       [](TSourceMemo* m) {
+         m->SetCursor(m->Lines().End());
          m->insertPlainText(QStringLiteral("x"));
-         m->textCursor().deletePreviousChar();
+         m->DeletePreviousChar();
+       }},
+      {"all retyped as it was", 4,
+       [](TSourceMemo* m) {
+         const QString text = m->toPlainText();
+         m->selectAll();
+         m->insertPlainText(text);
        }},
   };
   for (const Case& c : cases) {
@@ -118,8 +125,8 @@ TEST(PageSourceEditor, CancelAndUnchangedConfirmKeepTheBytesAndAnEditLands) {
       [&](QDialog* d) {
         auto* editor = dynamic_cast<TEditContentForm*>(d);
         if (!editor) return int(QDialog::Rejected);
-        QString text = editor->Memo1->document()->toRawText();
-        EXPECT_TRUE(text.startsWith(QStringLiteral("BT /F1 20 Tf 200 400 Td (a#015b) Tj ET\x2029")));
+        QString text = editor->Memo1->toPlainText();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("BT /F1 20 Tf 200 400 Td (a#015b) Tj ET\n")));
         text.replace(QStringLiteral("(a#015b)"), QStringLiteral("(#377#015b)"));
         editor->Memo1->setPlainText(text);
         return 4;
@@ -134,12 +141,15 @@ TEST(PageSourceEditor, CancelAndUnchangedConfirmKeepTheBytesAndAnEditLands) {
       [&](QDialog* d) {
         auto* editor = dynamic_cast<TEditContentForm*>(d);
         if (!editor) return int(QDialog::Rejected);
-        EXPECT_EQ(editor->Memo1->textCursor().position(), 0);
+        EXPECT_EQ(editor->Memo1->Cursor(), TSourceMemo::TPos{});
         editor->Memo1->insertPlainText(QStringLiteral("q Q "));
         return 4;
       },
       [&] { w.form.EditBtnClick(); });
   EXPECT_EQ(w.Content(), "q Q " + edited);
+  // The content's copy goes with the dialog.
+  EXPECT_EQ(w.form.EditContentForm->Memo1->Lines().Count(), 1);
+  EXPECT_EQ(w.form.EditContentForm->Memo1->Lines().LineLength(0), 0);
 }
 
 TEST(TextToOutlinesCommands, ThePressConvertsTheRunUnderItAndConvertAllTheRest) {

@@ -274,6 +274,9 @@ TEST(Numbers, FloatToPlainTextNeverWritesAnExponent) {
   const std::pair<float, const char*> cases[] = {
       {0.1f, "0.100000001490116"},
       {3.0f, "3"},
+      {-16777216.0f, "-16777216"},
+      {1e13f, "9999999827968"},       // the last whole numbers written by their digits
+      {1e14f, "100000000376832"},     // the first by the general format
       {-2.5f, "-2.5"},
       {0.0f, "0"},
       {-0.0f, "0"},

@@ -317,8 +317,56 @@ TEST(PageSource, UnchangedTextGivesTheSameBytes) {
     for (char16_t& u : raw)
       if (u == u'\n') u = u'\u2029';
     EXPECT_EQ(PageSourceBytes(raw, c.linebreak), c.content);
+    // The editor's lines: the same text, the same bytes, without an edit.
+    TSourceLines lines;
+    lines.Load(c.content, c.images, c.linebreak);
+    EXPECT_EQ(lines.Text({}, lines.End()), text);
+    EXPECT_FALSE(lines.Edited());
+    EXPECT_EQ(lines.Bytes(), c.content);
   }
   // The image's CR LF shows escaped; the content's own line breaks as line breaks.
   const Case& image = cases[4];
   EXPECT_EQ(PageSourceText(image.content, image.images, "\r\n"), u"BI /W 2 /H 1 ID #015#012###012 EI\nQ");
+}
+
+// Edits in the editor's lines give the bytes the whole text would give: unedited lines are
+// copied as bytes, so an escape left open at an edited line's end must still take the line
+// break and the next line's characters as its digits.
+TEST(PageSource, EditedLinesGiveTheBytesOfTheWholeText) {
+  const std::string source = "q\r\nBI /W 1 /H 1 ID \r\n EI\r\n(#\x01) Tj\r\nQ";
+  const std::vector<uint8_t> content(source.begin(), source.end());
+  const std::vector<TSourceRange> images = {{3, 23}};
+  using P = TSourceLines::TPos;
+  struct Case {
+    const char* what;
+    P from, to;
+    const char16_t* text;
+    const char16_t* shown;  // the whole text after the edit
+    P end;
+  } cases[] = {
+      {"typed in a line", {0, 1}, {0, 1}, u" 1 0 0 1 5 5 cm", u"q 1 0 0 1 5 5 cm\nBI /W 1 /H 1 ID #015#012 EI\n(###001) Tj\nQ",
+       {0, 16}},
+      {"lines joined", {0, 1}, {1, 0}, u" ", u"q BI /W 1 /H 1 ID #015#012 EI\n(###001) Tj\nQ", {0, 2}},
+      {"line broken by CR LF and U+2029", {2, 8}, {2, 8}, u"\r\nBT\u2029",
+       u"q\nBI /W 1 /H 1 ID #015#012 EI\n(###001)\nBT\n Tj\nQ", {4, 0}},
+      {"escape left open over the line break", {0, 1}, {0, 1}, u"#01",
+       u"q#01\nBI /W 1 /H 1 ID #015#012 EI\n(###001) Tj\nQ", {0, 4}},
+      {"everything replaced", {0, 0}, {3, 1}, u"", u"", {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSourceLines lines;
+    lines.Load(content, images, "\r\n");
+    EXPECT_EQ(lines.Replace(c.from, c.to, c.text), c.end);
+    const std::u16string text = lines.Text({}, lines.End());
+    EXPECT_EQ(text, c.shown) << testsupport::ShowUtf16(text);
+    EXPECT_TRUE(lines.Edited());
+    EXPECT_EQ(lines.Bytes(), PageSourceBytes(text, "\r\n"));
+  }
+  // Typed and taken back: the content's own bytes.
+  TSourceLines lines;
+  lines.Load(content, images, "\r\n");
+  const P end = lines.Replace({2, 3}, {2, 3}, u"x\ny");
+  lines.Replace({2, 3}, end, u"");
+  EXPECT_EQ(lines.Bytes(), content);
 }

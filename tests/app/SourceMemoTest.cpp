@@ -1,0 +1,105 @@
+// The page source editor's text box by keys and the mouse: typing, line breaks made and joined,
+// selections replaced, the column kept over short lines, one undo step per typed run, the
+// clipboard, and a click that puts the caret.
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QKeySequence>
+#include <QTest>
+#include <functional>
+
+#include "app/AppTestSupport.h"
+#include "textedit/SourceMemo.h"
+
+using namespace vellumor;
+
+namespace {
+
+using P = TSourceMemo::TPos;
+
+void Keys(TSourceMemo* m, QKeySequence::StandardKey key) {
+  QTest::keySequence(m, QKeySequence::keyBindings(key).value(0));
+}
+
+}  // namespace
+
+TEST(SourceMemo, KeysEditAndMoveAsInATextBox) {
+  TSourceMemo memo;
+  memo.resize(400, 300);
+  memo.show();
+  memo.setFocus();
+  struct Case {
+    const char* what;
+    const char* text;
+    P at;
+    std::function<void(TSourceMemo*)> keys;
+    const char* after;
+    P caret;
+  } cases[] = {
+      {"typing", "ab\ncd", {0, 1}, [](TSourceMemo* m) { QTest::keyClicks(m, QStringLiteral("x#y")); }, "ax#yb\ncd",
+       {0, 4}},
+      {"return breaks the line", "ab\ncd", {0, 1}, [](TSourceMemo* m) { QTest::keyClick(m, Qt::Key_Return); },
+       "a\nb\ncd", {1, 0}},
+      {"backspace at a line's start joins", "ab\ncd", {1, 0},
+       [](TSourceMemo* m) { QTest::keyClick(m, Qt::Key_Backspace); }, "abcd", {0, 2}},
+      {"delete at a line's end joins", "ab\ncd", {0, 2}, [](TSourceMemo* m) { QTest::keyClick(m, Qt::Key_Delete); },
+       "abcd", {0, 2}},
+      {"a selection is replaced by what is typed", "abcd", {0, 1},
+       [](TSourceMemo* m) {
+         QTest::keyClick(m, Qt::Key_Right, Qt::ShiftModifier);
+         QTest::keyClick(m, Qt::Key_Right, Qt::ShiftModifier);
+         QTest::keyClicks(m, QStringLiteral("Z"));
+       },
+       "aZd", {0, 2}},
+      {"the column is kept over a short line", "abcdef\nx\nabcdef", {0, 4},
+       [](TSourceMemo* m) {
+         QTest::keyClick(m, Qt::Key_Down);
+         QTest::keyClick(m, Qt::Key_Down);
+         QTest::keyClick(m, Qt::Key_Exclam);
+       },
+       "abcdef\nx\nabcd!ef", {2, 5}},
+      {"to the end and back to the start", "ab\ncd", {0, 1},
+       [](TSourceMemo* m) {
+         Keys(m, QKeySequence::MoveToEndOfDocument);
+         QTest::keyClick(m, Qt::Key_1);
+         Keys(m, QKeySequence::MoveToStartOfDocument);
+         QTest::keyClick(m, Qt::Key_2);
+       },
+       "2ab\ncd1", {0, 1}},
+      {"a typed run is one undo step; redo puts it back", "ab", {0, 2},
+       [](TSourceMemo* m) {
+         QTest::keyClicks(m, QStringLiteral("xyz"));
+         QTest::keyClick(m, Qt::Key_Return);
+         QTest::keyClicks(m, QStringLiteral("uv"));
+         Keys(m, QKeySequence::Undo);
+         Keys(m, QKeySequence::Undo);
+         Keys(m, QKeySequence::Undo);
+         EXPECT_EQ(m->toPlainText(), QStringLiteral("ab"));
+         Keys(m, QKeySequence::Redo);
+       },
+       "abxyz", {0, 5}},
+      {"copy and paste over a line break", "ab\ncd", {0, 1},
+       [](TSourceMemo* m) {
+         QTest::keyClick(m, Qt::Key_Down, Qt::ShiftModifier);
+         Keys(m, QKeySequence::Copy);
+         Keys(m, QKeySequence::MoveToEndOfDocument);
+         Keys(m, QKeySequence::Paste);
+       },
+       "ab\ncdb\nc", {2, 1}},
+      {"a click puts the caret", "ab\ncdef", {0, 0},
+       [](TSourceMemo* m) {
+         const QFontMetrics fm(m->font());
+         const QPoint at(4 + 3 * fm.horizontalAdvance(QLatin1Char('c')) + 1, 4 + fm.lineSpacing() * 3 / 2);
+         QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, at);
+       },
+       "ab\ncdef", {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    memo.setPlainText(QString::fromUtf8(c.text));
+    memo.SetCursor(c.at);
+    c.keys(&memo);
+    EXPECT_EQ(memo.toPlainText(), QString::fromUtf8(c.after));
+    EXPECT_EQ(memo.Cursor(), c.caret) << memo.Cursor().line << ":" << memo.Cursor().col;
+  }
+}
