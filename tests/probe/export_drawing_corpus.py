@@ -3,7 +3,8 @@
 file's first page as DXF and every page as SVG; ezdxf's recovering reader must audit every DXF
 without an error and find a POLYLINE for every drawn path at least once per file that has
 paths; xmllint must find every SVG well-formed, and rsvg-convert must render each file's first
-one that has a size. Protected files are skipped. Usage: export_drawing_corpus.py PROBE FOLDER [--jobs N]."""
+one that has a size. Protected files are skipped. With --rendercompare, the fixture checks of
+drawing_fixtures.py run first. Usage: export_drawing_corpus.py PROBE FOLDER [--jobs N] [--rendercompare RC]."""
 import concurrent.futures
 import json
 import pathlib
@@ -12,6 +13,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import drawing_fixtures  # noqa: E402
 
 TIMEOUT_S = 300
 AUDIT = ("import sys\nfrom ezdxf import recover\nd, a = recover.readfile(sys.argv[1])\n"
@@ -72,6 +76,11 @@ def main():
         i = args.index("--jobs")
         jobs = int(args[i + 1])
         del args[i:i + 2]
+    rendercompare = None
+    if "--rendercompare" in args:
+        i = args.index("--rendercompare")
+        rendercompare = args[i + 1]
+        del args[i:i + 2]
     probe, folder = args[0], pathlib.Path(args[1])
     for tool in ("xmllint", "rsvg-convert"):
         if not shutil.which(tool):
@@ -83,6 +92,8 @@ def main():
                    key=lambda p: -p.stat().st_size)
     problems = []
     with tempfile.TemporaryDirectory() as tmp:
+        if rendercompare:
+            problems += drawing_fixtures.check_all(probe, rendercompare, pathlib.Path(tmp))
         with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
             outs = []
             for i, f in enumerate(files):
