@@ -134,6 +134,13 @@ void TMainForm::AddExportObject(const ttext& o, TExportPage& out, bool pictures)
     e.wids = o.wids;
     for (float& v : e.adds) v = Finite(v);
     for (float& v : e.wids) v = Finite(v);
+    if (e.text.size() != o.textobj->ntext.size()) {
+      std::vector<std::u16string> shown;
+      shown.reserve(o.textobj->ntext.size());
+      for (size_t i = 0; i < o.textobj->ntext.size(); ++i)
+        shown.push_back(vellumor::MakeUpStr2tt2W(std::u16string_view(o.textobj->ntext).substr(i, 1), font));
+      AlignRunToText(e, shown);
+    }
     e.fsize = Finite(o.fsize);
     e.fsizeTf = Finite(o.fsizeTf);
     e.hscale = Finite(o.matrix0.a);

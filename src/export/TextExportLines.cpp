@@ -27,6 +27,33 @@ std::u16string TTextPane::PlainText() const {
   return s;
 }
 
+void AlignRunToText(TExportObject& run, const std::vector<std::u16string>& shown) {
+  std::u16string text;
+  std::vector<float> adds, wids;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const float add = i < run.adds.size() ? run.adds[i] : 0.0f, wid = i < run.wids.size() ? run.wids[i] : 0.0f;
+    const size_t k = shown[i].size();
+    if (k == 0) {
+      if (!adds.empty()) {
+        adds.back() += add;
+        wids.back() += wid;
+      }
+      continue;
+    }
+    text += shown[i];
+    for (size_t j = 0; j < k; ++j) {
+      adds.push_back(j + 1 == k ? add : 0.0f);
+      wids.push_back(wid / static_cast<float>(k));
+    }
+  }
+  if (text.empty()) return;
+  const bool hadadds = !run.adds.empty(), hadwids = !run.wids.empty();
+  run.text = std::move(text);
+  run.ncodes = static_cast<int32_t>(run.text.size());
+  run.adds = hadadds ? std::move(adds) : std::vector<float>{};
+  run.wids = hadwids ? std::move(wids) : std::vector<float>{};
+}
+
 void KeepExportRuns(std::vector<TExportObject>& objects, bool keepinvisible, bool onlyselected) {
   std::erase_if(objects, [&](const TExportObject& o) {
     return o.objtyp != kObjText || o.ncodes <= 0 || (o.rendermode == 3 && !keepinvisible) ||

@@ -47,6 +47,12 @@ class TTextPane {
   std::vector<std::vector<TPaneFragment>> lines_;
 };
 
+// Gives a run the text its codes show, one piece per code, with `adds` and `wids` following the
+// text's characters: a code that shows several (a ligature) puts its displacement after the last
+// of them and shares its width among them; one that shows none passes both to the character
+// before. Without this, every gap after a ligature lands one character late.
+void AlignRunToText(TExportObject& run, const std::vector<std::u16string>& shown);
+
 // Drops runs with no codes, and invisible ones unless kept; with `onlyselected` also the runs
 // that are not selected. Other objects are dropped as well.
 void KeepExportRuns(std::vector<TExportObject>& objects, bool keepinvisible, bool onlyselected);

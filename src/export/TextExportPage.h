@@ -23,7 +23,7 @@ struct TExportObject {
   uint8_t objtyp = kObjText;
   // Text runs.
   std::u16string text;   // readable text through the run's font
-  int32_t ncodes = 0;    // number of character codes (`adds` and `wids` have one entry each)
+  int32_t ncodes = 0;    // number of character codes, or of characters once a code showed several (`adds` and `wids` have one entry each)
   std::vector<float> adds, wids;
   float xp = 0, yp = 0, hoch = 0;
   float fsize = 0, fsizeTf = 0;

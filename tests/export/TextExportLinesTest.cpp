@@ -108,6 +108,29 @@ TEST(TextExportLines, DistancesBecomeSpacesAndEmptyLines) {
   EXPECT_EQ(Lines({tj}), (L{u"A B"}));
 }
 
+TEST(TextExportLines, GapsAfterALigatureStayAfterTheirCode) {
+  using L = std::vector<std::u16string>;
+  // Codes "di", a ligature showing "ff", "er": a word gap after the ligature's code and one after
+  // the last code. Read per character, both gaps would land one character late ("dif fe r").
+  TExportObject run = TextRun(u"di\u000Ber", 0, 90, 10, {0, 0, 12, 0, 12});
+  run.wids = {5, 5, 8, 5, 5};
+  AlignRunToText(run, {u"d", u"i", u"ff", u"e", u"r"});
+  EXPECT_EQ(run.text, u"differ");
+  EXPECT_EQ(run.ncodes, 6);
+  EXPECT_EQ(run.adds, (std::vector<float>{0, 0, 0, 12, 0, 12}));
+  EXPECT_EQ(run.wids, (std::vector<float>{5, 5, 4, 4, 5, 5}));
+  EXPECT_EQ(Lines({run}), (L{u"diff  er  "}));
+  // A code that shows nothing hands its move to the character before; without moves none appear.
+  TExportObject quiet = TextRun(u"a\u0001b", 0, 90, 10, {0, 12, 0});
+  AlignRunToText(quiet, {u"a", u"", u"b"});
+  EXPECT_EQ(quiet.text, u"ab");
+  EXPECT_EQ(quiet.adds, (std::vector<float>{12, 0}));
+  TExportObject plain = TextRun(u"\u000B", 0, 90);
+  AlignRunToText(plain, {u"ff"});
+  EXPECT_EQ(plain.text, u"ff");
+  EXPECT_TRUE(plain.adds.empty());
+}
+
 TEST(TextExportLines, PageMarginsAndTheNextPageContinuingTheLastLine) {
   TFixedMeasure m;
   TTextPane pane;

@@ -2,8 +2,10 @@
 """Reads back what the drawing exports write for every PDF of a folder: the probe exports each
 file's first page as DXF and every page as SVG; ezdxf's recovering reader must audit every DXF
 without an error and find a POLYLINE for every drawn path at least once per file that has
-paths; xmllint must find every SVG well-formed, and rsvg-convert must render each file's first
-one that has a size. Protected files are skipped. Usage: export_drawing_corpus.py PROBE FOLDER [--jobs N]."""
+paths, and on pages without forms, Type3 fonts or annotations every moveto and lineto point of
+`mutool trace` (y turned, in inches, within 1e-3) among the DXF's vertices; xmllint must find
+every SVG well-formed, and rsvg-convert must render each file's first one that has a size. Protected files are skipped. With --rendercompare, the fixture checks of
+drawing_fixtures.py run first. Usage: export_drawing_corpus.py PROBE FOLDER [--jobs N] [--rendercompare RC]."""
 import concurrent.futures
 import json
 import pathlib
@@ -13,9 +15,55 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import drawing_fixtures  # noqa: E402
+
 TIMEOUT_S = 300
 AUDIT = ("import sys\nfrom ezdxf import recover\nd, a = recover.readfile(sys.argv[1])\n"
-         "m = d.modelspace()\nprint(len(a.errors), len(m.query('POLYLINE')), len(m.query('TEXT')))")
+         "m = d.modelspace()\nprint(len(a.errors), len(m.query('POLYLINE')), len(m.query('TEXT')))\n"
+         "for e in m.query('POLYLINE'):\n"
+         "    for v in e.vertices:\n"
+         "        print(v.dxf.location.x, v.dxf.location.y)")
+TRACE_POINT = re.compile(r'<(?:moveto|lineto) x="([-0-9.e]+)" y="([-0-9.e]+)"/>')
+TRACE_PATH = re.compile(r'<(fill_path|stroke_path|clip_path|clip_stroke_path)\b[^>]*?transform="([^"]+)"[^>]*>(.*?)</\1>', re.S)
+
+
+TRACED = []  # MuPDF's point count of each first page compared
+
+
+def traced_points(pdf):
+    """The moveto and lineto points of the drawn paths of page 1 as MuPDF reads them, in inches
+    with y turned up from the media box's bottom; None when MuPDF cannot trace the page."""
+    r = subprocess.run(["mutool", "trace", str(pdf), "1"], capture_output=True, text=True, errors="replace",
+                       timeout=TIMEOUT_S)
+    box = re.search(r'<page number="1" mediabox="([^"]+)"', r.stdout)
+    if r.returncode != 0 or not box:
+        return None
+    x0, y0, x1, y1 = (float(v) for v in box.group(1).split())
+    points = []
+    for kind, transform, body in TRACE_PATH.findall(r.stdout):
+        if kind.startswith("clip"):
+            continue
+        a, b, c, d, e, f = (float(v) for v in transform.split())
+        for x, y in TRACE_POINT.findall(body):
+            x, y = float(x), float(y)
+            dx, dy = a * x + c * y + e, b * x + d * y + f
+            points.append(((dx + x0) / 72, (y1 - dy) / 72))
+    return points
+
+
+def missing_points(traced, ours, tolerance=1e-3):
+    """How many of MuPDF's points have none of ours within the tolerance (inches)."""
+    cells = {}
+    for x, y in ours:
+        cells.setdefault((round(x / tolerance), round(y / tolerance)), []).append((x, y))
+    missing = 0
+    for x, y in traced:
+        cx, cy = round(x / tolerance), round(y / tolerance)
+        near = any(abs(x - u) <= tolerance and abs(y - v) <= tolerance
+                   for i in (-1, 0, 1) for j in (-1, 0, 1) for u, v in cells.get((cx + i, cy + j), ()))
+        missing += not near
+    return missing
 
 
 def python_with_ezdxf():
@@ -37,18 +85,32 @@ def check(probe, pdf, out, python):
                                                                      "PATH": "/usr/bin:/bin"})
     line = next((l for l in r.stdout.decode("utf-8", "replace").splitlines() if l.startswith("{")), "")
     try:
-        drawing = json.loads(line).get("drawing")
+        result = json.loads(line)
+        drawing = result.get("drawing")
     except json.JSONDecodeError:
-        drawing = None
+        result, drawing = {}, None
+    # MuPDF draws forms, Type3 glyphs and annotations as paths; the DXF holds the page's own paths.
+    boxes = result.get("boxes") or [{}]
+    own_paths_only = not (boxes[0].get("forms") or boxes[0].get("annots") or boxes[0].get("type3"))
     if drawing is None:
         return [f"{pdf.name}: no export ({r.returncode})"] if r.returncode not in (0,) else []
     problems = []
     dxf = out / (stem + ".dxf")
     if drawing.get("dxf") and python:
         a = subprocess.run([python, "-c", AUDIT, str(dxf)], capture_output=True, text=True, timeout=TIMEOUT_S)
-        errors, polylines, _texts = (a.stdout.split() + ["?", "?", "?"])[:3]
+        lines = a.stdout.splitlines()
+        errors, polylines, _texts = ((lines[0].split() if lines else []) + ["?", "?", "?"])[:3]
         if a.returncode != 0 or errors != "0":
-            problems.append(f"{pdf.name}: ezdxf audit {a.stdout.strip()} {a.stderr.strip()[-200:]}")
+            problems.append(f"{pdf.name}: ezdxf audit {lines[:1]} {a.stderr.strip()[-200:]}")
+        elif own_paths_only and shutil.which("mutool"):
+            traced = traced_points(pdf)
+            ours = [tuple(float(v) for v in l.split()) for l in lines[1:]]
+            missing = missing_points(traced, ours) if traced is not None else 0
+            if traced:
+                TRACED.append(len(traced))
+            if missing:
+                problems.append(f"{pdf.name}: {missing} of MuPDF's {len(traced)} path points not among our "
+                                f"{len(ours)} DXF vertices")
     svgs = sorted(out.glob(stem + "[0-9][0-9][0-9][0-9]*.svg"))
     if len(svgs) != drawing.get("svg_files", 0):
         problems.append(f"{pdf.name}: {len(svgs)} SVG files, the probe says {drawing.get('svg_files')}")
@@ -72,6 +134,11 @@ def main():
         i = args.index("--jobs")
         jobs = int(args[i + 1])
         del args[i:i + 2]
+    rendercompare = None
+    if "--rendercompare" in args:
+        i = args.index("--rendercompare")
+        rendercompare = args[i + 1]
+        del args[i:i + 2]
     probe, folder = args[0], pathlib.Path(args[1])
     for tool in ("xmllint", "rsvg-convert"):
         if not shutil.which(tool):
@@ -83,6 +150,8 @@ def main():
                    key=lambda p: -p.stat().st_size)
     problems = []
     with tempfile.TemporaryDirectory() as tmp:
+        if rendercompare:
+            problems += drawing_fixtures.check_all(probe, rendercompare, pathlib.Path(tmp))
         with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
             outs = []
             for i, f in enumerate(files):
@@ -93,7 +162,8 @@ def main():
                 problems += o.result()
     for p in problems:
         print(p)
-    print(f"{len(files)} files, {len(problems)} problems" + ("" if python else " (no ezdxf: DXF not audited)"))
+    print(f"{len(files)} files, {len(problems)} problems; {len(TRACED)} first pages' {sum(TRACED)} path points "
+          f"found among the DXF vertices" + ("" if python else " (no ezdxf: DXF not audited)"))
     return 1 if problems else 0
 
 

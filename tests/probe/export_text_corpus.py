@@ -9,7 +9,6 @@ either. At least 95 % of the files that open must pass; every failure is named.
 
 Usage: export_text_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
 import collections
-import difflib
 import json
 import pathlib
 import resource
@@ -22,6 +21,21 @@ TIMEOUT_S = 300
 ORDER_WORDS = 2000
 
 
+def lcs_length(x, y):
+    """The length of the longest common subsequence of two word lists (bit-parallel, one bit per
+    word of y). difflib's matching blocks are not one: on text that repeats a paragraph, one
+    early mismatch makes them skip most of the page."""
+    masks = {}
+    for i, word in enumerate(y):
+        masks[word] = masks.get(word, 0) | (1 << i)
+    full = (1 << len(y)) - 1
+    v = full
+    for word in x:
+        u = v & masks.get(word, 0)
+        v = ((v + u) | (v - u)) & full
+    return len(y) - bin(v).count("1")
+
+
 def scores(ours, theirs):
     """(recall, precision, order) of our words against Poppler's."""
     a, b = collections.Counter(ours), collections.Counter(theirs)
@@ -29,9 +43,7 @@ def scores(ours, theirs):
     recall = common / len(theirs) if theirs else 1.0
     precision = common / len(ours) if ours else (1.0 if not theirs else 0.0)
     x, y = ours[:ORDER_WORDS], theirs[:ORDER_WORDS]
-    matcher = difflib.SequenceMatcher(None, x, y, autojunk=False)
-    same = sum(block.size for block in matcher.get_matching_blocks())
-    order = same / max(len(x), len(y)) if x or y else 1.0
+    order = lcs_length(x, y) / max(len(x), len(y)) if x or y else 1.0
     return recall, precision, order
 
 
