@@ -76,10 +76,10 @@ static bench::Register wordread("wordread_100_pages_vs_antiword", [] {
     theirsec.push_back(bench::RunMeasured(antiword).seconds);
   }
   const double o = bench::MedianOf(oursec), t = bench::MedianOf(theirsec);
-  bench::Report("wordread 100 pages: reading (s)", o, "s");
+  bench::Report("wordread 100 pages: reading (ms)", o * 1e3, "ms");
   // antiword's figure is its whole process: ours with the process start and exit beside it.
-  bench::Report("wordread 100 pages: reading, whole worker process (s)", bench::MedianOf(ourprocess), "s");
-  bench::Report("wordread 100 pages: antiword (s)", t, "s");
+  bench::Report("wordread 100 pages: reading, whole worker process (ms)", bench::MedianOf(ourprocess) * 1e3, "ms");
+  bench::Report("wordread 100 pages: antiword (ms)", t * 1e3, "ms");
   bench::Report("wordread 100 pages: time ratio to antiword", o / t, "x", "goal <= 3");
   bench::Report("wordread 100 pages: model (MB)", modelmb, "MB");
   const fs::path dir = fs::temp_directory_path() / "vellumor-wordbench";

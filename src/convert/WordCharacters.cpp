@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "convert/WordBytes.h"
 #include "convert/WordImportModel.h"
 #include "core/Limits.h"
 
@@ -125,6 +126,7 @@ void TWordImportModel::ImportCharacter() {
         cell->aufzFontName.clear();
         z->TempAbsatz = cell;
         rd.tablestate.cellabsatz = cell;
+        ++linestamp;
       } else {
         z->c = ch == 11 ? 14 : 15;
       }
@@ -201,11 +203,23 @@ void TWordImportModel::ImportPrintable(char16_t ch) {
   if (czeile == f.anzzeilen) InsertNewLine(cfeld, f.anzzeilen);
   if (czeile < 0 || czeile >= f.anzzeilen) return;
   const TWordPap& pap = rd.pap;
-  const TWordChp& chp = rd.chp;
   const bool intable = pap.fInTable == 1;
   TEinezeile& line = f.zeilen[static_cast<size_t>(czeile)];
   TAbsatz& a = intable && rd.tablestate.cellabsatz ? *rd.tablestate.cellabsatz : line.Absatz;
   const double cellpad = intable ? 2.5 : 0;
+  // Every character of a paragraph carries its properties; the format is written again only
+  // when they, or the line or cell taking them, changed since the last character.
+  const auto sep = std::make_tuple(rd.sep.ccolM1, rd.sep.dxaColumns, rd.sep.fLBetween, rd.dxaTab);
+  if (rd.formattedline == &line && rd.formatted == &a && rd.formattedstamp == linestamp && rd.formattedpap == pap &&
+      rd.formattedsep == sep) {
+    AddPrintable(ch);
+    return;
+  }
+  rd.formattedline = &line;
+  rd.formatted = &a;
+  rd.formattedstamp = linestamp;
+  rd.formattedpap = pap;
+  rd.formattedsep = sep;
   a.format = pap.jc;
   a.ezlinks = ImportTwipsToMm(pap.dxaLeft) + cellpad;
   a.ezrechts = ImportTwipsToMm(pap.dxaRight) + cellpad;
@@ -236,11 +250,53 @@ void TWordImportModel::ImportPrintable(char16_t ch) {
   line.anzspalten = rd.sep.ccolM1 + 1;
   line.spaltenabst = ImportTwipsToMm(rd.sep.dxaColumns);
   line.spaltenprop = rd.sep.fLBetween;
+  AddPrintable(ch);
+}
 
+size_t TWordImportModel::CharactersToLineEnd() const {
+  // Enough for nearly every paragraph; a longer one grows past it.
+  constexpr size_t kMaxAhead = 16384;
+  size_t n = 1;
+  for (int64_t cp = rd.cp; cp <= rd.storylast && n < kMaxAhead; ++cp, ++n) {
+    uint32_t fc = 0;
+    bool wide = false;
+    if (!CpToFc(static_cast<uint32_t>(cp), fc, wide)) break;
+    uint16_t c = 0;
+    if (wide) {
+      if (!wordbytes::U16(rd.worddocument, fc, c)) break;
+    } else {
+      uint8_t b = 0;
+      if (!wordbytes::U8(rd.worddocument, fc, b)) break;
+      c = b;
+    }
+    if (c == 13 || c == 7 || c == 11 || c == 12) break;
+  }
+  return n;
+}
+
+void TWordImportModel::AddPrintable(char16_t ch) {
+  const TWordChp& chp = rd.chp;
+  // A line's first character makes room for the rest of its paragraph, which the line would
+  // otherwise reach by repeated growth, each step copying what it holds.
+  if (czeile >= 0 && czeile < felder[static_cast<size_t>(cfeld)].anzzeilen) {
+    std::vector<Teinzeichen>& chars = felder[static_cast<size_t>(cfeld)].zeilen[static_cast<size_t>(czeile)].zeichen;
+    if (chars.capacity() == 0) chars.reserve(CharactersToLineEnd());
+  }
   Teinzeichen* z = NewChar();
   if (!z) return;
   z->c = (chp.flags0 & chpFldVanish) ? u's' : ch;
-  TMyFont font = GlobalFonts[static_cast<size_t>(z->font)];
+  if (z->font == rd.fontbase && chp == rd.fontchp) {
+    z->font = rd.fontentry;
+  } else {
+    rd.fontbase = z->font;
+    rd.fontchp = chp;
+    z->font = rd.fontentry = PrintableFontIndex(GlobalFonts[static_cast<size_t>(z->font)], chp);
+  }
+  RenderChar(z, false, std::u16string_view(&z->c, 1));
+  ++cchar;
+}
+
+int32_t TWordImportModel::PrintableFontIndex(TMyFont font, const TWordChp& chp) {
   font.Name.clear();
   SettingOps(font.ops, opsSuperscript, chp.iss == 1);
   SettingOps(font.ops, opsSubscript, chp.iss == 2);
@@ -271,9 +327,7 @@ void TWordImportModel::ImportPrintable(char16_t ch) {
   font.Name = chp.ftcAscii < rd.fontnames.size() ? rd.fontnames[chp.ftcAscii] : Gfontname;
   if (chp.flags0 & chpBold) font.Style |= fsBold;
   if (chp.flags0 & chpItalic) font.Style |= fsItalic;
-  z->font = GetNewFontIndex(font);
-  RenderChar(z, false, std::u16string(1, z->c));
-  ++cchar;
+  return GetNewFontIndex(font);
 }
 
 }  // namespace vellumor

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 namespace vellumor {
@@ -13,6 +14,11 @@ namespace {
 
 int32_t SelfontHeight(double zoom, double fsize, int32_t fdpi) {
   return static_cast<int32_t>(std::trunc(zoom * (fsize * fdpi / 72.0) / 100.0));
+}
+
+// The string's own comparison goes character by character; this runs for every character read.
+bool SameName(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
 char16_t ImportLowerCase(char16_t c) {
@@ -91,11 +97,18 @@ void TWordImportModel::InsertNewLine(int32_t f, int32_t z) {
   if (f < 0 || f >= feldanz) return;
   TFeld& feld = felder[static_cast<size_t>(f)];
   z = std::clamp(z, 0, feld.anzzeilen);
-  // The reader appends: the line before is complete and gives back what its growth left over.
-  if (z > 0 && z == feld.anzzeilen) feld.zeilen[static_cast<size_t>(z) - 1].zeichen.shrink_to_fit();
-  feld.zeilen.insert(feld.zeilen.begin() + z, TEinezeile{});
+  ++linestamp;
+  // The reader appends: the line before is complete and gives back what its growth left over,
+  // unless that is little (a line made to its paragraph's size may keep a few places).
+  if (z > 0 && z == feld.anzzeilen) {
+    std::vector<Teinzeichen>& done = feld.zeilen[static_cast<size_t>(z) - 1].zeichen;
+    if (done.capacity() - done.size() > done.size() / 16) done.shrink_to_fit();
+  }
+  if (z == feld.anzzeilen)
+    feld.zeilen.emplace_back();
+  else
+    feld.zeilen.insert(feld.zeilen.begin() + z, TEinezeile{});
   feld.anzzeilen = static_cast<int32_t>(feld.zeilen.size());
-  InitNewLine(feld.zeilen, z);
 }
 
 Teinzeichen* TWordImportModel::NewChar() {
@@ -105,14 +118,16 @@ Teinzeichen* TWordImportModel::NewChar() {
   if (czeile < 0 || czeile >= feld.anzzeilen) return nullptr;
   TEinezeile& zeile = feld.zeilen[static_cast<size_t>(czeile)];
   if (cchar < 0 || cchar > zeile.anz) return nullptr;
-  Teinzeichen& z = *zeile.zeichen.insert(zeile.zeichen.begin() + cchar, Teinzeichen{});
+  // The reader appends; only an edit inserts inside a line.
+  Teinzeichen& z = cchar == zeile.anz ? zeile.zeichen.emplace_back()
+                                      : *zeile.zeichen.insert(zeile.zeichen.begin() + cchar, Teinzeichen{});
   zeile.anz = static_cast<int32_t>(zeile.zeichen.size());
   z.c = u'a';
   if (lastfontindex >= 0 && lastfontindex < AnzGFonts) {
     const TMyFont& f = GlobalFonts[static_cast<size_t>(lastfontindex)];
-    if (f.Color == Gfontcolor && f.Size == Gfontsize && f.Name == Gfontname && f.Pitch == 0 && f.Style == Gfontstyle &&
+    if (f.Color == Gfontcolor && f.Size == Gfontsize && f.Pitch == 0 && f.Style == Gfontstyle &&
         f.CharSet == GfontCharSet && f.bkcol == Gbkcol && f.scol == Gscol && f.ucol == Gucol && f.transp == Gtransp &&
-        f.ops == Gops) {
+        f.ops == Gops && SameName(f.Name, Gfontname)) {
       z.font = lastfontindex;
       return &z;
     }
@@ -157,7 +172,23 @@ void TWordImportModel::RenderChar(Peinzeichen zeich, bool hoch, std::u16string_v
   if (measureddpi != printerdpi) {
     measured.clear();
     measuredone.clear();
+    measuredlatin.clear();
     measureddpi = printerdpi;
+  }
+  std::pair<double, double>* latin = nullptr;
+  if (text.size() == 1 && text[0] < 256 && zeich->font < kLatinMeasuredFonts) {
+    const size_t entry = static_cast<size_t>(zeich->font);
+    if (measuredlatin.size() <= entry) {
+      std::array<std::pair<double, double>, 256> none;
+      none.fill({-1.0, 0.0});
+      measuredlatin.resize(entry + 1, none);
+    }
+    latin = &measuredlatin[entry][text[0]];
+    if (latin->first >= 0) {
+      zeich->w = latin->first;
+      zeich->h = latin->second;
+      return;
+    }
   }
   const uint64_t onekey = text.size() == 1 ? (static_cast<uint64_t>(static_cast<uint32_t>(zeich->font)) << 16) | text[0] : 0;
   if (text.size() == 1) {
@@ -193,7 +224,9 @@ void TWordImportModel::RenderChar(Peinzeichen zeich, bool hoch, std::u16string_v
   gdi::SelectObject(&dc, nullptr);
   zeich->w = w;
   zeich->h = h;
-  if (text.size() == 1)
+  if (latin)
+    *latin = {w, h};
+  else if (text.size() == 1)
     measuredone.emplace(onekey, std::make_pair(w, h));
   else
     measured.emplace(std::move(key), std::make_pair(w, h));
@@ -208,11 +241,13 @@ void TWordImportModel::SetPrinterProps() {
 // ---- Areas ----
 
 void TWordImportModel::NewField() {
+  ++linestamp;
   felder.emplace_back();
   feldanz = static_cast<int32_t>(felder.size());
 }
 
 void TWordImportModel::NewPage(bool lines) {
+  ++linestamp;
   TFeld feld;
   if (felder.empty()) {
     feld.y2frombottom = true;
@@ -280,6 +315,7 @@ void TWordImportModel::freezeichen(Teinzeichen& zeichen) {
 
 void TWordImportModel::DeleteField(int32_t f) {
   if (f < 0 || f >= feldanz) return;
+  ++linestamp;
   TFeld& feld = felder[static_cast<size_t>(f)];
   if (feld.prevfeld >= 0 && feld.prevfeld < feldanz) felder[static_cast<size_t>(feld.prevfeld)].nextfeld = -1;
   if (feld.nextfeld >= 0 && feld.nextfeld < feldanz) felder[static_cast<size_t>(feld.nextfeld)].prevfeld = -1;
@@ -294,9 +330,8 @@ void TWordImportModel::DeleteField(int32_t f) {
 }
 
 void TWordImportModel::FreeFields() {
-  for (TFeld& feld : felder)
-    for (TEinezeile& zeile : feld.zeilen)
-      for (Teinzeichen& z : zeile.zeichen) freezeichen(z);
+  ++linestamp;
+  // The characters free their own texts as the lines go.
   felder.clear();
   feldanz = 0;
 }

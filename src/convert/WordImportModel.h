@@ -38,6 +38,40 @@ using TColor32 = uint32_t;  // 0x00BBGGRR
 // Font style bits of TMyFont::Style.
 inline constexpr uint8_t fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8;
 
+// A field's text, owned by its character. One pointer wide: hardly any character is a field, and
+// a document holds hundreds of thousands of characters. Empty and absent are the same.
+class TCharText {
+ public:
+  TCharText() = default;
+  TCharText(const TCharText& o) : text(o.text ? std::make_unique<std::u16string>(*o.text) : nullptr) {}
+  TCharText(TCharText&&) noexcept = default;
+  TCharText& operator=(const TCharText& o) {
+    if (this != &o) text = o.text ? std::make_unique<std::u16string>(*o.text) : nullptr;
+    return *this;
+  }
+  TCharText& operator=(TCharText&&) noexcept = default;
+  TCharText& operator=(std::u16string_view value) {
+    if (value.empty())
+      text.reset();
+    else if (text)
+      text->assign(value);
+    else
+      text = std::make_unique<std::u16string>(value);
+    return *this;
+  }
+  const std::u16string& str() const {
+    static const std::u16string none;
+    return text ? *text : none;
+  }
+  operator const std::u16string&() const { return str(); }
+  bool empty() const { return !text || text->empty(); }
+  void clear() { text.reset(); }
+  friend bool operator==(const TCharText& a, std::u16string_view b) { return std::u16string_view(a.str()) == b; }
+
+ private:
+  std::unique_ptr<std::u16string> text;
+};
+
 // One character of a line. typ: 0 text, 1 picture, 2 footnote reference, 3 footnote number,
 // 4 field.
 struct TAbsatz;
@@ -52,8 +86,8 @@ struct Teinzeichen {
   uint8_t ztabfill = 0;
   uint16_t bildindex = 0;
   uint8_t Bitfields = 0;
-  std::u16string feldinhalt;  // current text of a field
-  std::u16string feldformel;  // name or formula of a field
+  TCharText feldinhalt;  // current text of a field
+  TCharText feldformel;  // name or formula of a field
   // Paragraph format of a paragraph mark inside a table cell; shared with the reader while the
   // cell's next paragraph writes its format into it.
   std::shared_ptr<TAbsatz> TempAbsatz;
@@ -186,6 +220,7 @@ struct TWordPap {
   uint16_t itbdMac = 0;
   std::array<int16_t, 64> rgdxaTab{};
   std::array<uint8_t, 64> rgtbd{};
+  bool operator==(const TWordPap&) const = default;
 };
 
 struct TWordChp {
@@ -203,6 +238,7 @@ struct TWordChp {
   uint8_t fHighlight = 0;
   uint16_t shd = 0;
   uint16_t lidDefault = 0x0400, lidFE = 0x0400, wCharScale = 100;
+  bool operator==(const TWordChp&) const = default;
 };
 // Bits of TWordChp::flags0 / flags1.
 inline constexpr uint8_t chpBold = 0x01, chpItalic = 0x02, chpFldVanish = 0x10, chpSmallCaps = 0x20,
@@ -271,6 +307,7 @@ struct TWordReaderState {
   char16_t ch = 0;
   uint32_t fc = 0;
   int32_t streamresult = 0;
+  int64_t storylast = -1;  // last CP of the story being read
   int64_t charactersread = 0;
   // Working records.
   TWordPap pap;
@@ -282,6 +319,17 @@ struct TWordReaderState {
   TWordBinTable chpbins, papbins;
   // The runs last found (FC range, -1 none): a character inside both reuses the properties.
   int64_t paprunlo = -1, paprunhi = -1, chprunlo = -1, chprunhi = -1;
+  // The font entry the last printable character got from its default entry and character
+  // properties: the next one with both equal gets the same entry without building a record.
+  TWordChp fontchp;
+  int32_t fontbase = -1, fontentry = -1;
+  // The paragraph format the last printable character wrote, into which line and format record,
+  // and from what.
+  const TEinezeile* formattedline = nullptr;
+  const TAbsatz* formatted = nullptr;
+  uint64_t formattedstamp = 0;
+  TWordPap formattedpap;
+  std::tuple<uint16_t, uint32_t, uint8_t, uint16_t> formattedsep;
   std::vector<uint32_t> sectioncps, sectionsepx;
   std::vector<uint32_t> headercps;
   uint8_t fFacingPages = 0;
@@ -427,13 +475,26 @@ class TWordImportModel {
   void DefineTableShading(const uint8_t* op, size_t size);
   void ApplyOneSprm(uint16_t sprm, const uint8_t* op, size_t size);
   void ImportPrintable(char16_t ch);
+  // The character itself, once its paragraph's format is written.
+  void AddPrintable(char16_t ch);
+  // Characters from the current one to the next line or paragraph end of the story.
+  size_t CharactersToLineEnd() const;
+  // The font entry of a printable character made with entry `font` and properties chp.
+  int32_t PrintableFontIndex(TMyFont font, const TWordChp& chp);
   void LoadProperties();
   void ReadPictureRecords(size_t at, int64_t remaining);
   // Measured sizes by font entry and text; one character by font entry << 16 | character.
   std::map<std::pair<int32_t, std::u16string>, std::pair<double, double>> measured;
   std::unordered_map<uint64_t, std::pair<double, double>> measuredone;
+  // Characters below U+0100 of the first font entries, by entry and character (width -1: not
+  // measured yet): nearly every character of a document, without hashing.
+  static constexpr int32_t kLatinMeasuredFonts = 64;
+  std::vector<std::array<std::pair<double, double>, 256>> measuredlatin;
   // The font entry the last new character took: characters mostly come in runs of one font.
   int32_t lastfontindex = -1;
+  // Counts every change that may move or replace lines and format records: a pointer the reader
+  // kept to one is stale once this moved on.
+  uint64_t linestamp = 1;
   // Created fonts by face, pixel height, style and character set, deleted with the model.
   std::map<std::tuple<std::u16string, int32_t, uint8_t, uint8_t>, gdi::HFONT> fonts;
   int32_t measureddpi = 0;

@@ -184,6 +184,7 @@ void TWordImportModel::ReadStory(int64_t first, int64_t last) {
   rd.fieldsdeeper = 0;
   rd.fieldcodes = 0;
   rd.streamresult = 0;
+  rd.storylast = last;
   if (first < 0) return;
   int64_t cp = first;
   int32_t lastpercent = -1;

@@ -208,3 +208,23 @@ TEST(WordModel, AreasAndDeletion) {
 }
 
 }  // namespace
+
+// A field's texts belong to their character: a copy (the layout copies characters between lines)
+// changes apart from the original, and an empty text is no text.
+TEST(WordModel, FieldTextsBelongToTheirCharacter) {
+  vellumor::Teinzeichen page;
+  page.typ = 4;
+  page.feldformel = u"page";
+  page.feldinhalt = u"1";
+  vellumor::Teinzeichen copy = page;
+  copy.feldinhalt = u"12";
+  EXPECT_EQ(page.feldinhalt, u"1");
+  EXPECT_EQ(copy.feldinhalt, u"12");
+  EXPECT_EQ(copy.feldformel, u"page");
+  copy = page;
+  EXPECT_EQ(copy.feldinhalt, u"1");
+  copy.feldinhalt = u"";
+  EXPECT_TRUE(copy.feldinhalt.empty());
+  EXPECT_EQ(copy.feldinhalt, u"");
+  EXPECT_EQ(page.feldinhalt, u"1");
+}

@@ -238,3 +238,25 @@ TEST(WordReader, FontNamesAndDocumentStrings) {
 }
 
 }  // namespace
+
+// Each line is made to its paragraph's size at its first character: its characters keep little
+// spare room after reading, also when the paragraph runs on into another piece, when a field
+// code hides characters the line never takes, and when a line break ends it early.
+TEST(WordReader, LinesKeepLittleSpareRoom) {
+  const std::string field = "\x13 HYPERLINK \"" + std::string(300, 'x') + "\" \x14" + "link\x15";
+  const std::string narrow = "Narrow words, " + std::string(200, 'n') + "\r" + field + " after\r" + std::string(40, 'a') +
+                             "\x0B" + "b\r";
+  MiniDoc doc;
+  const uint32_t a = doc.PlaceText16(u"Wide words run on ");
+  const uint32_t b = doc.PlaceText8(narrow);
+  doc.ccpText = static_cast<uint32_t>(18 + narrow.size());
+  doc.SetPieces({{0, a}, {18, (b * 2) | 0x40000000u}}, doc.ccpText);
+  TWordImportModel m;
+  ASSERT_TRUE(m.OpenWordBytes(doc.Bytes()));
+  EXPECT_EQ(AreaText(m, 0), u"Wide words run on Narrow words, " + std::u16string(200, u'n') + u"\nlink after\n" +
+                                std::u16string(40, u'a') + u"\nb\n");
+  for (const vellumor::TEinezeile& line : m.felder[0].zeilen) {
+    SCOPED_TRACE(line.zeichen.size());
+    EXPECT_LE(line.zeichen.capacity(), line.zeichen.size() + line.zeichen.size() / 16);
+  }
+}

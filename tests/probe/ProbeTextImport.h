@@ -1,8 +1,8 @@
 // pdfprobe --import-text TEXT --font FACE --size N [--embed] [--unicode] --save OUT [PDF]: opens
 // PDF (a new document without it), imports the text file's lines as File > "Import text
 // file..." does with the face and size the font dialog would give, and saves the document as
-// OUT. One JSON line: the text file, the document, its pages after the import, whether OUT was
-// written, and the messages the window would have shown.
+// OUT. One JSON line: the text file, the document, whether it opened, its pages before and after
+// the import, whether OUT was written, and the messages the window would have shown.
 #pragma once
 
 #include <QApplication>
@@ -50,8 +50,8 @@ inline bool Run(const std::vector<std::string>& args, int& result, const std::fu
     if (r.kind == vellumor::ModalRequest::Message) messages.push_back(r.text.toStdString());
     return r.kind == vellumor::ModalRequest::Dialog ? 0 : 1024;  // dialogs cancelled, boxes OK
   });
-  bool saved = false;
-  uint32_t pages = 0;
+  bool saved = false, opened = false;
+  uint32_t before = 0, pages = 0;
   {
     vellumor::TMainForm form;
     form.ShowPDFCheck->setChecked(false);
@@ -59,14 +59,15 @@ inline bool Run(const std::vector<std::string>& args, int& result, const std::fu
     form.ShowPageSizeDialogCheck->setChecked(false);
     const fs::path empty = probe::pageops::EmptyTemplate(args[0]);
     if (!empty.empty()) form.progpath = QString::fromStdString(empty.parent_path().string());
-    const bool opened = pdf.empty() || form.openthePDFnow(pdf);
+    opened = pdf.empty() || form.openthePDFnow(pdf);
+    before = opened ? form.pages.Count() : 0;
     if (opened && form.ImportTextLines(text, vellumor::Utf8ToUtf16(face), false, false, size, embed, unicode))
       saved = form.SavePDFNEW(out) == 1;
     pages = form.pages.Count();
   }
   vellumor::SetModalResponder({});
-  std::cout << "{\"import\":" << json(text.string()) << ",\"document\":" << json(pdf) << ",\"pages\":" << pages
-            << ",\"saved\":" << (saved ? "true" : "false");
+  std::cout << "{\"import\":" << json(text.string()) << ",\"document\":" << json(pdf) << ",\"opened\":" << (opened ? "true" : "false")
+            << ",\"before\":" << before << ",\"pages\":" << pages << ",\"saved\":" << (saved ? "true" : "false");
   if (!messages.empty()) {
     std::cout << ",\"messages\":[";
     for (size_t i = 0; i < messages.size(); ++i) std::cout << (i ? "," : "") << json(messages[i]);
