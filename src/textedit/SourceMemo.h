@@ -74,15 +74,18 @@ class TSourceMemo : public QAbstractScrollArea {
   bool Move(QKeyEvent* event);
   TPos WordEdge(TPos p, int direction) const;
   int VisibleLines() const;
-  double XOf(const QString& line, int64_t col) const;
+  // Columns are laid out at the fixed pitch of the box's typewriter font, so a long line is
+  // measured and drawn only where it shows.
+  double CharWidth() const;
   TPos HitTest(QPoint at) const;
   void UpdateScrollBars();
   void EnsureVisible();
   void RestartCaret();
+  int64_t SurroundingStart() const;
 
   TSourceLines lines_;
   TPos cursor_, anchor_;
-  double wantedx_ = -1;  // the caret's x kept over shorter lines when moving up and down
+  int64_t wantedcol_ = -1;  // the caret's column kept over shorter lines when moving up and down
   std::vector<TEdit> undo_, redo_;
   bool typing_ = false;
   bool caretshown_ = true;
