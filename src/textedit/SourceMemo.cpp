@@ -389,9 +389,11 @@ void TSourceMemo::keyPressEvent(QKeyEvent* event) {
   } else if (event->matches(QKeySequence::Redo)) {
     redo();
   } else if (event->matches(QKeySequence::Delete)) {
-    if (!HasSelection()) SetCursor(cursor_.col < lines_.LineLength(cursor_.line) ? TPos{cursor_.line, cursor_.col + 1}
-                                                                                   : TPos{cursor_.line + 1, 0},
-                                   true);
+    // The next character, or the line break; nothing at the very end.
+    if (!HasSelection() && cursor_ != lines_.End())
+      SetCursor(cursor_.col < lines_.LineLength(cursor_.line) ? TPos{cursor_.line, cursor_.col + 1}
+                                                               : TPos{cursor_.line + 1, 0},
+                true);
     ReplaceSelection({});
   } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
     if (!HasSelection()) SetCursor(WordEdge(cursor_, 1), true);
