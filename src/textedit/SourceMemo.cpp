@@ -32,7 +32,7 @@ bool SourceWordChar(char16_t ch) { return QChar(ch).isLetterOrNumber() || ch == 
 TSourceMemo::TSourceMemo(QWidget* parent) : QAbstractScrollArea(parent) {
   QFont font(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::TypeWriter);
-  font.setPointSizeF(QApplication::font().pointSizeF());
+  if (QApplication::font().pointSizeF() > 0) font.setPointSizeF(QApplication::font().pointSizeF());
   setFont(font);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -47,19 +47,20 @@ TSourceMemo::TSourceMemo(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void TSourceMemo::Load(std::vector<uint8_t> content, const std::vector<TSourceRange>& images, std::string linebreak) {
   lines_.Load(std::move(content), images, std::move(linebreak));
-  cursor_ = anchor_ = {};
-  std::vector<TEdit>().swap(undo_);
-  std::vector<TEdit>().swap(redo_);
-  typing_ = false;
-  wantedcol_ = -1;
-  UpdateScrollBars();
-  verticalScrollBar()->setValue(0);
-  horizontalScrollBar()->setValue(0);
-  viewport()->update();
+  Reset();
 }
 
 void TSourceMemo::setPlainText(const QString& text) {
   lines_.SetText(text.toStdU16String());
+  Reset();
+}
+
+void TSourceMemo::Clear() {
+  lines_.Clear();
+  Reset();
+}
+
+void TSourceMemo::Reset() {
   cursor_ = anchor_ = {};
   std::vector<TEdit>().swap(undo_);
   std::vector<TEdit>().swap(redo_);
@@ -68,16 +69,6 @@ void TSourceMemo::setPlainText(const QString& text) {
   UpdateScrollBars();
   verticalScrollBar()->setValue(0);
   horizontalScrollBar()->setValue(0);
-  viewport()->update();
-}
-
-void TSourceMemo::Clear() {
-  lines_.Clear();
-  cursor_ = anchor_ = {};
-  std::vector<TEdit>().swap(undo_);
-  std::vector<TEdit>().swap(redo_);
-  typing_ = false;
-  UpdateScrollBars();
   viewport()->update();
 }
 

@@ -65,6 +65,8 @@ class TSourceMemo : public QAbstractScrollArea {
     TPos from;
     std::u16string removed, inserted;
   };
+  // The caret at the start, nothing to undo, the view at the top left.
+  void Reset();
   bool HasSelection() const { return cursor_ != anchor_; }
   TPos SelectionStart() const { return std::min(cursor_, anchor_); }
   TPos SelectionEnd() const { return std::max(cursor_, anchor_); }
