@@ -198,6 +198,24 @@ std::u16string TSourceLines::Line(int64_t i) const {
   return text;
 }
 
+std::u16string TSourceLines::LineSlice(int64_t i, int64_t from, int64_t count) const {
+  const TLine& l = lines_[static_cast<size_t>(i)];
+  from = std::clamp<int64_t>(from, 0, l.chars);
+  count = std::clamp<int64_t>(count, 0, l.chars - from);
+  if (l.edit >= 0) return edits_[static_cast<size_t>(l.edit)].substr(static_cast<size_t>(from), static_cast<size_t>(count));
+  // The byte whose text holds column `from`, then the text on from there.
+  const uint8_t* b = content_.data() + l.start;
+  size_t k = 0;
+  int64_t col = 0;
+  while (k < l.bytes && col + EscapedLength(b[k]) <= from) col += EscapedLength(b[k++]);
+  std::u16string text;
+  text.reserve(static_cast<size_t>(count) + 4);
+  for (; k < l.bytes && static_cast<int64_t>(text.size()) < count + (from - col); ++k) AppendEscaped(text, b[k]);
+  text.erase(0, static_cast<size_t>(from - col));
+  if (static_cast<int64_t>(text.size()) > count) text.resize(static_cast<size_t>(count));
+  return text;
+}
+
 int64_t TSourceLines::LineLength(int64_t i) const { return lines_[static_cast<size_t>(i)].chars; }
 
 TSourceLines::TPos TSourceLines::Clamp(TPos p) const {

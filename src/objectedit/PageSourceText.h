@@ -71,6 +71,8 @@ class TSourceLines {
 
   int64_t Count() const { return static_cast<int64_t>(lines_.size()); }
   std::u16string Line(int64_t i) const;
+  // Up to count characters of line i from column from (a long line is escaped only there).
+  std::u16string LineSlice(int64_t i, int64_t from, int64_t count) const;
   int64_t LineLength(int64_t i) const;
   // The longest line's length (a line edited shorter may leave it too large).
   int64_t MaxLength() const { return maxlength_; }

@@ -22,6 +22,9 @@ constexpr int kSourceMargin = 4;
 
 bool SourceBreak(char16_t ch) { return ch == u'\n' || ch == u'\r' || ch == u'\u2028' || ch == u'\u2029'; }
 
+// How far the text an input method sees reaches either side of the caret.
+constexpr int64_t kSurrounding = 256;
+
 bool SourceWordChar(char16_t ch) { return QChar(ch).isLetterOrNumber() || ch == u'_'; }
 
 }  // namespace
@@ -29,7 +32,7 @@ bool SourceWordChar(char16_t ch) { return QChar(ch).isLetterOrNumber() || ch == 
 TSourceMemo::TSourceMemo(QWidget* parent) : QAbstractScrollArea(parent) {
   QFont font(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::TypeWriter);
-  font.setPointSizeF(QApplication::font().pointSizeF());
+  if (QApplication::font().pointSizeF() > 0) font.setPointSizeF(QApplication::font().pointSizeF());
   setFont(font);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -44,37 +47,28 @@ TSourceMemo::TSourceMemo(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void TSourceMemo::Load(std::vector<uint8_t> content, const std::vector<TSourceRange>& images, std::string linebreak) {
   lines_.Load(std::move(content), images, std::move(linebreak));
-  cursor_ = anchor_ = {};
-  std::vector<TEdit>().swap(undo_);
-  std::vector<TEdit>().swap(redo_);
-  typing_ = false;
-  wantedx_ = -1;
-  UpdateScrollBars();
-  verticalScrollBar()->setValue(0);
-  horizontalScrollBar()->setValue(0);
-  viewport()->update();
+  Reset();
 }
 
 void TSourceMemo::setPlainText(const QString& text) {
   lines_.SetText(text.toStdU16String());
-  cursor_ = anchor_ = {};
-  std::vector<TEdit>().swap(undo_);
-  std::vector<TEdit>().swap(redo_);
-  typing_ = false;
-  wantedx_ = -1;
-  UpdateScrollBars();
-  verticalScrollBar()->setValue(0);
-  horizontalScrollBar()->setValue(0);
-  viewport()->update();
+  Reset();
 }
 
 void TSourceMemo::Clear() {
   lines_.Clear();
+  Reset();
+}
+
+void TSourceMemo::Reset() {
   cursor_ = anchor_ = {};
   std::vector<TEdit>().swap(undo_);
   std::vector<TEdit>().swap(redo_);
   typing_ = false;
+  wantedcol_ = -1;
   UpdateScrollBars();
+  verticalScrollBar()->setValue(0);
+  horizontalScrollBar()->setValue(0);
   viewport()->update();
 }
 
@@ -128,7 +122,7 @@ void TSourceMemo::ReplaceSelection(std::u16string_view text, bool typing) {
   redo_.clear();
   cursor_ = anchor_ = end;
   typing_ = typing;
-  wantedx_ = -1;
+  wantedcol_ = -1;
   UpdateScrollBars();
   EnsureVisible();
   RestartCaret();
@@ -193,28 +187,15 @@ int TSourceMemo::VisibleLines() const {
   return std::max(1, (viewport()->height() - kSourceMargin) / std::max(1, lh));
 }
 
-double TSourceMemo::XOf(const QString& line, int64_t col) const {
-  return QFontMetricsF(font()).horizontalAdvance(line, static_cast<int>(std::min<int64_t>(col, line.size())));
-}
+double TSourceMemo::CharWidth() const { return std::max(1.0, QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'))); }
 
 TSourceMemo::TPos TSourceMemo::HitTest(QPoint at) const {
   const int lh = std::max(1, fontMetrics().lineSpacing());
   const int64_t row = static_cast<int64_t>(std::floor(double(at.y() - kSourceMargin) / lh));
   TPos p;
   p.line = std::clamp<int64_t>(verticalScrollBar()->value() + row, 0, lines_.Count() - 1);
-  const QString line = QString::fromStdU16String(lines_.Line(p.line));
   const double x = at.x() - kSourceMargin + horizontalScrollBar()->value();
-  const QFontMetricsF fm(font());
-  double left = 0;
-  p.col = line.size();
-  for (qsizetype k = 0; k < line.size(); ++k) {
-    const double w = fm.horizontalAdvance(line[k]);
-    if (left + w / 2 > x) {
-      p.col = k;
-      break;
-    }
-    left += w;
-  }
+  p.col = std::clamp<int64_t>(std::llround(x / CharWidth()), 0, lines_.LineLength(p.line));
   return p;
 }
 
@@ -224,8 +205,7 @@ void TSourceMemo::UpdateScrollBars() {
   v->setRange(0, static_cast<int>(std::min<int64_t>(INT32_MAX, std::max<int64_t>(0, lines_.Count() - visible))));
   v->setPageStep(visible);
   v->setSingleStep(1);
-  const QFontMetricsF fm(font());
-  const double charw = fm.horizontalAdvance(QLatin1Char('0'));
+  const double charw = CharWidth();
   const double width = static_cast<double>(lines_.MaxLength()) * charw + 2 * kSourceMargin + 1;
   QScrollBar* h = horizontalScrollBar();
   h->setRange(0, static_cast<int>(std::min<double>(INT32_MAX, std::max(0.0, std::ceil(width - viewport()->width())))));
@@ -239,7 +219,7 @@ void TSourceMemo::EnsureVisible() {
   if (cursor_.line < v->value()) v->setValue(static_cast<int>(cursor_.line));
   else if (cursor_.line >= v->value() + visible) v->setValue(static_cast<int>(cursor_.line - visible + 1));
   QScrollBar* h = horizontalScrollBar();
-  const double x = XOf(QString::fromStdU16String(lines_.Line(cursor_.line)), cursor_.col);
+  const double x = static_cast<double>(cursor_.col) * CharWidth();
   const int room = viewport()->width() - 2 * kSourceMargin - 2;
   if (x < h->value()) h->setValue(static_cast<int>(std::floor(x)));
   else if (x > h->value() + room) h->setValue(static_cast<int>(std::ceil(x - room)));
@@ -255,41 +235,45 @@ void TSourceMemo::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
   p.setFont(font());
   const QFontMetricsF fm(font());
+  const double cw = CharWidth();
   const int lh = std::max(1, fontMetrics().lineSpacing());
   const double x0 = kSourceMargin - horizontalScrollBar()->value();
+  // The columns in view, one more on either side for glyphs that reach beyond their cell.
+  const int64_t c0 = std::max<int64_t>(0, static_cast<int64_t>(horizontalScrollBar()->value() / cw) - 1);
+  const int64_t columns = static_cast<int64_t>(viewport()->width() / cw) + 3;
   const int64_t top = verticalScrollBar()->value();
   const int64_t last = std::min<int64_t>(lines_.Count(), top + viewport()->height() / lh + 2);
   const TPos s = SelectionStart(), e = SelectionEnd();
   const QPalette& pal = palette();
+  auto x = [&](int64_t col) { return x0 + static_cast<double>(col) * cw; };
   for (int64_t i = top; i < last; ++i) {
     const double y = kSourceMargin + static_cast<double>(i - top) * lh;
-    QString line = QString::fromStdU16String(lines_.Line(i));
-    int64_t caretcol = cursor_.col;
-    if (i == cursor_.line && !preedit_.isEmpty()) {
-      line.insert(static_cast<qsizetype>(cursor_.col), preedit_);
-      caretcol += preedit_.size();
-    }
-    const QPointF base(x0, y + fm.ascent());
+    const QString shown = QString::fromStdU16String(lines_.LineSlice(i, c0, columns));
+    const QPointF base(x(c0), y + fm.ascent());
     p.setPen(pal.color(QPalette::Text));
-    p.drawText(base, line);
+    p.drawText(base, shown);
     if (HasSelection() && i >= s.line && i <= e.line) {
-      const double xa = XOf(line, i == s.line ? s.col : 0);
-      // A selected line break shows as a space's width.
-      const double xb = XOf(line, i == e.line ? e.col : line.size()) + (i < e.line ? fm.horizontalAdvance(u' ') : 0);
-      const QRectF band(x0 + xa, y, xb - xa, lh);
+      const int64_t a = i == s.line ? s.col : 0, b = i == e.line ? e.col : lines_.LineLength(i);
+      // A selected line break shows as one column.
+      const QRectF band(x(a), y, x(b) - x(a) + (i < e.line ? cw : 0), lh);
       p.fillRect(band, pal.brush(QPalette::Highlight));
       p.save();
       p.setClipRect(band);
       p.setPen(pal.color(QPalette::HighlightedText));
-      p.drawText(base, line);
+      p.drawText(base, shown);
       p.restore();
     }
-    if (i == cursor_.line && !preedit_.isEmpty()) {
-      const double xa = XOf(line, cursor_.col), xb = XOf(line, caretcol);
-      p.drawLine(QPointF(x0 + xa, y + fm.ascent() + 1), QPointF(x0 + xb, y + fm.ascent() + 1));
+    if (i != cursor_.line) continue;
+    double caret = x(cursor_.col);
+    if (!preedit_.isEmpty()) {
+      // The text being composed stands over the line at the caret, underlined.
+      const QRectF over(caret, y, fm.horizontalAdvance(preedit_), lh);
+      p.fillRect(over, pal.brush(QPalette::Base));
+      p.drawText(QPointF(caret, y + fm.ascent()), preedit_);
+      p.drawLine(QPointF(over.left(), y + fm.ascent() + 1), QPointF(over.right(), y + fm.ascent() + 1));
+      caret = over.right();
     }
-    if (i == cursor_.line && hasFocus() && caretshown_)
-      p.fillRect(QRectF(x0 + XOf(line, caretcol), y, 1, lh), pal.brush(QPalette::Text));
+    if (hasFocus() && caretshown_) p.fillRect(QRectF(caret, y, 1, lh), pal.brush(QPalette::Text));
   }
 }
 
@@ -340,23 +324,11 @@ bool TSourceMemo::Move(QKeyEvent* event) {
     const bool select = event->matches(b.select);
     if (!select && !event->matches(b.move)) continue;
     TPos p = cursor_;
-    double wanted = -1;
+    int64_t wanted = -1;
     auto vertical = [&](int64_t lines) {
-      const QString here = QString::fromStdU16String(lines_.Line(p.line));
-      wanted = wantedx_ >= 0 ? wantedx_ : XOf(here, p.col);
+      wanted = wantedcol_ >= 0 ? wantedcol_ : p.col;
       p.line = std::clamp<int64_t>(p.line + lines, 0, lines_.Count() - 1);
-      const QString there = QString::fromStdU16String(lines_.Line(p.line));
-      const QFontMetricsF fm(font());
-      double left = 0;
-      p.col = there.size();
-      for (qsizetype k = 0; k < there.size(); ++k) {
-        const double w = fm.horizontalAdvance(there[k]);
-        if (left + w / 2 > wanted) {
-          p.col = k;
-          break;
-        }
-        left += w;
-      }
+      p.col = std::min(wanted, lines_.LineLength(p.line));
     };
     switch (b.op) {
       case Right:
@@ -387,7 +359,7 @@ bool TSourceMemo::Move(QKeyEvent* event) {
       case Finish: p = lines_.End(); break;
     }
     SetCursor(p, select);
-    wantedx_ = wanted;
+    wantedcol_ = wanted;
     return true;
   }
   return false;
@@ -408,9 +380,11 @@ void TSourceMemo::keyPressEvent(QKeyEvent* event) {
   } else if (event->matches(QKeySequence::Redo)) {
     redo();
   } else if (event->matches(QKeySequence::Delete)) {
-    if (!HasSelection()) SetCursor(cursor_.col < lines_.LineLength(cursor_.line) ? TPos{cursor_.line, cursor_.col + 1}
-                                                                                   : TPos{cursor_.line + 1, 0},
-                                   true);
+    // The next character, or the line break; nothing at the very end.
+    if (!HasSelection() && cursor_ != lines_.End())
+      SetCursor(cursor_.col < lines_.LineLength(cursor_.line) ? TPos{cursor_.line, cursor_.col + 1}
+                                                               : TPos{cursor_.line + 1, 0},
+                true);
     ReplaceSelection({});
   } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
     if (!HasSelection()) SetCursor(WordEdge(cursor_, 1), true);
@@ -511,18 +485,23 @@ void TSourceMemo::inputMethodEvent(QInputMethodEvent* event) {
   event->accept();
 }
 
+int64_t TSourceMemo::SurroundingStart() const { return std::max<int64_t>(0, cursor_.col - kSurrounding); }
+
 QVariant TSourceMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
   switch (query) {
     case Qt::ImEnabled: return true;
     case Qt::ImFont: return font();
-    case Qt::ImCursorPosition: return static_cast<int>(cursor_.col);
-    case Qt::ImAnchorPosition: return static_cast<int>(anchor_.line == cursor_.line ? anchor_.col : cursor_.col);
-    case Qt::ImSurroundingText: return QString::fromStdU16String(lines_.Line(cursor_.line));
+    // Around the caret only: a line may be very long.
+    case Qt::ImCursorPosition: return static_cast<int>(cursor_.col - SurroundingStart());
+    case Qt::ImAnchorPosition:
+      return static_cast<int>((anchor_.line == cursor_.line ? anchor_.col : cursor_.col) - SurroundingStart());
+    case Qt::ImSurroundingText:
+      return QString::fromStdU16String(lines_.LineSlice(cursor_.line, SurroundingStart(), 2 * kSurrounding));
     case Qt::ImCurrentSelection: return selectedText();
     case Qt::ImCursorRectangle: {
       const int lh = fontMetrics().lineSpacing();
-      const double x = kSourceMargin - horizontalScrollBar()->value() +
-                       XOf(QString::fromStdU16String(lines_.Line(cursor_.line)), cursor_.col);
+      const double x =
+          kSourceMargin - horizontalScrollBar()->value() + static_cast<double>(cursor_.col) * CharWidth();
       const double y = kSourceMargin + static_cast<double>(cursor_.line - verticalScrollBar()->value()) * lh;
       return QRectF(x, y, 1, lh).translated(viewport()->pos()).toRect();
     }

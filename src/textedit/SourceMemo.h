@@ -65,6 +65,8 @@ class TSourceMemo : public QAbstractScrollArea {
     TPos from;
     std::u16string removed, inserted;
   };
+  // The caret at the start, nothing to undo, the view at the top left.
+  void Reset();
   bool HasSelection() const { return cursor_ != anchor_; }
   TPos SelectionStart() const { return std::min(cursor_, anchor_); }
   TPos SelectionEnd() const { return std::max(cursor_, anchor_); }
@@ -74,15 +76,18 @@ class TSourceMemo : public QAbstractScrollArea {
   bool Move(QKeyEvent* event);
   TPos WordEdge(TPos p, int direction) const;
   int VisibleLines() const;
-  double XOf(const QString& line, int64_t col) const;
+  // Columns are laid out at the fixed pitch of the box's typewriter font, so a long line is
+  // measured and drawn only where it shows.
+  double CharWidth() const;
   TPos HitTest(QPoint at) const;
   void UpdateScrollBars();
   void EnsureVisible();
   void RestartCaret();
+  int64_t SurroundingStart() const;
 
   TSourceLines lines_;
   TPos cursor_, anchor_;
-  double wantedx_ = -1;  // the caret's x kept over shorter lines when moving up and down
+  int64_t wantedcol_ = -1;  // the caret's column kept over shorter lines when moving up and down
   std::vector<TEdit> undo_, redo_;
   bool typing_ = false;
   bool caretshown_ = true;

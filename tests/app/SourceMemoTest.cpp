@@ -44,6 +44,10 @@ TEST(SourceMemo, KeysEditAndMoveAsInATextBox) {
        [](TSourceMemo* m) { QTest::keyClick(m, Qt::Key_Backspace); }, "abcd", {0, 2}},
       {"delete at a line's end joins", "ab\ncd", {0, 2}, [](TSourceMemo* m) { QTest::keyClick(m, Qt::Key_Delete); },
        "abcd", {0, 2}},
+      {"delete at the very end does nothing", "ab\ncd", {1, 2}, [](TSourceMemo* m) { QTest::keyClick(m, Qt::Key_Delete); },
+       "ab\ncd", {1, 2}},
+      {"backspace at the very start does nothing", "ab", {0, 0},
+       [](TSourceMemo* m) { QTest::keyClick(m, Qt::Key_Backspace); }, "ab", {0, 0}},
       {"a selection is replaced by what is typed", "abcd", {0, 1},
        [](TSourceMemo* m) {
          QTest::keyClick(m, Qt::Key_Right, Qt::ShiftModifier);

@@ -323,6 +323,14 @@ TEST(PageSource, UnchangedTextGivesTheSameBytes) {
     EXPECT_EQ(lines.Text({}, lines.End()), text);
     EXPECT_FALSE(lines.Edited());
     EXPECT_EQ(lines.Bytes(), c.content);
+    // A part of a line, as the box draws a long one: escapes cut anywhere.
+    for (int64_t i = 0; i < lines.Count(); ++i) {
+      const std::u16string line = lines.Line(i);
+      for (int64_t from = 0; from <= lines.LineLength(i) + 1; ++from)
+        for (int64_t count : {0, 1, 3, 7, 1000})
+          ASSERT_EQ(lines.LineSlice(i, from, count), line.substr(std::min<size_t>(from, line.size()), count))
+              << i << " " << from << " " << count;
+    }
   }
   // The image's CR LF shows escaped; the content's own line breaks as line breaks.
   const Case& image = cases[4];
