@@ -188,6 +188,7 @@ void TWordImportModel::ReadStory(int64_t first, int64_t last) {
   if (first < 0) return;
   int64_t cp = first;
   int32_t lastpercent = -1;
+  int64_t nextpercentcp = first;
   const std::vector<uint8_t>& w = rd.worddocument;
   while (rd.streamresult == 0 && cp <= last && !escapepressed) {
     if (cp > UINT32_MAX || rd.charactersread >= maxcharacters) {
@@ -221,13 +222,16 @@ void TWordImportModel::ReadStory(int64_t first, int64_t last) {
     rd.cp = static_cast<uint32_t>(cp);
     ++rd.charactersread;
     ImportCharacter();
-    if (last != first) {
+    // The percentage is worked out only at the positions where it can change, not with a
+    // division for every character.
+    if (last != first && cp >= nextpercentcp) {
       const int32_t percent = static_cast<int32_t>((cp - first) * 100 / (last - first));
       if (percent != lastpercent) {
         lastpercent = percent;
         SetProStatus(percent);
         ProcessMessages();
       }
+      nextpercentcp = first + ((static_cast<int64_t>(percent) + 1) * (last - first) + 99) / 100;
     }
   }
   SetProStatus(0);
