@@ -10,6 +10,7 @@
 #include "convert/WordBytes.h"
 #include "convert/WordImportModel.h"
 #include "core/CodePage1252.h"
+#include "core/HeapPreparation.h"
 #include "core/Limits.h"
 
 namespace vellumor {
@@ -107,6 +108,8 @@ bool TWordImportModel::OpenWordBytes(std::vector<uint8_t> bytes) {
     ResetSectionProperties();
     ApplySectionAt(0);
     ApplyPageSetup();
+    // The characters are most of the model: the heap gets their room at once.
+    PrepareHeapFor(static_cast<size_t>(std::min<int64_t>(rd.ccpText, maxcharacters)) * sizeof(Teinzeichen) / 8 * 9);
     ReadStory(0, static_cast<int64_t>(rd.ccpText) - 1);
     // Even header, odd header, even footer, odd footer, first header, first footer.
     static constexpr int32_t kAreas[6] = {3, 5, 4, 6, 1, 2};
