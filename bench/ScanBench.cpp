@@ -4,7 +4,7 @@
 // in a worker process, once for the time (library start to picture, as scanimage's process does)
 // The memory it takes is the worker's resident growth from the library's start to the picture
 // (its peak less what it held before): pictures this large are mapped, not taken from the heap,
-// so heaptrack would not see them.
+// so heaptrack sees only what the acquiring keeps beside them.
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -69,6 +69,8 @@ static bench::Register scanacquire("scan.acquire", [] {
     const bench::ChildRun t = bench::RunMeasured({"sh", "-c", theirs});
     if (t.status == 0) scanimage.push_back(t.seconds);
   }
+  // heaptrack sees the heap only: what the acquiring keeps there beside the mapped picture.
+  const bench::HeapRun heap = bench::Heaptrack(ours, dir, "scanacquire");
   unsetenv("SANE_CONFIG_DIR");
   std::filesystem::remove_all(dir);
   if (inside.empty() || scanimage.empty()) {
@@ -86,6 +88,7 @@ static bench::Register scanacquire("scan.acquire", [] {
   const double g = bench::MedianOf(grown);
   bench::Report("scan.acquire: memory taken, resident peak growth (MB)", g, "MB");
   bench::Report("scan.acquire: memory taken to picture", g / picturemb, "x", "goal <= 2");
+  if (heap.ok) bench::Report("scan.acquire: heap peak beside the picture (heaptrack, MB)", heap.peakmb, "MB");
   return static_cast<uint64_t>(picturemb * 1e6);
 });
 

@@ -10,6 +10,7 @@
 #include "convert/WordBytes.h"
 #include "convert/WordImportModel.h"
 #include "core/CodePage1252.h"
+#include "core/HeapPreparation.h"
 #include "core/Limits.h"
 
 namespace vellumor {
@@ -107,6 +108,8 @@ bool TWordImportModel::OpenWordBytes(std::vector<uint8_t> bytes) {
     ResetSectionProperties();
     ApplySectionAt(0);
     ApplyPageSetup();
+    // The characters are most of the model: the heap gets their room at once.
+    PrepareHeapFor(static_cast<size_t>(std::min<int64_t>(rd.ccpText, maxcharacters)) * sizeof(Teinzeichen) / 8 * 9);
     ReadStory(0, static_cast<int64_t>(rd.ccpText) - 1);
     // Even header, odd header, even footer, odd footer, first header, first footer.
     static constexpr int32_t kAreas[6] = {3, 5, 4, 6, 1, 2};
@@ -188,6 +191,7 @@ void TWordImportModel::ReadStory(int64_t first, int64_t last) {
   if (first < 0) return;
   int64_t cp = first;
   int32_t lastpercent = -1;
+  int64_t nextpercentcp = first;
   const std::vector<uint8_t>& w = rd.worddocument;
   while (rd.streamresult == 0 && cp <= last && !escapepressed) {
     if (cp > UINT32_MAX || rd.charactersread >= maxcharacters) {
@@ -221,13 +225,16 @@ void TWordImportModel::ReadStory(int64_t first, int64_t last) {
     rd.cp = static_cast<uint32_t>(cp);
     ++rd.charactersread;
     ImportCharacter();
-    if (last != first) {
+    // The percentage is worked out only at the positions where it can change, not with a
+    // division for every character.
+    if (last != first && cp >= nextpercentcp) {
       const int32_t percent = static_cast<int32_t>((cp - first) * 100 / (last - first));
       if (percent != lastpercent) {
         lastpercent = percent;
         SetProStatus(percent);
         ProcessMessages();
       }
+      nextpercentcp = first + ((static_cast<int64_t>(percent) + 1) * (last - first) + 99) / 100;
     }
   }
   SetProStatus(0);

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <mutex>
 #include <new>
+
+#include "core/HeapPreparation.h"
 
 #if __has_include(<sanitizer/asan_interface.h>)
 #include <sanitizer/asan_interface.h>
@@ -168,11 +171,41 @@ void RecycleBlock(void* block, std::size_t bytes) noexcept {
   }
 }
 
+namespace {
+bool heapkept = false;
+}
+
 void KeepFreedHeapMemory() noexcept {
 #if defined(__GLIBC__)
   // Blocks below 32 MB come from the heap and are reused there; up to 128 MB of free heap is kept.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  heapkept = true;
+#endif
+}
+
+void PrepareHeapFor(std::size_t bytes) noexcept {
+#if defined(__GLIBC__)
+  if (!heapkept || kAddressSanitizer) return;
+  // Pieces below the mapping threshold come from the top of the heap one after the other; freed,
+  // they join the top again and stay (below the trim threshold).
+  constexpr std::size_t kPiece = std::size_t{16} << 20, kMost = std::size_t{96} << 20;
+  void* held[kMost / kPiece];
+  std::size_t count = 0;
+  for (std::size_t left = std::min(bytes, kMost); left >= kHugePageBytes && count < std::size(held);) {
+    const std::size_t size = std::min(left, kPiece);
+    auto* piece = static_cast<char*>(std::malloc(size));
+    if (!piece) break;
+    held[count++] = piece;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(piece) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(piece) + size) & ~(kHugePageBytes - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    for (std::size_t at = 0; at < size; at += 4096) static_cast<volatile char*>(piece)[at] = 0;
+    left -= size;
+  }
+  while (count > 0) std::free(held[--count]);
+#else
+  (void)bytes;
 #endif
 }
 

@@ -181,6 +181,30 @@ TEST(WordReader, EscapeStopsWithTheModelAsItWas) {
   EXPECT_TRUE(m.lastmessage.empty());
 }
 
+// Progress: every change of the story's percentage reaches the window once, in order, at the
+// character where it changes, and reading ends with the bar at 0.
+TEST(WordReader, ProgressReportsEveryChangeOfThePercentage) {
+  struct Recording : TWordImportModel {
+    std::vector<std::pair<int32_t, uint32_t>> seen;  // percentage, CP read
+    void SetProStatus(int32_t percent) override { seen.emplace_back(percent, rd.cp); }
+  };
+  for (int64_t n : {2, 3, 10, 99, 101, 250, 1000}) {
+    SCOPED_TRACE(n);
+    MiniDoc doc;
+    doc.SetText8(std::string(static_cast<size_t>(n), 'x'));
+    Recording m;
+    ASSERT_TRUE(m.OpenWordBytes(doc.Bytes()));
+    std::vector<std::pair<int32_t, uint32_t>> expected;
+    for (int64_t cp = 1; cp <= n; ++cp) {
+      const int32_t percent = static_cast<int32_t>(cp * 100 / (n - 1));
+      if (expected.empty() || expected.back().first != percent) expected.emplace_back(percent, static_cast<uint32_t>(cp));
+    }
+    expected.emplace_back(0, static_cast<uint32_t>(n));
+    ASSERT_GE(m.seen.size(), expected.size());
+    EXPECT_EQ(std::vector(m.seen.begin(), m.seen.begin() + static_cast<ptrdiff_t>(expected.size())), expected);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -74,27 +74,33 @@ bool TScanFrameReader::Add(std::span<const uint8_t> data) {
   if (failed_) return false;
   if (!inframe_) return Fail("data outside a frame");
   while (!data.empty()) {
-    const size_t take = std::min(data.size(), line_.size() - linefill_);
-    std::memcpy(line_.data() + linefill_, data.data(), take);
-    linefill_ += take;
-    data = data.subspan(take);
-    if (linefill_ < line_.size()) break;
-    linefill_ = 0;
+    const uint8_t* line = data.data();
+    if (linefill_ == 0 && data.size() >= line_.size()) {
+      // A whole line in the data: read where it lies.
+      data = data.subspan(line_.size());
+    } else {
+      const size_t take = std::min(data.size(), line_.size() - linefill_);
+      std::memcpy(line_.data() + linefill_, data.data(), take);
+      linefill_ += take;
+      data = data.subspan(take);
+      if (linefill_ < line_.size()) break;
+      linefill_ = 0;
+      line = line_.data();
+    }
     const bool known = frames_ > 0 || current_.lines > 0;
     if (known && framerows_ >= rows_) return Fail("more lines than the frame stated");
     if (!known) {
       if (int64_t{framerows_ + 1} * width_ > maxpixels_) return Fail("the picture is too large");
       pixels_.resize(static_cast<size_t>(outstride_ * (framerows_ + 1)));
     }
-    StoreLine();
+    StoreLine(line);
     ++framerows_;
   }
   return true;
 }
 
-void TScanFrameReader::StoreLine() {
+void TScanFrameReader::StoreLine(const uint8_t* in) {
   uint8_t* out = picture_.poi ? DibRow(picture_, rows_ - 1 - framerows_) : pixels_.data() + outstride_ * framerows_;
-  const uint8_t* in = line_.data();
   const int32_t depth = current_.depth;
   auto sample = [in, depth](int64_t i) -> uint8_t {
     if (depth == 8) return in[i];

@@ -50,7 +50,7 @@ class TScanFrameReader {
 
  private:
   bool Fail(std::string text);
-  void StoreLine();
+  void StoreLine(const uint8_t* in);
 
   int64_t maxpixels_;
   std::string error_;
