@@ -293,6 +293,7 @@ struct TTextMarkStamp {
   TTextMarkLayer fill;
   std::vector<TTextMarkLayer> outline;
   bool outlinestamped = false;
+  bool outlinetried = false;  // the outline's layers were made, or found not to give its pixels
 };
 
 using TTextMarkStampStore = std::unordered_map<TTextMarkStampKey, TTextMarkStamp, TTextMarkStampHash>;
@@ -380,7 +381,8 @@ std::vector<TTextMarkLayer> TextMarkOutlineSides(const gdi::TGraphicsPath& path,
 }
 
 // Each translucent layer is blended once per pixel (from the scratch of colour x coverage), so a
-// stamp of it on a cleared image replays exactly; the opaque outline of mode 0 replays side by side.
+// stamp of it on a cleared image replays exactly; the opaque outline of mode 0 replays side by
+// side once its shape is drawn again (TextMarkOutlineSides).
 TTextMarkStamp RenderTextMarkStamp(const std::array<QPoint, 4>& c, int side, int height, int32_t mode) {
   TTextMarkStamp stamp;
   stamp.side = side;
@@ -402,8 +404,7 @@ TTextMarkStamp RenderTextMarkStamp(const std::array<QPoint, 4>& c, int side, int
     else
       stamp.outline.push_back(TextMarkLayerPixels(image, side, height));
   }
-  if (mode != 1) stamp.outline = TextMarkOutlineSides(path, side, height, mode);
-  stamp.outlinestamped = mode == 1 || !stamp.outline.empty();
+  stamp.outlinestamped = stamp.outlinetried = mode == 1;
   return stamp;
 }
 
@@ -451,6 +452,12 @@ void DrawTextMarkQuad(gdi::TCanvas& canvas, const std::array<QPoint, 4>& corners
   if (found == store.end()) {
     if (store.size() >= kTextMarkStampLimit) store.clear();
     found = store.emplace(key, RenderTextMarkStamp(local, side, height, mode)).first;
+  } else if (!found->second.outlinetried) {
+    // The sides of the opaque outline cost several drawings of it: only a shape seen again gets them.
+    TTextMarkStamp& again = found->second;
+    again.outlinetried = true;
+    again.outline = TextMarkOutlineSides(TextMarkPath(local), side, height, mode);
+    again.outlinestamped = !again.outline.empty();
   }
   const TTextMarkStamp& stamp = found->second;
   const qsizetype stride = image->bytesPerLine();
