@@ -39,10 +39,8 @@ std::vector<uint8_t> ContentPart(const TPageRec& page, int32_t maxx) {
   return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-// The isolation of run (its positions moved to begin at from) spliced into page nr at once.
-bool IsolateNow(TPageRec& page, const ttext& run, int32_t from, int32_t too, int32_t maxx, const std::string& font,
-                const TRunChange& change, int32_t* lengthA) {
-  if (font.empty()) return false;
+// What the isolation reads of run, its positions moved to begin at from.
+ttext MovedRun(const ttext& run, int32_t from, int32_t too) {
   ttext moved;
   moved.textobj = run.textobj;
   moved.fsizeTf = run.fsizeTf;
@@ -53,6 +51,14 @@ bool IsolateNow(TPageRec& page, const ttext& run, int32_t from, int32_t too, int
   moved.streampos = from;
   moved.streamend = run.streamend + (from - run.streampos);
   moved.streamend2 = too;
+  return moved;
+}
+
+// The isolation of run (its positions moved to begin at from) spliced into page nr at once.
+bool IsolateNow(TPageRec& page, const ttext& run, int32_t from, int32_t too, int32_t maxx, const std::string& font,
+                const TRunChange& change, int32_t* lengthA) {
+  if (font.empty()) return false;
+  const ttext moved = MovedRun(run, from, too);
   const std::vector<uint8_t> bytes = ContentPart(page, maxx);
   TRunIsolation iso;
   if (IsolateTextRun(moved, bytes, font, change, iso) != TRunRefusal::none) return false;
@@ -191,7 +197,32 @@ TDocument::TRestyleCount TDocument::RestyleSelectedObjects(int32_t nr, const TRe
   }
   if (!splices.empty()) StoreContent(*page, WrapSplices(bytes, splices));
   if (r.font) {
-    // One run at a time, as the run rewriter that writes a run in another font needs it.
+    // A run's isolation reads its own bytes and those before it, which the runs after it leave
+    // as they are: made from the last run on over the bytes as they stand, the insertions go in
+    // with one copy of the content. Should two overlap, the runs are isolated one at a time.
+    const std::vector<uint8_t> now = ContentPart(*page, page->contentlen);
+    std::vector<TWrapSplice> runs;
+    TRestyleCount batch = count;
+    bool ordered = true;
+    for (uint32_t i = texte.Count(); i-- > 0 && ordered;) {
+      const ttext& o = texte[i];
+      if (!o.selected || o.page != nr || o.objtyp != kObjText) continue;
+      const std::string font = WideToByteString(r.newfont.empty() ? RunFontNameForFontChange(o.fontnr, nr - 1)
+                                                                  : r.newfont);
+      TRunIsolation iso;
+      if (font.empty() || IsolateTextRun(MovedRun(o, o.streampos, o.streamend2), now, font,
+                                         FontChange(*this, o, r.fontfactor), iso) != TRunRefusal::none) {
+        ++batch.leftalone;
+        continue;
+      }
+      ordered = runs.empty() || iso.too <= runs.back().p1;
+      runs.push_back(TWrapSplice{iso.from, iso.too, std::move(iso.A), std::move(iso.B)});
+      ++batch.changed;
+    }
+    if (ordered) {
+      if (!runs.empty()) StoreContent(*page, WrapSplices(now, runs));
+      return batch;
+    }
     for (uint32_t i = texte.Count(); i-- > 0;) {
       const ttext& o = texte[i];
       if (!o.selected || o.page != nr || o.objtyp != kObjText) continue;

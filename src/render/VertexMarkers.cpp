@@ -110,6 +110,19 @@ uint32_t MarkerByteMul(uint32_t x, uint32_t a) {
   return x | t;
 }
 
+// A pixel a later layer sets opaque shows nothing of the earlier layers' values there: those are
+// dropped from the earlier layers, so a replay blends each pixel no more often than it must.
+template <typename Layer>
+void DropHiddenPixels(std::vector<Layer*> layers, size_t pixels) {
+  std::vector<uint8_t> hidden(pixels, 0);
+  for (size_t i = layers.size(); i-- > 0;) {
+    Layer& layer = *layers[i];
+    std::erase_if(layer, [&](const auto& p) { return p.first < pixels && hidden[p.first] != 0; });
+    for (const auto& [at, v] : layer)
+      if (v >= 0xff000000u && at < pixels) hidden[at] = 1;
+  }
+}
+
 // Source over, as QPainter blends a premultiplied pixel: it plus the surface pixel times the
 // rest of its alpha.
 void ReplayStampPixels(uchar* bits, qsizetype stride, const TStampPixels& pixels) {
@@ -151,6 +164,10 @@ TMarkerStamp RenderMarkerStamp(float x, float y, const QTransform& shift, gdi::C
         if (row[i] != 0) stamp.layers[layer].emplace_back(static_cast<uint16_t>(j * kMarkerStampSide + i), row[i]);
     }
   }
+  if (stamp.layers[0].empty() || stamp.layers[1].empty()) return stamp;  // drawn by the calls
+  std::vector<TStampPixels*> layers;
+  for (TStampPixels& layer : stamp.layers) layers.push_back(&layer);
+  DropHiddenPixels(layers, kMarkerStampSide * kMarkerStampSide);
   return stamp;
 }
 
@@ -293,6 +310,7 @@ struct TTextMarkStamp {
   TTextMarkLayer fill;
   std::vector<TTextMarkLayer> outline;
   bool outlinestamped = false;
+  bool outlinetried = false;  // the outline's layers were made, or found not to give its pixels
 };
 
 using TTextMarkStampStore = std::unordered_map<TTextMarkStampKey, TTextMarkStamp, TTextMarkStampHash>;
@@ -380,7 +398,8 @@ std::vector<TTextMarkLayer> TextMarkOutlineSides(const gdi::TGraphicsPath& path,
 }
 
 // Each translucent layer is blended once per pixel (from the scratch of colour x coverage), so a
-// stamp of it on a cleared image replays exactly; the opaque outline of mode 0 replays side by side.
+// stamp of it on a cleared image replays exactly; the opaque outline of mode 0 replays side by
+// side once its shape is drawn again (TextMarkOutlineSides).
 TTextMarkStamp RenderTextMarkStamp(const std::array<QPoint, 4>& c, int side, int height, int32_t mode) {
   TTextMarkStamp stamp;
   stamp.side = side;
@@ -402,8 +421,7 @@ TTextMarkStamp RenderTextMarkStamp(const std::array<QPoint, 4>& c, int side, int
     else
       stamp.outline.push_back(TextMarkLayerPixels(image, side, height));
   }
-  if (mode != 1) stamp.outline = TextMarkOutlineSides(path, side, height, mode);
-  stamp.outlinestamped = mode == 1 || !stamp.outline.empty();
+  stamp.outlinestamped = stamp.outlinetried = mode == 1;
   return stamp;
 }
 
@@ -451,6 +469,15 @@ void DrawTextMarkQuad(gdi::TCanvas& canvas, const std::array<QPoint, 4>& corners
   if (found == store.end()) {
     if (store.size() >= kTextMarkStampLimit) store.clear();
     found = store.emplace(key, RenderTextMarkStamp(local, side, height, mode)).first;
+  } else if (!found->second.outlinetried) {
+    // The sides of the opaque outline cost several drawings of it: only a shape seen again gets them.
+    TTextMarkStamp& again = found->second;
+    again.outlinetried = true;
+    again.outline = TextMarkOutlineSides(TextMarkPath(local), side, height, mode);
+    again.outlinestamped = !again.outline.empty();
+    std::vector<TTextMarkLayer*> layers{&again.fill};
+    for (TTextMarkLayer& layer : again.outline) layers.push_back(&layer);
+    if (again.outlinestamped) DropHiddenPixels(layers, static_cast<size_t>(side) * static_cast<size_t>(height));
   }
   const TTextMarkStamp& stamp = found->second;
   const qsizetype stride = image->bytesPerLine();

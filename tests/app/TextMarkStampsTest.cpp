@@ -121,10 +121,15 @@ TEST(TextMarkStamps, RunsOfManyAnglesAndSizesGiveThePixelsOfTheDrawingCalls) {
           marks.push_back({RunMark(205 + s[0] / 3, 190, s[0], s[1], a), mode});
           marks.push_back({RunMark(200 + 7, 200 + 3, s[0], s[1], a), mode});
         }
-      const TextMarksDrawn d = DrawTextMarksBothWays(format, QSize(440, 420), QTransform(), nullptr, marks);
-      EXPECT_TRUE(SameTextMarkBytes(d.calls, d.stamps)) << format << " mode " << mode;
-      EXPECT_EQ(d.stamped, marks.size());
-      EXPECT_EQ(d.outlines, marks.size()) << format << " mode " << mode;
+      // Drawn twice: the opaque outline's stamps are made for shapes seen before.
+      for (int pass = 0; pass < 2; ++pass) {
+        const TextMarksDrawn d = DrawTextMarksBothWays(format, QSize(440, 420), QTransform(), nullptr, marks);
+        EXPECT_TRUE(SameTextMarkBytes(d.calls, d.stamps)) << format << " mode " << mode << " pass " << pass;
+        EXPECT_EQ(d.stamped, marks.size());
+        if (pass == 1) {
+          EXPECT_EQ(d.outlines, marks.size()) << format << " mode " << mode;
+        }
+      }
     }
 }
 
@@ -156,12 +161,27 @@ TEST(TextMarkStamps, ShiftsClipsEdgesAndOddShapesKeepThePixels) {
   };
   for (const Case& c : cases)
     for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
-      const TextMarksDrawn d =
-          DrawTextMarksBothWays(format, QSize(200, 150), c.shift, c.clip, {{c.corners, 0}, {c.corners, 1}});
-      EXPECT_TRUE(SameTextMarkBytes(d.calls, d.stamps)) << c.what << " " << format;
-      EXPECT_EQ(d.stamped, 2 * c.stamped) << c.what;
-      EXPECT_EQ(d.outlines, 2 * c.stamped) << c.what;
+      for (int pass = 0; pass < 2; ++pass) {
+        const TextMarksDrawn d =
+            DrawTextMarksBothWays(format, QSize(200, 150), c.shift, c.clip, {{c.corners, 0}, {c.corners, 1}});
+        EXPECT_TRUE(SameTextMarkBytes(d.calls, d.stamps)) << c.what << " " << format << " pass " << pass;
+        EXPECT_EQ(d.stamped, 2 * c.stamped) << c.what;
+        if (pass == 1) {
+          EXPECT_EQ(d.outlines, 2 * c.stamped) << c.what;
+        }
+      }
     }
+}
+
+TEST(TextMarkStamps, AShapeSeenOnceDrawsItsOpaqueOutlineByTheCallsThenFromStamps) {
+  const Corners once = {QPoint(31, 47), QPoint(97, 41), QPoint(99, 63), QPoint(33, 69)};
+  for (int pass = 0; pass < 2; ++pass) {
+    const TextMarksDrawn d = DrawTextMarksBothWays(QImage::Format_RGB32, QSize(140, 100), QTransform(), nullptr,
+                                                   {{once, 0}});
+    EXPECT_TRUE(SameTextMarkBytes(d.calls, d.stamps)) << pass;
+    EXPECT_EQ(d.stamped, 1u);
+    EXPECT_EQ(d.outlines, pass == 0 ? 0u : 1u) << pass;
+  }
 }
 
 TEST(TextMarkStamps, ASharedSurfaceIsNotWrittenBehindItsCopies) {

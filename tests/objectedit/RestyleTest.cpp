@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "core/Helpers.h"
 #include "document/Document.h"
 #include "objectedit/ContentOperators.h"
+#include "objectedit/MatrixMath.h"
 #include "objectedit/ObjectCommits.h"
 #include "objectedit/PageObjectsHold.h"
 #include "objectedit/RestyleOperators.h"
@@ -110,6 +112,37 @@ TEST(Restyle, IsolationBytesOfOneRun) {
   EXPECT_EQ(iso.B.substr(iso.B.size() - 4), "]TJ\r");
   EXPECT_EQ(iso.from, run->streampos);
   EXPECT_EQ(iso.too, run->streamend2);
+}
+
+// A font size over every run of the page is one copy of the content; its bytes are those of the
+// runs isolated one at a time from the last, each in the content the runs after it left.
+TEST(Restyle, FontSizeOfAllRunsGivesTheBytesOfOneRunAtATime) {
+  TRestylePage p;
+  ASSERT_TRUE(p.Open());
+  const TPageRec& page = p.doc.pages[0];
+  std::vector<uint8_t> expected(page.content.Bytes().begin(), page.content.Bytes().begin() + page.contentlen);
+  int isolated = 0;
+  for (uint32_t i = p.doc.texte.Count(); i-- > 0;) {
+    const ttext& o = p.doc.texte[i];
+    if (o.objtyp != kObjText) continue;
+    TRunChange change;
+    change.coloroperator = p.doc.getColorCommand(o.col2, false);
+    change.sizefactor = 1.5;
+    TRunIsolation iso;
+    if (IsolateTextRun(o, expected, WideToByteString(p.doc.RunFontNameForFontChange(o.fontnr, 0)), change, iso) !=
+        TRunRefusal::none)
+      continue;
+    expected = WrapSplice(expected, iso.from, iso.A, iso.too, iso.B);
+    ++isolated;
+  }
+  p.Select([](const ttext& o) { return o.objtyp == kObjText; });
+  TDocument::TRestyle r;
+  r.font = true;
+  r.fontfactor = 1.5;
+  const TDocument::TRestyleCount n = p.doc.RestyleSelectedObjects(1, r);
+  EXPECT_EQ(n.changed, isolated);
+  EXPECT_EQ(n.leftalone, 2);
+  EXPECT_EQ(PageContent(p.doc.pages[0]), std::string(expected.begin(), expected.end()));
 }
 
 TEST(Restyle, RestyledRunsKeepEveryWordInPlace) {

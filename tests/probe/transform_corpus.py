@@ -12,9 +12,11 @@ no other painting object's box (`pick`), and on a fresh open for each transform:
 - through the commits: a picture or block dragged 48 and 24 view pixels, zoomed by 1.5, turned
   by 90, mirrored, flipped, skewed 20; a path dragged, its area scaled 150 % and turned 90;
 
-and saves. A save passes when qpdf --check finds no more fault in it than in the source and
-Poppler's render of its first page at 72 dpi equals the render of the file saved unchanged at
-every pixel outside the object's box before and after the transform (3 units around them).
+and saves. A save passes when qpdf --check finds no more fault in it than in the source, and
+against the file saved unchanged: Poppler's render of its first page at 72 dpi is equal at every
+pixel outside the object's box before and after the transform (3 units around them), pdftotext
+-bbox reads the same words at the same places outside those boxes, and pdfimages -list gives the
+same pictures (the transformed picture alone may change its resolution).
 Files whose first page is turned, has no such object, or that Poppler does not render, are
 counted. Prints one line a failure and the counts.
 
@@ -23,6 +25,7 @@ Usage: transform_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [--sample K] [FILE_
 --sample K takes every K-th file of the sorted list (the test run's share of the walk).
 """
 import argparse
+import collections
 import json
 import pathlib
 import shutil
@@ -32,6 +35,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import corpus_runner  # noqa: E402
 from compare_annotations import qpdf_severity  # noqa: E402
 from probe_walk import password_of  # noqa: E402
+from restyle_corpus import same_words, words  # noqa: E402
 
 TIMEOUT_S = 120
 MARGIN = 3          # units around the boxes left out of the comparison
@@ -97,6 +101,33 @@ def render(path, folder):
 def qpdf_check(path):
     r = corpus_runner.run(["qpdf", "--check", str(path)], timeout=TIMEOUT_S)
     return 2 if r is None else qpdf_severity(r.returncode)
+
+
+def words_outside(ws, boxes, pagebox):
+    """The words (pdftotext's units from the page's top left) clear of the boxes (page units)."""
+    if ws is None:
+        return None
+    x1, y2 = pagebox[0], pagebox[3]
+    skip = [(bx1 - MARGIN, by1 - MARGIN, bx2 + MARGIN, by2 + MARGIN) for bx1, by1, bx2, by2 in boxes]
+
+    def clear(w):
+        wx1, wx2, wy1, wy2 = x1 + w[1], x1 + w[3], y2 - w[4], y2 - w[2]
+        return all(wx2 < s[0] or wx1 > s[2] or wy2 < s[1] or wy1 > s[3] for s in skip)
+    return [w for w in ws if clear(w)]
+
+
+def pictures(path):
+    """pdfimages -list's rows of the first page: kind, size, colour, coding and resolution (the
+    object numbers and stream sizes left out: a save may number and pack anew)."""
+    r = corpus_runner.run(["pdfimages", "-list", "-f", "1", "-l", "1", str(path)], timeout=TIMEOUT_S)
+    if r is None or r.returncode != 0:
+        return None
+    rows = []
+    for line in r.stdout.splitlines()[2:]:
+        f = line.split()
+        if len(f) >= 14:
+            rows.append(tuple(f[2:10] + f[12:14]))
+    return rows
 
 
 def differing(before, after, boxes, pagebox):
@@ -167,7 +198,8 @@ def main(argv):
     def source_render(f):
         if str(f) not in sources:
             base = plain.get(str(f))
-            sources[str(f)] = (render(base, out / "renders" / f.stem) if base else None, qpdf_check(f))
+            sources[str(f)] = (render(base, out / "renders" / f.stem) if base else None, qpdf_check(f),
+                               words(base) if base else None, pictures(base) if base else None)
         return sources[str(f)]
 
     for name, kind, lines in runs():
@@ -175,7 +207,7 @@ def main(argv):
         script.write_text(f"check LanguageEnglish1\nzoom 100\npage 1\nfit\npick {kind}\n{lines}\n")
         chosen = [f for f in files if kind in found.get(str(f), ())]
 
-        def check(f, r, name=name):
+        def check(f, r, name=name, kind=kind):
             where = f"{f.parent.name}/{f.name} {name}"
             info = first_line(r)
             if info is None:
@@ -185,9 +217,20 @@ def main(argv):
                 failures.append(f"{where}: nothing transformed ({info})")
                 return
             saved = pathlib.Path(info["saved"])
-            src, severity = source_render(f)
+            src, severity, srcwords, srcpictures = source_render(f)
             if qpdf_check(saved) > severity:
                 failures.append(f"{where}: qpdf --check finds more fault in the save than in the source")
+            boxes = [info["box"], info["after"]]
+            before, after = words_outside(srcwords, boxes, info["pagebox"]), \
+                words_outside(words(saved), boxes, info["pagebox"])
+            if before is not None and not same_words(before, after):
+                failures.append(f"{where}: pdftotext reads other words outside the object's boxes")
+            got_pictures = pictures(saved)
+            if srcpictures is not None:
+                lost = collections.Counter(srcpictures) - collections.Counter(got_pictures or [])
+                if got_pictures is None or len(got_pictures) != len(srcpictures) or \
+                        sum(lost.values()) > (1 if kind == "picture" else 0):
+                    failures.append(f"{where}: pdfimages lists other pictures ({dict(lost)})")
             if src is None:
                 counts["unrendered"] += 1
                 return
@@ -195,7 +238,7 @@ def main(argv):
             if got is None:
                 failures.append(f"{where}: Poppler does not render the save")
                 return
-            n = differing(src, got, [info["box"], info["after"]], info["pagebox"])
+            n = differing(src, got, boxes, info["pagebox"])
             if n != 0:
                 failures.append(f"{where}: {n} pixels differ outside the object's boxes {info['box']} -> "
                                 f"{info['after']}" if n > 0 else f"{where}: the render changed its size")
