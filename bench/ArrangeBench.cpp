@@ -4,9 +4,14 @@
 // copies, the operator text of every object, the interpretation of the grown page) and Align to
 // the left (the engine's mode 1). Goal: each at most one `mutool draw -r 96` of its page.
 //
+// Beside it the heap of Copy, Paste and Undo of a small page's selection, over and over: 100
+// cycles must leave it where ten left it (each count in a heaptrack process of its own, the window
+// left alive, so "still allocated at the end" is what the cycles left).
+//
 // Run: build-rel/bench/vellumor_bench arrange
 #include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 #include <QDoubleSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -19,6 +24,7 @@
 #include "Bench.h"
 #include "CrowdedPage.h"
 #include "app/MainForm.h"
+#include "app/MiniPdf.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
 
@@ -73,6 +79,65 @@ static bench::Register arrange1000("arrange_delete_copy_paste_align_1000_objects
   }
   vellumor::SetModalResponder({});
   return uint64_t{1000};
+});
+
+// The window left alive at the end on purpose (see above).
+static bench::RegisterWorker copyPasteUndo("arrange_copy_paste_undo", [](const std::vector<std::string>& args) {
+  if (args.size() != 2) return 2;
+  const int count = std::stoi(args[1]);
+  bench::EnsureApplication();
+  auto* form = new vellumor::TMainForm;
+  form->resize(1000, 800);
+  form->show();
+  form->PageControl2->setCurrentIndex(1);
+  if (!bench::OpenInWindow(*form, args[0])) return 1;
+  vellumor::SetModalResponder([](const vellumor::ModalRequest&) { return int(QMessageBox::Ok); });
+  bench::SelectAllOfPage1(*form);
+  const std::vector<uint8_t> before = form->pages[0].content.Bytes();
+  int pasted = 0;
+  for (int i = 0; i < count; ++i) {
+    bench::SelectAllOfPage1(*form);
+    form->Act(QStringLiteral("EditCopy1"))->trigger();
+    form->Act(QStringLiteral("EditPaste1"))->trigger();
+    form->PaintBox1->repaint();
+    if (form->pages[0].content.Bytes() != before) ++pasted;
+    form->EditUndogobacktothesavedstate1->trigger();
+    QApplication::processEvents();
+  }
+  bench::PrintFigure("pasted", pasted);
+  bench::PrintFigure("restored", form->pages[0].content.Bytes() == before ? 1 : 0);
+  vellumor::SetModalResponder({});
+  return 0;
+});
+
+static bench::Register arrangeheap("arrange_heap_copy_paste_undo", [] {
+  QTemporaryDir tmp;
+  const fs::path dir = tmp.path().toStdString();
+  const fs::path file = bench::WriteBenchFile(
+      dir, "copy.pdf",
+      minipdf::HelveticaPage("BT /F1 12 Tf 72 700 Td (One) Tj ET\nBT /F1 12 Tf 72 680 Td (Two) Tj ET\n"
+                             "0 0 1 RG 2 w 72 600 m 300 600 l S\n1 0 0 rg 72 400 100 100 re f\n"));
+  struct Run {
+    int cycles;
+    bench::HeapRun heap;
+  };
+  std::vector<Run> runs = {{10, {}}, {100, {}}};
+  for (Run& r : runs) {
+    r.heap = bench::Heaptrack(bench::WorkerCommand("arrange_copy_paste_undo", {file.string(), std::to_string(r.cycles)}),
+                              dir, "copy" + std::to_string(r.cycles));
+    if (!r.heap.ok) {
+      bench::Report("copy/paste/undo: heaptrack failed", r.cycles, "cycles");
+      return uint64_t{0};
+    }
+    const int pasted = static_cast<int>(bench::ReadFigure(r.heap.out, "pasted"));
+    const std::string note = std::to_string(pasted) + " of " + std::to_string(r.cycles) + " pasted; " +
+                             (bench::ReadFigure(r.heap.out, "restored") == 1 ? "content restored" : "CONTENT NOT RESTORED");
+    bench::Report("heap at the end after " + std::to_string(r.cycles) + " Copy/Paste/Undo cycles (MB)",
+                  r.heap.leakedmb, "MB", note);
+  }
+  bench::Report("heap growth 10 -> 100 Copy/Paste/Undo cycles (KB)",
+                (runs[1].heap.leakedmb - runs[0].heap.leakedmb) * 1e3, "KB", "goal: about 0");
+  return uint64_t{1};
 });
 
 }  // namespace

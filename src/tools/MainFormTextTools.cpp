@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <cmath>
+#include <cstdio>
 
 #include "app/AddTextForm.h"
 #include "app/ColorComboBox.h"
@@ -27,6 +28,25 @@
 namespace vellumor {
 
 using tools::IsOn;
+
+bool TMainForm::AddedTextShowable() {
+  const int32_t fontnr = AddTextSelectedFont();
+  if (fontnr < 0 || static_cast<uint32_t>(fontnr) >= fonts.Count() || fonts[static_cast<uint32_t>(fontnr)].codepage != 0)
+    return true;
+  // A character the font has no glyph for would be written as another glyph or none (a subset
+  // font of the page keeps only its own text's letters): the text is refused and the character
+  // named.
+  for (char32_t ch : AddTextForm->Memo1->toPlainText().toUcs4()) {
+    char16_t code = 0;
+    if (ch == U'\n' || ch == U'\r' || CodeForCharacter(fontnr, ch, code)) continue;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(ch));
+    ShowErrorMessage(QStringLiteral("The chosen font cannot show \"%1\" (%2): the text was not added.")
+                         .arg(QString::fromUcs4(&ch, 1), QString::fromLatin1(hex)));
+    return false;
+  }
+  return true;
+}
 
 void TMainForm::AddTextToolClick(TPressContext& pc) {
   if (!ToolPageFromBox(pc) || !AddTextForm) return;
@@ -51,6 +71,7 @@ void TMainForm::AddTextToolClick(TPressContext& pc) {
   if (dialog.textpreviewed) RckgngigmachenbiszumgespeichertenZustand1Click();
   dialog.textpreviewed = false;
   if (result != QDialog::Accepted) return;
+  if (!AddedTextShowable()) return;
   const int32_t p = PageEdValue();
   const bool onpage = p >= 1 && static_cast<uint32_t>(p) <= pages.Count();
   const int32_t before = onpage ? pages[static_cast<uint32_t>(p - 1)].contentlen : -1;
@@ -108,6 +129,7 @@ void TMainForm::AddTextToAllPagesToolClick(TPressContext& pc) {
     ShowErrorMessage(Text(165) + QStringLiteral(" (a font used on every page)"));
     return;
   }
+  if (!AddedTextShowable()) return;
   ThefontToselect = chosen.toInt();
   const float linespace = static_cast<float>(dialog.LineSpaceEd->value());
   const uint32_t n = pages.Count();

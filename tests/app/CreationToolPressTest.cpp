@@ -727,6 +727,35 @@ TEST(CreationToolPress, AddTextLandsAtThePressAndOnEveryPage) {
   EXPECT_EQ(pages, 3);
 }
 
+// The page's only font, WinAnsi Helvetica, has no Cyrillic letter: the text is refused and the
+// letter named, not written as another glyph.
+TEST(CreationToolPress, AddTextRefusesLettersItsFontCannotShow) {
+  CtWindow w;
+  ASSERT_TRUE(w.Open());
+  const std::string before = PageContent(w.Page());
+  w.dialogs = [](QDialog* d) {
+    auto* t = dynamic_cast<TAddTextForm*>(d);
+    if (!t) return int(QDialog::Rejected);
+    t->Memo1->setPlainText(QString::fromUtf8("Ab\xD0\x96"));
+    return int(QDialog::Accepted);
+  };
+  w.Tool("TextAusgeben1");
+  w.Click(w.Pixel(200, 500), Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_EQ(PageContent(w.Page()), before);
+  ASSERT_FALSE(w.messages.empty());
+  EXPECT_TRUE(w.messages.back().contains(QStringLiteral("U+0416"))) << w.messages.back().toStdString();
+  // Letters the font has go in.
+  w.dialogs = [](QDialog* d) {
+    auto* t = dynamic_cast<TAddTextForm*>(d);
+    if (!t) return int(QDialog::Rejected);
+    t->Memo1->setPlainText(QStringLiteral("Ab\nCd"));
+    return int(QDialog::Accepted);
+  };
+  w.Click(w.Pixel(200, 500), Qt::LeftButton, Qt::ShiftModifier);
+  const auto words = CtWords(w.SaveChecked("refused.pdf"));
+  EXPECT_TRUE(CtFind(words, "Ab") && CtFind(words, "Cd"));
+}
+
 TEST(CreationToolPress, AddTextToAllPagesOffersOnlyFontsOfEveryPage) {
   // /F1 serves page 1 only: the program's own font is offered, /F1 is not.
   minipdf::Document d;
