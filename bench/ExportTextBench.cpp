@@ -1,12 +1,14 @@
 // File > Export's text commands on the 117-page GeoTopo, whole pdfprobe process (opening, the
 // window at 96 dpi and zoom 100, every page), side by side: the text and CSV exports against
 // `pdftotext -layout`, the Word (RTF) export against LibreOffice converting the PDF to RTF. The
-// heap (heaptrack) of the RTF export of page 1 alone against that of every page: one page is held
-// at a time, so the second stays near the first.
+// heap of the RTF export of page 1 alone against that of every page: heaptrack's peaks (the
+// busiest page's working set) and the heap left in use after the export (one page is held at a
+// time, so the second stays near the first).
 // Goals: text and CSV <= 1x pdftotext -layout; RTF <= 1x soffice; heap <= 1.1x.
 //
 // Run: build-rel/bench/vellumor_bench export   (pdftotext, soffice; heaptrack for the heap)
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,23 @@ static bench::Register exporttext("export_text_csv_rtf_geotopo_vs_pdftotext_soff
   if (first.ok && all.ok) {
     bench::Report("export GeoTopo: heap peak, RTF of page 1 (MB)", first.peakmb, "MB");
     bench::Report("export GeoTopo: heap peak, RTF of 117 pages (MB)", all.peakmb, "MB");
-    bench::Report("export GeoTopo: heap ratio", all.peakmb / first.peakmb, "x", "goal <= 1.1");
+    bench::Report("export GeoTopo: heap peak ratio (the busiest page's peak, not growth)", all.peakmb / first.peakmb,
+                  "x");
+  }
+  // Growth: the heap in use once the export is over, the document still open, after page 1 alone
+  // and after every page (the probe's heap_kb).
+  auto after = [&](std::vector<std::string> argv) {
+    const bench::ChildRun run = bench::RunMeasured(argv);
+    const size_t at = run.out.find("\"heap_kb\":");
+    return at == std::string::npos ? 0.0 : std::strtod(run.out.c_str() + at + 10, nullptr) / 1024;
+  };
+  const double afterfirst =
+      after({probe.string(), "--export-rtf", (dir / "first.rtf").string(), "--pages", "1-1", file.string()});
+  const double afterall = after({probe.string(), "--export-rtf", (dir / "all.rtf").string(), file.string()});
+  if (afterfirst > 0 && afterall > 0) {
+    bench::Report("export GeoTopo: heap in use after the RTF of page 1 (MB)", afterfirst, "MB");
+    bench::Report("export GeoTopo: heap in use after the RTF of 117 pages (MB)", afterall, "MB");
+    bench::Report("export GeoTopo: heap growth ratio", afterall / afterfirst, "x", "goal <= 1.1");
   }
   int status = 0;
   const double rtf = MedianRun({probe.string(), "--export-rtf", (dir / "ours.rtf").string(), file.string()}, 3, &status);

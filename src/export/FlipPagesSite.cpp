@@ -34,7 +34,9 @@ std::string FlipPictureName(int32_t n, bool flip) {
 
 namespace {
 
-uint8_t Blend(int c, int v) { return static_cast<uint8_t>(std::lround((c * v + (100 - v) * 128) / 100.0)); }
+// Rounded half up in integers: the numerator is never negative, so this equals lround of the
+// quotient, without a library call per channel.
+uint8_t Blend(int c, int v) { return static_cast<uint8_t>((c * v + (100 - v) * 128 + 50) / 100); }
 
 }  // namespace
 
@@ -53,6 +55,7 @@ void ShadeFlipPage(const TFlipRows& r, int32_t n) {
       if (y < 10 && 5 * y < v) v = 5 * y;
       if (y > h - 11 && 5 * (h - y - 1) < v) v = 5 * (h - y - 1);
       v = std::min(v + 50, 100);
+      if (v == 100) continue;  // blends to itself: most of the page
       for (int c = 0; c < 3; ++c) p[c] = Blend(p[c], v);
     }
   }

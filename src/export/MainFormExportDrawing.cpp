@@ -116,9 +116,11 @@ namespace {
 const char* const kFlipButtons[] = {"vcr-end.gif",   "vcr-next.gif",          "vcr-previous.gif",
                                     "vcr-start.gif", "magnifying-glass-plus.gif", "magnifying-glass-minus.gif"};
 
-bool WriteWhole(const std::filesystem::path& file, const void* data, size_t size) {
+bool WriteWhole(const std::filesystem::path& file, const void* data, size_t size, bool sync = true) {
   TAtomicOutput out;
-  return out.Open(file) && out.Write(data, size) && out.Commit();
+  if (!out.Open(file)) return false;
+  if (!sync) out.SkipSync();
+  return out.Write(data, size) && out.Commit();
 }
 
 }  // namespace
@@ -168,10 +170,12 @@ std::u16string TMainForm::WriteFlipPagesSite(const std::filesystem::path& folder
       break;
     }
     const TFlipRows rows{pixels->bits(), pixels->bytesPerLine(), pixels->width(), pixels->height(), 4};
+    // Pictures are still renamed into place whole, but not synced one by one: two syncs a page
+    // took longer than painting it, and running the command again makes them anew.
     auto save = [&](int32_t number, bool flip) {
       std::vector<uint8_t> jpeg;
       if (!WriteJpegRows(rows.top, rows.stride, rows.width, rows.height, 4, jpeg) ||
-          !WriteWhole(folder / FlipPictureName(number, flip), jpeg.data(), jpeg.size())) {
+          !WriteWhole(folder / FlipPictureName(number, flip), jpeg.data(), jpeg.size(), false)) {
         failure = MessageText(5) + Utf8ToUtf16((folder / FlipPictureName(number, flip)).string());
         return false;
       }

@@ -2,11 +2,12 @@
 // FILE...: opens each file in the main window (96 dpi, zoom 100) and runs File > Export's text,
 // CSV or Word export into OUT (a %s in OUT becomes the file's stem). One JSON line per file: its
 // page count, whether the export worked, its message and milliseconds, and whether the document
-// stayed unmodified.
+// stayed unmodified, and the heap in use after it.
 #pragma once
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <malloc.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -67,10 +68,14 @@ inline int Run(const Options& o, int first, int last, const std::vector<fs::path
         error = form.WriteRTFFile(out, first > 0, first > 0 ? first : 1, first > 0 ? last : 0);
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("{\"file\":%s,\"pages\":%u,\"export\":%s,\"ok\":%s,\"message\":%s,\"ms\":%.1f,\"modified\":%s}\n",
+    // The heap in use once the export is over, the document still open: what the pages left
+    // behind (the benchmark compares one page's export with every page's).
+    const double heapkb = static_cast<double>(mallinfo2().uordblks) / 1024;
+    std::printf("{\"file\":%s,\"pages\":%u,\"export\":%s,\"ok\":%s,\"message\":%s,\"ms\":%.1f,\"modified\":%s,"
+                "\"heap_kb\":%.0f}\n",
                 json(f.string()).c_str(), ok ? form.pages.Count() : 0u, json(out).c_str(),
                 error.empty() ? "true" : "false", json(QString::fromStdU16String(error).toStdString()).c_str(), ms,
-                form.modifieddocument ? "true" : "false");
+                form.modifieddocument ? "true" : "false", heapkb);
     std::fflush(stdout);
   }
   // Each file's outcome is in its line: the run itself ends well.

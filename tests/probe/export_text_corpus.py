@@ -5,7 +5,9 @@ The probe's --export-text (96 dpi, zoom 100) writes each file's text; a file pas
 words, counted with their repeats, meet Poppler's: recall and precision at least 0.95, and the
 words in the same order (the longest common subsequence of the first 2,000 words of each, over
 the longer of the two) at least 0.9. Files Poppler finds no words in pass when ours has none
-either. At least 95 % of the files that open must pass; every failure is named.
+either. At least 95 % of the files that open must pass; every failure is named. The fixture
+checks of text_fixtures.py (a LibreOffice sheet's CSV, a Tesseract scan's invisible text) run
+first and must pass.
 
 Usage: export_text_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
 import collections
@@ -16,6 +18,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import corpus_runner  # noqa: E402
+import text_fixtures  # noqa: E402
 
 TIMEOUT_S = 300
 ORDER_WORDS = 2000
@@ -49,6 +52,9 @@ def scores(ours, theirs):
 
 def main(argv):
     args, out, files = corpus_runner.walk_setup(argv, with_passwords=False)
+    fixtures = out / "fixtures"
+    fixtures.mkdir()
+    fixture_problems = text_fixtures.check_all(args.probe, fixtures)
     failures = []
     counted = passed = 0
 
@@ -85,12 +91,14 @@ def main(argv):
         lambda f, r: compare(f, r), args.jobs, timeout=TIMEOUT_S)
     for line in sorted(failures):
         print("FAIL", line)
+    for line in fixture_problems:
+        print("FAIL fixture", line)
     usage = resource.getrusage(resource.RUSAGE_SELF), resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = sum(u.ru_utime + u.ru_stime for u in usage)
     share = passed / counted if counted else 1.0
     print(f"{len(files)} files, {counted} opened, {passed} passed ({share:.1%}), {len(failures)} failures; "
           f"{cpu:.0f} CPU seconds")
-    return 1 if share < 0.95 else 0
+    return 1 if share < 0.95 or fixture_problems else 0
 
 
 if __name__ == "__main__":
