@@ -1007,6 +1007,7 @@ void TMainForm::BindCommands() {
   bind("CropEvenBtn", [this] { PageCrop1Click(3); });
   bind("CopyasBitmapBtn", [this] { CopyasBitmapBtnExecute(); });
   bind("SelectFillColorBtn", [this] { SelectFillColorBtnExecute(); });
+  bind("PreDefinedSizeBtn", [this] { PreDefinedSizeBtnExecute(); });
   BindSelectionCommands(*this, bound);
   // A command without its work stays disabled; enabling by selection leaves it so.
   for (QAction* action : std::as_const(actionsbyname))

@@ -66,10 +66,6 @@ void TMainForm::CreateValueDialogs() {
     };
   });
   if (FontListForm) connect(FontListForm->SaveFont, &QPushButton::clicked, this, [this] { SaveFontClick(); });
-  if (QAction* a = Act(QStringLiteral("PreDefinedSizeBtn"))) {
-    connect(a, &QAction::triggered, this, [this] { PreDefinedSizeBtnExecute(); });
-    a->setEnabled(true);
-  }
 }
 
 void TMainForm::PreDefinedSizeBtnExecute() {

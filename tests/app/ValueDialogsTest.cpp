@@ -60,7 +60,10 @@ TEST(ValueDialogsTest, PredefinedSizesInEitherUnit) {
   EXPECT_NEAR(t.form.predefwidthform, 2.0f, 1e-5);
   EXPECT_NEAR(t.form.predefheightother, 1.0f, 1e-5);
   t.form.LanguageEnglish1->setChecked(true);
-  t.form.PreDefinedSizeBtnExecute();
+  // Through its menu entry, which stays enabled after the menus are bound.
+  QAction* command = t.form.Act(QStringLiteral("PreDefinedSizeBtn"));
+  ASSERT_TRUE(command && command->isEnabled());
+  command->trigger();
   EXPECT_NEAR(shown, 2.0, 1e-4);
   EXPECT_EQ(unit, QStringLiteral("inch"));
   EXPECT_NEAR(t.form.predefheightother, 25.39995f, 1e-3);
