@@ -6,7 +6,8 @@
 //   values of a chain of 10,000 points, each beside a repaint of the page. Goal: at most 16 ms
 //   and half a repaint each.
 // - Print marks on the 1,000-page file and its saving (pdfprobe --gesture), beside
-//   `qpdf in.pdf --overlay marks.pdf --repeat=1 -- out.pdf`. Goal: at most twice qpdf.
+//   `qpdf in.pdf --overlay marks.pdf --repeat=1 -- out.pdf`. Goal: at most twice qpdf; the heap
+//   peak (heaptrack) at most 1.1 times opening and saving alone.
 //
 // Run: build-rel/bench/vellumor_bench creation
 #include <QApplication>
@@ -175,9 +176,20 @@ static bench::Register marks("creation_print_marks_1000_pages", [] {
   bench::Report("qpdf --overlay of the marks on 1,000 pages (s, median)", bench::MedianOf(theirs), "s");
   bench::Report("print marks / qpdf overlay", bench::MedianOf(ours) / bench::MedianOf(theirs), "x", "goal <= 2");
   bench::Report("print marks peak memory (MB)", bench::MedianOf(ourpeak), "MB",
-                "goal <= 1.1 x opening and saving alone (" + Ratio(bench::MedianOf(ourpeak), bench::MedianOf(plainpeak)) + ")");
+                Ratio(bench::MedianOf(ourpeak), bench::MedianOf(plainpeak)) + " opening and saving alone");
   bench::Report("opening and saving alone, peak memory (MB)", bench::MedianOf(plainpeak), "MB");
   bench::Report("qpdf overlay peak memory (MB)", bench::MedianOf(theirpeak), "MB");
+  const bench::HeapRun heapmarks = bench::Heaptrack(
+      {probe.string(), "--gesture", (dir / "marks.txt").string(), "--save", (dir / "out").string(), thousand.string()},
+      dir, "marks");
+  const bench::HeapRun heapplain = bench::Heaptrack(
+      {probe.string(), "--gesture", (dir / "none.txt").string(), "--save", (dir / "out").string(), thousand.string()},
+      dir, "plain");
+  if (heapmarks.ok && heapplain.ok) {
+    bench::Report("print marks heap peak (MB)", heapmarks.peakmb, "MB",
+                  "goal <= 1.1 x opening and saving alone (" + Ratio(heapmarks.peakmb, heapplain.peakmb) + ")");
+    bench::Report("opening and saving alone, heap peak (MB)", heapplain.peakmb, "MB");
+  }
   return static_cast<uint64_t>(fs::file_size(thousand));
 });
 
