@@ -212,6 +212,7 @@ void TMainForm::EditTextPosition(int32_t from, int32_t, int32_t, const TMatrixx&
 void TMainForm::BindMarkingCommands(QSet<QString>& bound) {
   auto bind = [&](const char* name, const std::function<void()>& handler) { BindAction(bound, name, handler); };
   bind("TextEdittexts1", [this] { EditTextsBtnClick(); });
+  bind("EditTextsBtn", [this] { EditTextsBtnClick(); });  // the Edit menu's entry of the same command
   bind("CopyTextAction", [this] { CopyTextActionExecute(); });
 }
 

@@ -264,7 +264,7 @@ TEST(MarkedText, EditTextGridRewritesChangedStringsOnly) {
                                QStringLiteral("Gamma three")}));
   EXPECT_EQ(v.Content(), before);
   answer = 4;
-  v.form.Act(QStringLiteral("TextEdittexts1"))->trigger();
+  v.form.Act(QStringLiteral("EditTextsBtn"))->trigger();  // the Edit menu's entry
   std::string want = before;
   want.replace(want.find("(def)"), 5, "(d\\(e\\)f)");
   EXPECT_EQ(v.Content(), want);
