@@ -251,6 +251,11 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
     if (texte[i].page == n) AddExportObject(texte[i], out, pictures);
   // Only the page in hand was interpreted for the export.
   if (!wasinterpreted && !turned) ReleasePageObjects(*this, n);
+  // A painted form keeps its objects with its picture until it is painted again (only the
+  // bounds it drew are read in between): an export painting every page would keep every form's.
+  if (paint)
+    for (uint32_t b = 0; b < bilder.Count(); ++b)
+      if (bilder[b].isform) bilder[b].texte.reset();
   turned.reset();
   pages[static_cast<uint32_t>(n - 1)].cachebit.reset();
 }
