@@ -219,6 +219,12 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
   viewrotation = 0;
   out.zoom = zoomed && zoomed->value() > 0 ? zoomed->value() : 100.0;
   out.resolution = ViewDpi() > 0 ? ViewDpi() : 96;
+  // Pictures first decoded for this page give their pixels back after it; those decoded before
+  // (shown, or edited) keep them.
+  std::vector<uint32_t> undecoded;
+  if (paint)
+    for (uint32_t b = 0; b < bilder.Count(); ++b)
+      if (!bilder[b].isform && !bilder[b].di.poi && !bilder[b].decodetried) undecoded.push_back(b);
   if (paint) {
     gdi::TCanvas nowhere;  // the picture destination needs no canvas
     bool again = true;
@@ -256,6 +262,11 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
   if (paint)
     for (uint32_t b = 0; b < bilder.Count(); ++b)
       if (bilder[b].isform) bilder[b].texte.reset();
+  for (uint32_t b : undecoded)
+    if (b < bilder.Count() && bilder[b].di.poi) {
+      FreeDib(bilder[b].di);
+      bilder[b].decodetried = false;
+    }
   turned.reset();
   pages[static_cast<uint32_t>(n - 1)].cachebit.reset();
 }
