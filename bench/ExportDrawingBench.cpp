@@ -1,8 +1,8 @@
 // The drawing exports through the probe (opening included), side by side with their peers, each
 // tool a child process timed alike: SVG of GeoTopo's 117 pages against `mutool draw -F svg`
-// (goal 1x); DXF of its busiest page (31) against `pstoedit -f dxf` (goal 1x); EMF of it (its peer,
-// Inkscape, is not installed: our figure alone); the flip-pages site at 50 dpi against
-// `pdftoppm -jpeg -r 50` (goal 1.5x); lines recognised in a 300-dpi A4 drawing against
+// (goal 1x); DXF of its busiest page (31) against `pstoedit -f dxf` (goal 1x); EMF of it against
+// `inkscape --export-type=emf` (goal 1x; our figure alone without Inkscape); the flip-pages site
+// at 50 dpi against `pdftoppm -jpeg -r 50` (goal 1.5x); lines recognised in a 300-dpi A4 drawing against
 // `potrace -b dxf` (goal 2x, heap at most three working pictures); ResizeDIB of that drawing as
 // 24 bits, sampled to half its size and interpolated to 125 % (it interpolates only what grows),
 // against ImageMagick's `-sample 50%` and `-filter Triangle -resize 125%` (goal 1x; ImageMagick

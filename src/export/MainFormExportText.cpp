@@ -219,6 +219,12 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
   viewrotation = 0;
   out.zoom = zoomed && zoomed->value() > 0 ? zoomed->value() : 100.0;
   out.resolution = ViewDpi() > 0 ? ViewDpi() : 96;
+  // Pictures first decoded for this page give their pixels back after it; those decoded before
+  // (shown, or edited) keep them.
+  std::vector<uint32_t> undecoded;
+  if (paint)
+    for (uint32_t b = 0; b < bilder.Count(); ++b)
+      if (!bilder[b].isform && !bilder[b].di.poi && !bilder[b].decodetried) undecoded.push_back(b);
   if (paint) {
     gdi::TCanvas nowhere;  // the picture destination needs no canvas
     bool again = true;
@@ -251,6 +257,16 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
     if (texte[i].page == n) AddExportObject(texte[i], out, pictures);
   // Only the page in hand was interpreted for the export.
   if (!wasinterpreted && !turned) ReleasePageObjects(*this, n);
+  // A painted form keeps its objects with its picture until it is painted again (only the
+  // bounds it drew are read in between): an export painting every page would keep every form's.
+  if (paint)
+    for (uint32_t b = 0; b < bilder.Count(); ++b)
+      if (bilder[b].isform) bilder[b].texte.reset();
+  for (uint32_t b : undecoded)
+    if (b < bilder.Count() && bilder[b].di.poi) {
+      FreeDib(bilder[b].di);
+      bilder[b].decodetried = false;
+    }
   turned.reset();
   pages[static_cast<uint32_t>(n - 1)].cachebit.reset();
 }

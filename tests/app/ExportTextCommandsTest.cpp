@@ -288,3 +288,51 @@ TEST(ExportTextCommands, LibreOfficeOpensTheWordFileWithItsPages) {
   const auto text = testsupport::Run({"pdftotext", pdf.string(), "-"});
   for (const char* word : {"First", "second", "Turned", "Third"}) EXPECT_NE(text.out.find(word), std::string::npos) << word;
 }
+
+TEST(ExportTextCommands, TheWordExportGivesBackWhatItDecodedAndPaintedForEachPage) {
+  // Three pages, each with a picture of its own and the same form: the export decodes the
+  // pictures and paints the form page by page.
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("");
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+  d.Add(minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 0 1 rg 0 0 50 50 re f"));
+  std::string kids;
+  for (int i = 0; i < 3; ++i) {
+    const int image = d.Add(minipdf::Stream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /BitsPerComponent 8 "
+                                            "/ColorSpace /DeviceGray",
+                                            std::string(8, static_cast<char>(0x40 * (i + 1)))));
+    const int content = d.Add(minipdf::Stream("", "q 40 0 0 20 100 300 cm /Im1 Do Q q 1 0 0 1 300 300 cm /Fm1 Do Q " +
+                                                      ExportLine(72, 700, "page" + std::to_string(i + 1))));
+    const int page = d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
+                           "/XObject << /Im1 " + std::to_string(image) + " 0 R /Fm1 4 0 R >> >> /Contents " +
+                           std::to_string(content) + " 0 R >>");
+    kids += std::to_string(page) + " 0 R ";
+  }
+  d.objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
+  TExportWindow w(d.Build());
+  auto decoded = [&] {
+    std::vector<bool> has;
+    for (uint32_t b = 0; b < w.form.bilder.Count(); ++b) has.push_back(w.form.bilder[b].di.poi != nullptr);
+    return has;
+  };
+  const std::vector<bool> before = decoded();
+  const fs::path first = w.dir / "first.rtf", again = w.dir / "again.rtf";
+  ASSERT_TRUE(w.form.WriteRTFFile(first, false, 1, 3).empty());
+  const std::string rtf = testsupport::ReadText(first);
+  size_t pictures = 0;
+  for (size_t at = rtf.find("{\\pict"); at != std::string::npos; at = rtf.find("{\\pict", at + 1)) ++pictures;
+  EXPECT_GE(pictures, 3u);
+  // Pixels decoded for the export only are gone, those decoded before stay; no form keeps objects.
+  const std::vector<bool> after = decoded();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t b = 0; b < after.size(); ++b) EXPECT_EQ(after[b], before[b]) << "picture " << b;
+  for (uint32_t b = 0; b < w.form.bilder.Count(); ++b) {
+    if (w.form.bilder[b].isform) {
+      EXPECT_FALSE(w.form.bilder[b].texte) << "form " << b;
+    }
+  }
+  // What was given back is made again: a second export writes the same file.
+  ASSERT_TRUE(w.form.WriteRTFFile(again, false, 1, 3).empty());
+  EXPECT_EQ(testsupport::ReadText(again), rtf);
+}

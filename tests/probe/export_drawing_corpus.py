@@ -152,6 +152,11 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         if rendercompare:
             problems += drawing_fixtures.check_all(probe, rendercompare, pathlib.Path(tmp))
+            # The page of every cap, join, dash, fill rule and curve read back as the corpus is.
+            fixture = pathlib.Path(tmp) / "paths" / "paths.pdf"
+            if fixture.exists():
+                (pathlib.Path(tmp) / "fixture").mkdir()
+                problems += check(probe, fixture, pathlib.Path(tmp) / "fixture", python)
         with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
             outs = []
             for i, f in enumerate(files):
