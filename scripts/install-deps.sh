@@ -43,8 +43,8 @@ packages=(
   cups-client xdg-utils
   # readers of the drawing exports: ezdxf audits DXF, rsvg-convert renders SVG, xmllint parses it
   python3-ezdxf librsvg2-bin libxml2-utils emf2svg
-  # peers of the drawing export benchmarks: DXF from PostScript, lines traced in a picture, EMF
-  pstoedit potrace inkscape
+  # peers of the drawing export benchmarks: DXF from PostScript, lines traced in a picture
+  pstoedit potrace
   # scanimage, the scan tests' oracle over the scanner library's test backend
   sane-utils
   # heap peaks of the save benchmark, ours and qpdf's alike
@@ -56,7 +56,7 @@ packages=(
   # numbers behind the bitmap editor's filter comparisons
   python3-numpy
   # RTF, metafile and word-processor oracles of the text exports
-  unrtf libwmf-bin libreoffice-writer-nogui libreoffice-calc-nogui
+  unrtf libwmf-bin libreoffice-writer-nogui
 )
 
 SUDO=""
