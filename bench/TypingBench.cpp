@@ -81,12 +81,20 @@ void TypingOn(const std::string& what, const fs::path& file, bool rewrite = fals
       });
   // Each round splits a run: the caret goes back into one before every press (else only the first
   // press splits and the rest land at a line's end).
+  const auto runs = [&] {
+    int n = 0;
+    for (uint32_t i = 0; i < form.texte.Count(); ++i)
+      n += form.texte[i].page == 1 && form.texte[i].objtyp == vellumor::kObjText;
+    return n;
+  };
+  const int runsbefore = runs();
   const double enter = MedianMs(
       few, [&] { CaretIntoFirstLongRun(form); },
       [&] {
         form.KeyEnter();
         QApplication::processEvents();
       });
+  if (runs() < runsbefore + few) std::fprintf(stderr, "%s: Enter split no run\n", what.c_str());
   bench::Report(what + ": mutool draw -r 96 (ms, best of 3)", mu, "ms", "peer");
   bench::Report(what + ": our full repaint (ms, median)", full, "ms");
   bench::Report(what + ": keystroke to repainted (ms, median)", key, "ms",

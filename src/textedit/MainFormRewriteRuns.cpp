@@ -1,6 +1,7 @@
 // Rewriting the strings of text runs: the "Edit text" grid, and the quiet modes the in-place
 // commands and search and replace use. Strings are read and written through the fonts of their
 // own runs (RunStrings.h); a text the font cannot show is never written.
+#include <QAction>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <algorithm>
@@ -213,6 +214,13 @@ void TMainForm::BindMarkingCommands(QSet<QString>& bound) {
   auto bind = [&](const char* name, const std::function<void()>& handler) { BindAction(bound, name, handler); };
   bind("TextEdittexts1", [this] { EditTextsBtnClick(); });
   bind("CopyTextAction", [this] { CopyTextActionExecute(); });
+  // The Add text tool; its next press opens the dialog holding the clipboard's text.
+  bind("PasteTextClipAction", [this] {
+    QAction* tool = Act(QStringLiteral("TextAusgeben1"));
+    if (!tool || !tool->isEnabled()) return;
+    ToolCommand(tool);
+    intextpastemode = true;
+  });
 }
 
 }  // namespace vellumor

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -137,6 +138,8 @@ TEST(TypingKeys, TypedCharactersBackspaceAndUndo) {
 TEST(TypingKeys, CtrlCharactersAreNotTyped) {
   TypingView v;
   ASSERT_TRUE(v.opened);
+  // Ctrl+V pastes: an earlier test's clipboard text would be typed.
+  QApplication::clipboard()->clear();
   v.Caret(0, 4);
   QKeyEvent ctrlv(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
   QApplication::sendEvent(QApplication::focusWidget(), &ctrlv);
