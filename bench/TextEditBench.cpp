@@ -76,10 +76,10 @@ void EditUndo(vellumor::TMainForm& form) {
 
 // The main window on page 1 of file at 100 %, painted, dialogs answered OK as they stand.
 struct EditWindow {
+  bool app = (bench::EnsureApplication(), true);  // before the window
   vellumor::TMainForm form;
   bool ok = false;
   explicit EditWindow(const fs::path& file) {
-    bench::EnsureApplication();
     form.resize(1000, 800);
     form.show();
     form.PageControl2->setCurrentIndex(1);

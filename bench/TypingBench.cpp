@@ -1,6 +1,7 @@
 // Typing into page text, side by side with our own full repaint of the page and with
 // `mutool draw -r 96` of it: a keystroke (the rewrite of the caret run, its interpretation and
-// the repaint of the typed rectangle), Enter (a new line: the page interpreted and repainted) and
+// the repaint of the typed rectangle), Enter (a new line: the run split, the runs below moved
+// and the changed rectangle of the kept page patched once) and
 // the full repaint the fast path avoids. Pages: GeoTopo page 1 at 100 %, a page of 1,000 runs
 // and a page of 50 MB of content. Goals: a keystroke <= 0.25x our full repaint and <= 0.5x
 // mutool; Enter <= 2x one interpretation plus a full repaint.
