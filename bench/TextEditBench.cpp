@@ -49,12 +49,15 @@ double EditMedianMs(int rounds, const std::function<void()>& prepare, const std:
   return bench::MedianOf(times);
 }
 
-// The caret after the first character of page 1's first run of four characters or more.
-bool EditCaretIntoLongRun(vellumor::TMainForm& form) {
+// The caret after the first character of page 1's run of four characters or more number `nth`.
+bool EditCaretIntoLongRun(vellumor::TMainForm& form, int nth = 0) {
   for (uint32_t i = 0; i < form.texte.Count(); ++i) {
     const vellumor::ttext& o = form.texte[i];
     if (o.page != 1 || o.objtyp != vellumor::kObjText || !o.textobj || o.textobj->text.size() < 4) continue;
+    if (nth-- > 0) continue;
     form.SetCursorpage(1);
+    // The flow frame a click computes: the neighbours below are found inside it.
+    form.FindMaxx(false, static_cast<int32_t>(i), false, 0, 0, 0, 0);
     form.PlaceCaretOnRun(static_cast<int32_t>(i), 1);
     form.SaveForUndo(1);
     return form.cursorobj != -1;
@@ -89,8 +92,11 @@ struct EditWindow {
     });
     form.zoomed->setValue(100);
     form.PaintBox1->repaint();
+    // The keys go to the focus widget of the active window.
+    QApplication::setActiveWindow(&form);
     QApplication::processEvents();
     ok = EditCaretIntoLongRun(form);
+    if (ok && !QApplication::focusWidget()) std::fprintf(stderr, "no focus widget: keys go nowhere\n");
   }
   ~EditWindow() { vellumor::SetModalResponder([](const vellumor::ModalRequest&) { return 0; }); }
   double FullRepaintMs(int rounds) {
@@ -105,6 +111,24 @@ struct EditWindow {
     });
   }
 };
+
+// Shift+Down from a run with a line below it in its column, against the page's full repaint.
+void ReportShiftDown(vellumor::TMainForm& form, const std::string& what, double full) {
+  int below = 0;
+  for (; below < 50 && EditCaretIntoLongRun(form, below); ++below) {
+    EditKey(Qt::Key_Down, Qt::ShiftModifier);
+    if (!form.MarkingEmpty()) break;
+  }
+  const double down = EditMedianMs(
+      10, [&] { EditCaretIntoLongRun(form, below); }, [&] { EditKey(Qt::Key_Down, Qt::ShiftModifier); });
+  bench::Report(what + ": our full repaint (ms, median)", full, "ms");
+  if (form.MarkingEmpty()) {
+    bench::Report(what + ": Shift+Down found no line below any run: not measured", 0, "");
+    return;
+  }
+  bench::Report(what + ": Shift+Down (ms, median)", down, "ms",
+                "goal <= 16 ms and <= 0.1x full (" + EditRatio(down, full) + ")");
+}
 
 fs::path EditGeoTopoPage1(const QTemporaryDir& dir) {
   const fs::path out = fs::path(dir.path().toStdString()) / "page1.pdf";
@@ -129,11 +153,7 @@ static bench::Register geotopo("textedit_geotopo_page1", [] {
   if (!w.ok) return uint64_t{0};
   vellumor::TMainForm& form = w.form;
   const double full = w.FullRepaintMs(5);
-  const double down = EditMedianMs(
-      10, [&] { EditCaretIntoLongRun(form); }, [&] { EditKey(Qt::Key_Down, Qt::ShiftModifier); });
-  bench::Report("GeoTopo page 1: our full repaint (ms, median)", full, "ms");
-  bench::Report("GeoTopo page 1: Shift+Down (ms, median)", down, "ms",
-                "goal <= 16 ms and <= 0.1x full (" + EditRatio(down, full) + ")");
+  ReportShiftDown(form, "GeoTopo page 1", full);
 
   const double pdftotext = EditMedianMs(3, [] {}, [&] {
     bench::RunMeasured({"pdftotext", "-f", "1", "-l", "1", "-layout", EditGeoTopo().string(), "/dev/null"});
@@ -148,6 +168,17 @@ static bench::Register geotopo("textedit_geotopo_page1", [] {
   bench::Report("GeoTopo page 1: pdftotext -f 1 -l 1 -layout (ms, median)", pdftotext, "ms", "peer");
   bench::Report("GeoTopo page 1: Select all and copy (ms, median)", copy, "ms",
                 "goal <= 1x pdftotext (" + EditRatio(copy, pdftotext) + ")");
+  return uint64_t{1};
+});
+
+// Minutes: run alone.
+static bench::Register paste("textedit_geotopo_paste", [] {
+  QTemporaryDir dir;
+  const fs::path file = EditGeoTopoPage1(dir);
+  if (file.empty()) return uint64_t{0};
+  EditWindow w(file);
+  if (!w.ok) return uint64_t{0};
+  vellumor::TMainForm& form = w.form;
 
   // 100 Enters, each splitting a run, against a paste of 100 lines of 99 characters.
   const double enters = 100 * EditMedianMs(
@@ -175,6 +206,7 @@ static bench::Register runs1000("textedit_1000_runs", [] {
   if (!w.ok) return uint64_t{0};
   vellumor::TMainForm& form = w.form;
   const double interpret = w.InterpretAndRepaintMs(5);
+  ReportShiftDown(form, "1,000 runs", w.FullRepaintMs(5));
   const double del = EditMedianMs(
       5,
       [&] {
@@ -249,13 +281,17 @@ static bench::RegisterWorker markheap("textedit_heap", [](const std::vector<std:
   const int count = std::stoi(args[1]);
   auto* w = new EditWindow(args[0]);  // left alive: Qt's globals may go first at exit
   if (!w->ok) return 1;
+  int deleted = 0;
   for (int i = 0; i < count; ++i) {
     EditCaretIntoLongRun(w->form);
     EditKey(Qt::Key_End, Qt::ShiftModifier);
+    const int32_t before = w->form.pages[0].contentlen;
     EditKey(Qt::Key_Delete);
+    deleted += w->form.pages[0].contentlen != before;
     EditUndo(w->form);
   }
   bench::PrintFigure("undolevels", w->form.pages[0].undolevels);
+  bench::PrintFigure("deleted", deleted);
   return 0;
 });
 
@@ -276,7 +312,8 @@ static bench::Register heap("textedit_heap_1000_cycles", [] {
     bench::Report("heap at the end after " + std::to_string(count) + " mark-delete-Undo cycles (MB)", run.leakedmb,
                   "MB",
                   "peak " + std::to_string(run.peakmb).substr(0, 6) + " MB, " +
-                      std::to_string(static_cast<int>(bench::ReadFigure(run.out, "undolevels"))) + " undo levels");
+                      std::to_string(static_cast<int>(bench::ReadFigure(run.out, "undolevels"))) + " undo levels, " +
+                      std::to_string(static_cast<int>(bench::ReadFigure(run.out, "deleted"))) + " deletions");
     if (count == 10) end10 = run.leakedmb;
     else bench::Report("heap growth 10 -> 1,000 cycles (MB)", run.leakedmb - end10, "MB");
   }
