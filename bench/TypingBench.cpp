@@ -1,6 +1,7 @@
 // Typing into page text, side by side with our own full repaint of the page and with
 // `mutool draw -r 96` of it: a keystroke (the rewrite of the caret run, its interpretation and
-// the repaint of the typed rectangle), Enter (a new line: the page interpreted and repainted) and
+// the repaint of the typed rectangle), Enter (a new line: the run split, the runs below moved
+// and the changed rectangle of the kept page patched once) and
 // the full repaint the fast path avoids. Pages: GeoTopo page 1 at 100 %, a page of 1,000 runs
 // and a page of 50 MB of content. Goals: a keystroke <= 0.25x our full repaint and <= 0.5x
 // mutool; Enter <= 2x one interpretation plus a full repaint.
@@ -81,12 +82,20 @@ void TypingOn(const std::string& what, const fs::path& file, bool rewrite = fals
       });
   // Each round splits a run: the caret goes back into one before every press (else only the first
   // press splits and the rest land at a line's end).
+  const auto runs = [&] {
+    int n = 0;
+    for (uint32_t i = 0; i < form.texte.Count(); ++i)
+      n += form.texte[i].page == 1 && form.texte[i].objtyp == vellumor::kObjText;
+    return n;
+  };
+  const int runsbefore = runs();
   const double enter = MedianMs(
       few, [&] { CaretIntoFirstLongRun(form); },
       [&] {
         form.KeyEnter();
         QApplication::processEvents();
       });
+  if (runs() < runsbefore + few) std::fprintf(stderr, "%s: Enter split no run\n", what.c_str());
   bench::Report(what + ": mutool draw -r 96 (ms, best of 3)", mu, "ms", "peer");
   bench::Report(what + ": our full repaint (ms, median)", full, "ms");
   bench::Report(what + ": keystroke to repainted (ms, median)", key, "ms",

@@ -261,9 +261,10 @@ void TMainForm::PaintCaret(QPainter& painter, bool pagevisible) {
 bool TMainForm::PaintTypedRectOnly(QPainter& painter) {
   if (cursorpage < 1 || static_cast<uint32_t>(cursorpage) > pages.Count() || !paintbit) return false;
   TPageRec& page = pages[static_cast<uint32_t>(cursorpage - 1)];
-  // Only an upright page whose whole rendering is cached: the rectangle is patched into it in
-  // page pixels, which are then also the view's pixels.
-  if (PaintingState(page) != 0 || page.rotate % 360 != 0 || page.repaintneeded) return false;
+  // Only a page whose whole rendering is cached: the rectangle is patched into it in pixels of
+  // the unturned page, and the view shows the cache turned as a cached page is shown.
+  if (page.repaintneeded) return false;
+  const int32_t state = PaintingState(page);
   const float f = ViewFactor();
   const double zoom = zoomed ? zoomed->value() : 100.0;
   int32_t pw = 0, ph = 0;
@@ -281,7 +282,7 @@ bool TMainForm::PaintTypedRectOnly(QPainter& painter) {
     ScreenSize(pages[static_cast<uint32_t>(i)], PaintingState(pages[static_cast<uint32_t>(i)]), f, w, h);
     top += h + 10;
   }
-  const int32_t paintx = PagePaintX(page, 0), painty = ClampToInt(top + 5);
+  const int32_t paintx = PagePaintX(page, state), painty = ClampToInt(top + 5);
 
   // The page painter delivers its surface to a scratch canvas: the patch is placed here.
   TBitmapPart scratch;
@@ -306,15 +307,24 @@ bool TMainForm::PaintTypedRectOnly(QPainter& painter) {
     q.drawImage(at, patch);
   }
   paintbit->Canvas().ReleasePainter();
-  {
+  if (state == 0) {
     QPainter q(&paintbit->image);
     q.setCompositionMode(QPainter::CompositionMode_Source);
     q.setClipRect(QRect(paintx, painty, pw, ph));
     q.drawImage(at + QPoint(paintx, painty), patch);
+  } else {
+    // Turned as a fresh rendering of the page is put out, frame included.
+    gdi::TCanvas& out = paintbit->Canvas();
+    PageViewOutput(out, *cache, state, paintx, painty, false);
+    out.SetPen(gdi::RGB(0, 0, 0), 1);
+    out.SetPenStyle(gdi::PenStyle::Solid);
+    const bool sideways = state == 1 || state == 2;
+    DrawPageFrame(out, paintx, painty, sideways ? ph : pw, sideways ? pw : ph);
+    out.ReleasePainter();
   }
   page.paintposx = paintx;
   page.paintposy = painty;
-  page.paintrotindex = 0;
+  page.paintrotindex = state;
   updatespecialpage = false;
   const QImage& surface = paintbit->image;
   painter.drawImage(QPoint(0, 0), QImage(surface.constBits(), surface.width(), surface.height(),
@@ -355,26 +365,9 @@ void TMainForm::ChangePageWithClick(int32_t clicky) {
 
 void TMainForm::UpdateIndrawOnlyVisible(const TScreenRect& rre, int32_t movex, int32_t movey, bool initit) {
   if (cursorpage < 1 || static_cast<uint32_t>(cursorpage) > pages.Count()) return;
-  const TPageRec& page = pages[static_cast<uint32_t>(cursorpage - 1)];
-  const int32_t pw = page.pixwidth, ph = page.pixheight;
-  int32_t l = rre.left, t = rre.top, r = rre.right, b = rre.bottom, mx = movex, my = movey;
-  // Back by the page's /Rotate into page pixels.
-  switch (page.rotate) {
-    case 90:
-      std::tie(l, t, r, b) = std::make_tuple(ph - 1 - rre.bottom, rre.left, ph - 1 - rre.top, rre.right);
-      std::tie(mx, my) = std::make_pair(movey, -movex);
-      break;
-    case 180:
-      std::tie(l, t, r, b) = std::make_tuple(pw - 1 - rre.left, ph - 1 - rre.top, pw - 1 - rre.right, ph - 1 - rre.bottom);
-      std::tie(mx, my) = std::make_pair(-movex, -movey);
-      break;
-    case 270:
-      std::tie(l, t, r, b) = std::make_tuple(rre.top, pw - 1 - rre.right, rre.bottom, pw - 1 - rre.left);
-      std::tie(mx, my) = std::make_pair(-movey, movex);
-      break;
-    default:
-      break;
-  }
+  // Runs are measured on the unturned page and move along its x and y (up): no /Rotate applies.
+  int32_t l = rre.left, t = rre.top, r = rre.right, b = rre.bottom;
+  const int32_t mx = movex, my = movey;
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   int32_t m = std::min(std::abs(r - l), std::abs(b - t));

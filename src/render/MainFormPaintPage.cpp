@@ -136,7 +136,8 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
   }
   const int32_t wholew = w, wholeh = h;
   if (!printit && indrawonlyvisible && page) {
-    TVisibleCut cut = CutToVisibleRect(kept, state, dpi, thezoom, indrawonlyvisiblestartx, indrawonlyvisiblestarty,
+    // The typed rectangle is in pixels of the unturned page, as the runs are measured.
+    TVisibleCut cut = CutToVisibleRect(kept, 0, dpi, thezoom, indrawonlyvisiblestartx, indrawonlyvisiblestarty,
                                        indrawonlyvisibleendx, indrawonlyvisibleendy);
     page->pagebox = cut.box;
     w = cut.w;

@@ -6,16 +6,18 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/AddTextForm.h"
 #include "app/ColorComboBox.h"
 #include "app/MainForm.h"
 #include "app/ObjectValueDialogs.h"
 #include "app/Texts.h"
-#include "core/CodePage1252.h"
 #include "core/Helpers.h"
 #include "platform/ModalHook.h"
+#include "textedit/RunStrings.h"
 #include "textedit/TextBlockWriter.h"
+#include "textedit/TextOperand.h"
 
 namespace vellumor {
 
@@ -130,13 +132,24 @@ void TMainForm::AddNewText(float ppx, float ppy, int32_t justify, float linespac
     std::string operand;
     if (font.codepage != 0) {
       operand = TextShowOperand(Widen(TextInCodePage(text, font.codepage)), false);
+    } else if (text.empty()) {
+      operand = TextShowOperand(text, font.hasdescendant);
     } else {
-      std::u16string codes = DeMakeUpStrtt2tt2(text, fontnr, false);
-      // What a simple font's encoding left as Unicode goes in the ANSI code page.
-      if (!font.hasdescendant)
-        for (char16_t& u : codes)
-          if (u > 0xFF && u != 0xFFFF) u = UnicodeToCp1252(u);
-      operand = TextShowOperand(codes, font.hasdescendant);
+      // Each character through a code of the font that reads back as it and has a glyph: a
+      // character the font cannot show is named and nothing is written.
+      TRunString string;
+      string.fontnr = fontnr;
+      string.twobyte = StringModeOfFont(&font) == 3;
+      string.op.hex = string.twobyte;
+      std::optional<TMissingCharacter> missing;
+      const std::optional<std::string> encoded = EncodeRunString(*this, string, text, -1, missing);
+      if (missing || !encoded) {
+        const char32_t ch = missing ? missing->ch : 0;
+        ShowErrorMessage(QStringLiteral("Missing characters? The font \"%1\" cannot show \"%2\".")
+                             .arg(QString::fromStdU16String(fontname), QString::fromUcs4(&ch, 1)));
+        return;
+      }
+      operand = *encoded;
     }
     block.shows.push_back(std::move(operand));
     block.lengths.push_back(text.size());

@@ -1,6 +1,7 @@
 // Rewriting the strings of text runs: the "Edit text" grid, and the quiet modes the in-place
 // commands and search and replace use. Strings are read and written through the fonts of their
 // own runs (RunStrings.h); a text the font cannot show is never written.
+#include <QAction>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <algorithm>
@@ -214,6 +215,13 @@ void TMainForm::BindMarkingCommands(QSet<QString>& bound) {
   bind("TextEdittexts1", [this] { EditTextsBtnClick(); });
   bind("EditTextsBtn", [this] { EditTextsBtnClick(); });  // the Edit menu's entry of the same command
   bind("CopyTextAction", [this] { CopyTextActionExecute(); });
+  // The Add text tool; its next press opens the dialog holding the clipboard's text.
+  bind("PasteTextClipAction", [this] {
+    QAction* tool = Act(QStringLiteral("TextAusgeben1"));
+    if (!tool || !tool->isEnabled()) return;
+    ToolCommand(tool);
+    intextpastemode = true;
+  });
 }
 
 }  // namespace vellumor

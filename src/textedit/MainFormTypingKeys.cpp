@@ -586,12 +586,13 @@ void TMainForm::KeyEnter() {
     int32_t second = -1;
     const int32_t keeppage = PageEdValue();
     if (pageed && keeppage != page) pageed->setValue(page);
-    const bool split = SplitTextObject(page, obj, cursorpos, false, themove, themovey, &second);
+    const bool split = SplitTextObject(page, obj, cursorpos, false, themove, themovey, &second, false);
     donotpastetext = false;
     if (!split || second < 0) return;
     moved = second;
-    // The view lays the new runs out before they are measured.
-    RepaintCaretPage(false);
+    // The page was read again: its runs are measured, not painted, and the kept bitmap is patched
+    // once below where runs changed.
+    MeasureSearchRuns(page);
   }
   const float m = static_cast<float>(((a == 90 || a == -90) ? std::fabs(themovey) : std::fabs(themove)) * s);
   const float d = -m - c;

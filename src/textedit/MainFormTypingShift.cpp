@@ -183,7 +183,7 @@ void TMainForm::CorrectObjsOnTheRightAndOnTheTop(int32_t theobj, float deltax, f
 }
 
 bool TMainForm::SplitTextObject(int32_t apag, int32_t cursorobj_, int32_t cursorpos_, bool selectsecondhalf,
-                                float& themove, float& themovey, int32_t* secondhalf) {
+                                float& themove, float& themovey, int32_t* secondhalf, bool repaint) {
   if (secondhalf) *secondhalf = -1;
   if (apag < 1 || static_cast<uint32_t>(apag) > pages.Count()) return false;
   // The run is found again by where it stands in the content once the page is read anew.
@@ -237,6 +237,7 @@ bool TMainForm::SplitTextObject(int32_t apag, int32_t cursorobj_, int32_t cursor
   themovey = static_cast<float>(advance * m2.b);
   SetStateToModified();
   DeHighlightAll();
+  if (!repaint) return true;
   rec.repaintneeded = true;
   if (PaintBox1) RepaintPageView(PaintBox1);
   if (selectsecondhalf && second >= 0) {

@@ -268,6 +268,25 @@ TEST(AddTextNow, TextIsEncodedForTheFont) {
   EXPECT_NE(Content(doc.page()).find("[0.00(b\\(a)] TJ"), std::string::npos);
 }
 
+// A character the font cannot show is named with the font and nothing is written: neither a "?"
+// nor a code cut to its low byte.
+TEST(AddTextNow, ACharacterTheFontCannotShowWritesNothing) {
+  OpenDocument doc;
+  TAddTextForm& dialog = *doc.form.AddTextForm;
+  const std::string old = Content(doc.page());
+  for (const char16_t* text : {u"ab\x03A9" "c", u"\x4E2D"}) {
+    SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+    doc.responder.messages.clear();
+    dialog.Memo1->setPlainText(QStringLiteral("fine line\n") + QString::fromUtf16(text));
+    doc.ChooseFont(QStringLiteral("/F1"));
+    doc.form.AddTextNow(0, 1055, 1056, 0, 0, 1);
+    EXPECT_EQ(Content(doc.page()), old);
+    ASSERT_EQ(doc.responder.messages.size(), 1u);
+    EXPECT_TRUE(doc.responder.messages[0].text.startsWith(QStringLiteral("Missing characters? The font \"/F1\"")))
+        << doc.responder.messages[0].text.toStdString();
+  }
+}
+
 TEST(AddTextNow, PreviewTwiceLeavesOneTextAndUndoRestoresTheContent) {
   OpenDocument doc;
   TAddTextForm& dialog = *doc.form.AddTextForm;

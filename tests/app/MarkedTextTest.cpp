@@ -14,7 +14,9 @@
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTest>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
@@ -87,6 +89,24 @@ struct MarkView {
     return testsupport::Run({"pdftotext", "-layout", out.string(), "-"}).out;
   }
 };
+
+// The glyphs `mutool trace` paints in the colour `color` and in any other, each in content
+// order, spaces left out.
+std::pair<std::string, std::string> MarkGlyphsByColour(const std::filesystem::path& pdf, const std::string& color) {
+  const std::string trace = testsupport::Run({"mutool", "trace", pdf.string()}).out;
+  std::string in, out;
+  bool colored = false;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("<fill_text ") != std::string::npos)
+      colored = line.find(" color=\"" + color + "\"") != std::string::npos;
+    const size_t u = line.find("<g unicode=\"");
+    if (u == std::string::npos) continue;
+    const char ch = line[u + 12];
+    if (ch != ' ' && ch != '"') (colored ? in : out) += ch;
+  }
+  return {in, out};
+}
 
 // Shift+Right marks in one run; Delete takes exactly the marked characters; Undo gives the
 // content back byte for byte.
@@ -173,6 +193,36 @@ TEST(MarkedText, SelectAllAndCopy) {
   // The page keeps every run in its order.
   EXPECT_EQ(v.Run(2) > v.Run(1), true);
   EXPECT_GE(v.Run(2), 0);
+}
+
+// LibreOffice reads the copied HTML and RTF to the same lines as the plain copy.
+TEST(MarkedText, CopiedHtmlAndRtfReadAsThePlainCopy) {
+  if (!testsupport::HaveTool("soffice")) GTEST_SKIP() << "no LibreOffice";
+  MarkView v;
+  ASSERT_TRUE(v.opened);
+  v.Caret(1, 1);
+  v.form.SelectAllText();
+  v.Key(Qt::Key_C, Qt::ControlModifier);
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  ASSERT_NE(mime, nullptr);
+  const std::string plain = mime->text().toStdString();
+  ASSERT_FALSE(plain.empty());
+  // Two names: LibreOffice names each text after its input.
+  const std::filesystem::path html = v.dir / "copy-html.html", rtf = v.dir / "copy-rtf.rtf";
+  testsupport::WriteBytes(html, mime->html().toStdString());
+  testsupport::WriteBytes(rtf, mime->data(QStringLiteral("text/rtf")).toStdString());
+  const auto r = testsupport::Run({"soffice", "-env:UserInstallation=file://" + (v.dir / "lo").string(), "--headless",
+                                   "--convert-to", "txt:Text (encoded):UTF8", "--outdir", (v.dir / "lo-out").string(),
+                                   html.string(), rtf.string()});
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const char* name : {"copy-html.txt", "copy-rtf.txt"}) {
+    SCOPED_TRACE(name);
+    std::string text = testsupport::ReadText(v.dir / "lo-out" / name);
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    std::erase(text, '\r');
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    EXPECT_EQ(text, plain);
+  }
 }
 
 // Ctrl+V types the clipboard at the caret: CR LF is one Enter, which splits the run.
@@ -280,9 +330,10 @@ TEST(MarkedText, RecolourSplitsToTheMarkedRuns) {
     int run, pos;
     std::vector<std::pair<Qt::Key, int>> keys;  // key, times (with Shift)
     std::vector<std::string> want;             // each recoloured run's bytes hold this text
+    std::string red;                           // the glyphs mutool paints red, spaces left out
   } cases[] = {
-      {"inside one run", 0, 4, {{Qt::Key_Right, 2}}, {" o"}},
-      {"into the next line", 0, 4, {{Qt::Key_Down, 1}, {Qt::Key_Right, 2}}, {"ab", " one"}},
+      {"inside one run", 0, 4, {{Qt::Key_Right, 2}}, {" o"}, "o"},
+      {"into the next line", 0, 4, {{Qt::Key_Down, 1}, {Qt::Key_Right, 2}}, {"ab", " one"}, "oneab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -305,9 +356,12 @@ TEST(MarkedText, RecolourSplitsToTheMarkedRuns) {
       EXPECT_TRUE(red != std::string::npos && (bt == std::string::npos || red > bt || content.rfind("ET", at) < red))
           << want << " in " << content;
     }
-    // The text reads as before.
+    // The text reads as before; only the marked glyphs are painted red, the rest as before.
     const std::string text = v.SavedText();
     EXPECT_NE(text.find("Alpha one"), std::string::npos) << text;
+    const auto [red, other] = MarkGlyphsByColour(v.dir / "saved.pdf", "1 0 0");
+    EXPECT_EQ(red, c.red);
+    EXPECT_EQ(red.size() + other.size(), std::string("AlphaoneabcdefGammathree").size()) << other;
   }
 }
 

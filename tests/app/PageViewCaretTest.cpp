@@ -345,7 +345,10 @@ TEST(PageViewText, FastTypingPathRendersOnlyTheRectangleOfTheCaretPage) {
     EXPECT_FALSE(form.indrawonlyvisible);
   }
 
-  // A turned view renders the caret page whole.
+  // A turned view patches the same rectangle of the unturned page and shows it turned: every
+  // pixel the patch brings back is the whole turned rendering's, and only the patch comes back.
+  // Tall enough that the turned page is seen whole.
+  form.resize(1200, 1100);
   form.RotateView(true);
   QApplication::processEvents();
   const QImage turned = v.Grab();
@@ -353,10 +356,23 @@ TEST(PageViewText, FastTypingPathRendersOnlyTheRectangleOfTheCaretPage) {
   form.pages[0].cachebit->image.fill(red);
   const int64_t calls = form.paintpagecalls;
   form.RepaintTypedRect(TScreenRect{100, 100, 200, 140}, 0, 0, true);
-  EXPECT_GE(form.paintpagecalls, calls + 1);
-  EXPECT_EQ(form.bit->PhysicalWidth(), form.pages[0].pixwidth);
-  EXPECT_EQ(form.bit->PhysicalHeight(), form.pages[0].pixheight);
-  EXPECT_EQ(BackBuffer(form), turned);
+  EXPECT_EQ(form.paintpagecalls, calls + 1);
+  const int patchw = form.bit->PhysicalWidth(), patchh = form.bit->PhysicalHeight();
+  EXPECT_LT(patchw * patchh, 200 * 120);
+  const QImage view = BackBuffer(form);
+  ASSERT_EQ(view.size(), turned.size());
+  int back = 0, differ = 0;
+  for (int y = 0; y < view.height(); ++y)
+    for (int x = 0; x < view.width(); ++x) {
+      const QRgb p = view.pixel(x, y) & 0xFFFFFF;
+      if (p == (red & 0xFFFFFF)) continue;
+      if (p != (turned.pixel(x, y) & 0xFFFFFF)) ++differ;
+      // Inside the page: the frame and the background around it were drawn as ever.
+      const int px2 = form.pages[0].paintposx, py2 = form.pages[0].paintposy;
+      if (x >= px2 && y >= py2 && x < px2 + form.pages[0].pixheight && y < py2 + form.pages[0].pixwidth) ++back;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(back, patchw * patchh);
 }
 
 TEST(PageViewZoom, ZoomBoxArrowsCommandsAndWheelStayInStep) {

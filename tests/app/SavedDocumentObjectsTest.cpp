@@ -89,9 +89,9 @@ TEST(SaveAddedFonts, TypedTextSurvivesASave) {
   } cases[] = {
       {"simple without program", false, false, false, u"Plain text", "TrueType WinAnsi no no no"},
       {"simple with program", true, false, false, u"Caf\u00e9 \u2014 ok", "TrueType WinAnsi yes no no"},
-      // Identity-H: the codes are UTF-16 units, so text beyond Latin-1 comes back through the
-      // Unicode map (a character the face lacks included).
-      {"Identity-H with program", true, true, false, u"\u03b1\u03b2\u03b3 \u65e5\u672c", "CID TrueType Identity-H yes no yes"},
+      // Identity-H: text beyond Latin-1 comes back through the Unicode map (a character the face
+      // lacks is refused before anything is written).
+      {"Identity-H with program", true, true, false, u"\u03b1\u03b2\u03b3 \u0436\u0437", "CID TrueType Identity-H yes no yes"},
       {"Identity-H without program", false, true, false, u"\u0416\u0417", "CID TrueType Identity-H no no yes"},
       {"embed all fonts", false, false, true, u"All", "TrueType WinAnsi yes no no"},
   };

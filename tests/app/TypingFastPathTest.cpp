@@ -41,7 +41,7 @@ struct FastPathView {
   TempDir dir;
   TMainForm form;
   bool opened = false;
-  FastPathView() {
+  explicit FastPathView(int rotate = 0) {
     gdi::SetScreenLogPixels(96);
     form.resize(1000, 900);
     form.show();
@@ -51,8 +51,8 @@ struct FastPathView {
     d.Add("<< /Type /Catalog /Pages 2 0 R >>");
     d.Add("<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
     d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-          "/Contents 5 0 R >>");
+    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
+          " /Resources << /Font << /F1 3 0 R >> >> /Contents 5 0 R >>");
     d.Add(minipdf::Stream("", kFastPathPage));
     const std::filesystem::path p = dir / "fastpath.pdf";
     testsupport::WriteBytes(p, d.Build());
@@ -149,11 +149,12 @@ TEST(TypingFastPath, ObjectsMatchAFreshInterpretation) {
 
 // Keystrokes and Enter patch the kept page bitmap with only the objects that reach the changed
 // rectangle (typing leaves the line far below out), and the patched page equals a full repaint
-// pixel for pixel.
+// pixel for pixel, on an upright page and on pages turned by /Rotate (the bitmap is unturned).
 TEST(TypingFastPath, PatchedPageEqualsAFullRepaint) {
+  for (const int rotate : {0, 90, 270})
   for (const bool enter : {false, true}) {
-    SCOPED_TRACE(enter ? "Enter" : "typing");
-    FastPathView v;
+    SCOPED_TRACE(std::string(enter ? "Enter" : "typing") + ", /Rotate " + std::to_string(rotate));
+    FastPathView v(rotate);
     ASSERT_TRUE(v.opened);
     v.CaretAfter(0, 4);
     // The click that puts the caret paints the page with its flow frame.
@@ -163,15 +164,18 @@ TEST(TypingFastPath, PatchedPageEqualsAFullRepaint) {
     const QImage before = v.Kept();
     ASSERT_FALSE(before.isNull());
     const int64_t leftout = ViewOnlyPainting().leftout;
+    const int64_t calls = v.form.paintpagecalls;
     if (enter) {
       QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
       QApplication::sendEvent(QApplication::focusWidget(), &press);
       QApplication::processEvents();
       EXPECT_EQ(v.form.cursorpos, -1);  // at the start of the new line
+      // One patch, no whole rendering of the page.
+      EXPECT_EQ(v.form.paintpagecalls, calls + 1);
     } else {
       v.Type(QStringLiteral("Wide words"));
-      EXPECT_GT(ViewOnlyPainting().leftout, leftout);
     }
+    EXPECT_GT(ViewOnlyPainting().leftout, leftout);
     const QImage patched = v.Kept();
     ASSERT_EQ(patched.size(), before.size());
     EXPECT_NE(patched, before);

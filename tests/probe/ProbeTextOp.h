@@ -12,6 +12,10 @@
 //   rewrite R TEXT       run R's strings rewritten to show TEXT
 //   rewrite-all          "Edit text..." answered OK with nothing changed
 //   position R A B C D E F  run R given the text matrix [A B C D E F]
+//   add X Y SIZE TEXT [back]  TEXT added at page point (X, Y) in SIZE points, in the page's first
+//                        font (as the Add text dialog does; "back": behind the page's objects)
+//   block N [TAGGED]     the text-block editor on page 1's text block N (from 0) answered OK,
+//                        unchanged or with the listing replaced by TAGGED ("|" a new line)
 // One JSON line per file: "steps" (each with "op", "ok", "identical": page 1's content equal to
 // the opened file's, and "text" for copy, "messages" the boxes shown), "saved" (the path
 // written, empty when not saved).
@@ -19,10 +23,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <cmath>
 #include <cstdio>
@@ -32,8 +39,10 @@
 #include <string>
 #include <vector>
 
+#include "app/AddTextForm.h"
 #include "app/MainForm.h"
 #include "platform/ModalHook.h"
+#include "textedit/SearchForms.h"
 #include "platform/gdi/GdiFonts.h"
 
 namespace probe::textop {
@@ -44,6 +53,12 @@ using Json = std::function<std::string(const std::string&)>;
 inline std::vector<std::string>& TextOpMessages() {
   static std::vector<std::string> messages;
   return messages;
+}
+
+// The text the next text-block editor is answered with (empty: as it stands).
+inline QString& TextOpBlockAnswer() {
+  static QString answer;
+  return answer;
 }
 
 // Index in texte of page 1's text run `run` (0-based among its text runs; "long": the first of
@@ -147,6 +162,46 @@ inline std::string TextOpStep(vellumor::TMainForm& form, const std::string& step
                                     static_cast<float>(m[3]), static_cast<float>(m[4]), static_cast<float>(m[5])};
     form.EditTextPosition(o.streampos, o.streamend, form.pages[0].contentlen - 1, matrix, false, true, false, 0, false);
     form.atext = nullptr;
+  } else if (verb == "add" && w.size() >= 5) {
+    double x = 0, y = 0, size = 0;
+    if (!TextOpNumber(w[1], x) || !TextOpNumber(w[2], y) || !TextOpNumber(w[3], size) || size <= 0)
+      return "not a finite position or size";
+    const bool back = w.size() >= 6 && w.back() == "back";
+    std::string line = rest(4);
+    if (back) line.erase(line.rfind("back"));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    vellumor::TAddTextForm* d = form.AddTextForm;
+    if (!d) return "no dialog";
+    form.FillAddTextFontList(false);
+    if (d->ComboBox1->count() == 0) return "no font on the page";
+    d->ComboBox1->setCurrentIndex(0);
+    form.ThefontToselect = d->ComboBox1->itemData(0).toInt();
+    d->Memo1->setPlainText(QString::fromStdString(line));
+    d->FontSizeEd->setValue(size);
+    d->WinkelEd->setValue(0);
+    d->PasteinBackCheck->setChecked(back);
+    const int32_t before = form.pages[0].contentlen;
+    form.AddNewText(static_cast<float>(x), static_cast<float>(y), 0, 1.0f);
+    if (form.pages[0].contentlen == before) return "not added";
+    form.pages[0].repaintneeded = true;
+    form.PaintBox1->repaint();
+  } else if (verb == "block" && w.size() >= 2) {
+    const int wanted = std::atoi(w[1].c_str());
+    int count = 0;
+    int32_t bt = -1, et = -1;
+    for (uint32_t i = 0; i < form.texte.Count() && et < 0; ++i) {
+      const vellumor::ttext& o = form.texte[i];
+      if (o.page != 1) continue;
+      if (o.objtyp == vellumor::kObjBT) bt = static_cast<int32_t>(i);
+      else if (o.objtyp == vellumor::kObjET && bt >= 0 && count++ == wanted) et = static_cast<int32_t>(i);
+    }
+    if (et < 0) return "no such block";
+    const int32_t from = form.texte[static_cast<uint32_t>(bt)].streampos;
+    const int32_t too = form.texte[static_cast<uint32_t>(et)].streamend;
+    TextOpBlockAnswer() = w.size() > 2 ? QString::fromStdString(rest(2)).replace(QLatin1Char('|'), QLatin1Char('\n'))
+                                       : QString();
+    form.EditTextBlock(from, too, bt + 1, et + 1);
+    TextOpBlockAnswer().clear();
   } else {
     return "unknown step";
   }
@@ -164,7 +219,14 @@ inline bool Run(const std::vector<std::string>& args, int& result, const std::fu
   // Dialogs are answered OK as they stand; messages are recorded and answered with their first button.
   vellumor::SetModalResponder([](const vellumor::ModalRequest& r) -> int {
     if (r.kind == vellumor::ModalRequest::Menu) return 0;
-    if (r.kind == vellumor::ModalRequest::Dialog) return QDialog::Accepted;
+    if (r.kind == vellumor::ModalRequest::Dialog) {
+      auto* block = dynamic_cast<vellumor::TEditBlockForm*>(r.dialog);
+      if (!block || TextOpBlockAnswer().isEmpty()) return QDialog::Accepted;
+      // A listing the editor refuses is shown again: the second showing gives up.
+      if (block->Memo1->toPlainText() == TextOpBlockAnswer()) return QDialog::Rejected;
+      block->Memo1->setPlainText(TextOpBlockAnswer());
+      return QDialog::Accepted;
+    }
     TextOpMessages().push_back(r.text.toStdString());
     return QMessageBox::Ok;
   });
