@@ -7,10 +7,15 @@
 // - the folder search over the PDF/A test folder against a `pdftotext | grep -l` loop, its heap
 //   peak against opening the folder's largest file alone;
 // - the page-source replace of 100,000 matches in a 10 MB content against `sed`;
-// - the field replace over 20,000 text widgets, opening included, against `qpdf --json`.
+// - the field replace over 20,000 text widgets, opening included, against `qpdf --json`;
+// - painting a page of GeoTopo's running text with "Show spell errors" on against off (German
+//   text under the English dictionary: most words are marked).
 //
 // Run: build-rel/bench/vellumor_bench search   (vellumor must be built)
+#include <QAction>
+#include <QApplication>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +27,7 @@
 #include "Bench.h"
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
+#include "render/PaintBox.h"
 #include "textedit/SearchForms.h"
 
 namespace fs = std::filesystem;
@@ -334,6 +340,37 @@ static bench::Register searchfields("search_fields_20000_widgets_vs_qpdf_json", 
   bench::Report("field replace 20000 widgets: qpdf --json (ms)", qpdf * 1000, "ms");
   bench::Report("field replace 20000 widgets: ratio (open + replace)", best / qpdf, "x", "goal <= 1");
   return static_cast<uint64_t>(fs::file_size(file));
+});
+
+// The same page painted again and again, the window shown at 100 %: the first paint with the
+// spell check on asks the dictionary for every word, the later ones use its answers.
+static bench::Register searchspellpaint("search_paint_with_spell_errors_vs_without", [] {
+  const fs::path file = GeoTopoFile();
+  if (file.empty()) return uint64_t{0};
+  const TEnv settings("XDG_CONFIG_HOME", (SearchBenchDir() / "settings").string());
+  bench::EnsureApplication();
+  vellumor::TMainForm form;
+  form.resize(1000, 1200);
+  form.show();
+  if (!bench::OpenInWindow(form, file)) return uint64_t{0};
+  form.zoomed->setValue(100);
+  form.pageed->setValue(30);
+  QApplication::processEvents();
+  auto paints = [&form](bool spell, double& first) {
+    form.ShowSpellErrorsCheck->setChecked(spell);
+    first = bench::BestSeconds(1, [&form] { form.PaintBox1->repaint(); }) * 1000;
+    std::vector<double> ms;
+    for (int i = 0; i < 9; ++i) ms.push_back(bench::BestSeconds(1, [&form] { form.PaintBox1->repaint(); }) * 1000);
+    return bench::MedianOf(ms);
+  };
+  double firstoff = 0, firston = 0;
+  const double off = paints(false, firstoff), on = paints(true, firston);
+  bench::Report("paint page 30 of geotopo without spell errors (ms, median of 9)", off, "ms");
+  bench::Report("paint page 30 of geotopo with spell errors (ms, median of 9)", on, "ms",
+                std::to_string(form.falscheworter.size()) + " words marked; first paint " +
+                    std::to_string(firston).substr(0, 5) + " ms");
+  bench::Report("paint with spell errors: ratio", off > 0 ? on / off : 0, "x", "goal <= 1.5");
+  return uint64_t{1};
 });
 
 }  // namespace

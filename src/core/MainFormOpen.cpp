@@ -39,8 +39,10 @@ void TMainForm::PrepareOpening() {
   if (Timer2) Timer2->stop();
   if (OpenPDFForm) OpenPDFForm->ShowForOpening(this);
   TDocument::PrepareOpening();
-  // The spell check's candidates belong to the document they were found in.
+  // The spell check's candidates belong to the document they were found in; its answers go with
+  // them, so each misspelled word is listed again when first met.
   falscheworter.clear();
+  spellanswers.clear();
   for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->clear();
   const QDateTime now = QDateTime::currentDateTime();
   DateTimePicker1->setDate(now.date());

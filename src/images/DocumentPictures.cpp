@@ -265,6 +265,10 @@ bool TDocument::LoadAllPictures() {
   bool result = false;
   resentrycache.clear();
   rescategorycache.clear();
+  // The renamed contents stay with the document. Every pass (one per level of forms inside
+  // forms) fills the same blocks: an arena of its own would keep a first block for each level's
+  // few small contents.
+  TBytesArena arena;
   for (int pass = 0; pass < limits::kMaxFormNesting; ++pass) {
     AddToStatusMemo(MessageText(17) + NumberText(bilder.Count()));
     const uint32_t count = bilder.Count();
@@ -294,7 +298,6 @@ bool TDocument::LoadAllPictures() {
     const uint32_t now = bilder.Count();
     // Copies of one form are built and renamed once and share one block.
     TRenamedContents renamed;
-    TBytesArena arena;  // the renamed contents stay with the document
     for (uint32_t i = 0; i < now; ++i) {
       TBild* b = bilder.GetObject(i);
       if (b->interpreted) continue;

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "app/MainForm.h"
+#include "render/CharacterBoxGeometry.h"
 
 namespace vellumor {
 
@@ -22,26 +23,9 @@ bool Horizontal(float alpha) { return alpha == 0 || alpha == 180 || alpha == -18
 
 std::vector<TMainForm::TCharBox> TMainForm::CharacterBoxes(const ttext& o, double f, int32_t h, float x1, float y1) {
   std::vector<TCharBox> boxes;
-  if (o.objtyp != kObjText || !o.textobj) return boxes;
-  const double a = o.alpha * std::numbers::pi / 180;
-  const float hscale = o.textobj->hscale;
-  const size_t count = o.wids.size();
-  double dx = 0, dy = -o.hoch;
-  for (size_t i = 0; i < count; ++i) {
-    TCharBox b;
-    b.left = R((dx + o.xp - x1) * f);
-    b.top = h - R((o.yp - y1 + dy) * f);
-    double advance = o.wids[i] * hscale / 100;
-    if (i + 1 < count && i < o.adds.size()) advance = (o.wids[i] + o.adds[i]) * hscale / 100;
-    dx += advance * o.matrix2.a;
-    dy += advance * o.matrix2.b;
-    b.right = R((dx + o.xp - o.hoch * std::sin(a) - x1) * f);
-    b.bottom = h - R((o.yp + o.hoch * std::cos(a) - y1 + dy) * f);
-    if (b.left > b.right) std::swap(b.left, b.right);
-    if (b.top > b.bottom) std::swap(b.top, b.bottom);
-    b.index = static_cast<int32_t>(i) + 1;
-    boxes.push_back(b);
-  }
+  ForEachCharacterBox(o, f, h, x1, y1, [&boxes](int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t index) {
+    boxes.push_back(TCharBox{left, top, right, bottom, index});
+  });
   return boxes;
 }
 

@@ -53,15 +53,13 @@ bool TMainForm::istrechtschreibfehler(const std::u16string& word) {
   }
   const QString s = QString::fromStdU16String(word);
   auto known = spellanswers.constFind(s);
-  bool wrong = false;
-  if (known != spellanswers.constEnd()) {
-    wrong = known.value();
-  } else {
-    if (!spelldictionary) spelldictionary = std::make_shared<TSpellDictionary>();
-    wrong = !std::binary_search(wortliste.begin(), wortliste.end(), s, LessIgnoringCase) && !IsNumberLikeWord(word) &&
-            !spelldictionary->Accepts(word);
-    spellanswers.insert(s, wrong);
-  }
+  if (known != spellanswers.constEnd()) return known.value();
+  if (!spelldictionary) spelldictionary = std::make_shared<TSpellDictionary>();
+  const bool wrong = !std::binary_search(wortliste.begin(), wortliste.end(), s, LessIgnoringCase) &&
+                     !IsNumberLikeWord(word) && !spelldictionary->Accepts(word);
+  spellanswers.insert(s, wrong);
+  // A word is listed when first answered: painting asks for every word again, and a look-up in
+  // the growing list each time would cost more than the cached answer saves.
   if (wrong && !falscheworter.contains(s)) falscheworter.append(s);
   return wrong;
 }

@@ -19,6 +19,7 @@
 #include "platform/ModalHook.h"
 #include "fonts/FontCodes.h"
 #include "interaction/PressContext.h"
+#include "render/CharacterBoxGeometry.h"
 #include "render/PaintBox.h"
 #include "textedit/TextOperand.h"
 
@@ -190,17 +191,19 @@ TScreenRect TMainForm::MeasureRun(int32_t obj) {
   if (o.page < 1 || static_cast<uint32_t>(o.page) > pages.Count()) return o.screenrre;
   const TPageRec& page = pages[static_cast<uint32_t>(o.page - 1)];
   const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
-  const auto boxes = CharacterBoxes(o, k, page.pixheight, page.pagebox.x1, page.pagebox.y1);
-  if (boxes.empty()) {
+  bool any = false;
+  ForEachCharacterBox(o, k, page.pixheight, page.pagebox.x1, page.pagebox.y1,
+                      [&](int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t) {
+                        if (!any) r = TScreenRect{left, top, right, bottom};
+                        r.left = std::min(r.left, left), r.top = std::min(r.top, top);
+                        r.right = std::max(r.right, right), r.bottom = std::max(r.bottom, bottom);
+                        any = true;
+                      });
+  if (!any) {
     // An empty run: a box of the font's height at its start.
     const int32_t x = RoundPixel((o.xp - page.pagebox.x1) * k);
     const int32_t y = page.pixheight - RoundPixel((o.yp - page.pagebox.y1) * k);
     return TScreenRect{x, y, x + 1, y + std::max(1, RoundPixel(o.hoch * k))};
-  }
-  r = TScreenRect{boxes[0].left, boxes[0].top, boxes[0].right, boxes[0].bottom};
-  for (const TCharBox& b : boxes) {
-    r.left = std::min(r.left, b.left), r.top = std::min(r.top, b.top);
-    r.right = std::max(r.right, b.right), r.bottom = std::max(r.bottom, b.bottom);
   }
   return r;
 }

@@ -338,6 +338,9 @@ TEST(SearchCommands, SpellCheckAgreesWithHunspell) {
   testsupport::Responder responder;
   form.openthePDFnow(dir / "doc.pdf");
   EXPECT_TRUE(form.falscheworter.isEmpty());
+  // The answers went with the list: a word met again in the new document is listed again.
+  EXPECT_TRUE(form.istrechtschreibfehler(u"teh"));
+  EXPECT_EQ(form.falscheworter, QStringList{QStringLiteral("teh")});
 }
 
 TEST(SearchCommands, RewriterHookAppliesTheDialogsRule) {
