@@ -138,8 +138,6 @@ TEST(TypingKeys, TypedCharactersBackspaceAndUndo) {
 TEST(TypingKeys, CtrlCharactersAreNotTyped) {
   TypingView v;
   ASSERT_TRUE(v.opened);
-  // Ctrl+V pastes: an earlier test's clipboard text would be typed.
-  QApplication::clipboard()->clear();
   v.Caret(0, 4);
   // Ctrl+V pastes the system clipboard: an earlier test's text must not be typed here.
   QApplication::clipboard()->clear();

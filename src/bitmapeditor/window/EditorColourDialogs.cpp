@@ -1,5 +1,7 @@
 #include "bitmapeditor/window/EditorColourDialogs.h"
 
+#include <QCoreApplication>
+
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QFontDialog>
@@ -289,8 +291,16 @@ void TJPEGQForm::done(int result) {
 }
 
 TJPEGQForm& JPEGQForm() {
-  // Kept for the program's life, as the editor window is.
-  static TJPEGQForm* form = new TJPEGQForm(nullptr);
+  // Kept for the program's life, as the editor window is, and gone with the application: a
+  // window left past it holds font engines whose fallback patterns Qt no longer frees.
+  static TJPEGQForm* form = nullptr;
+  if (!form) {
+    form = new TJPEGQForm(nullptr);
+    qAddPostRoutine([] {
+      delete form;
+      form = nullptr;
+    });
+  }
   return *form;
 }
 
