@@ -119,16 +119,6 @@ class TDynaArrayBase {
     ClearCurrent();
   }
 
-  // Exchanges the records and storage of two lists (each keeps its step and its owner's pointer);
-  // afterwards neither has a current record.
-  void SwapStorage(TDynaArrayBase& other) {
-    std::swap(poi, other.poi);
-    std::swap(count, other.count);
-    std::swap(amemsize, other.amemsize);
-    ClearCurrent();
-    other.ClearCurrent();
-  }
-
   // Exchanges two records; nr2 is current afterwards.
   void Change(int32_t nr1, int32_t nr2) {
     if (nr1 < 0 || nr2 < 0 || static_cast<uint32_t>(nr1) >= count || static_cast<uint32_t>(nr2) >= count) return;

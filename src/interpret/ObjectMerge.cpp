@@ -43,24 +43,15 @@ bool MergeRunObjects(TDynaArray<ttext>& gtexte, TDynaArray<ttext>& ltexte, int32
     ++kept;
   }
   gtexte.Truncate(kept);
-  if (kept == 0) {
-    // The list held this page alone: the run's list becomes it as it stands. Moving its objects
-    // into a block of their own cost a second block as large (fresh pages the system clears)
-    // and a move of every object: most of a commit's time on a page of millions of bytes.
-    gtexte.SwapStorage(ltexte);
-    if (gtexte.Count() > 0) gtexte.GetObject(gtexte.Count() - 1);  // current as the last Add leaves it
-  } else {
-    // The list grows in one step at a time that at least doubles it: growing by its usual hundred
-    // objects would move every object once per hundred added, and a list that takes page after
-    // page (the painter's, the probe's) would move all pages once per page.
-    const uint32_t total = kept + ltexte.Count();
-    const uint64_t capacity = gtexte.MemSize() / sizeof(ttext);
-    if (total > capacity)
-      gtexte.SetBufferSize(
-          static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(total, 2 * capacity), UINT32_MAX)));
-    for (uint32_t i = 0; i < ltexte.Count(); ++i)
-      if (ttext* o = gtexte.Add()) *o = std::move(ltexte[i]);
-  }
+  // The list grows in one step at a time that at least doubles it: growing by its usual hundred
+  // objects would move every object once per hundred added, and a list that takes page after
+  // page (the painter's, the probe's) would move all pages once per page.
+  const uint32_t total = kept + ltexte.Count();
+  const uint64_t capacity = gtexte.MemSize() / sizeof(ttext);
+  if (total > capacity)
+    gtexte.SetBufferSize(static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(total, 2 * capacity), UINT32_MAX)));
+  for (uint32_t i = 0; i < ltexte.Count(); ++i)
+    if (ttext* o = gtexte.Add()) *o = std::move(ltexte[i]);
   ltexte.Clear();
 
   if (!maintainselection || wasselected.empty()) return false;

@@ -56,33 +56,6 @@ TEST(ObjectMerge, SelectionStaysCountedFromTheEnd) {
   EXPECT_EQ(page.Count(), 2u);
 }
 
-// A list that held the page alone takes the run's objects where they are, not moved again.
-TEST(ObjectMerge, AListOfThePageAloneTakesTheRunsObjectsWhereTheyAre) {
-  ttext* cur = nullptr;
-  ttext* runcur = nullptr;
-  TDynaArray<ttext> page{&cur}, run{&runcur};
-  for (int i = 0; i < 4; ++i) Add(page, 1, kObjPath, i, i == 2);  // the second-last selected
-  for (int i = 0; i < 5; ++i) Add(run, 1, kObjPath, 100 + i);
-  const ttext* block = run.Data();
-  std::vector<int32_t> was;
-  EXPECT_TRUE(MergeRunObjects(page, run, 1, true, was));
-  EXPECT_EQ(run.Count(), 0u);
-  ASSERT_EQ(page.Count(), 5u);
-  EXPECT_EQ(page.Data(), block);
-  for (uint32_t i = 0; i < page.Count(); ++i) {
-    EXPECT_EQ(page[i].streampos, 100 + static_cast<int32_t>(i));
-    EXPECT_EQ(page[i].selected, i == 3);
-  }
-  // The last object is current, as adding the objects one by one left it.
-  EXPECT_EQ(cur, &page[4]);
-  EXPECT_EQ(page.CurrentIndex(), 4);
-  // The list still grows and shrinks as before.
-  Add(page, 1, kObjPath, 105);
-  EXPECT_EQ(page.Count(), 6u);
-  EXPECT_FALSE(MergeRunObjects(page, run, 1, false, was));
-  EXPECT_EQ(page.Count(), 0u);
-}
-
 TEST(ObjectMerge, OutputListStepFollowsTheStreamWithinItsBound) {
   EXPECT_EQ(ObjectListStep(0), 1000u);
   EXPECT_EQ(ObjectListStep(199999), 1000u);
