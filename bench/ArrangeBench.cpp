@@ -85,12 +85,8 @@ static bench::Register arrange1000("arrange_delete_copy_paste_align_1000_objects
 static bench::RegisterWorker copyPasteUndo("arrange_copy_paste_undo", [](const std::vector<std::string>& args) {
   if (args.size() != 2) return 2;
   const int count = std::stoi(args[1]);
-  bench::EnsureApplication();
-  auto* form = new vellumor::TMainForm;
-  form->resize(1000, 800);
-  form->show();
-  form->PageControl2->setCurrentIndex(1);
-  if (!bench::OpenInWindow(*form, args[0])) return 1;
+  vellumor::TMainForm* form = bench::ShownEditWindow(args[0]);
+  if (!form) return 1;
   vellumor::SetModalResponder([](const vellumor::ModalRequest&) { return int(QMessageBox::Ok); });
   bench::SelectAllOfPage1(*form);
   const std::vector<uint8_t> before = form->pages[0].content.Bytes();
@@ -117,27 +113,7 @@ static bench::Register arrangeheap("arrange_heap_copy_paste_undo", [] {
       dir, "copy.pdf",
       minipdf::HelveticaPage("BT /F1 12 Tf 72 700 Td (One) Tj ET\nBT /F1 12 Tf 72 680 Td (Two) Tj ET\n"
                              "0 0 1 RG 2 w 72 600 m 300 600 l S\n1 0 0 rg 72 400 100 100 re f\n"));
-  struct Run {
-    int cycles;
-    bench::HeapRun heap;
-  };
-  std::vector<Run> runs = {{10, {}}, {100, {}}};
-  for (Run& r : runs) {
-    r.heap = bench::Heaptrack(bench::WorkerCommand("arrange_copy_paste_undo", {file.string(), std::to_string(r.cycles)}),
-                              dir, "copy" + std::to_string(r.cycles));
-    if (!r.heap.ok) {
-      bench::Report("copy/paste/undo: heaptrack failed", r.cycles, "cycles");
-      return uint64_t{0};
-    }
-    const int pasted = static_cast<int>(bench::ReadFigure(r.heap.out, "pasted"));
-    const std::string note = std::to_string(pasted) + " of " + std::to_string(r.cycles) + " pasted; " +
-                             (bench::ReadFigure(r.heap.out, "restored") == 1 ? "content restored" : "CONTENT NOT RESTORED");
-    bench::Report("heap at the end after " + std::to_string(r.cycles) + " Copy/Paste/Undo cycles (MB)",
-                  r.heap.leakedmb, "MB", note);
-  }
-  bench::Report("heap growth 10 -> 100 Copy/Paste/Undo cycles (KB)",
-                (runs[1].heap.leakedmb - runs[0].heap.leakedmb) * 1e3, "KB", "goal: about 0");
-  return uint64_t{1};
+  return uint64_t{bench::ReportHeapCycles("arrange_copy_paste_undo", file, dir, "Copy/Paste/Undo", "pasted", {10, 100})};
 });
 
 }  // namespace

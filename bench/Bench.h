@@ -107,6 +107,20 @@ bool OpenInWindow(vellumor::TMainForm& form, const std::filesystem::path& file);
 // Selects every object of page 1 as a rubber band over the page would, enables the selection
 // commands and repaints, so a case times commands that really run.
 void SelectAllOfPage1(vellumor::TMainForm& form);
+// A main window of 1000 x 800, shown on its Edit tab, with file opened; null when it cannot be
+// opened. Heap workers leave it alive: what is still allocated at their end is what their cycles
+// left beside the window and its document.
+vellumor::TMainForm* ShownEditWindow(const std::filesystem::path& file);
+// A page of forty text runs (the word and a number) and forty rectangles below them.
+std::string RunsAndRectanglesPage(const std::string& word);
+// Runs a cycling heap worker under heaptrack once per count (file and the count as its
+// arguments) and reports the heap it left at each end, the growth from the first count to the
+// last, and the last run's peak. The worker prints `changed` (cycles that changed the page),
+// "restored" (1 when the content ended as it began) and optionally "objects". False when
+// heaptrack fails.
+bool ReportHeapCycles(const std::string& worker, const std::filesystem::path& file,
+                      const std::filesystem::path& dir, const std::string& cycle, const std::string& changed,
+                      const std::vector<int>& counts);
 // Writes bytes as dir/name and gives the file's path.
 std::filesystem::path WriteBenchFile(const std::filesystem::path& dir, const char* name, const std::string& bytes);
 // `mutool draw -s t -r 96` of the file's pages: the best of three of its own "total" times, in

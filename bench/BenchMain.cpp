@@ -15,6 +15,7 @@
 
 #include "Bench.h"
 #include "app/MainForm.h"
+#include "app/MiniPdf.h"
 #include "core/LargeBlocks.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
@@ -81,6 +82,50 @@ std::filesystem::path WriteBenchFile(const std::filesystem::path& dir, const cha
   const std::filesystem::path file = dir / name;
   std::ofstream(file, std::ios::binary) << bytes;
   return file;
+}
+
+vellumor::TMainForm* ShownEditWindow(const std::filesystem::path& file) {
+  EnsureApplication();
+  auto* form = new vellumor::TMainForm;
+  form->resize(1000, 800);
+  form->show();
+  form->PageControl2->setCurrentIndex(1);
+  return OpenInWindow(*form, file) ? form : nullptr;
+}
+
+std::string RunsAndRectanglesPage(const std::string& word) {
+  std::string content;
+  for (int i = 0; i < 40; ++i) {
+    const std::string x = std::to_string(60 + (i % 8) * 60), y = std::to_string(100 + (i / 8) * 100);
+    content += "BT /F1 10 Tf " + x + " " + y + " Td (" + word + " " + std::to_string(i) + ") Tj ET\n";
+    content += "0.2 0.4 0.8 rg " + x + " " + std::to_string(100 + (i / 8) * 100 + 30) + " 40 20 re f\n";
+  }
+  return minipdf::HelveticaPage(content);
+}
+
+bool ReportHeapCycles(const std::string& worker, const std::filesystem::path& file, const std::filesystem::path& dir,
+                      const std::string& cycle, const std::string& changed, const std::vector<int>& counts) {
+  std::vector<HeapRun> runs;
+  for (int cycles : counts) {
+    const std::string n = std::to_string(cycles);
+    runs.push_back(Heaptrack(WorkerCommand(worker, {file.string(), n}), dir, worker + n));
+    const HeapRun& r = runs.back();
+    if (!r.ok) {
+      Report(cycle + ": heaptrack failed", cycles, "cycles");
+      return false;
+    }
+    const double objects = ReadFigure(r.out, "objects");
+    const std::string note =
+        std::to_string(static_cast<int>(ReadFigure(r.out, changed))) + " of " + n + " " + changed +
+        (std::isnan(objects) ? "" : " (" + std::to_string(static_cast<int>(objects)) + " objects)") + "; " +
+        (ReadFigure(r.out, "restored") == 1 ? "content restored" : "CONTENT NOT RESTORED");
+    Report("heap at the end after " + n + " " + cycle + " cycles (MB)", r.leakedmb, "MB", note);
+  }
+  Report("heap growth " + std::to_string(counts.front()) + " -> " + std::to_string(counts.back()) + " " + cycle +
+             " cycles (KB)",
+         (runs.back().leakedmb - runs.front().leakedmb) * 1e3, "KB", "goal: about 0");
+  Report("heap peak at " + std::to_string(counts.back()) + " cycles (MB)", runs.back().peakmb, "MB");
+  return true;
 }
 
 bool OpenInWindow(vellumor::TMainForm& form, const std::filesystem::path& file) {

@@ -42,12 +42,8 @@ fs::path WriteCrowdedPage(const fs::path& dir, int annotations) {
 static bench::RegisterWorker gestures("pointer_gestures", [](const std::vector<std::string>& args) {
   if (args.size() != 3) return 2;
   const int presses = std::stoi(args[1]), moves = std::stoi(args[2]);
-  bench::EnsureApplication();
-  auto* form = new vellumor::TMainForm;
-  form->resize(1000, 800);
-  form->show();
-  form->PageControl2->setCurrentIndex(1);
-  if (!bench::OpenInWindow(*form, args[0])) return 1;
+  vellumor::TMainForm* form = bench::ShownEditWindow(args[0]);
+  if (!form) return 1;
   form->PaintBox1->repaint();
   QApplication::processEvents();
   const vellumor::TPageRec& page = form->pages[0];

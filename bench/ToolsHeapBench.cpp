@@ -37,12 +37,8 @@ void HeapClick(vellumor::TMainForm& form, QPoint at) {
 }
 
 vellumor::TMainForm* HeapWindow(const fs::path& file) {
-  bench::EnsureApplication();
-  auto* form = new vellumor::TMainForm;
-  form->resize(1000, 800);
-  form->show();
-  form->PageControl2->setCurrentIndex(1);
-  if (!bench::OpenInWindow(*form, file)) return nullptr;
+  vellumor::TMainForm* form = bench::ShownEditWindow(file);
+  if (!form) return nullptr;
   form->PaintBox1->repaint();
   QApplication::processEvents();
   vellumor::SetModalResponder([](const vellumor::ModalRequest& r) {
@@ -79,27 +75,7 @@ static bench::Register toolsheap("tools_heap_1000_add_undo", [] {
   QTemporaryDir tmp;
   const fs::path dir = tmp.path().toStdString();
   const fs::path file = bench::WriteBenchFile(dir, "add.pdf", minipdf::HelveticaPage("BT /F1 12 Tf 72 700 Td (page) Tj ET\n"));
-  struct Run {
-    int cycles;
-    bench::HeapRun heap;
-  };
-  std::vector<Run> runs = {{10, {}}, {1000, {}}};
-  for (Run& r : runs) {
-    r.heap = bench::Heaptrack(bench::WorkerCommand("tools_add_undo", {file.string(), std::to_string(r.cycles)}), dir,
-                              "add" + std::to_string(r.cycles));
-    if (!r.heap.ok) {
-      bench::Report("add/undo: heaptrack failed", r.cycles, "cycles");
-      return uint64_t{0};
-    }
-    const int added = static_cast<int>(bench::ReadFigure(r.heap.out, "added"));
-    const std::string note = std::to_string(added) + " of " + std::to_string(r.cycles) + " added; " +
-                             (bench::ReadFigure(r.heap.out, "restored") == 1 ? "content restored" : "CONTENT NOT RESTORED");
-    bench::Report("heap at the end after " + std::to_string(r.cycles) + " add/Undo cycles (MB)", r.heap.leakedmb, "MB",
-                  note);
-  }
-  bench::Report("heap growth 10 -> 1,000 add/Undo cycles (KB)", (runs[1].heap.leakedmb - runs[0].heap.leakedmb) * 1e3,
-                "KB", "goal: about 0");
-  return uint64_t{1};
+  return uint64_t{bench::ReportHeapCycles("tools_add_undo", file, dir, "add/Undo", "added", {10, 1000})};
 });
 
 static bench::Register allpages("tools_delete_area_all_pages_geotopo", [] {

@@ -170,12 +170,8 @@ static bench::RegisterWorker typingheap("typing_heap", [](const std::vector<std:
   if (args.size() != 3) return 2;
   const int count = std::stoi(args[1]);
   const bool undo = args[2] == "undo";
-  bench::EnsureApplication();
-  auto* form = new vellumor::TMainForm;  // left alive: Qt's globals may go first at exit
-  form->resize(1000, 800);
-  form->show();
-  form->PageControl2->setCurrentIndex(1);
-  if (!bench::OpenInWindow(*form, args[0])) return 1;
+  vellumor::TMainForm* form = bench::ShownEditWindow(args[0]);
+  if (!form) return 1;
   // The page's runs exist once it was painted.
   form->PaintBox1->repaint();
   QApplication::processEvents();
