@@ -155,6 +155,14 @@ const RepairConversionCase kRepairConversions[] = {
     {"Action20", "1 0 0 rg", "0 Tr", true, true},
 };
 
+// The case's colour pages opened, with "Use CMYK colors" as the case starts it.
+bool OpenColourPages(TMainForm& form, const testsupport::TempDir& dir, const RepairConversionCase& c) {
+  testsupport::WriteBytes(dir / "c.pdf", ColourPagesPdf(c.fill));
+  if (!form.openthePDFnow(dir / "c.pdf")) return false;
+  form.UseCMYK->setChecked(c.cmykbefore);
+  return true;
+}
+
 }  // namespace
 
 TEST(PictureConversion, RepairConversionsConvertEveryPage) {
@@ -163,9 +171,7 @@ TEST(PictureConversion, RepairConversionsConvertEveryPage) {
     GreyConversionResponder responder;
     TMainForm form;
     testsupport::TempDir dir;
-    testsupport::WriteBytes(dir / "c.pdf", ColourPagesPdf(c.fill));
-    ASSERT_TRUE(form.openthePDFnow(dir / "c.pdf"));
-    form.UseCMYK->setChecked(c.cmykbefore);
+    ASSERT_TRUE(OpenColourPages(form, dir, c));
     QAction* command = form.Act(QString::fromLatin1(c.action));
     ASSERT_TRUE(command && command->isEnabled());
     command->trigger();
@@ -184,9 +190,7 @@ TEST(PictureConversion, RepairConversionsPutPagesBackOnEscape) {
     GreyConversionResponder responder;
     TMainForm form;
     testsupport::TempDir dir;
-    testsupport::WriteBytes(dir / "c.pdf", ColourPagesPdf(c.fill));
-    ASSERT_TRUE(form.openthePDFnow(dir / "c.pdf"));
-    form.UseCMYK->setChecked(c.cmykbefore);
+    ASSERT_TRUE(OpenColourPages(form, dir, c));
     std::vector<std::string> before;
     for (uint32_t i = 0; i < form.pages.Count(); ++i) {
       form.InterpretPageAgain(static_cast<int32_t>(i));
