@@ -4,7 +4,9 @@ file's first page as DXF and every page as SVG; ezdxf's recovering reader must a
 without an error and find a POLYLINE for every drawn path at least once per file that has
 paths, and on pages without forms, Type3 fonts or annotations every moveto and lineto point of
 `mutool trace` (y turned, in inches, within 1e-3) among the DXF's vertices; xmllint must find
-every SVG well-formed, and rsvg-convert must render each file's first one that has a size. Protected files are skipped. With --rendercompare, the fixture checks of
+every SVG well-formed, page 1's SVG must hold a text element for each run and no more path
+elements than the page has paths that are not clips, and rsvg-convert must render each file's
+first one that has a size. Protected files are skipped. With --rendercompare, the fixture checks of
 drawing_fixtures.py run first. Usage: export_drawing_corpus.py PROBE FOLDER [--jobs N] [--rendercompare RC]."""
 import concurrent.futures
 import json
@@ -117,6 +119,17 @@ def check(probe, pdf, out, python):
     for svg in svgs:
         if subprocess.run(["xmllint", "--noout", str(svg)], capture_output=True).returncode != 0:
             problems.append(f"{svg.name}: not well-formed")
+    # Page 1's SVG holds a text element for each of its runs and a path element for no more than
+    # its paths that are not clips (a path ended by "n" alone paints nothing and is not written).
+    if svgs:
+        first = svgs[0].read_text(errors="replace")
+        objects = boxes[0].get("objects") or {}
+        texts, paths = len(re.findall(r"<text\b", first)), len(re.findall(r"<path\b", first))
+        if "text" in objects and texts != objects["text"]:
+            problems.append(f"{svgs[0].name}: {texts} text elements for {objects['text']} runs")
+        if "path" in objects and paths > objects["path"] - objects.get("clip", 0):
+            problems.append(f"{svgs[0].name}: {paths} path elements for {objects['path']} paths, "
+                            f"{objects.get('clip', 0)} of them clips")
     # A page without a size (no media box) gives an SVG of no size, which librsvg declines.
     sized = svgs and 'width="0"' not in svgs[0].read_text(errors="replace")[:400]
     if sized and subprocess.run(["rsvg-convert", "-o", str(out / (stem + ".png")), str(svgs[0])],
