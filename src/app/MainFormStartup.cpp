@@ -14,9 +14,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -29,6 +31,7 @@
 
 #include "annotations/AnnotationWindow.h"
 #include "app/AddTextForm.h"
+#include "app/BatchVerbRun.h"
 #include "app/ColorShape.h"
 #include "app/EnterPassForm.h"
 #include "app/ErrorMessagesForm.h"
@@ -55,6 +58,42 @@ namespace vellumor {
 namespace {
 
 void ShowAllocFailure(const std::string& text) { ShowErrorMessage(QString::fromStdString(text)); }
+
+// "VIEWER" file.pdf ["NOFILEMENU"] (the verb in any case): the window shows the file for reading
+// only: the Edit tab alone, no drawing tools or colours, the hand tool, no editing menus or file
+// commands; with NOFILEMENU no menu bar either. The program stays open.
+bool StartViewer(TMainForm& form, const QStringList& args) {
+  if (args.size() < 3 || AsciiUpper(args[1]) != QStringLiteral("VIEWER") || !HasExtension(args[2], "PDF"))
+    return false;
+  for (int i = 0; i < form.PageControl2->count(); ++i) form.PageControl2->setTabVisible(i, i == 1);
+  form.PageControl2->setCurrentIndex(1);
+  form.LeftToolPanel->hide();
+  form.RightSidePanel->hide();
+  form.NOEDITMode = true;
+  if (QAction* hand = form.Act(QStringLiteral("HandBtn"))) form.ToolCommand(hand);
+  form.ActionMainMenuBar2->hide();
+  for (const char* menu : {"myedit7", "view1", "page3", "MenuItem1", "language1", "help1"})
+    if (QMenu* m = form.menusbyname.value(QString::fromLatin1(menu))) m->menuAction()->setVisible(false);
+  auto hide = [&form](std::initializer_list<const char*> names) {
+    for (const char* name : names)
+      if (QAction* a = form.Act(QString::fromLatin1(name))) a->setVisible(false);
+  };
+  hide({"FileNewandemptyPDFfile1", "FileOpen1", "FileSaveas1", "SaveAction", "ExportBtn", "ExportWord2",
+        "FileExportastextfile1", "FileReducefilesize1", "FilePrintAcrobat1"});
+  form.statusBar()->hide();
+  form.Panel18->setFixedWidth(150);
+  if (args.size() >= 4 && AsciiUpper(args[3]) == QStringLiteral("NOFILEMENU")) {
+    form.menuBar()->hide();
+    form.ActionToolBar3->hide();
+    form.Panel1->hide();
+    hide({"FilePrint1", "EditUndogobacktothesavedstate1", "CurrentToolAction"});
+    form.Panel18->setFixedWidth(90);
+  }
+  form.openthePDFnow(form.CommandLineFile(args[2]).toStdString());
+  form.ZoomWidthBtnClick();
+  form.ZoomWidthBtnClick();
+  return true;
+}
 
 // Label and mask of every picture kind the picture commands open, "All pictures" first.
 constexpr std::pair<const char*, const char*> kPictureKinds[] = {
@@ -361,6 +400,7 @@ void TMainForm::FormShow() {
   if (const std::optional<int> status = RunBatchVerb(args)) {
     // The loop starts after the first show; the exit waits for it.
     QMetaObject::invokeMethod(qApp, [code = *status] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+  } else if (StartViewer(*this, args)) {
   } else if (args.size() >= 2 && QFileInfo(args[1]).suffix().toUpper() == QStringLiteral("PDF")) {
     OpenStartupFile(*this, CommandLineFile(args[1]).toStdString());
   }

@@ -49,18 +49,6 @@ constexpr TVerbForm kVerbs[] = {
     {"DECRYPT", 2, "DECRYPT file.pdf"},
 };
 
-// Verb words compare with only the letters a to z upper-cased, whatever the locale.
-QString AsciiUpper(const QString& text) {
-  QString out = text;
-  for (QChar& c : out)
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
-  return out;
-}
-
-bool HasExtension(const QString& name, const char* upper) {
-  return AsciiUpper(QFileInfo(name).suffix()) == QLatin1String(upper);
-}
-
 const TVerbForm* VerbOf(const QStringList& args) {
   if (args.size() < 2) return nullptr;
   const QString word = AsciiUpper(args[1]);
@@ -87,6 +75,17 @@ void ProtectedError(const QString& input) {
 }
 
 }  // namespace
+
+QString AsciiUpper(const QString& text) {
+  QString out = text;
+  for (QChar& c : out)
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
+  return out;
+}
+
+bool HasExtension(const QString& name, const char* upper) {
+  return AsciiUpper(QFileInfo(name).suffix()) == QLatin1String(upper);
+}
 
 void PrintBatchUsage() {
   QString text = QStringLiteral("usage: vellumor VERB file.pdf ...\n");
