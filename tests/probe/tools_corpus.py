@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Uses four creation tools of the page view on the first page of each corpus file, one gesture
+"""Uses five creation tools of the page view on the first page of each corpus file, one gesture
 script each, and checks every save with qpdf, Poppler and MuPDF.
 
 The probe's --gesture, at 96 dpi and 100 % with the page fitted into the window, places its
@@ -15,11 +15,15 @@ presses at shares of the page as painted (Poppler's frame: the crop box, turned)
   the band is left there, every word well outside it is kept at its place;
 - "Delete graphics area" over 5 %..95 % x 30 %..55 %: every word is kept and every path of the
   trace that lies wholly outside the band is kept (paths inside forms are not the tool's: which
-  went is seen in the render).
+  went is seen in the render);
+- "Add pics" from 10 %, 60 % to 40 %, 85 %, the dialog answered OK with its first picture (at
+  most the rectangle's size, its aspect kept): `pdfimages -list` holds one image more on the page,
+  every word is kept and the render changed inside the rectangle; a page where pdfimages finds no
+  picture, or whose dialog offers none, is counted apart.
 
 Each save must pass qpdf --check as well as the source does, and Poppler's render of it (36 dpi,
-grey) must equal the source's outside what the tool touched: the band or the added shape, and the
-boxes of words and paths that went (a pixel counts as changed beyond 48 levels; at most 1 % of
+grey) must equal the source's outside what the tool touched: the band, the added shape or picture,
+and the boxes of words and paths that went (a pixel counts as changed beyond 48 levels; at most 1 % of
 the rest may). Pages that do not open, need a password, show no page or are smaller than an inch are
 not counted, nor are the runs KNOWN lists (printed on every run); at least 95 % of the counted
 runs of each tool must pass. Prints one line a failure and the counts.
@@ -67,6 +71,7 @@ TEXT_AT = (0.20, 0.70)
 RECT = (0.55, 0.60, 0.80, 0.75)
 TEXT_BAND = (0.05, 0.05, 0.95, 0.25)
 GRAPHICS_BAND = (0.05, 0.30, 0.95, 0.55)
+PICTURE = (0.10, 0.60, 0.40, 0.85)
 
 
 def pct(v):
@@ -87,6 +92,8 @@ SCRIPTS = {
                  band_lines("AddVektorBtn", RECT).split("\n", 1)[1],
     "textarea": HEAD + band_lines("TextDeletearea1", TEXT_BAND),
     "graphicsarea": HEAD + band_lines("GraphicsDeletearea1", GRAPHICS_BAND),
+    "picture": HEAD + "answer TAddPicForm ComboBox1=0 AddinOriginalsizeCheck=0 AddToAllPagesCheck=0 ok\n" +
+               band_lines("Bildhinzufgen1", PICTURE),
 }
 
 
@@ -155,6 +162,18 @@ def source_trace(path):
     return out
 
 
+IMAGE_ROW = re.compile(r"^\s*(\d+)\s+\d+\s+(\S+)", re.M)
+
+
+def page_images(path, source=None):
+    """How many images (not masks) pdfimages -list draws on page 1, or None."""
+    r = corpus_runner.run(["pdfimages", "-q", "-f", "1", "-l", "1", "-list", str(path)], timeout=TIMEOUT_S,
+                          source=source)
+    if r is None or r.returncode != 0:
+        return None
+    return sum(1 for page, kind in IMAGE_ROW.findall(r.stdout) if page == "1" and kind == "image")
+
+
 def box_of(points):
     xs, ys = [p[0] for p in points], [p[1] for p in points]
     return min(xs), min(ys), max(xs), max(ys)
@@ -197,6 +216,17 @@ def render(path, folder):
         return None
     w, h = int(fields[1]), int(fields[2])
     return w, h, data[at + 1:at + 1 + w * h]
+
+
+def changed_inside(a, b, box):
+    """Whether any pixel inside box (page units, Poppler's frame) differs between renders a and b."""
+    if a is None or b is None or a[:2] != b[:2]:
+        return False
+    w, h = a[0], a[1]
+    k = DPI / 72
+    x1, y1 = max(0, int(box[0] * k)), max(0, int(box[1] * k))
+    x2, y2 = min(w, int(box[2] * k) + 1), min(h, int(box[3] * k) + 1)
+    return any(a[2][y * w + x1:y * w + x2] != b[2][y * w + x1:y * w + x2] for y in range(y1, y2))
 
 
 def changed_outside(a, b, masks):
@@ -293,7 +323,22 @@ def check_tool(tool, source, saved, out):
                 if lost:
                     problems.append(f"{len(lost)} of {len(outside)} paths outside the band went")
                 masks += [box_of(p) for _, p in source["paths"] if kept[path_key(p)] < had[path_key(p)]]
-    share = changed_outside(source["render"], render(saved, out / "render" / saved.parent.name / saved.stem), masks)
+    elif tool == "picture":
+        box = scaled(PICTURE, size)
+        masks.append((box[0] - 2, box[1] - 2, box[2] + 2, box[3] + 2))
+        images = page_images(saved)
+        if images is None:
+            problems.append("pdfimages cannot list the save")
+        elif source["images"] is not None and images != source["images"] + 1:
+            problems.append(f"pdfimages lists {images} images on the page, the source {source['images']}")
+        gone = [w for w in before if not same_word(w, after)]
+        if gone:
+            problems.append(f"{len(gone)} words of the source went or moved ({gone[0][0]!r})")
+    after_render = render(saved, out / "render" / saved.parent.name / saved.stem)
+    if tool == "picture" and after_render is not None and not changed_inside(source["render"], after_render,
+                                                                            scaled(PICTURE, size)):
+        problems.append("the render inside the rectangle did not change")
+    share = changed_outside(source["render"], after_render, masks)
     if share is None:
         problems.append("Poppler cannot render the save as the source")
     elif share > 0.01:
@@ -320,7 +365,7 @@ def main():
             # pdftotext gives the unturned size but the turned page's coordinates.
             words = ((words[0][1], words[0][0]), words[1])
         return {"words": words, "paths": (lambda d: None if d is None else trace_paths(d))(source_trace(f)),
-                "render": render(f, out / "render" / "source" / f.stem),
+                "render": render(f, out / "render" / "source" / f.stem), "images": page_images(f, source=f),
                 "qpdf": qpdf_severity(r.returncode) if (r := corpus_runner.run(["qpdf", "--check", str(f)],
                                                                                timeout=TIMEOUT_S, source=f)) else 2}
 
@@ -346,6 +391,9 @@ def main():
                 # The font the dialog offers first lacks a letter of the word (an embedded subset),
                 # or the page cannot be edited: nothing is written, which the save shows.
                 return ("refused", f"{tool} {name}: Add text refused the word")
+            if tool == "picture" and not line.get("modified"):
+                # The dialog's list holds the page's own pictures only: none, nothing is added.
+                return ("nopicture", "")
             if not line.get("saved"):
                 return ("fail", f"{tool} {name}: not saved")
             saved = pathlib.Path(line["saved"])
@@ -362,7 +410,12 @@ def main():
             return ("fail", f"{tool} {name}: " + "; ".join(problems)) if problems else ("pass", "")
 
         argv = [args.probe, "--gesture", str(out / "scripts" / f"{tool}.txt"), "--save", str(out / f"{tool}-{{run}}")]
-        for state, message in corpus_runner.probe_each(argv, files, check, args.jobs, timeout=TIMEOUT_S):
+        chosen = files
+        if tool == "picture":
+            # A page Poppler finds no picture on has none to offer: not run, counted apart.
+            chosen = [f for f in files if sources[str(f)]["images"] != 0]
+            counts[tool]["nopicture"] += len(files) - len(chosen)
+        for state, message in corpus_runner.probe_each(argv, chosen, check, args.jobs, timeout=TIMEOUT_S):
             counts[tool][state] += 1
             if message:
                 failures.append((state, message))
@@ -376,7 +429,7 @@ def main():
         share = c["pass"] / done if done else 0.0
         ok = ok and done > 0 and share >= SHARE
         print(f"{tool}: {done} counted, {c['pass']} passed, {c['fail']} failed, {c['known']} known, "
-              f"{c['refused']} refused, {c['skip']} not opened ({share:.1%})")
+              f"{c['refused']} refused, {c['nopicture']} without a picture, {c['skip']} not opened ({share:.1%})")
     return 0 if ok else 1
 
 
