@@ -133,6 +133,8 @@ inline double MedianOf(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// 62 lines of about 85 characters of common English words, the same every run.
+std::string PageOfWords();
 // A 300-dpi A4 text page (2480 x 3508 pixels, 62 lines of 11-point text drawn by ImageMagick) as
 // a PBM, made once in the temporary folder; empty, with a message, when ImageMagick is missing.
 std::filesystem::path TextPagePbm();

@@ -135,14 +135,10 @@ bool OpenInWindow(vellumor::TMainForm& form, const std::filesystem::path& file) 
   return false;
 }
 
-std::filesystem::path TextPagePbm() {
+std::string PageOfWords() {
   static const char* words[] = {"the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "with", "was",
                                 "on", "be", "by", "this", "are", "from", "at", "or", "an", "which", "have",
                                 "not", "but", "had", "all", "were", "when", "we", "there", "can", "one", "their"};
-  const auto dir = std::filesystem::temp_directory_path() / "vellumor-bench-ccitt";
-  const auto pbm = dir / "page.pbm";
-  if (std::filesystem::exists(pbm)) return pbm;
-  std::filesystem::create_directories(dir);
   std::mt19937 rng(3);
   std::string text;
   for (int line = 0; line < 62; ++line) {
@@ -150,6 +146,15 @@ std::filesystem::path TextPagePbm() {
     while (l.size() < 85) l += std::string(words[rng() % std::size(words)]) + " ";
     text += l + "\n";
   }
+  return text;
+}
+
+std::filesystem::path TextPagePbm() {
+  const auto dir = std::filesystem::temp_directory_path() / "vellumor-bench-ccitt";
+  const auto pbm = dir / "page.pbm";
+  if (std::filesystem::exists(pbm)) return pbm;
+  std::filesystem::create_directories(dir);
+  const std::string text = PageOfWords();
   const auto drawn = RunChild({"convert", "-size", "2480x3508", "xc:white", "-font", "DejaVu-Serif", "-density", "300",
                                "-pointsize", "11", "-fill", "black", "-annotate", "+200+260", text, "-monochrome",
                                pbm.string()});

@@ -45,12 +45,7 @@ std::string PathsPage() {
     content += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 12) + " " +
                std::to_string(y + 4) + " l " + std::to_string(x + 6) + " " + std::to_string(y + 10) + " l S\n";
   }
-  minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
-  d.Add(minipdf::Stream("", content));
-  return d.Build();
+  return minipdf::HelveticaPage(content);  // the font resource is not used
 }
 
 bool ShowPage(vellumor::TMainForm& form, const fs::path& file) {

@@ -52,12 +52,7 @@ std::string OnePathPage(int segments) {
   for (int i = 1; i <= segments; ++i)
     content += std::to_string(50 + (i % 500)) + " " + std::to_string(50 + (i / 500) * 30 + (i % 2) * 10) + " l\n";
   content += "S\n";
-  minipdf::Document d;
-  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
-  d.Add(minipdf::Stream("", content));
-  return d.Build();
+  return minipdf::HelveticaPage(content);  // the font resource is not used
 }
 
 std::string TwentyMegabytePage() {

@@ -44,20 +44,11 @@ struct ScanFiles {
 // The scan as PNG (what the editor reads), PPM (ImageMagick's input, no decoding to speak of) and
 // a one-page PDF holding it as a JPEG, made once in the temporary folder.
 ScanFiles ColourScan() {
-  static const char* words[] = {"the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "with", "was",
-                                "on", "be", "by", "this", "are", "from", "at", "or", "an", "which", "have",
-                                "not", "but", "had", "all", "were", "when", "we", "there", "can", "one", "their"};
   const fs::path dir = fs::temp_directory_path() / "vellumor-bench-scanned";
   ScanFiles f{dir / "scan.png", dir / "scan.ppm", dir / "scan.pdf"};
   if (fs::exists(f.png) && fs::exists(f.ppm) && fs::exists(f.pdf)) return f;
   fs::create_directories(dir);
-  std::mt19937 rng(3);
-  std::string text;
-  for (int line = 0; line < 62; ++line) {
-    std::string l;
-    while (l.size() < 85) l += std::string(words[rng() % std::size(words)]) + " ";
-    text += l + "\n";
-  }
+  const std::string text = bench::PageOfWords();
   const auto drawn = bench::RunChild(
       {"convert", "-seed", "7", "-size", std::to_string(kScanWidth) + "x" + std::to_string(kScanHeight), "xc:#e6dcc8",
        "-attenuate", "0.3", "+noise", "Uniform", "-font", "DejaVu-Serif", "-density", "300", "-pointsize", "11",

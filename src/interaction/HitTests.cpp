@@ -160,8 +160,19 @@ void CalcRectFormTextMark(TScreenRect& rect, bool init, const TTextMark& q, doub
 }
 
 namespace {
-bool ChordHit(float ax, float ay, float bx, float by, float x, float y, float tol) {
-  return ClickOnline(ax, ay, bx, by, x, y, tol);
+// Whether hit holds for one of the ten chords that stand for curve segment p.
+template <class Hit>
+bool AnyCurveChord(const TPathPoint& p, Hit&& hit) {
+  float px = p.x1, py = p.y1;
+  for (int k = 1; k <= 10; ++k) {
+    const float t = static_cast<float>(k) / 10, s = 1 - t;
+    const float qx = s * s * s * p.x1 + 3 * t * s * s * p.cx1 + 3 * t * t * s * p.cx2 + t * t * t * p.x2;
+    const float qy = s * s * s * p.y1 + 3 * t * s * s * p.cy1 + 3 * t * t * s * p.cy2 + t * t * t * p.y2;
+    if (hit(px, py, qx, qy)) return true;
+    px = qx;
+    py = qy;
+  }
+  return false;
 }
 }  // namespace
 
@@ -172,18 +183,11 @@ bool ClickOnBorderLine(const TPathList* path, float x, float y, float abstand) {
     if (!p.drawn && !p.closep) continue;
     const float tol = p.slw / 2 + 3 * abstand;
     if (!p.iscurve) {
-      if (ChordHit(p.x1, p.y1, p.x2, p.y2, x, y, tol)) return true;
+      if (ClickOnline(p.x1, p.y1, p.x2, p.y2, x, y, tol)) return true;
       continue;
     }
-    float px = p.x1, py = p.y1;
-    for (int k = 1; k <= 10; ++k) {
-      const float t = static_cast<float>(k) / 10, s = 1 - t;
-      const float qx = s * s * s * p.x1 + 3 * t * s * s * p.cx1 + 3 * t * t * s * p.cx2 + t * t * t * p.x2;
-      const float qy = s * s * s * p.y1 + 3 * t * s * s * p.cy1 + 3 * t * t * s * p.cy2 + t * t * t * p.y2;
-      if (ChordHit(px, py, qx, qy, x, y, tol)) return true;
-      px = qx;
-      py = qy;
-    }
+    auto online = [&](float ax, float ay, float bx, float by) { return ClickOnline(ax, ay, bx, by, x, y, tol); };
+    if (AnyCurveChord(p, online)) return true;
   }
   return false;
 }
@@ -237,15 +241,7 @@ bool PathCrossesRect(const TPathList* path, float x1, float y1, float x2, float 
       if (crosses(p.x1, p.y1, p.x2, p.y2)) return true;
       continue;
     }
-    float px = p.x1, py = p.y1;
-    for (int k = 1; k <= 10; ++k) {
-      const float t = static_cast<float>(k) / 10, s = 1 - t;
-      const float qx = s * s * s * p.x1 + 3 * t * s * s * p.cx1 + 3 * t * t * s * p.cx2 + t * t * t * p.x2;
-      const float qy = s * s * s * p.y1 + 3 * t * s * s * p.cy1 + 3 * t * t * s * p.cy2 + t * t * t * p.y2;
-      if (crosses(px, py, qx, qy)) return true;
-      px = qx;
-      py = qy;
-    }
+    if (AnyCurveChord(p, crosses)) return true;
   }
   return false;
 }

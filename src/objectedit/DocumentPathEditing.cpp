@@ -11,10 +11,6 @@
 
 namespace vellumor {
 
-namespace {
-
-// The segment holding point number `point` and which of its points it is (0 the end point of a
-// move or line; 0, 1, 2 the controls and end of a curve); -1 when none.
 int32_t SegmentOfPoint(const TPathList& path, int32_t point, int32_t& which) {
   int32_t n = 0;
   for (uint32_t k = 0; k < path.Count(); ++k) {
@@ -29,6 +25,8 @@ int32_t SegmentOfPoint(const TPathList& path, int32_t point, int32_t& which) {
   }
   return -1;
 }
+
+namespace {
 
 // A picked move point stands for the segment after it.
 int32_t PickedSegment(const TPathList& path, int32_t point, int32_t& which) {

@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 #include "app/ObjectValueDialogs.h"
 #include "interaction/HitTests.h"
+#include "objectedit/PathWriteBack.h"
 #include "platform/ModalHook.h"
 #include "platform/widgets/RxSpinEdit.h"
 
@@ -11,20 +12,13 @@ namespace {
 
 // The picked point of a path: end point of a move or line, control or end point of a curve.
 bool PickedPoint(const TPathList& path, int32_t point, float& x, float& y) {
-  int32_t n = 0;
-  for (uint32_t k = 0; k < path.Count(); ++k) {
-    const TPathPoint& p = path[k];
-    if (p.closep) continue;
-    const int32_t count = p.iscurve ? 3 : 1;
-    if (point >= n && point < n + count) {
-      const int32_t which = point - n;
-      x = !p.iscurve || which == 2 ? p.x2 : which == 0 ? p.cx1 : p.cx2;
-      y = !p.iscurve || which == 2 ? p.y2 : which == 0 ? p.cy1 : p.cy2;
-      return true;
-    }
-    n += count;
-  }
-  return false;
+  int32_t which = 0;
+  const int32_t k = SegmentOfPoint(path, point, which);
+  if (k < 0) return false;
+  const TPathPoint& p = path[static_cast<uint32_t>(k)];
+  x = !p.iscurve || which == 2 ? p.x2 : which == 0 ? p.cx1 : p.cx2;
+  y = !p.iscurve || which == 2 ? p.y2 : which == 0 ? p.cy1 : p.cy2;
+  return true;
 }
 
 }  // namespace

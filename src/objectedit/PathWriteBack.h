@@ -26,4 +26,9 @@ struct TVektorWriteBack {
 // intersection, so ungroup, break and split leave it whole.
 std::string VektorWriteBackText(const ttext& o, const TVektorWriteBack& options);
 
+// The segment holding point number `point` of a path (its move, line and curve points counted in
+// order, closing segments left out) and which of its points it is (0 the end point of a move or
+// line; 0, 1, 2 the controls and end of a curve); -1 when none.
+int32_t SegmentOfPoint(const TPathList& path, int32_t point, int32_t& which);
+
 }  // namespace vellumor
