@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
+#include <QWidget>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -13,12 +15,19 @@
 
 namespace {
 
-// Each test starts with an empty settings folder, as in a process of its own: a window that
-// closes stores its options and placement there, which the next test's window would read.
-class FreshSettings : public ::testing::EmptyTestEventListener {
+// Each test starts with an empty settings folder and no keys held, as in a process of its own: a
+// window that closes stores its options and placement there, which the next test's window would read.
+class FreshStart : public ::testing::EmptyTestEventListener {
  public:
-  explicit FreshSettings(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  explicit FreshStart(std::filesystem::path folder) : folder_(std::move(folder)) {}
   void OnTestStart(const ::testing::TestInfo&) override {
+    // A test's last key or button event with Shift or Alt leaves those held for the next test
+    // (the offscreen platform reports the last event's modifiers); a key release with none
+    // lets them go, as a real keyboard would.
+    if (QGuiApplication::queryKeyboardModifiers() != Qt::NoModifier) {
+      QWidget sink;
+      QTest::keyRelease(&sink, Qt::Key_Alt, Qt::NoModifier);
+    }
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
       std::filesystem::remove_all(entry.path(), ec);
@@ -39,6 +48,6 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   ::testing::InitGoogleTest(&argc, argv);
   testsupport::ApplyLocaleRerunFilter();
-  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings(config.path()));
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStart(config.path()));
   return RUN_ALL_TESTS();
 }
