@@ -54,6 +54,23 @@ void DrawAt(gdi::TCanvas& out, const QImage& image, int32_t x, int32_t y) {
   p->drawImage(QPoint(x, y), image);
 }
 
+// Draws the page's surface at the view position (paintx, painty) turned by state: a fresh render
+// and the kept picture of an unchanged page land on the same pixels.
+void DrawPageSurface(gdi::TCanvas& out, TBitmapPart& b, int32_t state, int32_t paintx, int32_t painty) {
+  const int32_t H = b.LogicalHeight();
+  const int32_t sx = b.StartPosX(), sy = b.StartPosY();
+  switch (state) {
+    case 1: DrawTurned(out, b, 1, sx - painty - 1, paintx - H + sy + 1); break;
+    case 2: DrawTurned(out, b, 2, painty + sx, sy - paintx); break;
+    case 3: DrawTurned(out, b, 3, sx - paintx - 1, sy - painty - 1); break;
+    default:
+      b.SetNoTransform();
+      DrawAt(out, b.image, paintx + sx, painty + sy);
+      b.SetTransform();
+      break;
+  }
+}
+
 }  // namespace
 
 gdi::TCanvas& TMainForm::PaintBoxCanvas() {
@@ -130,22 +147,10 @@ void TMainForm::TurnIntoBit2(TBitmapPart& b, int32_t state, int32_t paintx, int3
 
 void TMainForm::PageViewOutput(gdi::TCanvas& outcanvas, TBitmapPart& b, int32_t state, int32_t paintx,
                                int32_t painty, bool converttobit) {
-  const int32_t H = b.LogicalHeight();
-  const int32_t sx = b.StartPosX(), sy = b.StartPosY();
   b.Canvas().ReleasePainter();
-  if (state == 0) {
-    b.SetNoTransform();
-    DrawAt(outcanvas, b.image, paintx + sx, painty + sy);
-    b.SetTransform();
-    if (converttobit && !PaintRectanglesOnly()) Bitmap2DIB(b);
-    return;
-  }
-  if (!converttobit) {
-    switch (state) {
-      case 1: DrawTurned(outcanvas, b, 1, sx - painty - 1, paintx - H + sy + 1); break;
-      case 2: DrawTurned(outcanvas, b, 2, painty + sx, sy - paintx); break;
-      default: DrawTurned(outcanvas, b, 3, sx - paintx - 1, sy - painty - 1); break;
-    }
+  if (state == 0 || !converttobit) {
+    DrawPageSurface(outcanvas, b, state, paintx, painty);
+    if (state == 0 && converttobit && !PaintRectanglesOnly()) Bitmap2DIB(b);
     return;
   }
   if (PaintRectanglesOnly()) return;
@@ -210,16 +215,7 @@ void TMainForm::RePaintUnChangedPageOriginal(gdi::TCanvas& outcanvas, TBitmapPar
   outcanvas.SetPen(gdi::RGB(0, 0, 0), 1);
   outcanvas.SetPenStyle(gdi::PenStyle::Solid);
   b.Canvas().ReleasePainter();
-  switch (state) {
-    case 1: DrawTurned(outcanvas, b, 1, -painty, paintx - H + 1); break;
-    case 2: DrawTurned(outcanvas, b, 2, painty, -paintx); break;
-    case 3: DrawTurned(outcanvas, b, 3, -paintx, -painty); break;
-    default:
-      b.SetNoTransform();
-      DrawAt(outcanvas, b.image, paintx + b.StartPosX(), painty + b.StartPosY());
-      b.SetTransform();
-      break;
-  }
+  DrawPageSurface(outcanvas, b, state, paintx, painty);
   if (state == 1 || state == 2)
     DrawPageFrame(outcanvas, paintx, painty, H, W);
   else

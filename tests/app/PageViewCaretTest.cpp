@@ -296,6 +296,25 @@ TEST(PageViewText, CaretIsDrawnInvertedBlinksAndFollowsTheScrolledPage) {
   EXPECT_FALSE(form.CaretVisible());
 }
 
+// Scrolling draws unchanged pages from their kept pictures: on every page turn they land where a
+// fresh render puts them (turned a quarter or half, they were a pixel off).
+TEST(PageViewText, KeptPagePicturesLandWhereAFreshRenderDoes) {
+  for (int rotate : {0, 90, 180, 270}) {
+    SCOPED_TRACE(rotate);
+    View v(1, "/Rotate " + std::to_string(rotate));
+    ASSERT_TRUE(v.opened);
+    v.Render();
+    const QImage fresh = BackBuffer(v.form);
+    const int64_t calls = v.form.paintpagecalls;
+    v.form.paintforscrollonly = true;
+    v.form.PaintBox1->repaint();
+    QApplication::processEvents();
+    v.form.paintforscrollonly = false;
+    EXPECT_EQ(v.form.paintpagecalls, calls);  // drawn from the kept picture
+    EXPECT_TRUE(BackBuffer(v.form) == fresh);
+  }
+}
+
 TEST(PageViewText, FastTypingPathRendersOnlyTheRectangleOfTheCaretPage) {
   View v(3);
   ASSERT_TRUE(v.opened);
