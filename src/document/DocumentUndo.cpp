@@ -330,4 +330,41 @@ void TDocument::SaveForUndo(int32_t thepage) {
   UndoAvailable(undopages.Count() > 0);
 }
 
+TDocument::TUndoMark TDocument::UndoMark() const {
+  TUndoMark mark;
+  mark.entries = undopages.Count();
+  mark.levels.resize(pages.Count());
+  for (uint32_t i = 0; i < pages.Count(); ++i) mark.levels[i] = pages[i].undolevels;
+  return mark;
+}
+
+void TDocument::DropUndoLevelsSince(const TUndoMark& mark) {
+  if (undopages.Count() < mark.entries) return;  // undone below the mark meanwhile: nothing of the pass is left
+  // Each level after a page's first pushes one entry; a page that had none took its first
+  // level without one.
+  std::vector<int32_t> added(pages.Count(), 0);
+  for (uint32_t i = mark.entries; i < undopages.Count(); ++i) {
+    const int32_t p = undopages[i];
+    if (p >= 0 && static_cast<size_t>(p) < added.size()) ++added[static_cast<size_t>(p)];
+  }
+  for (uint32_t i = 0; i < pages.Count() && i < mark.levels.size(); ++i) {
+    TPageRec& page = pages[i];
+    const int32_t n = added[i] + (mark.levels[i] == 0 && page.undolevels > 0 ? 1 : 0);
+    if (n == 0) continue;
+    SettleUndoSnapshot(page);
+    // Levels dropped off the bottom while the pass ran stay dropped; the top n are the pass's.
+    const int32_t keep = std::max(0, page.undolevels - n);
+    for (int32_t k = keep; k < page.undolevels; ++k) {
+      const auto slot = static_cast<size_t>(k);
+      page.undodata[slot] = {};
+      page.undolen[slot] = 0;
+      if (page.undoannots[slot]) FreeAcomList(*page.undoannots[slot]);
+      page.undoannots[slot].reset();
+    }
+    page.undolevels = keep;
+  }
+  while (undopages.Count() > mark.entries) undopages.Delete(static_cast<int32_t>(undopages.Count() - 1));
+  UndoAvailable(undopages.Count() > 0);
+}
+
 }  // namespace vellumor

@@ -27,8 +27,8 @@ namespace vellumor {
 
 namespace {
 
-// The pages' content as it is now; restored, it undoes a rewriting pass without touching the
-// undo levels the user made.
+// The pages' content as it is now; restored, it undoes a rewriting pass and drops the undo levels
+// the pass made, without touching those the user made.
 struct TContentSnapshot {
   struct TPage {
     TPageContent content;
@@ -36,7 +36,8 @@ struct TContentSnapshot {
     bool changed = false;
   };
   std::vector<TPage> pages;
-  explicit TContentSnapshot(TDocument& d) {
+  TDocument::TUndoMark undo;
+  explicit TContentSnapshot(TDocument& d) : undo(d.UndoMark()) {
     pages.resize(d.pages.Count());
     for (uint32_t i = 0; i < d.pages.Count(); ++i) {
       pages[i].content.ShareWith(d.pages[i].content);
@@ -50,6 +51,7 @@ struct TContentSnapshot {
       d.pages[i].contentlen = pages[i].contentlen;
       d.pages[i].changed = pages[i].changed;
     }
+    d.DropUndoLevelsSince(undo);
     d.deinterpretall();
   }
 };

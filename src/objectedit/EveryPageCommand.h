@@ -22,6 +22,7 @@ template <class Form, class Change>
 TEveryPageRun ChangeEveryPage(Form& f, Change&& change) {
   TEveryPageRun run;
   TKeptPages kept;
+  const auto undo = f.UndoMark();
   f.escapepressed = false;
   const uint32_t count = f.pages.Count();
   for (uint32_t i = 0; i < count; ++i) {
@@ -48,6 +49,7 @@ TEveryPageRun ChangeEveryPage(Form& f, Change&& change) {
       if (PageObjectsHeld(f, i)) f.InterpretPageAgain(static_cast<int32_t>(i));
       page.repaintneeded = true;
     });
+    f.DropUndoLevelsSince(undo);
     run.changed = false;
   }
   return run;

@@ -210,6 +210,7 @@ void DeleteColouredPaths(TMainForm& f, bool lines) {
   const uint32_t color = shape ? ColorValue(shape->Brush().Color) : 0;
   f.escapepressed = false;
   TKeptPages kept;
+  const auto undo = f.UndoMark();
   const uint32_t count = f.pages.Count();
   for (uint32_t i = 0; i < count; ++i) {
     const auto nr = static_cast<int32_t>(i) + 1;
@@ -229,6 +230,7 @@ void DeleteColouredPaths(TMainForm& f, bool lines) {
         f.InterpretPageAgain(static_cast<int32_t>(k));
         p.repaintneeded = true;
       });
+      f.DropUndoLevelsSince(undo);
       break;
     }
   }

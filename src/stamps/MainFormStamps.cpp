@@ -64,7 +64,8 @@ bool StampChecked(const QAction* a) { return a && a->isChecked(); }
 // back without the undo store.
 class TPagesKept {
  public:
-  explicit TPagesKept(TMainForm& form) : form_(form), wasmodified_(form.modifieddocument) {}
+  explicit TPagesKept(TMainForm& form)
+      : form_(form), wasmodified_(form.modifieddocument), undo_(form.UndoMark()) {}
   void Keep(uint32_t index) { kept_.Keep(index, form_.pages[index]); }
   // True when Escape was pressed: every kept page has its content back.
   bool Stopped(int32_t percent) {
@@ -74,6 +75,7 @@ class TPagesKept {
     kept_.PutBack(form_.pages, [](uint32_t, TPageRec& page) {
       if (page.cachebit) page.cachebit->SetWidth(0);
     });
+    form_.DropUndoLevelsSince(undo_);
     form_.deinterpretall();
     form_.modifieddocument = wasmodified_;
     return true;
@@ -82,6 +84,7 @@ class TPagesKept {
  private:
   TMainForm& form_;
   bool wasmodified_;
+  TDocument::TUndoMark undo_;
   TKeptPages kept_;
 };
 

@@ -185,6 +185,7 @@ void TMainForm::DeleteOnEveryPage(int32_t startpage, const std::function<bool(ui
   const bool wasmodified = modifieddocument;
   // Escape puts back every page changed so far: their contents are kept before each page.
   TKeptPages kept;
+  const auto undo = UndoMark();
   escapepressed = false;
   bool cancelled = false;
   auto quiet = std::make_unique<QSignalBlocker>(pageed);
@@ -213,6 +214,7 @@ void TMainForm::DeleteOnEveryPage(int32_t startpage, const std::function<bool(ui
     kept.PutBack(pages, [](uint32_t, TPageRec& page) {
       if (page.cachebit) page.cachebit->SetWidth(0);
     });
+    DropUndoLevelsSince(undo);
     deinterpretall();
     modifieddocument = wasmodified;
     if (pageed) pageed->setValue(startpage);

@@ -390,6 +390,7 @@ void TMainForm::AddPrintMarksCheckExecute() {
   if (n == 0) return;
   escapepressed = false;
   TKeptPages kept;
+  const auto undo = UndoMark();
   const bool wasmodified = modifieddocument;
   const int32_t startpage = PageEdValue();
   // The marks are lines: the dimension tool's block must not take their place.
@@ -448,6 +449,7 @@ void TMainForm::AddPrintMarksCheckExecute() {
     kept.PutBack(pages, [](uint32_t, TPageRec& page) {
       if (page.cachebit) page.cachebit->SetWidth(0);
     });
+    DropUndoLevelsSince(undo);
     deinterpretall();
     modifieddocument = wasmodified;
     if (pageed && startpage >= 1) pageed->setValue(startpage);

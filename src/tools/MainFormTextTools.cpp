@@ -135,6 +135,7 @@ void TMainForm::AddTextToAllPagesToolClick(TPressContext& pc) {
   const uint32_t n = pages.Count();
   const bool wasmodified = modifieddocument;
   TKeptPages kept;
+  const auto undo = UndoMark();
   escapepressed = false;
   bool cancelled = false;
   const double s = pc.s();
@@ -169,6 +170,7 @@ void TMainForm::AddTextToAllPagesToolClick(TPressContext& pc) {
     kept.PutBack(pages, [](uint32_t, TPageRec& page) {
       if (page.cachebit) page.cachebit->SetWidth(0);
     });
+    DropUndoLevelsSince(undo);
     deinterpretall();
     modifieddocument = wasmodified;
   }

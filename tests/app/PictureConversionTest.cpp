@@ -196,6 +196,8 @@ TEST(PictureConversion, RepairConversionsPutPagesBackOnEscape) {
       form.InterpretPageAgain(static_cast<int32_t>(i));
       before.push_back(testsupport::PageContent(form.pages[i]));
     }
+    const int32_t levels = form.pages[0].undolevels;
+    const uint32_t entries = form.undopages.Count();
     // Escape once the first page holds its new content: the pass stops before the second.
     QTimer escape;
     escape.setInterval(0);
@@ -214,6 +216,16 @@ TEST(PictureConversion, RepairConversionsPutPagesBackOnEscape) {
     EXPECT_FALSE(form.modifieddocument);
     EXPECT_FALSE(form.escapepressed);
     EXPECT_EQ(form.UseCMYK->isChecked(), c.cmykbefore);
+    // The pass leaves no undo level behind: an edit made now and undone gives back the page as
+    // it was, not the cancelled conversion's content.
+    EXPECT_EQ(form.undopages.Count(), entries);
+    TPageRec& first = form.pages[0];
+    EXPECT_EQ(first.undolevels, levels);
+    if (first.undolevels == 0) form.SaveForUndo(1);
+    TDocument::WrapPageContent(first, "q ", " Q");
+    form.SaveForUndo(1);
+    form.ReStoreFromUndo();
+    EXPECT_EQ(testsupport::PageContent(first), before[0]);
     // Saved, the file still holds the colour it had.
     const fs::path saved = testsupport::SaveCheckedCopy(form, dir / "kept.pdf");
     const QImage page = RenderPageOne(saved, dir.path());
