@@ -225,6 +225,16 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
   if (paint)
     for (uint32_t b = 0; b < bilder.Count(); ++b)
       if (!bilder[b].isform && !bilder[b].di.poi && !bilder[b].decodetried) undecoded.push_back(b);
+  // Likewise the glyphs rendered for this page (a font that had none before gives them back)
+  // and the places its forms were painted at (each form keeps those it held before).
+  std::vector<bool> hadglyphs;
+  std::vector<std::vector<TFormUseRect>> placements;
+  if (paint) {
+    for (uint32_t f = 0; f < fonts.Count(); ++f) hadglyphs.push_back(fonts[f].glyphcache != nullptr);
+    placements.resize(bilder.Count());
+    for (uint32_t b = 0; b < bilder.Count(); ++b)
+      for (uint32_t k = 0; bilder[b].rres && k < bilder[b].rres->Count(); ++k) placements[b].push_back((*bilder[b].rres)[k]);
+  }
   if (paint) {
     gdi::TCanvas nowhere;  // the picture destination needs no canvas
     bool again = true;
@@ -267,6 +277,19 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
       FreeDib(bilder[b].di);
       bilder[b].decodetried = false;
     }
+  if (paint) {
+    acache = nullptr;
+    for (uint32_t f = 0; f < fonts.Count(); ++f)
+      if (f >= hadglyphs.size() || !hadglyphs[f]) fonts[f].glyphcache.reset();
+    // The placements noted are those of the export's painting, not of the view.
+    for (uint32_t b = 0; b < bilder.Count(); ++b) {
+      if (!bilder[b].rres) continue;
+      const std::vector<TFormUseRect> none;
+      const std::vector<TFormUseRect>& kept = b < placements.size() ? placements[b] : none;
+      bilder[b].rres->Truncate(static_cast<uint32_t>(kept.size()));
+      for (uint32_t k = 0; k < kept.size() && k < bilder[b].rres->Count(); ++k) (*bilder[b].rres)[k] = kept[k];
+    }
+  }
   turned.reset();
   pages[static_cast<uint32_t>(n - 1)].cachebit.reset();
 }

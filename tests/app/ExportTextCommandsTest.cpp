@@ -316,9 +316,25 @@ TEST(ExportTextCommands, TheWordExportGivesBackWhatItDecodedAndPaintedForEachPag
     for (uint32_t b = 0; b < w.form.bilder.Count(); ++b) has.push_back(w.form.bilder[b].di.poi != nullptr);
     return has;
   };
-  const std::vector<bool> before = decoded();
+  // Glyphs rendered and form placements noted while painting each page.
+  auto glyphs = [&] {
+    std::vector<bool> has;
+    for (uint32_t f = 0; f < w.form.fonts.Count(); ++f) has.push_back(w.form.fonts[f].glyphcache != nullptr);
+    return has;
+  };
+  auto placements = [&] {
+    std::vector<uint32_t> count;
+    for (uint32_t b = 0; b < w.form.bilder.Count(); ++b)
+      count.push_back(w.form.bilder[b].rres ? w.form.bilder[b].rres->Count() : 0u);
+    return count;
+  };
+  w.form.ClearFontCache();
+  const std::vector<bool> before = decoded(), glyphsbefore = glyphs();
+  const std::vector<uint32_t> placementsbefore = placements();
   const fs::path first = w.dir / "first.rtf", again = w.dir / "again.rtf";
   ASSERT_TRUE(w.form.WriteRTFFile(first, false, 1, 3).empty());
+  EXPECT_EQ(glyphs(), glyphsbefore);
+  EXPECT_EQ(placements(), placementsbefore);
   const std::string rtf = testsupport::ReadText(first);
   size_t pictures = 0;
   for (size_t at = rtf.find("{\\pict"); at != std::string::npos; at = rtf.find("{\\pict", at + 1)) ++pictures;
