@@ -244,8 +244,12 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
       bool kept = std::exchange(PaintRectanglesOnly(), true);
       ~RectanglesOnly() { PaintRectanglesOnly() = kept; }
     } rectanglesonly;
+    // The page is painted on a surface of its own, dropped after it with what painting grew in
+    // it (the stroking buffers): the view's surface keeps its pixels.
+    std::shared_ptr<TBitmapPart> viewsurface = std::exchange(bit, nullptr);
     for (int pass = 0; again && pass < 8; ++pass)
       PaintPage(nowhere, n, static_cast<float>(out.zoom), false, 1, 0, 0, again, nullptr, false, true);
+    bit = std::move(viewsurface);
     FreeDib(theconvertdib);
   } else {
     for (int pass = 0; pass < 8; ++pass) {
