@@ -7,7 +7,8 @@ Poppler's: recall and precision at least 0.95, and the words in the same order (
 common subsequence of the first 2,000 words of each, over the longer of the two) at least 0.9.
 Files Poppler finds no words in pass when ours has none either. At least 95 % of the files that
 open must pass; every failure is named. The fixture checks of text_fixtures.py (a LibreOffice
-sheet's CSV, a Tesseract scan's invisible text) run first and must pass.
+sheet's CSV, skipped when LibreOffice Calc is missing; a Tesseract scan's invisible text) run first
+and must pass.
 
 Usage: export_text_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
 import collections
