@@ -233,7 +233,8 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
     for (uint32_t f = 0; f < fonts.Count(); ++f) hadglyphs.push_back(fonts[f].glyphcache != nullptr);
     placements.resize(bilder.Count());
     for (uint32_t b = 0; b < bilder.Count(); ++b)
-      for (uint32_t k = 0; bilder[b].rres && k < bilder[b].rres->Count(); ++k) placements[b].push_back((*bilder[b].rres)[k]);
+      for (uint32_t k = 0; bilder[b].rres && k < bilder[b].rres->Count(); ++k)
+        placements[b].push_back((*bilder[b].rres)[k]);
   }
   if (paint) {
     gdi::TCanvas nowhere;  // the picture destination needs no canvas
