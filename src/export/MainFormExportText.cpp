@@ -225,6 +225,17 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
   if (paint)
     for (uint32_t b = 0; b < bilder.Count(); ++b)
       if (!bilder[b].isform && !bilder[b].di.poi && !bilder[b].decodetried) undecoded.push_back(b);
+  // Likewise the glyphs rendered for this page (a font that had none before gives them back)
+  // and the places its forms were painted at (each form keeps those it held before).
+  std::vector<bool> hadglyphs;
+  std::vector<std::vector<TFormUseRect>> placements;
+  if (paint) {
+    for (uint32_t f = 0; f < fonts.Count(); ++f) hadglyphs.push_back(fonts[f].glyphcache != nullptr);
+    placements.resize(bilder.Count());
+    for (uint32_t b = 0; b < bilder.Count(); ++b)
+      for (uint32_t k = 0; bilder[b].rres && k < bilder[b].rres->Count(); ++k)
+        placements[b].push_back((*bilder[b].rres)[k]);
+  }
   if (paint) {
     gdi::TCanvas nowhere;  // the picture destination needs no canvas
     bool again = true;
@@ -234,8 +245,12 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
       bool kept = std::exchange(PaintRectanglesOnly(), true);
       ~RectanglesOnly() { PaintRectanglesOnly() = kept; }
     } rectanglesonly;
+    // The page is painted on a surface of its own, dropped after it with what painting grew in
+    // it (the stroking buffers): the view's surface keeps its pixels.
+    std::shared_ptr<TBitmapPart> viewsurface = std::exchange(bit, nullptr);
     for (int pass = 0; again && pass < 8; ++pass)
       PaintPage(nowhere, n, static_cast<float>(out.zoom), false, 1, 0, 0, again, nullptr, false, true);
+    bit = std::move(viewsurface);
     FreeDib(theconvertdib);
   } else {
     for (int pass = 0; pass < 8; ++pass) {
@@ -267,6 +282,19 @@ void TMainForm::ExportPageObjects(int32_t n, TExportPage& out, bool paint, bool 
       FreeDib(bilder[b].di);
       bilder[b].decodetried = false;
     }
+  if (paint) {
+    acache = nullptr;
+    for (uint32_t f = 0; f < fonts.Count(); ++f)
+      if (f >= hadglyphs.size() || !hadglyphs[f]) fonts[f].glyphcache.reset();
+    // The placements noted are those of the export's painting, not of the view.
+    for (uint32_t b = 0; b < bilder.Count(); ++b) {
+      if (!bilder[b].rres) continue;
+      const std::vector<TFormUseRect> none;
+      const std::vector<TFormUseRect>& kept = b < placements.size() ? placements[b] : none;
+      bilder[b].rres->Truncate(static_cast<uint32_t>(kept.size()));
+      for (uint32_t k = 0; k < kept.size() && k < bilder[b].rres->Count(); ++k) (*bilder[b].rres)[k] = kept[k];
+    }
+  }
   turned.reset();
   pages[static_cast<uint32_t>(n - 1)].cachebit.reset();
 }

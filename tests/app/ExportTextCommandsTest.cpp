@@ -22,6 +22,7 @@
 #include "app/PageValueDialogs.h"
 #include "platform/gdi/GdiFonts.h"
 #include "platform/widgets/RxSpinEdit.h"
+#include "render/BitmapPart.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -316,9 +317,34 @@ TEST(ExportTextCommands, TheWordExportGivesBackWhatItDecodedAndPaintedForEachPag
     for (uint32_t b = 0; b < w.form.bilder.Count(); ++b) has.push_back(w.form.bilder[b].di.poi != nullptr);
     return has;
   };
-  const std::vector<bool> before = decoded();
+  // Glyphs rendered and form placements noted while painting each page.
+  auto glyphs = [&] {
+    std::vector<bool> has;
+    for (uint32_t f = 0; f < w.form.fonts.Count(); ++f) has.push_back(w.form.fonts[f].glyphcache != nullptr);
+    return has;
+  };
+  auto placements = [&] {
+    std::vector<uint32_t> count;
+    for (uint32_t b = 0; b < w.form.bilder.Count(); ++b)
+      count.push_back(w.form.bilder[b].rres ? w.form.bilder[b].rres->Count() : 0u);
+    return count;
+  };
+  w.form.ClearFontCache();
+  // The view's drawing surface: the export paints on one of its own.
+  w.form.bit = std::make_shared<TBitmapPart>();
+  w.form.bit->SetWidth(10);
+  w.form.bit->SetHeight(10);
+  w.form.bit->image.fill(Qt::red);
+  const TBitmapPart* surface = w.form.bit.get();
+  const std::vector<bool> before = decoded(), glyphsbefore = glyphs();
+  const std::vector<uint32_t> placementsbefore = placements();
   const fs::path first = w.dir / "first.rtf", again = w.dir / "again.rtf";
   ASSERT_TRUE(w.form.WriteRTFFile(first, false, 1, 3).empty());
+  EXPECT_EQ(glyphs(), glyphsbefore);
+  EXPECT_EQ(placements(), placementsbefore);
+  ASSERT_EQ(w.form.bit.get(), surface);
+  EXPECT_EQ(w.form.bit->image.size(), QSize(10, 10));
+  EXPECT_EQ(w.form.bit->image.pixel(5, 5), QColor(Qt::red).rgb());
   const std::string rtf = testsupport::ReadText(first);
   size_t pictures = 0;
   for (size_t at = rtf.find("{\\pict"); at != std::string::npos; at = rtf.find("{\\pict", at + 1)) ++pictures;

@@ -2,12 +2,13 @@
 """File > Export's text on every corpus file that opens, against pdftotext -layout.
 
 The probe's --export-text (96 dpi, zoom 100) writes each file's text; a file passes when its
-words, counted with their repeats, meet Poppler's: recall and precision at least 0.95, and the
-words in the same order (the longest common subsequence of the first 2,000 words of each, over
-the longer of the two) at least 0.9. Files Poppler finds no words in pass when ours has none
-either. At least 95 % of the files that open must pass; every failure is named. The fixture
-checks of text_fixtures.py (a LibreOffice sheet's CSV, a Tesseract scan's invisible text) run
-first and must pass.
+words (Latin ligatures spelled out, as pdftotext writes them), counted with their repeats, meet
+Poppler's: recall and precision at least 0.95, and the words in the same order (the longest
+common subsequence of the first 2,000 words of each, over the longer of the two) at least 0.9.
+Files Poppler finds no words in pass when ours has none either. At least 95 % of the files that
+open must pass; every failure is named. The fixture checks of text_fixtures.py (a LibreOffice
+sheet's CSV, skipped when LibreOffice Calc is missing; a Tesseract scan's invisible text) run first
+and must pass.
 
 Usage: export_text_corpus.py PDFPROBE FOLDER OUTDIR [--jobs N] [FILE_NAME...]"""
 import collections
@@ -37,6 +38,15 @@ def lcs_length(x, y):
         u = v & masks.get(word, 0)
         v = ((v + u) | (v - u)) & full
     return len(y) - bin(v).count("1")
+
+
+# pdftotext spells out the Latin ligatures (U+FB00 to U+FB06) a font's glyph names give; ours keeps
+# the character the glyph names. The words are the same either way.
+LIGATURES = {0xFB00: "ff", 0xFB01: "fi", 0xFB02: "fl", 0xFB03: "ffi", 0xFB04: "ffl", 0xFB05: "st", 0xFB06: "st"}
+
+
+def words(text):
+    return text.translate(LIGATURES).split()
 
 
 def scores(ours, theirs):
@@ -74,13 +84,13 @@ def main(argv):
         if not result.get("ok"):
             failures.append(f"{name}: the export failed: {result.get('message')}")
             return
-        ours = pathlib.Path(result["export"]).read_text(encoding="utf-8", errors="replace").split()
+        ours = words(pathlib.Path(result["export"]).read_text(encoding="utf-8", errors="replace"))
         poppler = corpus_runner.run(["pdftotext", "-q", "-layout", "-enc", "UTF-8", str(f), "-"], timeout=TIMEOUT_S,
                                     source=f)
         if poppler is None or poppler.returncode != 0:
             counted -= 1  # nothing to compare with
             return
-        recall, precision, order = scores(ours, poppler.stdout.split())
+        recall, precision, order = scores(ours, words(poppler.stdout))
         if recall >= 0.95 and precision >= 0.95 and order >= 0.9:
             passed += 1
         else:
