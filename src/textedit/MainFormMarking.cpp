@@ -455,7 +455,9 @@ void TMainForm::PasteText() {
   inpastetext = false;
   // The paste is one undo step.
   typingpendingundo = true;
-  if (PaintBox1) PaintBox1->update();
+  if (cursorpage >= 1 && static_cast<uint32_t>(cursorpage) <= pages.Count())
+    pages[static_cast<uint32_t>(cursorpage - 1)].repaintneeded = true;
+  if (PaintBox1) PaintBox1->repaint();
 }
 
 void TMainForm::CopyTextActionExecute() {

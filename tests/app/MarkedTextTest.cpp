@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollArea>
@@ -268,6 +269,11 @@ TEST(MarkedText, PasteEqualsTypingTheSameText) {
       if (paste) {
         QApplication::clipboard()->setText(text);
         v.Key(Qt::Key_V, Qt::ControlModifier);
+        // The paste paints the page once at its end: what it shows is the page painted anew.
+        const QImage shown = v.form.PaintBox1->grab().toImage();
+        v.form.pages[0].repaintneeded = true;
+        v.form.PaintBox1->repaint();
+        EXPECT_TRUE(shown == v.form.PaintBox1->grab().toImage());
       } else {
         // Line by line as keys: CR LF, CR and LF each one Enter.
         const QStringList lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
