@@ -54,7 +54,7 @@ bool AppendBlockObjects(TMainForm& f, int32_t p, const std::string& front, const
   // from the initial state, as a run of its own does.
   if (back.empty() || p < 1 || static_cast<uint32_t>(p) > f.pages.Count()) return false;
   TPageRec& page = *f.pages.GetObject(static_cast<uint32_t>(p - 1));
-  if (!page.interpreted || !page.contentdecoded || page.contentlen < 0) return false;
+  if (!page.interpreted || !page.contentdecoded || page.contentlen < 0 || f.maintainselection) return false;
   // The page's objects must close the list and be all there (one page held alone holds no other).
   uint32_t first = f.texte.Count();
   while (first > 0 && f.texte[first - 1].page == p) --first;
@@ -87,8 +87,13 @@ bool AppendBlockObjects(TMainForm& f, int32_t p, const std::string& front, const
   len = static_cast<int32_t>(bytes.size());
   f.InterPretPage(bytes, len, p, false, false, nullptr, backobjs, scratch, false, false, 0, 0);
 
+  // As read anew: the offsets move, and no object stays selected or marked.
   const auto shift = static_cast<int32_t>(front.size());
-  for (uint32_t i = first; i < f.texte.Count(); ++i) MoveObjectOffsets(f.texte[i], shift);
+  for (uint32_t i = first; i < f.texte.Count(); ++i) {
+    ttext& o = f.texte[i];
+    MoveObjectOffsets(o, shift);
+    o.selected = o.highlighted = o.deletethis = false;
+  }
   for (uint32_t i = 0; i < frontobjs.Count(); ++i) {
     ttext* o = f.texte.Insert(static_cast<int32_t>(first + i));
     if (!o) return FullReadAfterAppendFailed(f, p);

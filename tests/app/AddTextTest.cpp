@@ -371,7 +371,7 @@ TEST(AddTextNow, ObjectsEqualReadingTheWholePageAgain) {
       std::ostringstream s;
       s << o.page << ' ' << int(o.objtyp) << ' ' << o.streampos << '-' << o.streamend << '/' << o.streamend2 << ' '
         << o.xp << ',' << o.yp << ' ' << o.fsize << ' ' << o.fontnr << ' ' << o.col2 << ' ' << o.gstatenr << ' '
-        << o.saveclippath << o.restoreclippath << ' ' << o.matrix0.a << ',' << o.matrix0.e << ',' << o.matrix0.f;
+        << o.saveclippath << o.restoreclippath << o.selected << ' ' << o.matrix0.a << ',' << o.matrix0.e << ',' << o.matrix0.f;
       if (o.textobj) s << " \"" << QString::fromStdU16String(o.textobj->text).toStdString() << '"';
       list.push_back(s.str());
     }
@@ -388,6 +388,8 @@ TEST(AddTextNow, ObjectsEqualReadingTheWholePageAgain) {
     ASSERT_TRUE(form.openthePDFnow(file));
     form.InterpretPageAgain(0);
     form.pages[0].interpreted = true;
+    // A selection is not kept by a page read anew.
+    for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = form.texte[i].objtyp == kObjText;
     TAddTextForm& dialog = *form.AddTextForm;
     dialog.Memo1->setPlainText(QStringLiteral("new (1)\nline two"));
     dialog.FontSizeEd->setValue(12);
