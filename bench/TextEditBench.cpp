@@ -49,16 +49,23 @@ double EditMedianMs(int rounds, const std::function<void()>& prepare, const std:
   return bench::MedianOf(times);
 }
 
-// The caret after the first character of page 1's run of four characters or more number `nth`.
-bool EditCaretIntoLongRun(vellumor::TMainForm& form, int nth = 0) {
+// The caret after the first character of page 1's run of four characters or more number `nth`,
+// in the flow frame a click into that run computes, or with `pageframe` in the page's frame (as
+// after a double click into empty space).
+bool EditCaretIntoLongRun(vellumor::TMainForm& form, int nth = 0, bool pageframe = false) {
   for (uint32_t i = 0; i < form.texte.Count(); ++i) {
     const vellumor::ttext& o = form.texte[i];
     if (o.page != 1 || o.objtyp != vellumor::kObjText || !o.textobj || o.textobj->text.size() < 4) continue;
     if (nth-- > 0) continue;
     form.SetCursorpage(1);
-    // The flow frame a click computes: the neighbours below are found inside it.
-    form.FindMaxx(false, static_cast<int32_t>(i), false, 0, 0, 0, 0);
+    // The neighbours below are found inside the frame.
+    if (pageframe)
+      form.FindMaxx(true, -1, false, 72, 72, 0, 0);
+    else
+      form.FindMaxx(false, static_cast<int32_t>(i), false, 0, 0, 0, 0);
     form.PlaceCaretOnRun(static_cast<int32_t>(i), 1);
+    // The last key's Shift may still read as held: the anchor goes to the caret.
+    form.CollapseMarking();
     form.SaveForUndo(1);
     return form.cursorobj != -1;
   }
@@ -112,21 +119,31 @@ struct EditWindow {
   }
 };
 
-// Shift+Down from a run with a line below it in its column, against the page's full repaint.
+// Shift+Down from a run with a line below it in its flow frame, against the page's full repaint.
+// Down stays inside the frame a click computes, the block of lines around the run; a title page
+// whose lines stand apart (GeoTopo page 1) has none below in it: the page's frame is taken then.
 void ReportShiftDown(vellumor::TMainForm& form, const std::string& what, double full) {
   int below = 0;
-  for (; below < 50 && EditCaretIntoLongRun(form, below); ++below) {
-    EditKey(Qt::Key_Down, Qt::ShiftModifier);
-    if (!form.MarkingEmpty()) break;
+  bool pageframe = false;
+  auto search = [&] {
+    for (below = 0; below < 50 && EditCaretIntoLongRun(form, below, pageframe); ++below) {
+      EditKey(Qt::Key_Down, Qt::ShiftModifier);
+      if (!form.MarkingEmpty()) return true;
+    }
+    return false;
+  };
+  if (!search()) {
+    pageframe = true;
+    search();
   }
   const double down = EditMedianMs(
-      10, [&] { EditCaretIntoLongRun(form, below); }, [&] { EditKey(Qt::Key_Down, Qt::ShiftModifier); });
+      10, [&] { EditCaretIntoLongRun(form, below, pageframe); }, [&] { EditKey(Qt::Key_Down, Qt::ShiftModifier); });
   bench::Report(what + ": our full repaint (ms, median)", full, "ms");
   if (form.MarkingEmpty()) {
     bench::Report(what + ": Shift+Down found no line below any run: not measured", 0, "");
     return;
   }
-  bench::Report(what + ": Shift+Down (ms, median)", down, "ms",
+  bench::Report(what + ": Shift+Down (ms, median" + (pageframe ? ", the page's frame)" : ")"), down, "ms",
                 "goal <= 16 ms and <= 0.1x full (" + EditRatio(down, full) + ")");
 }
 

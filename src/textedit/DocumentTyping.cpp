@@ -9,6 +9,7 @@
 #include "fonts/FontTextEncoding.h"
 #include "fonts/ToUnicode.h"
 #include "textedit/TextOperand.h"
+#include "textedit/TypedCharacters.h"
 
 namespace vellumor {
 
@@ -125,8 +126,16 @@ float TDocument::InsertCharWidth(int32_t obj, char16_t ch) {
 }
 
 bool TDocument::InsertOneCharacterOnPage(int32_t page, int32_t obj, int32_t pos, char16_t ch, bool donotinterpretnew) {
+  return InsertCharactersOnPage(*this, page, obj, pos, std::u16string(1, ch), donotinterpretnew);
+}
+
+bool InsertCharactersOnPage(TDocument& doc, int32_t page, int32_t obj, int32_t pos, const std::u16string& chars,
+                            bool donotinterpretnew) {
+  std::u16string& typingrefusal = doc.typingrefusal;
+  TDynaArray<ttext>& texte = doc.texte;
+  auto& fonts = doc.fonts;
   typingrefusal.clear();
-  if (obj < 0 || static_cast<uint32_t>(obj) >= texte.Count()) return false;
+  if (obj < 0 || static_cast<uint32_t>(obj) >= texte.Count() || chars.empty()) return false;
   ttext& run = *texte.GetObject(static_cast<uint32_t>(obj));
   if (!run.textobj) return false;
   TTextObj& t = *run.textobj;
@@ -137,31 +146,37 @@ bool TDocument::InsertOneCharacterOnPage(int32_t page, int32_t obj, int32_t pos,
   }
   const size_t n = t.ntext.size();
   if (pos < 0 || static_cast<size_t>(pos) > n) return false;
-  const size_t p = static_cast<size_t>(pos);
+  const size_t p = static_cast<size_t>(pos), k = chars.size();
   FitArrays(run);
   // Runs of CID fonts show their codes; the others show the character the code stands for.
   const bool showscodes = t.text == t.ntext;
   const TFontRec* font =
       run.fontnr >= 0 && static_cast<uint32_t>(run.fontnr) < fonts.Count() ? &fonts[static_cast<uint32_t>(run.fontnr)] : nullptr;
-  const std::u16string readback = vellumor::MakeUpStr2tt2W(std::u16string(1, ch), font);
-  const char16_t shown = showscodes || readback.size() != 1 ? ch : readback[0];
+  std::u16string shown(k, u'\0');
+  for (size_t i = 0; i < k; ++i) {
+    const std::u16string readback = showscodes ? std::u16string() : vellumor::MakeUpStr2tt2W(std::u16string(1, chars[i]), font);
+    shown[i] = showscodes || readback.size() != 1 ? chars[i] : readback[0];
+  }
   std::u16string codes = t.ntext;
-  codes.insert(p, 1, ch);
+  codes.insert(p, chars);
   std::vector<float> gwids = run.gwids;
-  gwids.insert(gwids.begin() + static_cast<std::ptrdiff_t>(p), 0.0f);
-  if (!SetNewTextOnPage(page, obj, codes, gwids, donotinterpretnew, 0)) return false;
-  // The new code takes the run's spacing as the operator applies it to any other code.
+  gwids.insert(gwids.begin() + static_cast<std::ptrdiff_t>(p), k, 0.0f);
+  if (!doc.SetNewTextOnPage(page, obj, codes, gwids, donotinterpretnew, 0)) return false;
+  // The new codes take the run's spacing as the operator applies it to any other code.
   const bool onebyte = run.smode == 1 || run.smode == 2;
-  const float add = t.charspace + (ch == u' ' && onebyte ? t.wordspace : 0.0f);
-  const float w = InsertCharWidth(obj, ch);
+  std::vector<float> w(k), add(k);
+  for (size_t i = 0; i < k; ++i) {
+    add[i] = t.charspace + (chars[i] == u' ' && onebyte ? t.wordspace : 0.0f);
+    w[i] = doc.InsertCharWidth(obj, chars[i]);
+  }
   ttext& r = *texte.GetObject(static_cast<uint32_t>(obj));
   TTextObj& tt = *r.textobj;
   tt.ntext = std::move(codes);
-  tt.text.insert(std::min(p, tt.text.size()), 1, shown);
-  if (p <= tt.ctext.size()) tt.ctext.insert(p, 1, ch);
+  tt.text.insert(std::min(p, tt.text.size()), shown);
+  if (p <= tt.ctext.size()) tt.ctext.insert(p, chars);
   r.gwids = std::move(gwids);
-  r.wids.insert(r.wids.begin() + static_cast<std::ptrdiff_t>(p), w);
-  r.adds.insert(r.adds.begin() + static_cast<std::ptrdiff_t>(p), add);
+  r.wids.insert(r.wids.begin() + static_cast<std::ptrdiff_t>(p), w.begin(), w.end());
+  r.adds.insert(r.adds.begin() + static_cast<std::ptrdiff_t>(p), add.begin(), add.end());
   return true;
 }
 

@@ -30,6 +30,86 @@ std::u16string Widen(const std::string& bytes) {
   return out;
 }
 
+// Moves the content offsets the interpreter gives an object of its kind: none for the markers of
+// "q" and "Q", the read position behind the operator only for runs and paths.
+void MoveObjectOffsets(ttext& o, int32_t by) {
+  if (o.saveclippath || o.restoreclippath) return;
+  o.streampos += by;
+  o.streamend += by;
+  if (o.objtyp == kObjText || o.objtyp == kObjPath) o.streamend2 += by;
+}
+
+// Out of memory half way: the content is written already, the objects are read from it anew.
+bool FullReadAfterAppendFailed(TMainForm& f, int32_t p) {
+  f.InterpretPageAgain(p - 1);
+  return true;
+}
+
+// After a new block was put around page p's content (front and back): only the two parts are
+// read, not the whole page again, and their objects go around the page's, whose offsets move.
+// False, with nothing changed, when the page's objects are not all there or leave a state or a
+// text object open (then the block would not start from the initial state).
+bool AppendBlockObjects(TMainForm& f, int32_t p, const std::string& front, const std::string& back) {
+  // Only the placement on top: its block follows a "Q" that closes the old content, so it starts
+  // from the initial state, as a run of its own does.
+  if (back.empty() || p < 1 || static_cast<uint32_t>(p) > f.pages.Count()) return false;
+  TPageRec& page = *f.pages.GetObject(static_cast<uint32_t>(p - 1));
+  if (!page.interpreted || !page.contentdecoded || page.contentlen < 0 || f.maintainselection) return false;
+  // The page's objects must close the list and be all there (one page held alone holds no other).
+  uint32_t first = f.texte.Count();
+  while (first > 0 && f.texte[first - 1].page == p) --first;
+  if (f.OnlyHoldOnePageOption() && first != 0) return false;
+  for (uint32_t i = 0; i < first; ++i)
+    if (f.texte[i].page == p) return false;
+  // Old content that leaves a state saved or a text object open gives the block another start.
+  int64_t depth = 0, text = 0;
+  for (uint32_t i = first; i < f.texte.Count(); ++i) {
+    const ttext& o = f.texte[i];
+    depth += o.saveclippath ? 1 : o.restoreclippath ? -1 : 0;
+    text += o.objtyp == kObjBT ? 1 : o.objtyp == kObjET ? -1 : 0;
+    if (depth < 0 || text < 0) return false;
+  }
+  if (depth != 0 || text != 0) return false;
+
+  const int32_t oldlen = page.contentlen;
+  f.AddToPageSourceCodeWithoutInterpret(Widen(front), Widen(back));
+  if (page.contentlen == oldlen) return false;
+  // Each part is read on its own into lists of its own; the page's undo level is taken once, by
+  // the second run, as a run over the whole page takes it.
+  TDynaArray<ttext> frontobjs, backobjs, scratch;
+  std::vector<uint8_t> bytes(front.begin(), front.end());
+  int32_t len = static_cast<int32_t>(bytes.size());
+  const bool keepundo = f.donotsaveundointerpret;
+  f.donotsaveundointerpret = true;
+  f.InterPretPage(bytes, len, p, false, false, nullptr, frontobjs, scratch, false, false, 0, 0);
+  f.donotsaveundointerpret = keepundo;
+  bytes.assign(back.begin(), back.end());
+  len = static_cast<int32_t>(bytes.size());
+  f.InterPretPage(bytes, len, p, false, false, nullptr, backobjs, scratch, false, false, 0, 0);
+
+  // As read anew: the offsets move, and no object stays selected or marked.
+  const auto shift = static_cast<int32_t>(front.size());
+  for (uint32_t i = first; i < f.texte.Count(); ++i) {
+    ttext& o = f.texte[i];
+    MoveObjectOffsets(o, shift);
+    o.selected = o.highlighted = o.deletethis = false;
+  }
+  for (uint32_t i = 0; i < frontobjs.Count(); ++i) {
+    ttext* o = f.texte.Insert(static_cast<int32_t>(first + i));
+    if (!o) return FullReadAfterAppendFailed(f, p);
+    *o = std::move(frontobjs[i]);
+  }
+  const int32_t backat = shift + oldlen;
+  f.texte.SetBufferSize(std::max(f.texte.BufferSize(), backobjs.Count()));
+  for (uint32_t i = 0; i < backobjs.Count(); ++i) {
+    ttext* o = f.texte.Add();
+    if (!o) return FullReadAfterAppendFailed(f, p);
+    *o = std::move(backobjs[i]);
+    MoveObjectOffsets(*o, backat);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::pair<int32_t, std::u16string>> TMainForm::FontsUsableOnPage(int32_t pageindex) {
@@ -164,7 +244,11 @@ void TMainForm::AddNewText(float ppx, float ppy, int32_t justify, float linespac
     AddToPageSourceCodeWithoutInterpret(Widen(parts.front), Widen(parts.back));
     return;
   }
-  AddToPageSourceCode(Widen(parts.front), Widen(parts.back));
+  if (AppendBlockObjects(*this, p, parts.front, parts.back)) {
+    RepaintView();
+  } else {
+    AddToPageSourceCode(Widen(parts.front), Widen(parts.back));
+  }
   if (page.cachebit) page.cachebit->SetWidth(0);
 }
 

@@ -19,6 +19,7 @@
 #include "fonts/FontTextEncoding.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
+#include "textedit/TypedCharacters.h"
 #include "textedit/RunStrings.h"
 #include "textedit/TextMarking.h"
 
@@ -427,27 +428,36 @@ void TMainForm::PasteText() {
   QElapsedTimer clock;
   clock.start();
   const std::u32string units = text.toStdU32String();
-  for (size_t i = 0; i < units.size(); ++i) {
-    if (i % 64 == 0) {
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      // Escape is read from the keyboard queue: user input is not dispatched meanwhile.
-      if (clock.elapsed() > 1000) SetProStatus(static_cast<int32_t>(i * 100 / units.size()));
-    }
+  // Each line's characters go in as one stretch (a rewrite of the run); long lines in pieces, so
+  // Escape and the progress are looked at now and then.
+  constexpr size_t kPiece = 2048;
+  std::u32string piece;
+  size_t i = 0;
+  while (i < units.size()) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Escape is read from the keyboard queue: user input is not dispatched meanwhile.
+    if (clock.elapsed() > 1000) SetProStatus(static_cast<int32_t>(i * 100 / units.size()));
     if (escapepressed || !TypingActive()) break;
     const char32_t ch = units[i];
     // CR LF, CR and LF are one Enter each.
     if (ch == U'\r' || ch == U'\n') {
       if (ch == U'\r' && i + 1 < units.size() && units[i + 1] == U'\n') ++i;
+      ++i;
       TypingKeyDown(Qt::Key_Return, {});
-    } else if (ch == U'\t' || ch >= 32) {
-      TypeCharacter(ch == U'\t' ? U' ' : ch);
+      continue;
     }
+    piece.clear();
+    for (; i < units.size() && piece.size() < kPiece && units[i] != U'\r' && units[i] != U'\n'; ++i)
+      if (units[i] == U'\t' || units[i] >= 32) piece += units[i] == U'\t' ? U' ' : units[i];
+    TypeCharacters(*this, piece);
   }
   if (clock.elapsed() > 1000) SetProStatus(0);
   inpastetext = false;
   // The paste is one undo step.
   typingpendingundo = true;
-  if (PaintBox1) PaintBox1->update();
+  if (cursorpage >= 1 && static_cast<uint32_t>(cursorpage) <= pages.Count())
+    pages[static_cast<uint32_t>(cursorpage - 1)].repaintneeded = true;
+  if (PaintBox1) PaintBox1->repaint();
 }
 
 void TMainForm::CopyTextActionExecute() {

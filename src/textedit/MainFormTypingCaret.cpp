@@ -22,6 +22,7 @@
 #include "render/CharacterBoxGeometry.h"
 #include "render/PaintBox.h"
 #include "textedit/TextOperand.h"
+#include "textedit/TypedCharacters.h"
 
 namespace vellumor {
 
@@ -216,60 +217,82 @@ void TMainForm::PlaceCaretOnRun(int32_t obj, int32_t pos) {
   CalcAndSetNewCursorPos(false);
 }
 
-void TMainForm::TypeCharacter(char32_t ch) {
-  if (cursorpage < 1 || static_cast<uint32_t>(cursorpage) > pages.Count() || cursorobj == -1) return;
-  if (!gotocursorobj()) return;
-  const int32_t obj = renderedcursorobj;
-  ttext& o = *texte.GetObject(static_cast<uint32_t>(obj));
-  if (o.objtyp != kObjText || !o.textobj) return;
-  const TScreenRect before = o.screenrre.right > o.screenrre.left ? o.screenrre : MeasureRun(obj);
-  // Where the caret stands before the character: the neighbours move by how far it goes.
-  int32_t oldx = 0, oldy = 0, oldh = 0;
-  const bool hadold = CalcNewCursorPos(oldx, oldy, oldh);
-  char16_t code = 0;
-  if (!CodeForCharacter(o.fontnr, ch, code)) {
-    if (!TypeInFallbackFace(ch) && StatusPanel0) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(ch));
-      const QString shown = QString::fromUcs4(&ch, 1);
-      StatusPanel0->setText(QStringLiteral("No font can show \"%1\" (%2): not typed").arg(shown, QString::fromLatin1(buf)));
+void TMainForm::TypeCharacter(char32_t ch) { TypeCharacters(*this, std::u32string_view(&ch, 1)); }
+
+void TypeCharacters(TMainForm& f, std::u32string_view chars) {
+  size_t next = 0;
+  while (next < chars.size()) {
+    if (f.cursorpage < 1 || static_cast<uint32_t>(f.cursorpage) > f.pages.Count() || f.cursorobj == -1) return;
+    if (!f.gotocursorobj()) return;
+    const int32_t obj = f.renderedcursorobj;
+    ttext& o = *f.texte.GetObject(static_cast<uint32_t>(obj));
+    if (o.objtyp != kObjText || !o.textobj) return;
+    // The stretch the run's font shows; the caret stays in this run while it is typed.
+    std::u16string codes;
+    std::vector<std::pair<char32_t, char16_t>> known;
+    size_t end = next;
+    for (; end < chars.size(); ++end) {
+      const char32_t ch = chars[end];
+      auto hit = std::find_if(known.begin(), known.end(), [ch](const auto& k) { return k.first == ch; });
+      char16_t code = 0;
+      if (hit != known.end()) {
+        code = hit->second;
+      } else {
+        if (!f.CodeForCharacter(o.fontnr, ch, code)) break;
+        if (known.size() < 64) known.emplace_back(ch, code);
+      }
+      codes += code;
     }
-    return;
-  }
-  if (!InsertOneCharacter(obj, cursorpos + 1, code, false)) {
-    if (StatusPanel0 && !typingrefusal.empty())
-      StatusPanel0->setText(QStringLiteral("Not typed: ") + QString::fromStdU16String(typingrefusal));
-    return;
-  }
-  SetCursorpos(cursorpos + 1, false);
-  int32_t caretx = 0, carety = 0, carethei = 0;
-  const bool placed = CalcNewCursorPos(caretx, carety, carethei);
-  ttext& r = *texte.GetObject(static_cast<uint32_t>(obj));
-  r.screenrre = MeasureRun(obj);
-  indrawonlyvisible = true;
-  UpdateIndrawOnlyVisible(before, 0, 0, true);
-  UpdateIndrawOnlyVisible(r.screenrre, 0, 0, false);
-  if (FreeTextEditOneObject && FreeTextEditOneObject->isChecked() && placed && hadold)
-    ReflowAfterCaretMove(oldx, oldy, caretx, carety, carethei, before);
-  QElapsedTimer timer;
-  timer.start();
-  RepaintCaretPage(true);
-  if (placed) SetNewCursorPos(false, caretx, carety, carethei);
-  cursorobj2 = cursorobj, cursorpos2 = cursorpos;
-  indrawonlyvisible = false;
-  MarkAllPagesForRepaint();
-  if (SaveUndoAfterEveryCharCheck && SaveUndoAfterEveryCharCheck->isChecked())
-    SaveForUndo(cursorpage);
-  else
-    typingpendingundo = true;
-  // One slow keystroke offers the faster drawing, once per run of the program.
-  if (timer.elapsed() > 100 && !(DrawOnlyTextinEditModeCheck && DrawOnlyTextinEditModeCheck->isChecked()) &&
-      !firsttimeasktextedit && !BatchVerbRunning()) {
-    firsttimeasktextedit = true;
-    if (ShowMessage(Text(180), Text(181), QMessageBox::Question,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) == QMessageBox::Yes &&
-        DrawOnlyTextinEditModeCheck)
-      DrawOnlyTextinEditModeCheck->setChecked(true);
+    if (codes.empty()) {
+      const char32_t ch = chars[next++];
+      if (!f.TypeInFallbackFace(ch) && f.StatusPanel0) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(ch));
+        const QString shown = QString::fromUcs4(&ch, 1);
+        f.StatusPanel0->setText(QStringLiteral("No font can show \"%1\" (%2): not typed").arg(shown, QString::fromLatin1(buf)));
+      }
+      continue;
+    }
+    const TScreenRect before = o.screenrre.right > o.screenrre.left ? o.screenrre : f.MeasureRun(obj);
+    // Where the caret stands before the characters: the neighbours move by how far it goes.
+    int32_t oldx = 0, oldy = 0, oldh = 0;
+    const bool hadold = f.CalcNewCursorPos(oldx, oldy, oldh);
+    if (!InsertCharactersOnPage(f, f.cursorpage, obj, f.cursorpos + 1, codes, false)) {
+      if (f.StatusPanel0 && !f.typingrefusal.empty())
+        f.StatusPanel0->setText(QStringLiteral("Not typed: ") + QString::fromStdU16String(f.typingrefusal));
+      return;
+    }
+    next = end;
+    f.SetCursorpos(f.cursorpos + static_cast<int32_t>(codes.size()), false);
+    int32_t caretx = 0, carety = 0, carethei = 0;
+    const bool placed = f.CalcNewCursorPos(caretx, carety, carethei);
+    ttext& r = *f.texte.GetObject(static_cast<uint32_t>(obj));
+    r.screenrre = f.MeasureRun(obj);
+    f.indrawonlyvisible = true;
+    f.UpdateIndrawOnlyVisible(before, 0, 0, true);
+    f.UpdateIndrawOnlyVisible(r.screenrre, 0, 0, false);
+    if (f.FreeTextEditOneObject && f.FreeTextEditOneObject->isChecked() && placed && hadold)
+      f.ReflowAfterCaretMove(oldx, oldy, caretx, carety, carethei, before);
+    QElapsedTimer timer;
+    timer.start();
+    f.RepaintCaretPage(true);
+    if (placed) f.SetNewCursorPos(false, caretx, carety, carethei);
+    f.cursorobj2 = f.cursorobj, f.cursorpos2 = f.cursorpos;
+    f.indrawonlyvisible = false;
+    f.MarkAllPagesForRepaint();
+    if (f.SaveUndoAfterEveryCharCheck && f.SaveUndoAfterEveryCharCheck->isChecked() && !f.inpastetext)
+      f.SaveForUndo(f.cursorpage);
+    else
+      f.typingpendingundo = true;
+    // One slow keystroke offers the faster drawing, once per run of the program.
+    if (timer.elapsed() > 100 && !f.inpastetext && !(f.DrawOnlyTextinEditModeCheck && f.DrawOnlyTextinEditModeCheck->isChecked()) &&
+        !f.firsttimeasktextedit && !BatchVerbRunning()) {
+      f.firsttimeasktextedit = true;
+      if (ShowMessage(Text(180), Text(181), QMessageBox::Question,
+                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) == QMessageBox::Yes &&
+          f.DrawOnlyTextinEditModeCheck)
+        f.DrawOnlyTextinEditModeCheck->setChecked(true);
+    }
   }
 }
 

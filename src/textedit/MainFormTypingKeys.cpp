@@ -194,6 +194,12 @@ bool TMainForm::TypingKeyDown(int key, Qt::KeyboardModifiers keys) {
 }
 
 void TMainForm::RepaintCaretPage(bool only) {
+  // A paste paints the page once, at its end: meanwhile the runs are measured as a paint would.
+  if (inpastetext && cursorpage >= 1 && static_cast<uint32_t>(cursorpage) <= pages.Count()) {
+    MeasureSearchRuns(cursorpage);
+    pages[static_cast<uint32_t>(cursorpage - 1)].repaintneeded = true;
+    return;
+  }
   indrawonlyvisible = only;
   updatespecialpage = true;
   updatespecialpagenr = cursorpage;

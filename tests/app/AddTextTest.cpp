@@ -10,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "MiniPdf.h"
 #include "app/AddTextForm.h"
@@ -347,4 +349,61 @@ TEST(AddTextNow, AFontOfOtherPagesIsGivenThePage) {
   ASSERT_EQ(usable.size(), 1u);
   EXPECT_EQ(usable[0].second, u"/T3");
   EXPECT_EQ(form.FontNameOnPage(0, 0), u"/F9");
+}
+
+// Adding text on top reads only the new block and puts its objects after the page's: the page's
+// objects then equal what reading the whole new content gives. Old content that leaves a state
+// saved or a text object open starts the block elsewhere: the whole page is read instead.
+TEST(AddTextNow, ObjectsEqualReadingTheWholePageAgain) {
+  struct Case {
+    const char* content;
+    bool inback;
+  } cases[] = {
+      {"q 1 0 0 rg 0 0 m 10 10 l S Q BT /F1 9 Tf 50 50 Td (old) Tj ET", false},
+      {"q 2 0 0 2 0 0 cm BT /F1 9 Tf 50 50 Td (open) Tj ET", false},  // the cm stays in force
+      {"BT /F1 9 Tf 50 50 Td (open) Tj", false},                      // the block starts inside BT
+      {"0 0 m 10 10 l S", true},
+  };
+  auto objects = [](TMainForm& form) {
+    std::vector<std::string> list;
+    for (uint32_t i = 0; i < form.texte.Count(); ++i) {
+      const ttext& o = form.texte[i];
+      std::ostringstream s;
+      s << o.page << ' ' << int(o.objtyp) << ' ' << o.streampos << '-' << o.streamend << '/' << o.streamend2 << ' '
+        << o.xp << ',' << o.yp << ' ' << o.fsize << ' ' << o.fontnr << ' ' << o.col2 << ' ' << o.gstatenr << ' '
+        << o.saveclippath << o.restoreclippath << o.selected << ' ' << o.matrix0.a << ',' << o.matrix0.e << ',' << o.matrix0.f;
+      if (o.textobj) s << " \"" << QString::fromStdU16String(o.textobj->text).toStdString() << '"';
+      list.push_back(s.str());
+    }
+    return list;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    testsupport::Responder responder;
+    TempDir dir;
+    TMainForm form;
+    gdi::SetScreenLogPixels(96);
+    const auto file = dir / "page.pdf";
+    testsupport::WriteBytes(file, PdfWithContent(c.content));
+    ASSERT_TRUE(form.openthePDFnow(file));
+    form.InterpretPageAgain(0);
+    form.pages[0].interpreted = true;
+    // A selection is not kept by a page read anew.
+    for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = form.texte[i].objtyp == kObjText;
+    TAddTextForm& dialog = *form.AddTextForm;
+    dialog.Memo1->setPlainText(QStringLiteral("new (1)\nline two"));
+    dialog.FontSizeEd->setValue(12);
+    dialog.PasteinBackCheck->setChecked(c.inback);
+    form.FillAddTextFontList();
+    dialog.ComboBox1->setCurrentIndex(dialog.ComboBox1->findText(QStringLiteral("/F1")));
+    ASSERT_GE(dialog.ComboBox1->currentIndex(), 0);
+    const int32_t levels = form.pages[0].undolevels;
+    form.AddTextNow(96, 96, 1056, 0, 0, 1);
+    dialog.PasteinBackCheck->setChecked(false);
+    EXPECT_NE(Content(form.pages[0]).find("(new \\(1\\))"), std::string::npos);
+    EXPECT_EQ(form.pages[0].undolevels, levels + 1);
+    const std::vector<std::string> added = objects(form);
+    form.InterpretPageAgain(0);
+    EXPECT_EQ(added, objects(form));
+  }
 }

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollArea>
@@ -16,7 +17,9 @@
 #include <QTest>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
@@ -236,6 +239,72 @@ TEST(MarkedText, PasteTypesTheClipboard) {
   const std::string text = v.SavedText();
   EXPECT_NE(text.find("AlphaXY"), std::string::npos) << text;
   EXPECT_NE(text.find("Z one"), std::string::npos) << text;
+}
+
+// The corners of every word pdftotext finds, in its order.
+static std::vector<double> PasteWordBoxes(const std::string& bbox) {
+  std::vector<double> out;
+  std::istringstream lines(bbox);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("<word ") == std::string::npos) continue;
+    for (const char* key : {"xMin=\"", "yMin=\"", "xMax=\"", "yMax=\""})
+      if (const size_t at = line.find(key); at != std::string::npos) out.push_back(std::stod(line.substr(at + 6)));
+  }
+  return out;
+}
+
+// A paste gives what typing the same keys gives: the same caret and text in the same places, over
+// line breaks of every kind, an empty line, and characters the run's font cannot show (set in a
+// fallback face, or refused when none has them). Without reflow the content is the same byte for
+// byte; with it, typing moves the neighbours once a key where the paste moves them once a line.
+TEST(MarkedText, PasteEqualsTypingTheSameText) {
+  const QString text = QStringLiteral("ab\u20ACcd\u03C9ef\r\nsecond line\n\u03C9 lead\r\rend \U0001F600!");
+  for (const bool reflow : {false, true}) {
+    SCOPED_TRACE(reflow ? "reflow" : "no reflow");
+    auto result = [&](bool paste) {
+      MarkView v;
+      EXPECT_TRUE(v.opened);
+      v.form.FreeTextEditOneObject->setChecked(reflow);
+      v.Caret(0, 4);  // after "Alpha"
+      if (paste) {
+        QApplication::clipboard()->setText(text);
+        v.Key(Qt::Key_V, Qt::ControlModifier);
+        // The paste paints the page once at its end: what it shows is the page painted anew.
+        const QImage shown = v.form.PaintBox1->grab().toImage();
+        v.form.pages[0].repaintneeded = true;
+        v.form.PaintBox1->repaint();
+        EXPECT_TRUE(shown == v.form.PaintBox1->grab().toImage());
+      } else {
+        // Line by line as keys: CR LF, CR and LF each one Enter.
+        const QStringList lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                      .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                      .split(QLatin1Char('\n'));
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+          if (l > 0) v.Key(Qt::Key_Return);
+          for (char32_t ch : lines[l].toUcs4()) v.form.TypeCharacter(ch);
+        }
+      }
+      const std::filesystem::path saved = testsupport::SaveCheckedCopy(v.form, v.dir / "typed.pdf");
+      return std::make_tuple(v.Content(), v.form.cursorobj, v.form.cursorpos,
+                             testsupport::Run({"pdftotext", "-layout", saved.string(), "-"}).out,
+                             PasteWordBoxes(testsupport::Run({"pdftotext", "-bbox", saved.string(), "-"}).out));
+    };
+    const auto typed = result(false), pasted = result(true);
+    if (!reflow) {
+      EXPECT_EQ(std::get<0>(pasted), std::get<0>(typed));
+    }
+    EXPECT_EQ(std::get<1>(pasted), std::get<1>(typed));
+    EXPECT_EQ(std::get<2>(pasted), std::get<2>(typed));
+    EXPECT_EQ(std::get<3>(pasted), std::get<3>(typed));
+    EXPECT_NE(std::get<3>(pasted).find("Alphaab\xE2\x82\xAC"), std::string::npos) << std::get<3>(pasted);
+    EXPECT_NE(std::get<3>(pasted).find("second line"), std::string::npos) << std::get<3>(pasted);
+    const std::vector<double>& a = std::get<4>(pasted);
+    const std::vector<double>& b = std::get<4>(typed);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_GE(a.size(), 4u * 8);
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 0.5) << i;
+  }
+  QApplication::clipboard()->clear();
 }
 
 // Copy and Paste are one pair of commands: with the caret in the view (keys or menu) they take
