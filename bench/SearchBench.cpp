@@ -237,12 +237,15 @@ static bench::Register searchflowing("search_flowing_geotopo_and_5000_runs_vs_pd
   return static_cast<uint64_t>(fs::file_size(geotopo));
 });
 
-// The folder search in a process of its own (for heaptrack): folder, word; prints the rows.
+// The folder search in a process of its own (for heaptrack): folder (or one file), word; prints
+// the rows.
 static bench::RegisterWorker searchfolderworker("search_folder", [](const std::vector<std::string>& args) {
   if (args.size() < 2) return 2;
   bench::EnsureApplication();
   vellumor::TMainForm form;
-  const QStringList files = vellumor::TMainForm::CollectPdfFiles(QString::fromStdString(args[0]), nullptr);
+  const QString where = QString::fromStdString(args[0]);
+  const QStringList files =
+      fs::is_regular_file(args[0]) ? QStringList{where} : vellumor::TMainForm::CollectPdfFiles(where, nullptr);
   bench::PrintFigure("rows", form.SearchFiles(files, QString::fromStdString(args[1])));
   return 0;
 });
@@ -281,10 +284,14 @@ static bench::Register searchfolder("search_folder_pdfa_vs_pdftotext_grep_loop",
   for (const auto& e : fs::recursive_directory_iterator(pdfa))
     if (e.is_regular_file() && (largest.empty() || e.file_size() > fs::file_size(largest))) largest = e.path();
   const double heap = bench::HeapPeakMB(ours, dir, "folder");
-  const double alone = bench::HeapPeakMB(bench::WorkerCommand("search_open", {largest.string()}), dir, "largest");
-  if (heap > 0 && alone > 0) {
+  // The same search over the largest file alone; and only opening it, for comparison.
+  const double alone = bench::HeapPeakMB(bench::WorkerCommand("search_folder", {largest.string(), word}), dir, "largest");
+  const double opened = bench::HeapPeakMB(bench::WorkerCommand("search_open", {largest.string()}), dir, "opened");
+  if (heap > 0 && alone > 0 && opened > 0) {
     bench::Report("folder search pdfa: heap peak (MB)", heap, "MB");
-    bench::Report("folder search pdfa: heap ratio to the largest file alone", heap / alone, "x", "goal <= 1.2");
+    bench::Report("folder search pdfa: heap peak searching the largest file alone (MB)", alone, "MB");
+    bench::Report("folder search pdfa: heap ratio to the largest file searched alone", heap / alone, "x", "goal <= 1.2");
+    bench::Report("folder search pdfa: heap ratio to opening the largest file", heap / opened, "x");
   }
   return uint64_t{568};
 });

@@ -4,9 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 namespace vellumor {
 
@@ -157,6 +163,22 @@ bool TAtomicOutput::Commit() {
   return true;
 }
 
+bool TAtomicOutput::Commit(TSyncBatch& batch) {
+  if (fd_ < 0) return false;
+  if (!sync_) return Commit();
+  if (failed_ || !Flush()) {
+    Abort();
+    return false;
+  }
+  // Only starts the write-back; the batch's sync waits for it (and reports what fails).
+  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  batch.Add({fd_, std::move(temp_), target_});
+  fd_ = -1;
+  temp_.clear();
+  buffer_.clear();
+  return true;
+}
+
 void TAtomicOutput::Abort() {
   if (fd_ >= 0) {
     ::close(fd_);
@@ -167,6 +189,104 @@ void TAtomicOutput::Abort() {
     temp_.clear();
   }
   buffer_.clear();
+}
+
+namespace {
+
+// Files handed over but not yet synced: each holds a descriptor and its pages in the cache.
+constexpr size_t kMaxPending = 16;
+
+}  // namespace
+
+struct TSyncBatch::TWorker {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Pending> queue;
+  bool busy = false;  // the thread holds a file taken from the queue
+  bool stop = false;
+  std::vector<fs::path> folders;  // to sync at Finish, each once
+  std::thread thread;
+};
+
+TSyncBatch::TSyncBatch(SyncCall sync) : sync_(sync ? sync : &::fsync) {}
+
+TSyncBatch::~TSyncBatch() {
+  if (!worker_) return;
+  Finish();
+  {
+    std::lock_guard<std::mutex> lock(worker_->mutex);
+    worker_->stop = true;
+  }
+  worker_->changed.notify_all();
+  worker_->thread.join();
+}
+
+void TSyncBatch::Add(Pending file) {
+  if (!worker_) {
+    worker_ = std::make_unique<TWorker>();
+    worker_->thread = std::thread([this] { Run(); });
+  }
+  TWorker& w = *worker_;
+  {
+    std::unique_lock<std::mutex> lock(w.mutex);
+    w.changed.wait(lock, [&w] { return w.queue.size() < kMaxPending; });
+    w.queue.push_back(std::move(file));
+  }
+  w.changed.notify_all();
+}
+
+void TSyncBatch::Run() {
+  TWorker& w = *worker_;
+  for (;;) {
+    Pending file;
+    {
+      std::unique_lock<std::mutex> lock(w.mutex);
+      w.changed.wait(lock, [&w] { return w.stop || !w.queue.empty(); });
+      if (w.queue.empty()) return;
+      file = std::move(w.queue.front());
+      w.queue.pop_front();
+      w.busy = true;
+    }
+    w.changed.notify_all();
+    Settle(file);
+    {
+      std::lock_guard<std::mutex> lock(w.mutex);
+      w.busy = false;
+    }
+    w.changed.notify_all();
+  }
+}
+
+void TSyncBatch::Settle(Pending& file) {
+  int err = 0;
+  if (sync_(file.fd) != 0) err = errno;
+  if (::close(file.fd) != 0 && err == 0) err = errno;
+  // The rename only after the bytes are on disk: a crash leaves the old target, never an empty one.
+  if (err == 0 && ::rename(file.temp.c_str(), file.target.c_str()) != 0) err = errno;
+  std::lock_guard<std::mutex> lock(worker_->mutex);
+  if (err != 0) {
+    ::unlink(file.temp.c_str());
+    failures_.push_back({std::move(file.target), std::string(), err});
+    return;
+  }
+  std::vector<fs::path>& folders = worker_->folders;
+  fs::path folder = file.target.parent_path();
+  if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+}
+
+bool TSyncBatch::Finish() {
+  std::vector<fs::path> folders;
+  if (worker_) {
+    TWorker& w = *worker_;
+    std::unique_lock<std::mutex> lock(w.mutex);
+    w.changed.wait(lock, [&w] { return w.queue.empty() && !w.busy; });
+    folders.swap(w.folders);
+  }
+  // As in Commit: the renames are durable once their folder is; the files are in place either way.
+  for (const fs::path& folder : folders) SyncFolder(folder);
+  const bool ok = failures_.size() == reported_;
+  for (; reported_ < failures_.size(); ++reported_) failures_[reported_].error = std::strerror(failures_[reported_].code);
+  return ok;
 }
 
 }  // namespace vellumor

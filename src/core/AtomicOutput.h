@@ -8,11 +8,55 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vellumor {
+
+// Many files written one after the other (a page each), each whole or not at all, without the
+// writer waiting for the disk after each: a file handed over has its write-back started at once,
+// and a worker thread syncs it, renames it over its target while the next is built, and syncs
+// each folder once at the end. Finish waits for all; a file whose sync or rename failed is
+// removed (its target unchanged) and listed.
+class TSyncBatch {
+ public:
+  // The call that makes a file's bytes durable, 0 or -1 with errno set; tests hand a failing one.
+  using SyncCall = int (*)(int fd);
+  explicit TSyncBatch(SyncCall sync = nullptr);
+  ~TSyncBatch();
+  TSyncBatch(const TSyncBatch&) = delete;
+  TSyncBatch& operator=(const TSyncBatch&) = delete;
+
+  struct Failure {
+    std::filesystem::path target;
+    std::string error;  // the system's text
+    int code = 0;       // its errno
+  };
+  // Waits until every file handed over is synced and in place (or removed) and their folders are
+  // synced; false when any failed. The batch takes files again afterwards.
+  bool Finish();
+  // The files that failed since the batch was made, in the order they were handed over.
+  const std::vector<Failure>& failures() const { return failures_; }
+
+ private:
+  friend class TAtomicOutput;
+  struct Pending {
+    int fd = -1;
+    std::filesystem::path temp, target;
+  };
+  // Takes a flushed, still open file; waits while too many are pending (each holds a descriptor).
+  void Add(Pending file);
+  void Run();
+  void Settle(Pending& file);
+
+  struct TWorker;  // the queue, its lock and the thread, made by the first Add
+  SyncCall sync_;
+  std::unique_ptr<TWorker> worker_;
+  std::vector<Failure> failures_;
+  size_t reported_ = 0;  // failures_ already answered by a Finish
+};
 
 class TAtomicOutput {
  public:
@@ -32,6 +76,9 @@ class TAtomicOutput {
   bool Failed() const { return failed_; }
   // Flushes, syncs, renames over the target and syncs the folder; false (file removed) on error.
   bool Commit();
+  // The same without waiting for the disk: the file goes to the batch, which syncs and renames it
+  // later; false (file removed) when a write failed. Only the batch's Finish says it is in place.
+  bool Commit(TSyncBatch& batch);
   // For a scratch file the program reads back and removes itself: Commit neither syncs it nor
   // its folder, as a crash loses nothing a user saved. Holds until the next Open.
   void SkipSync() { sync_ = false; }

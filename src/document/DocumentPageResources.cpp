@@ -23,7 +23,8 @@ void GrowSharedList(List& list) {
   if (list.Count() >= list.BufferSize() && list.Count() % list.BufferSize() == 0) list.SetBufferSize(list.Count());
 }
 
-constexpr uint32_t kFirstUseRecords = 4;
+// Most resources serve one page: a first record, doubling from there for those shared by many.
+constexpr uint32_t kFirstUseRecords = 1;
 
 constexpr int kCategoryCount = 7;
 constexpr const char* kCategoryKeys[kCategoryCount] = {"/Shading",    "/Pattern", "/ExtGState", "/Properties",
@@ -166,12 +167,27 @@ void TDocument::LoadPageResources() {
     if (total > fonts.BufferSize() && total <= limits::kMaxFontRecordsReserved)
       fonts.SetBufferSize(static_cast<uint32_t>(total));
   }
+  // The same for graphics states: a file of thousands grew its list step by step to a third
+  // more than it held.
+  const uint32_t gstatestep = GStates.BufferSize();
+  if (GStates.Count() == 0) {
+    std::unordered_set<int32_t> distinct, dictsseen;
+    for (uint32_t p = 0; p < pages.Count(); ++p) {
+      const TPageRec& page = pages[p];
+      if (!page.hasextgstate || !dictsseen.insert(page.extgstatepos).second) continue;
+      for (const auto& r : index.Dict(*this, rcExtGState, page.extgstatepos).entries) distinct.insert(r.pos);
+    }
+    if (distinct.size() > GStates.BufferSize() && distinct.size() <= limits::kMaxFontRecordsReserved)
+      GStates.SetBufferSize(static_cast<uint32_t>(distinct.size()));
+  }
   for (int c : {rcShading, rcPattern, rcExtGState, rcProperties, rcColorSpace, rcFont}) {
     for (uint32_t p = 0; p < pages.Count(); ++p) {
       TPageRec& page = *pages.GetObject(p);
       if (*FieldsOf(page, c).has) ReadPageResourceCategory(static_cast<TResourceCategory>(c));
     }
   }
+  // States the program adds later grow the list by its usual step, not by as many again.
+  GStates.SetBufferSize(gstatestep);
   SetProStatus(0);
   AddToStatusMemo(MessageText(16));
   uneffektiv = 0;

@@ -69,6 +69,14 @@ bool TDocument::DXFExportPage(const std::filesystem::path& fname, int32_t page, 
 }
 
 bool TDocument::SVGExportPage(const std::filesystem::path& fname, int32_t page, bool converttext) {
+  TSyncBatch batch;
+  if (!SVGExportPage(fname, page, converttext, batch)) return false;
+  if (batch.Finish()) return true;
+  DocumentError(MessageText(5) + PathText(fname) + u"\n" + Utf8ToUtf16(batch.failures().back().error));
+  return false;
+}
+
+bool TDocument::SVGExportPage(const std::filesystem::path& fname, int32_t page, bool converttext, TSyncBatch& batch) {
   TSvgWriter w;
   const TPageBox box = page >= 1 && static_cast<uint32_t>(page) <= pages.Count()
                            ? pages[static_cast<uint32_t>(page - 1)].mediabox
@@ -91,8 +99,8 @@ bool TDocument::SVGExportPage(const std::filesystem::path& fname, int32_t page, 
   w.End();
   // Each page's file stands alone: one that fails leaves the others.
   TAtomicOutput file;
-  if (!file.Open(fname) || !file.Write(w.out) || !file.Commit()) {
-    DocumentError(MessageText(5) + PathText(fname));
+  if (!file.Open(fname) || !file.Write(w.out) || !file.Commit(batch)) {
+    DocumentError(MessageText(5) + PathText(fname) + u"\n" + Utf8ToUtf16(file.error()));
     return false;
   }
   return true;
@@ -104,10 +112,18 @@ int32_t TDocument::ExportAsSVGFile(const std::filesystem::path& fname, bool conv
   const std::string extension = fname.extension().string();
   const int32_t count = static_cast<int32_t>(pages.Count());
   int32_t written = 0;
+  // The disk catches up on a worker while the next pages are drawn; a page counts as written
+  // only once its file is synced and in place.
+  TSyncBatch batch;
   for (int32_t i = 1; i <= count; ++i) {
     if (progress && !progress(i, count)) break;
     InterpretForExport(i);
-    written += SVGExportPage(SvgPageFileName(base, i, extension), i, converttext);
+    written += SVGExportPage(SvgPageFileName(base, i, extension), i, converttext, batch);
+  }
+  batch.Finish();
+  for (const TSyncBatch::Failure& f : batch.failures()) {
+    DocumentError(MessageText(5) + PathText(f.target) + u"\n" + Utf8ToUtf16(f.error));
+    --written;
   }
   return written;
 }

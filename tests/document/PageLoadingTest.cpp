@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/MiniPdf.h"
+#include "core/PdfStrings.h"
 #include "document/DeferredLoading.h"
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
@@ -665,6 +666,55 @@ TEST(PageResources, DocumentWideRecordsWithUsesPerPage) {
   EXPECT_EQ(form.fonts.Count(), 0u);
   EXPECT_EQ(form.bilder.Count(), 0u);
   EXPECT_EQ(form.GStates.Count(), 0u);
+}
+
+// Many graphics states over many pages: one record per dictionary, each with a use per page and
+// name, in page order, whether it serves one page, two names of one page or every page.
+TEST(PageResources, ThousandsOfGraphicsStatesEachWithItsUses) {
+  constexpr int kPages = 40, kOwn = 30;
+  const int firstState = 3 + kPages;  // objects: catalog, pages, the pages, then the states
+  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+  std::string kids;
+  for (int p = 0; p < kPages; ++p) kids += std::to_string(3 + p) + " 0 R ";
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+  for (int p = 0; p < kPages; ++p) {
+    std::string states = "/Shared" + std::to_string(p) + " " + std::to_string(firstState) + " 0 R ";
+    for (int k = 0; k < kOwn; ++k)
+      states += "/G" + std::to_string(k) + " " + std::to_string(firstState + 1 + p * kOwn + k) + " 0 R ";
+    if (p == 1) states += "/Again " + std::to_string(firstState + 1 + kOwn) + " 0 R ";  // a second name
+    objects.push_back("<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << " + states + ">> >> >>");
+  }
+  for (int k = 0; k <= kPages * kOwn; ++k) objects.push_back("<< /Type /ExtGState /CA 0.5 >>");
+  TDocument form;
+  LoadPagesOf(form, minipdf::Build(objects));
+  ASSERT_EQ(form.pages.Count(), static_cast<uint32_t>(kPages));
+  ASSERT_EQ(form.GStates.Count(), static_cast<uint32_t>(kPages * kOwn + 1));
+
+  uint32_t single = 0;
+  for (uint32_t i = 0; i < form.GStates.Count(); ++i) {
+    const TDynaArray<TPageUse>& uses = *form.GStates[i].pages;
+    if (uses.Count() == static_cast<uint32_t>(kPages)) {
+      for (uint32_t u = 0; u < uses.Count(); ++u) {
+        EXPECT_EQ(uses[u].page, static_cast<int32_t>(u));
+        EXPECT_EQ(uses[u].name, Utf8ToUtf16("/Shared" + std::to_string(u)));
+      }
+    } else if (uses.Count() == 2) {
+      EXPECT_EQ(uses[0].page, 1);
+      EXPECT_EQ(uses[0].name, u"/G0");
+      EXPECT_EQ(uses[1].page, 1);
+      EXPECT_EQ(uses[1].name, u"/Again");
+    } else {
+      EXPECT_EQ(uses.Count(), 1u) << i;
+      ++single;
+    }
+  }
+  EXPECT_EQ(single, static_cast<uint32_t>(kPages * kOwn - 1));
+
+  // A state added afterwards lands after the loaded ones.
+  TGStateRec* added = form.GStates.Add();
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(form.GStates.Count(), static_cast<uint32_t>(kPages * kOwn + 2));
+  EXPECT_EQ(form.GStates[0].pages->Count(), static_cast<uint32_t>(kPages));
 }
 
 // Content streams: joined in /Contents order with a line feed after each; references given

@@ -101,6 +101,13 @@ TEST(SvgDocument, EveryPageItsFileReadBackByXmllintAndLibrsvg) {
   std::setlocale(LC_NUMERIC, before.c_str());
   EXPECT_EQ(heard.size(), 12u);
   for (int i = 1; i <= 12; ++i) ASSERT_TRUE(std::filesystem::exists(dir / SvgPageFileName("a", i, ".svg"))) << i;
+  // Every file synced and renamed into place by the time the run returns: no temporary is left.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+    ++entries;
+  }
+  EXPECT_EQ(entries, 13);  // the pages and the source
   const std::string svg = testsupport::ReadText(dir / "a0007.svg");
   EXPECT_NE(svg.find(">R&amp;D &#x003C;1&#x003E; &quot;q&quot;</text>"), std::string::npos) << svg;
   EXPECT_NE(svg.find("font-size=\"10\""), std::string::npos);
