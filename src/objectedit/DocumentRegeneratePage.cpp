@@ -25,8 +25,9 @@ namespace {
 
 constexpr const char* kEol = "\r\n";
 
-// The new content of a page in pieces of a megabyte, joined once at the end: a growing buffer
-// held its old and its doubled block at once, three times the content at its last step.
+// The new content of a page in pieces, joined once at the end: a growing buffer held its old and
+// its doubled block at once, three times the content at its last step. Pieces double from 64 KB
+// up to a megabyte, so a short page's text takes little more room than it needs.
 class TChunkedBytes {
  public:
   // Packs each piece once it is full (pieces never move: their blocks are reserved whole).
@@ -34,13 +35,13 @@ class TChunkedBytes {
 
   void append(const char* s, size_t n) {
     while (n > 0) {
-      if (chunks_.empty() || chunks_.back().size() == kChunk) {
+      if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
         if (packer && !chunks_.empty()) packer->Feed(chunks_.back().data(), chunks_.back().size());
         chunks_.emplace_back();
-        chunks_.back().reserve(kChunk);
+        chunks_.back().reserve(std::clamp(size_, kFirstChunk, kChunk));
       }
       std::vector<uint8_t>& last = chunks_.back();
-      const size_t part = std::min(n, kChunk - last.size());
+      const size_t part = std::min(n, last.capacity() - last.size());
       last.insert(last.end(), reinterpret_cast<const uint8_t*>(s), reinterpret_cast<const uint8_t*>(s) + part);
       s += part;
       n -= part;
@@ -55,8 +56,8 @@ class TChunkedBytes {
     std::swap(size_, other.size_);
     std::swap(packer, other.packer);
   }
-  // The bytes in one buffer; each piece goes as soon as it is copied. With a packer, packed
-  // takes what it made of them (empty when it failed).
+  // The bytes in one buffer; each piece goes as soon as it is copied (a single piece is taken as
+  // it is). With a packer, packed takes what it made of them (empty when it failed).
   std::vector<uint8_t> Take(std::vector<uint8_t>* packed = nullptr) {
     if (packer) {
       if (!chunks_.empty()) packer->Feed(chunks_.back().data(), chunks_.back().size());
@@ -65,10 +66,14 @@ class TChunkedBytes {
       packer = nullptr;
     }
     std::vector<uint8_t> all;
-    all.reserve(size_);
-    for (std::vector<uint8_t>& c : chunks_) {
-      all.insert(all.end(), c.begin(), c.end());
-      std::vector<uint8_t>().swap(c);
+    if (chunks_.size() == 1) {
+      all = std::move(chunks_[0]);
+    } else {
+      all.reserve(size_);
+      for (std::vector<uint8_t>& c : chunks_) {
+        all.insert(all.end(), c.begin(), c.end());
+        std::vector<uint8_t>().swap(c);
+      }
     }
     chunks_.clear();
     size_ = 0;
@@ -76,6 +81,7 @@ class TChunkedBytes {
   }
 
  private:
+  static constexpr size_t kFirstChunk = size_t{1} << 16;
   static constexpr size_t kChunk = size_t{1} << 20;
   std::vector<std::vector<uint8_t>> chunks_;
   size_t size_ = 0;
