@@ -26,10 +26,13 @@ namespace {
 constexpr const char* kEol = "\r\n";
 
 // The new content of a page in pieces, joined once at the end: a growing buffer held its old and
-// its doubled block at once, three times the content at its last step. Pieces double from 64 KB
-// up to a megabyte, so a short page's text takes little more room than it needs.
+// its doubled block at once, three times the content at its last step. The first piece has the
+// room the caller expects (most pages' text fits it, and is then taken without a copy); the
+// others double from there up to a megabyte.
 class TChunkedBytes {
  public:
+  size_t firstpiece = size_t{1} << 16;
+
   // Packs each piece once it is full (pieces never move: their blocks are reserved whole).
   TPackingWhileWriting* packer = nullptr;
 
@@ -38,7 +41,8 @@ class TChunkedBytes {
       if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
         if (packer && !chunks_.empty()) packer->Feed(chunks_.back().data(), chunks_.back().size());
         chunks_.emplace_back();
-        chunks_.back().reserve(std::clamp(size_, kFirstChunk, kChunk));
+        chunks_.back().reserve(chunks_.size() == 1 ? std::max(firstpiece, kFirstChunk)
+                                                   : std::clamp(size_, kFirstChunk, kChunk));
       }
       std::vector<uint8_t>& last = chunks_.back();
       const size_t part = std::min(n, last.capacity() - last.size());
@@ -68,6 +72,8 @@ class TChunkedBytes {
     std::vector<uint8_t> all;
     if (chunks_.size() == 1) {
       all = std::move(chunks_[0]);
+      // A page's text is held until the save: room it did not take goes back.
+      if (all.capacity() - all.size() > all.size() / 8) all.shrink_to_fit();
     } else {
       all.reserve(size_);
       for (std::vector<uint8_t>& c : chunks_) {
@@ -388,6 +394,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
   auto regenerate = [&](const std::vector<uint8_t>& old, const std::function<void(const TWriter&)>& feed) {
     packed.clear();
     TRegenText<TChunkedBytes> t;
+    t.out.firstpiece = std::min(old.size() + old.size() / 2, size_t{4} << 20);
     auto gsline = [&](const ttext& o) {
       if (o.gstatename.empty()) return;
       t.Raw(Narrow(o.gstatename));
