@@ -32,24 +32,29 @@ constexpr const char* kEol = "\r\n";
 class TChunkedBytes {
  public:
   size_t firstpiece = size_t{1} << 16;
-
-  // Packs each piece once it is full (pieces never move: their blocks are reserved whole).
-  TPackingWhileWriting* packer = nullptr;
+  // A text that grows past a megabyte is packed (as the save packs it) while it is written, each
+  // piece once it is full (pieces never move: each is made whole at once). Shorter ones are
+  // left to the undo level's workers, which pack several pages at once.
+  bool packwhilewriting = false;
 
   void append(const char* s, size_t n) {
+    if (n == 0) return;
+    if (n <= room_) {
+      std::memcpy(at_, s, n);
+      at_ += n;
+      room_ -= n;
+      size_ += n;
+      return;
+    }
     while (n > 0) {
-      if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
-        if (packer && !chunks_.empty()) packer->Feed(chunks_.back().data(), chunks_.back().size());
-        chunks_.emplace_back();
-        chunks_.back().reserve(chunks_.size() == 1 ? std::max(firstpiece, kFirstChunk)
-                                                   : std::clamp(size_, kFirstChunk, kChunk));
-      }
-      std::vector<uint8_t>& last = chunks_.back();
-      const size_t part = std::min(n, last.capacity() - last.size());
-      last.insert(last.end(), reinterpret_cast<const uint8_t*>(s), reinterpret_cast<const uint8_t*>(s) + part);
+      if (room_ == 0) NextPiece();
+      const size_t part = std::min(n, room_);
+      std::memcpy(at_, s, part);
+      at_ += part;
+      room_ -= part;
+      size_ += part;
       s += part;
       n -= part;
-      size_ += part;
     }
   }
   void append(std::string_view s) { append(s.data(), s.size()); }
@@ -58,16 +63,20 @@ class TChunkedBytes {
   void swap(TChunkedBytes& other) noexcept {
     chunks_.swap(other.chunks_);
     std::swap(size_, other.size_);
-    std::swap(packer, other.packer);
+    std::swap(at_, other.at_);
+    std::swap(room_, other.room_);
+    std::swap(packwhilewriting, other.packwhilewriting);
+    packer_.swap(other.packer_);
   }
   // The bytes in one buffer; each piece goes as soon as it is copied (a single piece is taken as
   // it is). With a packer, packed takes what it made of them (empty when it failed).
   std::vector<uint8_t> Take(std::vector<uint8_t>* packed = nullptr) {
-    if (packer) {
-      if (!chunks_.empty()) packer->Feed(chunks_.back().data(), chunks_.back().size());
-      std::vector<uint8_t> made = packer->Finish();
+    CloseLastPiece();
+    if (packer_) {
+      if (!chunks_.empty()) packer_->Feed(chunks_.back().data(), chunks_.back().size());
+      std::vector<uint8_t> made = packer_->Finish();
       if (packed) *packed = std::move(made);
-      packer = nullptr;
+      packer_.reset();
     }
     std::vector<uint8_t> all;
     if (chunks_.size() == 1) {
@@ -87,10 +96,34 @@ class TChunkedBytes {
   }
 
  private:
+  // The last piece is written through at_ with its whole room made at once; its size is cut to
+  // what was written when the next one starts or the text is taken.
+  void CloseLastPiece() {
+    if (!chunks_.empty()) chunks_.back().resize(chunks_.back().size() - room_);
+    at_ = nullptr;
+    room_ = 0;
+  }
+  void NextPiece() {
+    CloseLastPiece();
+    if (!packer_ && packwhilewriting && size_ >= kChunk) {
+      packer_ = std::make_unique<TPackingWhileWriting>();
+      for (const std::vector<uint8_t>& c : chunks_) packer_->Feed(c.data(), c.size());
+    } else if (packer_ && !chunks_.empty()) {
+      packer_->Feed(chunks_.back().data(), chunks_.back().size());
+    }
+    const size_t room = chunks_.empty() ? std::max(firstpiece, kFirstChunk) : std::clamp(size_, kFirstChunk, kChunk);
+    chunks_.emplace_back(room);
+    at_ = chunks_.back().data();
+    room_ = room;
+  }
+
   static constexpr size_t kFirstChunk = size_t{1} << 16;
   static constexpr size_t kChunk = size_t{1} << 20;
   std::vector<std::vector<uint8_t>> chunks_;
   size_t size_ = 0;
+  std::unique_ptr<TPackingWhileWriting> packer_;
+  uint8_t* at_ = nullptr;  // where the last piece is written next
+  size_t room_ = 0;        // bytes left there
 };
 
 // Room for `bytes` more: grown geometrically (an exact reserve per picture copied the whole text
@@ -608,11 +641,9 @@ bool TDocument::DeInterPretPage(int32_t apag) {
         default: break;
       }
     };
-    // A repair packs each page's content for its undo level as the save packs it: that is done
-    // while the content is written, on a thread of its own.
-    std::unique_ptr<TPackingWhileWriting> packing;
-    if (TSavePackedSnapshots::PacksWhileWriting(*this)) packing = std::make_unique<TPackingWhileWriting>();
-    t.out.packer = packing.get();
+    // A repair packs each page's content for its undo level as the save packs it: a long one
+    // while it is written, on a thread of its own.
+    t.out.packwhilewriting = TSavePackedSnapshots::PacksWhileWriting(*this);
     feed(write);
     enter(-1);
     return t.out.Take(&packed);
