@@ -104,8 +104,6 @@ class TSavePackedSnapshots::TWorkers {
   TWorkers(const TWorkers&) = delete;
   TWorkers& operator=(const TWorkers&) = delete;
 
-  bool StandIn() const { return static_cast<bool>(packer_); }
-
   void Hand(std::shared_ptr<TPendingSnapshot> job) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -178,7 +176,7 @@ bool TSavePackedSnapshots::PacksWhileWriting(const TDocument& doc) {
   const TSavePackedSnapshots* outermost = nullptr;
   for (const TSavePackedSnapshots* s = activesavepacking; s; s = s->outer_)
     if (&s->doc_ == &doc) outermost = s;
-  return outermost && outermost->workers_ && !outermost->workers_->StandIn();
+  return outermost && outermost->workers_;
 }
 
 bool TSavePackedSnapshots::Pack(const TDocument& doc, TPageRec& page, size_t slot, size_t n) {

@@ -51,8 +51,8 @@ class TSavePackedSnapshots {
 
   // True when a scope for doc lives on this thread.
   static bool Active(const TDocument& doc);
-  // True when a scope for doc on this thread packs on threads with zlib itself (no stand-in):
-  // a content may then be packed while it is written (TPackingWhileWriting) and offered.
+  // True when a scope for doc on this thread packs on threads: a content may then be packed
+  // while it is written (TPackingWhileWriting, with zlib itself) and offered.
   static bool PacksWhileWriting(const TDocument& doc);
   // Makes page's level `slot` from the first n bytes of its content: the bytes offered for exactly
   // that content when there are, else handed to a worker when the scope for doc has any, else

@@ -168,9 +168,9 @@ TEST(RepairPacking, TheSaveWritesTheRepairsPackingButNeverAStaleOne) {
   EXPECT_NE(expected[1].find("80 90 c"), std::string::npos);
 }
 
-// A content of several megabytes is packed while it is written, piece by piece: the level holds
-// exactly what packing it whole gives, the save writes it, and a page changed afterwards is
-// written with its new bytes.
+// A content of several megabytes is packed while it is written, piece by piece, and its level
+// takes those bytes (the workers pack only the short page): exactly what packing it whole gives,
+// which the save writes.
 TEST(RepairPacking, ContentPackedWhileWrittenIsPackedAsAWhole) {
   TempDir dir;
   TPackingDoc doc;
@@ -180,9 +180,21 @@ TEST(RepairPacking, ContentPackedWhileWrittenIsPackedAsAWhole) {
                std::to_string(i % 7) + " 2 l S\n";
   const fs::path source = testsupport::WriteCheckedPdf(dir, "in.pdf", PagesOf({strokes, "0 0 1 rg 1 1 5 5 re f"}), true);
   ASSERT_TRUE(doc.openthePDFnow(source));
-  ASSERT_EQ(doc.RegenerateAllPages(nullptr), 2);
+  std::atomic<int> calls{0};
+  auto packer = [&calls](const uint8_t* data, size_t n, std::vector<uint8_t>& out) {
+    ++calls;
+    out = PackedAt(std::vector<uint8_t>(data, data + n), Z_DEFAULT_COMPRESSION);
+    return true;
+  };
+  {
+    const TSavePackedSnapshots packing(doc, packer);
+    ASSERT_EQ(doc.RegenerateAllPages(nullptr), 2);
+  }
   ASSERT_GT(doc.pages[0].content.size(), size_t{2} << 20);  // pieces of a megabyte: several
   ExpectLevelsPackedAsSaved(doc, 2);
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_EQ(calls.load(), 1);
+  }
   const std::string expected[2] = {PageContent(doc.pages[0]), PageContent(doc.pages[1])};
   TPackingDoc saved;
   ASSERT_NO_FATAL_FAILURE(SaveCheckedAndReopen(doc, dir / "out.pdf", saved, 2));
