@@ -656,19 +656,20 @@ bool TDocument::DeInterPretPage(int32_t apag) {
     // page of tens of thousands of paths never holds its whole list.
     TPageRec& page = pages[index];
     const bool splitbefore = page.formssplit;
-    bool whole = false;
+    bool whole = false, taken = false;
     made = regenerate(page.content.Bytes(), [&](const TWriter& write) {
       SetNextRunObjectSink(*this, [&write](TDynaArray<ttext>& batch) {
         for (uint32_t i = 0; i < batch.Count(); ++i) write(batch[i]);
         batch.Truncate(0);
       });
       whole = InterpretPageForCommand(*this, index);
-      SetNextRunObjectSink(*this, {});
+      taken = !TakeRunObjectSink(*this);
     });
     if (!whole) return false;
     // Forms split into the content while it was read change the bytes the objects point into:
-    // the page is written again from the joined content's list.
-    written = pages[index].formssplit == splitbefore;
+    // the page is written again from the joined content's list. So is a page whose run kept its
+    // objects in the list.
+    written = taken && pages[index].formssplit == splitbefore;
     if (!written) std::vector<uint8_t>().swap(made);
   }
   if (!written) {

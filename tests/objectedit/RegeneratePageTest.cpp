@@ -253,6 +253,30 @@ TEST(RegeneratePage, ContentWrittenWhileReadingEqualsTheHeldPagesContent) {
   }
 }
 
+// A form split into the content while the page is read changes the bytes its objects point
+// into: the page is then written from the joined content's list, as the held page is.
+TEST(RegeneratePage, AFormSplitWhileReadingIsWrittenFromTheJoinedContent) {
+  const std::string content = "0 0 1 rg 5 5 20 20 re f q 1 0 0 1 50 50 cm /Fm0 Do Q 1 0 0 rg 150 150 10 10 re f";
+  const std::string page = OnePage(content, "/XObject << /Fm0 5 0 R >>",
+                                   {minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
+                                                    "0 1 0 rg 10 10 30 30 re f")});
+  TRegenOpened read, held;
+  ASSERT_TRUE(read.Open(page));
+  ASSERT_TRUE(held.Open(page));
+  for (TRegenOpened* o : {&read, &held})
+    for (uint32_t b = 0; b < o->doc.bilder.Count(); ++b)
+      if (o->doc.bilder[b].isform) o->doc.redactsplitforms.push_back(static_cast<int32_t>(b));
+  ASSERT_FALSE(read.doc.redactsplitforms.empty());
+  held.doc.InterpretPageAgain(0);
+  ASSERT_TRUE(read.doc.DeInterPretPage(0));
+  ASSERT_TRUE(held.doc.DeInterPretPage(0));
+  const std::string written = PageContent(read.doc.pages[0]);
+  EXPECT_EQ(written, PageContent(held.doc.pages[0]));
+  EXPECT_EQ(written.find("Do"), std::string::npos) << written;
+  EXPECT_NE(written.find("60 60 m"), std::string::npos) << written;  // the form's square, moved by its cm
+  EXPECT_NE(written.find("150 150 m"), std::string::npos) << written;
+}
+
 // Two pages name tiling patterns: each page's fill must keep the pattern its own resources give
 // it, whatever the other page calls the same object or names by the same name. An uncoloured
 // pattern keeps its colour and the page's space for it.
