@@ -428,6 +428,10 @@ bool TDocument::DeInterPretPage(int32_t apag) {
     packed.clear();
     TRegenText<TChunkedBytes> t;
     t.out.firstpiece = std::min(old.size() + old.size() / 2, size_t{4} << 20);
+    // A repair packs each page's content for its undo level as the save packs it: a long one
+    // while it is written, on a thread of its own, from its first megabyte on.
+    t.out.packwhilewriting = TSavePackedSnapshots::PacksWhileWriting(*this);
+    if (t.out.packwhilewriting) t.out.firstpiece = std::min<size_t>(t.out.firstpiece, size_t{1} << 20);
     auto gsline = [&](const ttext& o) {
       if (o.gstatename.empty()) return;
       t.Raw(Narrow(o.gstatename));
@@ -641,9 +645,6 @@ bool TDocument::DeInterPretPage(int32_t apag) {
         default: break;
       }
     };
-    // A repair packs each page's content for its undo level as the save packs it: a long one
-    // while it is written, on a thread of its own.
-    t.out.packwhilewriting = TSavePackedSnapshots::PacksWhileWriting(*this);
     feed(write);
     enter(-1);
     return t.out.Take(&packed);
