@@ -127,15 +127,15 @@ class TSavePackedSnapshots::TWorkers {
       bool ok = false;
       try {
         if (packer_) {
-          ok = packer_(job->input.data(), job->input.size(), job->packed);
+          ok = packer_(job->input.data(), job->length, job->packed);
         } else {
-          CompressAsSaved(job->input.data(), static_cast<uLong>(job->input.size()), job->packed);
+          CompressAsSaved(job->input.data(), static_cast<uLong>(job->length), job->packed);
           ok = !job->packed.empty();
         }
       } catch (...) {
         ok = false;  // redone on the calling thread, where a failure reaches its caller
       }
-      if (ok) std::vector<uint8_t>().swap(job->input);
+      if (ok) job->input.clear();
       job->ok = ok;
       job->done.store(true, std::memory_order_release);
       job->done.notify_all();
@@ -172,6 +172,13 @@ bool TSavePackedSnapshots::Active(const TDocument& doc) {
   return false;
 }
 
+bool TSavePackedSnapshots::PacksWhileWriting(const TDocument& doc) {
+  const TSavePackedSnapshots* outermost = nullptr;
+  for (const TSavePackedSnapshots* s = activesavepacking; s; s = s->outer_)
+    if (&s->doc_ == &doc) outermost = s;
+  return outermost && outermost->workers_;
+}
+
 bool TSavePackedSnapshots::Pack(const TDocument& doc, TPageRec& page, size_t slot, size_t n) {
   const TSavePackedSnapshots* outermost = nullptr;
   for (const TSavePackedSnapshots* s = activesavepacking; s; s = s->outer_)
@@ -179,12 +186,20 @@ bool TSavePackedSnapshots::Pack(const TDocument& doc, TPageRec& page, size_t slo
   if (!outermost) return false;
   const std::vector<uint8_t>& content = page.content.Bytes();
   n = std::min(n, content.size());
+  TOffered offered = std::move(outermost->offered_);
+  outermost->offered_ = {};
+  if (offered.page == &page && offered.data == content.data() && offered.size == content.size() &&
+      n == content.size() && !offered.packed.empty()) {
+    page.undodata[slot] = std::move(offered.packed);
+    return true;
+  }
   if (!outermost->workers_) {
     CompressAsSaved(content.data(), static_cast<uLong>(n), page.undodata[slot]);
     return true;
   }
   auto job = std::make_shared<TPendingSnapshot>();
-  job->input.assign(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(n));
+  job->input.ShareWith(page.content);
+  job->length = n;
   job->slot = slot;
   page.undodata[slot] = {};
   page.undopending = job;
@@ -192,12 +207,114 @@ bool TSavePackedSnapshots::Pack(const TDocument& doc, TPageRec& page, size_t slo
   return true;
 }
 
+void TSavePackedSnapshots::Offer(const TDocument& doc, const TPageRec& page, std::vector<uint8_t> packed) {
+  const TSavePackedSnapshots* outermost = nullptr;
+  for (const TSavePackedSnapshots* s = activesavepacking; s; s = s->outer_)
+    if (&s->doc_ == &doc) outermost = s;
+  if (!outermost) return;
+  outermost->offered_ = {&page, page.content.data(), page.content.size(), std::move(packed)};
+}
+
+struct TPackingWhileWriting::TState {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::pair<const uint8_t*, size_t>> pieces;
+  bool finished = false;
+  bool ok = false;
+  z_stream z{};
+  std::vector<uint8_t> out;
+  std::thread thread;
+
+  // Runs deflate over the input it was given until that is used up (or, finishing, the end).
+  bool Deflate(int flush) {
+    for (;;) {
+      if (z.avail_out == 0) {
+        const size_t used = out.size();
+        out.resize(used + kRoom);
+        z.next_out = out.data() + used;
+        z.avail_out = static_cast<uInt>(kRoom);
+      }
+      const int status = deflate(&z, flush);
+      if (status == Z_STREAM_END) return true;
+      if (status != Z_OK && status != Z_BUF_ERROR) return false;
+      if (flush == Z_NO_FLUSH && z.avail_in == 0) return true;
+      if (status == Z_BUF_ERROR && z.avail_out != 0) return false;
+    }
+  }
+
+  void Work() {
+    bool good = deflateInit(&z, Z_DEFAULT_COMPRESSION) == Z_OK;
+    const bool made = good;
+    for (;;) {
+      std::pair<const uint8_t*, size_t> piece{nullptr, 0};
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this] { return finished || !pieces.empty(); });
+        if (pieces.empty()) break;
+        piece = pieces.front();
+        pieces.pop_front();
+      }
+      // Pieces are fed in parts a uInt holds.
+      for (size_t at = 0; good && at < piece.second;) {
+        const size_t part = std::min<size_t>(piece.second - at, size_t{1} << 30);
+        z.next_in = const_cast<Bytef*>(piece.first + at);
+        z.avail_in = static_cast<uInt>(part);
+        good = Deflate(Z_NO_FLUSH);
+        at += part;
+      }
+    }
+    if (good) {
+      z.next_in = nullptr;
+      z.avail_in = 0;
+      good = Deflate(Z_FINISH);
+    }
+    if (good) out.resize(out.size() - z.avail_out);
+    if (made) deflateEnd(&z);
+    ok = good;
+  }
+
+  static constexpr size_t kRoom = size_t{1} << 16;
+};
+
+TPackingWhileWriting::TPackingWhileWriting() : state_(std::make_unique<TState>()) {
+  try {
+    state_->thread = std::thread([state = state_.get()] { state->Work(); });
+  } catch (...) {
+    state_.reset();  // no thread: the content is packed the usual way
+  }
+}
+
+TPackingWhileWriting::~TPackingWhileWriting() { Finish(); }
+
+void TPackingWhileWriting::Feed(const uint8_t* data, size_t n) {
+  if (!state_ || n == 0) return;
+  {
+    const std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->pieces.emplace_back(data, n);
+  }
+  state_->wake.notify_one();
+}
+
+std::vector<uint8_t> TPackingWhileWriting::Finish() {
+  if (!state_) return {};
+  {
+    const std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->finished = true;
+  }
+  state_->wake.notify_one();
+  if (state_->thread.joinable()) state_->thread.join();
+  std::vector<uint8_t> packed = state_->ok ? std::move(state_->out) : std::vector<uint8_t>();
+  state_.reset();
+  return packed;
+}
+
 void SettleUndoSnapshot(TPageRec& page) {
   if (!page.undopending) return;
   const std::shared_ptr<TPendingSnapshot> job = std::move(page.undopending);
   page.undopending.reset();
   job->done.wait(false, std::memory_order_acquire);
-  if (!job->ok) CompressAsSaved(job->input.data(), static_cast<uLong>(job->input.size()), job->packed);
+  if (!job->ok) CompressAsSaved(job->input.data(), static_cast<uLong>(job->length), job->packed);
+  job->input.clear();
   page.undodata[job->slot] = std::move(job->packed);
   page.undolen[job->slot] = static_cast<int32_t>(page.undodata[job->slot].size());
 }

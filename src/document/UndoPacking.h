@@ -4,7 +4,7 @@
 //
 // That packing costs more than regenerating the page, and each page's is independent of the
 // others', so it runs on a few worker threads while the calling thread goes on to the next page.
-// A worker gets a copy of the content's bytes and returns the packed bytes; the page record is
+// A worker borrows the content's buffer and returns the packed bytes; the page record is
 // only ever touched on the calling thread, which takes the bytes into the level (waiting for
 // them) before anything reads that level, and at the latest when the scope ends.
 #pragma once
@@ -23,7 +23,10 @@ class TDocument;
 
 // One snapshot's content on its way through a worker.
 struct TPendingSnapshot {
-  std::vector<uint8_t> input;   // the content's bytes; kept when the packing failed
+  // The content's buffer, lent (not copied: a page changed meanwhile takes a copy of its own
+  // first), and how many of its bytes; let go once packed, kept when the packing failed.
+  TPageContent input;
+  size_t length = 0;
   std::vector<uint8_t> packed;  // what the worker made of them
   size_t slot = 0;              // the page's level the bytes belong to
   bool ok = false;              // written before done is set
@@ -48,16 +51,51 @@ class TSavePackedSnapshots {
 
   // True when a scope for doc lives on this thread.
   static bool Active(const TDocument& doc);
-  // Makes page's level `slot` from the first n bytes of its content: handed to a worker when the
-  // scope for doc has any, else packed at once. False when no scope for doc lives on this thread.
+  // True when a scope for doc on this thread packs on threads: a content may then be packed
+  // while it is written (TPackingWhileWriting, with zlib itself) and offered.
+  static bool PacksWhileWriting(const TDocument& doc);
+  // Makes page's level `slot` from the first n bytes of its content: the bytes offered for exactly
+  // that content when there are, else handed to a worker when the scope for doc has any, else
+  // packed at once. False when no scope for doc lives on this thread.
   static bool Pack(const TDocument& doc, TPageRec& page, size_t slot, size_t n);
+  // The page's whole content, as it is now, packed already (as it was written): its next level
+  // takes these bytes. Any other level made first drops them.
+  static void Offer(const TDocument& doc, const TPageRec& page, std::vector<uint8_t> packed);
 
   class TWorkers;
 
  private:
+  struct TOffered {
+    const TPageRec* page = nullptr;
+    const uint8_t* data = nullptr;  // the content the bytes were packed from
+    size_t size = 0;
+    std::vector<uint8_t> packed;
+  };
+
   TDocument& doc_;
   const TSavePackedSnapshots* outer_;  // the scope this one stands in for on this thread
   std::unique_ptr<TWorkers> workers_;  // only the outermost scope of a document has them
+  mutable TOffered offered_;           // the outermost scope's
+};
+
+// Packs content as compress2 at the default level does (the writer's packing) on a thread of its
+// own while the content is still being written: each piece is fed once it is done and must stay
+// as it is until Finish. zlib's output does not depend on how its input is divided.
+class TPackingWhileWriting {
+ public:
+  TPackingWhileWriting();
+  ~TPackingWhileWriting();
+  TPackingWhileWriting(const TPackingWhileWriting&) = delete;
+  TPackingWhileWriting& operator=(const TPackingWhileWriting&) = delete;
+
+  void Feed(const uint8_t* data, size_t n);
+  // Waits for the thread: the packed bytes of everything fed, empty when packing failed.
+  std::vector<uint8_t> Finish();
+
+  struct TState;
+
+ private:
+  std::unique_ptr<TState> state_;
 };
 
 // Gives the page's level that a worker packs its bytes, waiting for the worker if it is not done.

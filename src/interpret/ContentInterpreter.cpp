@@ -44,7 +44,9 @@ void TContentInterpreter::Run(const uint8_t* sbuf, int32_t len) {
     offsets_[newest_] = file_.fpos;
     window_[newest_].assign(file_.ReadContentToken());
     DispatchOperator();
+    if (options_.objectsdone && ltexte_.Count() >= options_.objectbatch) options_.objectsdone(ltexte_);
   }
+  if (options_.objectsdone && ltexte_.Count() > 0) options_.objectsdone(ltexte_);
 }
 
 std::string_view TContentInterpreter::Operand(int back) const {

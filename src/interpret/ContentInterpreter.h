@@ -85,6 +85,11 @@ class TContentInterpreter {
     // image decoders, which fills the bitmap and answers whether it has pixels.
     std::function<void(const std::u16string& line)> status;
     std::function<bool(const TInlineImageDict& d, std::vector<uint8_t>& data, dib& out)> decodeimage;
+    // Takes the objects made so far whenever the list holds `objectbatch` of them, and the rest at
+    // the end, and empties the list: a page's objects pass through instead of piling up. No
+    // object is touched again once its operator is done, so a batch is complete.
+    std::function<void(TDynaArray<ttext>& objects)> objectsdone;
+    uint32_t objectbatch = 256;
   };
 
   TContentInterpreter(TPdfFile& file, TDynaArray<ttext>& ltexte, TOptions options);

@@ -15,6 +15,7 @@
 #include "interpret/Functions.h"
 #include "interpret/ObjectMerge.h"
 #include "interpret/ResourceIndex.h"
+#include "interpret/RunObjectSink.h"
 #include "platform/gdi/GdiFonts.h"
 
 namespace vellumor {
@@ -70,7 +71,25 @@ TMeasure& Measure() {
   return *measure;
 }
 
+thread_local const TDocument* sinkdocument = nullptr;
+thread_local TRunObjectSink* nextsink = nullptr;
+
 }  // namespace
+
+void SetNextRunObjectSink(const TDocument& doc, TRunObjectSink sink) {
+  delete nextsink;
+  nextsink = sink ? new TRunObjectSink(std::move(sink)) : nullptr;
+  sinkdocument = nextsink ? &doc : nullptr;
+}
+
+TRunObjectSink TakeRunObjectSink(const TDocument& doc) {
+  if (!nextsink || sinkdocument != &doc) return {};
+  TRunObjectSink sink = std::move(*nextsink);
+  delete nextsink;
+  nextsink = nullptr;
+  sinkdocument = nullptr;
+  return sink;
+}
 
 double TDocument::InterpretTextWidth(const std::u16string& face, bool bold, bool italic, char16_t ch) {
   return Measure().Width(face, bold, italic, ch);
@@ -92,6 +111,8 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
                               bool setinitmatrix, const TMatrixx* initmat, TDynaArray<ttext>& Gtexte,
                               TDynaArray<ttext>& ltexte, bool iscommenttointerpret, bool setcolorfortype3,
                               uint32_t setcol1, uint32_t setcol2) {
+  TRunObjectSink sink;
+  if (&Gtexte == &texte && thepage >= 1) sink = TakeRunObjectSink(*this);
   // Runs share the file cursor and the working lists: one that would start inside another (a
   // paint while a question of the run is open) is left to the repaint after it.
   if (interpretingnow) {
@@ -115,7 +136,8 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
     SaveForUndo(thepage);
 
   ltexte.Clear();
-  ltexte.SetBufferSize(ObjectListStep(slen));
+  // A run that hands its objects on holds one batch at a time.
+  ltexte.SetBufferSize(sink ? TContentInterpreter::TOptions{}.objectbatch : ObjectListStep(slen));
 
   TResourceLists lists;
   lists.colors = &colors;
@@ -203,6 +225,7 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
   if (ErrorMessagesOption())
     options.message = [this](const std::u16string& line) { AddErrorMessageLine(line); };
   options.status = [this](const std::u16string& line) { AddToStatusMemo(line); };
+  options.objectsdone = std::move(sink);
   {
     TContentInterpreter run(*this, ltexte, std::move(options));
     const auto len = static_cast<int32_t>(std::clamp<int64_t>(slen, 0, static_cast<int64_t>(sbuf.size())));

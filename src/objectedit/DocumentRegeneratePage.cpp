@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "document/UndoPacking.h"
 #include "images/DepthPromotion.h"
 #include "interpret/ContentScan.h"
+#include "interpret/RunObjectSink.h"
 #include "objectedit/ContentOperators.h"
 #include "objectedit/PageObjectsHold.h"
 
@@ -23,12 +25,121 @@ namespace {
 
 constexpr const char* kEol = "\r\n";
 
+// The new content of a page in pieces, joined once at the end: a growing buffer held its old and
+// its doubled block at once, three times the content at its last step. The first piece has the
+// room the caller expects (most pages' text fits it, and is then taken without a copy); the
+// others double from there up to a megabyte.
+class TChunkedBytes {
+ public:
+  size_t firstpiece = size_t{1} << 16;
+  // A text that grows past a megabyte is packed (as the save packs it) while it is written, each
+  // piece once it is full (pieces never move: each is made whole at once). Shorter ones are
+  // left to the undo level's workers, which pack several pages at once.
+  bool packwhilewriting = false;
+
+  void append(const char* s, size_t n) {
+    if (n == 0) return;
+    if (n <= room_) {
+      std::memcpy(at_, s, n);
+      at_ += n;
+      room_ -= n;
+      size_ += n;
+      return;
+    }
+    while (n > 0) {
+      if (room_ == 0) NextPiece();
+      const size_t part = std::min(n, room_);
+      std::memcpy(at_, s, part);
+      at_ += part;
+      room_ -= part;
+      size_ += part;
+      s += part;
+      n -= part;
+    }
+  }
+  void append(std::string_view s) { append(s.data(), s.size()); }
+  void push_back(char c) { append(&c, 1); }
+  size_t size() const { return size_; }
+  void swap(TChunkedBytes& other) noexcept {
+    chunks_.swap(other.chunks_);
+    std::swap(size_, other.size_);
+    std::swap(at_, other.at_);
+    std::swap(room_, other.room_);
+    std::swap(packwhilewriting, other.packwhilewriting);
+    packer_.swap(other.packer_);
+  }
+  // The bytes in one buffer; each piece goes as soon as it is copied (a single piece is taken as
+  // it is). With a packer, packed takes what it made of them (empty when it failed).
+  std::vector<uint8_t> Take(std::vector<uint8_t>* packed = nullptr) {
+    CloseLastPiece();
+    if (packer_) {
+      if (!chunks_.empty()) packer_->Feed(chunks_.back().data(), chunks_.back().size());
+      std::vector<uint8_t> made = packer_->Finish();
+      if (packed) *packed = std::move(made);
+      packer_.reset();
+    }
+    std::vector<uint8_t> all;
+    if (chunks_.size() == 1) {
+      all = std::move(chunks_[0]);
+      // A page's text is held until the save: room it did not take goes back.
+      if (all.capacity() - all.size() > all.size() / 8) all.shrink_to_fit();
+    } else {
+      all.reserve(size_);
+      for (std::vector<uint8_t>& c : chunks_) {
+        all.insert(all.end(), c.begin(), c.end());
+        std::vector<uint8_t>().swap(c);
+      }
+    }
+    chunks_.clear();
+    size_ = 0;
+    return all;
+  }
+
+ private:
+  // The last piece is written through at_ with its whole room made at once; its size is cut to
+  // what was written when the next one starts or the text is taken.
+  void CloseLastPiece() {
+    if (!chunks_.empty()) chunks_.back().resize(chunks_.back().size() - room_);
+    at_ = nullptr;
+    room_ = 0;
+  }
+  void NextPiece() {
+    CloseLastPiece();
+    if (!packer_ && packwhilewriting && size_ >= kChunk) {
+      packer_ = std::make_unique<TPackingWhileWriting>();
+      for (const std::vector<uint8_t>& c : chunks_) packer_->Feed(c.data(), c.size());
+    } else if (packer_ && !chunks_.empty()) {
+      packer_->Feed(chunks_.back().data(), chunks_.back().size());
+    }
+    const size_t room = chunks_.empty() ? std::max(firstpiece, kFirstChunk) : std::clamp(size_, kFirstChunk, kChunk);
+    chunks_.emplace_back(room);
+    at_ = chunks_.back().data();
+    room_ = room;
+  }
+
+  static constexpr size_t kFirstChunk = size_t{1} << 16;
+  static constexpr size_t kChunk = size_t{1} << 20;
+  std::vector<std::vector<uint8_t>> chunks_;
+  size_t size_ = 0;
+  std::unique_ptr<TPackingWhileWriting> packer_;
+  uint8_t* at_ = nullptr;  // where the last piece is written next
+  size_t room_ = 0;        // bytes left there
+};
+
+// Room for `bytes` more: grown geometrically (an exact reserve per picture copied the whole text
+// each time). Pieces need none.
+void ReserveMore(std::string& out, size_t bytes) {
+  if (out.capacity() - out.size() < bytes) out.reserve(std::max(out.size() + bytes, 2 * out.capacity()));
+}
+void ReserveMore(TChunkedBytes&, size_t) {}
+
 // The new content text of a page, appended piece by piece. A page repeats few distinct numbers
 // and colours (a book's pages: the same font sizes, scales and black thousands of times), so
 // each is formatted once and then copied.
+template <class Buf>
 class TRegenText {
  public:
-  std::string out;
+  Buf out;
 
   void Raw(std::string_view s) { out.append(s); }
   void Eol() { out.append(kEol); }
@@ -58,7 +169,8 @@ class TRegenText {
 };
 
 // The path segments as operators, line by line (see PathSegmentsText).
-void AppendPathSegments(TRegenText& t, const TPathList& path) {
+template <class Buf>
+void AppendPathSegments(TRegenText<Buf>& t, const TPathList& path) {
   bool firstmove = true;
   for (uint32_t s = 0; s < path.Count(); ++s) {
     const TPathPoint& p = path[s];
@@ -197,9 +309,8 @@ std::string PaintOperator(const std::u16string& textcommand) {
   return blank == std::string::npos ? text : text.substr(blank + 1);
 }
 
-}  // namespace
-
-bool AppendInlineImageText(std::string& out, const ttext& o) {
+template <class Buf>
+bool AppendInlineImage(Buf& out, const ttext& o) {
   if (!o.bilddi || !o.bilddi->poi) return false;
   if (o.imask && DibBitCount(*o.bilddi) == 1) {
     // A stencil stays a stencil, painted in its fill colour: its samples as they were read,
@@ -207,7 +318,7 @@ bool AppendInlineImageText(std::string& out, const ttext& o) {
     const dib& mask = *o.bilddi;
     const int32_t w = DibWidth(mask), h = DibHeight(mask);
     if (w < 1 || h < 1) return false;
-    TRegenText t;
+    TRegenText<Buf> t;
     t.out.swap(out);
     t.Line(" q");
     const uint32_t c = o.col2;
@@ -231,7 +342,7 @@ bool AppendInlineImageText(std::string& out, const ttext& o) {
   if (DibBitCount(copy) != 24) DepthUpTo(copy, 24);
   if (!copy.poi || DibBitCount(copy) != 24) return false;
   const int32_t w = DibWidth(copy), h = DibHeight(copy);
-  TRegenText t;
+  TRegenText<Buf> t;
   t.out.swap(out);
   t.Line(" q");
   t.Matrix(o.matrix0);
@@ -241,9 +352,7 @@ bool AppendInlineImageText(std::string& out, const ttext& o) {
   t.Raw(" /H ");
   t.Raw(std::to_string(h));
   t.Raw(" /BPC 8 ID ");
-  // Grown geometrically: an exact reserve per picture copied the whole text each time.
-  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 3 + 16;
-  if (t.out.capacity() - t.out.size() < bytes) t.out.reserve(std::max(t.out.size() + bytes, 2 * t.out.capacity()));
+  ReserveMore(t.out, static_cast<size_t>(w) * static_cast<size_t>(h) * 3 + 16);
   // Rows are held bottom-up with blue first.
   for (int32_t y = h - 1; y >= 0; --y) {
     const uint8_t* row = DibRow(copy, y);
@@ -259,8 +368,12 @@ bool AppendInlineImageText(std::string& out, const ttext& o) {
   return true;
 }
 
+}  // namespace
+
+bool AppendInlineImageText(std::string& out, const ttext& o) { return AppendInlineImage(out, o); }
+
 std::string PathSegmentsText(const TPathList& path) {
-  TRegenText t;
+  TRegenText<std::string> t;
   AppendPathSegments(t, path);
   return std::move(t.out);
 }
@@ -306,240 +419,280 @@ bool TDocument::DeInterPretPage(int32_t apag) {
   // Hidden layers make no objects when a page is interpreted for showing: the page is read with
   // every layer shown, and the objects it shows are made again at the end.
   const bool layers = ocgs.Count() > 0;
-  if (!held || layers) {
-    alllayersvisible = layers;
-    const bool whole = InterpretPageForCommand(*this, index);
-    alllayersvisible = false;
-    if (!whole) {
-      if (held) InterpretPageForCommand(*this, index);
-      return false;
-    }
-  }
-  TPageRec& page = *pages.GetObject(static_cast<uint32_t>(apag));
-  const std::vector<uint8_t>& old = page.content.Bytes();
 
-  TRegenText t;
-  std::string& out = t.out;
-  out.reserve(std::max<size_t>(10000, old.size() + old.size() / 2));
-  auto gsline = [&](const ttext& o) {
-    if (o.gstatename.empty()) return;
-    t.Raw(Narrow(o.gstatename));
-    t.Line(" gs");
-  };
-  // Calibrated colours are operands of sc and SC in the space set once at the start. A pattern
-  // replaces that space (for its side only) until the Q of a q around it, so the next plain
-  // colour of that side sets the space again first.
-  struct TCalibratedSpaces {
-    bool fill = true, stroke = true;
-  };
-  TCalibratedSpaces calibrated;
-  std::vector<TCalibratedSpaces> savedspaces;
-  // A coloured pattern is named again (its space is the page's, which paths are written in); an
-  // uncoloured one with its colour in the page's pattern space for it, except where every colour
-  // goes calibrated; other colours go through the colour operator text.
-  auto colorof = [&](uint32_t col, int32_t pat, bool gross, int32_t patcomp, uint32_t patcol) {
-    bool& incalibrated = gross ? calibrated.stroke : calibrated.fill;
-    if (pat > 0 && static_cast<uint32_t>(pat) <= patterns.Count()) {
-      const TPatternRec& p = patterns[static_cast<uint32_t>(pat - 1)];
-      const bool named = !p.name.empty() && (p.page == apag || p.page == -1);
-      if (named && p.painttype != 2) {
-        t.Raw(gross ? "/Pattern CS " : "/Pattern cs ");
-        t.Raw(Narrow(p.name));
-        t.Raw(gross ? " SCN" : " scn");
-        incalibrated = false;
-        return;
+  // The new content from the old one (its marked-content sequences and shading names) and the
+  // page's objects in order, which feed hands to the writer it is given.
+  using TWriter = std::function<void(ttext&)>;
+  std::vector<uint8_t> packed;  // the new content packed as the save packs it, when it was
+  auto regenerate = [&](const std::vector<uint8_t>& old, const std::function<void(const TWriter&)>& feed) {
+    packed.clear();
+    TRegenText<TChunkedBytes> t;
+    t.out.firstpiece = std::min(old.size() + old.size() / 2, size_t{4} << 20);
+    // A repair packs each page's content for its undo level as the save packs it: a long one
+    // while it is written, on a thread of its own, from its first megabyte on.
+    t.out.packwhilewriting = TSavePackedSnapshots::PacksWhileWriting(*this);
+    if (t.out.packwhilewriting) t.out.firstpiece = std::min<size_t>(t.out.firstpiece, size_t{1} << 20);
+    auto gsline = [&](const ttext& o) {
+      if (o.gstatename.empty()) return;
+      t.Raw(Narrow(o.gstatename));
+      t.Line(" gs");
+    };
+    // Calibrated colours are operands of sc and SC in the space set once at the start. A pattern
+    // replaces that space (for its side only) until the Q of a q around it, so the next plain
+    // colour of that side sets the space again first.
+    struct TCalibratedSpaces {
+      bool fill = true, stroke = true;
+    };
+    TCalibratedSpaces calibrated;
+    std::vector<TCalibratedSpaces> savedspaces;
+    // A coloured pattern is named again (its space is the page's, which paths are written in); an
+    // uncoloured one with its colour in the page's pattern space for it, except where every colour
+    // goes calibrated; other colours go through the colour operator text.
+    auto colorof = [&](uint32_t col, int32_t pat, bool gross, int32_t patcomp, uint32_t patcol) {
+      bool& incalibrated = gross ? calibrated.stroke : calibrated.fill;
+      if (pat > 0 && static_cast<uint32_t>(pat) <= patterns.Count()) {
+        const TPatternRec& p = patterns[static_cast<uint32_t>(pat - 1)];
+        const bool named = !p.name.empty() && (p.page == apag || p.page == -1);
+        if (named && p.painttype != 2) {
+          t.Raw(gross ? "/Pattern CS " : "/Pattern cs ");
+          t.Raw(Narrow(p.name));
+          t.Raw(gross ? " SCN" : " scn");
+          incalibrated = false;
+          return;
+        }
+        const std::u16string space =
+            named && p.painttype == 2 && !tocalrgb ? UncolouredPatternSpace(colors, apag, patcomp) : u"";
+        if (!space.empty()) {
+          t.Raw(Narrow(space));
+          t.Raw(gross ? " CS " : " cs ");
+          // Grey, RGB or CMYK component bytes in order (the interpreter's pattern colour).
+          for (int32_t k = 0; k < patcomp; ++k) t.Plain(((patcol >> (8 * k)) & 0xFF) / 255.0), t.Sp();
+          t.Raw(Narrow(p.name));
+          t.Raw(gross ? " SCN" : " scn");
+          incalibrated = false;
+          return;
+        }
       }
-      const std::u16string space =
-          named && p.painttype == 2 && !tocalrgb ? UncolouredPatternSpace(colors, apag, patcomp) : u"";
-      if (!space.empty()) {
-        t.Raw(Narrow(space));
-        t.Raw(gross ? " CS " : " cs ");
-        // Grey, RGB or CMYK component bytes in order (the interpreter's pattern colour).
-        for (int32_t k = 0; k < patcomp; ++k) t.Plain(((patcol >> (8 * k)) & 0xFF) / 255.0), t.Sp();
-        t.Raw(Narrow(p.name));
-        t.Raw(gross ? " SCN" : " scn");
-        incalibrated = false;
-        return;
-      }
-    }
-    if (tocalrgb && !incalibrated) t.Raw(gross ? "/calrgb45643 CS " : "/calrgb45643 cs ");
-    incalibrated = true;
-    t.Color(col, gross, [&] { return getColorCommand(col, gross); });
-  };
-  auto colorpair = [&](const ttext& o) {
-    colorof(o.col2, o.pat0, false, o.pat0comp, o.pat0col);
-    t.Eol();
-    colorof(o.col1, o.pat1, true, o.pat1comp, o.pat1col);
-    t.Eol();
-  };
-  if (tocalrgb) t.Line("/calrgb45643 CS /calrgb45643 cs");
+      if (tocalrgb && !incalibrated) t.Raw(gross ? "/calrgb45643 CS " : "/calrgb45643 cs ");
+      incalibrated = true;
+      t.Color(col, gross, [&] { return getColorCommand(col, gross); });
+    };
+    auto colorpair = [&](const ttext& o) {
+      colorof(o.col2, o.pat0, false, o.pat0comp, o.pat0col);
+      t.Eol();
+      colorof(o.col1, o.pat1, true, o.pat1comp, o.pat1col);
+      t.Eol();
+    };
+    if (tocalrgb) t.Line("/calrgb45643 CS /calrgb45643 cs");
 
-  // Objects keep the /ActualText and /OC sequences around them: objects of one sequence share
-  // one BDC ... EMC (nested ones inside it), which closes before a q or Q of a clip (marked
-  // content and saved states stay nested). An /ActualText sequence is not opened twice (its text
-  // would be read twice); a layer's is opened again wherever its objects go on. Content that
-  // names neither has no such sequence, and is not read token by token for one.
-  auto names = [&old](std::string_view key) {
-    return std::search(old.begin(), old.end(), key.begin(), key.end()) != old.end();
-  };
-  std::vector<TKeptSpan> spans;
-  if (names("/ActualText") || names("/OC")) spans = KeptSpans(*this, old);
-  const TSpanFinder spanat(spans);
-  std::vector<int32_t> openspans;  // outermost first
-  auto innermost = [&openspans] { return openspans.empty() ? -1 : openspans.back(); };
-  auto enter = [&](int32_t span) {
-    // An /ActualText sequence inside another is written on its own (its text stands for the
-    // objects); layers always go around.
-    std::vector<int32_t> chain;
-    for (int32_t s = span; s >= 0; s = spanat.Around(s))
-      if (chain.empty() || !spans[static_cast<size_t>(s)].actualtext) chain.push_back(s);
-    std::reverse(chain.begin(), chain.end());
-    size_t same = 0;
-    while (same < openspans.size() && same < chain.size() && openspans[same] == chain[same]) ++same;
-    while (openspans.size() > same) {
-      t.Line("EMC");
-      openspans.pop_back();
-    }
-    for (size_t k = same; k < chain.size(); ++k) {
-      TKeptSpan& s = spans[static_cast<size_t>(chain[k])];
-      if (s.actualtext && s.written) break;
-      s.written = true;
-      t.Line(s.open);
-      openspans.push_back(chain[k]);
-    }
-  };
+    // Objects keep the /ActualText and /OC sequences around them: objects of one sequence share
+    // one BDC ... EMC (nested ones inside it), which closes before a q or Q of a clip (marked
+    // content and saved states stay nested). An /ActualText sequence is not opened twice (its text
+    // would be read twice); a layer's is opened again wherever its objects go on. Content that
+    // names neither has no such sequence, and is not read token by token for one.
+    auto names = [&old](std::string_view key) {
+      return std::search(old.begin(), old.end(), key.begin(), key.end()) != old.end();
+    };
+    std::vector<TKeptSpan> spans;
+    if (names("/ActualText") || names("/OC")) spans = KeptSpans(*this, old);
+    const TSpanFinder spanat(spans);
+    std::vector<int32_t> openspans;  // outermost first
+    auto innermost = [&openspans] { return openspans.empty() ? -1 : openspans.back(); };
+    auto enter = [&](int32_t span) {
+      // An /ActualText sequence inside another is written on its own (its text stands for the
+      // objects); layers always go around.
+      std::vector<int32_t> chain;
+      for (int32_t s = span; s >= 0; s = spanat.Around(s))
+        if (chain.empty() || !spans[static_cast<size_t>(s)].actualtext) chain.push_back(s);
+      std::reverse(chain.begin(), chain.end());
+      size_t same = 0;
+      while (same < openspans.size() && same < chain.size() && openspans[same] == chain[same]) ++same;
+      while (openspans.size() > same) {
+        t.Line("EMC");
+        openspans.pop_back();
+      }
+      for (size_t k = same; k < chain.size(); ++k) {
+        TKeptSpan& s = spans[static_cast<size_t>(chain[k])];
+        if (s.actualtext && s.written) break;
+        s.written = true;
+        t.Line(s.open);
+        openspans.push_back(chain[k]);
+      }
+    };
 
-  for (uint32_t i = 0; i < texte.Count(); ++i) {
-    ttext& o = texte[i];
-    if (o.page != pagenr) continue;
-    if (!spans.empty()) {
-      const int32_t span = o.objtyp == kObjPath && (o.saveclippath || o.restoreclippath) ? -1 : spanat.At(o.streampos);
-      if (o.objtyp == kObjText || span != innermost()) enter(span);
-    }
-    switch (o.objtyp) {
-      case kObjText: {
-        if (o.fontnr < 0 || static_cast<uint32_t>(o.fontnr) >= fonts.Count() || !o.textobj || o.textobj->ntext.empty())
-          break;
-        const TFontRec& font = fonts[static_cast<uint32_t>(o.fontnr)];
-        const std::u16string* name = &font.resname;
-        // A font read from the file may go by another name on this page.
-        if (font.dicttext.empty() && font.usepages && font.resnames)
-          for (uint32_t u = 0; u < font.usepages->Count() && u < font.resnames->Count(); ++u)
-            if ((*font.usepages)[u] == apag) {
-              name = &(*font.resnames)[u];
-              break;
-            }
-        if (name->empty()) break;
-        TTextObj& run = *o.textobj;
-        if (maketextvisible) run.rendermode = 0;
-        const double off = run.startx;
-        const TMatrixx& m = o.matrix0;
-        const double e = m.e + off * m.a, f = m.f + off * m.b;
-        // A negative size turns the glyphs over: it is written as it was read.
-        const float size = o.fsizeisnegativ ? -o.fsizeTf : o.fsizeTf;
-        const TCalibratedSpaces beforetext = calibrated;
-        t.Line("q");
-        gsline(o);
-        t.Matrix(o.matrix1);
-        t.Line(" cm");
-        t.Line("BT");
-        t.Transform(m.a), t.Sp(), t.Transform(m.b), t.Sp(), t.Transform(m.c), t.Sp(), t.Transform(m.d), t.Sp();
-        t.Transform(e), t.Sp(), t.Transform(f);
-        t.Line(" Tm");
-        colorpair(o);
-        t.Plain(run.wordspace);
-        t.Line(" Tw");
-        t.Plain(run.hscale);
-        t.Line(" Tz");
-        t.Plain(run.charspace);
-        t.Line(" Tc");
-        t.Raw(std::to_string(run.rendermode));
-        t.Line(" Tr");
-        t.Plain(run.rise);
-        t.Line(" Ts");
-        t.Raw(Narrow(*name));
-        t.Sp();
-        t.Plain(size);
-        t.Line(" Tf");
-        const TCodeForm form = CodeFormOf(font);
-        t.Raw("[");
-        t.Raw(TextArrayElements(run.ntext, form == TCodeForm::codepage ? std::vector<float>() : o.gwids, form, &font));
-        t.Line("]TJ");
-        t.Line("ET Q");
-        calibrated = beforetext;
-        break;
+    auto write = [&](ttext& o) {
+      if (!spans.empty()) {
+        const int32_t span = o.objtyp == kObjPath && (o.saveclippath || o.restoreclippath) ? -1 : spanat.At(o.streampos);
+        if (o.objtyp == kObjText || span != innermost()) enter(span);
       }
-      case kObjPicture: {
-        if (o.bildnr == -1 || o.bildnr == -2) {
-          AppendInlineImageText(out, o);
-          break;
-        }
-        if (o.textcommand.empty()) break;
-        t.Line(" q");
-        gsline(o);
-        const uint32_t c = o.col2;
-        // The fill colour paints a stencil mask: a colour conversion converts it as any fill.
-        if (!tocalrgb && (tograyscale || toblackwhite || usecmykcolors || toblack || tocyan || tomagenta || toyellow)) {
-          t.Color(c, false, [&] { return getColorCommand(c, false); });
-          t.Eol();
-        } else {
-          t.Plain((c & 0xFF) / 255.0), t.Sp(), t.Plain(((c >> 8) & 0xFF) / 255.0), t.Sp();
-          t.Plain(((c >> 16) & 0xFF) / 255.0);
-          t.Line(" rg");
-        }
-        t.Matrix(o.matrix0);
-        t.Line(" cm");
-        t.Raw(Narrow(o.textcommand));
-        t.Line(" Do Q");
-        break;
-      }
-      case kObjPath: {
-        if (o.saveclippath) {
-          t.Raw("q ");
-          savedspaces.push_back(calibrated);
-          break;
-        }
-        if (o.restoreclippath) {
-          t.Raw("Q ");
-          // A Q without its q restores nothing.
-          if (!savedspaces.empty()) {
-            calibrated = savedspaces.back();
-            savedspaces.pop_back();
-          }
-          break;
-        }
-        if (!o.path) break;
-        const std::string paint = PaintOperator(o.textcommand);
-        // A clip stays in force until the Q that ends its q, as it did in the old content; a
-        // path that only clips writes its outline and "W n".
-        const char* clip = o.setclip == 2 ? "W* " : o.setclip == 1 ? "W " : "";
-        if (paint == "n" && !*clip) break;
-        if (o.issh) {
-          const std::string shading = OperandBefore(old, o.streampos);
-          if (shading.empty()) break;
+      switch (o.objtyp) {
+        case kObjText: {
+          if (o.fontnr < 0 || static_cast<uint32_t>(o.fontnr) >= fonts.Count() || !o.textobj || o.textobj->ntext.empty())
+            break;
+          const TFontRec& font = fonts[static_cast<uint32_t>(o.fontnr)];
+          const std::u16string* name = &font.resname;
+          // A font read from the file may go by another name on this page.
+          if (font.dicttext.empty() && font.usepages && font.resnames)
+            for (uint32_t u = 0; u < font.usepages->Count() && u < font.resnames->Count(); ++u)
+              if ((*font.usepages)[u] == apag) {
+                name = &(*font.resnames)[u];
+                break;
+              }
+          if (name->empty()) break;
+          TTextObj& run = *o.textobj;
+          if (maketextvisible) run.rendermode = 0;
+          const double off = run.startx;
+          const TMatrixx& m = o.matrix0;
+          const double e = m.e + off * m.a, f = m.f + off * m.b;
+          // A negative size turns the glyphs over: it is written as it was read.
+          const float size = o.fsizeisnegativ ? -o.fsizeTf : o.fsizeTf;
+          const TCalibratedSpaces beforetext = calibrated;
+          t.Line("q");
           gsline(o);
+          t.Matrix(o.matrix1);
+          t.Line(" cm");
+          t.Line("BT");
+          t.Transform(m.a), t.Sp(), t.Transform(m.b), t.Sp(), t.Transform(m.c), t.Sp(), t.Transform(m.d), t.Sp();
+          t.Transform(e), t.Sp(), t.Transform(f);
+          t.Line(" Tm");
+          colorpair(o);
+          t.Plain(run.wordspace);
+          t.Line(" Tw");
+          t.Plain(run.hscale);
+          t.Line(" Tz");
+          t.Plain(run.charspace);
+          t.Line(" Tc");
+          t.Raw(std::to_string(run.rendermode));
+          t.Line(" Tr");
+          t.Plain(run.rise);
+          t.Line(" Ts");
+          t.Raw(Narrow(*name));
+          t.Sp();
+          t.Plain(size);
+          t.Line(" Tf");
+          const TCodeForm form = CodeFormOf(font);
+          t.Raw("[");
+          t.Raw(TextArrayElements(run.ntext, form == TCodeForm::codepage ? std::vector<float>() : o.gwids, form, &font));
+          t.Line("]TJ");
+          t.Line("ET Q");
+          calibrated = beforetext;
+          break;
+        }
+        case kObjPicture: {
+          if (o.bildnr == -1 || o.bildnr == -2) {
+            AppendInlineImage(t.out, o);
+            break;
+          }
+          if (o.textcommand.empty()) break;
           t.Line(" q");
+          gsline(o);
+          const uint32_t c = o.col2;
+          // The fill colour paints a stencil mask: a colour conversion converts it as any fill.
+          if (!tocalrgb && (tograyscale || toblackwhite || usecmykcolors || toblack || tocyan || tomagenta || toyellow)) {
+            t.Color(c, false, [&] { return getColorCommand(c, false); });
+            t.Eol();
+          } else {
+            t.Plain((c & 0xFF) / 255.0), t.Sp(), t.Plain(((c >> 8) & 0xFF) / 255.0), t.Sp();
+            t.Plain(((c >> 16) & 0xFF) / 255.0);
+            t.Line(" rg");
+          }
           t.Matrix(o.matrix0);
           t.Line(" cm");
-          t.Raw(shading);
-          t.Line(" sh Q");
-          t.Eol();
+          t.Raw(Narrow(o.textcommand));
+          t.Line(" Do Q");
           break;
         }
-        colorpair(o);
-        gsline(o);
-        AppendPathSegments(t, *o.path);
-        t.Raw(clip);
-        t.Line(paint);
-        break;
+        case kObjPath: {
+          if (o.saveclippath) {
+            t.Raw("q ");
+            savedspaces.push_back(calibrated);
+            break;
+          }
+          if (o.restoreclippath) {
+            t.Raw("Q ");
+            // A Q without its q restores nothing.
+            if (!savedspaces.empty()) {
+              calibrated = savedspaces.back();
+              savedspaces.pop_back();
+            }
+            break;
+          }
+          if (!o.path) break;
+          const std::string paint = PaintOperator(o.textcommand);
+          // A clip stays in force until the Q that ends its q, as it did in the old content; a
+          // path that only clips writes its outline and "W n".
+          const char* clip = o.setclip == 2 ? "W* " : o.setclip == 1 ? "W " : "";
+          if (paint == "n" && !*clip) break;
+          if (o.issh) {
+            const std::string shading = OperandBefore(old, o.streampos);
+            if (shading.empty()) break;
+            gsline(o);
+            t.Line(" q");
+            t.Matrix(o.matrix0);
+            t.Line(" cm");
+            t.Raw(shading);
+            t.Line(" sh Q");
+            t.Eol();
+            break;
+          }
+          colorpair(o);
+          gsline(o);
+          AppendPathSegments(t, *o.path);
+          t.Raw(clip);
+          t.Line(paint);
+          break;
+        }
+        default: break;
       }
-      default: break;
-    }
+    };
+    feed(write);
+    enter(-1);
+    return t.out.Take(&packed);
+  };
+
+  std::vector<uint8_t> made;
+  bool written = false;
+  if (!held && !layers) {
+    // Objects made only for this are written as the run makes them and freed batch by batch: a
+    // page of tens of thousands of paths never holds its whole list.
+    TPageRec& page = pages[index];
+    const bool splitbefore = page.formssplit;
+    bool whole = false, taken = false;
+    made = regenerate(page.content.Bytes(), [&](const TWriter& write) {
+      SetNextRunObjectSink(*this, [&write](TDynaArray<ttext>& batch) {
+        for (uint32_t i = 0; i < batch.Count(); ++i) write(batch[i]);
+        batch.Truncate(0);
+      });
+      whole = InterpretPageForCommand(*this, index);
+      taken = !TakeRunObjectSink(*this);
+    });
+    if (!whole) return false;
+    // Forms split into the content while it was read change the bytes the objects point into:
+    // the page is written again from the joined content's list. So is a page whose run kept its
+    // objects in the list.
+    written = taken && pages[index].formssplit == splitbefore;
+    if (!written) std::vector<uint8_t>().swap(made);
   }
-  enter(-1);
-  page.content = std::vector<uint8_t>(out.begin(), out.end());
-  page.contentlen = static_cast<int32_t>(out.size());
+  if (!written) {
+    if (!held || layers) {
+      alllayersvisible = layers;
+      const bool whole = InterpretPageForCommand(*this, index);
+      alllayersvisible = false;
+      if (!whole) {
+        if (held) InterpretPageForCommand(*this, index);
+        return false;
+      }
+    }
+    made = regenerate(pages[index].content.Bytes(), [&](const TWriter& write) {
+      for (uint32_t i = 0; i < texte.Count(); ++i)
+        if (texte[i].page == pagenr) write(texte[i]);
+    });
+  }
+  TPageRec& page = *pages.GetObject(index);
+  page.contentlen = static_cast<int32_t>(made.size());
+  page.content = std::move(made);
   page.changed = true;
+  if (!packed.empty()) TSavePackedSnapshots::Offer(*this, page, std::move(packed));
   if (held && layers) InterpretPageForCommand(*this, index);
   return true;
 }

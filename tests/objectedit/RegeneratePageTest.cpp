@@ -218,6 +218,65 @@ TEST(RegeneratePage, SavedPagesRenderAsTheSource) {
   }
 }
 
+// A page the list does not hold is written as the run reads it, its objects freed batch by
+// batch; the content must be the one written from the whole list of the page held in view, for
+// every kind of object, across batches, and with marked-content sequences kept.
+TEST(RegeneratePage, ContentWrittenWhileReadingEqualsTheHeldPagesContent) {
+  std::string many;
+  for (int i = 0; i < 700; ++i)
+    many += std::to_string(i % 40 * 5) + " " + std::to_string(i / 40 * 10) + " m 3 4 l " + (i % 3 ? "S " : "f ");
+  const struct {
+    const char* what;
+    std::string content;
+  } cases[] = {
+      {"text, a clip, a picture, a shading, a pattern",
+       "BT /F1 18 Tf 20 150 Td [(Wor) -400 (ld)] TJ ET q 20 20 60 60 re W n 1 0 0 rg 0 0 200 200 re f Q "
+       "q /GS1 gs 80 0 0 80 10 10 cm /Im0 Do Q q 100 100 80 80 re W n /Sh0 sh Q /Pattern cs /P0 scn 5 5 9 9 re f"},
+      {"an inline image and a mask",
+       std::string("q 50 0 0 50 60 60 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x00\xFF\xFF\x00 EI Q "
+                   "q 1 0 0 rg 80 0 0 40 60 60 cm BI /IM true /W 8 /H 2 ID \x0F\x3C EI Q", 123)},
+      {"runs inside /ActualText", "/Span << /ActualText (fi) >> BDC BT /F1 12 Tf 10 10 Td (X) Tj ET EMC "
+                                  "BT /F1 12 Tf 10 40 Td (Y) Tj ET"},
+      {"more objects than one batch", many},
+  };
+  for (const auto& c : cases) {
+    TRegenOpened read, held;
+    ASSERT_TRUE(read.Open(OnePage(c.content, kResources, kObjects))) << c.what;
+    ASSERT_TRUE(held.Open(OnePage(c.content, kResources, kObjects))) << c.what;
+    held.doc.InterpretPageAgain(0);
+    ASSERT_GT(held.doc.texte.Count(), 0u) << c.what;
+    ASSERT_TRUE(read.doc.DeInterPretPage(0)) << c.what;
+    ASSERT_TRUE(held.doc.DeInterPretPage(0)) << c.what;
+    EXPECT_EQ(read.doc.texte.Count(), 0u) << c.what;
+    EXPECT_EQ(PageContent(read.doc.pages[0]), PageContent(held.doc.pages[0])) << c.what;
+    EXPECT_EQ(read.doc.pages[0].contentlen, static_cast<int32_t>(read.doc.pages[0].content.size())) << c.what;
+  }
+}
+
+// A form split into the content while the page is read changes the bytes its objects point
+// into: the page is then written from the joined content's list, as the held page is.
+TEST(RegeneratePage, AFormSplitWhileReadingIsWrittenFromTheJoinedContent) {
+  const std::string content = "0 0 1 rg 5 5 20 20 re f q 1 0 0 1 50 50 cm /Fm0 Do Q 1 0 0 rg 150 150 10 10 re f";
+  const std::string page = OnePage(content, "/XObject << /Fm0 5 0 R >>",
+                                   {minipdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
+                                                    "0 1 0 rg 10 10 30 30 re f")});
+  TRegenOpened read, held;
+  ASSERT_TRUE(read.Open(page));
+  ASSERT_TRUE(held.Open(page));
+  for (TRegenOpened* o : {&read, &held})
+    for (uint32_t b = 0; b < o->doc.bilder.Count(); ++b)
+      if (o->doc.bilder[b].isform) o->doc.redactsplitforms.push_back(static_cast<int32_t>(b));
+  ASSERT_FALSE(read.doc.redactsplitforms.empty());
+  held.doc.InterpretPageAgain(0);
+  ASSERT_TRUE(read.doc.DeInterPretPage(0));
+  ASSERT_TRUE(held.doc.DeInterPretPage(0));
+  const std::string written = PageContent(read.doc.pages[0]);
+  EXPECT_EQ(written, PageContent(held.doc.pages[0]));
+  EXPECT_EQ(written.find("Do"), std::string::npos) << written;
+  EXPECT_NE(written.find("60 60 m"), std::string::npos) << written;  // the form's square, moved by its cm
+  EXPECT_NE(written.find("150 150 m"), std::string::npos) << written;
+}
+
 // Two pages name tiling patterns: each page's fill must keep the pattern its own resources give
 // it, whatever the other page calls the same object or names by the same name. An uncoloured
 // pattern keeps its colour and the page's space for it.

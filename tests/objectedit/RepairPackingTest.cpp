@@ -168,6 +168,39 @@ TEST(RepairPacking, TheSaveWritesTheRepairsPackingButNeverAStaleOne) {
   EXPECT_NE(expected[1].find("80 90 c"), std::string::npos);
 }
 
+// A content of several megabytes is packed while it is written, piece by piece, and its level
+// takes those bytes (the workers pack only the short page): exactly what packing it whole gives,
+// which the save writes.
+TEST(RepairPacking, ContentPackedWhileWrittenIsPackedAsAWhole) {
+  TempDir dir;
+  TPackingDoc doc;
+  std::string strokes = "0.2 w 0 0 0.6 RG\n";
+  for (int i = 0; i < 25000; ++i)
+    strokes += std::to_string(20 + i % 257 * 2) + " " + std::to_string(20 + i / 257 * 3) + " m " +
+               std::to_string(i % 7) + " 2 l S\n";
+  const fs::path source = testsupport::WriteCheckedPdf(dir, "in.pdf", PagesOf({strokes, "0 0 1 rg 1 1 5 5 re f"}), true);
+  ASSERT_TRUE(doc.openthePDFnow(source));
+  std::atomic<int> calls{0};
+  auto packer = [&calls](const uint8_t* data, size_t n, std::vector<uint8_t>& out) {
+    ++calls;
+    out = PackedAt(std::vector<uint8_t>(data, data + n), Z_DEFAULT_COMPRESSION);
+    return true;
+  };
+  {
+    const TSavePackedSnapshots packing(doc, packer);
+    ASSERT_EQ(doc.RegenerateAllPages(nullptr), 2);
+  }
+  ASSERT_GT(doc.pages[0].content.size(), size_t{2} << 20);  // pieces of a megabyte: several
+  ExpectLevelsPackedAsSaved(doc, 2);
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_EQ(calls.load(), 1);
+  }
+  const std::string expected[2] = {PageContent(doc.pages[0]), PageContent(doc.pages[1])};
+  TPackingDoc saved;
+  ASSERT_NO_FATAL_FAILURE(SaveCheckedAndReopen(doc, dir / "out.pdf", saved, 2));
+  for (uint32_t p = 0; p < 2; ++p) EXPECT_EQ(PageContent(saved.pages[p]), expected[p] + "\n") << p;
+}
+
 // Inside the scope a page's levels are packed at the save's level, each its own state; outside it
 // at the fastest, which the save does not take.
 TEST(RepairPacking, SnapshotsInTheScopeArePackedForTheSaveEachWithItsState) {
