@@ -252,7 +252,13 @@ void TSourceMemo::UpdateScrollBars() {
   v->setPageStep(visible);
   v->setSingleStep(1);
   const double charw = CharWidth();
-  const double width = static_cast<double>(lines_.MaxLength()) * charw + 2 * kSourceMargin + 1;
+  double widest = static_cast<double>(lines_.MaxLength()) * charw;
+  // Lines of wide letters are as wide as they measure: those in view widen the range.
+  const QFontMetricsF fm(font());
+  const int64_t top = v->value();
+  for (int64_t i = top; i < std::min<int64_t>(lines_.Count(), top + visible + 1); ++i)
+    if (const std::optional<QString> text = MeasuredLine(i)) widest = std::max(widest, fm.horizontalAdvance(*text));
+  const double width = widest + 2 * kSourceMargin + 1;
   QScrollBar* h = horizontalScrollBar();
   h->setRange(0, static_cast<int>(std::min<double>(INT32_MAX, std::max(0.0, std::ceil(width - viewport()->width())))));
   h->setPageStep(viewport()->width());
@@ -334,7 +340,10 @@ void TSourceMemo::resizeEvent(QResizeEvent* event) {
   UpdateScrollBars();
 }
 
-void TSourceMemo::scrollContentsBy(int, int) { viewport()->update(); }
+void TSourceMemo::scrollContentsBy(int, int dy) {
+  if (dy != 0) UpdateScrollBars();
+  viewport()->update();
+}
 
 TSourceMemo::TPos TSourceMemo::WordEdge(TPos p, int direction) const {
   const std::u16string line = lines_.Line(p.line);

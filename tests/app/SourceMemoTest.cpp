@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeySequence>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 
@@ -123,4 +124,19 @@ TEST(SourceMemo, KeysEditAndMoveAsInATextBox) {
     EXPECT_EQ(memo.toPlainText(), QString::fromUtf8(c.after));
     EXPECT_EQ(memo.Cursor(), c.caret) << memo.Cursor().line << ":" << memo.Cursor().col;
   }
+}
+
+// The end of a line of wide letters can be scrolled to: the line is as wide as it measures.
+TEST(SourceMemo, EndOfAWideLineScrollsIntoView) {
+  TSourceMemo memo;
+  memo.resize(200, 100);
+  memo.show();
+  memo.setFocus();
+  const QString line = QString(40, QChar(0x4E2D));
+  memo.setPlainText(QStringLiteral("ab\n") + line);
+  memo.SetCursor({1, 0});
+  QTest::keyClick(&memo, Qt::Key_End);
+  EXPECT_EQ(memo.Cursor(), (P{1, 40}));
+  const double end = QFontMetricsF(memo.font()).horizontalAdvance(line);
+  EXPECT_GE(memo.horizontalScrollBar()->value() + memo.viewport()->width(), end);
 }
