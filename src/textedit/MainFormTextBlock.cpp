@@ -1,9 +1,6 @@
 // The text-block editor: a text object as tagged text in "Edit text block", written anew from
 // the edited tags. Unchanged text writes nothing; a run is placed by its own matrix through the
 // inverse of the CTM at "BT", so an object under a scaling "cm" keeps its place.
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <algorithm>
 
 #include "app/MainForm.h"
@@ -13,6 +10,7 @@
 #include "platform/ModalHook.h"
 #include "textedit/RunStrings.h"
 #include "textedit/SearchForms.h"
+#include "textedit/SourceMemo.h"
 #include "textedit/TextBlockTags.h"
 #include "textedit/TextOperand.h"
 
@@ -22,12 +20,9 @@ namespace {
 
 std::string PlainNumber(double v) { return CommaToPoint(FloatToPlainText(static_cast<float>(v))); }
 
-void PutCaret(QPlainTextEdit* memo, int32_t line, int32_t column) {
-  QTextBlock b = memo->document()->findBlockByNumber(line);
-  if (!b.isValid()) return;
-  QTextCursor cursor(b);
-  cursor.setPosition(b.position() + std::min(column, static_cast<int32_t>(b.length() - 1)));
-  memo->setTextCursor(cursor);
+void PutCaret(TSourceMemo* memo, int32_t line, int32_t column) {
+  if (line < 0 || line >= memo->Lines().Count()) return;
+  memo->SetCursor({line, column});
   memo->setFocus();
 }
 
@@ -83,9 +78,13 @@ void TMainForm::EditTextBlock(int32_t from, int32_t too, int32_t fobj, int32_t t
     runs.push_back(std::move(run));
   }
   atext = oldatext;
-  QStringList listed;
-  for (const std::u16string& line : ListTextBlock(runs)) listed << QString::fromStdU16String(line);
-  const QString listing = listed.join(QLatin1Char('\n'));
+  std::u16string listed;
+  const std::vector<std::u16string> listedlines = ListTextBlock(runs);
+  for (size_t i = 0; i < listedlines.size(); ++i) {
+    if (i > 0) listed += u'\n';
+    listed += listedlines[i];
+  }
+  const QString listing = QString::fromStdU16String(listed);
   form->Memo1->setPlainText(listing);
 
   std::string block;
@@ -95,9 +94,10 @@ void TMainForm::EditTextBlock(int32_t from, int32_t too, int32_t fobj, int32_t t
       SetStateToModified();
       return;
     }
+    const TSourceLines& memolines = form->Memo1->Lines();
     std::vector<std::u16string> lines;
-    for (QTextBlock b = form->Memo1->document()->begin(); b.isValid(); b = b.next())
-      lines.push_back(b.text().toStdU16String());
+    lines.reserve(static_cast<size_t>(memolines.Count()));
+    for (int64_t i = 0; i < memolines.Count(); ++i) lines.push_back(memolines.Line(i));
     const TBlockParse parsed = ParseTextBlock(lines);
     if (parsed.unclosedline >= 0) {
       ShowErrorMessage(QStringLiteral("This tag is not closed by \">\"."));

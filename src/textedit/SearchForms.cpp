@@ -12,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTextBlock>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -185,16 +184,11 @@ TLineHit FindFromLine(int64_t count, const LineAt& lineat, const QString& text, 
 
 }  // namespace
 
-int64_t FindInLines(const QStringList& lines, const QString& text, int64_t after) {
-  // The line holding offset `after`; an occurrence in an earlier line ends before it.
-  int64_t first = 0, lineoffset = 0;
-  while (first + 1 < lines.size() && lineoffset + lines[first].size() + 2 <= after)
-    lineoffset += lines[first++].size() + 2;
+TSourceLines::TPos FindInSourceLines(const TSourceLines& lines, const QString& text, TSourceLines::TPos after) {
   const TLineHit hit = FindFromLine(
-      lines.size(), [&lines](int64_t i) { return lines[static_cast<qsizetype>(i)]; }, text, first, after - lineoffset);
-  if (hit.line < 0) return -1;
-  for (int64_t i = first; i < hit.line; ++i) lineoffset += lines[static_cast<qsizetype>(i)].size() + 2;
-  return lineoffset + hit.at;
+      lines.Count(), [&lines](int64_t i) { return QString::fromStdU16String(lines.Line(i)); }, text, after.line,
+      after.col);
+  return {hit.line, hit.line < 0 ? -1 : hit.at};
 }
 
 TMemoFindForm::TMemoFindForm(QWidget* parent, const char* name, const QString& caption, const QString& help)
@@ -234,42 +228,19 @@ void TMemoFindForm::FindBtnClick() {
   if (!FindText.isEmpty()) FindDialog1Find();
 }
 
-void TEditBlockForm::FindDialog1Find() {
-  QTextDocument* doc = Memo1->document();
-  QStringList lines;
-  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) lines << b.text();
-  // The memo counts a line break as one position; the search as two (CR LF).
-  const int selstart = Memo1->textCursor().selectionStart();
-  const int64_t after = selstart + doc->findBlock(selstart).blockNumber();
-  const int64_t found = FindInLines(lines, FindText, after);
-  if (found < 0) {
+void TMemoFindForm::FindInMemo(TSourceMemo* memo) {
+  const TSourceLines::TPos found = FindInSourceLines(memo->Lines(), FindText, std::min(memo->Cursor(), memo->Anchor()));
+  if (found.line < 0) {
     ShowErrorMessage(Text(71));
     return;
   }
-  int64_t lineoffset = 0;
-  int line = 0;
-  while (line < lines.size() && lineoffset + lines[line].size() + 2 <= found) lineoffset += lines[line++].size() + 2;
-  const int start = doc->findBlockByNumber(line).position() + static_cast<int>(found - lineoffset);
-  QTextCursor cursor(doc);
-  cursor.setPosition(start);
-  cursor.setPosition(start + static_cast<int>(FindText.size()), QTextCursor::KeepAnchor);
-  Memo1->setFocus();
-  Memo1->setTextCursor(cursor);
+  memo->setFocus();
+  memo->Select(found, {found.line, found.col + FindText.size()});
 }
 
-void TEditContentForm::FindDialog1Find() {
-  const TSourceLines& lines = Memo1->Lines();
-  const TSourceLines::TPos start = std::min(Memo1->Cursor(), Memo1->Anchor());
-  const TLineHit hit = FindFromLine(
-      lines.Count(), [&lines](int64_t i) { return QString::fromStdU16String(lines.Line(i)); }, FindText, start.line,
-      start.col);
-  if (hit.line < 0) {
-    ShowErrorMessage(Text(71));
-    return;
-  }
-  Memo1->setFocus();
-  Memo1->Select({hit.line, hit.at}, {hit.line, hit.at + FindText.size()});
-}
+void TEditBlockForm::FindDialog1Find() { FindInMemo(Memo1); }
+
+void TEditContentForm::FindDialog1Find() { FindInMemo(Memo1); }
 
 TEditContentForm::TEditContentForm(QWidget* parent)
     : TMemoFindForm(parent, "EditContentForm", QStringLiteral("Edit page content"), Lines(kContentHelp)) {
@@ -285,8 +256,7 @@ TEditContentForm::TEditContentForm(QWidget* parent)
 
 TEditBlockForm::TEditBlockForm(QWidget* parent)
     : TMemoFindForm(parent, "EditBlockForm", QStringLiteral("Edit text block"), Lines(kBlockHelp)) {
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1 = new TSourceMemo(this);
   PlaceMemo(Memo1);
   OkBtn = Button(buttons, "OkBtn", QStringLiteral("OK"));
   BreakBtn = Button(buttons, "BreakBtn", QStringLiteral("&Cancel"));

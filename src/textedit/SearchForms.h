@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "objectedit/PageSourceText.h"
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -19,10 +21,11 @@ namespace vellumor {
 class TDirectoryEdit;
 class TSourceMemo;
 
-// Finds text in lines joined by line breaks counted as two characters (CR LF): the first
-// occurrence whose start lies after `after`, occurrences taken left to right without overlap.
-// Only the letters a to z compare regardless of case. Returns its offset, or -1.
-int64_t FindInLines(const QStringList& lines, const QString& text, int64_t after);
+// Finds text in the lines of an editor box: the first occurrence in line after.line starting
+// after column after.col, else the first in a later line; occurrences are taken left to right
+// without overlap from each line's start. Only the letters a to z compare regardless of case.
+// Returns where it starts, or line -1.
+TSourceLines::TPos FindInSourceLines(const TSourceLines& lines, const QString& text, TSourceLines::TPos after);
 
 // The raw page-content editor and the text-block editor: a memo with a help memo beside it and
 // a find box.
@@ -41,6 +44,8 @@ class TMemoFindForm : public QDialog {
   TMemoFindForm(QWidget* parent, const char* name, const QString& caption, const QString& help);
   // Puts the editor's memo left of the help.
   void PlaceMemo(QWidget* memo);
+  // Selects the next occurrence of FindText in memo after its selection start.
+  void FindInMemo(TSourceMemo* memo);
   QWidget* buttons = nullptr;
 
  private:
@@ -59,7 +64,7 @@ class TEditContentForm : public TMemoFindForm {
 class TEditBlockForm : public TMemoFindForm {
  public:
   explicit TEditBlockForm(QWidget* parent = nullptr);
-  QPlainTextEdit* Memo1 = nullptr;
+  TSourceMemo* Memo1 = nullptr;
   QPushButton* OkBtn = nullptr;
   QPushButton* BreakBtn = nullptr;
   void FindDialog1Find() override;

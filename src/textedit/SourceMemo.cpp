@@ -25,6 +25,12 @@ bool SourceBreak(char16_t ch) { return ch == u'\n' || ch == u'\r' || ch == u'\u2
 // How far the text an input method sees reaches either side of the caret.
 constexpr int64_t kSurrounding = 256;
 
+// Longer lines are laid out at the fixed pitch only: measuring them on every paint would cost
+// what the box saves.
+constexpr int64_t kMeasuredLength = 4096;
+
+bool OneCell(char16_t ch) { return (ch >= 0x20 && ch < 0x7F) || (ch >= 0xA0 && ch <= 0xFF); }
+
 bool SourceWordChar(char16_t ch) { return QChar(ch).isLetterOrNumber() || ch == u'_'; }
 
 }  // namespace
@@ -80,6 +86,7 @@ QString TSourceMemo::selectedText() const {
 
 void TSourceMemo::SetCursor(TPos at, bool keepanchor) {
   cursor_ = lines_.Clamp(at);
+  if (InsidePair(cursor_)) --cursor_.col;
   if (!keepanchor) anchor_ = cursor_;
   typing_ = false;
   EnsureVisible();
@@ -135,6 +142,7 @@ void TSourceMemo::DeletePreviousChar() {
   if (!HasSelection()) {
     if (cursor_ == TPos{}) return;
     anchor_ = cursor_.col > 0 ? TPos{cursor_.line, cursor_.col - 1} : TPos{cursor_.line - 1, lines_.LineLength(cursor_.line - 1)};
+    if (InsidePair(anchor_)) --anchor_.col;
   }
   ReplaceSelection({});
 }
@@ -189,13 +197,51 @@ int TSourceMemo::VisibleLines() const {
 
 double TSourceMemo::CharWidth() const { return std::max(1.0, QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'))); }
 
+std::optional<QString> TSourceMemo::MeasuredLine(int64_t line) const {
+  if (line < 0 || line >= lines_.Count() || lines_.LineLength(line) > kMeasuredLength) return std::nullopt;
+  const std::u16string text = lines_.Line(line);
+  if (std::all_of(text.begin(), text.end(), OneCell)) return std::nullopt;
+  return QString::fromStdU16String(text);
+}
+
+double TSourceMemo::ColumnX(int64_t line, int64_t col) const {
+  if (const std::optional<QString> text = MeasuredLine(line))
+    return QFontMetricsF(font()).horizontalAdvance(text->left(static_cast<qsizetype>(col)));
+  return static_cast<double>(col) * CharWidth();
+}
+
+int64_t TSourceMemo::ColumnAt(int64_t line, double x) const {
+  const int64_t n = lines_.LineLength(line);
+  const std::optional<QString> text = MeasuredLine(line);
+  if (!text) return std::clamp<int64_t>(std::llround(x / CharWidth()), 0, n);
+  // The last column starting at or before x, then the nearer of it and the next one.
+  const QFontMetricsF fm(font());
+  auto at = [&](int64_t col) { return fm.horizontalAdvance(text->left(static_cast<qsizetype>(col))); };
+  int64_t lo = 0, hi = n;
+  while (lo < hi) {
+    const int64_t mid = (lo + hi + 1) / 2;
+    if (at(mid) <= x) lo = mid;
+    else hi = mid - 1;
+  }
+  int64_t col = lo;
+  int64_t next = std::min(n, col + 1);
+  if (InsidePair({line, next})) next = std::min(n, next + 1);
+  if (next > col && x - at(col) > at(next) - x) col = next;
+  return InsidePair({line, col}) ? col - 1 : col;
+}
+
+bool TSourceMemo::InsidePair(TPos p) const {
+  if (p.col <= 0 || p.col >= lines_.LineLength(p.line)) return false;
+  const std::u16string two = lines_.LineSlice(p.line, p.col - 1, 2);
+  return two.size() == 2 && QChar::isHighSurrogate(two[0]) && QChar::isLowSurrogate(two[1]);
+}
+
 TSourceMemo::TPos TSourceMemo::HitTest(QPoint at) const {
   const int lh = std::max(1, fontMetrics().lineSpacing());
   const int64_t row = static_cast<int64_t>(std::floor(double(at.y() - kSourceMargin) / lh));
   TPos p;
   p.line = std::clamp<int64_t>(verticalScrollBar()->value() + row, 0, lines_.Count() - 1);
-  const double x = at.x() - kSourceMargin + horizontalScrollBar()->value();
-  p.col = std::clamp<int64_t>(std::llround(x / CharWidth()), 0, lines_.LineLength(p.line));
+  p.col = ColumnAt(p.line, at.x() - kSourceMargin + horizontalScrollBar()->value());
   return p;
 }
 
@@ -206,7 +252,13 @@ void TSourceMemo::UpdateScrollBars() {
   v->setPageStep(visible);
   v->setSingleStep(1);
   const double charw = CharWidth();
-  const double width = static_cast<double>(lines_.MaxLength()) * charw + 2 * kSourceMargin + 1;
+  double widest = static_cast<double>(lines_.MaxLength()) * charw;
+  // Lines of wide letters are as wide as they measure: those in view widen the range.
+  const QFontMetricsF fm(font());
+  const int64_t top = v->value();
+  for (int64_t i = top; i < std::min<int64_t>(lines_.Count(), top + visible + 1); ++i)
+    if (const std::optional<QString> text = MeasuredLine(i)) widest = std::max(widest, fm.horizontalAdvance(*text));
+  const double width = widest + 2 * kSourceMargin + 1;
   QScrollBar* h = horizontalScrollBar();
   h->setRange(0, static_cast<int>(std::min<double>(INT32_MAX, std::max(0.0, std::ceil(width - viewport()->width())))));
   h->setPageStep(viewport()->width());
@@ -219,7 +271,7 @@ void TSourceMemo::EnsureVisible() {
   if (cursor_.line < v->value()) v->setValue(static_cast<int>(cursor_.line));
   else if (cursor_.line >= v->value() + visible) v->setValue(static_cast<int>(cursor_.line - visible + 1));
   QScrollBar* h = horizontalScrollBar();
-  const double x = static_cast<double>(cursor_.col) * CharWidth();
+  const double x = ColumnX(cursor_.line, cursor_.col);
   const int room = viewport()->width() - 2 * kSourceMargin - 2;
   if (x < h->value()) h->setValue(static_cast<int>(std::floor(x)));
   else if (x > h->value() + room) h->setValue(static_cast<int>(std::ceil(x - room)));
@@ -245,11 +297,17 @@ void TSourceMemo::paintEvent(QPaintEvent*) {
   const int64_t last = std::min<int64_t>(lines_.Count(), top + viewport()->height() / lh + 2);
   const TPos s = SelectionStart(), e = SelectionEnd();
   const QPalette& pal = palette();
-  auto x = [&](int64_t col) { return x0 + static_cast<double>(col) * cw; };
   for (int64_t i = top; i < last; ++i) {
     const double y = kSourceMargin + static_cast<double>(i - top) * lh;
-    const QString shown = QString::fromStdU16String(lines_.LineSlice(i, c0, columns));
-    const QPointF base(x(c0), y + fm.ascent());
+    // A measured line is drawn whole; another only where it shows.
+    const std::optional<QString> measured = MeasuredLine(i);
+    auto x = [&](int64_t col) {
+      return x0 + (measured ? fm.horizontalAdvance(measured->left(static_cast<qsizetype>(col)))
+                            : static_cast<double>(col) * cw);
+    };
+    const int64_t from = measured ? 0 : c0;
+    const QString shown = measured ? *measured : QString::fromStdU16String(lines_.LineSlice(i, c0, columns));
+    const QPointF base(x(from), y + fm.ascent());
     p.setPen(pal.color(QPalette::Text));
     p.drawText(base, shown);
     if (HasSelection() && i >= s.line && i <= e.line) {
@@ -282,7 +340,10 @@ void TSourceMemo::resizeEvent(QResizeEvent* event) {
   UpdateScrollBars();
 }
 
-void TSourceMemo::scrollContentsBy(int, int) { viewport()->update(); }
+void TSourceMemo::scrollContentsBy(int, int dy) {
+  if (dy != 0) UpdateScrollBars();
+  viewport()->update();
+}
 
 TSourceMemo::TPos TSourceMemo::WordEdge(TPos p, int direction) const {
   const std::u16string line = lines_.Line(p.line);
@@ -333,12 +394,12 @@ bool TSourceMemo::Move(QKeyEvent* event) {
     switch (b.op) {
       case Right:
         if (!select && HasSelection()) p = SelectionEnd();
-        else if (p.col < lines_.LineLength(p.line)) ++p.col;
+        else if (p.col < lines_.LineLength(p.line)) p.col += InsidePair({p.line, p.col + 1}) ? 2 : 1;
         else if (p.line + 1 < lines_.Count()) p = {p.line + 1, 0};
         break;
       case Left:
         if (!select && HasSelection()) p = SelectionStart();
-        else if (p.col > 0) --p.col;
+        else if (p.col > 0) p.col -= InsidePair({p.line, p.col - 1}) ? 2 : 1;
         else if (p.line > 0) p = {p.line - 1, lines_.LineLength(p.line - 1)};
         break;
       case NextWord: p = WordEdge(p, 1); break;
@@ -382,8 +443,9 @@ void TSourceMemo::keyPressEvent(QKeyEvent* event) {
   } else if (event->matches(QKeySequence::Delete)) {
     // The next character, or the line break; nothing at the very end.
     if (!HasSelection() && cursor_ != lines_.End())
-      SetCursor(cursor_.col < lines_.LineLength(cursor_.line) ? TPos{cursor_.line, cursor_.col + 1}
-                                                               : TPos{cursor_.line + 1, 0},
+      SetCursor(cursor_.col < lines_.LineLength(cursor_.line)
+                    ? TPos{cursor_.line, cursor_.col + (InsidePair({cursor_.line, cursor_.col + 1}) ? 2 : 1)}
+                    : TPos{cursor_.line + 1, 0},
                 true);
     ReplaceSelection({});
   } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
@@ -500,8 +562,7 @@ QVariant TSourceMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImCurrentSelection: return selectedText();
     case Qt::ImCursorRectangle: {
       const int lh = fontMetrics().lineSpacing();
-      const double x =
-          kSourceMargin - horizontalScrollBar()->value() + static_cast<double>(cursor_.col) * CharWidth();
+      const double x = kSourceMargin - horizontalScrollBar()->value() + ColumnX(cursor_.line, cursor_.col);
       const double y = kSourceMargin + static_cast<double>(cursor_.line - verticalScrollBar()->value()) * lh;
       return QRectF(x, y, 1, lh).translated(viewport()->pos()).toRect();
     }

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,16 @@ class TSourceMemo : public QAbstractScrollArea {
   TPos WordEdge(TPos p, int direction) const;
   int VisibleLines() const;
   // Columns are laid out at the fixed pitch of the box's typewriter font, so a long line is
-  // measured and drawn only where it shows.
+  // measured and drawn only where it shows; a short line of other letters is measured whole.
   double CharWidth() const;
+  // A line whose characters are not all one cell wide (wide or combined letters, surrogate
+  // pairs) is measured in the font; returns its text then.
+  std::optional<QString> MeasuredLine(int64_t line) const;
+  // Where column col of a line starts, from the text's left edge, and the column nearest to x.
+  double ColumnX(int64_t line, int64_t col) const;
+  int64_t ColumnAt(int64_t line, double x) const;
+  // Whether p stands between the two halves of a surrogate pair.
+  bool InsidePair(TPos p) const;
   TPos HitTest(QPoint at) const;
   void UpdateScrollBars();
   void EnsureVisible();

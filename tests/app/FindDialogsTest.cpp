@@ -1,6 +1,6 @@
 // The find box of the two editors (letters a to z only ignore case, the search starts after the
-// selection start, occurrences do not overlap, line breaks count two), the search dialogs'
-// buttons, the search-result window and Ctrl+A in the memos.
+// selection start, occurrences do not overlap), the search dialogs' buttons, the search-result
+// window and Ctrl+A in the memos.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -20,27 +20,31 @@
 
 using namespace vellumor;
 
-TEST(FindDialogs, FindInLinesCases) {
+TEST(FindDialogs, FindInSourceLinesCases) {
+  using TPos = TSourceLines::TPos;
   struct Case {
     const char* name;
-    QStringList lines;
-    const char* text;
-    int64_t after;
-    int64_t found;
+    const char* text;  // the lines, '\n' between them
+    const char* find;
+    TPos after;
+    TPos found;
   } cases[] = {
-      {"ignores case of a-z", {QStringLiteral("q BT /F1 12 Tf")}, "bt", -1, 2},
-      {"umlaut is exact", {QStringLiteral("\u00c4rger")}, "\u00e4", -1, -1},
-      {"starts after the selection start", {QStringLiteral("ab ab")}, "ab", 0, 3},
-      {"found at the very start only when after -1", {QStringLiteral("ab ab")}, "ab", -1, 0},
-      {"no overlap: aa in aaa", {QStringLiteral("aaa")}, "aa", 0, -1},
-      {"no overlap, second line", {QStringLiteral("aaa"), QStringLiteral("aa")}, "aa", 0, 5},
-      {"line break counts two", {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("Tj")}, "tj", 0, 6},
-      {"not found", {QStringLiteral("abc")}, "abd", -1, -1},
-      {"empty text finds nothing", {QStringLiteral("abc")}, "", -1, -1},
+      {"ignores case of a-z", "q BT /F1 12 Tf", "bt", {0, -1}, {0, 2}},
+      {"umlaut is exact", "\u00c4rger", "\u00e4", {0, -1}, {-1, -1}},
+      {"starts after the selection start", "ab ab", "ab", {0, 0}, {0, 3}},
+      {"found at the very start only when after column -1", "ab ab", "ab", {0, -1}, {0, 0}},
+      {"no overlap: aa in aaa", "aaa", "aa", {0, 0}, {-1, -1}},
+      {"no overlap, second line", "aaa\naa", "aa", {0, 0}, {1, 0}},
+      {"a later line from its start", "x\ny\nTj", "tj", {0, 0}, {2, 0}},
+      {"an earlier line is not searched", "ab\nxab", "ab", {1, 0}, {1, 1}},
+      {"not found", "abc", "abd", {0, -1}, {-1, -1}},
+      {"empty text finds nothing", "abc", "", {0, -1}, {-1, -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FindInLines(c.lines, QString::fromUtf8(c.text), c.after), c.found);
+    TSourceLines lines;
+    lines.SetText(QString::fromUtf8(c.text).toStdU16String());
+    EXPECT_EQ(FindInSourceLines(lines, QString::fromUtf8(c.find), c.after), c.found);
   }
 }
 
@@ -48,44 +52,30 @@ TEST(FindDialogs, FindButtonSelectsNextOccurrenceInTheMemoAndSaysWhenThereIsNone
   testsupport::Responder responder;
   TMainForm form;
   const QString text = QStringLiteral("BT\nq BT Q\nbt");
-  // Each memo as the find box sees it: put the text in with the caret at 0, read the selection
-  // (its start as a position in which a line break counts one).
+  // Both editors' boxes: the selection's start as a position in which a line break counts one.
+  auto selection = [](TSourceMemo* memo) -> std::pair<int64_t, QString> {
+    const TSourceMemo::TPos s = std::min(memo->Cursor(), memo->Anchor());
+    int64_t pos = s.col;
+    for (int64_t i = 0; i < s.line; ++i) pos += memo->Lines().LineLength(i) + 1;
+    return {pos, memo->selectedText()};
+  };
   struct Memo {
     TMemoFindForm* dialog;
-    std::function<void()> load;
-    std::function<std::pair<int64_t, QString>()> selection;
+    TSourceMemo* memo;
   };
-  TSourceMemo* source = form.EditContentForm->Memo1;
-  QPlainTextEdit* block = form.EditBlockForm->Memo1;
-  const Memo memos[] = {
-      {form.EditContentForm, [&] { source->setPlainText(text); },
-       [&]() -> std::pair<int64_t, QString> {
-         const TSourceMemo::TPos s = std::min(source->Cursor(), source->Anchor());
-         int64_t pos = s.col;
-         for (int64_t i = 0; i < s.line; ++i) pos += source->Lines().LineLength(i) + 1;
-         return {pos, source->selectedText()};
-       }},
-      {form.EditBlockForm,
-       [&] {
-         block->setPlainText(text);
-         block->setTextCursor(QTextCursor(block->document()));
-       },
-       [&]() -> std::pair<int64_t, QString> {
-         return {block->textCursor().selectionStart(), block->textCursor().selectedText()};
-       }},
-  };
+  const Memo memos[] = {{form.EditContentForm, form.EditContentForm->Memo1}, {form.EditBlockForm, form.EditBlockForm->Memo1}};
   for (const Memo& m : memos) {
     TMemoFindForm* dialog = m.dialog;
     SCOPED_TRACE(dialog->objectName().toStdString());
     responder.messages.clear();
     dialog->show();
-    m.load();  // caret at 0: the occurrence at 0 is not after it
+    m.memo->setPlainText(text);  // caret at 0: the occurrence at 0 is not after it
     QTest::keyClicks(dialog->SearchTextEd, QStringLiteral("bt"));
     const int expected[] = {5, 10};  // memo positions: a line break is one position there
     for (int pos : expected) {
       QTest::mouseClick(dialog->FindBtn, Qt::LeftButton);
-      EXPECT_EQ(m.selection().first, pos);
-      EXPECT_EQ(m.selection().second, pos == 5 ? QStringLiteral("BT") : QStringLiteral("bt"));
+      EXPECT_EQ(selection(m.memo).first, pos);
+      EXPECT_EQ(selection(m.memo).second, pos == 5 ? QStringLiteral("BT") : QStringLiteral("bt"));
     }
     EXPECT_TRUE(responder.messages.empty());
     QTest::mouseClick(dialog->FindBtn, Qt::LeftButton);
@@ -157,6 +147,7 @@ TEST(FindDialogs, CtrlASelectsTheWholeMemo) {
   TMainForm form;
   QPlainTextEdit* messages = form.ErrorMessagesForm->Memo1;
   TSourceMemo* source = form.EditContentForm->Memo1;
+  TSourceMemo* block = form.EditBlockForm->Memo1;
   struct Case {
     const char* name;
     QWidget* window;
@@ -167,7 +158,9 @@ TEST(FindDialogs, CtrlASelectsTheWholeMemo) {
                 [&](const QString& t) { messages->setPlainText(t); },
                 [&] { return messages->textCursor().selectedText().replace(QChar(0x2029), u'\n'); }},
                {"page content", form.EditContentForm, source, [&](const QString& t) { source->setPlainText(t); },
-                [&] { return source->selectedText(); }}};
+                [&] { return source->selectedText(); }},
+               {"text block", form.EditBlockForm, block, [&](const QString& t) { block->setPlainText(t); },
+                [&] { return block->selectedText(); }}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.window->show();

@@ -1,10 +1,12 @@
 // The page source editor's text box by keys and the mouse: typing, line breaks made and joined,
 // selections replaced, the column kept over short lines, one undo step per typed run, the
-// clipboard, and a click that puts the caret.
+// clipboard, a click that puts the caret, and surrogate pairs and wide letters.
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QKeySequence>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 
@@ -97,6 +99,22 @@ TEST(SourceMemo, KeysEditAndMoveAsInATextBox) {
          QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, at);
        },
        "ab\ncdef", {1, 3}},
+      // A surrogate pair is one character to the keys; a line of wide letters is measured.
+      {"right steps over a surrogate pair", "\u4E2Da\U0001F600b", {0, 2},
+       [](TSourceMemo* m) { QTest::keyClick(m, Qt::Key_Right); }, "\u4E2Da\U0001F600b", {0, 4}},
+      {"left steps over a surrogate pair", "\u4E2Da\U0001F600b", {0, 4},
+       [](TSourceMemo* m) { QTest::keyClick(m, Qt::Key_Left); }, "\u4E2Da\U0001F600b", {0, 2}},
+      {"backspace takes a whole pair", "\u4E2Da\U0001F600b", {0, 4},
+       [](TSourceMemo* m) { QTest::keyClick(m, Qt::Key_Backspace); }, "\u4E2Dab", {0, 2}},
+      {"delete takes a whole pair", "\u4E2Da\U0001F600b", {0, 2},
+       [](TSourceMemo* m) { QTest::keyClick(m, Qt::Key_Delete); }, "\u4E2Dab", {0, 2}},
+      {"a click among wide letters", "\u4E2D\u4E2D\u4E2Dab", {0, 0},
+       [](TSourceMemo* m) {
+         const QFontMetricsF fm(m->font());
+         const double x = fm.horizontalAdvance(QString::fromUtf8("\u4E2D\u4E2D\u4E2Da"));
+         QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, QPoint(4 + static_cast<int>(x) + 1, 4 + fm.lineSpacing() / 2));
+       },
+       "\u4E2D\u4E2D\u4E2Dab", {0, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,4 +124,19 @@ TEST(SourceMemo, KeysEditAndMoveAsInATextBox) {
     EXPECT_EQ(memo.toPlainText(), QString::fromUtf8(c.after));
     EXPECT_EQ(memo.Cursor(), c.caret) << memo.Cursor().line << ":" << memo.Cursor().col;
   }
+}
+
+// The end of a line of wide letters can be scrolled to: the line is as wide as it measures.
+TEST(SourceMemo, EndOfAWideLineScrollsIntoView) {
+  TSourceMemo memo;
+  memo.resize(200, 100);
+  memo.show();
+  memo.setFocus();
+  const QString line = QString(40, QChar(0x4E2D));
+  memo.setPlainText(QStringLiteral("ab\n") + line);
+  memo.SetCursor({1, 0});
+  QTest::keyClick(&memo, Qt::Key_End);
+  EXPECT_EQ(memo.Cursor(), (P{1, 40}));
+  const double end = QFontMetricsF(memo.font()).horizontalAdvance(line);
+  EXPECT_GE(memo.horizontalScrollBar()->value() + memo.viewport()->width(), end);
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <regex>
 #include <string>
@@ -12,6 +11,7 @@
 #include "app/PageViewTestSupport.h"
 #include "core/Helpers.h"
 #include "support/DocumentTestSupport.h"
+#include "textedit/SourceMemo.h"
 #include "textedit/TextBlockTags.h"
 
 using namespace vellumor;
@@ -171,10 +171,9 @@ struct BlockView : testsupport::PageViewWindow {
         responder.messages.push_back(r);
         return QMessageBox::Ok;
       }
-      auto* memo = r.dialog->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+      auto* memo = r.dialog->findChild<TSourceMemo*>(QStringLiteral("Memo1"));
       if (!memo) return QDialog::Rejected;
-      const QTextCursor c = memo->textCursor();
-      caret = QPoint(c.blockNumber(), c.positionInBlock());
+      caret = QPoint(static_cast<int>(memo->Cursor().line), static_cast<int>(memo->Cursor().col));
       listings << memo->toPlainText();
       const size_t step = static_cast<size_t>(dialogs++);
       if (step >= script.size()) return QDialog::Rejected;
@@ -285,6 +284,8 @@ TEST(TextBlockEditor, BadTagsKeepTheDialogOpen) {
   };
   const std::vector<Case> cases = {
       {"unclosed tag", QStringLiteral("<deltax:72><deltay:-700><fon:/F1><siz:20>\nAlpha one\n<deltax:100\ntwo"), {2, 0}},
+      {"unclosed tag within a line",
+       QStringLiteral("<deltax:72><deltay:-700><fon:/F1><siz:20>\nAlpha one\n<deltax:100><siz:12\ntwo"), {2, 12}},
       {"unknown font", QStringLiteral("<deltax:72><deltay:-700><fon:/F1><siz:20>\nAlpha one\n<fon:/F9>\ntwo"), {3, 0}},
       {"a character the font cannot show",
        QStringLiteral("<deltax:72><deltay:-700><fon:/F1><siz:20>\nAlpha one\n<deltax:100>\nt\u4E2Do"), {3, 0}},

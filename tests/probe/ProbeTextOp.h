@@ -43,6 +43,7 @@
 #include "app/MainForm.h"
 #include "platform/ModalHook.h"
 #include "textedit/SearchForms.h"
+#include "textedit/SourceMemo.h"
 #include "platform/gdi/GdiFonts.h"
 
 namespace probe::textop {
