@@ -18,7 +18,7 @@ using namespace vellumor;
 
 namespace {
 
-using C = TDocument::TPointCommand;
+using TPathCmd = TDocument::TPointCommand;
 
 // A zigzag of `n` segments from (60, 300) between heights 300 and 325, every fourth point a spike
 // to 340.
@@ -29,7 +29,7 @@ std::string Zigzag(int n, double step) {
   return s;
 }
 
-struct Fixture {
+struct TPathFixture {
   const char* what;
   std::string content;  // the path is the page's first path object
   std::string pagekeys;
@@ -53,7 +53,7 @@ bool SameImage(const QImage& a, const QImage& b) {
 
 struct PatchView : testsupport::PageViewWindow {
   int32_t path = -1;
-  bool Open(const Fixture& f) {
+  bool Open(const TPathFixture& f) {
     if (!OpenChecked(minipdf::HelveticaPage(f.content, "0 0 612 792", f.pagekeys), "path.pdf")) return false;
     for (uint32_t i = 0; i < form.texte.Count() && path < 0; ++i)
       if (form.texte[i].objtyp == kObjPath && form.texte[i].path && form.texte[i].path->Count() > 2)
@@ -88,21 +88,21 @@ TEST(PathEditRepaint, PointCommandsShowThePixelsOfAWholeRendering) {
   const std::string bulging = "0 0 0 RG 1 w 60 300 m 100 420 140 240 180 300 c " + Zigzag(60, 6).substr(9) + "S\n";
   struct Case {
     const char* what;
-    Fixture fixture;
+    TPathFixture fixture;
     int32_t point;
-    C command;
+    TPathCmd command;
     float x = 0, y = 0;
     bool patched;
   } cases[] = {
-      {"spline of a thin polyline", {"thin", thin, ""}, 150, C::spline, 0, 0, true},
-      {"spline of wide mitred joins", {"wide", wide, ""}, 20, C::spline, 0, 0, true},
-      {"spline under a square", {"covered", covered, ""}, 130, C::spline, 0, 0, true},
-      {"back to a line", {"curved", curved, ""}, 1, C::line, 0, 0, true},
-      {"back to a line, the frame on a control point", {"bulging", bulging, ""}, 1, C::line, 0, 0, false},
-      {"a point moved inside the frame", {"thin", thin, ""}, 100, C::position, 212, 310, true},
-      {"a point moved out of the frame", {"thin", thin, ""}, 100, C::position, 212, 500, false},
-      {"spline on a turned page", {"turned", thin, "/Rotate 90"}, 150, C::spline, 0, 0, true},
-      {"spline on a page off the origin", {"offset", thin, "/CropBox [30 40 590 780]"}, 150, C::spline, 0, 0, true},
+      {"spline of a thin polyline", {"thin", thin, ""}, 150, TPathCmd::spline, 0, 0, true},
+      {"spline of wide mitred joins", {"wide", wide, ""}, 20, TPathCmd::spline, 0, 0, true},
+      {"spline under a square", {"covered", covered, ""}, 130, TPathCmd::spline, 0, 0, true},
+      {"back to a line", {"curved", curved, ""}, 1, TPathCmd::line, 0, 0, true},
+      {"back to a line, the frame on a control point", {"bulging", bulging, ""}, 1, TPathCmd::line, 0, 0, false},
+      {"a point moved inside the frame", {"thin", thin, ""}, 100, TPathCmd::position, 212, 310, true},
+      {"a point moved out of the frame", {"thin", thin, ""}, 100, TPathCmd::position, 212, 500, false},
+      {"spline on a turned page", {"turned", thin, "/Rotate 90"}, 150, TPathCmd::spline, 0, 0, true},
+      {"spline on a page off the origin", {"offset", thin, "/CropBox [30 40 590 780]"}, 150, TPathCmd::spline, 0, 0, true},
   };
   for (const Case& c : cases) {
     PatchView v;
@@ -122,7 +122,7 @@ TEST(PathEditRepaint, AViewChangedBeforeThePaintIsRenderedWhole) {
     const char* what;
     void (*meanwhile)(PatchView&);
   } cases[] = {
-      {"a second command", [](PatchView& v) { v.form.PathPointCommand(static_cast<uint32_t>(v.path), 40, C::spline); }},
+      {"a second command", [](PatchView& v) { v.form.PathPointCommand(static_cast<uint32_t>(v.path), 40, TPathCmd::spline); }},
       {"the selection dropped", [](PatchView& v) { v.form.texte[static_cast<uint32_t>(v.path)].selected = false; }},
       {"zoomed", [](PatchView& v) { v.form.zoomed->setValue(150); }},
       {"the page marked for repainting", [](PatchView& v) { v.form.pages[0].repaintneeded = true; }},
@@ -131,7 +131,7 @@ TEST(PathEditRepaint, AViewChangedBeforeThePaintIsRenderedWhole) {
     PatchView v;
     ASSERT_TRUE(v.Open({"thin", thin, ""})) << c.what;
     const uint64_t before = PathPatchPaints(v.form);
-    ASSERT_TRUE(v.form.PathPointCommand(static_cast<uint32_t>(v.path), 150, C::spline)) << c.what;
+    ASSERT_TRUE(v.form.PathPointCommand(static_cast<uint32_t>(v.path), 150, TPathCmd::spline)) << c.what;
     c.meanwhile(v);
     v.Repaint();
     EXPECT_EQ(PathPatchPaints(v.form), before) << c.what;
