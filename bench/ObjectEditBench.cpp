@@ -123,7 +123,13 @@ static bench::Register objectedit("objectedit_redaction_point_editor", [] {
         bench::Report("Spline: no path of 10,000 segments on the page", 0, "");
         return uint64_t{0};
       }
+      // Selected as a click selects it, frame included, and shown so.
       w.form.texte[static_cast<uint32_t>(index)].selected = true;
+      w.form.globalrrepage = 1;
+      w.form.globalselected = true;
+      w.form.ReselectAfterRun();
+      w.form.PaintBox1->repaint();
+      QApplication::processEvents();
       times.push_back(bench::BestSeconds(1, [&] {
                         w.form.PathPointCommand(static_cast<uint32_t>(index), 5000,
                                                 vellumor::TDocument::TPointCommand::spline);

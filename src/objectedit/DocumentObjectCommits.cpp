@@ -5,6 +5,7 @@
 // transform can invert (and 1/0 would reach the content).
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "document/Document.h"
@@ -86,7 +87,7 @@ std::string MoveScaleLine(double z, double dx, double dy) {
 }
 
 bool Finite(std::initializer_list<double> values) {
-  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+  return std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x); });
 }
 
 }  // namespace
@@ -219,8 +220,16 @@ bool BlockCommit(TDocument& d, int32_t apag, const TCommitFields& c, const TMatr
   M = Then(L, M);
   TMatrixx Minv = M;
   if (!MatrixFinite(M) || !invertmatrix(Minv)) return false;
+  // No q and Q around the block: what follows it stands under M's inverse, so that inverse is
+  // taken in double precision from M's numbers as written (a float inverse left the rest of the
+  // page some millionths of a unit away, which moves a picture's edge by a pixel).
+  const double a = M.a, b = M.b, cc = M.c, dd = M.d, e = M.e, f = M.f, det = a * dd - b * cc;
+  const double inv[6] = {dd / det, -b / det, -cc / det, a / det, (cc * f - dd * e) / det, (b * e - a * f) / det};
+  if (!std::all_of(std::begin(inv), std::end(inv), [](double x) { return std::isfinite(x); })) return false;
+  std::string closing = " ";
+  for (int k = 0; k < 6; ++k) closing += Num(inv[k]) + (k < 5 ? " " : " cm");
   StoreWrapped(*page, c.dragtextfrompos, " " + MatrixNumbers(M) + " cm" + kCommitCrLf, c.dragtextendpos,
-               " " + MatrixNumbers(Minv) + " cm" + kCommitCrLf);
+               closing + kCommitCrLf);
   Follow(d, apag, true);
   return true;
 }

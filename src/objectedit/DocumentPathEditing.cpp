@@ -1,5 +1,6 @@
 // Editing a path point by point, taking paths apart and deleting one: each changes the path's
 // segments or the writer's options, writes the path back over its bytes and interprets the page.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -7,9 +8,18 @@
 #include "document/Document.h"
 #include "objectedit/ObjectTransform.h"
 #include "objectedit/PageObjectsHold.h"
+#include "objectedit/PathChangeNotice.h"
 #include "objectedit/PathWriteBack.h"
 
 namespace vellumor {
+
+namespace {
+
+TPathChangeListener pathchangelistener = nullptr;
+
+}  // namespace
+
+void SetPathChangeListener(TPathChangeListener listener) { pathchangelistener = listener; }
 
 int32_t SegmentOfPoint(const TPathList& path, int32_t point, int32_t& which) {
   int32_t n = 0;
@@ -35,6 +45,43 @@ int32_t PickedSegment(const TPathList& path, int32_t point, int32_t& which) {
   return k;
 }
 
+// A box in page units (x1, y1, x2, y2) and what widens it.
+struct TPointBox {
+  double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+  void Add(double x, double y) { x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y); }
+  void Add(const TPathPoint& p) {
+    Add(p.x1, p.y1), Add(p.x2, p.y2);
+    if (p.iscurve) Add(p.cx1, p.cy1), Add(p.cx2, p.cy2);
+  }
+  bool operator==(const TPointBox&) const = default;
+};
+
+// What the path's selection frame stands on: the box of its points, and of its drawn
+// segments' ends.
+struct TFrameBoxes {
+  TPointBox points, ends;
+  bool operator==(const TFrameBoxes&) const = default;
+};
+TFrameBoxes FrameBoxes(const TPathList& path) {
+  TFrameBoxes b;
+  for (uint32_t k = 0; k < path.Count(); ++k) {
+    b.points.Add(path[k]);
+    if (path[k].drawn) b.ends.Add(path[k].x1, path[k].y1), b.ends.Add(path[k].x2, path[k].y2);
+  }
+  return b;
+}
+
+bool SameMark(const TTextMarkInt& a, const TTextMarkInt& b) {
+  return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.x3 == b.x3 && a.y3 == b.y3 &&
+         a.x4 == b.x4 && a.y4 == b.y4;
+}
+
+// Segments first..last of the path (those in range).
+void AddSegments(TPointBox& b, const TPathList& path, int32_t first, int32_t last) {
+  for (int32_t k = std::max(first, 0); k <= last && static_cast<uint32_t>(k) < path.Count(); ++k)
+    b.Add(path[static_cast<uint32_t>(k)]);
+}
+
 // The painting operator "Close path" or "Open path" writes for the path's stroke and fill.
 std::string PaintingOperator(const ttext& o, bool close) {
   if (o.fill == 0) return close ? "s" : "S";
@@ -58,6 +105,27 @@ bool TDocument::PathPointCommand(uint32_t index, int32_t point, TPointCommand co
   TPathList& path = *o.path;
   TVektorWriteBack options;
   int32_t which = 0;
+  // Commands that move the points of one segment (and the start of the next) change the page
+  // only around them, while the path keeps its frame: the view may repaint just there.
+  int32_t first = -1, last = -1;
+  const uint32_t pi = static_cast<uint32_t>(o.page - 1);
+  const bool cached = !pages[pi].repaintneeded;
+  const uint32_t segments = path.Count();
+  const TFrameBoxes frame = FrameBoxes(path);
+  const TTextMarkInt mark = o.selectedhhrect;
+  switch (command) {
+    case TPointCommand::spline:
+    case TPointCommand::line:
+      first = last = PickedSegment(path, point, which);
+      break;
+    case TPointCommand::position:
+      first = SegmentOfPoint(path, point, which);
+      last = first + 1;
+      break;
+    default: break;
+  }
+  TPointBox changed;
+  AddSegments(changed, path, first, last);
   switch (command) {
     case TPointCommand::spline: {
       const int32_t k = PickedSegment(path, point, which);
@@ -114,7 +182,16 @@ bool TDocument::PathPointCommand(uint32_t index, int32_t point, TPointCommand co
     }
   }
   o.linenr = point;
-  return RewritePathObject(*this, index, options);
+  const int32_t page = o.page;
+  if (!RewritePathObject(*this, index, options)) return false;
+  if (first < 0 || !cached || !pathchangelistener || index >= texte.Count()) return true;
+  const ttext& now = texte[index];
+  if (now.objtyp != kObjPath || !now.path || now.path->Count() != segments || now.page != page ||
+      !(FrameBoxes(*now.path) == frame) || !SameMark(now.selectedhhrect, mark))
+    return true;
+  AddSegments(changed, *now.path, first, last);
+  if (pathchangelistener) pathchangelistener(*this, TPathChange{page, index, changed.x1, changed.y1, changed.x2, changed.y2});
+  return true;
 }
 
 int32_t TDocument::UngroupPathsOnPage(int32_t nr, bool all, bool splitintolines,

@@ -2,6 +2,8 @@
 // form picture's `rres` per using object, for the selection code) and the vertex markers of a
 // selected path.
 #include <QAction>
+#include <QImage>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 
@@ -105,7 +107,15 @@ void TMainForm::drawvectorpoints(gdi::TCanvas& canvas, float zoom1, float, float
   auto view = [&](float x, float y) {
     return QPointF((x - opfx) * zoom1 - pixfx + movex, height - 1 - (y - opfy) * zoom1 + pixfy + movey);
   };
+  // Markers wholly off the surface (a long path on a repainted rectangle of the page) are passed
+  // over here: a marker reaches at most a few pixels past its square, the margin more than that.
+  const QImage* image = canvas.Image();
+  const QTransform& shift = canvas.WorldTransform();
+  const bool cull = image && !image->isNull() && shift.type() <= QTransform::TxTranslate;
+  const double left = cull ? -shift.dx() - 16 : 0, top = cull ? -shift.dy() - 16 : 0;
+  const double right = cull ? image->width() - shift.dx() + 16 : 0, bottom = cull ? image->height() - shift.dy() + 16 : 0;
   auto marker = [&](const QPointF& p, gdi::COLORREF brush) {
+    if (cull && (p.x() < left || p.x() > right || p.y() < top || p.y() > bottom)) return;
     DrawVertexMarker(canvas, static_cast<float>(p.x()) - 3, static_cast<float>(p.y()) - 3, brush);
   };
   auto line = [&](const gdi::TGdipPen& pen, const QPointF& a, const QPointF& b) {

@@ -12,17 +12,21 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <functional>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "app/BatchVerbRun.h"
 #include "app/FirstPageStart.h"
 #include "app/MainForm.h"
 #include "interaction/PointerMove.h"
+#include "objectedit/PathChangeNotice.h"
 #include "render/PageGeometry.h"
 #include "render/PaintBox.h"
 #include "render/PaintedFrames.h"
 #include "render/PaintRun.h"
+#include "render/PathEditPatch.h"
 
 namespace vellumor {
 
@@ -55,6 +59,206 @@ void ScreenSize(const TPageRec& page, int32_t state, double f, int32_t& w, int32
 }
 
 void UpdateShownBox(TPageRec& page) { page.pagebox = ShownBox(page); }
+
+// Puts a page's cached rendering out turned, with its frame: (cache, state, paintx, painty,
+// width, height of the unturned page).
+using TTurnedOutput = std::function<void(TBitmapPart&, int32_t, int32_t, int32_t, int32_t, int32_t)>;
+
+// Renders `rect` (pixels of the page's unturned rendering, as indrawonlyvisible's rectangle) of
+// page `pagenr` alone, patches it into the page's cache and the back buffer and shows the view;
+// false when it does not apply (no whole cached rendering of the page).
+bool PatchPageRect(TMainForm& form, QPainter& painter, int32_t pagenr, const TScreenRect& rect,
+                   const TTurnedOutput& turned) {
+  auto& pages = form.pages;
+  auto& paintbit = form.paintbit;
+  if (pagenr < 1 || static_cast<uint32_t>(pagenr) > pages.Count() || !paintbit) return false;
+  TPageRec& page = pages[static_cast<uint32_t>(pagenr - 1)];
+  // Only a page whose whole rendering is cached: the rectangle is patched into it in pixels of
+  // the unturned page, and the view shows the cache turned as a cached page is shown.
+  if (page.repaintneeded) return false;
+  const int32_t state = form.PaintingState(page);
+  const float f = form.ViewFactor();
+  const double zoom = form.zoomed ? form.zoomed->value() : 100.0;
+  int32_t pw = 0, ph = 0;
+  PagePixelSize(page.pagebox, form.ViewDpi(), zoom, pw, ph);
+  TBitmapPart* cache = page.cachebit.get();
+  if (!cache || cache->image.isNull() || cache->LogicalWidth() != pw || cache->LogicalHeight() != ph ||
+      cache->PhysicalWidth() != pw || cache->PhysicalHeight() != ph)
+    return false;
+  if (paintbit->PhysicalWidth() != form.PaintBox1->width() || paintbit->PhysicalHeight() != form.PaintBox1->height())
+    return false;
+  // The page's place in the strip.
+  int64_t top = -static_cast<int64_t>(form.VertScrollbar->value());
+  for (int32_t i = 0; i + 1 < pagenr; ++i) {
+    int32_t w, h;
+    ScreenSize(pages[static_cast<uint32_t>(i)], form.PaintingState(pages[static_cast<uint32_t>(i)]), f, w, h);
+    top += h + 10;
+  }
+  const int32_t paintx = form.PagePaintX(page, state), painty = ClampToInt(top + 5);
+
+  // The page painter delivers its surface to a scratch canvas: the patch is placed here.
+  TBitmapPart scratch;
+  scratch.SetWidth(1);
+  scratch.SetHeight(1);
+  bool again = true;
+  for (int pass = 0; again && pass < 3; ++pass)
+    form.PaintPage(scratch.Canvas(), pagenr, static_cast<float>(zoom), false, 1, paintx, painty, again, nullptr, false,
+                   false);
+  scratch.Canvas().ReleasePainter();
+  const auto& bit = form.bit;
+  if (again || form.surfacetoolarge || !bit || bit->image.isNull()) {
+    page.repaintneeded = true;
+    return false;
+  }
+  bit->Canvas().ReleasePainter();
+  const QImage& patch = bit->image;
+  const QPoint at(rect.left, rect.top);
+  cache->Canvas().ReleasePainter();
+  {
+    QPainter q(&cache->image);
+    q.setCompositionMode(QPainter::CompositionMode_Source);
+    q.drawImage(at, patch);
+  }
+  paintbit->Canvas().ReleasePainter();
+  if (state == 0) {
+    QPainter q(&paintbit->image);
+    q.setCompositionMode(QPainter::CompositionMode_Source);
+    q.setClipRect(QRect(paintx, painty, pw, ph));
+    q.drawImage(at + QPoint(paintx, painty), patch);
+  } else {
+    // Turned as a fresh rendering of the page is put out, frame included.
+    turned(*cache, state, paintx, painty, pw, ph);
+  }
+  page.paintposx = paintx;
+  page.paintposy = painty;
+  page.paintrotindex = state;
+  form.updatespecialpage = false;
+  const QImage& surface = paintbit->image;
+  painter.drawImage(QPoint(0, 0), QImage(surface.constBits(), surface.width(), surface.height(),
+                                         static_cast<qsizetype>(surface.bytesPerLine()), QImage::Format_RGB32));
+  form.PaintCaret(painter, form.cursorpage >= 1 && static_cast<uint32_t>(form.cursorpage) <= pages.Count());
+  return true;
+}
+
+
+// A point edit's rectangle waiting for the next paint of one window's view: its page, the
+// rectangle in pixels of the page's unturned rendering, and what the view was when it was set.
+struct TPathPatch {
+  int32_t page = 0;
+  TScreenRect rect{};
+  uint64_t key = 0;
+  uint64_t paints = 0;
+};
+
+std::unordered_map<const TMainForm*, TPathPatch>& PathPatches() {
+  static std::unordered_map<const TMainForm*, TPathPatch> patches;
+  return patches;
+}
+
+TPathPatch& PathPatchOf(TMainForm& form) {
+  auto& patches = PathPatches();
+  auto found = patches.find(&form);
+  if (found != patches.end()) return found->second;
+  const TMainForm* key = &form;
+  QObject::connect(&form, &QObject::destroyed, [key] { PathPatches().erase(key); });
+  return patches[key];
+}
+
+// What else decides the view's pixels: anything of it changed, a waiting rectangle is not enough.
+uint64_t ViewKey(TMainForm& form, int32_t pagenr) {
+  uint64_t key = 14695981039346656037ull;
+  auto mix = [&](uint64_t v) { key = (key ^ v) * 1099511628211ull; };
+  const TPageRec& page = form.pages[static_cast<uint32_t>(pagenr - 1)];
+  mix(reinterpret_cast<uintptr_t>(page.content.data()));
+  mix(static_cast<uint64_t>(page.contentlen));
+  mix(static_cast<uint64_t>(page.selcomment));
+  mix(form.texte.Count());
+  for (uint32_t i = 0; i < form.texte.Count(); ++i)
+    if (form.texte[i].selected || form.texte[i].highlighted) mix(uint64_t{i} * 2 + form.texte[i].highlighted);
+  mix(static_cast<uint64_t>(form.VertScrollbar->value()));
+  mix(static_cast<uint64_t>(form.HorzScrollBar->value()));
+  mix(static_cast<uint64_t>(std::llround((form.zoomed ? form.zoomed->value() : 100.0) * 1000)));
+  mix(static_cast<uint64_t>(form.viewrotation));
+  mix(static_cast<uint64_t>(form.PaintBox1->width()));
+  mix(static_cast<uint64_t>(form.PaintBox1->height()));
+  mix(static_cast<uint64_t>(form.PageEdValue()));
+  mix(static_cast<uint64_t>(form.globalrrepage));
+  mix(form.globalselected);
+  mix(static_cast<uint64_t>(form.cursorpage));
+  mix(form.pages.Count());
+  return key;
+}
+
+// The document's word after a point edit (it asked for a whole repaint of the page): the
+// rectangle the path's change reaches, as far as the painter lets a path reach (OutsideView)
+// plus a vertex marker and its antialiasing.
+void NotePathChange(TDocument& d, const TPathChange& change) {
+  auto* form = dynamic_cast<TMainForm*>(&d);
+  if (!form || !form->PaintBox1) return;
+  TPathPatch& patch = PathPatchOf(*form);
+  auto& pages = form->pages;
+  // One rectangle waits at a time: with two edits before a paint the pages are rendered whole.
+  if (const int32_t waiting = std::exchange(patch.page, 0); waiting != 0) {
+    if (static_cast<uint32_t>(waiting) <= pages.Count()) pages[static_cast<uint32_t>(waiting - 1)].repaintneeded = true;
+    return;
+  }
+  if (change.page < 1 || static_cast<uint32_t>(change.page) > pages.Count() || change.index >= form->texte.Count())
+    return;
+  TPageRec& page = pages[static_cast<uint32_t>(change.page - 1)];
+  const ttext& o = form->texte[change.index];
+  if (!o.path || page.pixwidth <= 0 || page.pixheight <= 0) return;
+  if (TMainForm::Checked(form->DrawOnlyTextinEditModeCheck, false)) return;
+  // Marks of other selected objects (text runs, pictures) are drawn in the whole page's pixels.
+  for (uint32_t i = 0; i < form->texte.Count(); ++i)
+    if ((form->texte[i].selected || form->texte[i].highlighted) && form->texte[i].objtyp != kObjPath) return;
+  const double f = form->ViewFactor();
+  const TMatrixx& m = o.matrix0;
+  const double ctmscale = std::sqrt(static_cast<double>(m.a) * m.a + static_cast<double>(m.b) * m.b +
+                                    static_cast<double>(m.c) * m.c + static_cast<double>(m.d) * m.d);
+  const TPathReach reach = PathReach(*o.path);
+  const double margin = (o.stroke ? std::max(reach.slw, reach.lw * ctmscale) * f * 5 : 0) + 4 + 8;
+  const double ox = page.renderoriginx, oy = page.renderoriginy, h = page.pixheight, w = page.pixwidth;
+  const double left = (change.x1 - ox) * f - margin, right = (change.x2 - ox) * f + margin;
+  const double top = h - 1 - (change.y2 - oy) * f - margin, bottom = h - 1 - (change.y1 - oy) * f + margin;
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return;
+  const TScreenRect r{static_cast<int32_t>(std::clamp(std::floor(left), 0.0, w)),
+                      static_cast<int32_t>(std::clamp(std::floor(top), 0.0, h)),
+                      static_cast<int32_t>(std::clamp(std::ceil(right), 0.0, w)),
+                      static_cast<int32_t>(std::clamp(std::ceil(bottom), 0.0, h))};
+  // Nothing to gain over most of the page.
+  const int64_t area = int64_t{r.right - r.left} * (r.bottom - r.top);
+  if (r.right <= r.left || r.bottom <= r.top || area * 2 > int64_t{page.pixwidth} * page.pixheight) return;
+  patch.page = change.page;
+  patch.rect = r;
+  patch.key = ViewKey(*form, change.page);
+  page.repaintneeded = false;
+}
+
+[[maybe_unused]] const bool pathchangelistening = (SetPathChangeListener(&NotePathChange), true);
+
+// The waiting rectangle painted alone; false (and the page to be rendered whole) when the view
+// changed since, or the page has no whole cached rendering.
+bool PaintPathPatch(TMainForm& form, QPainter& painter, bool overlay, const TTurnedOutput& turned) {
+  TPathPatch& patch = PathPatchOf(form);
+  const int32_t p = std::exchange(patch.page, 0);
+  if (p < 1 || static_cast<uint32_t>(p) > form.pages.Count()) return false;
+  TPageRec& page = form.pages[static_cast<uint32_t>(p - 1)];
+  if (overlay || form.updatespecialpage || page.repaintneeded || patch.key != ViewKey(form, p)) {
+    page.repaintneeded = true;
+    return false;
+  }
+  form.indrawonlyvisible = true;
+  form.indrawonlyvisiblestartx = patch.rect.left, form.indrawonlyvisiblestarty = patch.rect.top;
+  form.indrawonlyvisibleendx = patch.rect.right, form.indrawonlyvisibleendy = patch.rect.bottom;
+  const bool done = PatchPageRect(form, painter, p, patch.rect, turned);
+  form.indrawonlyvisible = false;
+  if (!done) {
+    page.repaintneeded = true;
+    return false;
+  }
+  ++patch.paints;
+  return true;
+}
 
 }  // namespace
 
@@ -107,6 +311,18 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
   // A hover or drag overlay in the back buffer is shown as it is; anything more to paint than
   // the overlay's place renders the view.
   TPointerMoveState& move = MoveState(*this);
+  // A path edit's rectangle alone, when the view is as the edit left it.
+  if (PathPatchWaiting(*this) && !indrawonlyvisible &&
+      PaintPathPatch(*this, painter, move.overlayshown, [this](TBitmapPart& cache, int32_t state, int32_t paintx, int32_t painty, int32_t pw, int32_t ph) {
+        gdi::TCanvas& out = paintbit->Canvas();
+        PageViewOutput(out, cache, state, paintx, painty, false);
+        out.SetPen(gdi::RGB(0, 0, 0), 1);
+        out.SetPenStyle(gdi::PenStyle::Solid);
+        const bool sideways = state == 1 || state == 2;
+        DrawPageFrame(out, paintx, painty, sideways ? ph : pw, sideways ? pw : ph);
+        out.ReleasePainter();
+      }))
+    return;
   if (std::exchange(move.overlayshown, false) && paintbit && paintbit->PhysicalWidth() == viewwidth &&
       paintbit->PhysicalHeight() == viewheight && PageViewPaintRegion().subtracted(OverlayViewRect(*this)).isEmpty()) {
     ++move.overlaypaints;
@@ -258,79 +474,27 @@ void TMainForm::PaintCaret(QPainter& painter, bool pagevisible) {
   painter.restore();
 }
 
-bool TMainForm::PaintTypedRectOnly(QPainter& painter) {
-  if (cursorpage < 1 || static_cast<uint32_t>(cursorpage) > pages.Count() || !paintbit) return false;
-  TPageRec& page = pages[static_cast<uint32_t>(cursorpage - 1)];
-  // Only a page whose whole rendering is cached: the rectangle is patched into it in pixels of
-  // the unturned page, and the view shows the cache turned as a cached page is shown.
-  if (page.repaintneeded) return false;
-  const int32_t state = PaintingState(page);
-  const float f = ViewFactor();
-  const double zoom = zoomed ? zoomed->value() : 100.0;
-  int32_t pw = 0, ph = 0;
-  PagePixelSize(page.pagebox, ViewDpi(), zoom, pw, ph);
-  TBitmapPart* cache = page.cachebit.get();
-  if (!cache || cache->image.isNull() || cache->LogicalWidth() != pw || cache->LogicalHeight() != ph ||
-      cache->PhysicalWidth() != pw || cache->PhysicalHeight() != ph)
-    return false;
-  if (paintbit->PhysicalWidth() != PaintBox1->width() || paintbit->PhysicalHeight() != PaintBox1->height())
-    return false;
-  // The caret page's place in the strip.
-  int64_t top = -static_cast<int64_t>(VertScrollbar->value());
-  for (int32_t i = 0; i + 1 < cursorpage; ++i) {
-    int32_t w, h;
-    ScreenSize(pages[static_cast<uint32_t>(i)], PaintingState(pages[static_cast<uint32_t>(i)]), f, w, h);
-    top += h + 10;
-  }
-  const int32_t paintx = PagePaintX(page, state), painty = ClampToInt(top + 5);
+bool PathPatchWaiting(const TMainForm& form) {
+  const auto found = PathPatches().find(&form);
+  return found != PathPatches().end() && found->second.page != 0;
+}
 
-  // The page painter delivers its surface to a scratch canvas: the patch is placed here.
-  TBitmapPart scratch;
-  scratch.SetWidth(1);
-  scratch.SetHeight(1);
-  bool again = true;
-  for (int pass = 0; again && pass < 3; ++pass)
-    PaintPage(scratch.Canvas(), cursorpage, static_cast<float>(zoom), false, 1, paintx, painty, again, nullptr, false,
-              false);
-  scratch.Canvas().ReleasePainter();
-  if (again || surfacetoolarge || !bit || bit->image.isNull()) {
-    page.repaintneeded = true;
-    return false;
-  }
-  bit->Canvas().ReleasePainter();
-  const QImage& patch = bit->image;
-  const QPoint at(indrawonlyvisiblestartx, indrawonlyvisiblestarty);
-  cache->Canvas().ReleasePainter();
-  {
-    QPainter q(&cache->image);
-    q.setCompositionMode(QPainter::CompositionMode_Source);
-    q.drawImage(at, patch);
-  }
-  paintbit->Canvas().ReleasePainter();
-  if (state == 0) {
-    QPainter q(&paintbit->image);
-    q.setCompositionMode(QPainter::CompositionMode_Source);
-    q.setClipRect(QRect(paintx, painty, pw, ph));
-    q.drawImage(at + QPoint(paintx, painty), patch);
-  } else {
-    // Turned as a fresh rendering of the page is put out, frame included.
+uint64_t PathPatchPaints(const TMainForm& form) {
+  const auto found = PathPatches().find(&form);
+  return found != PathPatches().end() ? found->second.paints : 0;
+}
+
+bool TMainForm::PaintTypedRectOnly(QPainter& painter) {
+  const TScreenRect rect{indrawonlyvisiblestartx, indrawonlyvisiblestarty, indrawonlyvisibleendx, indrawonlyvisibleendy};
+  return PatchPageRect(*this, painter, cursorpage, rect, [this](TBitmapPart& cache, int32_t state, int32_t paintx, int32_t painty, int32_t pw, int32_t ph) {
     gdi::TCanvas& out = paintbit->Canvas();
-    PageViewOutput(out, *cache, state, paintx, painty, false);
+    PageViewOutput(out, cache, state, paintx, painty, false);
     out.SetPen(gdi::RGB(0, 0, 0), 1);
     out.SetPenStyle(gdi::PenStyle::Solid);
     const bool sideways = state == 1 || state == 2;
     DrawPageFrame(out, paintx, painty, sideways ? ph : pw, sideways ? pw : ph);
     out.ReleasePainter();
-  }
-  page.paintposx = paintx;
-  page.paintposy = painty;
-  page.paintrotindex = state;
-  updatespecialpage = false;
-  const QImage& surface = paintbit->image;
-  painter.drawImage(QPoint(0, 0), QImage(surface.constBits(), surface.width(), surface.height(),
-                                         static_cast<qsizetype>(surface.bytesPerLine()), QImage::Format_RGB32));
-  PaintCaret(painter, true);
-  return true;
+  });
 }
 
 void TMainForm::RepaintTypedRect(const TScreenRect& rre, int32_t movex, int32_t movey, bool initit) {

@@ -215,11 +215,17 @@ void TMainForm::PaintPage(gdi::TCanvas& outcanvas, int32_t thepage, float thezoo
     globalrre.top -= 10;
     globalrre.right += 10;
     globalrre.bottom += 10;
+    // The frame stands in the whole page's pixels; a patch of the page starts elsewhere.
+    TScreenRect frame = globalrre;
+    if (indrawonlyvisible && !printit) {
+      const int32_t dx = -pixfx, dy = h + pixfy - wholeh;
+      frame = TScreenRect{frame.left + dx, frame.top + dy, frame.right + dx, frame.bottom + dy};
+    }
     if (inmoveselectedrotate)
-      markrecrotate(sc, globalrre);
+      markrecrotate(sc, frame);
     else
-      markrec(sc, globalrre);
-    GlobalTouch(sc, globalrre);
+      markrec(sc, frame);
+    GlobalTouch(sc, frame);
   }
   if (StatusPanel0) StatusPanel0->clear();
   surface.SetTransform();

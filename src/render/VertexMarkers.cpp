@@ -132,6 +132,20 @@ void ReplayStampPixels(uchar* bits, qsizetype stride, const TStampPixels& pixels
   }
 }
 
+// The same for a stamp whose top left pixel is (sx, sy) on an image it reaches past: pixels off the
+// image are left out, as the rasterizers leave them (their coverage inside does not change).
+void ReplayClippedStampPixels(QImage& image, int sx, int sy, const TStampPixels& pixels) {
+  const qsizetype stride = image.bytesPerLine();
+  uchar* bits = image.bits();
+  const int w = image.width(), h = image.height();
+  for (const auto& [at, v] : pixels) {
+    const int x = sx + at % kMarkerStampSide, y = sy + at / kMarkerStampSide;
+    if (x < 0 || y < 0 || x >= w || y >= h) continue;
+    auto* d = reinterpret_cast<uint32_t*>(bits + y * stride) + x;
+    *d = v >= 0xff000000u ? v : v + MarkerByteMul(*d, 255 - (v >> 24));
+  }
+}
+
 // Renders the stamps of the marker at (x, y) on a surface whose device transform, shifted to the
 // stamp, is `shift`: each layer by its drawing call on a cleared stamp.
 TMarkerStamp RenderMarkerStamp(float x, float y, const QTransform& shift, gdi::COLORREF fill) {
@@ -195,7 +209,6 @@ TMarkerWay MarkerStampPlace(gdi::TCanvas& canvas, float x, float y, int& sx, int
   if (!image->isDetached()) return TMarkerWay::calls;
   if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
     return TMarkerWay::calls;
-  if (!image->rect().contains(place)) return TMarkerWay::calls;
   if (clip) {
     const bool inside = clip->rectCount() == 1 ? clip->boundingRect().contains(place)
                                                : QRegion(place).subtracted(*clip).isEmpty();
@@ -235,9 +248,14 @@ void DrawVertexMarker(gdi::TCanvas& canvas, float x, float y, gdi::COLORREF fill
     found = store.emplace(key, std::move(stamp)).first;
   }
   QImage& image = *canvas.Image();
-  const qsizetype stride = image.bytesPerLine();
-  uchar* bits = image.bits() + sy * stride + static_cast<qsizetype>(sx) * 4;
-  for (const TStampPixels& layer : found->second.layers) ReplayStampPixels(bits, stride, layer);
+  if (image.rect().contains(QRect(sx, sy, kMarkerStampSide, kMarkerStampSide))) {
+    const qsizetype stride = image.bytesPerLine();
+    uchar* bits = image.bits() + sy * stride + static_cast<qsizetype>(sx) * 4;
+    for (const TStampPixels& layer : found->second.layers) ReplayStampPixels(bits, stride, layer);
+  } else {
+    // Across the surface's edge (a page's, or a repainted rectangle's).
+    for (const TStampPixels& layer : found->second.layers) ReplayClippedStampPixels(image, sx, sy, layer);
+  }
   ++MarkerStampUses();
 }
 

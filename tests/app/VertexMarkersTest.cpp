@@ -139,7 +139,7 @@ TEST(VertexMarkers, SurfacesClipsAndOverlapsKeepTheDrawingCallsPixels) {
        {{15.41f, 12.77f, kRed}, {15.41f, 12.77f, kRed}}, true},
       {"overlapping neighbours", QTransform(), nullptr,
        {{15.6f, 12.2f, kRed}, {18.6f, 14.2f, kGreen}, {17.1f, 16.9f, kRed}}, true},
-      {"half outside the surface", QTransform(), nullptr, {{-2.6f, 10.3f, kRed}, {44.2f, 36.8f, kGreen}}, false},
+      {"half outside the surface", QTransform(), nullptr, {{-2.6f, 10.3f, kRed}, {44.2f, 36.8f, kGreen}}, true},
       {"a shift by part of a pixel", QTransform::fromTranslate(0.5, 0.25), nullptr, {{12.3f, 12.3f, kRed}}, false},
       {"a scaled surface", QTransform::fromScale(2, 2), nullptr, {{6.3f, 6.3f, kRed}}, false},
   };
@@ -177,7 +177,8 @@ TEST(VertexMarkers, MarkersWhollyOffTheSurfaceOrOutsideTheClipDrawNothing) {
       const Drawn d = DrawBothWays(format, c.shift, c.clip, c.markers);
       EXPECT_TRUE(SameBytes(d.calls, d.stamps)) << c.what << " " << format;
       EXPECT_EQ(SameBytes(d.stamps, Background(format)), c.untouched) << c.what << " " << format;
-      EXPECT_EQ(d.stamped, 0u) << c.what;
+      // Across the surface's edge the stamp is replayed in part; across a clip the calls draw.
+      EXPECT_EQ(d.stamped, c.untouched || c.clip ? 0u : c.markers.size()) << c.what;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,53 @@ struct TCommitPage {
 };
 
 std::string N(double v) { return TransformNumberText(v); }
+
+// The six numbers in front of " cm" in text[from, to).
+std::vector<double> CmNumbers(const std::string& text, size_t from, size_t to) {
+  std::istringstream in(text.substr(from, to - from));
+  std::vector<double> v;
+  for (double x; v.size() < 6 && in >> x;) v.push_back(x);
+  return v;
+}
+
+TEST(TransformCommits, ABlockCommitLeavesWhatFollowsItWhereItStood) {
+  // The block has no q and Q: its closing matrix undoes the opening one, to the last digit that
+  // matters (a float inverse left the rest a few millionths of a unit away).
+  struct Case {
+    const char* what;
+    std::function<bool(TDocument&, TCommitFields&)> commit;
+  } cases[] = {
+      {"zoomed by 1.5", [](TDocument& d, TCommitFields& c) { return ZoomTextBlock(d, 0, c, 1.5f); }},
+      {"zoomed by 0.7", [](TDocument& d, TCommitFields& c) { return ZoomTextBlock(d, 0, c, 0.7f); }},
+      {"turned by 30", [](TDocument& d, TCommitFields& c) { return SetTextBlockRotation(d, 0, c, 30); }},
+      {"skewed by 20", [](TDocument& d, TCommitFields& c) { return SetTextBlockSkew(d, 0, c, 20, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TCommitPage t;
+    ASSERT_TRUE(t.Open());
+    TCommitFields f;
+    const uint32_t i = t.Find(kObjBT);
+    ASSERT_TRUE(SetTextBlockFields(t.doc, i, f));
+    f.view = TViewScale{96, 100, 1056, 0, 0};
+    f.dragtextstartx = 60, f.dragtextendx = 130, f.dragtextstarty = 390, f.dragtextendy = 420;
+    f.dragtextrre = TScreenRect{60, 620, 130, 650};
+    ASSERT_TRUE(c.commit(t.doc, f));
+    const std::string after = PageContent(t.doc.pages[0]);
+    const size_t open = after.find(" cm\r\nBT"), et = after.find("ET", open), close = after.find(" cm", et);
+    ASSERT_NE(close, std::string::npos) << after;
+    const std::vector<double> m = CmNumbers(after, static_cast<size_t>(f.dragtextfrompos), open);
+    const std::vector<double> n = CmNumbers(after, et + 2, close);
+    ASSERT_EQ(m.size(), 6u);
+    ASSERT_EQ(n.size(), 6u);
+    // m then n: the identity.
+    const double product[6] = {m[0] * n[0] + m[1] * n[2], m[0] * n[1] + m[1] * n[3], m[2] * n[0] + m[3] * n[2],
+                                m[2] * n[1] + m[3] * n[3], m[4] * n[0] + m[5] * n[2] + n[4],
+                                m[4] * n[1] + m[5] * n[3] + n[5]};
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(product[k], identity[k], 1e-12) << k << " in " << after;
+  }
+}
 
 TEST(TransformCommits, EachCommitWrapsItsObjectInItsOpeningAndClosingText) {
   const std::string crlf = "\r\n";

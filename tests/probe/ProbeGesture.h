@@ -47,7 +47,7 @@
 //                                              shown page's objects) as the selection of the page
 //   popup INDEX ACTION                         the context menu opened on object INDEX, then its
 //                                              item ACTION (the window's action name)
-//   pick picture|block|path                    selects the first such object of the shown page
+//   pick picture|block|path|form               selects the first such object of the shown page
 //                                              whose box (a block: its runs) overlaps no other
 //                                              painting object's box; the line fails when there
 //                                              is none. The output then gives "box" (before) and
@@ -61,7 +61,8 @@
 //                                              mirror | flip | zoom F; block (INDEX: its BT marker
 //                                              or an object inside) the same; path drag DX DY |
 //                                              change ZOOM DEG [w=W] [stroke=RRGGBB] [fill=RRGGBB];
-//                                              moves in view pixels, y downwards
+//                                              moves in view pixels, y downwards; a form
+//                                              XObject is committed as a picture
 // One JSON line per file: the page's object count, the selected ones, the modified mark.
 #pragma once
 
@@ -457,6 +458,19 @@ inline bool PaintingBox(vellumor::TMainForm& form, const vellumor::ttext& o, TBo
   box = NoBox();
   if (o.objtyp == kObjPicture) {
     const TMatrixx& m = o.matrix0;
+    const TBild* f = o.bildnr >= 0 && static_cast<uint32_t>(o.bildnr) < form.bilder.Count()
+                         ? &form.bilder[static_cast<uint32_t>(o.bildnr)]
+                         : nullptr;
+    if (f && f->isform) {
+      // A form paints inside its /BBox, placed by its /Matrix and then the matrix where it is drawn.
+      const TMatrixx& g = f->matrix;
+      for (const double u : {f->bbox[0], f->bbox[2]})
+        for (const double v : {f->bbox[1], f->bbox[3]}) {
+          const double x = g.a * u + g.c * v + g.e, y = g.b * u + g.d * v + g.f;
+          Grow(box, m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f);
+        }
+      return true;
+    }
     for (auto [u, v] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}})
       Grow(box, m.a * u + m.c * v + m.e, m.b * u + m.d * v + m.f);
     return true;
@@ -545,7 +559,11 @@ inline bool Pick(vellumor::TMainForm& form, const std::string& kind, bool onlylo
     if (o.issh) boxes[i] = clips.back();
     group[i] = o.objtyp == kObjText && block >= 0 ? block : static_cast<int32_t>(i);
   }
-  const uint8_t want = kind == "picture" ? kObjPicture : kind == "block" ? kObjBT : kind == "path" ? kObjPath : 255;
+  const bool wantform = kind == "form";
+  const uint8_t want = kind == "picture" || wantform ? kObjPicture
+                       : kind == "block"             ? kObjBT
+                       : kind == "path"              ? kObjPath
+                                                     : 255;
   if (want == 255) return false;
   for (uint32_t i = 0; i < n; ++i) {
     const ttext& o = form.texte[i];
@@ -553,10 +571,12 @@ inline bool Pick(vellumor::TMainForm& form, const std::string& kind, bool onlylo
     // A block is committed between its BT and its ET: one without an ET is none.
     TCommitFields closed;
     if (want == kObjBT && !SetTextBlockFields(form, i, closed)) continue;
-    // A form's extent is its own box, not the unit square: no box to check its pixels by.
-    if (want == kObjPicture && o.bildnr >= 0 &&
-        (static_cast<uint32_t>(o.bildnr) >= form.bilder.Count() || form.bilder[static_cast<uint32_t>(o.bildnr)].isform))
-      continue;
+    // An inline image has no picture record.
+    if (want == kObjPicture) {
+      const bool known = o.bildnr >= 0 && static_cast<uint32_t>(o.bildnr) < form.bilder.Count();
+      if (known ? form.bilder[static_cast<uint32_t>(o.bildnr)].isform != wantform : (wantform || o.bildnr >= 0))
+        continue;
+    }
     TBox box = NoBox();
     for (uint32_t j = 0; j < n; ++j)
       if (group[j] == static_cast<int32_t>(i)) Grow(box, boxes[j]);
@@ -765,7 +785,7 @@ inline bool Step(vellumor::TMainForm& form, const std::vector<std::string>& w) {
     a->trigger();
   } else if (verb == "pickable" && w.size() == 1) {
     Pickable() = std::vector<std::string>{};
-    for (const char* kind : {"picture", "block", "path"})
+    for (const char* kind : {"picture", "block", "path", "form"})
       if (Pick(form, kind, true)) Pickable()->push_back(kind);
   } else if (verb == "pick" && w.size() == 2) {
     if (!Pick(form, w[1])) return false;
