@@ -477,8 +477,9 @@ TTextMarkStamp RenderTextMarkStamp(const std::array<QPoint, 4>& c, int side, int
 }  // namespace
 
 void DrawTextMarkQuad(gdi::TCanvas& canvas, const std::array<QPoint, 4>& corners, int32_t mode) {
-  const gdi::TGraphicsPath path = TextMarkPath(corners);
+  // The path only for the calls: a mark replayed from stamps needs none.
   auto calls = [&] {
+    const gdi::TGraphicsPath path = TextMarkPath(corners);
     PaintTextMarkFill(canvas, path, mode);
     PaintTextMarkOutline(canvas, path, mode);
   };
@@ -558,7 +559,7 @@ void DrawTextMarkQuad(gdi::TCanvas& canvas, const std::array<QPoint, 4>& corners
     for (const TTextMarkLayer& layer : stamp.outline) ReplayTextMarkLayer(bits, stride, stamp.side, layer);
     ++TextMarkOutlineStampUses();
   } else {
-    PaintTextMarkOutline(canvas, path, mode);
+    PaintTextMarkOutline(canvas, TextMarkPath(corners), mode);
   }
   ++TextMarkStampUses();
 }
