@@ -337,10 +337,18 @@ uint64_t& TextMarkOutlineStampUses() {
   return uses;
 }
 
+// A layer's pixels come in the order of their offsets (row by row), so the row is followed along
+// instead of divided out for each pixel.
 void ReplayTextMarkLayer(uchar* bits, qsizetype stride, int side, const TTextMarkLayer& pixels) {
+  const auto width = static_cast<uint32_t>(side);
+  uint32_t rowstart = 0;
+  uchar* row = bits;
   for (const auto& [at, v] : pixels) {
-    auto* d = reinterpret_cast<uint32_t*>(bits + static_cast<qsizetype>(at / static_cast<uint32_t>(side)) * stride) +
-              at % static_cast<uint32_t>(side);
+    if (at < rowstart || at >= rowstart + width) {
+      rowstart = at - at % width;
+      row = bits + static_cast<qsizetype>(at / width) * stride;
+    }
+    auto* d = reinterpret_cast<uint32_t*>(row) + (at - rowstart);
     *d = v >= 0xff000000u ? v : v + MarkerByteMul(*d, 255 - (v >> 24));
   }
 }
