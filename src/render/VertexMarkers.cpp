@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -315,9 +314,11 @@ struct TTextMarkStamp {
   std::vector<TTextMarkLayer> outline;
   bool outlinestamped = false;
   bool outlinetried = false;  // the outline's layers were made, or found not to give its pixels
-  // Parts of the stamp seen at a surface's edge (x, y, width, height in the stamp), and whether
-  // replaying only that part gave the pixels of the calls drawn on a surface ending there.
-  std::vector<std::pair<std::array<int, 4>, bool>> edgeparts;
+  // Parts of the stamp seen at a surface's edge (x, y, width, height in the stamp) and what is
+  // known of them: seen once, or whether replaying only that part gave the pixels of the calls
+  // drawn on a surface ending there.
+  enum class TPart : uint8_t { seen, replays, calls };
+  std::vector<std::pair<std::array<int, 4>, TPart>> edgeparts;
 };
 
 using TTextMarkStampStore = std::unordered_map<TTextMarkStampKey, TTextMarkStamp, TTextMarkStampHash>;
@@ -512,7 +513,7 @@ void DrawTextMarkQuad(gdi::TCanvas& canvas, const std::array<QPoint, 4>& corners
   // A mark over the surface's edge replays the part on the surface (a selection aligned to the
   // page's edge has all its marks there); the clip must hold that part whole.
   const QRect shown = place.intersected(image->rect());
-  if (shown.isEmpty()) return calls();
+  if (shown.isEmpty()) return;  // all the calls could touch lies off the surface
   if (const QRegion* clip = canvas.ClipRegion()) {
     const bool inside = clip->rectCount() == 1 ? clip->boundingRect().contains(shown)
                                                : QRegion(shown).subtracted(*clip).isEmpty();
@@ -543,17 +544,21 @@ void DrawTextMarkQuad(gdi::TCanvas& canvas, const std::array<QPoint, 4>& corners
   TTextMarkStamp& stamp = found->second;
   const qsizetype stride = image->bytesPerLine();
   if (shown != place) {
-    // Each part is checked once against the calls on a surface ending where this one does.
+    // A part seen again is checked once against the calls on a surface ending where this one
+    // does (the check costs several drawings: marks strewn along an edge each show their own).
     if (!stamp.outlinestamped) return calls();
+    using TPart = TTextMarkStamp::TPart;
     const std::array<int, 4> part{shown.x() - sx, shown.y() - sy, shown.width(), shown.height()};
     auto known = std::find_if(stamp.edgeparts.begin(), stamp.edgeparts.end(),
                               [&](const auto& e) { return e.first == part; });
     if (known == stamp.edgeparts.end()) {
       if (stamp.edgeparts.size() >= kTextMarkEdgePartLimit) stamp.edgeparts.clear();
-      stamp.edgeparts.emplace_back(part, TextMarkPartReplays(stamp, local, mode, part));
-      known = std::prev(stamp.edgeparts.end());
+      stamp.edgeparts.emplace_back(part, TPart::seen);
+      return calls();
     }
-    if (!known->second) return calls();
+    if (known->second == TPart::seen)
+      known->second = TextMarkPartReplays(stamp, local, mode, part) ? TPart::replays : TPart::calls;
+    if (known->second != TPart::replays) return calls();
     uchar* bits = image->bits() + shown.y() * stride + static_cast<qsizetype>(shown.x()) * 4;
     ReplayTextMarkLayerPart(bits, stride, stamp.side, stamp.fill, part);
     for (const TTextMarkLayer& layer : stamp.outline) ReplayTextMarkLayerPart(bits, stride, stamp.side, layer, part);

@@ -172,9 +172,10 @@ TEST(TextMarkStamps, ShiftsClipsEdgesAndOddShapesKeepThePixels) {
 }
 
 // A mark over the surface's edge replays the part of its stamps on the surface once its shape was
-// seen before (mode 0's outline) and that part gave the calls' pixels. Where the edge cuts the
-// outline the rasterizer may start its dashes elsewhere: such a part keeps to the calls, and
-// either way the pixels are the calls'. A clip that cuts the part leaves it to the calls.
+// seen before (mode 0's outline), that part was seen before too and it gave the calls' pixels.
+// Where the edge cuts the outline the rasterizer may start its dashes elsewhere: such a part
+// keeps to the calls, and either way the pixels are the calls'. A clip that cuts the part leaves
+// it to the calls; a mark wholly off the surface draws nothing.
 TEST(TextMarkStamps, MarksOverTheSurfacesEdgeReplayThePartOnIt) {
   const QSize size(120, 90);
   const QRegion inner(QRect(0, 0, 120, 60));
@@ -194,19 +195,23 @@ TEST(TextMarkStamps, MarksOverTheSurfacesEdgeReplayThePartOnIt) {
       {"top, turned, outline cut", RunMark(50, 6, 40, 14, 17), nullptr, either},
       {"left, under a clip holding the part", RunMark(1, 30, 40, 12, 0), &inner, stamps},
       {"left, the clip cuts the part", RunMark(1, 62, 40, 12, 0), &inner, calls},
+      {"wholly off the surface", RunMark(-100, 30, 40, 12, 0), nullptr, calls},
   };
   for (const Case& c : cases)
     for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
-      // The same shape once inside a surface, then at the edge, twice.
-      const QPoint in(50, 200);
+      // The same shape once inside a surface, then at the edge three times: the part's first
+      // showing (whatever the surface's format) is drawn by the calls.
+      const bool firstformat = format == QImage::Format_RGB32;
+      const QPoint in(150, 200);
       const Corners inside = {c.corners[0] + in, c.corners[1] + in, c.corners[2] + in, c.corners[3] + in};
-      DrawTextMarksBothWays(format, QSize(250, 300), QTransform(), nullptr, {{inside, 0}, {inside, 1}});
-      for (int pass = 0; pass < 2; ++pass) {
+      DrawTextMarksBothWays(format, QSize(350, 300), QTransform(), nullptr, {{inside, 0}, {inside, 1}});
+      for (int pass = 0; pass < 3; ++pass) {
         const TextMarksDrawn d = DrawTextMarksBothWays(format, size, QTransform(), c.clip, {{c.corners, 0}, {c.corners, 1}});
         EXPECT_TRUE(SameTextMarkBytes(d.calls, d.stamps)) << c.what << " " << format << " pass " << pass;
         if (c.way == either) continue;
-        EXPECT_EQ(d.stamped, c.way == stamps ? 2u : 0u) << c.what << " pass " << pass;
-        EXPECT_EQ(d.outlines, c.way == stamps ? 2u : 0u) << c.what << " pass " << pass;
+        const uint64_t expected = c.way == stamps && (pass > 0 || !firstformat) ? 2u : 0u;
+        EXPECT_EQ(d.stamped, expected) << c.what << " pass " << pass;
+        EXPECT_EQ(d.outlines, expected) << c.what << " pass " << pass;
       }
     }
 }
