@@ -17,6 +17,7 @@
 #include "app/MainForm.h"
 #include "app/MiniPdf.h"
 #include "core/LargeBlocks.h"
+#include "interpret/ObjectMerge.h"
 #include "platform/ModalHook.h"
 #include "render/PaintBox.h"
 
@@ -69,7 +70,9 @@ void SelectAllOfPage1(vellumor::TMainForm& form) {
     form.PaintBox1->repaint();
     QApplication::processEvents();
   }
-  for (uint32_t i = 0; i < form.texte.Count(); ++i) form.texte[i].selected = form.texte[i].page == 1;
+  // The objects Select all takes: a state record or a clip marker has no frame of its own.
+  for (uint32_t i = 0; i < form.texte.Count(); ++i)
+    form.texte[i].selected = form.texte[i].page == 1 && vellumor::IsSelectableObject(form.texte[i]);
   form.globalrrepage = 1;
   form.globalselected = true;
   form.ReselectAfterRun();

@@ -161,7 +161,13 @@ double ConvertOrMarker(std::string_view s) {
   // integer, and one division by an exact power of ten rounds once, as from_chars does.
   static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  if (s.size() <= 16) {
+  // Zeros at the end of the decimals leave the value as it is; the matrices the program writes
+  // pad every number to 17 places ("1.00000000000000000").
+  std::string_view plainpart = s;
+  if (const size_t p = s.find('.'); p != std::string_view::npos && s.find_first_of("eE", p) == std::string_view::npos)
+    while (plainpart.size() > p + 1 && plainpart.back() == '0') plainpart.remove_suffix(1);
+  if (plainpart.size() <= 16) {
+    s = plainpart;
     uint64_t digits = 0;
     size_t count = 0, point = s.size();
     bool plain = true;

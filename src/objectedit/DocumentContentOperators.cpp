@@ -101,7 +101,8 @@ std::string_view TransformNumberView(double value) {
 
 std::string ColorOperatorText(uint32_t color, bool gross, const TColorModes& modes, TRGBTOCMYK rgbtocmyk) {
   const uint8_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
-  auto part = [](double v) { return FloatToPlainText(static_cast<float>(v)); };
+  // Through the kept texts: a page's colours repeat their few components.
+  auto part = [](double v) { return std::string(PlainNumberText(static_cast<float>(v))); };
   auto rgb = [&](const char* stroke, const char* fill) {
     return part(r / 255.0) + " " + part(g / 255.0) + " " + part(b / 255.0) + " " + (gross ? stroke : fill);
   };

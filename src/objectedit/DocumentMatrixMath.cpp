@@ -143,8 +143,14 @@ void SnapWink(float& wink) {
 }
 
 std::string MatrixNumbers(const TMatrixx& m) {
-  return TransformNumberText(m.a) + " " + TransformNumberText(m.b) + " " + TransformNumberText(m.c) + " " +
-         TransformNumberText(m.d) + " " + TransformNumberText(m.e) + " " + TransformNumberText(m.f);
+  // Through the kept texts: a command's matrices repeat their numbers (0, 1, the same turn).
+  std::string out;
+  out.reserve(6 * 20);
+  for (const double v : {double{m.a}, double{m.b}, double{m.c}, double{m.d}, double{m.e}, double{m.f}}) {
+    if (!out.empty()) out += ' ';
+    out += TransformNumberView(v);
+  }
+  return out;
 }
 
 std::vector<uint8_t> WrapSplice(const std::vector<uint8_t>& content, int64_t p1, const std::string& O, int64_t p2,

@@ -11,6 +11,7 @@
 
 #include <QPainterPath>
 #include <QRegion>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -269,6 +270,8 @@ constexpr int kTextMarkStampMargin = 4;
 // Marks whose stamp would be larger are drawn by the calls (and keep the store small).
 constexpr int64_t kTextMarkStampArea = 256 * 256;
 constexpr size_t kTextMarkStampLimit = 2048;
+// Edge parts checked per stamp (a mark scrolled along the edge shows many).
+constexpr size_t kTextMarkEdgePartLimit = 64;
 
 gdi::TGraphicsPath TextMarkPath(const std::array<QPoint, 4>& c) {
   // Through a QPainterPath, which drops the closing line of a quadrilateral that ends where it starts.
@@ -329,6 +332,11 @@ struct TTextMarkStamp {
   std::vector<TTextMarkLayer> outline;
   bool outlinestamped = false;
   bool outlinetried = false;  // the outline's layers were made, or found not to give its pixels
+  // Parts of the stamp seen at a surface's edge (x, y, width, height in the stamp) and what is
+  // known of them: seen once, or whether replaying only that part gave the pixels of the calls
+  // drawn on a surface ending there.
+  enum class TPart : uint8_t { seen, replays, calls };
+  std::vector<std::pair<std::array<int, 4>, TPart>> edgeparts;
 };
 
 using TTextMarkStampStore = std::unordered_map<TTextMarkStampKey, TTextMarkStamp, TTextMarkStampHash>;
@@ -348,10 +356,30 @@ uint64_t& TextMarkOutlineStampUses() {
   return uses;
 }
 
+// A layer's pixels come in the order of their offsets (row by row), so the row is followed along
+// instead of divided out for each pixel.
 void ReplayTextMarkLayer(uchar* bits, qsizetype stride, int side, const TTextMarkLayer& pixels) {
+  const auto width = static_cast<uint32_t>(side);
+  uint32_t rowstart = 0;
+  uchar* row = bits;
   for (const auto& [at, v] : pixels) {
-    auto* d = reinterpret_cast<uint32_t*>(bits + static_cast<qsizetype>(at / static_cast<uint32_t>(side)) * stride) +
-              at % static_cast<uint32_t>(side);
+    if (at < rowstart || at >= rowstart + width) {
+      rowstart = at - at % width;
+      row = bits + static_cast<qsizetype>(at / width) * stride;
+    }
+    auto* d = reinterpret_cast<uint32_t*>(row) + (at - rowstart);
+    *d = v >= 0xff000000u ? v : v + MarkerByteMul(*d, 255 - (v >> 24));
+  }
+}
+
+// The same for the part of the stamp inside `part` (x, y, width, height in the stamp); bits is
+// where the part's first pixel lies.
+void ReplayTextMarkLayerPart(uchar* bits, qsizetype stride, int side, const TTextMarkLayer& pixels,
+                             const std::array<int, 4>& part) {
+  for (const auto& [at, v] : pixels) {
+    const int x = static_cast<int>(at % static_cast<uint32_t>(side)), y = static_cast<int>(at / static_cast<uint32_t>(side));
+    if (x < part[0] || y < part[1] || x >= part[0] + part[2] || y >= part[1] + part[3]) continue;
+    auto* d = reinterpret_cast<uint32_t*>(bits + static_cast<qsizetype>(y - part[1]) * stride) + (x - part[0]);
     *d = v >= 0xff000000u ? v : v + MarkerByteMul(*d, 255 - (v >> 24));
   }
 }
@@ -415,6 +443,36 @@ std::vector<TTextMarkLayer> TextMarkOutlineSides(const gdi::TGraphicsPath& path,
   return sides;
 }
 
+// Whether the stamp's layers, replayed only inside `part`, give the pixels the calls leave on a
+// surface that ends at that part's sides (over the three backgrounds of the outline's check).
+bool TextMarkPartReplays(const TTextMarkStamp& stamp, const std::array<QPoint, 4>& local, int32_t mode,
+                         const std::array<int, 4>& part) {
+  QImage drawn(part[2], part[3], QImage::Format_ARGB32_Premultiplied);
+  QImage replayed(part[2], part[3], QImage::Format_ARGB32_Premultiplied);
+  if (drawn.isNull() || replayed.isNull()) return false;
+  std::array<QPoint, 4> moved;
+  for (size_t i = 0; i < 4; ++i) moved[i] = local[i] - QPoint(part[0], part[1]);
+  const gdi::TGraphicsPath path = TextMarkPath(moved);
+  const qsizetype stride = replayed.bytesPerLine();
+  for (const uint32_t background : {0x00000000u, 0xff7f8081u, 0x80402a13u}) {
+    drawn.fill(background);
+    {
+      gdi::TCanvas canvas(&drawn);
+      PaintTextMarkFill(canvas, path, mode);
+      PaintTextMarkOutline(canvas, path, mode);
+      canvas.ReleasePainter();
+    }
+    replayed.fill(background);
+    uchar* bits = replayed.bits();
+    ReplayTextMarkLayerPart(bits, stride, stamp.side, stamp.fill, part);
+    for (const TTextMarkLayer& layer : stamp.outline) ReplayTextMarkLayerPart(bits, stride, stamp.side, layer, part);
+    for (int j = 0; j < part[3]; ++j)
+      if (std::memcmp(drawn.constScanLine(j), replayed.constScanLine(j), static_cast<size_t>(part[2]) * 4) != 0)
+        return false;
+  }
+  return true;
+}
+
 // Each translucent layer is blended once per pixel (from the scratch of colour x coverage), so a
 // stamp of it on a cleared image replays exactly; the opaque outline of mode 0 replays side by
 // side once its shape is drawn again (TextMarkOutlineSides).
@@ -446,8 +504,9 @@ TTextMarkStamp RenderTextMarkStamp(const std::array<QPoint, 4>& c, int side, int
 }  // namespace
 
 void DrawTextMarkQuad(gdi::TCanvas& canvas, const std::array<QPoint, 4>& corners, int32_t mode) {
-  const gdi::TGraphicsPath path = TextMarkPath(corners);
+  // The path only for the calls: a mark replayed from stamps needs none.
   auto calls = [&] {
+    const gdi::TGraphicsPath path = TextMarkPath(corners);
     PaintTextMarkFill(canvas, path, mode);
     PaintTextMarkOutline(canvas, path, mode);
   };
@@ -469,10 +528,13 @@ void DrawTextMarkQuad(gdi::TCanvas& canvas, const std::array<QPoint, 4>& corners
   const int sx = minx + static_cast<int>(w.dx()) - kTextMarkStampMargin;
   const int sy = miny + static_cast<int>(w.dy()) - kTextMarkStampMargin;
   const QRect place(sx, sy, side, height);
-  if (!image->rect().contains(place)) return calls();
+  // A mark over the surface's edge replays the part on the surface (a selection aligned to the
+  // page's edge has all its marks there); the clip must hold that part whole.
+  const QRect shown = place.intersected(image->rect());
+  if (shown.isEmpty()) return;  // all the calls could touch lies off the surface
   if (const QRegion* clip = canvas.ClipRegion()) {
-    const bool inside = clip->rectCount() == 1 ? clip->boundingRect().contains(place)
-                                               : QRegion(place).subtracted(*clip).isEmpty();
+    const bool inside = clip->rectCount() == 1 ? clip->boundingRect().contains(shown)
+                                               : QRegion(shown).subtracted(*clip).isEmpty();
     if (!inside) return calls();
   }
   TTextMarkStampKey key{{}, mode};
@@ -497,15 +559,38 @@ void DrawTextMarkQuad(gdi::TCanvas& canvas, const std::array<QPoint, 4>& corners
     for (TTextMarkLayer& layer : again.outline) layers.push_back(&layer);
     if (again.outlinestamped) DropHiddenPixels(layers, static_cast<size_t>(side) * static_cast<size_t>(height));
   }
-  const TTextMarkStamp& stamp = found->second;
+  TTextMarkStamp& stamp = found->second;
   const qsizetype stride = image->bytesPerLine();
+  if (shown != place) {
+    // A part seen again is checked once against the calls on a surface ending where this one
+    // does (the check costs several drawings: marks strewn along an edge each show their own).
+    if (!stamp.outlinestamped) return calls();
+    using TPart = TTextMarkStamp::TPart;
+    const std::array<int, 4> part{shown.x() - sx, shown.y() - sy, shown.width(), shown.height()};
+    auto known = std::find_if(stamp.edgeparts.begin(), stamp.edgeparts.end(),
+                              [&](const auto& e) { return e.first == part; });
+    if (known == stamp.edgeparts.end()) {
+      if (stamp.edgeparts.size() >= kTextMarkEdgePartLimit) stamp.edgeparts.clear();
+      stamp.edgeparts.emplace_back(part, TPart::seen);
+      return calls();
+    }
+    if (known->second == TPart::seen)
+      known->second = TextMarkPartReplays(stamp, local, mode, part) ? TPart::replays : TPart::calls;
+    if (known->second != TPart::replays) return calls();
+    uchar* bits = image->bits() + shown.y() * stride + static_cast<qsizetype>(shown.x()) * 4;
+    ReplayTextMarkLayerPart(bits, stride, stamp.side, stamp.fill, part);
+    for (const TTextMarkLayer& layer : stamp.outline) ReplayTextMarkLayerPart(bits, stride, stamp.side, layer, part);
+    ++TextMarkOutlineStampUses();
+    ++TextMarkStampUses();
+    return;
+  }
   uchar* bits = image->bits() + sy * stride + static_cast<qsizetype>(sx) * 4;
   ReplayTextMarkLayer(bits, stride, stamp.side, stamp.fill);
   if (stamp.outlinestamped) {
     for (const TTextMarkLayer& layer : stamp.outline) ReplayTextMarkLayer(bits, stride, stamp.side, layer);
     ++TextMarkOutlineStampUses();
   } else {
-    PaintTextMarkOutline(canvas, path, mode);
+    PaintTextMarkOutline(canvas, TextMarkPath(corners), mode);
   }
   ++TextMarkStampUses();
 }

@@ -1,6 +1,6 @@
 // The marks over selected text runs, partly replayed from stamps, against the drawing calls that
 // painted them before: the same pixels, fourth byte included, for runs of many angles and sizes,
-// both modes, over any background, on shifted surfaces, under clips and at the surface's edge.
+// both modes, over any background, on shifted surfaces, under clips and over the surface's edge.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -137,7 +137,6 @@ TEST(TextMarkStamps, ShiftsClipsEdgesAndOddShapesKeepThePixels) {
   const Corners skewed = {QPoint(30, 60), QPoint(90, 52), QPoint(101, 20), QPoint(35, 31)};
   const Corners closed = {QPoint(40, 40), QPoint(80, 70), QPoint(60, 20), QPoint(40, 40)};  // ends where it starts
   const Corners crossed = {QPoint(20, 20), QPoint(70, 60), QPoint(70, 20), QPoint(20, 60)};
-  const Corners atedge = {QPoint(-3, 5), QPoint(40, 5), QPoint(40, 25), QPoint(-3, 25)};
   const Corners huge = {QPoint(0, 0), QPoint(1000, 0), QPoint(1000, 300), QPoint(0, 300)};
   const QRegion box(QRect(25, 25, 60, 40));
   const QRegion twoboxes = QRegion(QRect(0, 0, 70, 150)) + QRegion(QRect(70, 10, 100, 100));
@@ -154,7 +153,6 @@ TEST(TextMarkStamps, ShiftsClipsEdgesAndOddShapesKeepThePixels) {
       {"scaled", QTransform::fromScale(1.5, 1.5), nullptr, skewed, 0},
       {"closed", QTransform(), nullptr, closed, 1},
       {"crossed", QTransform(), nullptr, crossed, 1},
-      {"at the surface's edge", QTransform(), nullptr, atedge, 0},
       {"larger than a stamp", QTransform(), nullptr, huge, 0},
       {"cut by the clip", QTransform(), &box, skewed, 0},
       {"inside a clip of two boxes", QTransform(), &twoboxes, crossed, 1},
@@ -169,6 +167,51 @@ TEST(TextMarkStamps, ShiftsClipsEdgesAndOddShapesKeepThePixels) {
         if (pass == 1) {
           EXPECT_EQ(d.outlines, 2 * c.stamped) << c.what;
         }
+      }
+    }
+}
+
+// A mark over the surface's edge replays the part of its stamps on the surface once its shape was
+// seen before (mode 0's outline), that part was seen before too and it gave the calls' pixels.
+// Where the edge cuts the outline the rasterizer may start its dashes elsewhere: such a part
+// keeps to the calls, and either way the pixels are the calls'. A clip that cuts the part leaves
+// it to the calls; a mark wholly off the surface draws nothing.
+TEST(TextMarkStamps, MarksOverTheSurfacesEdgeReplayThePartOnIt) {
+  const QSize size(120, 90);
+  const QRegion inner(QRect(0, 0, 120, 60));
+  enum Way { stamps, calls, either };
+  struct Case {
+    const char* what;
+    Corners corners;
+    const QRegion* clip;
+    Way way;
+  } cases[] = {
+      {"left, outline on the edge", {QPoint(0, 30), QPoint(40, 30), QPoint(40, 45), QPoint(0, 45)}, nullptr, stamps},
+      {"left, margin over the edge", {QPoint(2, 5), QPoint(40, 5), QPoint(40, 25), QPoint(2, 25)}, nullptr, stamps},
+      {"top, margin over the edge", RunMark(30, 16, 40, 14, 0), nullptr, stamps},
+      {"right, margin over the edge", RunMark(78, 60, 40, 12, 0), nullptr, stamps},
+      {"bottom right corner, turned", RunMark(105, 88, 30, 12, 211), nullptr, either},
+      {"left, outline cut", {QPoint(-3, 5), QPoint(40, 5), QPoint(40, 25), QPoint(-3, 25)}, nullptr, either},
+      {"top, turned, outline cut", RunMark(50, 6, 40, 14, 17), nullptr, either},
+      {"left, under a clip holding the part", RunMark(1, 30, 40, 12, 0), &inner, stamps},
+      {"left, the clip cuts the part", RunMark(1, 62, 40, 12, 0), &inner, calls},
+      {"wholly off the surface", RunMark(-100, 30, 40, 12, 0), nullptr, calls},
+  };
+  for (const Case& c : cases)
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+      // The same shape once inside a surface, then at the edge three times: the part's first
+      // showing (whatever the surface's format) is drawn by the calls.
+      const bool firstformat = format == QImage::Format_RGB32;
+      const QPoint in(150, 200);
+      const Corners inside = {c.corners[0] + in, c.corners[1] + in, c.corners[2] + in, c.corners[3] + in};
+      DrawTextMarksBothWays(format, QSize(350, 300), QTransform(), nullptr, {{inside, 0}, {inside, 1}});
+      for (int pass = 0; pass < 3; ++pass) {
+        const TextMarksDrawn d = DrawTextMarksBothWays(format, size, QTransform(), c.clip, {{c.corners, 0}, {c.corners, 1}});
+        EXPECT_TRUE(SameTextMarkBytes(d.calls, d.stamps)) << c.what << " " << format << " pass " << pass;
+        if (c.way == either) continue;
+        const uint64_t expected = c.way == stamps && (pass > 0 || !firstformat) ? 2u : 0u;
+        EXPECT_EQ(d.stamped, expected) << c.what << " pass " << pass;
+        EXPECT_EQ(d.outlines, expected) << c.what << " pass " << pass;
       }
     }
 }

@@ -220,14 +220,15 @@ TEST(Numbers, StrToFloatCheckedReadsPointNumbers) {
   const std::pair<const char*, double> cases[] = {
       {"1.5", 1.5}, {"-2.25", -2.25}, {"+4", 4}, {".5", 0.5}, {"5.", 5}, {" 3 ", 3}, {"1e3", 1000},
       {"-1.5E-2", -0.015}, {"--5", -5}, {"--0.25", -0.25}, {"0", 0}, {"999999999998", 999999999998.0},
-      {"--999999999999", -999999999999.0},
+      {"--999999999999", -999999999999.0}, {"1.00000000000000000", 1}, {"-19.50000000000000000", -19.5},
+      {"0.00000000000000000", 0}, {"1.0e0", 1}, {"2.50E00", 2.5}, {"120.", 120},
   };
   for (auto [text, expected] : cases) EXPECT_DOUBLE_EQ(StrToFloatChecked(text, 1), expected) << text;
 }
 
 // Short plain decimals take a way of their own: every one reads to the very value of a correctly
 // rounded reading (from_chars), at the lengths around where that way stops (15 and 16 digits),
-// with points anywhere, leading zeros and a sign.
+// with points anywhere, leading zeros, zeros padding the decimals and a sign.
 TEST(Numbers, PlainDecimalsReadToTheCorrectlyRoundedValue) {
   std::mt19937_64 random(7);
   for (int i = 0; i < 200000; ++i) {
@@ -235,6 +236,7 @@ TEST(Numbers, PlainDecimalsReadToTheCorrectlyRoundedValue) {
     std::string text;
     for (size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
     if (random() % 4 != 0) text.insert(random() % (digits + 1), ".");
+    if (text.find('.') != std::string::npos && random() % 3 == 0) text.append(random() % 19, '0');
     if (text == ".") continue;
     double expected = 0;
     std::from_chars(text.data(), text.data() + text.size(), expected);
@@ -257,6 +259,8 @@ TEST(Numbers, StrToFloatCheckedRaisesWithTextAndLocation) {
       {"nan", "nan"},
       {"0x10", "0x10"},
       {"1e", "1e"},
+      {"1.0e", "1.0e"},
+      {"1.5x00", "1.5x00"},
       {"+-5", "+-5"},
       {"5 6", "5 6"},
   };
