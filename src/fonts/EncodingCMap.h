@@ -59,6 +59,8 @@ class TEncodingCMap {
   void SetWMode(int32_t wmode) { wmode_ = wmode; }
   // Every codespace range has one-byte bounds.
   bool SingleByte() const;
+  // Some codespace range holds codes of three or four bytes.
+  bool WideCodes() const { return wide_; }
 
  private:
   // Units set aside for wide codes: `count` codes from `code` on have the units from `unit` on.

@@ -10,6 +10,7 @@
 #include "app/MiniPdf.h"
 #include "document/Document.h"
 #include "fonts/EncodingCMap.h"
+#include "fonts/ToUnicode.h"
 #include "support/TestSupport.h"
 #include "textedit/TextOperand.h"
 
@@ -257,10 +258,17 @@ TEST(EncodingCMap, RunsOfWideCodesMeasureAndWriteBackByCode) {
   d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> "
         "/Contents 4 0 R >>");
   d.Add(minipdf::Stream("", "BT /F1 10 Tf <48 C3A9 E282AC F09F9880 E282AD> Tj ET"));
-  d.Add("<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding 7 0 R /DescendantFonts [6 0 R] >>");  // 5
+  d.Add("<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding 7 0 R /DescendantFonts [6 0 R] "
+        "/ToUnicode 8 0 R >>");                                                                       // 5
   d.Add("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Test /CIDSystemInfo << /Registry (Adobe) "
         "/Ordering (Identity) /Supplement 0 >> /DW 100 /W [1 [100 200 300 400 500 600]] >>");            // 6
   d.Add(minipdf::Stream("/Type /CMap /CMapName /U", kUtf8));                                          // 7
+  d.Add(minipdf::Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "4 begincodespacerange <00> <7F> <C280> <DFBF> <E0A080> <EFBFBF> <F0908080> <F48FBFBF> "
+                            "endcodespacerange\n"
+                            "3 beginbfchar <48> <0048> <C3A9> <00E9> <F09F9880> <D83DDE00> endbfchar\n"
+                            "1 beginbfrange <E282AC> <E282AE> <20AC> endbfrange\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end"));        // 8
   const auto file = dir / "utf8.pdf";
   testsupport::WriteBytes(file, d.Build());
   ASSERT_EQ(testsupport::Run({"qpdf", "--check", file.string()}).status, 0);
@@ -273,6 +281,11 @@ TEST(EncodingCMap, RunsOfWideCodesMeasureAndWriteBackByCode) {
   ASSERT_TRUE(run && run->textobj);
   EXPECT_EQ(run->textobj->ntext.size(), 5u);
   EXPECT_EQ(run->wids, (std::vector<float>{1, 2, 3, 6, 4}));  // CIDs 1, 2, 3, 6, 4
+  // The text is what the ToUnicode map gives each code, wide ones too.
+  const TFontRec* shown = form.fonts.GetObject(static_cast<uint32_t>(run->fontnr));
+  ASSERT_TRUE(shown);
+  const std::u16string text = ProcessToUnicode(*shown, run->textobj->ntext);
+  EXPECT_EQ(text, u"H\u00E9\u20AC\U0001F600\u20AD");
 
   TFontRec font;
   font.encodingcmap = Parse(kUtf8);
