@@ -328,14 +328,19 @@ std::shared_ptr<const TEncodingCMap> TDocument::UseCMap(const std::vector<std::s
   return last;
 }
 
-void TDocument::ReadToUnicodeCMaps() {
-  ForEachFontToLoad([](const TFontRec& font) { return font.hastounicode; },
-                    [this](TFontRec& font, uint32_t) {
+void TDocument::ReadToUnicodeCMaps(bool widecodes) {
+  ForEachFontToLoad([widecodes](const TFontRec& font) {
+                      return font.hastounicode &&
+                             (!widecodes || (font.hasdescendant && font.encodingcmap && font.encodingcmap->WideCodes()));
+                    },
+                    [this, widecodes](TFontRec& font, uint32_t) {
                       if (!findobjstart(font.tounicodeobj, font.tounicodegen)) return;
                       if (ReadFontStream(font.tufilters, font.hastufilters, font.tulen, font.hastulen, MessageText(11))) {
                         // The cursor stays where it is: the parser reads the bytes with a tokenizer of its own.
                         std::vector<TToUnicodeRange> ranges = ParseToUnicodeCMap(
-                            std::span<const uint8_t>(sbuf.data(), sbuf.size()), [this] { return BreakingNow; });
+                            std::span<const uint8_t>(sbuf.data(), sbuf.size()), [this] { return BreakingNow; },
+                            widecodes ? font.encodingcmap.get() : nullptr);
+                        if (widecodes && font.tounicode) font.tounicode->Clear();
                         if (!font.tounicode) font.tounicode = std::make_unique<TDynaArray<TToUnicodeRange>>(&aunicode);
                         // One growth step for the whole map: a large map must not grow the list range by range.
                         font.tounicode->SetBufferSize(static_cast<uint32_t>(ranges.size()));

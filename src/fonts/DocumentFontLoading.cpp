@@ -76,6 +76,7 @@ void TDocument::ReadFonts() {
   SetProStatus(0);
   AddToStatusMemo(MessageText(15));
   ReadFontEncodings();
+  ReadToUnicodeCMaps(true);
   LoadBase14Metrics();
   for (uint32_t i = 0; i < fonts.Count(); ++i) {
     if (!fonts[i].loaded) AddBuiltinEncodingText(fonts[i]);

@@ -125,6 +125,8 @@ std::shared_ptr<TEncodingCMap> TEncodingCMap::Parse(std::span<const uint8_t> tex
   }
   std::stable_sort(cmap->ranges_.begin(), cmap->ranges_.end(),
                    [](const TCidRange& a, const TCidRange& b) { return a.low < b.low; });
+  cmap->wide_ = std::any_of(cmap->codespaces_.begin(), cmap->codespaces_.end(),
+                            [](const TCodespace& r) { return r.bytes > 2; });
   return cmap;
 }
 
@@ -185,7 +187,10 @@ std::shared_ptr<const TEncodingCMap> TEncodingCMap::Predefined(std::string_view 
   return cmap;
 }
 
-void TEncodingCMap::SetParent(std::shared_ptr<const TEncodingCMap> parent) { parent_ = std::move(parent); }
+void TEncodingCMap::SetParent(std::shared_ptr<const TEncodingCMap> parent) {
+  parent_ = std::move(parent);
+  if (codespaces_.empty()) wide_ = parent_ && parent_->wide_;
+}
 
 const std::vector<TEncodingCMap::TCodespace>& TEncodingCMap::Codespaces() const {
   // The parent's codespaces serve a CMap that declares none of its own.
@@ -252,7 +257,101 @@ bool TEncodingCMap::Lookup(uint32_t code, uint32_t& cid) const {
 
 uint32_t TEncodingCMap::CID(uint32_t code) const {
   uint32_t cid = 0;
+  if (wide_ && code <= 0xFFFF) {
+    MakeWideUnits();
+    if (code == notdefunit_) return 0;
+    if (const TWideBlock* b = BlockOfUnit(code)) code = b->code + (code - b->unit);
+  }
   return Lookup(code, cid) ? cid : 0;
+}
+
+void TEncodingCMap::MakeWideUnits() const {
+  std::call_once(wideonce_, [this] {
+    // Units no codespace range holds as a value (as Lookup compares them: a four-byte code
+    // 00000041 is unit 0041), above the one-byte codes and below U+FFFF, which stands for code 0.
+    std::vector<std::pair<uint32_t, uint32_t>> taken;
+    for (const TCodespace& r : Codespaces())
+      if (r.low <= 0xFFFF) taken.emplace_back(r.low, std::min<uint32_t>(r.high, 0xFFFF));
+    std::sort(taken.begin(), taken.end());
+    std::vector<std::pair<uint32_t, uint32_t>> free;  // [first, last]
+    uint32_t next = 0x100;
+    constexpr uint32_t kLast = 0xFFFE;
+    for (const auto& [low, high] : taken) {
+      if (low > next) free.emplace_back(next, std::min(low - 1, kLast));
+      next = std::max(next, high + 1);
+      if (next > kLast) break;
+    }
+    if (next <= kLast) free.emplace_back(next, kLast);
+    size_t at = 0;
+    auto take = [&](uint32_t wanted, uint32_t& unit) -> uint32_t {
+      while (at < free.size() && free[at].first > free[at].second) ++at;
+      if (at >= free.size()) return 0;
+      unit = free[at].first;
+      const uint32_t n = std::min(wanted, free[at].second - free[at].first + 1);
+      free[at].first += n;
+      return n;
+    };
+    uint32_t unit = 0;
+    if (take(1, unit) == 0) return;
+    notdefunit_ = unit;
+    // This CMap's mappings, then its parents'. Units run out only for huge CMaps; codes left
+    // without one select .notdef.
+    const TEncodingCMap* c = this;
+    for (int depth = 0; c && depth <= limits::kMaxUseCMapDepth; ++depth, c = c->parent_.get()) {
+      for (const TCidRange& r : c->ranges_) {
+        if (r.high <= 0xFFFF) continue;
+        uint32_t code = std::max<uint32_t>(r.low, 0x10000);
+        uint64_t left = uint64_t{r.high} - code + 1;
+        while (left > 0) {
+          const uint32_t n = take(static_cast<uint32_t>(std::min<uint64_t>(left, 0xFFFF)), unit);
+          if (n == 0) break;
+          widebyunit_.push_back({code, unit, n});
+          code += n;
+          left -= n;
+        }
+      }
+    }
+    widebycode_ = widebyunit_;
+    std::stable_sort(widebycode_.begin(), widebycode_.end(),
+                     [](const TWideBlock& a, const TWideBlock& b) { return a.code < b.code; });
+  });
+}
+
+const TEncodingCMap::TWideBlock* TEncodingCMap::BlockOfUnit(uint32_t unit) const {
+  auto it = std::upper_bound(widebyunit_.begin(), widebyunit_.end(), unit,
+                             [](uint32_t v, const TWideBlock& b) { return v < b.unit; });
+  if (it == widebyunit_.begin()) return nullptr;
+  --it;
+  return unit - it->unit < it->count ? &*it : nullptr;
+}
+
+uint32_t TEncodingCMap::Unit(uint32_t code) const {
+  if (code <= 0xFFFF || !wide_) return code & 0xFFFF;
+  MakeWideUnits();
+  auto it = std::upper_bound(widebycode_.begin(), widebycode_.end(), code,
+                             [](uint32_t v, const TWideBlock& b) { return v < b.code; });
+  // Blocks of overlapping mappings may overlap: the nearest ones below the code are tried.
+  for (int tries = 0; it != widebycode_.begin() && tries < 8; ++tries) {
+    --it;
+    // Any block holding the code will do: each unit of it reads back as the code.
+    if (code - it->code < it->count) return it->unit + (code - it->code);
+  }
+  return notdefunit_ != 0 ? notdefunit_ : code & 0xFFFF;
+}
+
+uint32_t TEncodingCMap::CodeOfUnit(uint32_t unit, int& bytes) const {
+  uint32_t code = unit;
+  if (wide_ && unit <= 0xFFFF) {
+    MakeWideUnits();
+    if (const TWideBlock* b = BlockOfUnit(unit)) code = b->code + (unit - b->unit);
+  }
+  // The shortest codespace range holding the code gives its length (UTF-32 writes 0041 in four).
+  bytes = 0;
+  for (const TCodespace& r : Codespaces())
+    if ((bytes == 0 || r.bytes < bytes) && Holds(r, code) && (r.bytes >= 4 || code >> (8 * r.bytes) == 0))
+      bytes = r.bytes;
+  if (bytes == 0) bytes = code > 0xFFFFFF ? 4 : code > 0xFFFF ? 3 : code > 0xFF || !IsSingleByte(code) ? 2 : 1;
+  return code;
 }
 
 bool TEncodingCMap::IsSingleByte(uint32_t code) const {

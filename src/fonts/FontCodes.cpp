@@ -62,6 +62,14 @@ FT_UInt BuiltinEncodingIndex(FT_Face face, FT_ULong code) {
   return 0;
 }
 
+// The face has the charmap of its program's own encoding.
+bool HasBuiltinEncoding(FT_Face face) {
+  if (!face) return false;
+  for (FT_Int n = 0; n < face->num_charmaps; ++n)
+    if (face->charmaps[n]->platform_id == TT_PLATFORM_ADOBE) return true;
+  return false;
+}
+
 // Glyph index of the entry numbered `count` (from 1) of the selected charmap; 0 when none.
 FT_UInt NthCharmapEntry(FT_Face face, uint32_t count) {
   if (!face || count == 0) return 0;
@@ -212,6 +220,9 @@ void GetType1GlyphCodeForCharCode(TFontRec& font, int32_t& i, bool retten, const
   if (UsesBuiltinEncoding(font)) {
     i = static_cast<int32_t>(BuiltinEncodingIndex(face, static_cast<FT_ULong>(c)));
     if (i != 0) return;
+    // A code the file's own program leaves out of its built-in encoding is .notdef, as other
+    // readers draw it: read by WinAnsi names, 0xC2 and 0xE4 would add a Â and an ä.
+    if (font.hasprogramlen && !font.standin && HasBuiltinEncoding(face)) return;
   }
   if (font.fonttype == 1 && font.hasprogramlen && !(font.flags & kSymbolicFlag))
     i = static_cast<int32_t>(NameIndex(face, CharCodeToGlyphName(c, font.encodingindex)));

@@ -43,10 +43,21 @@ FT_Fixed ScaledFixed(FT_Fixed v, float factor) {
   return static_cast<FT_Fixed>(scaled);
 }
 
-// Stretches the glyph along the text direction so that its advance becomes the PDF's; a subset
-// font keeps its size and is only mirrored for a negative width.
+// Stretches the glyph along the text direction so that its advance becomes the PDF's, for a face
+// that stands in for the file's program. The file's own program keeps its glyphs whatever its
+// /Widths say (a font converted from a 2048-unit design may give widths in those units), as
+// other readers draw it, and is only mirrored for a negative width.
 void FitToWidth(const TFontRec& font, FT_Face face, uint32_t index, const TGlyphRequest& request, FT_Matrix& m) {
   if (font.hascidwidths || !request.runhaswidths || request.usedingbats || request.wid == 0) return;
+  const bool ownprogram = (font.embedded || font.hasprogramlen) && !font.standin && !font.frominstalled;
+  if (ownprogram) {
+    // Its advance is not needed, so no glyph is loaded for it.
+    if (request.wid * request.mulit < 0) {
+      m.xx = -m.xx;
+      m.yx = -m.yx;
+    }
+    return;
+  }
   if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING) != 0) return;
   const FT_Fixed linear = face->glyph->linearHoriAdvance;
   if (linear == 0) return;
@@ -54,13 +65,8 @@ void FitToWidth(const TFontRec& font, FT_Face face, uint32_t index, const TGlyph
   // A stand-in face is fitted to the file's widths exactly, as other readers fit theirs.
   const float factor = font.standin ? request.wid * 65536 / static_cast<float>(linear) * request.mulit
                                     : request.wid * 1000 / (static_cast<float>(linear) / 64) * request.mulit;
-  if (!font.issubset || font.standin) {
-    m.xx = ScaledFixed(m.xx, factor);
-    m.yx = ScaledFixed(m.yx, factor);
-  } else if (factor < 0) {
-    m.xx = -m.xx;
-    m.yx = -m.yx;
-  }
+  m.xx = ScaledFixed(m.xx, factor);
+  m.yx = ScaledFixed(m.yx, factor);
 }
 
 }  // namespace

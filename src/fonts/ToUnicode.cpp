@@ -8,6 +8,7 @@
 
 #include "core/Limits.h"
 #include "core/PdfFile.h"
+#include "fonts/EncodingCMap.h"
 
 namespace vellumor {
 
@@ -114,7 +115,8 @@ bool IsHexToken(const std::string& token) { return token.size() > 1 && token[0] 
 
 }  // namespace
 
-std::vector<TToUnicodeRange> ParseToUnicodeCMap(std::span<const uint8_t> cmap, const std::function<bool()>& stop) {
+std::vector<TToUnicodeRange> ParseToUnicodeCMap(std::span<const uint8_t> cmap, const std::function<bool()>& stop,
+                                                const TEncodingCMap* codes) {
   std::vector<TToUnicodeRange> ranges;
   if (cmap.empty() || cmap.size() > static_cast<size_t>(INT32_MAX - 1)) return ranges;
   TPdfFile f;
@@ -133,8 +135,23 @@ std::vector<TToUnicodeRange> ParseToUnicodeCMap(std::span<const uint8_t> cmap, c
   uint32_t arraynext = 0, arraylast = 0;
 
   // `token` is the destination, kept whole when dest cannot hold it.
-  auto add = [&ranges](uint32_t from, uint32_t to, uint32_t dest, std::string_view token) {
-    ranges.push_back({static_cast<uint16_t>(from), static_cast<uint16_t>(to), dest, LongDestination(token)});
+  auto add = [&ranges, codes](uint32_t from, uint32_t to, uint32_t dest, std::string_view token) {
+    if (codes && to > 0xFFFF && from <= to) {
+      // Units of wide codes are not consecutive: one entry a code (a range steps only through
+      // its last byte, so few).
+      constexpr uint32_t kMostCodes = 256;
+      const std::u16string whole = LongDestination(token);
+      for (uint32_t c = from; c <= to && c - from < kMostCodes; ++c) {
+        const uint32_t unit = codes->Unit(c);
+        const uint32_t offset = c - from;
+        std::u16string text = whole;
+        if (!text.empty()) text.back() = static_cast<char16_t>(text.back() + offset);
+        ranges.push_back({static_cast<uint16_t>(unit), static_cast<uint16_t>(unit), dest + offset, std::move(text)});
+        if (ranges.size() >= limits::kMaxToUnicodeRanges) break;
+      }
+    } else {
+      ranges.push_back({static_cast<uint16_t>(from), static_cast<uint16_t>(to), dest, LongDestination(token)});
+    }
     if (ranges.size() < limits::kMaxToUnicodeRanges) return true;
     limits::Tripped("MaxToUnicodeRanges");
     return false;

@@ -11,6 +11,10 @@
 #include "fonts/FontRec.h"
 
 namespace vellumor {
+class TEncodingCMap;
+}
+
+namespace vellumor {
 
 // Each code (one unit) becomes the destination of the first range holding it, every unit of it
 // (a ligature gives all its letters); a zero unit adds nothing. Codes outside every range, and
@@ -25,8 +29,11 @@ std::u16string ProcessFROMUnicode(const TFontRec& font, std::u16string_view ss);
 // source keeps its low 16 bits, a destination's dest its last eight hexadecimal digits; a longer
 // destination is kept whole in destext. A bfrange whose destination is an array maps its codes
 // one by one onto the array's values and the reading goes on after it. `stop` is asked between tokens; when it answers true the ranges read so far
-// are returned. At most limits::kMaxToUnicodeRanges ranges are read.
+// are returned. At most limits::kMaxToUnicodeRanges ranges are read. With `codes` (the font's
+// encoding CMap) a source of three or four bytes becomes the unit that CMap sets aside for it,
+// code by code.
 std::vector<TToUnicodeRange> ParseToUnicodeCMap(std::span<const uint8_t> cmap,
-                                                const std::function<bool()>& stop = {});
+                                                const std::function<bool()>& stop = {},
+                                                const TEncodingCMap* codes = nullptr);
 
 }  // namespace vellumor

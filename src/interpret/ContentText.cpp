@@ -428,7 +428,8 @@ void TContentInterpreter::DecodeCMapCodes(TShowState& s, const std::string& byte
     const size_t n = cmap.NextCode(data, pos, code);
     if (n == 0) break;
     pos += n;
-    const char16_t unit = code == 0 ? kCodeZeroUnit : static_cast<char16_t>(code & 0xFFFF);
+    const uint32_t held = cmap.Unit(code);
+    const char16_t unit = held == 0 ? kCodeZeroUnit : static_cast<char16_t>(held);
     s.codes += unit;
     s.display += unit;
     // ISO 32000-1, 9.3.3: word spacing goes to the one-byte code 32 only.

@@ -212,8 +212,9 @@ std::string TextArrayElements(std::u16string_view codes, const std::vector<float
     if (closed) out += open, closed = false;
     const char16_t code = codes[i];
     if (hex) {
-      const uint32_t value = code == 0xFFFF ? 0 : code;
-      AppendHex(out, value, cmap && value < 0x100 && cmap->IsSingleByte(value) ? 2 : 4);
+      int bytes = 2;
+      const uint32_t value = cmap ? cmap->CodeOfUnit(code == 0xFFFF ? 0 : code, bytes) : code == 0xFFFF ? 0 : code;
+      AppendHex(out, value, bytes * 2);
     } else {
       AppendLiteralCode(out, code);
     }

@@ -432,12 +432,13 @@ bool TDocument::RunOutlinePath(const ttext& o, std::string& path) {
     const bool standin = index == 0 && !font.hasprogramlen;
     if (!standin && FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
         face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points > 0) {
-      // The glyph stretched to the width the file gives it, as the painter draws it.
+      // A stand-in face's glyph stretched to the width the file gives it, as the painter draws
+      // it; the file's own program keeps its glyphs.
       double fit = 1;
       const double advance = static_cast<double>(face->glyph->metrics.horiAdvance) / upem;
       if (!font.hascidwidths && w != 0 && advance != 0 && size != 0) {
         const double factor = w / size / advance;
-        if (!font.issubset)
+        if (!((font.embedded || font.hasprogramlen) && !font.standin && !font.frominstalled))
           fit = factor;
         else if (factor < 0)
           fit = -1;

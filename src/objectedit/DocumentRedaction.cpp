@@ -228,7 +228,7 @@ bool TDocument::RedactContent(int32_t nr, float clickx, float clicky, float clic
       t.adjust = &r.adjust;
       t.firstmove = r.firstmove;
       t.smode = o.smode >= 1 && o.smode <= 4 ? o.smode : StringModeOfFont(font);
-      if (t.smode == 3 || t.smode == 4) t.codebytes = CodeBytesOf(r.codes, font);
+      if (t.smode == 3 || t.smode == 4) SetCodeBytes(t, r.codes, font);
       if (o.streamend < 0 || static_cast<size_t>(o.streamend) >= len || o.streampos < 0 || o.streampos > o.streamend)
         continue;
       const size_t opend = RedactTokenEnd(bytes, static_cast<size_t>(o.streamend), len);

@@ -43,6 +43,15 @@ int32_t RndPaint(double x) {
 
 int32_t SignOf(double x) { return x < 0 ? -1 : 1; }
 
+// A picture's edge at exactly half a pixel goes to the device boundary above or left of it, as
+// Poppler places image masks, not to the even one; `up`: the value is measured upward (page
+// units), so that boundary is its larger neighbour.
+int32_t PictureEdge(double x, bool up) {
+  if (!std::isfinite(x)) return 0;
+  x = std::clamp(x, -1e9, 1e9);
+  return static_cast<int32_t>(up ? std::floor(x + 0.5) : std::ceil(x - 0.5));
+}
+
 // The largest spare layer kept from one page to the next (a page at 96 dpi takes 3.4 MB).
 constexpr qsizetype kMaxKeptLayerBytes = qsizetype{16} << 20;
 
@@ -407,12 +416,12 @@ void TPaintRun::PaintPicture(ttext& o, TBild* pic) {
   // Each edge goes to the pixel boundary nearest to it and the picture covers the pixels between
   // them, no more: its samples land where a fill of the same square lands (a pixel covers
   // [i, i + 1)), and pictures side by side meet without a gap.
-  const int32_t X = RndPaint((x - opfx) * f) - pixfx;
-  const int32_t W = RndPaint((x + w - opfx) * f) - pixfx - X;
+  const int32_t X = PictureEdge((x - opfx) * f, false) - pixfx;
+  const int32_t W = PictureEdge((x + w - opfx) * f, false) - pixfx - X;
   // A thin picture takes the pixel row its middle lies in.
   const int32_t Y = thin ? static_cast<int32_t>(std::floor(std::clamp(height + pixfy - (o.yp + o.yh / 2.0 - opfy) * f, -1e9, 1e9)))
-                         : height + pixfy - RndPaint((y + o.yh - opfy) * f);
-  const int32_t H = thin ? RndPaint(h * f) : height + pixfy - RndPaint((y + o.yh - h - opfy) * f) - Y;
+                         : height + pixfy - PictureEdge((y + o.yh - opfy) * f, true);
+  const int32_t H = thin ? RndPaint(h * f) : height + pixfy - PictureEdge((y + o.yh - h - opfy) * f, true) - Y;
   // A picture narrower or lower than a pixel still covers one.
   const int32_t W1 = W != 0 ? W : SignOf(w), H1 = H != 0 ? H : SignOf(h);
   // The mask blit starts at its first pixel, inclusive, and a mirrored one runs back from it: the

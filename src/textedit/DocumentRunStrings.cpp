@@ -117,7 +117,7 @@ std::u16string CodesOfBytes(const std::string& bytes, const TFontRec* f, bool tw
       const size_t n = f->encodingcmap->NextCode(data, pos, code);
       if (n == 0) break;
       pos += n;
-      codes += unit(code);
+      codes += unit(f->encodingcmap->Unit(code));
     }
     return codes;
   }
@@ -341,13 +341,15 @@ std::optional<std::string> EncodeRunString(TDocument& d, const TRunString& s, st
   bytes.reserve(codes.size() * 2);
   const std::vector<uint8_t> widths = twobyte ? CodeBytesOf(codes, f) : std::vector<uint8_t>{};
   for (size_t i = 0; i < codes.size(); ++i) {
-    const uint32_t code = codes[i] == kCodeZeroUnit ? 0 : codes[i];
+    uint32_t code = codes[i] == kCodeZeroUnit ? 0 : codes[i];
+    int wide = 0;
+    if (twobyte && f && f->encodingcmap) code = f->encodingcmap->CodeOfUnit(code, wide);
     const int w = !twobyte ? 1 : (i < widths.size() ? widths[i] : 2);
     if (w == 1 && code > 0xFF) {
       missing = TMissingCharacter{code, fontnr, 0};
       return std::nullopt;
     }
-    if (w == 2) bytes.push_back(static_cast<char>(code >> 8 & 0xFF));
+    for (int k = w - 1; k >= 1; --k) bytes.push_back(static_cast<char>(code >> (8 * k) & 0xFF));
     bytes.push_back(static_cast<char>(code & 0xFF));
   }
   // Hex strings of two-byte fonts stay hex; everything else is written as a literal.

@@ -59,7 +59,7 @@ bool TDocument::SetNewTextOnPage(int32_t page, int32_t objtoset, const std::u16s
   t.firstmove = firstmove;
   // A run whose operand held no string writes codes in its font's form.
   t.smode = run.smode >= 1 && run.smode <= 4 ? run.smode : StringModeOfFont(font);
-  if (t.smode == 3 || t.smode == 4) t.codebytes = CodeBytesOf(newtext, font);
+  if (t.smode == 3 || t.smode == 4) SetCodeBytes(t, newtext, font);
   const std::vector<uint8_t>& old = rec.content.Bytes();
   const size_t len = std::min(old.size(), static_cast<size_t>(std::max(rec.contentlen, 0)));
   std::vector<uint8_t> out;

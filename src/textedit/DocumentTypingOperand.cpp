@@ -99,7 +99,9 @@ class TOperandWriter {
   // A code in exactly its width: never cut to its low byte, never spilling into a second code.
   bool Code(size_t j, bool literal) {
     const char16_t unit = t_.codes[j];
-    const uint32_t code = unit == kCodeZeroUnit ? 0 : unit;
+    uint32_t code = unit == kCodeZeroUnit ? 0 : unit;
+    int wide = 0;
+    if (t_.cmap) code = t_.cmap->CodeOfUnit(code, wide);
     const int w = Width(j);
     if (w < 4 && code >= (1u << (8 * w))) return false;
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -227,10 +229,16 @@ std::vector<uint8_t> CodeBytesOf(std::u16string_view codes, const TFontRec* font
   if (!font || !font->encodingcmap) return bytes;
   bytes.reserve(codes.size());
   for (char16_t u : codes) {
-    const uint32_t code = u == kCodeZeroUnit ? 0 : u;
-    bytes.push_back(code <= 0xFF && font->encodingcmap->IsSingleByte(code) ? 1 : 2);
+    int n = 2;
+    font->encodingcmap->CodeOfUnit(u == kCodeZeroUnit ? 0 : u, n);
+    bytes.push_back(static_cast<uint8_t>(n));
   }
   return bytes;
+}
+
+void SetCodeBytes(TOperandText& t, std::u16string_view codes, const TFontRec* font) {
+  t.codebytes = CodeBytesOf(codes, font);
+  t.cmap = font ? font->encodingcmap.get() : nullptr;
 }
 
 int64_t RunOperationStart(std::span<const uint8_t> content, const ttext& run) {

@@ -378,7 +378,7 @@ bool TMainForm::TypeInFallbackFace(char32_t ch) {
   rest.codes = restcodes;
   rest.adjust = &restw;
   rest.smode = o.smode >= 1 && o.smode <= 4 ? o.smode : StringModeOfFont(own);
-  if (rest.smode == 3 || rest.smode == 4) rest.codebytes = CodeBytesOf(restcodes, own);
+  if (rest.smode == 3 || rest.smode == 4) SetCodeBytes(rest, restcodes, own);
   std::string restop;
   if (!restcodes.empty() && !TextArrayOperand(rest, restop)) return false;
   const std::u16string firstcodes = codes.substr(0, cut);

@@ -214,7 +214,7 @@ bool TMainForm::SplitTextObject(int32_t apag, int32_t cursorobj_, int32_t cursor
   rest.codes = restcodes;
   rest.adjust = &restw;
   rest.smode = o.smode >= 1 && o.smode <= 4 ? o.smode : StringModeOfFont(font);
-  if (rest.smode == 3 || rest.smode == 4) rest.codebytes = CodeBytesOf(restcodes, font);
+  if (rest.smode == 3 || rest.smode == 4) SetCodeBytes(rest, restcodes, font);
   std::string restop;
   if (!TextArrayOperand(rest, restop)) return false;
   const TMatrixx m2 = o.matrix2;

@@ -13,6 +13,7 @@
 namespace vellumor {
 
 struct TFontRec;
+class TEncodingCMap;
 
 enum class TOperandError {
   none,
@@ -31,6 +32,9 @@ struct TOperandText {
   // Bytes of each code where the font's codespace decides (mixed one- and two-byte CMaps); empty:
   // one byte for modes 1 and 2, two for 3 and 4.
   std::vector<uint8_t> codebytes;
+  // The font's encoding CMap: a unit standing for a code of three or four bytes is written as
+  // that code. Null: each unit is its code.
+  const TEncodingCMap* cmap = nullptr;
 };
 
 // The content with the first operand in bytes from..too (too included) replaced; bytes before
@@ -46,8 +50,10 @@ bool TextArrayOperand(const TOperandText& text, std::string& out);
 // only): two bytes a code for fonts read through a CMap, else one.
 uint8_t StringModeOfFont(const TFontRec* font);
 
-// Bytes of each code as the font's encoding CMap splits strings (1 or 2); empty without one.
+// Bytes of each code as the font's encoding CMap splits strings (1 to 4); empty without one.
 std::vector<uint8_t> CodeBytesOf(std::u16string_view codes, const TFontRec* font);
+// The codes' bytes and the CMap that writes them, for a run of two-byte string mode.
+void SetCodeBytes(TOperandText& t, std::u16string_view codes, const TFontRec* font);
 
 // Where the text-showing operation of a run starts: its string operand, or for the double-quote
 // operator the word and character spacing numbers in front of it.

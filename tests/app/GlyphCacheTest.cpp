@@ -79,8 +79,12 @@ TEST(GetCachedChar, FitsToTheRunsWidthsAndCachesPerFont) {
   ASSERT_EQ(f.Get(u'n', 40, static_cast<float>(2 * linear + 1), res), 0);
   EXPECT_EQ(res.advancex, own);
   run->wids = {1.0f};
+  // The file's own program keeps its advance; a face that is not the file's program is fitted.
   ASSERT_EQ(f.Get(u'n', 40, static_cast<float>(2 * linear + 2), res), 0);
-  EXPECT_NEAR(static_cast<double>(res.advancex) / own, (2 * linear + 2) * 1000 / (1024 * linear), 0.03);
+  EXPECT_EQ(res.advancex, own);
+  f.form.fonts.GetObject(0)->hasprogramlen = false;
+  ASSERT_EQ(f.Get(u'n', 40, static_cast<float>(2 * linear + 3), res), 0);
+  EXPECT_NEAR(static_cast<double>(res.advancex) / own, (2 * linear + 3) * 1000 / (1024 * linear), 0.03);
 
   // Text turned into paths loads every time, so the outline is in the slot.
   f.form.texttovector = true;

@@ -3,13 +3,16 @@
 // a page shown in such a font gets: its codes, its widths by CID and its glyphs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/MiniPdf.h"
 #include "document/Document.h"
 #include "fonts/EncodingCMap.h"
+#include "fonts/ToUnicode.h"
 #include "support/TestSupport.h"
+#include "textedit/TextOperand.h"
 
 using namespace vellumor;
 using testsupport::TempDir;
@@ -44,6 +47,12 @@ const std::string kMixed =
     "2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange\n"
     "2 begincidrange <20> <7E> 1 <8140> <817E> 633 endcidrange\n"
     "1 begincidchar <9F40> 7000 endcidchar endcmap CMapName currentdict /CMap defineresource pop end end";
+
+// Codes of one to four bytes, as a UTF-8 CMap gives them.
+const std::string kUtf8 =
+    "4 begincodespacerange <00> <7F> <C280> <DFBF> <E0A080> <EFBFBF> <F0908080> <F48FBFBF> endcodespacerange\n"
+    "2 begincidchar <48> 1 <C3A9> 2 endcidchar\n"
+    "2 begincidrange <E282AC> <E282AE> 3 <F09F9880> <F09F9881> 6 endcidrange";
 
 }  // namespace
 
@@ -174,4 +183,118 @@ TEST(EncodingCMap, PredefinedCMapsAreReadFromTheResourceFiles) {
   EXPECT_EQ(TEncodingCMap::Predefined("90ms-RKSJ-H"), TEncodingCMap::Predefined("90ms-RKSJ-H"));  // read once
   for (const char* name : {"", "../../../../etc/passwd", "..", ".", "Adobe-Japan1/UniJIS-UCS2-H", "No-Such-CMap"})
     EXPECT_FALSE(TEncodingCMap::Predefined(name)) << name;
+}
+
+// Codes of three and four bytes get units of their own in code strings: each unit selects the
+// code's CID and is written back as the code in its own length.
+TEST(EncodingCMap, WideCodesKeepTheirCIDsThroughTheirUnits) {
+  const auto cmap = Parse(kUtf8);
+  struct Case {
+    std::string bytes;
+    uint32_t cid;
+  };
+  const Case cases[] = {
+      {"H", 1},
+      {"\xC3\xA9", 2},
+      {"\xE2\x82\xAC", 3},
+      {"\xE2\x82\xAE", 5},
+      {"\xF0\x9F\x98\x80", 6},
+      {"\xF0\x9F\x98\x81", 7},
+      {"\xE2\x82\xAF", 0},          // three bytes, unmapped
+      {"\xF0\x9F\x98\x82", 0},     // four bytes, unmapped
+  };
+  std::vector<uint32_t> units;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
+    uint32_t code = 0;
+    ASSERT_EQ(cmap->NextCode(Bytes(c.bytes), 0, code), c.bytes.size());
+    const uint32_t unit = cmap->Unit(code);
+    ASSERT_LE(unit, 0xFFFEu);
+    EXPECT_EQ(cmap->CID(unit), c.cid);
+    EXPECT_FALSE(unit > 0xFF && cmap->IsSingleByte(unit));
+    if (c.cid != 0) {
+      int bytes = 0;
+      EXPECT_EQ(cmap->CodeOfUnit(unit, bytes), code);
+      EXPECT_EQ(bytes, static_cast<int>(c.bytes.size()));
+      units.push_back(unit);
+    }
+  }
+  // Each mapped code its own unit, none of them the unit of a one- or two-byte code.
+  std::sort(units.begin(), units.end());
+  EXPECT_EQ(std::unique(units.begin(), units.end()), units.end());
+
+  // A predefined UTF-8 CMap selects the CIDs its UCS-2 and UTF-16 siblings select.
+  const auto utf8 = TEncodingCMap::Predefined("UniJIS-UTF8-H");
+  const auto ucs2 = TEncodingCMap::Predefined("UniJIS-UCS2-H");
+  const auto utf16 = TEncodingCMap::Predefined("UniJIS-UTF16-H");
+  ASSERT_TRUE(utf8 && ucs2 && utf16);
+  for (const char32_t ch : {U'A', U'\u00E9', U'\u20AC', U'\u65E5', U'\u9AD8'}) {
+    std::string bytes;
+    const uint32_t c = ch;
+    if (c < 0x80) bytes = {static_cast<char>(c)};
+    else if (c < 0x800) bytes = {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 63))};
+    else bytes = {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 63)), static_cast<char>(0x80 | (c & 63))};
+    uint32_t code = 0;
+    utf8->NextCode(Bytes(bytes), 0, code);
+    EXPECT_EQ(utf8->CID(utf8->Unit(code)), ucs2->CID(c)) << std::hex << c;
+    EXPECT_NE(ucs2->CID(c), 0u) << std::hex << c;
+  }
+  // U+20B9F, outside the BMP: four bytes in UTF-8, a surrogate pair in UTF-16.
+  uint32_t code8 = 0, code16 = 0;
+  utf8->NextCode(Bytes("\xF0\xA0\xAE\x9F"), 0, code8);
+  utf16->NextCode(Bytes("\xD8\x42\xDF\x9F"), 0, code16);
+  EXPECT_EQ(code16, 0xD842DF9Fu);
+  EXPECT_NE(utf16->CID(utf16->Unit(code16)), 0u);
+  EXPECT_EQ(utf8->CID(utf8->Unit(code8)), utf16->CID(utf16->Unit(code16)));
+}
+
+// A page shown through the UTF-8 CMap: one code per character of any length, widths by CID, and
+// the run's codes written back as the bytes they came from.
+TEST(EncodingCMap, RunsOfWideCodesMeasureAndWriteBackByCode) {
+  TempDir dir;
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>");
+  d.Add(minipdf::Stream("", "BT /F1 10 Tf <48 C3A9 E282AC F09F9880 E282AD> Tj ET"));
+  d.Add("<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding 7 0 R /DescendantFonts [6 0 R] "
+        "/ToUnicode 8 0 R >>");                                                                       // 5
+  d.Add("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Test /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /DW 100 /W [1 [100 200 300 400 500 600]] >>");            // 6
+  d.Add(minipdf::Stream("/Type /CMap /CMapName /U", kUtf8));                                          // 7
+  d.Add(minipdf::Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "4 begincodespacerange <00> <7F> <C280> <DFBF> <E0A080> <EFBFBF> <F0908080> <F48FBFBF> "
+                            "endcodespacerange\n"
+                            "3 beginbfchar <48> <0048> <C3A9> <00E9> <F09F9880> <D83DDE00> endbfchar\n"
+                            "1 beginbfrange <E282AC> <E282AE> <20AC> endbfrange\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end"));        // 8
+  const auto file = dir / "utf8.pdf";
+  testsupport::WriteBytes(file, d.Build());
+  ASSERT_EQ(testsupport::Run({"qpdf", "--check", file.string()}).status, 0);
+  TDocument form;
+  ASSERT_TRUE(form.openthePDFnow(file));
+  form.InterpretPageAgain(0);
+  const ttext* run = nullptr;
+  for (uint32_t i = 0; i < form.texte.Count(); ++i)
+    if (form.texte[i].objtyp == kObjText) run = &form.texte[i];
+  ASSERT_TRUE(run && run->textobj);
+  EXPECT_EQ(run->textobj->ntext.size(), 5u);
+  EXPECT_EQ(run->wids, (std::vector<float>{1, 2, 3, 6, 4}));  // CIDs 1, 2, 3, 6, 4
+  // The text is what the ToUnicode map gives each code, wide ones too.
+  const TFontRec* shown = form.fonts.GetObject(static_cast<uint32_t>(run->fontnr));
+  ASSERT_TRUE(shown);
+  const std::u16string text = ProcessToUnicode(*shown, run->textobj->ntext);
+  EXPECT_EQ(text, u"H\u00E9\u20AC\U0001F600\u20AD");
+
+  TFontRec font;
+  font.encodingcmap = Parse(kUtf8);
+  TOperandText t;
+  t.codes = run->textobj->ntext;
+  t.smode = 3;
+  SetCodeBytes(t, t.codes, &font);
+  EXPECT_EQ(t.codebytes, (std::vector<uint8_t>{1, 2, 3, 4, 3}));
+  std::string out;
+  ASSERT_TRUE(TextArrayOperand(t, out));
+  EXPECT_EQ(out, "[<48C3A9E282ACF09F9880E282AD>]");
 }

@@ -151,7 +151,9 @@ TEST_F(GlyphCacheFixture, GlyphsAreFittedToThePdfWidth) {
   const double ownLinear = face.face()->glyph->linearHoriAdvance / 65536.0;
   ASSERT_GT(own, 10);
 
-  // A PDF width twice the glyph's own advance stretches it to about 1.95 times (1000/1024).
+  // A face that is not the file's program: a PDF width twice the glyph's own advance stretches
+  // it to about 1.95 times (1000/1024).
+  font.hasprogramlen = false;
   TGlyphRequest r = Request(pixels, static_cast<float>(2 * ownLinear));
   r.runhaswidths = true;
   ASSERT_EQ(Get(u'n', r), 0);
@@ -170,14 +172,23 @@ TEST_F(GlyphCacheFixture, GlyphsAreFittedToThePdfWidth) {
   }
   font.hascidwidths = false;
 
-  // A subset keeps its width and is only mirrored for a negative PDF width.
-  font.issubset = true;
-  r.wid = static_cast<float>(3 * ownLinear);
+  // The file's own program, a subset or whole, keeps its width and is only mirrored for a
+  // negative PDF width; a face standing in for it is fitted.
+  for (const bool subset : {false, true}) {
+    font.hasprogramlen = true;
+    font.issubset = subset;
+    r.wid = static_cast<float>(3 * ownLinear);
+    ASSERT_EQ(Get(u'n', r), 0);
+    EXPECT_NEAR(res.advancex / 64.0, own, 0.02) << subset;
+    r.wid = static_cast<float>(-ownLinear);
+    ASSERT_EQ(Get(u'n', r), 0);
+    EXPECT_NEAR(res.advancex / 64.0, -own, 0.02) << subset;
+  }
+  font.standin = true;
+  r.wid = static_cast<float>(2 * ownLinear);
   ASSERT_EQ(Get(u'n', r), 0);
-  EXPECT_NEAR(res.advancex / 64.0, own, 0.02);
-  r.wid = static_cast<float>(-ownLinear);
-  ASSERT_EQ(Get(u'n', r), 0);
-  EXPECT_NEAR(res.advancex / 64.0, -own, 0.02);
+  EXPECT_GT(res.advancex / 64.0 / own, 1.5);
+  font.standin = false;
 }
 
 TEST(GlyphOutline, QuadraticSegmentsBecomeCubicsInWholeUnits) {

@@ -22,8 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = encoding->NextCode(cmap, pos, code);
     if (n < 1 || n > 4 || pos + n > size) __builtin_trap();
     encoding->CID(code);
+    // A unit set aside for a wide code selects that code's CID; the way back takes one to four
+    // bytes.
+    const uint32_t unit = encoding->Unit(code);
+    if (unit > 0xFFFF) __builtin_trap();
+    int bytes = 0;
+    const uint32_t back = encoding->CodeOfUnit(unit, bytes);
+    if (bytes < 1 || bytes > 4) __builtin_trap();
+    if (back > 0xFFFF && encoding->CID(unit) != encoding->CID(back)) __builtin_trap();
     pos += n;
   }
+  // Sources of three and four bytes read through the encoding CMap: at most the range limit.
+  if (ParseToUnicodeCMap(cmap, {}, encoding.get()).size() > limits::kMaxToUnicodeRanges) __builtin_trap();
 
   // Stopping part way keeps a prefix of the full reading.
   size_t polls = 0;
