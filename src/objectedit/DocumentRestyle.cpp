@@ -88,6 +88,15 @@ void ReplacePaintOperator(std::vector<uint8_t>& bytes, const ttext& o, const std
   bytes.insert(bytes.begin() + o.streampos, op.begin(), op.end());
 }
 
+// Whether the nearest splice after byte too (the last made: the walk goes backwards) is a
+// run's isolation that begins, after white space alone, by ending the text object there.
+bool NextSpliceEndsTextObject(const std::vector<uint8_t>& bytes, int32_t too, const std::vector<TWrapSplice>& splices) {
+  if (splices.empty() || !splices.back().O.starts_with(" ET ") || splices.back().p1 < too) return false;
+  for (auto k = static_cast<size_t>(too); k < static_cast<size_t>(splices.back().p1) && k < bytes.size(); ++k)
+    if (bytes[k] != ' ' && bytes[k] != '\r' && bytes[k] != '\n' && bytes[k] != '\t') return false;
+  return true;
+}
+
 // The width, stroke colour and fill colour lines of a path's restyle, each ended by CR LF.
 std::string StyleLines(const TDocument& d, const TGraphicsChange& g) {
   std::string style;
@@ -164,7 +173,8 @@ TDocument::TRestyleCount TDocument::RestyleSelectedObjects(int32_t nr, const TRe
       else
         change.gsname = state();
       TRunIsolation iso;
-      if (font.empty() || IsolateTextRun(o, bytes, WideToByteString(font), change, iso) != TRunRefusal::none) {
+      if (font.empty() || IsolateTextRun(o, bytes, WideToByteString(font), change, iso,
+                                         NextSpliceEndsTextObject(bytes, o.streamend2, splices)) != TRunRefusal::none) {
         ++count.leftalone;
         continue;
       }
@@ -218,7 +228,8 @@ TDocument::TRestyleCount TDocument::RestyleSelectedObjects(int32_t nr, const TRe
                                                                   : r.newfont);
       TRunIsolation iso;
       if (font.empty() || IsolateTextRun(MovedRun(o, o.streampos, o.streamend2), now, font,
-                                         FontChange(*this, o, r.fontfactor), iso) != TRunRefusal::none) {
+                                         FontChange(*this, o, r.fontfactor), iso,
+                                         NextSpliceEndsTextObject(now, o.streamend2, runs)) != TRunRefusal::none) {
         ++batch.leftalone;
         continue;
       }

@@ -64,10 +64,18 @@ std::string MatrixLine(double a, double b, double c, double d, double e, double 
   return Num(a) + " " + Num(b) + " " + Num(c) + " " + Num(d) + " " + Num(e) + " " + Num(f) + " Tm" + kCr;
 }
 
+// Whether the text object ends right after byte pos: the next token is ET.
+bool TextObjectEndsAt(const std::vector<uint8_t>& content, int32_t pos) {
+  size_t k = static_cast<size_t>(pos);
+  while (k < content.size() && IsWhiteByte(content[k])) ++k;
+  return k + 1 < content.size() && content[k] == 'E' && content[k + 1] == 'T' &&
+         (k + 2 == content.size() || IsWhiteByte(content[k + 2]) || IsDelimiterByte(content[k + 2]));
+}
+
 }  // namespace
 
 TRunRefusal IsolateTextRun(const ttext& run, const std::vector<uint8_t>& content, const std::string& fontname,
-                           const TRunChange& change, TRunIsolation& out) {
+                           const TRunChange& change, TRunIsolation& out, bool endsafter) {
   const int32_t length = static_cast<int32_t>(content.size());
   if (!run.textobj || run.streampos < 0 || run.streampos >= run.streamend || run.streamend > run.streamend2 ||
       run.streamend2 > length || run.streamend >= length)
@@ -117,9 +125,15 @@ TRunRefusal IsolateTextRun(const ttext& run, const std::vector<uint8_t>& content
 
   std::string& B = out.B;
   B = " ET Q BT ";
-  B += MatrixLine(m.a, m.b, m.c, m.d, m.e, m.f);
   // The spacing '"' set stays in force after it; Q took it back.
-  if (quote) B += Num(t.charspace) + " Tc" + kCr + Num(t.wordspace) + " Tw" + kCr;
+  const std::string spacing = quote ? Num(t.charspace) + " Tc" + kCr + Num(t.wordspace) + " Tw" + kCr : "";
+  // Where the text object ends with the run, nothing follows that needs the text position.
+  if (endsafter || TextObjectEndsAt(content, out.too)) {
+    B += spacing;
+    return TRunRefusal::none;
+  }
+  B += MatrixLine(m.a, m.b, m.c, m.d, m.e, m.f);
+  B += spacing;
   B += "[()" + Num(adj) + "]TJ" + kCr;
   return TRunRefusal::none;
 }

@@ -108,8 +108,11 @@ TEST(Restyle, IsolationBytesOfOneRun) {
        " ET q BT 1 0 0 1 50 60 Tm\r1 0 0 rg\r/F1 15 Tf\r", " ET Q BT 1 0 0 1 50 60 Tm\r[()", -1223},
       {"shown by '", "BT /F1 10 Tf 12 TL 50 60 Td (Ab) ' (c) Tj ET\n", false,
        " ET q BT 1 0 0 1 50 48 Tm\r0 TL\r1 0 0 rg\r", " ET Q BT 1 0 0 1 50 48 Tm\r[()", -1223},
-      {"half size, Tz 50", "BT /F1 10 Tf 50 Tz 0.5 0 0 0.5 50 60 Tm (Ab) Tj ET\n", false,
+      {"half size, Tz 50", "BT /F1 10 Tf 50 Tz 0.5 0 0 0.5 50 60 Tm (Ab) Tj (c) Tj ET\n", false,
        " ET q BT 0.5 0 0 0.5 50 60 Tm\r1 0 0 rg\r", " ET Q BT 0.5 0 0 0.5 50 60 Tm\r[()", -1223},
+      // Nothing after it in its text object needs the text position.
+      {"last of its text object", "BT /F1 10 Tf 0.5 0 0 0.5 50 60 Tm (Ab) Tj\nET\n", false, " ET q BT 0.5 0 0 0.5 50 60 Tm\r1 0 0 rg\r",
+       " ET Q BT ", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,6 +133,10 @@ TEST(Restyle, IsolationBytesOfOneRun) {
     EXPECT_EQ(iso.A, c.A);
     // "Ab" in Helvetica: 667 + 556 thousandths of the size; the empty TJ moves back by as much.
     const std::string head = c.B;
+    if (c.adj == 0) {
+      EXPECT_EQ(iso.B, head);
+      continue;
+    }
     ASSERT_EQ(iso.B.substr(0, head.size()), head) << iso.B;
     EXPECT_NEAR(std::stod(iso.B.substr(head.size())), c.adj, 0.001);
     EXPECT_EQ(iso.B.substr(iso.B.size() - 4), "]TJ\r");
