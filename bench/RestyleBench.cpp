@@ -42,6 +42,8 @@ static bench::Register restyle1000("restyle_selection_1000_objects", [] {
   form.show();
   form.PageControl2->setCurrentIndex(1);
   if (!bench::OpenInWindow(form, file)) return uint64_t{0};
+  // The page's objects are read when it is first painted: the first round selects them too.
+  form.PaintBox1->repaint();
   const double mu = bench::MutoolDrawBestMs(file);
   bench::Report("mutool draw -r 96 of the pointer page (ms, best of 3)", mu, "ms", "peer");
   struct Command {

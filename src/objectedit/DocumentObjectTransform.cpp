@@ -160,12 +160,14 @@ bool TextPositionSplice(const ttext& run, const TMatrixx& matrixnew, TWrapSplice
   const double adv = (0 - (W + s)) * 100 / t.hscale * 1000 / std::fabs(double(run.fsizeTf));
   const double e = matrixnew.e + s * m.a, f = matrixnew.f + s * m.b;
   if (!std::isfinite(adv) || !std::isfinite(e) || !std::isfinite(f)) return false;
-  auto n = [](double v) { return TransformNumberText(v); };
+  // The short numbers a run's move writes (as EditTextPosition does).
+  auto n = [](double v) { return std::string(PlainNumberText(static_cast<float>(v))); };
   splice.p1 = run.streampos;
   splice.p2 = run.streamend2;
   splice.O = " 0 TL " + n(matrixnew.a) + " " + n(matrixnew.b) + " " + n(matrixnew.c) + " " + n(matrixnew.d) + " " +
              n(e) + " " + n(f) + " Tm\r";
-  splice.C = " " + MatrixNumbers(m) + " Tm\r[()" + n(adv) + "]TJ " + n(t.leading) + " TL\r";
+  splice.C = " " + n(m.a) + " " + n(m.b) + " " + n(m.c) + " " + n(m.d) + " " + n(m.e) + " " + n(m.f) + " Tm\r[()" +
+             n(adv) + "]TJ " + n(t.leading) + " TL\r";
   return true;
 }
 

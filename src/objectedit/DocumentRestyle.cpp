@@ -70,6 +70,7 @@ bool IsolateNow(TPageRec& page, const ttext& run, int32_t from, int32_t too, int
 // The run's own fill colour and the font change: the Tf line names newfont, or the run's font.
 TRunChange FontChange(const TDocument& d, const ttext& run, double factor) {
   TRunChange change;
+  change.kind = TRunChange::font;
   change.coloroperator = d.getColorCommand(run.col2, false);
   change.sizefactor = factor;
   return change;
@@ -85,6 +86,24 @@ void ReplacePaintOperator(std::vector<uint8_t>& bytes, const ttext& o, const std
     ++end;
   bytes.erase(bytes.begin() + o.streampos, bytes.begin() + end);
   bytes.insert(bytes.begin() + o.streampos, op.begin(), op.end());
+}
+
+// Whether the nearest splice after byte too (the last made: the walk goes backwards) is a
+// run's isolation that begins, after white space alone, by ending the text object there.
+bool NextSpliceEndsTextObject(const std::vector<uint8_t>& bytes, int32_t too, const std::vector<TWrapSplice>& splices) {
+  if (splices.empty() || !splices.back().O.starts_with(" ET ") || splices.back().p1 < too) return false;
+  for (auto k = static_cast<size_t>(too); k < static_cast<size_t>(splices.back().p1) && k < bytes.size(); ++k)
+    if (bytes[k] != ' ' && bytes[k] != '\r' && bytes[k] != '\n' && bytes[k] != '\t') return false;
+  return true;
+}
+
+// The width, stroke colour and fill colour lines of a path's restyle, each ended by CR LF.
+std::string StyleLines(const TDocument& d, const TGraphicsChange& g) {
+  std::string style;
+  if (g.linewidth) style += std::string(PlainNumberText(*g.linewidth)) + " w\r\n";
+  if (g.linecolor) style += d.getColorCommand(*g.linecolor, true) + "\r\n";
+  if (g.fillcolor) style += d.getColorCommand(*g.fillcolor, false) + "\r\n";
+  return style;
 }
 
 }  // namespace
@@ -154,7 +173,8 @@ TDocument::TRestyleCount TDocument::RestyleSelectedObjects(int32_t nr, const TRe
       else
         change.gsname = state();
       TRunIsolation iso;
-      if (font.empty() || IsolateTextRun(o, bytes, WideToByteString(font), change, iso) != TRunRefusal::none) {
+      if (font.empty() || IsolateTextRun(o, bytes, WideToByteString(font), change, iso,
+                                         NextSpliceEndsTextObject(bytes, o.streamend2, splices)) != TRunRefusal::none) {
         ++count.leftalone;
         continue;
       }
@@ -176,13 +196,10 @@ TDocument::TRestyleCount TDocument::RestyleSelectedObjects(int32_t nr, const TRe
         }
         g.linecolor = r.linecolor;
         g.fillcolor = r.fillcolor;
-        TCommitFields c;
-        SetPathFields(*this, i, c);
-        TWrapSplice w;
-        if (!GraphicsChangeWrap(*this, nr - 1, c, g, w.O, w.C)) continue;
-        w.p1 = c.dragtextfrompos;
-        w.p2 = c.dragtextendpos;
-        splices.push_back(std::move(w));
+        if (!std::isfinite(g.linewidth.value_or(0))) continue;
+        // Nothing moves: the style lines in q ... Q are all the path needs.
+        splices.push_back(TWrapSplice{o.streamend2, o.streamend, " q\r" + StyleLines(*this, g),
+                                      " Q\r" + ClipAgainText(o, bytes)});
         ++count.changed;
       } else if (r.opacity) {
         splices.push_back(TWrapSplice{o.streamend2, o.streamend, " q\r" + state() + " gs\r",
@@ -211,7 +228,8 @@ TDocument::TRestyleCount TDocument::RestyleSelectedObjects(int32_t nr, const TRe
                                                                   : r.newfont);
       TRunIsolation iso;
       if (font.empty() || IsolateTextRun(MovedRun(o, o.streampos, o.streamend2), now, font,
-                                         FontChange(*this, o, r.fontfactor), iso) != TRunRefusal::none) {
+                                         FontChange(*this, o, r.fontfactor), iso,
+                                         NextSpliceEndsTextObject(now, o.streamend2, runs)) != TRunRefusal::none) {
         ++batch.leftalone;
         continue;
       }

@@ -21,7 +21,8 @@ bool IsDelimiterByte(uint8_t c) {
          c == '%';
 }
 
-std::string Num(double v) { return TransformNumberText(v); }
+// The content's short number form: a run's values are single precision where they were read.
+std::string Num(double v) { return std::string(PlainNumberText(static_cast<float>(v))); }
 
 // Where the token in front of pos starts (pos itself when there is none).
 int32_t TokenBefore(const std::vector<uint8_t>& content, int32_t pos) {
@@ -63,10 +64,18 @@ std::string MatrixLine(double a, double b, double c, double d, double e, double 
   return Num(a) + " " + Num(b) + " " + Num(c) + " " + Num(d) + " " + Num(e) + " " + Num(f) + " Tm" + kCr;
 }
 
+// Whether the text object ends right after byte pos: the next token is ET.
+bool TextObjectEndsAt(const std::vector<uint8_t>& content, int32_t pos) {
+  size_t k = static_cast<size_t>(pos);
+  while (k < content.size() && IsWhiteByte(content[k])) ++k;
+  return k + 1 < content.size() && content[k] == 'E' && content[k + 1] == 'T' &&
+         (k + 2 == content.size() || IsWhiteByte(content[k + 2]) || IsDelimiterByte(content[k + 2]));
+}
+
 }  // namespace
 
 TRunRefusal IsolateTextRun(const ttext& run, const std::vector<uint8_t>& content, const std::string& fontname,
-                           const TRunChange& change, TRunIsolation& out) {
+                           const TRunChange& change, TRunIsolation& out, bool endsafter) {
   const int32_t length = static_cast<int32_t>(content.size());
   if (!run.textobj || run.streampos < 0 || run.streampos >= run.streamend || run.streamend > run.streamend2 ||
       run.streamend2 > length || run.streamend >= length)
@@ -100,21 +109,31 @@ TRunRefusal IsolateTextRun(const ttext& run, const std::vector<uint8_t>& content
   if (!std::isfinite(e1) || !std::isfinite(f1) || !std::isfinite(adj) || !std::isfinite(fsize))
     return TRunRefusal::zeroscale;
 
+  // The text state (Tc, Tw, Tz, TL, Tf) outlives ET and BT: only what changes is written, and
+  // a leading of 0 keeps the T* of ' and " from moving the run off its place.
   std::string& A = out.A;
   A = " ET q BT ";
   const std::array<double, 4> abcd = change.matrix.value_or(std::array<double, 4>{m.a, m.b, m.c, m.d});
   A += MatrixLine(abcd[0], abcd[1], abcd[2], abcd[3], e1, f1);
-  A += Num(change.charspace.value_or(t.charspace)) + " Tc" + kCr + Num(change.wordspace.value_or(t.wordspace)) +
-       " Tw" + kCr + Num(change.hscale.value_or(tz)) + " Tz" + kCr + "0 TL" + kCr;
+  if (change.charspace) A += Num(*change.charspace) + " Tc" + kCr;
+  if (change.wordspace) A += Num(*change.wordspace) + " Tw" + kCr;
+  if (change.hscale) A += Num(*change.hscale) + " Tz" + kCr;
+  if (quote || op == '\'') A += std::string("0 TL") + kCr;
   if (!change.coloroperator.empty()) A += change.coloroperator + kCr;
   if (!change.gsname.empty()) A += change.gsname + " gs" + kCr;
-  A += fontname + " " + Num(fsize) + " Tf" + kCr;
+  if (change.kind == TRunChange::font) A += fontname + " " + Num(fsize) + " Tf" + kCr;
 
   std::string& B = out.B;
   B = " ET Q BT ";
-  B += MatrixLine(m.a, m.b, m.c, m.d, m.e, m.f);
   // The spacing '"' set stays in force after it; Q took it back.
-  if (quote) B += Num(t.charspace) + " Tc" + kCr + Num(t.wordspace) + " Tw" + kCr;
+  const std::string spacing = quote ? Num(t.charspace) + " Tc" + kCr + Num(t.wordspace) + " Tw" + kCr : "";
+  // Where the text object ends with the run, nothing follows that needs the text position.
+  if (endsafter || TextObjectEndsAt(content, out.too)) {
+    B += spacing;
+    return TRunRefusal::none;
+  }
+  B += MatrixLine(m.a, m.b, m.c, m.d, m.e, m.f);
+  B += spacing;
   B += "[()" + Num(adj) + "]TJ" + kCr;
   return TRunRefusal::none;
 }

@@ -42,9 +42,11 @@ struct TRunIsolation {
 // own place with its text state and the change, B closes it and moves a new text object's
 // position past the run so that later text keeps its place. fontname is the resource name
 // (with its slash) the Tf line names. A run shown by '"' is isolated from its first operand
-// and B sets its spacing again; a negative size keeps its sign.
+// and B sets its spacing again; a negative size keeps its sign. Where the text object ends with
+// the run (its ET next, or endsafter: another isolation's A, which ends it, goes in next), B
+// moves no position.
 TRunRefusal IsolateTextRun(const ttext& run, const std::vector<uint8_t>& content, const std::string& fontname,
-                           const TRunChange& change, TRunIsolation& out);
+                           const TRunChange& change, TRunIsolation& out, bool endsafter = false);
 
 // The painting operator (with CR LF) that gives path `path` the painting mode: 0 border only,
 // 1 filled, 2 filled with border; empty when it already paints so, is a q or Q entry, or the

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 #include "document/Document.h"
 #include "fonts/FontCodes.h"
 #include "objectedit/ContentOperators.h"
 #include "objectedit/MatrixMath.h"
 #include "textedit/TextJustify.h"
+#include "textedit/TextOperand.h"
 
 namespace vellumor {
 
@@ -174,7 +176,12 @@ int32_t TDocument::ApplyTextShifts(int32_t page, std::vector<TTextShift> shifts,
   std::stable_sort(shifts.begin(), shifts.end(), [&](const TTextShift& x, const TTextShift& y) {
     return texte[static_cast<uint32_t>(x.obj)].streampos > texte[static_cast<uint32_t>(y.obj)].streampos;
   });
-  int32_t done = 0;
+  // Each move writes from its run's operation on, so the moves made over the bytes as they
+  // stand, from the last run to the first, go in with one copy of the content.
+  TPageRec& rec = *pages.GetObject(static_cast<uint32_t>(page - 1));
+  const std::vector<uint8_t>& old = rec.content.Bytes();
+  const std::span<const uint8_t> bytes(old.data(), std::min(old.size(), static_cast<size_t>(std::max(rec.contentlen, 0))));
+  std::vector<TWrapSplice> splices;
   for (const TTextShift& s : shifts) {
     const ttext& o = texte[static_cast<uint32_t>(s.obj)];
     TMatrixx inv = o.matrix1;
@@ -185,10 +192,21 @@ int32_t TDocument::ApplyTextShifts(int32_t page, std::vector<TTextShift> shifts,
     now.e = static_cast<float>(now.e + dx * inv.a);
     now.f = static_cast<float>(now.f + dx * inv.b);
     if (!MatrixFinite(now) || !std::isfinite(s.charspace)) continue;
-    if (done == 0 && pages[static_cast<uint32_t>(page - 1)].undolevels == 0) SaveForUndo(page);
-    if (EditTextPositionWithoutInterpretOnPage(page, s.obj, now, o.matrix0, s.setcharspace, s.charspace)) ++done;
+    const TFontRec* font =
+        o.fontnr >= 0 && static_cast<uint32_t>(o.fontnr) < fonts.Count() ? &fonts[static_cast<uint32_t>(o.fontnr)] : nullptr;
+    TRunMove move;
+    if (!MakeRunMove(bytes, o, now, o.matrix0, font && WritesVertically(*font), s.setcharspace, s.charspace, move))
+      continue;
+    splices.push_back(TWrapSplice{move.from, move.too, std::move(move.prefix), std::move(move.suffix)});
   }
-  return done;
+  if (splices.empty()) return 0;
+  if (rec.undolevels == 0) SaveForUndo(page);
+  std::vector<uint8_t> out = WrapSplices(std::vector<uint8_t>(bytes.begin(), bytes.end()), splices);
+  rec.contentlen = static_cast<int32_t>(out.size());
+  rec.content = std::move(out);
+  rec.changed = true;
+  SetStateToModified();
+  return static_cast<int32_t>(splices.size());
 }
 
 int32_t TDocument::JoinNeighbourRuns(int32_t page, const std::function<int32_t(int32_t)>& neighbour) {

@@ -292,7 +292,8 @@ bool MakeRunMove(std::span<const uint8_t> content, const ttext& run, const TMatr
     return false;
   move.from = RunOperationStart(content, run);
   move.too = std::clamp<int64_t>(run.streamend2, move.from, n);
-  auto num = [](double v) { return TransformNumberText(v); };
+  // The content's short numbers: a matrix and spacing are single precision where they are read.
+  auto num = [](double v) { return std::string(PlainNumberText(static_cast<float>(v))); };
   move.prefix = " 0 TL " + num(matrixnew.a) + " " + num(matrixnew.b) + " " + num(matrixnew.c) + " " +
                 num(matrixnew.d) + " " + num(e) + " " + num(f) + " Tm\r";
   if (setcharspace) move.prefix += num(charspace) + " Tc\r";

@@ -87,6 +87,9 @@ void TMainForm::JustifySelection(int32_t mode) {
         if (!invertmatrix(inv) || !StretchRun(rects[j].left, rects[j].right, lmin, lmax, L0, R0, o.textobj->ntext.size(),
                                               inv.a, o.textobj->hscale, units, st))
           continue;
+        // A line stretched already: writing its place and spacing again would nest a second
+        // move around the first and change nothing.
+        if (st.shift == 0 && st.increment == 0) continue;
         shifts.push_back(TTextShift{runs[j], st.shift, true, st.increment + o.textobj->charspace});
       }
     }

@@ -297,18 +297,15 @@ TEST(ChangeText, FontGivesTheRunItsOwnTextObjectInTheNewCodes) {
   w.form.popupobjnr = w.Run(0);
   w.form.FontInPlace->trigger();
   ASSERT_TRUE(w.messages.empty()) << w.messages[0].toStdString();
-  const std::string one = TransformNumberText(1), zero = TransformNumberText(0), two = TransformNumberText(2);
-  const std::string F = " ET q BT " + two + " " + zero + " " + zero + " " + two + " " + TransformNumberText(72) + " " +
-                        TransformNumberText(700) + " Tm\r" + zero + " Tc\r" + zero + " Tw\r" +
-                        TransformNumberText(100) + " Tz\r0 TL\r" + w.form.getColorCommand(0, false) + "\r/F3 " +
-                        TransformNumberText(20) + " Tf\r";
+  // The dialog's spacing and scaling are written; the leading only matters to ' and ".
+  const std::string F = " ET q BT 2 0 0 2 72 700 Tm\r0 Tc\r0 Tw\r100 Tz\r" + w.form.getColorCommand(0, false) +
+                        "\r/F3 20 Tf\r";
   const std::string after = w.Content();
   const size_t at = content.find("(caf");
   ASSERT_EQ(after.substr(0, at), content.substr(0, at));
   ASSERT_EQ(after.substr(at, F.size()), F);
   EXPECT_EQ(after.substr(at + F.size(), 10), "(caf\x8E) Tj ");
-  const std::string B = " ET Q BT " + one + " " + zero + " " + zero + " " + one + " " + TransformNumberText(72) + " " +
-                        TransformNumberText(700) + " Tm\r[()";
+  const std::string B = " ET Q BT 1 0 0 1 72 700 Tm\r[()";
   ASSERT_EQ(after.substr(at + F.size() + 10, B.size()), B);
   // "café" in Helvetica: 500 + 556 + 278 + 556 thousandths.
   EXPECT_NEAR(std::stod(after.substr(at + F.size() + 10 + B.size())), -1890, 0.01);
@@ -382,13 +379,13 @@ TEST(ChangeText, FontOfSelectedObjectsWritesTheNewCodes) {
     if (std::string(choice).starts_with("/F3")) {
       EXPECT_TRUE(w.messages.empty());
       EXPECT_NE(after.find("(caf\x8E) Tj"), std::string::npos) << after;
-      EXPECT_NE(after.find("/F3 " + TransformNumberText(20) + " Tf\r(Zeta)"), std::string::npos) << after;
+      EXPECT_NE(after.find("/F3 20 Tf\r(Zeta)"), std::string::npos) << after;
     } else {
       // Zeta is written in /F2; café is left as it was.
       ASSERT_EQ(w.messages.size(), 1u);
       EXPECT_TRUE(w.messages[0].contains(QStringLiteral("U+00E9")));
-      EXPECT_NE(after.find("/F2 " + TransformNumberText(20) + " Tf\r(Zeta)"), std::string::npos) << after;
-      EXPECT_EQ(after.find("/F2 " + TransformNumberText(20) + " Tf\r(caf"), std::string::npos) << after;
+      EXPECT_NE(after.find("/F2 20 Tf\r(Zeta)"), std::string::npos) << after;
+      EXPECT_EQ(after.find("/F2 20 Tf\r(caf"), std::string::npos) << after;
     }
     const std::string text = testsupport::Run({"pdftotext", w.SaveChecked("objects.pdf").string(), "-"}).out;
     EXPECT_NE(text.find("café"), std::string::npos) << text;
@@ -504,8 +501,8 @@ TEST(ChangeText, FontOfAllTextWritesTheNewCodes) {
   action->trigger();
   const std::string after = w.Content();
   EXPECT_TRUE(w.messages.empty());
-  EXPECT_NE(after.find("/F3 " + TransformNumberText(20) + " Tf\r(caf\x8E) Tj"), std::string::npos) << after;
-  EXPECT_NE(after.find("/F3 " + TransformNumberText(20) + " Tf\r(Zeta) Tj"), std::string::npos) << after;
+  EXPECT_NE(after.find("/F3 20 Tf\r(caf\x8E) Tj"), std::string::npos) << after;
+  EXPECT_NE(after.find("/F3 20 Tf\r(Zeta) Tj"), std::string::npos) << after;
   const std::string text = testsupport::Run({"pdftotext", w.SaveChecked("all.pdf").string(), "-"}).out;
   EXPECT_NE(text.find("café"), std::string::npos) << text;
   EXPECT_NE(text.find("Zeta"), std::string::npos) << text;

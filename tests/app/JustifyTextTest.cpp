@@ -303,3 +303,36 @@ TEST(JustifyText, OneUndoTakesTheCommandBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Justifying lines that are justified already changes nothing: the second run of each command
+// leaves the bytes, the page's objects and its text as the first left them. Runs in one text
+// object and in several, and a line of two runs.
+TEST(JustifyText, JustifyingTwiceChangesTheContentOnce) {
+  const std::string lines =
+      "BT /F1 20 Tf 100 700 Td (Alpha) Tj 200 0 Td (beta) Tj 0 -50 Td (Gamma) Tj ET\n"
+      "BT /F1 20 Tf 72 600 Td (Delta epsilon) Tj ET\n"
+      "BT /F1 14 Tf 150 560 Td (Zeta eta theta) Tj ET\n";
+  for (const char* action : {"TextLeftjustifyselectedtext1", "TextRightjustifyselectedtext1",
+                             "TextCenterjustifytext1", "TextJustifyselectedtextonbothsides1"}) {
+    SCOPED_TRACE(action);
+    JtWindow w;
+    ASSERT_TRUE(w.Open({lines}));
+    w.SelectAllRuns();
+    w.form.Act(QString::fromLatin1(action))->trigger();
+    w.Repaint();
+    const std::string once = w.Content();
+    const uint32_t objects = w.form.texte.Count();
+    const std::string text = JtRawText(w.SaveChecked("once.pdf"), 1);
+    w.SelectAllRuns();
+    w.form.Act(QString::fromLatin1(action))->trigger();
+    w.Repaint();
+    EXPECT_EQ(w.form.texte.Count(), objects);
+    EXPECT_EQ(w.Content(), once);
+    EXPECT_EQ(JtRawText(w.SaveChecked("twice.pdf"), 1), text);
+    EXPECT_TRUE(w.messages.empty());
+  }
+}
+
+}  // namespace

@@ -507,9 +507,9 @@ TEST(MarkedText, RunPositionWithCharacterSpacing) {
   v.form.EditTextPosition(run.streampos, run.streamend2, v.form.pages[0].contentlen, run.matrix0, false, true, true,
                           2, false);
   const std::string c = v.Content();
-  EXPECT_NE(c.find("2.00000000000000000 Tc\r"), std::string::npos) << c;
-  EXPECT_NE(c.find("0.00000000000000000 Tc\r"), std::string::npos) << c;
-  EXPECT_NE(c.find("[()-2167.9999"), std::string::npos) << c;  // 2168 in single precision
+  EXPECT_NE(c.find("\r2 Tc\r"), std::string::npos) << c;
+  EXPECT_NE(c.find("\r0 Tc\r"), std::string::npos) << c;
+  EXPECT_NE(c.find("[()-2168]TJ"), std::string::npos) << c;
   const std::string text = v.SavedText();
   EXPECT_NE(text.find("abcd"), std::string::npos) << text;
 }

@@ -249,7 +249,7 @@ TEST(RestyleCommands, SwatchesOpacityAndFontApply) {
         return int(QDialog::Accepted);
       },
       [&] { w.form.ChangeFontforObjectsExecute(); });
-  EXPECT_EQ(w.Count("/F1 40.00000000000000000 Tf\r"), 1u) << w.Content();
+  EXPECT_EQ(w.Count("/F1 40 Tf\r"), 1u) << w.Content();
   const auto saved = w.SaveChecked("styled.pdf");
   const auto text = testsupport::Run({"pdftotext", saved.string(), "-"});
   EXPECT_NE(text.out.find("Hello"), std::string::npos);
@@ -395,8 +395,8 @@ TEST(RestyleCommands, FontOfAllTextNamesTheFontAsEachPageDoes) {
   EXPECT_FALSE(offered.contains(QStringLiteral("/F1 (/Helvetica)"))) << offered.join(QStringLiteral(" | ")).toStdString();
   EXPECT_TRUE(offered[0].startsWith(QStringLiteral("/Fa ("))) << offered[0].toStdString();
   const std::string one = testsupport::PageContent(w.form.pages[0]), two = testsupport::PageContent(w.form.pages[1]);
-  EXPECT_NE(one.find("/F1 18.00000000000000000 Tf"), std::string::npos) << one;
-  EXPECT_NE(two.find("/Fa 18.00000000000000000 Tf"), std::string::npos) << two;
+  EXPECT_NE(one.find("/F1 18 Tf"), std::string::npos) << one;
+  EXPECT_NE(two.find("/Fa 18 Tf"), std::string::npos) << two;
   const auto saved = w.SaveChecked("twonames-out.pdf");
   const auto text = testsupport::Run({"pdftotext", saved.string(), "-"});
   EXPECT_NE(text.out.find("One"), std::string::npos);

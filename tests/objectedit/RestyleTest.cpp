@@ -22,6 +22,7 @@
 #include "objectedit/RestyleOperators.h"
 #include "support/DocumentTestSupport.h"
 #include "support/PagePdfs.h"
+#include "support/PopplerPage.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;
@@ -89,29 +90,59 @@ void ExpectSameWords(const std::string& before, const std::string& after) {
   }
 }
 
+// What a run's own text object carries: its place and what changes, in the content's short
+// numbers. The text state outlives ET and BT, so Tf is written only for a font change and a
+// leading of 0 only where T* would move the run (' and ").
 TEST(Restyle, IsolationBytesOfOneRun) {
-  TRestylePage p;
-  ASSERT_TRUE(p.Open("BT /F1 10 Tf 50 60 Td (Ab) Tj (c) Tj ET\n"));
-  const ttext* run = nullptr;
-  for (uint32_t i = 0; i < p.doc.texte.Count(); ++i)
-    if (p.doc.texte[i].objtyp == kObjText && !run) run = &p.doc.texte[i];
-  ASSERT_NE(run, nullptr);
-  TRunChange change;
-  change.coloroperator = "1 0 0 rg";
-  TRunIsolation iso;
-  ASSERT_EQ(IsolateTextRun(*run, p.doc.pages[0].content.Bytes(), "/F1", change, iso), TRunRefusal::none);
-  const std::string one = TransformNumberText(1), zero = TransformNumberText(0);
-  const std::string tm = one + " " + zero + " " + zero + " " + one + " " + TransformNumberText(50) + " " +
-                         TransformNumberText(60) + " Tm\r";
-  EXPECT_EQ(iso.A, " ET q BT " + tm + zero + " Tc\r" + zero + " Tw\r" + TransformNumberText(100) + " Tz\r0 TL\r" +
-                       "1 0 0 rg\r/F1 " + TransformNumberText(10) + " Tf\r");
-  // "Ab" in Helvetica: 667 + 556 thousandths of 10 units; the empty TJ moves back by as much.
-  const std::string head = " ET Q BT " + tm + "[()";
-  ASSERT_EQ(iso.B.substr(0, head.size()), head);
-  EXPECT_NEAR(std::stod(iso.B.substr(head.size())), -1223, 0.001);
-  EXPECT_EQ(iso.B.substr(iso.B.size() - 4), "]TJ\r");
-  EXPECT_EQ(iso.from, run->streampos);
-  EXPECT_EQ(iso.too, run->streamend2);
+  struct Case {
+    const char* what;
+    const char* content;
+    bool font;
+    const char* A;
+    const char* B;  // up to the empty TJ's number
+    double adj;
+  } cases[] = {
+      {"colour", "BT /F1 10 Tf 50 60 Td (Ab) Tj (c) Tj ET\n", false, " ET q BT 1 0 0 1 50 60 Tm\r1 0 0 rg\r",
+       " ET Q BT 1 0 0 1 50 60 Tm\r[()", -1223},
+      {"font size 150 %", "BT /F1 10 Tf 50 60 Td (Ab) Tj (c) Tj ET\n", true,
+       " ET q BT 1 0 0 1 50 60 Tm\r1 0 0 rg\r/F1 15 Tf\r", " ET Q BT 1 0 0 1 50 60 Tm\r[()", -1223},
+      {"shown by '", "BT /F1 10 Tf 12 TL 50 60 Td (Ab) ' (c) Tj ET\n", false,
+       " ET q BT 1 0 0 1 50 48 Tm\r0 TL\r1 0 0 rg\r", " ET Q BT 1 0 0 1 50 48 Tm\r[()", -1223},
+      {"half size, Tz 50", "BT /F1 10 Tf 50 Tz 0.5 0 0 0.5 50 60 Tm (Ab) Tj (c) Tj ET\n", false,
+       " ET q BT 0.5 0 0 0.5 50 60 Tm\r1 0 0 rg\r", " ET Q BT 0.5 0 0 0.5 50 60 Tm\r[()", -1223},
+      // Nothing after it in its text object needs the text position.
+      {"last of its text object", "BT /F1 10 Tf 0.5 0 0 0.5 50 60 Tm (Ab) Tj\nET\n", false, " ET q BT 0.5 0 0 0.5 50 60 Tm\r1 0 0 rg\r",
+       " ET Q BT ", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRestylePage p;
+    ASSERT_TRUE(p.Open(c.content));
+    const ttext* run = nullptr;
+    for (uint32_t i = 0; i < p.doc.texte.Count(); ++i)
+      if (p.doc.texte[i].objtyp == kObjText && !run) run = &p.doc.texte[i];
+    ASSERT_NE(run, nullptr);
+    TRunChange change;
+    change.coloroperator = "1 0 0 rg";
+    if (c.font) {
+      change.kind = TRunChange::font;
+      change.sizefactor = 1.5;
+    }
+    TRunIsolation iso;
+    ASSERT_EQ(IsolateTextRun(*run, p.doc.pages[0].content.Bytes(), "/F1", change, iso), TRunRefusal::none);
+    EXPECT_EQ(iso.A, c.A);
+    // "Ab" in Helvetica: 667 + 556 thousandths of the size; the empty TJ moves back by as much.
+    const std::string head = c.B;
+    if (c.adj == 0) {
+      EXPECT_EQ(iso.B, head);
+      continue;
+    }
+    ASSERT_EQ(iso.B.substr(0, head.size()), head) << iso.B;
+    EXPECT_NEAR(std::stod(iso.B.substr(head.size())), c.adj, 0.001);
+    EXPECT_EQ(iso.B.substr(iso.B.size() - 4), "]TJ\r");
+    EXPECT_EQ(iso.from, run->streampos);
+    EXPECT_EQ(iso.too, run->streamend2);
+  }
 }
 
 // A font size over every run of the page is one copy of the content; its bytes are those of the
@@ -126,6 +157,7 @@ TEST(Restyle, FontSizeOfAllRunsGivesTheBytesOfOneRunAtATime) {
     const ttext& o = p.doc.texte[i];
     if (o.objtyp != kObjText) continue;
     TRunChange change;
+    change.kind = TRunChange::font;
     change.coloroperator = p.doc.getColorCommand(o.col2, false);
     change.sizefactor = 1.5;
     TRunIsolation iso;
@@ -175,7 +207,8 @@ TEST(Restyle, RestyledRunsKeepEveryWordInPlace) {
     EXPECT_NE(content.find("(Zero) Tj"), std::string::npos);
     // '"' keeps its two operands.
     EXPECT_NE(content.find("1 2 (Quote) \""), std::string::npos);
-    EXPECT_NE(content.find("-12.00000000000000000 Tf"), std::string::npos);
+    // A negative size keeps its sign; only the font change writes a size.
+    EXPECT_EQ(content.find("/F1 -12 Tf\r") != std::string::npos, c.r.font);
     p.doc.InterpretPageAgain(0);
     ExpectSameWords(before, p.Save("after.pdf"));
   }
@@ -267,6 +300,45 @@ TEST(Restyle, WidthIsWrittenInThePathsOwnUnits) {
   p.Save("width.pdf");
 }
 
+// Paths and runs given the colours they already have: Poppler draws the page as before, pixel
+// for pixel (a path under a scaled matrix, one under a singular one, a run shown by '), and
+// each path takes its colours in q ... Q alone: no matrix is written, nothing moves.
+TEST(Restyle, SameColoursAgainDrawTheSamePage) {
+  TRestylePage p;
+  ASSERT_TRUE(p.Open("q 2 0 0 2 0 0 cm 0 0 1 rg 10 10 20 20 re f Q\n"
+                     "0 0 1 rg 0 G 100 100 m 150 100 l 150 150 l h B\n"
+                     "q 1 0 0 0 0 0 cm 0 0 1 rg 10 200 20 20 re f Q\n"
+                     "0 g BT /F1 12 Tf 14 TL 100 300 Td (Same colour) Tj (again) ' ET\n"
+                     "0 G 3 w 20 500 m 200 520 l S\n"));
+  const std::string before = p.Save("before.pdf");
+  const size_t length = PageContent(p.doc.pages[0]).size();
+  p.Select([](const ttext& o) { return o.objtyp == kObjPath || o.objtyp == kObjText; });
+  TDocument::TRestyle r;
+  r.linecolor = 0x000000u;
+  r.fillcolor = 0xFF0000u;
+  const TDocument::TRestyleCount n = p.doc.RestyleSelectedObjects(1, r);
+  EXPECT_EQ(n.changed, 6);
+  const std::string content = PageContent(p.doc.pages[0]);
+  EXPECT_NE(content.find(" q\r0 0 0 RG\r\n0 0 1 rg\r\n100 100 m"), std::string::npos) << content;
+  size_t cms = 0;
+  for (size_t k = content.find(" cm"); k != std::string::npos; k = content.find(" cm", k + 1)) ++cms;
+  EXPECT_EQ(cms, 2u) << content;
+  EXPECT_LT(content.size(), length + 6 * 80) << content;
+  p.doc.InterpretPageAgain(0);
+  const std::string after = p.Save("after.pdf");
+  std::filesystem::create_directories(p.dir / "a");
+  std::filesystem::create_directories(p.dir / "b");
+  const testsupport::TPopplerPage a = testsupport::PopplerPage(before, p.dir / "a"),
+                                  b = testsupport::PopplerPage(after, p.dir / "b");
+  ASSERT_GT(a.w, 0);
+  EXPECT_EQ(a.w, b.w);
+  int differ = 0;
+  for (int y = 0; y < a.h && a.w == b.w; ++y)
+    for (int x = 0; x < a.w; ++x)
+      if (a.Rgb(x, y) != b.Rgb(x, y) && differ++ < 5) ADD_FAILURE() << x << " " << y << " " << std::hex << a.Rgb(x, y) << " " << b.Rgb(x, y) << std::dec;
+  EXPECT_EQ(differ, 0) << content;
+}
+
 // A grey square clipped to its left half after a clipping path: Poppler's pixel at the right
 // half stays white when the clip survives the restyle.
 TEST(Restyle, ClippingPathKeepsItsClipAfterRecolourAndOpacity) {
@@ -341,7 +413,7 @@ TEST(Restyle, SameOpacityPairSharesOneState) {
   EXPECT_EQ(p.doc.RestyleSelectedObjects(1, r).changed, 2);
   const std::string text = PageContent(p.doc.pages[0]);
   EXPECT_NE(text.find(" q\r/ExtG0 gs\r"), std::string::npos) << text;
-  EXPECT_NE(text.find("/ExtG0 gs\r/F1 "), std::string::npos) << text;
+  EXPECT_NE(text.find("/ExtG0 gs\r(A) Tj"), std::string::npos) << text;
   EXPECT_EQ(text.find("/ExtG1"), std::string::npos);
   p.doc.InterpretPageAgain(0);
   const std::string file = p.Save("opacity.pdf");

@@ -220,10 +220,15 @@ TEST(TransformMatrix, GraphicsMatrixAndTextPositionGoldenBytes) {
   const std::string text0 = PageContent(t.doc.pages[0]);
   ASSERT_TRUE(EditTextPosition(t.doc, 0, r, r.matrix0));
   const std::string text1 = PageContent(t.doc.pages[0]);
-  const std::string F = " 0 TL " + MatrixNumbers(r.matrix0) + " Tm\r";
+  auto plain = [](const TMatrixx& m) {
+    std::string out;
+    for (float v : {m.a, m.b, m.c, m.d, m.e, m.f}) out += (out.empty() ? "" : " ") + std::string(PlainNumberText(v));
+    return out;
+  };
+  const std::string F = " 0 TL " + plain(r.matrix0) + " Tm\r";
   EXPECT_EQ(text1.substr(static_cast<size_t>(r.streampos), F.size()), F);
-  const std::string adv = TransformNumberText(-W * 1000 / 20);
-  EXPECT_NE(text1.find(" " + MatrixNumbers(r.matrix0) + " Tm\r[()" + adv + "]TJ " + TransformNumberText(0) + " TL\r"),
+  const std::string adv(PlainNumberText(static_cast<float>(-W * 1000 / 20)));
+  EXPECT_NE(text1.find(" " + plain(r.matrix0) + " Tm\r[()" + adv + "]TJ 0 TL\r"),
             std::string::npos)
       << text1;
   EXPECT_EQ(text1.substr(0, static_cast<size_t>(r.streampos)), text0.substr(0, static_cast<size_t>(r.streampos)));

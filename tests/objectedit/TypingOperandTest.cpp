@@ -136,7 +136,6 @@ ttext MovedRun(float hscale, float tfs, int32_t streampos, int32_t streamend, in
 }
 
 TEST(TypingOperand, MovedRunGetsItsMatrixInFrontAndItsRealAdvanceBehind) {
-  const std::string n1 = TransformNumberText(1), n0 = TransformNumberText(0);
   const std::string content = "BT /F1 12 Tf (abcd) Tj ET";
   const int32_t pos = 13, op = 20, end2 = 23;
   TMatrixx moved = IdentityMatrix();
@@ -158,10 +157,8 @@ TEST(TypingOperand, MovedRunGetsItsMatrixInFrontAndItsRealAdvanceBehind) {
     const ttext run = MovedRun(c.hscale, c.tfs, pos, op, end2);
     TRunMove move;
     ASSERT_TRUE(MakeRunMove(AsBytes(content), run, moved, run.matrix0, false, false, 0, move));
-    EXPECT_EQ(move.prefix, " 0 TL " + n1 + " " + n0 + " " + n0 + " " + n1 + " " + n0 + " " + TransformNumberText(-12) +
-                               " Tm\r");
-    EXPECT_EQ(move.suffix, " " + n1 + " " + n0 + " " + n0 + " " + n1 + " " + n0 + " " + n0 + " Tm\r[()" +
-                               TransformNumberText(c.g) + "]TJ " + TransformNumberText(14) + " TL\r");
+    EXPECT_EQ(move.prefix, " 0 TL 1 0 0 1 0 -12 Tm\r");
+    EXPECT_EQ(move.suffix, " 1 0 0 1 0 0 Tm\r[()" + std::string(PlainNumberText(static_cast<float>(c.g))) + "]TJ 14 TL\r");
     const std::vector<uint8_t> out = ApplyRunMove(AsBytes(content), move);
     EXPECT_EQ(std::string(out.begin(), out.end()),
               content.substr(0, pos) + move.prefix + content.substr(pos, end2 - pos) + move.suffix + content.substr(end2));
@@ -172,7 +169,8 @@ TEST(TypingOperand, MovedRunGetsItsMatrixInFrontAndItsRealAdvanceBehind) {
   EXPECT_FALSE(MakeRunMove(AsBytes(content), MovedRun(100, 0, pos, op, end2), moved, IdentityMatrix(), false, false, 0, move));
   // Vertical writing gives the advance back along y, unscaled by Tz.
   ASSERT_TRUE(MakeRunMove(AsBytes(content), MovedRun(50, 12, pos, op, end2), moved, IdentityMatrix(), true, false, 0, move));
-  EXPECT_NE(move.suffix.find("[()" + TransformNumberText(-10 * 1000.0 / 12) + "]TJ"), std::string::npos);
+  const std::string back(PlainNumberText(static_cast<float>(-10 * 1000.0 / 12)));
+  EXPECT_NE(move.suffix.find("[()" + back + "]TJ"), std::string::npos);
 }
 
 TEST(TypingOperand, DoubleQuoteRunsMoveWithTheirSpacingNumbers) {
