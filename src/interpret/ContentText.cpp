@@ -67,6 +67,9 @@ bool IsCourierName(const std::u16string& name) {
 
 constexpr int kWinAnsi = 2;
 
+// Per-character lists longer than this are not lent on to the next run (see ShowTextOperator).
+constexpr size_t kLentShowListLimit = 4096;
+
 }  // namespace
 
 // --- text objects ---
@@ -485,9 +488,8 @@ void TContentInterpreter::ShowTextOperator() {
   struct TGiveBack {
     TShowState& s;
     ~TGiveBack() {
-      constexpr size_t kKept = 4096;
-      if (s.spacing.capacity() <= kKept) keptspacing.swap(s.spacing);
-      if (s.adjust.capacity() <= kKept) keptadjust.swap(s.adjust);
+      if (s.spacing.capacity() <= kLentShowListLimit) keptspacing.swap(s.spacing);
+      if (s.adjust.capacity() <= kLentShowListLimit) keptadjust.swap(s.adjust);
     }
   } giveback{s};
   s.spacing.reserve(operand.size());
@@ -607,9 +609,27 @@ void TContentInterpreter::MakeTextRun(TShowState& s) {
   const std::u16string& codes = run->ntext;
   const std::u16string& display = run->text;
   const size_t count = std::max(display.size(), codes.size());
+  // Lists too long to be lent on become the run's own lists in place, so a run of tens of
+  // thousands of characters does not hold them twice while it is measured.
+  const bool ownlists =
+      s.spacing.capacity() > kLentShowListLimit || s.adjust.capacity() > kLentShowListLimit;
+  if (ownlists) {
+    // Entries past the codes stay 0, as in a fresh list.
+    s.spacing.resize(codes.size(), 0.0f);
+    for (float& spacing : s.spacing) spacing += tc_;
+    s.spacing.resize(count, 0.0f);
+    s.adjust.resize(codes.size(), 0.0f);
+    s.adjust.resize(count, 0.0f);
+    // Room was taken for a character per operand byte; a TJ array's numbers leave much unused.
+    if (s.spacing.capacity() - count > count / 4) s.spacing.shrink_to_fit();
+    if (s.adjust.capacity() - count > count / 4) s.adjust.shrink_to_fit();
+    o->adds = std::move(s.spacing);
+    o->gwids = std::move(s.adjust);
+  } else {
+    o->adds.assign(count, 0.0f);
+    o->gwids.assign(count, 0.0f);
+  }
   o->wids.assign(count, 0.0f);
-  o->adds.assign(count, 0.0f);
-  o->gwids.assign(count, 0.0f);
   const bool courier = f && IsCourierName(f->facename);
   // Vertical writing (ISO 32000-1, 9.7.4.3): each code moves the text position down by the
   // vertical advance; wids hold that displacement along the text space's y axis.
@@ -644,10 +664,12 @@ void TContentInterpreter::MakeTextRun(TShowState& s) {
       }
     }
     o->wids[i] = static_cast<float>(w);
-    // Spacing and adjustment entries exist only for display characters.
-    const float spacing = i < s.spacing.size() ? s.spacing[i] : 0.0f;
-    o->adds[i] = spacing + tc_;
-    o->gwids[i] = i < s.adjust.size() ? s.adjust[i] : 0.0f;
+    if (!ownlists) {
+      // Spacing and adjustment entries exist only for display characters.
+      const float spacing = i < s.spacing.size() ? s.spacing[i] : 0.0f;
+      o->adds[i] = spacing + tc_;
+      o->gwids[i] = i < s.adjust.size() ? s.adjust[i] : 0.0f;
+    }
     if (vertical)
       ty_ += static_cast<double>(o->wids[i]) + o->adds[i];
     else

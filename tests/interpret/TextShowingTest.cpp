@@ -63,6 +63,66 @@ TEST(TextShowing, AdvancesFollowWidthsSpacingAndAdjustments) {
   }
 }
 
+// A run of thousands of characters keeps the same per-character lists as a short one (its lists
+// are built another way), and holds little room beyond them.
+TEST(TextShowing, LongRunsAdvanceLikeShortOnes) {
+  struct Case {
+    const char* setup;    // before the repeated elements
+    const char* element;  // one piece of the TJ array
+    const char* op;       // the operator; "Tj" takes the pieces as one string
+  };
+  const Case cases[] = {
+      {"1 Tc 2 Tw", "(A) 120 (b c) -40 ", "TJ"},
+      // Numbers take most of the operand: far fewer characters than operand bytes.
+      {"0.5 Tc", "(x) 10 20 30 40 50 ", "TJ"},
+      {"1 Tc 2 Tw 50 Tz", "a b", "Tj"},
+  };
+  constexpr size_t kRepeats = 3000;
+  for (const Case& c : cases) {
+    const auto content = [&](size_t repeats) {
+      std::string pieces;
+      for (size_t i = 0; i < repeats; ++i) pieces += c.element;
+      const std::string operand = std::string(c.op) == "TJ" ? "[" + pieces + "]" : "(" + pieces + ")";
+      return std::string("BT /F1 10 Tf ") + c.setup + " " + operand + " " + c.op + " ET";
+    };
+    InterpretHarness shortrun, longrun;
+    shortrun.AddFont(u"/F1");
+    longrun.AddFont(u"/F1");
+    shortrun.Run(content(1));
+    longrun.Run(content(kRepeats));
+    const ttext& a = OnlyRun(shortrun);
+    const ttext& b = OnlyRun(longrun);
+    const size_t n = a.wids.size();
+    ASSERT_GT(n, 0u) << c.element;
+    ASSERT_EQ(b.wids.size(), n * kRepeats) << c.element;
+    ASSERT_EQ(b.adds.size(), n * kRepeats) << c.element;
+    ASSERT_EQ(b.gwids.size(), n * kRepeats) << c.element;
+    for (size_t i = 0; i < b.wids.size(); ++i) {
+      ASSERT_EQ(b.wids[i], a.wids[i % n]) << c.element << " " << i;
+      ASSERT_EQ(b.adds[i], a.adds[i % n]) << c.element << " " << i;
+      ASSERT_EQ(b.gwids[i], a.gwids[i % n]) << c.element << " " << i;
+    }
+    EXPECT_NEAR(b.wid, a.wid * kRepeats, std::fabs(a.wid) * kRepeats * 1e-5) << c.element;
+    EXPECT_LE(b.adds.capacity(), b.adds.size() * 5 / 4) << c.element;
+    EXPECT_LE(b.gwids.capacity(), b.gwids.size() * 5 / 4) << c.element;
+  }
+
+  // A four-digit hex string in a one-byte font: two codes, one shown blank. The blanks' word
+  // spacing fills the first half of the entries, the codes past them take Tc alone.
+  InterpretHarness h;
+  h.AddFont(u"/F1");
+  std::string pieces;
+  for (size_t i = 0; i < kRepeats; ++i) pieces += "<0020>";
+  h.Run("BT /F1 10 Tf 0.5 Tc 3 Tw [" + pieces + "] TJ ET");
+  const ttext& r = OnlyRun(h);
+  ASSERT_EQ(r.adds.size(), 2 * kRepeats);
+  ASSERT_EQ(r.gwids.size(), 2 * kRepeats);
+  for (size_t i = 0; i < r.adds.size(); ++i) {
+    ASSERT_EQ(r.adds[i], i < kRepeats ? 3.5f : 0.5f) << i;
+    ASSERT_EQ(r.gwids[i], 0.0f) << i;
+  }
+}
+
 TEST(TextShowing, HexAndLiteralStringsDecodeByTheFontsCodes) {
   struct Case {
     const char* content;
