@@ -109,6 +109,8 @@ int32_t PictureWrapEnd(const std::vector<uint8_t>& content, int32_t p2) {
 
 int32_t PictureEnd(const ttext& o) { return o.bildnr == -1 ? o.streamend + 1 : o.streamend + 2; }
 
+bool HasFrame(const ttext& o) { return !o.saveclippath && !o.restoreclippath; }
+
 TScreenRect ObjectFrame(const ttext& o) {
   const TTextMarkInt& m = o.selectedhhrect;
   return TScreenRect{std::min({m.x1, m.x2, m.x3, m.x4}), std::min({m.y1, m.y2, m.y3, m.y4}),
@@ -119,7 +121,7 @@ bool SelectionFrame(const TDocument& d, int32_t nr, TScreenRect& frame) {
   bool any = false;
   for (uint32_t i = d.texte.Count(); i-- > 0;) {
     const ttext& o = d.texte[i];
-    if (o.page != nr || !o.selected) continue;
+    if (o.page != nr || !o.selected || !HasFrame(o)) continue;
     const TScreenRect r = ObjectFrame(o);
     if (!any) {
       frame = r;

@@ -72,7 +72,7 @@ void TMainForm::AlignSelectedObjects(int32_t mode) {
   bool any = false;
   for (uint32_t i = texte.Count(); i-- > 0;) {
     const ttext& o = texte[i];
-    if (o.page != nr || !o.selected) continue;
+    if (o.page != nr || !o.selected || !HasFrame(o)) continue;
     const TScreenRect r = ObjectFrame(o);
     maxw = std::max(maxw, static_cast<float>(r.right - r.left));
     maxh = std::max(maxh, static_cast<float>(r.bottom - r.top));

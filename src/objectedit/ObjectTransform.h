@@ -48,6 +48,9 @@ struct TViewScale {
 
 // The frame of an object in view pixels: the smallest rectangle holding its outline's corners.
 TScreenRect ObjectFrame(const ttext& o);
+// Whether o has a frame of its own: a clipped group's save and restore markers, selected to move
+// with it, have none.
+bool HasFrame(const ttext& o);
 // The frame of the selected objects of page nr (from 1); false when none is selected.
 bool SelectionFrame(const TDocument& d, int32_t nr, TScreenRect& frame);
 

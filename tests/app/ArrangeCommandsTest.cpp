@@ -163,6 +163,29 @@ TEST(ArrangeCommands, AlignSizeAndSpaceReadBackFromTheSavedFile) {
   }
 }
 
+// Select all also takes a clipped group's save and restore markers (they move with the objects):
+// they have no frame, and Align may not take them for objects at the page's corner (everything
+// went to x = 0 and a word fell off the page). The clip path is an object: its edge at 50 is the
+// leftmost.
+TEST(ArrangeCommands, SelectAllThenAlignOverAClippedGroup) {
+  minipdf::Document d;
+  d.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  d.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
+  d.Add(minipdf::Stream("", "q 50 50 500 700 re W n BT /F1 20 Tf 100 700 Td (One) Tj ET Q\n"
+                            "BT /F1 20 Tf 200 650 Td (Twotwo) Tj ET\n"
+                            "BT /F1 20 Tf 330 560 Td (Threethree) Tj ET\n"));
+  d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  Window w;
+  ASSERT_TRUE(w.OpenChecked(d.Build(), "clipped.pdf"));
+  w.Trigger("EditSelectall1");
+  w.Trigger("AlignObjectsLeft");
+  const auto words = w.Words();
+  ASSERT_EQ(words.count("One") + words.count("Twotwo") + words.count("Threethree"), 3u);
+  const double px = 0.75 + 0.1;
+  for (const char* word : {"One", "Twotwo", "Threethree"}) EXPECT_NEAR(words.at(word).xmin, 50, 2 * px) << word;
+}
+
 TEST(ArrangeCommands, PaintOrderOfTheSelectionAndOfThePicture) {
   Window w;
   ASSERT_TRUE(w.Open());
