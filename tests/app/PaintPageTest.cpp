@@ -228,15 +228,15 @@ TEST(PaintPage, FrameShadowAndMargin) {
   EXPECT_FALSE(White(im.pixel(1, 50)));
 }
 
-// A cached page re-blitted lies a pixel further left and higher in state 3, a pixel higher in
-// state 1, and where the fresh rendering lies in state 2.
-TEST(PaintPage, CachedReblitOffsetsAgainstFreshRendering) {
+// A cached page re-blitted lies where the fresh rendering lies in every turn (it was a pixel off
+// in states 1 and 3).
+TEST(PaintPage, CachedReblitLandsOnTheFreshRendering) {
   Painter t;
   ASSERT_TRUE(t.Open(PaintOnePage("/MediaBox [0 0 40 30]", "1 0 0 rg 5 5 3 3 re f")));
   struct Case {
     int state;
     QPoint shift;  // re-blit minus fresh
-  } cases[] = {{0, {0, 0}}, {1, {0, -1}}, {2, {0, 0}}, {3, {-1, -1}}};
+  } cases[] = {{0, {0, 0}}, {1, {0, 0}}, {2, {0, 0}}, {3, {0, 0}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     t.form.viewrotation = c.state;
