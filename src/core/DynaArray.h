@@ -131,6 +131,17 @@ class TDynaArrayBase {
     ClearCurrent();
   }
 
+  // Exchanges the records of two lists by their blocks, nothing moved; each keeps its owner's
+  // pointer, and neither has a current record afterwards.
+  void SwapRecords(TDynaArrayBase& other) noexcept {
+    std::swap(poi, other.poi);
+    std::swap(count, other.count);
+    std::swap(amemsize, other.amemsize);
+    std::swap(buffersize, other.buffersize);
+    ClearCurrent();
+    other.ClearCurrent();
+  }
+
   void First() {
     if (count > 0) GetObject(0);
   }

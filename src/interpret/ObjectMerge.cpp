@@ -22,6 +22,24 @@ uint32_t ObjectListStep(int32_t slen) {
   return std::min(step, limits::kMaxObjectListStep);
 }
 
+namespace {
+
+// Appends the run's objects after the `kept` objects of other pages.
+void AppendRunObjects(TDynaArray<ttext>& gtexte, TDynaArray<ttext>& ltexte, uint32_t kept) {
+  gtexte.Truncate(kept);
+  // The list grows in one step at a time that at least doubles it: growing by its usual hundred
+  // objects would move every object once per hundred added, and a list that takes page after
+  // page (the painter's, the probe's) would move all pages once per page.
+  const uint32_t total = kept + ltexte.Count();
+  const uint64_t capacity = gtexte.MemSize() / sizeof(ttext);
+  if (total > capacity)
+    gtexte.SetBufferSize(static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(total, 2 * capacity), UINT32_MAX)));
+  for (uint32_t i = 0; i < ltexte.Count(); ++i)
+    if (ttext* o = gtexte.Add()) *o = std::move(ltexte[i]);
+}
+
+}  // namespace
+
 bool MergeRunObjects(TDynaArray<ttext>& gtexte, TDynaArray<ttext>& ltexte, int32_t page, bool maintainselection,
                      std::vector<int32_t>& wasselected) {
   wasselected.clear();
@@ -42,16 +60,13 @@ bool MergeRunObjects(TDynaArray<ttext>& gtexte, TDynaArray<ttext>& ltexte, int32
     gtexte[kept] = std::move(gtexte[i]);
     ++kept;
   }
-  gtexte.Truncate(kept);
-  // The list grows in one step at a time that at least doubles it: growing by its usual hundred
-  // objects would move every object once per hundred added, and a list that takes page after
-  // page (the painter's, the probe's) would move all pages once per page.
-  const uint32_t total = kept + ltexte.Count();
-  const uint64_t capacity = gtexte.MemSize() / sizeof(ttext);
-  if (total > capacity)
-    gtexte.SetBufferSize(static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(total, 2 * capacity), UINT32_MAX)));
-  for (uint32_t i = 0; i < ltexte.Count(); ++i)
-    if (ttext* o = gtexte.Add()) *o = std::move(ltexte[i]);
+  if (kept == 0) {
+    // Only this page was held: the run's block becomes the list as it is, no record moved.
+    gtexte.SwapRecords(ltexte);
+    if (gtexte.Count() > 0) gtexte.GetObject(gtexte.Count() - 1);
+  } else {
+    AppendRunObjects(gtexte, ltexte, kept);
+  }
   ltexte.Clear();
 
   if (!maintainselection || wasselected.empty()) return false;

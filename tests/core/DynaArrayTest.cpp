@@ -387,6 +387,30 @@ TEST(DynaArray, AllocationFailureTextGoesToStandardErrorWithoutHandler) {
   EXPECT_EQ(g_reports, std::vector<std::string>{"Error 2 while trying to allocate 40000 bytes of RAM. Not enough memory."});
 }
 
+// Swapping hands over whole blocks: the records keep their addresses, each list grows on from
+// the block it got, and neither owner keeps a pointer into the other's records.
+TEST(DynaArray, SwapRecordsExchangesBlocksWithoutMoving) {
+  Rec *a = nullptr, *b = nullptr;
+  TDynaArray<Rec> big(&a), small(&b);
+  big.SetBufferSize(1000);
+  Fill(big, 250);
+  Fill(small, 3);
+  const Rec* first = &big[0];
+  big.SwapRecords(small);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(b, nullptr);
+  ASSERT_EQ(small.Count(), 250u);
+  EXPECT_EQ(&small[0], first);
+  EXPECT_EQ(small.MemSize(), 1000u * sizeof(Rec));
+  EXPECT_EQ(Ids(big), (std::vector<int32_t>{0, 1, 2}));
+  // Growth past each block follows the step that came with it.
+  Fill(big, 97);
+  EXPECT_EQ(big.MemSize(), 100u * sizeof(Rec));
+  big.Add()->id = 7;
+  EXPECT_EQ(big.MemSize(), 200u * sizeof(Rec));
+  EXPECT_EQ(small[249].id, 249);
+}
+
 #ifdef VELLUMOR_BOUNDS_CHECKS
 // The sanitizer build stops at the first index past the count instead of reading a stale record.
 TEST(DynaArrayDeathTest, IndexPastTheCountAborts) {

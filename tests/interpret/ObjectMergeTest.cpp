@@ -62,3 +62,31 @@ TEST(ObjectMerge, OutputListStepFollowsTheStreamWithinItsBound) {
   EXPECT_EQ(ObjectListStep(200000), 2000u);
   EXPECT_EQ(ObjectListStep(100 << 20), limits::kMaxObjectListStep);
 }
+
+// A list that held only the run's page takes the run's block: the objects stay where the run
+// made them, the selection is found again, and the run's list is left empty.
+TEST(ObjectMerge, OnlyPageHeldTakesTheRunsBlock) {
+  ttext* cur = nullptr;
+  TDynaArray<ttext> page{&cur}, run{&cur};
+  for (int i = 0; i < 5; ++i) Add(page, 1, kObjPath, i, i == 3);
+  for (int i = 0; i < 5; ++i) Add(run, 1, kObjPath, 100 + i);
+  const ttext* made = &run[0];
+  std::vector<int32_t> was;
+  EXPECT_TRUE(MergeRunObjects(page, run, 1, true, was));
+  EXPECT_EQ(run.Count(), 0u);
+  EXPECT_EQ(cur, nullptr);
+  ASSERT_EQ(page.Count(), 5u);
+  EXPECT_EQ(&page[0], made);
+  for (uint32_t i = 0; i < page.Count(); ++i) {
+    EXPECT_EQ(page[i].streampos, 100 + static_cast<int32_t>(i));
+    EXPECT_EQ(page[i].selected, i == 3);
+  }
+  // The next page comes after it, and the first page's run replaces only its own objects.
+  for (int i = 0; i < 2; ++i) Add(run, 2, kObjPath, 200 + i);
+  EXPECT_FALSE(MergeRunObjects(page, run, 2, false, was));
+  Add(run, 1, kObjPath, 300);
+  EXPECT_FALSE(MergeRunObjects(page, run, 1, false, was));
+  std::vector<int32_t> tags;
+  for (uint32_t i = 0; i < page.Count(); ++i) tags.push_back(page[i].streampos);
+  EXPECT_EQ(tags, (std::vector<int32_t>{200, 201, 300}));
+}
