@@ -32,6 +32,14 @@ namespace vellumor {
 
 namespace {
 
+// A patched page's kept picture (of the page's whole size) put back into the back buffer with
+// its frame, as an unchanged page is.
+void OutputPatchedPage(TMainForm& form, TBitmapPart& cache, int32_t state, int32_t paintx, int32_t painty) {
+  gdi::TCanvas& out = form.paintbit->Canvas();
+  form.RePaintUnChangedPageOriginal(out, cache, paintx, painty, state);
+  out.ReleasePainter();
+}
+
 // Nearest integer, halves to even; values beyond the integer range (a box from a hostile file)
 // stop at its ends.
 int32_t R(double x) {
@@ -313,15 +321,10 @@ void TMainForm::PaintBox1Paint(QPainter& painter) {
   TPointerMoveState& move = MoveState(*this);
   // A path edit's rectangle alone, when the view is as the edit left it.
   if (PathPatchWaiting(*this) && !indrawonlyvisible &&
-      PaintPathPatch(*this, painter, move.overlayshown, [this](TBitmapPart& cache, int32_t state, int32_t paintx, int32_t painty, int32_t pw, int32_t ph) {
-        gdi::TCanvas& out = paintbit->Canvas();
-        PageViewOutput(out, cache, state, paintx, painty, false);
-        out.SetPen(gdi::RGB(0, 0, 0), 1);
-        out.SetPenStyle(gdi::PenStyle::Solid);
-        const bool sideways = state == 1 || state == 2;
-        DrawPageFrame(out, paintx, painty, sideways ? ph : pw, sideways ? pw : ph);
-        out.ReleasePainter();
-      }))
+      PaintPathPatch(*this, painter, move.overlayshown,
+                     [this](TBitmapPart& cache, int32_t state, int32_t paintx, int32_t painty, int32_t, int32_t) {
+                       OutputPatchedPage(*this, cache, state, paintx, painty);
+                     }))
     return;
   if (std::exchange(move.overlayshown, false) && paintbit && paintbit->PhysicalWidth() == viewwidth &&
       paintbit->PhysicalHeight() == viewheight && PageViewPaintRegion().subtracted(OverlayViewRect(*this)).isEmpty()) {
@@ -486,15 +489,10 @@ uint64_t PathPatchPaints(const TMainForm& form) {
 
 bool TMainForm::PaintTypedRectOnly(QPainter& painter) {
   const TScreenRect rect{indrawonlyvisiblestartx, indrawonlyvisiblestarty, indrawonlyvisibleendx, indrawonlyvisibleendy};
-  return PatchPageRect(*this, painter, cursorpage, rect, [this](TBitmapPart& cache, int32_t state, int32_t paintx, int32_t painty, int32_t pw, int32_t ph) {
-    gdi::TCanvas& out = paintbit->Canvas();
-    PageViewOutput(out, cache, state, paintx, painty, false);
-    out.SetPen(gdi::RGB(0, 0, 0), 1);
-    out.SetPenStyle(gdi::PenStyle::Solid);
-    const bool sideways = state == 1 || state == 2;
-    DrawPageFrame(out, paintx, painty, sideways ? ph : pw, sideways ? pw : ph);
-    out.ReleasePainter();
-  });
+  return PatchPageRect(*this, painter, cursorpage, rect,
+                       [this](TBitmapPart& cache, int32_t state, int32_t paintx, int32_t painty, int32_t, int32_t) {
+                         OutputPatchedPage(*this, cache, state, paintx, painty);
+                       });
 }
 
 void TMainForm::RepaintTypedRect(const TScreenRect& rre, int32_t movex, int32_t movey, bool initit) {
