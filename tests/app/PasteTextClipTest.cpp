@@ -39,14 +39,7 @@ struct PasteClipWindow : testsupport::PageViewWindow {
     QApplication::clipboard()->clear();
   }
   bool Open() {
-    minipdf::Document d;
-    d.Add("<< /Type /Catalog /Pages 2 0 R >>");
-    d.Add("<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
-    d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    d.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-          "/Contents 5 0 R >>");
-    d.Add(minipdf::Stream("", "BT /F1 20 Tf 72 700 Td (Already here) Tj ET\n"));
-    return OpenChecked(d.Build(), "paste.pdf");
+    return OpenChecked(minipdf::HelveticaPage("BT /F1 20 Tf 72 700 Td (Already here) Tj ET\n"), "paste.pdf");
   }
   void ClickAt(double x, double y) {
     const TPageRec& p = form.pages[0];
