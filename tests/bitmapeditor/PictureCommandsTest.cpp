@@ -15,6 +15,7 @@
 #include "bitmapeditor/PictureEffects.h"
 #include "bitmapeditor/PictureGeometry.h"
 #include "bitmapeditor/UserFilterFile.h"
+#include "images/BitmapUtilities.h"
 #include "support/TestSupport.h"
 
 using namespace vellumor;

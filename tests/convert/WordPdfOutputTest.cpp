@@ -16,6 +16,7 @@
 namespace {
 
 using vellumor::TEinezeile;
+using vellumor::TFeld;
 using vellumor::TWordLayout;
 
 struct PdfModel : TWordLayout {
