@@ -30,7 +30,7 @@ void TDocument::deinterpretall() {
   }
 }
 
-bool TDocument::SpliceAroundPageContent(const std::u16string& first, const std::u16string& last) {
+bool TDocument::SpliceAroundPageContent(std::string_view first, std::string_view last) {
   const int32_t n = PageEdValue();
   if (n < 1 || static_cast<uint32_t>(n) > pages.Count()) return false;
   TPageRec& page = *pages.GetObject(static_cast<uint32_t>(n - 1));
@@ -38,9 +38,7 @@ bool TDocument::SpliceAroundPageContent(const std::u16string& first, const std::
     DocumentError(MessageText(53));
     return false;
   }
-  const std::string before = WideToByteString(first);
-  const std::string after = WideToByteString(last);
-  WrapPageContent(page, before, after);
+  WrapPageContent(page, first, last);
   return true;
 }
 
@@ -56,6 +54,10 @@ void TDocument::WrapPageContent(TPageRec& page, std::string_view before, std::st
 }
 
 void TDocument::AddToPageSourceCode(const std::u16string& first, const std::u16string& last) {
+  AddToPageSourceCode(std::string_view(WideToByteString(first)), std::string_view(WideToByteString(last)));
+}
+
+void TDocument::AddToPageSourceCode(std::string_view first, std::string_view last) {
   if (!SpliceAroundPageContent(first, last)) return;
   TPageRec& page = *apage;
   InterPretPage(page.content, page.contentlen, PageEdValue(), false, false, nullptr, texte, Ltexte, false, false, 0,
@@ -65,7 +67,7 @@ void TDocument::AddToPageSourceCode(const std::u16string& first, const std::u16s
 }
 
 void TDocument::AddToPageSourceCodeWithoutInterpret(const std::u16string& first, const std::u16string& last) {
-  if (!SpliceAroundPageContent(first, last)) return;
+  if (!SpliceAroundPageContent(WideToByteString(first), WideToByteString(last))) return;
   SetStateToModified();
 }
 

@@ -6,8 +6,13 @@
 // every page exactly as a split form's resources are (a graphics state or a font written in
 // place in the dictionary gets one too); what a page's dictionaries do not give (fonts, pictures
 // and states the program added) already goes by one name on every page.
+#include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "core/Helpers.h"
 #include "core/Limits.h"
@@ -21,13 +26,6 @@ namespace vellumor {
 namespace {
 
 constexpr const char* kPasteEol = "\r\n";
-
-std::string PasteNumber(double v) { return std::string(PlainNumberText(static_cast<float>(v))); }
-
-std::string PasteMatrix(const TMatrixx& m) {
-  return PasteNumber(m.a) + " " + PasteNumber(m.b) + " " + PasteNumber(m.c) + " " + PasteNumber(m.d) + " " +
-         PasteNumber(m.e) + " " + PasteNumber(m.f);
-}
 
 // A run shown by ' or " goes back with Tj: the line move and spacings those operators make are
 // in the run's text matrix and state already, and a lone " would lack its two numbers.
@@ -57,17 +55,19 @@ bool TDocument::CopySelectedObjects() {
   const TPageRec& page = pages[static_cast<uint32_t>(nr - 1)];
   bool copied = false;
   for (uint32_t i = texte.Count(); i-- > 0;) {
-    const ttext& o = texte[i];
+    ttext& o = texte[i];
     if (o.page != nr || !o.selected) continue;
     if (!copied) ClearCopyTexte();
     copied = true;
     ttext* c = copytexte.Add();
     if (!c) break;
+    // The per-character arrays serve painting and typing, never a paste: they stay out of the
+    // copy instead of being copied and dropped.
+    std::vector<float> gwids = std::move(o.gwids), adds = std::move(o.adds), wids = std::move(o.wids);
     *c = o;
-    // The per-character arrays serve painting and typing, never a paste.
-    c->gwids = {};
-    c->adds = {};
-    c->wids = {};
+    o.gwids = std::move(gwids);
+    o.adds = std::move(adds);
+    o.wids = std::move(wids);
     c->selected = false;
     // A shading is painted by its name: taken now, since a cut removes it from the content.
     if (o.objtyp == kObjPath && o.issh) {
@@ -84,8 +84,44 @@ bool TDocument::CopySelectedObjects() {
   return copied;
 }
 
-std::u16string TDocument::PasteResourceName(int32_t kind, int32_t from, const std::u16string& name) {
+// What one paste writes, and what it reads once instead of once per object.
+struct TDocument::TPasteWriting {
+  std::string out;
+  int32_t extra = 0;  // list entries made besides the objects (q, BT, ET, Q)
+  // The source page's renames: each reading copies its maps.
+  std::optional<TOwnerRenames> renames;
+  bool renamesread = false;
+  // Names and colour operators by what they were made from: a page's objects share a few.
+  std::unordered_map<std::u16string, std::u16string> names;
+  std::unordered_map<uint64_t, std::string> colors;
+  // Every distinct piece of the paste that names a resource, once: the names the save must keep
+  // are found in these without reading the whole paste again.
+  std::unordered_set<std::string> namingseen;
+  std::string naming;
+  void Naming(std::string_view piece) {
+    if (namingseen.emplace(piece).second) {
+      naming.append(piece);
+      naming.append(kPasteEol);
+    }
+  }
+  void Line(std::string_view s) {
+    out.append(s);
+    out.append(kPasteEol);
+  }
+  void Number(double v) { out.append(PlainNumberText(static_cast<float>(v))); }
+  void Matrix(const TMatrixx& m) {
+    for (float v : {m.a, m.b, m.c, m.d, m.e, m.f}) {
+      Number(v);
+      out.push_back(' ');
+    }
+  }
+};
+
+std::u16string TDocument::PasteResourceName(int32_t kind, int32_t from, const std::u16string& name, TPasteWriting& w) {
   if (name.empty() || kind < 1 || kind > 7 || from < 0 || static_cast<uint32_t>(from) >= pages.Count()) return name;
+  std::u16string key = name;
+  key.push_back(static_cast<char16_t>(kind));
+  if (const auto known = w.names.find(key); known != w.names.end()) return known->second;
   const int32_t owner = -2 - from;  // the owner the page overlay registers a page's resources under
   if (pasteregistered.insert(from).second) {
     const TPageRec& source = pages[static_cast<uint32_t>(from)];
@@ -111,21 +147,32 @@ std::u16string TDocument::PasteResourceName(int32_t kind, int32_t from, const st
     ReadinShadings();
     LoadAllPictures();
     ReadFonts();
+    w.renamesread = false;
   }
-  const std::optional<TOwnerRenames> renames = OwnerRenames(*this, owner, false);
+  if (!w.renamesread) {
+    w.renames = OwnerRenames(*this, owner, false);
+    w.renamesread = true;
+  }
+  std::u16string found = name;
   std::string narrow;
-  if (!renames || !NarrowName(name, narrow)) return name;
-  const auto& map = renames->maps.bykind[kind - 1];
-  const auto it = map.find(narrow);
-  return it == map.end() ? name : WidenBytes(it->second);
+  if (w.renames && NarrowName(name, narrow)) {
+    const auto& map = w.renames->maps.bykind[kind - 1];
+    if (const auto it = map.find(narrow); it != map.end()) found = WidenBytes(it->second);
+  }
+  w.names.emplace(std::move(key), found);
+  return found;
 }
 
-std::string TDocument::PastedObjectText(const ttext& o, int32_t target, int32_t& extra) {
-  (void)target;
-  std::string out;
-  auto line = [&out](std::string_view s) {
-    out.append(s);
-    out.append(kPasteEol);
+void TDocument::WritePastedObject(const ttext& o, TPasteWriting& w) {
+  std::string& out = w.out;
+  auto colorline = [&](uint32_t color, bool stroke) {
+    const uint64_t key = (uint64_t{color} << 1) | (stroke ? 1 : 0);
+    auto it = w.colors.find(key);
+    if (it == w.colors.end()) {
+      it = w.colors.emplace(key, getColorCommand(color, stroke)).first;
+      w.Naming(it->second);
+    }
+    w.Line(it->second);
   };
   const int32_t from = o.page - 1;
   // The graphics state by the name it has on every page; a state in force without a name (one
@@ -134,7 +181,7 @@ std::string TDocument::PastedObjectText(const ttext& o, int32_t target, int32_t&
   if (o.objtyp <= kObjPath) {
     std::u16string name;
     if (!o.gstatename.empty()) {
-      name = PasteResourceName(TRessRename::rkExtGState, from, o.gstatename);
+      name = PasteResourceName(TRessRename::rkExtGState, from, o.gstatename, w);
     } else if (o.gstatenr > 0 && static_cast<uint32_t>(o.gstatenr) <= GStates.Count()) {
       const TGStateRec& g = GStates[static_cast<uint32_t>(o.gstatenr - 1)];
       if (g.salpha != 1 || g.alpha != 1) name = AddGState(g.salpha, g.alpha);
@@ -142,10 +189,13 @@ std::string TDocument::PastedObjectText(const ttext& o, int32_t target, int32_t&
       const TGStateCombination& g = gscombined[static_cast<size_t>(-o.gstatenr - 1)];
       if (g.salpha != 1 || g.alpha != 1) name = AddGState(g.salpha, g.alpha);
     }
-    if (!name.empty()) gs = WideToByteString(name) + " gs";
+    if (!name.empty()) {
+      gs = WideToByteString(name) + " gs";
+      w.Naming(gs);
+    }
   }
   auto gsline = [&] {
-    if (!gs.empty()) line(gs);
+    if (!gs.empty()) w.Line(gs);
   };
   switch (o.objtyp) {
     case kObjText: {
@@ -159,62 +209,83 @@ std::string TDocument::PastedObjectText(const ttext& o, int32_t target, int32_t&
               name = (*font.resnames)[u];
               break;
             }
-        name = PasteResourceName(TRessRename::rkFont, from, name);
+        name = PasteResourceName(TRessRename::rkFont, from, name, w);
       }
       if (name.empty()) break;
       const TTextObj& run = *o.textobj;
       const double off = run.startx;
       const TMatrixx& m = o.matrix0;
       const TMatrixx tm{m.a, m.b, m.c, m.d, static_cast<float>(m.e + off * m.a), static_cast<float>(m.f + off * m.b)};
-      extra += 4;  // q, BT, ET, Q
+      w.extra += 4;  // q, BT, ET, Q
       out.append(kPasteEol);
-      line("q");
-      line(PasteMatrix(o.matrix1) + " cm");
+      w.Line("q");
+      w.Matrix(o.matrix1);
+      w.Line("cm");
       gsline();
-      line("BT");
-      line(PasteMatrix(tm) + " Tm");
+      w.Line("BT");
+      w.Matrix(tm);
+      w.Line("Tm");
       // Both colours: a run may be stroked (render modes 1, 2, 5, 6).
-      line(getColorCommand(o.col2, false));
-      line(getColorCommand(o.col1, true));
-      line(PasteNumber(run.wordspace) + " Tw");
-      line(PasteNumber(run.hscale) + " Tz");
-      line(PasteNumber(run.charspace) + " Tc");
-      line(std::to_string(run.rendermode) + " Tr");
-      line(PasteNumber(run.rise) + " Ts");
-      line(WideToByteString(name) + " " + PasteNumber(o.fsizeisnegativ ? -o.fsizeTf : o.fsizeTf) + " Tf");
-      line(PasteShowOperation(o.textcommand));
-      line("ET");
-      line("Q");
+      colorline(o.col2, false);
+      colorline(o.col1, true);
+      w.Number(run.wordspace);
+      w.Line(" Tw");
+      w.Number(run.hscale);
+      w.Line(" Tz");
+      w.Number(run.charspace);
+      w.Line(" Tc");
+      out.append(std::to_string(run.rendermode));
+      w.Line(" Tr");
+      w.Number(run.rise);
+      w.Line(" Ts");
+      const size_t tf = out.size();
+      out.append(WideToByteString(name));
+      out.push_back(' ');
+      w.Number(o.fsizeisnegativ ? -o.fsizeTf : o.fsizeTf);
+      out.append(" Tf");
+      w.Naming(std::string_view(out).substr(tf));
+      out.append(kPasteEol);
+      w.Line(PasteShowOperation(o.textcommand));
+      w.Line("ET");
+      w.Line("Q");
       break;
     }
     case kObjPicture: {
       if (o.bildnr == -1 || o.bildnr == -2) {
         // An inline image (or a picture whose resource is missing) as the regeneration writes it.
-        if (o.bildnr == -1 && AppendInlineImageText(out, o)) extra += 2;
+        const size_t at = out.size();
+        if (o.bildnr == -1 && AppendInlineImageText(out, o)) {
+          w.extra += 2;
+          w.Naming(std::string_view(out).substr(at));
+        }
         break;
       }
       if (o.bildnr < 0 || static_cast<uint32_t>(o.bildnr) >= bilder.Count()) break;
       const TBild& b = bilder[static_cast<uint32_t>(o.bildnr)];
-      const std::u16string name =
-          b.toinclude && !b.toincludename.empty() ? b.toincludename : PasteResourceName(TRessRename::rkXObject, from, o.textcommand);
+      const std::u16string name = b.toinclude && !b.toincludename.empty()
+                                      ? b.toincludename
+                                      : PasteResourceName(TRessRename::rkXObject, from, o.textcommand, w);
       if (name.empty()) break;
-      extra += 2;  // q, Q
+      w.extra += 2;  // q, Q
       out.append(kPasteEol);
-      line("q");
-      line(getColorCommand(o.col2, false));
-      line(PasteMatrix(o.matrix0) + " cm");
+      w.Line("q");
+      colorline(o.col2, false);
+      w.Matrix(o.matrix0);
+      w.Line("cm");
       gsline();
-      line(WideToByteString(name) + " Do");
-      line("Q");
+      const std::string draw = WideToByteString(name) + " Do";
+      w.Naming(draw);
+      w.Line(draw);
+      w.Line("Q");
       break;
     }
     case kObjPath: {
       if (o.saveclippath) {
-        line("q");
+        w.Line("q");
         break;
       }
       if (o.restoreclippath) {
-        line("Q");
+        w.Line("Q");
         break;
       }
       if (o.issh) {
@@ -222,51 +293,77 @@ std::string TDocument::PastedObjectText(const ttext& o, int32_t target, int32_t&
         const std::string cmd = WideToByteString(o.textcommand);
         const size_t blank = cmd.find(' ');
         if (cmd.empty() || cmd[0] != '/' || blank == std::string::npos) break;
-        const std::u16string name = PasteResourceName(TRessRename::rkShading, from, o.textcommand.substr(0, blank));
-        extra += 2;
+        const std::u16string name =
+            PasteResourceName(TRessRename::rkShading, from, o.textcommand.substr(0, blank), w);
+        w.extra += 2;
         gsline();
-        line(" q");
-        line(PasteMatrix(o.matrix0) + " cm");
-        line(WideToByteString(name) + " sh Q");
+        w.Line(" q");
+        w.Matrix(o.matrix0);
+        w.Line("cm");
+        const std::string paint = WideToByteString(name) + " sh Q";
+        w.Naming(paint);
+        w.Line(paint);
         out.append(kPasteEol);
         break;
       }
       if (!o.path) break;
       out.append(kPasteEol);
-      line(getColorCommand(o.col2, false));
-      line(getColorCommand(o.col1, true));
+      colorline(o.col2, false);
+      colorline(o.col1, true);
       gsline();
       bool firstmove = true;
+      // A width goes with the first drawn segment and again only where it changes: each segment
+      // still reads the width it had.
+      std::string width;
       const TPathList& path = *o.path;
       for (uint32_t s = 0; s < path.Count(); ++s) {
         const TPathPoint& p = path[s];
         if (p.closep) {
-          line("h");
+          w.Line("h");
         } else if (p.drawn) {
-          line(PasteNumber(std::fabs(p.slw)) + " w");
-          if (p.iscurve)
-            line(PasteNumber(p.cx1) + " " + PasteNumber(p.cy1) + " " + PasteNumber(p.cx2) + " " + PasteNumber(p.cy2) +
-                 " " + PasteNumber(p.x2) + " " + PasteNumber(p.y2) + " c");
-          else
-            line(PasteNumber(p.x2) + " " + PasteNumber(p.y2) + " l");
+          const std::string_view slw = PlainNumberText(std::fabs(p.slw));
+          if (width.empty() || slw != width) {
+            width.assign(slw);
+            out.append(width);
+            w.Line(" w");
+          }
+          if (p.iscurve) {
+            for (float v : {p.cx1, p.cy1, p.cx2, p.cy2}) {
+              w.Number(v);
+              out.push_back(' ');
+            }
+          }
+          w.Number(p.x2);
+          out.push_back(' ');
+          w.Number(p.y2);
+          w.Line(p.iscurve ? " c" : " l");
         } else {
           if (firstmove) {
             firstmove = false;
-            line(std::to_string(p.cap) + " J");
-            line(std::to_string(p.join) + " j");
-            std::string dash = "[";
-            for (float d : p.dash) dash += PasteNumber(d) + " ";
-            line(dash + "]" + std::to_string(p.dashphase) + " d");
+            out.append(std::to_string(p.cap));
+            w.Line(" J");
+            out.append(std::to_string(p.join));
+            w.Line(" j");
+            out.push_back('[');
+            for (float d : p.dash) {
+              w.Number(d);
+              out.push_back(' ');
+            }
+            out.append("]" + std::to_string(p.dashphase));
+            w.Line(" d");
           }
-          line(PasteNumber(p.x2) + " " + PasteNumber(p.y2) + " m");
+          w.Number(p.x2);
+          out.push_back(' ');
+          w.Number(p.y2);
+          w.Line(" m");
         }
       }
-      line(" " + WideToByteString(o.textcommand));
+      out.push_back(' ');
+      w.Line(WideToByteString(o.textcommand));
       break;
     }
     default: break;
   }
-  return out;
 }
 
 bool TDocument::PasteCopiedObjects(bool toback) {
@@ -277,22 +374,24 @@ bool TDocument::PasteCopiedObjects(bool toback) {
     DocumentError(MessageText(53));
     return false;
   }
-  std::string before = "q\r\n", after = "\r\nQ\r\n";
-  int32_t extra = 0;
+  TPasteWriting w;
+  w.out.reserve(static_cast<size_t>(copytexte.Count()) * 160 + 16);
+  w.out = "\r\nQ\r\n";
   // From the last entry to the first: the page's painting order.
-  for (uint32_t i = copytexte.Count(); i-- > 0;) after += PastedObjectText(copytexte[i], p - 1, extra);
+  for (uint32_t i = copytexte.Count(); i-- > 0;) WritePastedObject(copytexte[i], w);
+  std::string before = "q\r\n";
   if (toback) {
-    before = "q\r\n" + before + after + "Q\r\n";
-    after.clear();
-    extra += 2;
+    before = "q\r\nq\r\n" + w.out + "Q\r\n";
+    w.out.clear();
+    w.extra += 2;
   }
+  const std::string& after = w.out;
   if (static_cast<int64_t>(page.contentlen) + static_cast<int64_t>(before.size() + after.size()) >
       limits::kMaxDecodedStreamBytes)
     return false;
-  const std::string& pasted = toback ? before : after;
-  ActivateRessourcenForSaveing(reinterpret_cast<const uint8_t*>(pasted.data()), static_cast<int32_t>(pasted.size()));
-  AddToPageSourceCode(WidenBytes(before), WidenBytes(after));
-  pasteselcounter = static_cast<int32_t>(copytexte.Count()) + extra;
+  ActivateRessourcenForSaveing(reinterpret_cast<const uint8_t*>(w.naming.data()), static_cast<int32_t>(w.naming.size()));
+  AddToPageSourceCode(std::string_view(before), std::string_view(after));
+  pasteselcounter = static_cast<int32_t>(copytexte.Count()) + w.extra;
   return true;
 }
 

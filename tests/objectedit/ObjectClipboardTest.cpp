@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/MiniPdf.h"
 #include "document/Document.h"
@@ -193,6 +194,51 @@ TEST(ObjectClipboard, InlineImagesArePastedAsTheRegenerationWritesThem) {
     inline_images += t.doc.texte[i].page == 2 && t.doc.texte[i].objtyp == kObjPicture && t.doc.texte[i].bildnr == -1;
   EXPECT_EQ(inline_images, 2);
   testsupport::SaveCheckedCopy(t.doc, t.dir / "out.pdf");
+}
+
+
+// A width is written with a path's first drawn segment and again only where it changes; pasted
+// on another page, each drawn segment reads the width it had (a move's paints nothing).
+TEST(ObjectClipboard, PastedPathsKeepEachSegmentsWidth) {
+  const struct {
+    const char* path;
+    int widths;  // " w" operators the pasted path holds
+  } cases[] = {
+      {"3 w 50 50 100 60 re S\n", 1},
+      {"1 w 50 50 m 200 50 l 4 w 200 100 l 1 w 50 100 l S\n", 3},
+      {"2 w 50 50 m 60 80 90 80 100 50 c 100 20 l h S\n", 1},
+  };
+  auto drawnwidths = [](const ttext& o, std::vector<float>& out) {
+    for (uint32_t s = 0; s < o.path->Count(); ++s)
+      if ((*o.path)[s].drawn) out.push_back((*o.path)[s].slw);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    TClipPages t;
+    t.Open(c.path);
+    ASSERT_EQ(t.Select(1, Paints), 1);
+    std::vector<float> source;
+    for (uint32_t i = 0; i < t.doc.texte.Count(); ++i)
+      if (t.doc.texte[i].selected) drawnwidths(t.doc.texte[i], source);
+    ASSERT_TRUE(t.doc.CopySelectedObjects());
+    t.doc.pagebox = 2;
+    ASSERT_TRUE(InterpretPageForCommand(t.doc, 1));
+    const std::string before = PageContent(t.doc.pages[1]);
+    ASSERT_TRUE(t.doc.PasteCopiedObjects(false));
+    const std::string pasted = PageContent(t.doc.pages[1]).substr(3 + before.size() + 5);
+    int widths = 0;
+    for (size_t at = pasted.find(" w\r\n"); at != std::string::npos; at = pasted.find(" w\r\n", at + 1)) ++widths;
+    EXPECT_EQ(widths, c.widths) << pasted;
+    std::vector<float> read;
+    for (uint32_t i = 0; i < t.doc.texte.Count(); ++i) {
+      const ttext& o = t.doc.texte[i];
+      if (o.page == 2 && o.objtyp == kObjPath && o.stroke && o.path && o.streampos > 3 + int32_t(before.size()))
+        drawnwidths(o, read);
+    }
+    ASSERT_FALSE(source.empty());
+    EXPECT_EQ(read, source);
+    testsupport::SaveCheckedCopy(t.doc, t.dir / "out.pdf");
+  }
 }
 
 }  // namespace clipboardtest
