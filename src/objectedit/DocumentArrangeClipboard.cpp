@@ -88,9 +88,9 @@ bool TDocument::CopySelectedObjects() {
 struct TDocument::TPasteWriting {
   std::string out;
   int32_t extra = 0;  // list entries made besides the objects (q, BT, ET, Q)
-  // The source page's renames: each reading copies its maps.
+  // A source page's renames: each reading copies its maps.
   std::optional<TOwnerRenames> renames;
-  bool renamesread = false;
+  int32_t renamesfrom = -1;  // the page (from 0) they are of; -1 none read
   // Names and colour operators by what they were made from: a page's objects share a few.
   std::unordered_map<std::u16string, std::u16string> names;
   std::unordered_map<uint64_t, std::string> colors;
@@ -121,6 +121,8 @@ std::u16string TDocument::PasteResourceName(int32_t kind, int32_t from, const st
   if (name.empty() || kind < 1 || kind > 7 || from < 0 || static_cast<uint32_t>(from) >= pages.Count()) return name;
   std::u16string key = name;
   key.push_back(static_cast<char16_t>(kind));
+  key.push_back(static_cast<char16_t>(from & 0xFFFF));
+  key.push_back(static_cast<char16_t>(from >> 16));
   if (const auto known = w.names.find(key); known != w.names.end()) return known->second;
   const int32_t owner = -2 - from;  // the owner the page overlay registers a page's resources under
   if (pasteregistered.insert(from).second) {
@@ -147,11 +149,13 @@ std::u16string TDocument::PasteResourceName(int32_t kind, int32_t from, const st
     ReadinShadings();
     LoadAllPictures();
     ReadFonts();
-    w.renamesread = false;
+    // Merged renames may give names read before another.
+    w.names.clear();
+    w.renamesfrom = -1;
   }
-  if (!w.renamesread) {
+  if (w.renamesfrom != from) {
     w.renames = OwnerRenames(*this, owner, false);
-    w.renamesread = true;
+    w.renamesfrom = from;
   }
   std::u16string found = name;
   std::string narrow;
