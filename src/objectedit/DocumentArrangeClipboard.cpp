@@ -223,8 +223,12 @@ void TDocument::WritePastedObject(const ttext& o, TPasteWriting& w) {
       w.extra += 4;  // q, BT, ET, Q
       out.append(kPasteEol);
       w.Line("q");
-      w.Matrix(o.matrix1);
-      w.Line("cm");
+      // A run drawn under the page's own space needs no matrix of its own.
+      const TMatrixx& cm = o.matrix1;
+      if (cm.a != 1 || cm.b != 0 || cm.c != 0 || cm.d != 1 || cm.e != 0 || cm.f != 0) {
+        w.Matrix(cm);
+        w.Line("cm");
+      }
       gsline();
       w.Line("BT");
       w.Matrix(tm);

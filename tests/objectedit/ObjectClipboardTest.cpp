@@ -241,4 +241,41 @@ TEST(ObjectClipboard, PastedPathsKeepEachSegmentsWidth) {
   }
 }
 
+
+// A run drawn in the page's own space is pasted without a matrix; one under a matrix keeps it.
+// Either way the pasted run reads back with the source's matrices.
+TEST(ObjectClipboard, PastedRunsKeepTheirMatrices) {
+  TClipPages t;
+  t.Open("q 2 0 0 2 10 10 cm BT /F1 10 Tf 5 5 Td (Scaled) Tj ET Q\nBT /F1 10 Tf 50 500 Td (Plain) Tj ET\n");
+  ASSERT_EQ(t.Select(1, Paints), 2);
+  std::vector<TMatrixx> source;
+  for (uint32_t i = t.doc.texte.Count(); i-- > 0;)
+    if (t.doc.texte[i].selected) source.insert(source.end(), {t.doc.texte[i].matrix1, t.doc.texte[i].matrix0});
+  ASSERT_TRUE(t.doc.CopySelectedObjects());
+  t.doc.pagebox = 2;
+  ASSERT_TRUE(InterpretPageForCommand(t.doc, 1));
+  const std::string before = PageContent(t.doc.pages[1]);
+  ASSERT_TRUE(t.doc.PasteCopiedObjects(false));
+  const std::string pasted = PageContent(t.doc.pages[1]).substr(3 + before.size() + 5);
+  EXPECT_EQ(pasted.find(" cm\r\n"), pasted.rfind(" cm\r\n")) << pasted;
+  EXPECT_NE(pasted.find("q\r\n2 0 0 2 10 10 cm\r\nBT\r\n"), std::string::npos) << pasted;
+  std::vector<TMatrixx> read;
+  for (uint32_t i = t.doc.texte.Count(); i-- > 0;) {
+    const ttext& o = t.doc.texte[i];
+    if (o.page == 2 && o.objtyp == kObjText) read.insert(read.end(), {o.matrix1, o.matrix0});
+  }
+  ASSERT_EQ(read.size(), source.size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(read[i].a, source[i].a);
+    EXPECT_FLOAT_EQ(read[i].d, source[i].d);
+    EXPECT_NEAR(read[i].e, source[i].e, 1e-3);
+    EXPECT_NEAR(read[i].f, source[i].f, 1e-3);
+  }
+  const auto out = testsupport::SaveCheckedCopy(t.doc, t.dir / "out.pdf");
+  const std::string text = t.Tool({"pdftotext", "-f", "2", "-l", "2", out.string(), "-"});
+  EXPECT_NE(text.find("Scaled"), std::string::npos) << text;
+  EXPECT_NE(text.find("Plain"), std::string::npos) << text;
+}
+
 }  // namespace clipboardtest
