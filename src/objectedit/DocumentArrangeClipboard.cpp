@@ -53,12 +53,17 @@ bool TDocument::CopySelectedObjects() {
   const int32_t nr = globalrrepage > 0 ? globalrrepage : PageEdValue();
   if (nr < 1 || static_cast<uint32_t>(nr) > pages.Count()) return false;
   const TPageRec& page = pages[static_cast<uint32_t>(nr - 1)];
-  bool copied = false;
+  uint32_t selected = 0;
+  for (uint32_t i = 0; i < texte.Count(); ++i)
+    if (texte[i].page == nr && texte[i].selected) ++selected;
+  if (selected == 0) return false;
+  ClearCopyTexte();
+  // One block for the copies: grown a hundred records at a time, it moved every copy once per
+  // hundred.
+  copytexte.SetBufferSize(selected);
   for (uint32_t i = texte.Count(); i-- > 0;) {
     ttext& o = texte[i];
     if (o.page != nr || !o.selected) continue;
-    if (!copied) ClearCopyTexte();
-    copied = true;
     ttext* c = copytexte.Add();
     if (!c) break;
     // The per-character arrays serve painting and typing, never a paste: they stay out of the
@@ -81,7 +86,7 @@ bool TDocument::CopySelectedObjects() {
       }
     }
   }
-  return copied;
+  return true;
 }
 
 // What one paste writes, and what it reads once instead of once per object.
