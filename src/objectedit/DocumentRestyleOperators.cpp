@@ -1,6 +1,7 @@
 // Operator text of restyled objects. A text run is given its own text object so that a colour,
 // state or font set for it ends with it: everything else in the enclosing text object stays as
-// it was, and the empty TJ after it puts the text position where the run left it.
+// it was, and the empty TJ after it puts the text position where the run left it. A run alone in
+// its text object needs none of that: the object itself goes into q ... Q.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
