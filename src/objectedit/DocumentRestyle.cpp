@@ -147,6 +147,12 @@ TDocument::TRestyleCount TDocument::RestyleSelectedObjects(int32_t nr, const TRe
   };
   const bool style = r.linecolor || r.fillcolor || r.linewidth;
   const std::vector<uint8_t> bytes = ContentPart(*page, page->contentlen);
+  // The same operators for every object of the pass.
+  const std::string runcolor = r.linecolor ? getColorCommand(*r.linecolor, false) : std::string();
+  TGraphicsChange styled;
+  styled.linecolor = r.linecolor;
+  styled.fillcolor = r.fillcolor;
+  const std::string colorlines = StyleLines(*this, styled);
   if (r.fillmode) {
     std::vector<uint8_t> out = bytes;
     bool any = false;
@@ -166,12 +172,22 @@ TDocument::TRestyleCount TDocument::RestyleSelectedObjects(int32_t nr, const TRe
     const ttext& o = texte[i];
     if (!o.selected || o.page != nr) continue;
     if (o.objtyp == kObjText && !r.font && (r.linecolor || r.opacity)) {
-      const std::u16string font = RunFontName(o.fontnr, nr - 1);
       TRunChange change;
       if (r.linecolor)
-        change.coloroperator = getColorCommand(*r.linecolor, false);
+        change.coloroperator = runcolor;
       else
         change.gsname = state();
+      // Alone in its text object, the run keeps it: q ... Q around the object is enough.
+      TLoneRunWrap wrap;
+      if (i > 0 && i + 1 < texte.Count() && texte[i - 1].objtyp == kObjBT && texte[i + 1].objtyp == kObjET &&
+          texte[i - 1].page == nr && texte[i + 1].page == nr &&
+          WrapLoneTextRun(o, bytes, texte[i - 1].streampos, texte[i + 1].streampos, change, wrap)) {
+        splices.push_back(TWrapSplice{wrap.etend, wrap.etend, std::move(wrap.close), {}});
+        splices.push_back(TWrapSplice{wrap.bt, wrap.from, std::move(wrap.open), std::move(wrap.change)});
+        ++count.changed;
+        continue;
+      }
+      const std::u16string font = RunFontName(o.fontnr, nr - 1);
       TRunIsolation iso;
       if (font.empty() || IsolateTextRun(o, bytes, WideToByteString(font), change, iso,
                                          NextSpliceEndsTextObject(bytes, o.streamend2, splices)) != TRunRefusal::none) {
@@ -194,11 +210,9 @@ TDocument::TRestyleCount TDocument::RestyleSelectedObjects(int32_t nr, const TRe
           const double scale = PathWidthScale(o.matrix0);
           g.linewidth = scale > 0 && std::isfinite(scale) ? static_cast<float>(typed / scale) : typed;
         }
-        g.linecolor = r.linecolor;
-        g.fillcolor = r.fillcolor;
         if (!std::isfinite(g.linewidth.value_or(0))) continue;
         // Nothing moves: the style lines in q ... Q are all the path needs.
-        splices.push_back(TWrapSplice{o.streamend2, o.streamend, " q\r" + StyleLines(*this, g),
+        splices.push_back(TWrapSplice{o.streamend2, o.streamend, " q\r" + StyleLines(*this, g) + colorlines,
                                       " Q\r" + ClipAgainText(o, bytes)});
         ++count.changed;
       } else if (r.opacity) {

@@ -1,9 +1,12 @@
 // Operator text of restyled objects. A text run is given its own text object so that a colour,
 // state or font set for it ends with it: everything else in the enclosing text object stays as
-// it was, and the empty TJ after it puts the text position where the run left it.
+// it was, and the empty TJ after it puts the text position where the run left it. A run alone in
+// its text object needs none of that: the object itself goes into q ... Q.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "objectedit/ContentOperators.h"
@@ -136,6 +139,81 @@ TRunRefusal IsolateTextRun(const ttext& run, const std::vector<uint8_t>& content
   B += spacing;
   B += "[()" + Num(adj) + "]TJ" + kCr;
   return TRunRefusal::none;
+}
+
+namespace {
+
+// Operators that only place the next run: their effect ends with the text object.
+bool PlacesRun(std::string_view op) { return op == "Td" || op == "TD" || op == "Tm" || op == "T*"; }
+
+// Operators whose state outlives the text object and may stand inside one.
+bool SetsLastingState(std::string_view op) {
+  static constexpr std::string_view kLasting[] = {"Tf", "Tc", "Tw", "Tz", "TL", "Tr", "Ts", "g",   "G",   "rg",
+                                                  "RG", "k",  "K",  "cs", "CS", "sc", "SC", "scn", "SCN", "gs",
+                                                  "w",  "J",  "j",  "M",  "d",  "ri", "i"};
+  return std::find(std::begin(kLasting), std::end(kLasting), op) != std::end(kLasting);
+}
+
+// The lasting operators of content [from, to) with their operands, each ended by CR; false when
+// the range holds anything but numbers, names, arrays of them, and the operators above.
+bool LastingOperators(const std::vector<uint8_t>& content, size_t from, size_t to, std::string& lasting) {
+  size_t k = from, group = from;
+  while (k < to) {
+    const uint8_t c = content[k];
+    if (IsWhiteByte(c) || c == '[' || c == ']') {
+      if (k == group && IsWhiteByte(c)) ++group;
+      ++k;
+      continue;
+    }
+    if (c != '/' && IsDelimiterByte(c)) return false;  // strings, dictionaries, comments
+    const size_t start = k++;
+    while (k < to && !IsWhiteByte(content[k]) && !IsDelimiterByte(content[k])) ++k;
+    if (c == '/' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) continue;
+    const std::string_view op(reinterpret_cast<const char*>(content.data()) + start, k - start);
+    if (SetsLastingState(op))
+      lasting.append(content.begin() + static_cast<std::ptrdiff_t>(group), content.begin() + static_cast<std::ptrdiff_t>(k)) += kCr;
+    else if (!PlacesRun(op))
+      return false;
+    group = k;
+  }
+  return group >= k;
+}
+
+}  // namespace
+
+bool WrapLoneTextRun(const ttext& run, const std::vector<uint8_t>& content, int32_t bt, int32_t et,
+                     const TRunChange& change, TLoneRunWrap& out) {
+  const auto length = static_cast<int32_t>(content.size());
+  if (change.kind == TRunChange::font || !run.textobj) return false;
+  if (bt < 0 || bt + 2 > run.streampos || run.streampos >= run.streamend || run.streamend > run.streamend2 ||
+      run.streamend2 > et || et + 2 > length)
+    return false;
+  auto at = [&](int32_t p) { return content[static_cast<size_t>(p)]; };
+  auto ends = [&](int32_t p) { return p >= length || IsWhiteByte(at(p)) || IsDelimiterByte(at(p)); };
+  if (at(bt) != 'B' || at(bt + 1) != 'T' || !ends(bt + 2) || at(et) != 'E' || at(et + 1) != 'T' || !ends(et + 2))
+    return false;
+  // What an isolation refuses stays refused: the counts of runs left alone do not change.
+  const TTextObj& t = *run.textobj;
+  if ((t.rendermode >= 4 && t.rendermode <= 7) || run.fsizeTf == 0 || t.hscale == 0 || !std::isfinite(run.fsizeTf) ||
+      !std::isfinite(t.hscale))
+    return false;
+  // '"' sets spacing that outlives the object.
+  const uint8_t op = at(run.streamend);
+  if (op != '\'' && !(op == 'T' && (at(run.streamend + 1) == 'j' || at(run.streamend + 1) == 'J'))) return false;
+  for (int32_t p = run.streamend2; p < et; ++p)
+    if (!IsWhiteByte(at(p))) return false;
+  std::string lasting;
+  if (!LastingOperators(content, static_cast<size_t>(bt + 2), static_cast<size_t>(run.streampos), lasting))
+    return false;
+  out.bt = bt;
+  out.from = run.streampos;
+  out.etend = et + 2;
+  out.open = std::string(" q") + kCr;
+  out.change.clear();
+  if (!change.coloroperator.empty()) out.change += " " + change.coloroperator + kCr;
+  if (!change.gsname.empty()) out.change += " " + change.gsname + " gs" + kCr;
+  out.close = std::string(" Q") + kCr + lasting;
+  return true;
 }
 
 bool PathIsClosed(const ttext& path) {

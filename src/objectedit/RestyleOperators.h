@@ -48,6 +48,19 @@ struct TRunIsolation {
 TRunRefusal IsolateTextRun(const ttext& run, const std::vector<uint8_t>& content, const std::string& fontname,
                            const TRunChange& change, TRunIsolation& out, bool endsafter = false);
 
+// A run alone in its text object changed in place: BT at bt, then only operators that set
+// state or place the run, the run shown by Tj, TJ or ', and ET at et. The object is wrapped in
+// q ... Q with the change in front of the run, and after the Q what the object set before the run
+// is set again: the same pixels as an isolation with a third of its text objects. False (out
+// untouched) when the object holds anything else, the change is a font or the run is one an
+// isolation refuses.
+struct TLoneRunWrap {
+  int32_t bt = 0, from = 0, etend = 0;  // where open, change and close go in
+  std::string open, change, close;
+};
+bool WrapLoneTextRun(const ttext& run, const std::vector<uint8_t>& content, int32_t bt, int32_t et,
+                     const TRunChange& change, TLoneRunWrap& out);
+
 // The painting operator (with CR LF) that gives path `path` the painting mode: 0 border only,
 // 1 filled, 2 filled with border; empty when it already paints so, is a q or Q entry, or the
 // mode is unknown. An open even-odd path keeps its rule when filled.

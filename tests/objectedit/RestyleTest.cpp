@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -402,6 +403,53 @@ TEST(Restyle, ShadingKeepsItsNameOperand) {
   EXPECT_NE(text.find(" q\r/ExtG0 gs\r/Sh0 sh Q\r"), std::string::npos) << text;
   p.doc.InterpretPageAgain(0);
   p.Save("shading.pdf");
+}
+
+// A run alone in its text object keeps that object: q ... Q around it, and after the Q what the
+// object set before the run (colour, font, spacing) is set again for the text after it, which
+// relies on it. Given the colour they have, Poppler draws the page as before, pixel for pixel;
+// tagged content and a run shown by '"' still take a text object of their own.
+TEST(Restyle, LoneRunKeepsItsTextObjectAndWhatItSets) {
+  TRestylePage p;
+  ASSERT_TRUE(p.Open("0 1 0 rg\n"
+                     "BT 0 0 1 rg /F1 12 Tf 2 Tc 100 700 Td (Alone) Tj ET\n"
+                     "BT 100 680 Td (Relies on it) Tj ET\n"
+                     "BT /F1 10 Tf 14 TL [2 1] 0 d 100 640 Td (Quoted words) ' ET\n"
+                     "BT /Span <</MCID 0>> BDC 100 600 Td (Tagged) Tj EMC ET\n"
+                     "BT 100 560 Td 1 2 (Double quoted) \" ET\n"
+                     "BT 100 520 Td (Last words) Tj ET\n"));
+  const std::string before = p.Save("before.pdf");
+  const std::set<std::u16string> chosen = {u"Alone", u"Quoted words", u"Tagged", u"Double quoted"};
+  p.Select([&](const ttext& o) { return o.objtyp == kObjText && o.textobj && chosen.count(o.textobj->text) > 0; });
+  TDocument::TRestyle r;
+  r.linecolor = 0xFF0000u;  // blue, as they are
+  const TDocument::TRestyleCount n = p.doc.RestyleSelectedObjects(1, r);
+  EXPECT_EQ(n.changed, 4);
+  EXPECT_EQ(n.leftalone, 0);
+  const std::string content = PageContent(p.doc.pages[0]);
+  EXPECT_NE(content.find(" q\rBT 0 0 1 rg /F1 12 Tf 2 Tc 100 700 Td  0 0 1 rg\r(Alone) Tj ET Q\r0 0 1 rg\r/F1 12 Tf\r2 Tc\r"),
+            std::string::npos)
+      << content;
+  EXPECT_NE(content.find(" q\rBT /F1 10 Tf 14 TL [2 1] 0 d 100 640 Td  0 0 1 rg\r(Quoted words) ' ET Q\r/F1 10 Tf\r14 TL\r[2 1] 0 d\r"),
+            std::string::npos)
+      << content;
+  size_t textobjects = 0;
+  for (size_t k = content.find("BT"); k != std::string::npos; k = content.find("BT", k + 1)) ++textobjects;
+  EXPECT_EQ(textobjects, 6u + 2 + 2) << content;
+  p.doc.InterpretPageAgain(0);
+  const std::string after = p.Save("after.pdf");
+  ExpectSameWords(before, after);
+  std::filesystem::create_directories(p.dir / "a");
+  std::filesystem::create_directories(p.dir / "b");
+  const testsupport::TPopplerPage a = testsupport::PopplerPage(before, p.dir / "a"),
+                                  b = testsupport::PopplerPage(after, p.dir / "b");
+  ASSERT_GT(a.w, 0);
+  EXPECT_EQ(a.w, b.w);
+  int differ = 0;
+  for (int y = 0; y < a.h && a.w == b.w; ++y)
+    for (int x = 0; x < a.w; ++x)
+      if (a.Rgb(x, y) != b.Rgb(x, y) && differ++ < 5) ADD_FAILURE() << x << " " << y << " " << std::hex << a.Rgb(x, y) << " " << b.Rgb(x, y) << std::dec;
+  EXPECT_EQ(differ, 0) << content;
 }
 
 TEST(Restyle, SameOpacityPairSharesOneState) {
