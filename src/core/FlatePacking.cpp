@@ -16,6 +16,9 @@ namespace vellumor {
 namespace flatepacking {
 
 constexpr size_t kWindowBytes = 32768;  // what a deflate back-reference reaches
+// Small enough that the piece a writer's last bytes fall in packs in a few milliseconds once it
+// is done, large enough that each piece's own block headers and flush cost nothing to speak of.
+constexpr size_t kPieceBytes = size_t{1} << 18;
 
 struct TSpan {
   const uint8_t* data = nullptr;
@@ -152,14 +155,14 @@ using namespace flatepacking;
 
 bool FlatePack(const uint8_t* data, size_t n, std::vector<uint8_t>& out) {
   static const uint8_t kNothing = 0;
-  if (n <= kFlatePieceBytes) return PackWhole({TSpan{n > 0 ? data : &kNothing, n}}, n, out);
-  const size_t count = (n + kFlatePieceBytes - 1) / kFlatePieceBytes;
+  if (n <= kFlateWholeBytes) return PackWhole({TSpan{n > 0 ? data : &kNothing, n}}, n, out);
+  const size_t count = (n + kPieceBytes - 1) / kPieceBytes;
   std::vector<TPiece> pieces(count);
   std::vector<TPiece*> order;
   for (size_t k = 0; k < count; ++k) {
     TPiece& p = pieces[k];
-    const size_t at = k * kFlatePieceBytes;
-    p.length = std::min(kFlatePieceBytes, n - at);
+    const size_t at = k * kPieceBytes;
+    p.length = std::min(kPieceBytes, n - at);
     p.spans = {TSpan{data + at, p.length}};
     if (k > 0) p.window.assign(data + at - kWindowBytes, data + at);
     p.last = k + 1 == count;
@@ -276,8 +279,10 @@ void TFlatePackingWhileWriting::Feed(const uint8_t* data, size_t n) {
   TState& s = *state_;
   s.fed.push_back(TSpan{data, n});
   s.total += n;
-  // A piece goes once input reaches past its end: the one the input ends in is the last.
-  while (s.total > (s.pieces.size() + 1) * kFlatePieceBytes) s.Hand(s.Cut(kFlatePieceBytes, false));
+  // A piece goes once input reaches past its end (the one the input ends in is the last), and
+  // only once the input is too long to be packed whole.
+  if (s.total <= kFlateWholeBytes) return;
+  while (s.total > (s.pieces.size() + 1) * kPieceBytes) s.Hand(s.Cut(kPieceBytes, false));
 }
 
 std::vector<uint8_t> TFlatePackingWhileWriting::Finish() {
@@ -285,10 +290,10 @@ std::vector<uint8_t> TFlatePackingWhileWriting::Finish() {
   TState& s = *state_;
   std::vector<uint8_t> out;
   bool good = false;
-  if (s.total <= kFlatePieceBytes) {
+  if (s.total <= kFlateWholeBytes) {
     good = PackWhole(s.fed, s.total, out);
   } else {
-    s.Hand(s.Cut(s.total - s.pieces.size() * kFlatePieceBytes, true));
+    s.Hand(s.Cut(s.total - s.pieces.size() * kPieceBytes, true));
     s.Work(false);  // the calling thread helps with what is queued, then waits for the rest
     {
       std::unique_lock<std::mutex> lock(s.mutex);

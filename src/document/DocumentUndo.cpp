@@ -74,7 +74,7 @@ void Compress(const std::vector<uint8_t>& content, int32_t length, std::vector<u
 // Packs as compress2 at the default level does, which is what the writer packs content with.
 void CompressAsSaved(const uint8_t* data, uLong n, std::vector<uint8_t>& out) {
   // A long content the writer packs in pieces, on threads of their own.
-  if (n > kFlatePieceBytes) {
+  if (n > kFlateWholeBytes) {
     if (!FlatePack(data, n, out)) out.clear();
     return;
   }

@@ -15,7 +15,7 @@ using namespace vellumor;
 
 namespace {
 
-constexpr size_t kPiece = kFlatePieceBytes;
+constexpr size_t kWhole = kFlateWholeBytes;  // longer input is packed in pieces
 
 std::vector<uint8_t> Compress2(const std::vector<uint8_t>& data) {
   uLongf n = compressBound(static_cast<uLong>(data.size()));
@@ -58,11 +58,11 @@ TEST(FlatePacking, PacksEveryLengthIntoOneStreamAndShortOnesAsCompress2) {
       {"nothing", {}},
       {"one byte", {'q'}},
       {"a line", Strokes(40)},
-      {"exactly a piece", Strokes(kPiece)},
-      {"a piece and a byte", Strokes(kPiece + 1)},
-      {"exactly two pieces", Strokes(2 * kPiece)},
-      {"three and a half pieces", Strokes(3 * kPiece + kPiece / 2)},
-      {"incompressible, two and a bit pieces", Noise(2 * kPiece + 5, 7)},
+      {"as long as is packed whole", Strokes(kWhole)},
+      {"a byte longer", Strokes(kWhole + 1)},
+      {"twice that (pieces end where the input does)", Strokes(2 * kWhole)},
+      {"three and a half times that", Strokes(3 * kWhole + kWhole / 2)},
+      {"incompressible, twice that and a bit", Noise(2 * kWhole + 5, 7)},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> packed = {1, 2, 3};  // replaced, not appended to
@@ -71,7 +71,7 @@ TEST(FlatePacking, PacksEveryLengthIntoOneStreamAndShortOnesAsCompress2) {
     EXPECT_EQ(packed[0], 0x78) << c.what;  // the default level's header, which the save looks for
     EXPECT_EQ(packed[1], 0x9C) << c.what;
     EXPECT_TRUE(UnpacksTo(packed, c.data)) << c.what;
-    if (c.data.size() <= kPiece) {
+    if (c.data.size() <= kWhole) {
       EXPECT_EQ(packed, Compress2(c.data)) << c.what;
     }
   }
@@ -82,7 +82,7 @@ TEST(FlatePacking, PacksEveryLengthIntoOneStreamAndShortOnesAsCompress2) {
 TEST(FlatePacking, PiecesPackNearlyAsTightlyAsOneStream) {
   const std::vector<uint8_t> block = Noise(20000, 3);
   std::vector<uint8_t> data;
-  while (data.size() < 5 * kPiece) data.insert(data.end(), block.begin(), block.end());
+  while (data.size() < 5 * kWhole) data.insert(data.end(), block.begin(), block.end());
   std::vector<uint8_t> packed;
   ASSERT_TRUE(FlatePack(data.data(), data.size(), packed));
   EXPECT_TRUE(UnpacksTo(packed, data));
@@ -93,28 +93,30 @@ TEST(FlatePacking, PiecesPackNearlyAsTightlyAsOneStream) {
 // However the input arrives (spans crossing the pieces' ends and the 32 KB before them, spans far
 // longer than a piece), the bytes are those of packing it at once.
 TEST(FlatePacking, PackingWhileWritingGivesTheBytesOfPackingAtOnce) {
-  const std::vector<uint8_t> data = Strokes(4 * kPiece + 12345);
-  std::vector<uint8_t> atonce;
-  ASSERT_TRUE(FlatePack(data.data(), data.size(), atonce));
-  const struct {
-    const char* what;
-    std::vector<size_t> spans;  // lengths fed in turn, the last repeated to the end
-  } cases[] = {
-      {"all at once", {data.size()}},
-      {"pieces of 64 KB", {size_t{1} << 16}},
-      {"odd spans across every end", {7919}},
-      {"a piece less 10 KB, then 20 KB spans", {kPiece - 10000, 20000}},
-      {"two and a half pieces, then the rest", {2 * kPiece + kPiece / 2, data.size()}},
-  };
-  for (const auto& c : cases) {
-    TFlatePackingWhileWriting packer;
-    size_t at = 0;
-    for (size_t i = 0; at < data.size(); i = std::min(i + 1, c.spans.size() - 1)) {
-      const size_t n = std::min(c.spans[i], data.size() - at);
-      packer.Feed(data.data() + at, n);
-      at += n;
+  for (const size_t length : {4 * kWhole + 12345, 3 * kWhole}) {
+    const std::vector<uint8_t> data = Strokes(length);
+    std::vector<uint8_t> atonce;
+    ASSERT_TRUE(FlatePack(data.data(), data.size(), atonce));
+    const struct {
+      const char* what;
+      std::vector<size_t> spans;  // lengths fed in turn, the last repeated to the end
+    } cases[] = {
+        {"all at once", {data.size()}},
+        {"spans of 64 KB", {size_t{1} << 16}},
+        {"odd spans across every end", {7919}},
+        {"just under what is packed whole, then 20 KB spans", {kWhole - 10000, 20000}},
+        {"two and a half times that, then the rest", {2 * kWhole + kWhole / 2, data.size()}},
+    };
+    for (const auto& c : cases) {
+      TFlatePackingWhileWriting packer;
+      size_t at = 0;
+      for (size_t i = 0; at < data.size(); i = std::min(i + 1, c.spans.size() - 1)) {
+        const size_t n = std::min(c.spans[i], data.size() - at);
+        packer.Feed(data.data() + at, n);
+        at += n;
+      }
+      EXPECT_EQ(packer.Finish(), atonce) << c.what << ", " << length;
     }
-    EXPECT_EQ(packer.Finish(), atonce) << c.what;
   }
   const std::vector<uint8_t> shortone = Strokes(5000);
   TFlatePackingWhileWriting packer;
@@ -127,7 +129,7 @@ TEST(FlatePacking, PackingWhileWritingGivesTheBytesOfPackingAtOnce) {
 
 // A packer dropped before Finish (a run given up) waits for its workers: the fed bytes may go.
 TEST(FlatePacking, APackerLeftUnfinishedLetsItsInputGo) {
-  auto data = std::make_unique<std::vector<uint8_t>>(Strokes(3 * kPiece));
+  auto data = std::make_unique<std::vector<uint8_t>>(Strokes(3 * kWhole));
   {
     TFlatePackingWhileWriting packer;
     packer.Feed(data->data(), data->size());

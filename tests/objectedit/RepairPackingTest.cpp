@@ -222,7 +222,7 @@ TEST(RepairPacking, TheRepairsOwnPackingIsTakenUncheckedUntilTheContentChanges) 
   GiveBackPageObjects(doc, 0);
   ASSERT_EQ(doc.RegenerateAllPages(nullptr), 1);
   TPageRec& page = *doc.pages.GetObject(0);
-  ASSERT_GT(page.content.size(), 2 * kFlatePieceBytes);  // packed while written
+  ASSERT_GT(page.content.size(), 2 * kFlateWholeBytes);  // packed while written
   std::vector<uint8_t>& level = page.undodata[static_cast<size_t>(page.undolevels - 1)];
   ASSERT_EQ(SnapshotPackedAsSaved(page), &level);
   // Not unpacked: a byte of the level's data changed behind its back goes unseen.

@@ -15,8 +15,10 @@ namespace testsupport {
 inline void LoadFontconfigOutsideLeakCheck() {
 #if defined(__SANITIZE_ADDRESS__)
   __lsan::ScopedDisabler fontconfigconfiguration;
-#endif
   FcInit();
+#endif
+  // Without a leak check there is nothing to keep apart: fontconfig loads when first asked, and a
+  // run that shows no text (a timed one on a page of paths) never pays for it.
 }
 
 }  // namespace testsupport
