@@ -15,10 +15,8 @@ namespace testsupport {
 inline void LoadFontconfigOutsideLeakCheck() {
 #if defined(__SANITIZE_ADDRESS__)
   __lsan::ScopedDisabler fontconfigconfiguration;
-  FcInit();
 #endif
-  // Without a leak check there is nothing to keep apart: fontconfig loads when first asked, and a
-  // run that shows no text (a timed one on a page of paths) never pays for it.
+  FcInit();
 }
 
 }  // namespace testsupport
