@@ -81,9 +81,10 @@ static bench::Register repairheavy("repair_heavy_page_65869_strokes", [] {
     qpdfrounds.push_back(bench::RunMeasured(qpdf).seconds);
   }
   const double t = bench::MedianOf(oursrounds), m = bench::MedianOf(mutoolrounds), q = bench::MedianOf(qpdfrounds);
-  bench::Report("repair heavy page: open + regenerate + save (s)", t, "s", ok ? "median" : "NOT WRITTEN");
-  bench::Report("repair heavy page: mutool clean -s (s)", m, "s", "median");
-  bench::Report("repair heavy page: qpdf --normalize-content=y (s)", q, "s", "median");
+  // In milliseconds: all three take a tenth of a second or so, which tenths of seconds blur.
+  bench::Report("repair heavy page: open + regenerate + save (ms)", t * 1000, "ms", ok ? "median" : "NOT WRITTEN");
+  bench::Report("repair heavy page: mutool clean -s (ms)", m * 1000, "ms", "median");
+  bench::Report("repair heavy page: qpdf --normalize-content=y (ms)", q * 1000, "ms", "median");
   bench::Report("repair heavy page: ratio to the slower of mutool and qpdf", t / std::max(m, q), "x", "goal <= 1");
   bench::Report("repair heavy page: ratio to the faster of mutool and qpdf", t / std::min(m, q), "x", "goal <= 1");
   const double heapours = bench::HeapPeakMB(ours, dir, "repairheavy");

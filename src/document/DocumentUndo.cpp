@@ -17,6 +17,7 @@
 #include "document/Document.h"
 #include "document/UndoPacking.h"
 #include "core/Filters.h"
+#include "core/FlatePacking.h"
 
 namespace vellumor {
 
@@ -72,6 +73,11 @@ void Compress(const std::vector<uint8_t>& content, int32_t length, std::vector<u
 
 // Packs as compress2 at the default level does, which is what the writer packs content with.
 void CompressAsSaved(const uint8_t* data, uLong n, std::vector<uint8_t>& out) {
+  // A long content the writer packs in pieces, on threads of their own.
+  if (n > kFlateWholeBytes) {
+    if (!FlatePack(data, n, out)) out.clear();
+    return;
+  }
   thread_local TUndoDeflater deflater(Z_DEFAULT_COMPRESSION);
   deflater.Pack(data, n, out);
 }
@@ -191,6 +197,9 @@ bool TSavePackedSnapshots::Pack(const TDocument& doc, TPageRec& page, size_t slo
   if (offered.page == &page && offered.data == content.data() && offered.size == content.size() &&
       n == content.size() && !offered.packed.empty()) {
     page.undodata[slot] = std::move(offered.packed);
+    // Not inside a run: one may still change the content in place after it took its level.
+    if (!doc.interpretingnow)
+      page.packedassaved = {page.content.Stamp(), &content, page.undodata[slot].data(), slot};
     return true;
   }
   if (!outermost->workers_) {
@@ -335,6 +344,10 @@ const std::vector<uint8_t>* SettledSnapshotPackedAsSaved(const TPageRec& page) {
   if (!newest) return nullptr;
   const std::vector<uint8_t>& packed = *newest;
   const std::vector<uint8_t>& content = page.content.Bytes();
+  const TPageRec::TPackedAsSaved& made = page.packedassaved;
+  if (made.stamp != 0 && made.stamp == page.content.Stamp() && made.content == &content && made.bytes == packed.data() &&
+      made.slot == static_cast<size_t>(page.undolevels - 1))
+    return &packed;
   // The bytes are unpacked and compared with the content (a sum alone would let another content
   // of the same sum through); inflate checks the stream's own sum on the way, and a content
   // changed since stops the comparison at its first differing chunk.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -187,17 +188,23 @@ class TPageContent {
   TPageContent() = default;
   TPageContent& operator=(std::vector<uint8_t>&& bytes) {
     buf_ = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+    stamp_ = NextStamp();
     return *this;
   }
   TPageContent& operator=(const std::vector<uint8_t>& bytes) {
     buf_ = std::make_shared<std::vector<uint8_t>>(bytes);
+    stamp_ = NextStamp();
     return *this;
   }
   template <class It>
   void assign(It first, It last) {
     buf_ = std::make_shared<std::vector<uint8_t>>(first, last);
+    stamp_ = NextStamp();
   }
-  void clear() { buf_.reset(); }
+  void clear() {
+    buf_.reset();
+    stamp_ = NextStamp();
+  }
 
   const std::vector<uint8_t>& Bytes() const { return buf_ ? *buf_ : Empty(); }
   const uint8_t* data() const { return Bytes().data(); }
@@ -209,6 +216,7 @@ class TPageContent {
 
   // The buffer for changing in place: a shared one is copied first.
   std::vector<uint8_t>& Mutable() {
+    stamp_ = NextStamp();
     if (!buf_)
       buf_ = std::make_shared<std::vector<uint8_t>>();
     else if (buf_.use_count() > 1)
@@ -220,16 +228,27 @@ class TPageContent {
   operator std::vector<uint8_t>&() { return Mutable(); }
 
   // Takes other's buffer without copying it.
-  void ShareWith(const TPageContent& other) { buf_ = other.buf_; }
+  void ShareWith(const TPageContent& other) {
+    buf_ = other.buf_;
+    stamp_ = other.stamp_;
+  }
   // Another page holds the same buffer.
   bool Shared() const { return buf_ && buf_.use_count() > 1; }
+  // Changes whenever the bytes may have changed: each new buffer and each call that could change
+  // them in place takes a new one, unique in the process.
+  uint64_t Stamp() const { return stamp_; }
 
  private:
   static const std::vector<uint8_t>& Empty() {
     static const std::vector<uint8_t> empty;
     return empty;
   }
+  static uint64_t NextStamp() {
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+  }
   std::shared_ptr<std::vector<uint8_t>> buf_;
+  uint64_t stamp_ = 0;
 };
 
 struct TPageRec {
@@ -274,6 +293,15 @@ struct TPageRec {
   // The newest level's content while a worker still packs it (UndoPacking.h): undodata and undolen
   // of its slot are filled in when the level is next read.
   std::shared_ptr<TPendingSnapshot> undopending;
+  // A level the repair took as the save packs it, from the content with that stamp (that vector,
+  // in that slot, those bytes): while all still hold, the save writes the bytes without unpacking
+  // them to check them against the content.
+  struct TPackedAsSaved {
+    uint64_t stamp = 0;
+    const void* content = nullptr;
+    const uint8_t* bytes = nullptr;
+    size_t slot = 0;
+  } packedassaved;
   TUndoLevels<std::unique_ptr<TDynaArray<TComment>>> undoannots;
   TUndoLevels<int32_t> undoselcomment;
   int32_t undolevels = 0;

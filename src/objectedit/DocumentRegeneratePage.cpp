@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/FileTokens.h"
+#include "core/FlatePacking.h"
 #include "core/Helpers.h"
 #include "document/Document.h"
 #include "document/UndoPacking.h"
@@ -106,7 +107,7 @@ class TChunkedBytes {
   void NextPiece() {
     CloseLastPiece();
     if (!packer_ && packwhilewriting && size_ >= kChunk) {
-      packer_ = std::make_unique<TPackingWhileWriting>();
+      packer_ = std::make_unique<TFlatePackingWhileWriting>();
       for (const std::vector<uint8_t>& c : chunks_) packer_->Feed(c.data(), c.size());
     } else if (packer_ && !chunks_.empty()) {
       packer_->Feed(chunks_.back().data(), chunks_.back().size());
@@ -121,7 +122,7 @@ class TChunkedBytes {
   static constexpr size_t kChunk = size_t{1} << 20;
   std::vector<std::vector<uint8_t>> chunks_;
   size_t size_ = 0;
-  std::unique_ptr<TPackingWhileWriting> packer_;
+  std::unique_ptr<TFlatePackingWhileWriting> packer_;
   uint8_t* at_ = nullptr;  // where the last piece is written next
   size_t room_ = 0;        // bytes left there
 };

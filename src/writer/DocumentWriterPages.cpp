@@ -1,7 +1,6 @@
 // The page tree of the output: one Pages node with every live page directly under it, each page
 // dictionary written anew from the entries the reader kept, the new content stream of every
 // changed page, and each page's /Annots array.
-#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -11,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/FlatePacking.h"
 #include "core/Helpers.h"
 #include "document/Document.h"
 #include "document/UndoPacking.h"
@@ -257,11 +257,8 @@ void TDocument::WritePages(TPdfWriter& w) {
       }
       const auto& content = page.content.Bytes();
       const std::vector<uint8_t>* packed = packedof[p];
-      uLongf zlen = packed ? static_cast<uLongf>(packed->size()) : compressBound(static_cast<uLong>(content.size()));
       if (!packed) {
-        zbuf.resize(zlen);
-        if (compress2(zbuf.data(), &zlen, content.data(), static_cast<uLong>(content.size()), Z_DEFAULT_COMPRESSION) !=
-            Z_OK) {
+        if (!FlatePack(content.data(), content.size(), zbuf)) {
           w.aborted = true;
           saveerror = u"The content of page " + NumberText(p + 1) + u" could not be compressed.";
           DocumentError(saveerror);
@@ -271,9 +268,10 @@ void TDocument::WritePages(TPdfWriter& w) {
       page.contentoutpos = static_cast<int32_t>(std::min<int64_t>(w.out.Position(), INT32_MAX));
       w.StartObject(contentobj, contentgen);
       // /Length is the data's own length; the end of line after it is not part of the data.
-      w.WritePDFLine("<< /Length " + std::to_string(zlen) + " /Filter /FlateDecode >>");
+      const std::vector<uint8_t>& bytes = packed ? *packed : zbuf;
+      w.WritePDFLine("<< /Length " + std::to_string(bytes.size()) + " /Filter /FlateDecode >>");
       w.WritePDFLineLF("stream");
-      w.out.Write(packed ? packed->data() : zbuf.data(), zlen);
+      w.out.Write(bytes.data(), bytes.size());
       w.out.WriteByte(10);
       w.WritePDFLine("endstream");
       w.WritePDFLine("endobj");

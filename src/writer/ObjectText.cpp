@@ -1,9 +1,9 @@
 #include "writer/ObjectText.h"
 
-#include <zlib.h>
-
+#include <new>
 #include <vector>
 
+#include "core/FlatePacking.h"
 #include "core/PdfStrings.h"
 #include "writer/ObjectExtent.h"
 #include "writer/PdfWriter.h"
@@ -25,17 +25,13 @@ void AppendHexEscape(std::string& out, uint8_t b) {
 
 bool WriteFlateStreamObject(TPdfWriter& w, int32_t obj, int32_t gen, std::string_view entries, const uint8_t* data,
                             size_t length) {
-  uLongf zlen = compressBound(static_cast<uLong>(length));
   std::vector<uint8_t> zbuf;
   try {
-    zbuf.resize(zlen);
+    if (!FlatePack(data, length, zbuf)) return false;
   } catch (const std::bad_alloc&) {
     return false;
   }
-  static const uint8_t kEmpty = 0;
-  if (compress2(zbuf.data(), &zlen, length > 0 ? data : &kEmpty, static_cast<uLong>(length), Z_DEFAULT_COMPRESSION) !=
-      Z_OK)
-    return false;
+  const size_t zlen = zbuf.size();
   w.StartObject(obj, gen);
   // /Length is the data's own length; the end of line after it is not part of the data.
   std::string head = "<< /Length " + std::to_string(zlen);

@@ -12,8 +12,10 @@
 
 #include "app/MiniPdf.h"
 #include "core/Filters.h"
+#include "core/FlatePacking.h"
 #include "document/Document.h"
 #include "document/UndoPacking.h"
+#include "objectedit/PageObjectsHold.h"
 #include "support/DocumentTestSupport.h"
 #include "support/PagePdfs.h"
 #include "support/TestSupport.h"
@@ -127,7 +129,9 @@ void ExpectLevelsPackedAsSaved(TPackingDoc& doc, uint32_t pages) {
     TPageRec& page = *doc.pages.GetObject(p);
     const std::vector<uint8_t>* packed = SnapshotPackedAsSaved(page);
     ASSERT_NE(packed, nullptr) << p;
-    EXPECT_EQ(*packed, PackedAt(page.content.Bytes(), Z_DEFAULT_COMPRESSION)) << p;
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(FlatePack(page.content.data(), page.content.size(), saved));
+    EXPECT_EQ(*packed, saved) << p;
     EXPECT_EQ(page.undolen[static_cast<size_t>(page.undolevels - 1)], static_cast<int32_t>(packed->size())) << p;
   }
 }
@@ -199,6 +203,46 @@ TEST(RepairPacking, ContentPackedWhileWrittenIsPackedAsAWhole) {
   TPackingDoc saved;
   ASSERT_NO_FATAL_FAILURE(SaveCheckedAndReopen(doc, dir / "out.pdf", saved, 2));
   for (uint32_t p = 0; p < 2; ++p) EXPECT_EQ(PageContent(saved.pages[p]), expected[p] + "\n") << p;
+}
+
+// The long page's level is the repair's own packing, made while it wrote the content: the save
+// takes it as it is, without unpacking it again, until the content changes in any way. Then the
+// level is checked against the content, as any other is.
+TEST(RepairPacking, TheRepairsOwnPackingIsTakenUncheckedUntilTheContentChanges) {
+  if (std::thread::hardware_concurrency() <= 1) GTEST_SKIP() << "no packing while writing on one core";
+  TempDir dir;
+  TPackingDoc doc;
+  std::string strokes = "0.2 w 0 0 0.6 RG\n";
+  for (int i = 0; i < 25000; ++i)
+    strokes += std::to_string(20 + i % 257 * 2) + " " + std::to_string(20 + i / 257 * 3) + " m 3 2 l S\n";
+  const fs::path source = testsupport::WriteCheckedPdf(dir, "in.pdf", PagesOf({strokes}), true);
+  ASSERT_TRUE(doc.openthePDFnow(source));
+  // A page not shown: its objects are made for the repair only. (A shown page's level is taken by
+  // the run that makes its objects again, which may still change the content: that one is checked.)
+  GiveBackPageObjects(doc, 0);
+  ASSERT_EQ(doc.RegenerateAllPages(nullptr), 1);
+  TPageRec& page = *doc.pages.GetObject(0);
+  ASSERT_GT(page.content.size(), 2 * kFlateWholeBytes);  // packed while written
+  std::vector<uint8_t>& level = page.undodata[static_cast<size_t>(page.undolevels - 1)];
+  ASSERT_EQ(SnapshotPackedAsSaved(page), &level);
+  // Not unpacked: a byte of the level's data changed behind its back goes unseen.
+  level[level.size() / 2] ^= 0x55;
+  EXPECT_EQ(SnapshotPackedAsSaved(page), &level);
+  level[level.size() / 2] ^= 0x55;
+
+  const std::string regenerated = PageContent(page);
+  const size_t at = regenerated.find(" m\r\n");
+  ASSERT_NE(at, std::string::npos);
+  page.content.Mutable()[at - 1] = '7';  // same length: only the bytes tell
+  EXPECT_EQ(SnapshotPackedAsSaved(page), nullptr);
+  page.content = Bytes(regenerated);  // the same bytes again, in a buffer of their own: checked
+  EXPECT_EQ(SnapshotPackedAsSaved(page), &level);
+  page.content.Mutable()[at - 1] = '7';
+  const std::string changed = PageContent(page);
+  TPackingDoc saved;
+  ASSERT_NO_FATAL_FAILURE(SaveCheckedAndReopen(doc, dir / "out.pdf", saved, 1));
+  EXPECT_EQ(PageContent(saved.pages[0]), changed + "\n");
+  EXPECT_NE(changed, regenerated);
 }
 
 // Inside the scope a page's levels are packed at the save's level, each its own state; outside it

@@ -1,0 +1,42 @@
+// Packing a stream as the writer does: one zlib stream at zlib's default level. A buffer of a
+// megabyte or less is packed exactly as compress2 packs it. A longer one is packed in pieces of
+// 256 KB on several threads: each piece is raw deflate primed with the 32 KB before it (so it
+// packs nearly as tightly as one stream would), every piece but the last ends on a byte boundary
+// (a sync flush), and the pieces joined under one zlib header and the combined Adler-32 sum make
+// one valid stream. The bytes depend only on the input, not on the threads or how it was fed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vellumor {
+
+// Input up to this long is packed as compress2 packs it; longer input in pieces.
+inline constexpr size_t kFlateWholeBytes = size_t{1} << 20;
+
+// Packs data[0, n) into out (replacing it); false when packing failed.
+bool FlatePack(const uint8_t* data, size_t n, std::vector<uint8_t>& out);
+
+// Packs input that is still being written, giving the same bytes as FlatePack of all of it: each
+// piece is packed on a worker as soon as the input reaches past its end. Fed bytes must stay where
+// they are, unchanged, until Finish returns.
+class TFlatePackingWhileWriting {
+ public:
+  TFlatePackingWhileWriting();
+  ~TFlatePackingWhileWriting();
+  TFlatePackingWhileWriting(const TFlatePackingWhileWriting&) = delete;
+  TFlatePackingWhileWriting& operator=(const TFlatePackingWhileWriting&) = delete;
+
+  void Feed(const uint8_t* data, size_t n);
+  // Waits for the workers: the packed bytes of everything fed, empty when packing failed.
+  std::vector<uint8_t> Finish();
+
+  struct TState;
+
+ private:
+  std::unique_ptr<TState> state_;
+};
+
+}  // namespace vellumor
