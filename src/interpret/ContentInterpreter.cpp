@@ -249,6 +249,11 @@ void TContentInterpreter::DispatchOperator() {
 // --- objects ---
 
 ttext* TContentInterpreter::AddObject(uint8_t kind) {
+  // A full list doubles: growing by its step moved every object once per step, which on a page
+  // of a million objects was most of the run (each move also touches a fresh block).
+  const uint32_t count = ltexte_.Count();
+  if (count >= ltexte_.BufferSize() && static_cast<uint64_t>(count) * sizeof(ttext) == ltexte_.MemSize())
+    ltexte_.SetBufferSize(count);
   ttext* o = ltexte_.Add();
   if (!o) return nullptr;
   o->objtyp = kind;
