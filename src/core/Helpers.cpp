@@ -157,32 +157,49 @@ double ConvertOrMarker(std::string_view s) {
   // from_chars would also take "inf", "nan" and a second sign: only digits or a point start.
   if (s.empty() || !(IsDigit(s.front()) || (s.front() == '.' && s.size() > 1 && IsDigit(s[1]))))
     return kNoNumber;
-  // Content is mostly short plain decimals ("612", "-0.25"): up to 15 digits make an exact
-  // integer, and one division by an exact power of ten rounds once, as from_chars does.
-  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  // Zeros at the end of the decimals leave the value as it is; the matrices the program writes
-  // pad every number to 17 places ("1.00000000000000000").
-  std::string_view plainpart = s;
-  if (const size_t p = s.find('.'); p != std::string_view::npos && s.find_first_of("eE", p) == std::string_view::npos)
-    while (plainpart.size() > p + 1 && plainpart.back() == '0') plainpart.remove_suffix(1);
-  if (plainpart.size() <= 16) {
-    s = plainpart;
+  // Content is mostly short plain decimals ("612", "-0.25"), read here in one pass: up to 15
+  // significant digits make an exact integer, and one division by an exact power of ten (up to
+  // 10^22) rounds once, as from_chars does. Zeros at the end of the decimals leave the value as
+  // it is (the matrices the program writes pad every number to 17 places,
+  // "1.00000000000000000"): they are held back and count only when another digit follows.
+  static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr size_t kMostDecimals = std::size(kTens) - 1;
+  {
     uint64_t digits = 0;
-    size_t count = 0, point = s.size();
-    bool plain = true;
-    for (size_t i = 0; i < s.size() && plain; ++i) {
-      if (IsDigit(s[i])) {
-        digits = digits * 10 + static_cast<uint64_t>(s[i] - '0');
-        ++count;
-      } else if (s[i] == '.' && point == s.size()) {
-        point = i;
+    size_t count = 0, decimals = 0, heldzeros = 0;
+    bool point = false, plain = true;
+    for (const char c : s) {
+      if (IsDigit(c)) {
+        if (point && c == '0') {
+          ++heldzeros;
+          continue;
+        }
+        if (heldzeros > 0) {
+          if (digits != 0 && count + heldzeros > 15) {
+            plain = false;
+            break;
+          }
+          for (size_t k = 0; k < heldzeros && digits != 0; ++k) digits *= 10;
+          if (digits != 0) count += heldzeros;
+          decimals += heldzeros;
+          heldzeros = 0;
+        }
+        digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        if (digits != 0) ++count;
+        if (point) ++decimals;
+        if (count > 15 || decimals > kMostDecimals) {
+          plain = false;
+          break;
+        }
+      } else if (c == '.' && !point) {
+        point = true;
       } else {
         plain = false;
+        break;
       }
     }
-    if (plain && count <= 15) {
-      const size_t decimals = point == s.size() ? 0 : s.size() - point - 1;
+    if (plain) {
       const double value = static_cast<double>(digits) / kTens[decimals];
       return negative ? -value : value;
     }

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <stdexcept>
 
 #include "core/Helpers.h"
+#include "core/Limits.h"
 #include "core/Translation.h"
 
 namespace vellumor {
@@ -249,6 +251,13 @@ void TContentInterpreter::DispatchOperator() {
 // --- objects ---
 
 ttext* TContentInterpreter::AddObject(uint8_t kind) {
+  // A full list doubles: growing by its step moved every object once per step, which on a page
+  // of a million objects was most of the run (each move also touches a fresh block). Near the
+  // largest block a list can have it goes back to small steps, so it still fills that block.
+  const uint32_t count = ltexte_.Count();
+  if (count >= ltexte_.BufferSize() && static_cast<uint64_t>(count) * sizeof(ttext) == ltexte_.MemSize())
+    ltexte_.SetBufferSize(static_cast<uint64_t>(count) * 2 * sizeof(ttext) <= UINT32_MAX ? count
+                                                                                         : limits::kMaxObjectListStep);
   ttext* o = ltexte_.Add();
   if (!o) return nullptr;
   o->objtyp = kind;

@@ -221,15 +221,16 @@ void TContentInterpreter::UseFontRecord(int32_t index) {
 }
 
 void TContentInterpreter::SetMeasuringFont(const TFontRec* font) {
-  std::u16string face = options_.defaultface;
+  // Called for every run: the face is compared where it stands, not copied.
+  const std::u16string* face = &options_.defaultface;
   bool bold = false, italic = false;
   if (font) {
-    if (font->facename.size() > 1) face = font->facename;
+    if (font->facename.size() > 1) face = &font->facename;
     bold = font->bold;
     italic = font->italic;
   }
-  if (face != measureface_ || bold != measurebold_ || italic != measureitalic_) {
-    measureface_ = std::move(face);
+  if (*face != measureface_ || bold != measurebold_ || italic != measureitalic_) {
+    measureface_ = *face;
     measurebold_ = bold;
     measureitalic_ = italic;
     measured_.clear();

@@ -125,6 +125,9 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
     ~TRunning() { flag = false; }
   } running{interpretingnow};
 
+  // Counted before the page's old objects may go below.
+  const uint32_t room = !sink && &Gtexte != &ltexte && thepage >= 1 ? RoomForPageAgain(Gtexte, thepage) : 0;
+
   // "Only hold objects of one page in memory": what earlier runs made goes first. Only a page's
   // own run drops them: a glyph, appearance or form is interpreted while the painter walks the
   // page's objects, which must stay (as they do while it sets donotfreeobjects).
@@ -137,7 +140,7 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
 
   ltexte.Clear();
   // A run that hands its objects on holds one batch at a time.
-  ltexte.SetBufferSize(sink ? TContentInterpreter::TOptions{}.objectbatch : ObjectListStep(slen));
+  ltexte.SetBufferSize(sink ? TContentInterpreter::TOptions{}.objectbatch : std::max(room, ObjectListStep(slen)));
 
   TResourceLists lists;
   lists.colors = &colors;

@@ -24,6 +24,23 @@ uint32_t ObjectListStep(int32_t slen) {
 
 namespace {
 
+// The size from which AllocateBlock takes a list's block from the system (fresh pages) rather
+// than from the heap, which reuses freed memory.
+constexpr uint64_t kSystemBlockBytes = uint64_t{2} << 20;
+
+}  // namespace
+
+uint32_t RoomForPageAgain(const TDynaArray<ttext>& list, int32_t page) {
+  uint64_t held = 0;
+  for (uint32_t i = 0; i < list.Count(); ++i) held += list[i].page == page;
+  // Smaller lists grow in heap blocks, which reuse freed memory; room enough to come from the
+  // system would be fresh pages, zeroed at each run.
+  if (held * sizeof(ttext) < kSystemBlockBytes) return 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(held + held / 8 + 100, UINT32_MAX / sizeof(ttext)));
+}
+
+namespace {
+
 // Appends the run's objects after the `kept` objects of other pages.
 void AppendRunObjects(TDynaArray<ttext>& gtexte, TDynaArray<ttext>& ltexte, uint32_t kept) {
   gtexte.Truncate(kept);

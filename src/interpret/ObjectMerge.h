@@ -19,6 +19,11 @@ bool IsSelectableObject(const ttext& o);
 // length for long streams (200,000 bytes and more), else 1000, never above the named bound.
 uint32_t ObjectListStep(int32_t slen);
 
+// Room for a page interpreted again: the objects `list` holds of `page` and an eighth more, so
+// a run that makes about as many as before fills one block and is never moved. 0 for a page
+// whose objects take less than a block from the system.
+uint32_t RoomForPageAgain(const TDynaArray<ttext>& list, int32_t page);
+
 // Moves ltexte's objects into gtexte in place of gtexte's objects of `page` (the others keep
 // their order) and empties ltexte. With maintainselection the selected selectable objects of the
 // page are found again by their count from the end: `wasselected` receives those counts (1 for

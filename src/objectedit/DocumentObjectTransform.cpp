@@ -2,7 +2,9 @@
 // content: a "cm" pair around pictures and paths, a new text matrix in front of a text run.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numeric>
+#include <string>
 #include <string_view>
 
 #include "document/Document.h"
@@ -162,14 +164,27 @@ bool TextPositionSplice(const ttext& run, const TMatrixx& matrixnew, TWrapSplice
   const double adv = (0 - (W + s)) * 100 / t.hscale * 1000 / std::fabs(double(run.fsizeTf));
   const double e = matrixnew.e + s * m.a, f = matrixnew.f + s * m.b;
   if (!std::isfinite(adv) || !std::isfinite(e) || !std::isfinite(f)) return false;
-  // The short numbers a run's move writes (as EditTextPosition does).
-  auto n = [](double v) { return std::string(PlainNumberText(static_cast<float>(v))); };
+  // The short numbers a run's move writes (as EditTextPosition does), each followed by its
+  // separator; built in place, as a command writes one splice per selected run.
+  auto put = [](std::string& out, double v, std::string_view after) {
+    out += PlainNumberText(static_cast<float>(v));
+    out += after;
+  };
   splice.p1 = run.streampos;
   splice.p2 = run.streamend2;
-  splice.O = " 0 TL " + n(matrixnew.a) + " " + n(matrixnew.b) + " " + n(matrixnew.c) + " " + n(matrixnew.d) + " " +
-             n(e) + " " + n(f) + " Tm\r";
-  splice.C = " " + n(m.a) + " " + n(m.b) + " " + n(m.c) + " " + n(m.d) + " " + n(m.e) + " " + n(m.f) + " Tm\r[()" +
-             n(adv) + "]TJ " + n(t.leading) + " TL\r";
+  splice.O.clear();
+  splice.O.reserve(128);
+  splice.O += " 0 TL ";
+  for (const double v : {double{matrixnew.a}, double{matrixnew.b}, double{matrixnew.c}, double{matrixnew.d}, e})
+    put(splice.O, v, " ");
+  put(splice.O, f, " Tm\r");
+  splice.C.clear();
+  splice.C.reserve(160);
+  splice.C += ' ';
+  for (const float v : {m.a, m.b, m.c, m.d, m.e}) put(splice.C, v, " ");
+  put(splice.C, m.f, " Tm\r[()");
+  put(splice.C, adv, "]TJ ");
+  put(splice.C, t.leading, " TL\r");
   return true;
 }
 

@@ -228,7 +228,8 @@ TEST(Numbers, StrToFloatCheckedReadsPointNumbers) {
 
 // Short plain decimals take a way of their own: every one reads to the very value of a correctly
 // rounded reading (from_chars), at the lengths around where that way stops (15 and 16 digits),
-// with points anywhere, leading zeros, zeros padding the decimals and a sign.
+// with points anywhere, leading zeros, zeros padding the decimals or following the point, and a
+// sign.
 TEST(Numbers, PlainDecimalsReadToTheCorrectlyRoundedValue) {
   std::mt19937_64 random(7);
   for (int i = 0; i < 200000; ++i) {
@@ -237,6 +238,9 @@ TEST(Numbers, PlainDecimalsReadToTheCorrectlyRoundedValue) {
     for (size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
     if (random() % 4 != 0) text.insert(random() % (digits + 1), ".");
     if (text.find('.') != std::string::npos && random() % 3 == 0) text.append(random() % 19, '0');
+    // Zeros right after the point, which are no significant digits (up to and past 10^-22).
+    if (const size_t p = text.find('.'); p != std::string::npos && random() % 3 == 0)
+      text.insert(p + 1, random() % 26, '0');
     if (text == ".") continue;
     double expected = 0;
     std::from_chars(text.data(), text.data() + text.size(), expected);

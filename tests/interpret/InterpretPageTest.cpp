@@ -2,11 +2,13 @@
 // across a new interpretation, runs that never nest, and the colour converters.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 #include "app/MiniPdf.h"
 #include "document/Document.h"
 #include "interpret/Functions.h"
+#include "interpret/ObjectMerge.h"
 #include "support/DocumentTestSupport.h"
 #include "support/PagePdfs.h"
 #include "support/TestSupport.h"
@@ -71,6 +73,32 @@ TEST(InterpretPage, SelectionStaysAtItsPlaceFromTheEndOfThePage) {
   for (uint32_t i = 0; i < form.texte.Count(); ++i)
     EXPECT_EQ(form.texte[i].selected, i == 4) << i;
   EXPECT_EQ(form.globalrrepage, 1);
+}
+
+// A page of many objects interpreted again has room at once for about as many as it held, so a
+// run that makes a few more (an edit's q and Q) is never moved to a larger block; a page of many
+// more objects than its list's step still comes out whole and in order.
+TEST(InterpretPage, APageInterpretedAgainHasRoomForItsObjects) {
+  ::testsupport::TempDir dir;
+  TDocument form;
+  std::string content = "BT /F1 10 Tf ";
+  for (int i = 0; i < 5000; ++i) content += "(r" + std::to_string(i) + ") Tj 0 1 Td ";
+  content += "ET";
+  OpenPage(form, dir, content);
+  form.InterpretPageAgain(0);
+  const uint32_t held = form.texte.Count();
+  ASSERT_EQ(held, 5002u);
+  EXPECT_EQ(form.texte[held - 2].textobj->text, u"r4999");
+  TPageRec& page = form.pages[0];
+  ::testsupport::SetPageContent(page, "q 1 0 0 1 5 5 cm " + ::testsupport::PageContent(page) + " Q");
+  const uint32_t room = RoomForPageAgain(form.texte, 1);
+  ASSERT_GE(room, held + 2);
+  form.InterpretPageAgain(0);
+  ASSERT_EQ(form.texte.Count(), held + 2);
+  // One block, the one taken at the start: the run never moved its objects.
+  EXPECT_EQ(form.texte.MemSize() / sizeof(ttext), room);
+  for (uint32_t i = 0; i < 5000; ++i)
+    ASSERT_EQ(::testsupport::ShowUtf16(form.texte[i + 2].textobj->text), "r" + std::to_string(i));
 }
 
 TEST(InterpretPage, ARunNeverStartsInsideAnother) {

@@ -90,3 +90,19 @@ TEST(ObjectMerge, OnlyPageHeldTakesTheRunsBlock) {
   for (uint32_t i = 0; i < page.Count(); ++i) tags.push_back(page[i].streampos);
   EXPECT_EQ(tags, (std::vector<int32_t>{200, 201, 300}));
 }
+
+// Room is taken only for a page whose objects need a block from the system; smaller lists grow
+// in the heap, which reuses freed memory.
+TEST(ObjectMerge, RoomForPageAgainCountsOnlyThatPage) {
+  ttext* cur = nullptr;
+  TDynaArray<ttext> list{&cur};
+  for (int i = 0; i < 8000; ++i) list.Add()->page = i % 4 == 0 ? 2 : 1;
+  // 6000 records take more than the 2 MB from which a block comes from the system, 2000 less.
+  ASSERT_GE(6000 * sizeof(ttext), 2u << 20);
+  ASSERT_LT(2000 * sizeof(ttext), 2u << 20);
+  struct {
+    int32_t page;
+    uint32_t room;
+  } const cases[] = {{1, 6000 + 750 + 100}, {2, 0}, {3, 0}, {0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(RoomForPageAgain(list, c.page), c.room) << c.page;
+}
