@@ -157,6 +157,9 @@ void TMainForm::MergeTextActionExecute() {
     InterpretPageAgain(i - 1);
     MeasurePageRuns(i);
     page.repaintneeded = true;
+    // Done with: held packed until it is read again, else the new contents of a long document's
+    // pages would all stay whole until the save.
+    page.content.Pack();
   }
   maxflowx = keptframe[0], maxflowy = keptframe[1], maxflowx2 = keptframe[2], maxflowy2 = keptframe[3];
   SetProStatus(0);
