@@ -1,9 +1,12 @@
 // Regenerating a page's content from its object list: every object becomes a block of operators
 // that stands by itself, so a content the viewer could follow only in part comes back clean.
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -83,7 +86,7 @@ class TChunkedBytes {
       all = std::move(chunks_[0]);
       // A page's text is held until the save: room it did not take goes back.
       if (all.capacity() - all.size() > all.size() / 8) all.shrink_to_fit();
-    } else {
+    } else if (size_ < kChunk || !JoinPacked(all)) {
       all.reserve(size_);
       for (std::vector<uint8_t>& c : chunks_) {
         all.insert(all.end(), c.begin(), c.end());
@@ -96,6 +99,49 @@ class TChunkedBytes {
   }
 
  private:
+  // Joining the pieces by copying holds the text twice at once (the pieces and their join), which
+  // for a long page was the peak of a command rewriting many pages. The pieces are packed (the
+  // fastest level: a text shrinks tenfold), let go and unpacked into the joined buffer instead.
+  // False, with the pieces as they were, when zlib fails.
+  bool JoinPacked(std::vector<uint8_t>& all) {
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
+    std::vector<uint8_t> packed;
+    int status = Z_OK;
+    for (size_t k = 0; k < chunks_.size() && status == Z_OK; ++k) {
+      const bool last = k + 1 == chunks_.size();
+      z.next_in = chunks_[k].data();
+      z.avail_in = static_cast<uInt>(chunks_[k].size());  // a piece is at most kChunk bytes
+      for (;;) {
+        if (z.avail_out == 0) {
+          const size_t used = packed.size();
+          packed.resize(used + std::max<size_t>(kFirstChunk, size_ / 8));
+          z.next_out = packed.data() + used;
+          z.avail_out = static_cast<uInt>(packed.size() - used);
+        }
+        status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+        // No progress with room to write in: the piece is used up, or zlib failed.
+        if (status == Z_BUF_ERROR && z.avail_out != 0) {
+          if (!last && z.avail_in == 0) status = Z_OK;
+          break;
+        }
+        if (status != Z_OK) break;
+        if (!last && z.avail_in == 0 && z.avail_out != 0) break;
+      }
+    }
+    const bool packedall = status == Z_STREAM_END;
+    packed.resize(packed.size() - z.avail_out);
+    deflateEnd(&z);
+    if (!packedall) return false;
+    for (std::vector<uint8_t>& c : chunks_) std::vector<uint8_t>().swap(c);
+    all.resize(size_);
+    uLongf length = static_cast<uLongf>(size_);
+    // The bytes were packed here from size_ bytes: anything else is memory gone bad.
+    if (uncompress(all.data(), &length, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || length != size_)
+      throw std::bad_alloc();
+    return true;
+  }
+
   // The last piece is written through at_ with its whole room made at once; its size is cut to
   // what was written when the next one starts or the text is taken.
   void CloseLastPiece() {
