@@ -1,5 +1,7 @@
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <vector>
@@ -12,18 +14,36 @@ bool TPageContent::Pack() {
   if (Packed()) return true;
   if (!buf_ || buf_.use_count() > 1 || buf_->empty()) return false;
   const std::vector<uint8_t>& bytes = *buf_;
-  // compress2 at the default level is exactly how the writer packs a page's content.
-  uLongf length = compressBound(static_cast<uLong>(bytes.size()));
-  std::vector<uint8_t> room;
-  try {
-    room.resize(length);
-  } catch (const std::bad_alloc&) {
-    return false;  // the content stays whole: it is still right
-  }
-  if (compress2(room.data(), &length, bytes.data(), static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-    return false;
+  // A stream at the default level packs exactly as compress2 does, which is how the writer packs a
+  // page's content. Written through a small room: the worst case's room for a long page was the
+  // peak of the command packing it. Out of memory or a zlib failure keeps the content whole: it is
+  // still right.
+  z_stream z{};
+  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
   auto packed = std::make_shared<TPacked>();
-  packed->bytes.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(length));
+  bool good = true;
+  try {
+    std::vector<uint8_t> room(std::min<size_t>(deflateBound(&z, static_cast<uLong>(bytes.size())), size_t{1} << 18));
+    z.next_in = const_cast<Bytef*>(bytes.data());
+    z.avail_in = static_cast<uInt>(bytes.size());
+    for (;;) {
+      z.next_out = room.data();
+      z.avail_out = static_cast<uInt>(room.size());
+      const int status = deflate(&z, Z_FINISH);
+      packed->bytes.insert(packed->bytes.end(), room.begin(),
+                           room.begin() + static_cast<std::ptrdiff_t>(room.size() - z.avail_out));
+      if (status == Z_STREAM_END) break;
+      if ((status != Z_OK && status != Z_BUF_ERROR) || (status == Z_BUF_ERROR && z.avail_out != 0)) {
+        good = false;
+        break;
+      }
+    }
+    if (good && packed->bytes.capacity() > packed->bytes.size()) packed->bytes.shrink_to_fit();
+  } catch (const std::bad_alloc&) {
+    good = false;
+  }
+  deflateEnd(&z);
+  if (!good) return false;
   packed->size = bytes.size();
   packed_ = std::move(packed);
   buf_.reset();

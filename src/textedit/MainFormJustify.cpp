@@ -15,6 +15,7 @@
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "objectedit/MatrixMath.h"
+#include "objectedit/PageObjectsHold.h"
 #include "platform/ModalHook.h"
 #include "render/PageGeometry.h"
 #include "textedit/TextJustify.h"
@@ -154,6 +155,11 @@ void TMainForm::MergeTextActionExecute() {
     TPageRec& page = pages[static_cast<uint32_t>(i - 1)];
     if (page.undolevels == 0) SaveForUndo(i);
     if (DeInterPretPage(i - 1)) SetStateToModified();
+    // The objects the new content was written from go before it is read again: a long page
+    // held both lists at once. Whether the view holds the page stays as it was.
+    const bool interpreted = page.interpreted;
+    GiveBackPageObjects(*this, static_cast<uint32_t>(i - 1));
+    page.interpreted = interpreted;
     InterpretPageAgain(i - 1);
     MeasurePageRuns(i);
     page.repaintneeded = true;
