@@ -132,6 +132,13 @@ void TMainForm::MergeTextActionExecute() {
   // Neighbours are searched over the whole page, not within a block of text.
   maxflowx = maxflowy = 1e10f;
   maxflowx2 = maxflowy2 = -1e10f;
+  // Pages joined on are held packed once done with, else the new contents of a long document's
+  // pages would all stay whole until the save. A page shown meanwhile was read (painted) again:
+  // it is packed again once the walk has moved on from it.
+  int32_t lastjoined = 0;
+  auto packlastjoined = [this, &lastjoined] {
+    if (lastjoined > 0) pages[static_cast<uint32_t>(lastjoined - 1)].content.Pack();
+  };
   for (int32_t i = 1; i <= n; ++i) {
     QCoreApplication::processEvents();
     if (escapepressed) break;
@@ -139,6 +146,7 @@ void TMainForm::MergeTextActionExecute() {
     statusBar()->showMessage(QStringLiteral("%1 / %2").arg(i).arg(n));
     // Holds page i alone: the others are given back first.
     ShowSearchPage(i);
+    packlastjoined();
     cursorpage = i;
     apage = pages.GetObject(static_cast<uint32_t>(i - 1));
     const int32_t joined = JoinNeighbourRuns(i, [this, i](int32_t k) {
@@ -163,10 +171,10 @@ void TMainForm::MergeTextActionExecute() {
     InterpretPageAgain(i - 1);
     MeasurePageRuns(i);
     page.repaintneeded = true;
-    // Done with: held packed until it is read again, else the new contents of a long document's
-    // pages would all stay whole until the save.
     page.content.Pack();
+    lastjoined = i;
   }
+  packlastjoined();
   maxflowx = keptframe[0], maxflowy = keptframe[1], maxflowx2 = keptframe[2], maxflowy2 = keptframe[3];
   SetProStatus(0);
   statusBar()->clearMessage();

@@ -265,6 +265,28 @@ TEST(JustifyText, MergeJoinsRunsPageByPage) {
   EXPECT_EQ(w.Runs(3), 1);
 }
 
+// The merge holds each page it joined on packed once it is done with it, and the save writes
+// those bytes: reopened, each joined page reads as the window held it.
+TEST(JustifyText, MergedPagesAreHeldPackedAndSavedAsHeld) {
+  const std::string joinable = "BT /F1 20 Tf 72 700 Td (Hel) Tj 33.37 0 Td (lo) Tj 40 0 Td (world) Tj ET\n";
+  JtWindow w;
+  ASSERT_TRUE(w.Open({joinable, "BT /F1 20 Tf 72 700 Td (One) Tj 0 -40 Td (Two) Tj ET\n", joinable, joinable}));
+  w.form.Act(QStringLiteral("MergeTextAction"))->trigger();
+  int packed = 0;
+  for (uint32_t p : {0u, 2u, 3u}) packed += w.form.pages[p].content.Packed();
+  EXPECT_GE(packed, 2) << "only the page in view may have been read again";
+  EXPECT_FALSE(w.form.pages[1].content.Packed()) << "nothing joined there";
+  const std::filesystem::path out = w.SaveChecked("merged.pdf");
+  testsupport::TRecordingDocument reopened;
+  ASSERT_TRUE(reopened.openthePDFnow(out));
+  ASSERT_EQ(reopened.pages.Count(), 4u);
+  for (int p : {1, 3, 4}) {
+    // The loader ends each stream it reads with a line end.
+    EXPECT_EQ(testsupport::PageContent(reopened.pages[static_cast<uint32_t>(p - 1)]), w.Content(p) + "\n") << p;
+    EXPECT_EQ(w.Content(p), w.Content(1)) << "the same runs joined the same way";
+  }
+}
+
 // Escape pressed while page 2 is worked on stops the merge before page 3.
 TEST(JustifyText, MergeStopsBetweenPagesOnEscape) {
   const std::string joinable = "BT /F1 20 Tf 72 700 Td (Hel) Tj 33.37 0 Td (lo) Tj ET\n";
