@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -100,45 +101,61 @@ class TChunkedBytes {
 
  private:
   // Joining the pieces by copying holds the text twice at once (the pieces and their join), which
-  // for a long page was the peak of a command rewriting many pages. The pieces are packed (the
-  // fastest level: a text shrinks tenfold), let go and unpacked into the joined buffer instead.
-  // False, with the pieces as they were, when zlib fails.
+  // for a long page was the peak of a command rewriting many pages. The pieces are packed instead
+  // (the fastest level: a text shrinks tenfold), each let go once packed, and unpacked into the
+  // joined buffer, each block of packed bytes let go once unpacked. False, with the pieces as
+  // they were, when zlib cannot start; past that only memory running out can stop it.
   bool JoinPacked(std::vector<uint8_t>& all) {
-    z_stream z{};
-    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
-    std::vector<uint8_t> packed;
-    int status = Z_OK;
-    for (size_t k = 0; k < chunks_.size() && status == Z_OK; ++k) {
+    struct TStreams {
+      z_stream deflating{}, inflating{};
+      bool deflates = false, inflates = false;
+      ~TStreams() {
+        if (deflates) deflateEnd(&deflating);
+        if (inflates) inflateEnd(&inflating);
+      }
+    } streams;
+    z_stream& z = streams.deflating;
+    if (size_ > std::numeric_limits<uInt>::max() || deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
+    streams.deflates = true;
+    constexpr size_t kBlock = size_t{1} << 16;
+    std::vector<std::vector<uint8_t>> blocks;
+    for (size_t k = 0; k < chunks_.size(); ++k) {
       const bool last = k + 1 == chunks_.size();
       z.next_in = chunks_[k].data();
       z.avail_in = static_cast<uInt>(chunks_[k].size());  // a piece is at most kChunk bytes
       for (;;) {
         if (z.avail_out == 0) {
-          const size_t used = packed.size();
-          packed.resize(used + std::max<size_t>(kFirstChunk, size_ / 8));
-          z.next_out = packed.data() + used;
-          z.avail_out = static_cast<uInt>(packed.size() - used);
+          blocks.emplace_back(kBlock);
+          z.next_out = blocks.back().data();
+          z.avail_out = static_cast<uInt>(kBlock);
         }
-        status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-        // No progress with room to write in: the piece is used up, or zlib failed.
-        if (status == Z_BUF_ERROR && z.avail_out != 0) {
-          if (!last && z.avail_in == 0) status = Z_OK;
-          break;
+        const int status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+        if (status == Z_STREAM_END) break;
+        if (status != Z_OK && !(status == Z_BUF_ERROR && z.avail_out == 0)) {
+          if (!last && z.avail_in == 0) break;  // the piece is used up
+          throw std::bad_alloc();
         }
-        if (status != Z_OK) break;
         if (!last && z.avail_in == 0 && z.avail_out != 0) break;
       }
+      std::vector<uint8_t>().swap(chunks_[k]);
     }
-    const bool packedall = status == Z_STREAM_END;
-    packed.resize(packed.size() - z.avail_out);
-    deflateEnd(&z);
-    if (!packedall) return false;
-    for (std::vector<uint8_t>& c : chunks_) std::vector<uint8_t>().swap(c);
+    blocks.back().resize(kBlock - z.avail_out);
     all.resize(size_);
-    uLongf length = static_cast<uLongf>(size_);
+    z_stream& u = streams.inflating;
+    if (inflateInit(&u) != Z_OK) throw std::bad_alloc();
+    streams.inflates = true;
+    u.next_out = all.data();
+    u.avail_out = static_cast<uInt>(size_);
+    int status = Z_OK;
+    for (std::vector<uint8_t>& b : blocks) {
+      u.next_in = b.data();
+      u.avail_in = static_cast<uInt>(b.size());
+      status = inflate(&u, Z_NO_FLUSH);
+      std::vector<uint8_t>().swap(b);
+      if (status != Z_OK && status != Z_STREAM_END) break;
+    }
     // The bytes were packed here from size_ bytes: anything else is memory gone bad.
-    if (uncompress(all.data(), &length, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || length != size_)
-      throw std::bad_alloc();
+    if (status != Z_STREAM_END || u.total_out != size_) throw std::bad_alloc();
     return true;
   }
 
