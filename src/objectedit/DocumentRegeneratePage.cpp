@@ -32,7 +32,7 @@ constexpr const char* kEol = "\r\n";
 // The new content of a page in pieces, joined once at the end: a growing buffer held its old and
 // its doubled block at once, three times the content at its last step. The first piece has the
 // room the caller expects (most pages' text fits it, and is then taken without a copy); the
-// others double from there up to a megabyte.
+// others double from there up to a quarter of a megabyte.
 class TChunkedBytes {
  public:
   size_t firstpiece = size_t{1} << 16;
@@ -122,7 +122,7 @@ class TChunkedBytes {
     for (size_t k = 0; k < chunks_.size(); ++k) {
       const bool last = k + 1 == chunks_.size();
       z.next_in = chunks_[k].data();
-      z.avail_in = static_cast<uInt>(chunks_[k].size());  // a piece is at most kChunk bytes
+      z.avail_in = static_cast<uInt>(chunks_[k].size());  // a piece is at most a few megabytes
       for (;;) {
         if (z.avail_out == 0) {
           blocks.emplace_back(kBlock);
@@ -174,7 +174,7 @@ class TChunkedBytes {
     } else if (packer_ && !chunks_.empty()) {
       packer_->Feed(chunks_.back().data(), chunks_.back().size());
     }
-    const size_t room = chunks_.empty() ? std::max(firstpiece, kFirstChunk) : std::clamp(size_, kFirstChunk, kChunk);
+    const size_t room = chunks_.empty() ? std::max(firstpiece, kFirstChunk) : std::clamp(size_, kFirstChunk, kPiece);
     chunks_.emplace_back(room);
     at_ = chunks_.back().data();
     room_ = room;
@@ -182,6 +182,8 @@ class TChunkedBytes {
 
   static constexpr size_t kFirstChunk = size_t{1} << 16;
   static constexpr size_t kChunk = size_t{1} << 20;
+  // The last piece's room is made whole at once: a smaller one leaves less of it unwritten.
+  static constexpr size_t kPiece = size_t{1} << 18;
   std::vector<std::vector<uint8_t>> chunks_;
   size_t size_ = 0;
   std::unique_ptr<TPackingWhileWriting> packer_;
