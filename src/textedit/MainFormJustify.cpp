@@ -132,9 +132,11 @@ void TMainForm::MergeTextActionExecute() {
   // Neighbours are searched over the whole page, not within a block of text.
   maxflowx = maxflowy = 1e10f;
   maxflowx2 = maxflowy2 = -1e10f;
-  // Pages joined on are held packed once done with, else the new contents of a long document's
-  // pages would all stay whole until the save. A page shown meanwhile was read (painted) again:
-  // it is packed again once the walk has moved on from it.
+  // The walk reads one page at a time: the others are held packed meanwhile, and a page joined on
+  // is once done with, else the new contents of a long document's pages would all stay whole
+  // until the save. A page shown meanwhile was read (painted) again: it is packed again once the
+  // walk has moved on from it.
+  for (uint32_t k = 0; k < pages.Count(); ++k) pages[k].content.Pack();
   int32_t lastjoined = 0;
   auto packlastjoined = [this, &lastjoined] {
     if (lastjoined > 0) pages[static_cast<uint32_t>(lastjoined - 1)].content.Pack();
@@ -147,6 +149,7 @@ void TMainForm::MergeTextActionExecute() {
     // Holds page i alone: the others are given back first.
     ShowSearchPage(i);
     packlastjoined();
+    lastjoined = i;
     cursorpage = i;
     apage = pages.GetObject(static_cast<uint32_t>(i - 1));
     const int32_t joined = JoinNeighbourRuns(i, [this, i](int32_t k) {
