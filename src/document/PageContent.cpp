@@ -10,7 +10,7 @@
 
 namespace vellumor {
 
-bool TPageContent::Pack() {
+bool TPageContent::Pack(bool assaved) {
   if (Packed()) return true;
   if (!buf_ || buf_.use_count() > 1 || buf_->empty()) return false;
   const std::vector<uint8_t>& bytes = *buf_;
@@ -19,7 +19,7 @@ bool TPageContent::Pack() {
   // peak of the command packing it. Out of memory or a zlib failure keeps the content whole: it is
   // still right.
   z_stream z{};
-  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+  if (deflateInit(&z, assaved ? Z_DEFAULT_COMPRESSION : Z_BEST_SPEED) != Z_OK) return false;
   auto packed = std::make_shared<TPacked>();
   bool good = true;
   try {
@@ -45,6 +45,7 @@ bool TPageContent::Pack() {
   deflateEnd(&z);
   if (!good) return false;
   packed->size = bytes.size();
+  packed->assaved = assaved;
   packed_ = std::move(packed);
   buf_.reset();
   return true;

@@ -241,14 +241,15 @@ class TPageContent {
   // Another page holds the same buffer.
   bool Shared() const { return buf_ ? buf_.use_count() > 1 : packed_ && packed_.use_count() > 1; }
 
-  // Holds the bytes packed as the writer packs content (zlib's default level) until they are next
-  // read. A buffer another record holds too stays as it is (packing it would free nothing), and so
-  // do the bytes when packing fails. True when the content is held packed afterwards.
-  bool Pack();
+  // Holds the bytes packed until they are next read: as the writer packs content (zlib's default
+  // level) when `assaved`, else at the fastest level (a content the save does not write anew). A
+  // buffer another record holds too stays as it is (packing it would free nothing), and so do the
+  // bytes when packing fails. True when the content is held packed afterwards.
+  bool Pack(bool assaved = true);
   bool Packed() const { return !buf_ && packed_; }
-  // The packed bytes while the content is held packed (the writer takes them as they are), else
-  // nullptr.
-  const std::vector<uint8_t>* PackedBytes() const { return Packed() ? &packed_->bytes : nullptr; }
+  // The packed bytes while the content is held packed as the writer packs it (the writer takes
+  // them as they are), else nullptr.
+  const std::vector<uint8_t>* PackedBytes() const { return Packed() && packed_->assaved ? &packed_->bytes : nullptr; }
   // The bytes for a read that keeps nothing (a pass over every page): a content held packed is
   // unpacked into a buffer of the caller's and stays packed.
   std::shared_ptr<const std::vector<uint8_t>> Peek() const;
@@ -257,6 +258,7 @@ class TPageContent {
   struct TPacked {
     std::vector<uint8_t> bytes;
     size_t size = 0;  // unpacked
+    bool assaved = false;
   };
   static const std::vector<uint8_t>& Empty() {
     static const std::vector<uint8_t> empty;

@@ -136,10 +136,14 @@ void TMainForm::MergeTextActionExecute() {
   // is once done with, else the new contents of a long document's pages would all stay whole
   // until the save. A page shown meanwhile was read (painted) again: it is packed again once the
   // walk has moved on from it.
-  for (uint32_t k = 0; k < pages.Count(); ++k) pages[k].content.Pack();
+  // Only a changed page is written anew by the save: its bytes are packed as the save packs them,
+  // the others' at the fastest level.
+  for (uint32_t k = 0; k < pages.Count(); ++k) pages[k].content.Pack(pages[k].changed);
   int32_t lastjoined = 0;
   auto packlastjoined = [this, &lastjoined] {
-    if (lastjoined > 0) pages[static_cast<uint32_t>(lastjoined - 1)].content.Pack();
+    if (lastjoined <= 0) return;
+    TPageRec& page = pages[static_cast<uint32_t>(lastjoined - 1)];
+    page.content.Pack(page.changed);
   };
   for (int32_t i = 1; i <= n; ++i) {
     QCoreApplication::processEvents();
@@ -174,7 +178,7 @@ void TMainForm::MergeTextActionExecute() {
     InterpretPageAgain(i - 1);
     MeasurePageRuns(i);
     page.repaintneeded = true;
-    page.content.Pack();
+    page.content.Pack(page.changed);
     lastjoined = i;
   }
   packlastjoined();

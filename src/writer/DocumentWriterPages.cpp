@@ -223,7 +223,7 @@ void TDocument::WritePages(TPdfWriter& w) {
   // was packed as the writer packs it, and is written as it is.
   std::vector<TPageRec*> rewritten(count, nullptr);
   for (uint32_t p = 0; p < count; ++p)
-    if (!pages[p].deleted && pages[p].changed && !pages[p].content.Packed()) rewritten[p] = &pages[p];
+    if (!pages[p].deleted && pages[p].changed && !pages[p].content.PackedBytes()) rewritten[p] = &pages[p];
   const std::vector<const std::vector<uint8_t>*> packedof = SnapshotsPackedAsSaved(rewritten);
 
   std::unordered_set<int32_t> todel;

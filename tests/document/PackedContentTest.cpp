@@ -106,24 +106,40 @@ TEST(PackedContent, SharingAndPacking) {
   EXPECT_EQ(PcBytes(a), original);
 }
 
+// Packed at the fastest level (a content the save does not write anew): read back the same, but
+// not offered to the writer as its bytes.
+TEST(PackedContent, PackedFastIsNotTheWritersPacking) {
+  const std::vector<uint8_t> original = PackedContentBytes();
+  TPageContent c;
+  c = original;
+  ASSERT_TRUE(c.Pack(false));
+  EXPECT_TRUE(c.Packed());
+  EXPECT_EQ(c.PackedBytes(), nullptr);
+  EXPECT_EQ(c.size(), original.size());
+  EXPECT_EQ(*c.Peek(), original);
+  EXPECT_EQ(PcBytes(c), original);
+}
+
 // A changed page whose content is held packed is saved with those bytes: reopened, the page
-// reads the content it held; a page changed again after packing is saved as it is then.
+// reads the content it held; one packed at the fastest level, and one changed again after
+// packing, are saved as they are then.
 TEST(PackedContent, SavedPagesReadAsTheyWereHeld) {
   testsupport::TempDir dir;
-  const std::filesystem::path source = dir / "two.pdf";
-  std::vector<std::string> objects = testsupport::PagesWith({"5 0 R", "6 0 R"});
+  const std::filesystem::path source = dir / "three.pdf";
+  std::vector<std::string> objects = testsupport::PagesWith({"6 0 R", "7 0 R", "8 0 R"});
   objects.push_back(testsupport::LengthStream("0 0 m 10 10 l S"));
   objects.push_back(testsupport::LengthStream("0 0 10 10 re f"));
+  objects.push_back(testsupport::LengthStream("5 5 10 10 re f"));
   testsupport::WriteBytes(source, minipdf::Build(objects));
   testsupport::TRecordingDocument doc;
   ASSERT_TRUE(doc.openthePDFnow(source));
-  ASSERT_EQ(doc.pages.Count(), 2u);
+  ASSERT_EQ(doc.pages.Count(), 3u);
   const std::vector<uint8_t> bytes = PackedContentBytes();
   const std::string held(bytes.begin(), bytes.end());
-  for (uint32_t p = 0; p < 2; ++p) {
+  for (uint32_t p = 0; p < 3; ++p) {
     testsupport::SetPageContent(doc.pages[p], held);
     doc.pages[p].changed = true;
-    ASSERT_TRUE(doc.pages[p].content.Pack());
+    ASSERT_TRUE(doc.pages[p].content.Pack(/*assaved=*/p != 2));
   }
   std::vector<uint8_t>& changed = doc.pages[1].content.Mutable();
   changed.insert(changed.begin(), {'q', ' '});
@@ -133,8 +149,9 @@ TEST(PackedContent, SavedPagesReadAsTheyWereHeld) {
 
   testsupport::TRecordingDocument reopened;
   ASSERT_TRUE(reopened.openthePDFnow(saved));
-  ASSERT_EQ(reopened.pages.Count(), 2u);
+  ASSERT_EQ(reopened.pages.Count(), 3u);
   // The loader ends each stream it reads with a line end.
   EXPECT_EQ(testsupport::PageContent(reopened.pages[0]), held + "\n");
   EXPECT_EQ(testsupport::PageContent(reopened.pages[1]), "q " + held + "\n");
+  EXPECT_EQ(testsupport::PageContent(reopened.pages[2]), held + "\n");
 }
