@@ -11,8 +11,8 @@
 namespace vellumor {
 
 bool TPageContent::Pack(bool assaved) {
-  // Held packed already: it stays at the level it was packed at (read fast-packed bytes, the
-  // writer packs the content itself).
+  // Held packed already: it stays at the level it was packed at (bytes packed at the fastest
+  // level are not the writer's, which then packs the content itself).
   if (Packed()) return true;
   if (!buf_ || buf_.use_count() > 1 || buf_->empty()) return false;
   const std::vector<uint8_t>& bytes = *buf_;
