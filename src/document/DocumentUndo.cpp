@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -38,24 +39,36 @@ class TUndoDeflater {
   TUndoDeflater& operator=(const TUndoDeflater&) = delete;
 
   // The packed bytes of data[0, n) into out, exactly as long as they are; empty when packing
-  // failed. The room for the worst case is reused, not cleared, up to a page of text's size: a
-  // page of inline pictures does not keep its room for the thread's life.
+  // failed. They are written through a room of at most kRoom bytes, reused, not cleared: room for
+  // the worst case of a long page held twice its size beside it (the peak of a command that
+  // rewrites a long document), while its text packs to a tenth.
   void Pack(const uint8_t* data, uLong n, std::vector<uint8_t>& out) {
     out.clear();
     if (!ready_ || deflateReset(&z_) != Z_OK) return;
-    const uLong bound = deflateBound(&z_, n);
-    if (room_.size() < bound) room_.resize(bound);
+    const uLong room = std::min(deflateBound(&z_, n), kRoom);
+    if (room_.size() < room) room_.resize(room);
     z_.next_in = const_cast<Bytef*>(data);
     z_.avail_in = static_cast<uInt>(n);
-    z_.next_out = room_.data();
-    z_.avail_out = static_cast<uInt>(bound);
-    if (deflate(&z_, Z_FINISH) == Z_STREAM_END)
-      out.assign(room_.begin(), room_.begin() + static_cast<std::ptrdiff_t>(z_.total_out));
-    if (room_.size() > kKeptRoom) std::vector<uint8_t>().swap(room_);
+    for (;;) {
+      z_.next_out = room_.data();
+      z_.avail_out = static_cast<uInt>(room_.size());
+      const int status = deflate(&z_, Z_FINISH);
+      out.insert(out.end(), room_.begin(), room_.begin() + static_cast<std::ptrdiff_t>(room_.size() - z_.avail_out));
+      if (status == Z_STREAM_END) {
+        // A level holds its bytes as long as the page keeps it: no room beyond them.
+        if (out.capacity() > out.size()) out.shrink_to_fit();
+        break;
+      }
+      // No progress with room to write in: zlib failed.
+      if ((status != Z_OK && status != Z_BUF_ERROR) || (status == Z_BUF_ERROR && z_.avail_out != 0)) {
+        out.clear();
+        break;
+      }
+    }
   }
 
  private:
-  static constexpr uLong kKeptRoom = uLong{1} << 20;
+  static constexpr uLong kRoom = uLong{1} << 18;
   z_stream z_{};
   bool ready_ = false;
   std::vector<uint8_t> room_;

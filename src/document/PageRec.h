@@ -183,33 +183,44 @@ struct TPageTreeKids {
 // A page's decoded content. Pages whose /Contents name the same streams (a file that repeats one
 // page many times) share one buffer; a page gets a buffer of its own before its content is
 // changed (copy on write), so a change of one page never shows on another.
+//
+// A page no command works on may hold its content packed (Pack): a command over a long document
+// that rewrites many pages would otherwise hold each new content whole until the save. The next
+// read unpacks it; its size is known without unpacking.
 class TPageContent {
  public:
   TPageContent() = default;
   TPageContent& operator=(std::vector<uint8_t>&& bytes) {
     buf_ = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
     stamp_ = NextStamp();
+    packed_.reset();
     return *this;
   }
   TPageContent& operator=(const std::vector<uint8_t>& bytes) {
     buf_ = std::make_shared<std::vector<uint8_t>>(bytes);
     stamp_ = NextStamp();
+    packed_.reset();
     return *this;
   }
   template <class It>
   void assign(It first, It last) {
     buf_ = std::make_shared<std::vector<uint8_t>>(first, last);
     stamp_ = NextStamp();
+    packed_.reset();
   }
   void clear() {
     buf_.reset();
+    packed_.reset();
     stamp_ = NextStamp();
   }
 
-  const std::vector<uint8_t>& Bytes() const { return buf_ ? *buf_ : Empty(); }
+  const std::vector<uint8_t>& Bytes() const {
+    if (!buf_ && packed_) Unpack();
+    return buf_ ? *buf_ : Empty();
+  }
   const uint8_t* data() const { return Bytes().data(); }
-  size_t size() const { return Bytes().size(); }
-  bool empty() const { return Bytes().empty(); }
+  size_t size() const { return buf_ ? buf_->size() : packed_ ? packed_->size : 0; }
+  bool empty() const { return size() == 0; }
   std::vector<uint8_t>::const_iterator begin() const { return Bytes().begin(); }
   std::vector<uint8_t>::const_iterator end() const { return Bytes().end(); }
   uint8_t operator[](size_t i) const { return Bytes()[i]; }
@@ -217,6 +228,7 @@ class TPageContent {
   // The buffer for changing in place: a shared one is copied first.
   std::vector<uint8_t>& Mutable() {
     stamp_ = NextStamp();
+    if (!buf_ && packed_) Unpack();
     if (!buf_)
       buf_ = std::make_shared<std::vector<uint8_t>>();
     else if (buf_.use_count() > 1)
@@ -227,18 +239,38 @@ class TPageContent {
   // Callers that take the content as a changeable buffer (the interpreter) get the page's own.
   operator std::vector<uint8_t>&() { return Mutable(); }
 
-  // Takes other's buffer without copying it.
+  // Takes other's buffer (or its packed bytes) without copying it.
   void ShareWith(const TPageContent& other) {
     buf_ = other.buf_;
+    packed_ = other.packed_;
     stamp_ = other.stamp_;
   }
   // Another page holds the same buffer.
-  bool Shared() const { return buf_ && buf_.use_count() > 1; }
+  bool Shared() const { return buf_ ? buf_.use_count() > 1 : packed_ && packed_.use_count() > 1; }
+
   // Changes whenever the bytes may have changed: each new buffer and each call that could change
   // them in place takes a new one, unique in the process.
   uint64_t Stamp() const { return stamp_; }
 
+  // Holds the bytes packed until they are next read: as the writer packs content (zlib's default
+  // level) when `assaved`, else at the fastest level (a content the save does not write anew). A
+  // buffer another record holds too stays as it is (packing it would free nothing), and so do the
+  // bytes when packing fails. True when the content is held packed afterwards.
+  bool Pack(bool assaved = true);
+  bool Packed() const { return !buf_ && packed_; }
+  // The packed bytes while the content is held packed as the writer packs it (the writer takes
+  // them as they are), else nullptr.
+  const std::vector<uint8_t>* PackedBytes() const { return Packed() && packed_->assaved ? &packed_->bytes : nullptr; }
+  // The bytes for a read that keeps nothing (a pass over every page): a content held packed is
+  // unpacked into a buffer of the caller's and stays packed.
+  std::shared_ptr<const std::vector<uint8_t>> Peek() const;
+
  private:
+  struct TPacked {
+    std::vector<uint8_t> bytes;
+    size_t size = 0;  // unpacked
+    bool assaved = false;
+  };
   static const std::vector<uint8_t>& Empty() {
     static const std::vector<uint8_t> empty;
     return empty;
@@ -247,7 +279,11 @@ class TPageContent {
     static std::atomic<uint64_t> next{0};
     return ++next;
   }
-  std::shared_ptr<std::vector<uint8_t>> buf_;
+  // Makes the buffer from the packed bytes, which it replaces. A record is read on one thread at
+  // a time, as any buffer is changed on one.
+  void Unpack() const;
+  mutable std::shared_ptr<std::vector<uint8_t>> buf_;
+  mutable std::shared_ptr<const TPacked> packed_;
   uint64_t stamp_ = 0;
 };
 

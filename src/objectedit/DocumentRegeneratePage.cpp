@@ -1,9 +1,13 @@
 // Regenerating a page's content from its object list: every object becomes a block of operators
 // that stands by itself, so a content the viewer could follow only in part comes back clean.
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,7 +33,7 @@ constexpr const char* kEol = "\r\n";
 // The new content of a page in pieces, joined once at the end: a growing buffer held its old and
 // its doubled block at once, three times the content at its last step. The first piece has the
 // room the caller expects (most pages' text fits it, and is then taken without a copy); the
-// others double from there up to a megabyte.
+// others double from there up to a quarter of a megabyte.
 class TChunkedBytes {
  public:
   size_t firstpiece = size_t{1} << 16;
@@ -84,7 +88,7 @@ class TChunkedBytes {
       all = std::move(chunks_[0]);
       // A page's text is held until the save: room it did not take goes back.
       if (all.capacity() - all.size() > all.size() / 8) all.shrink_to_fit();
-    } else {
+    } else if (size_ < kChunk || !JoinPacked(all)) {
       all.reserve(size_);
       for (std::vector<uint8_t>& c : chunks_) {
         all.insert(all.end(), c.begin(), c.end());
@@ -97,6 +101,65 @@ class TChunkedBytes {
   }
 
  private:
+  // Joining the pieces by copying holds the text twice at once (the pieces and their join), which
+  // for a long page was the peak of a command rewriting many pages. The pieces are packed instead
+  // (the fastest level: a text shrinks tenfold), each let go once packed, and unpacked into the
+  // joined buffer, each block of packed bytes let go once unpacked. False, with the pieces as
+  // they were, when zlib cannot start; past that only memory running out can stop it.
+  bool JoinPacked(std::vector<uint8_t>& all) {
+    struct TStreams {
+      z_stream deflating{}, inflating{};
+      bool deflates = false, inflates = false;
+      ~TStreams() {
+        if (deflates) deflateEnd(&deflating);
+        if (inflates) inflateEnd(&inflating);
+      }
+    } streams;
+    z_stream& z = streams.deflating;
+    if (size_ > std::numeric_limits<uInt>::max() || deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
+    streams.deflates = true;
+    constexpr size_t kBlock = size_t{1} << 16;
+    std::vector<std::vector<uint8_t>> blocks;
+    for (size_t k = 0; k < chunks_.size(); ++k) {
+      const bool last = k + 1 == chunks_.size();
+      z.next_in = chunks_[k].data();
+      z.avail_in = static_cast<uInt>(chunks_[k].size());  // a piece is at most a few megabytes
+      for (;;) {
+        if (z.avail_out == 0) {
+          blocks.emplace_back(kBlock);
+          z.next_out = blocks.back().data();
+          z.avail_out = static_cast<uInt>(kBlock);
+        }
+        const int status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+        if (status == Z_STREAM_END) break;
+        if (status != Z_OK && !(status == Z_BUF_ERROR && z.avail_out == 0)) {
+          if (!last && z.avail_in == 0) break;  // the piece is used up
+          throw std::bad_alloc();
+        }
+        if (!last && z.avail_in == 0 && z.avail_out != 0) break;
+      }
+      std::vector<uint8_t>().swap(chunks_[k]);
+    }
+    blocks.back().resize(kBlock - z.avail_out);
+    all.resize(size_);
+    z_stream& u = streams.inflating;
+    if (inflateInit(&u) != Z_OK) throw std::bad_alloc();
+    streams.inflates = true;
+    u.next_out = all.data();
+    u.avail_out = static_cast<uInt>(size_);
+    int status = Z_OK;
+    for (std::vector<uint8_t>& b : blocks) {
+      u.next_in = b.data();
+      u.avail_in = static_cast<uInt>(b.size());
+      status = inflate(&u, Z_NO_FLUSH);
+      std::vector<uint8_t>().swap(b);
+      if (status != Z_OK && status != Z_STREAM_END) break;
+    }
+    // The bytes were packed here from size_ bytes: anything else is memory gone bad.
+    if (status != Z_STREAM_END || u.total_out != size_) throw std::bad_alloc();
+    return true;
+  }
+
   // The last piece is written through at_ with its whole room made at once; its size is cut to
   // what was written when the next one starts or the text is taken.
   void CloseLastPiece() {
@@ -112,7 +175,7 @@ class TChunkedBytes {
     } else if (packer_ && !chunks_.empty()) {
       packer_->Feed(chunks_.back().data(), chunks_.back().size());
     }
-    const size_t room = chunks_.empty() ? std::max(firstpiece, kFirstChunk) : std::clamp(size_, kFirstChunk, kChunk);
+    const size_t room = chunks_.empty() ? std::max(firstpiece, kFirstChunk) : std::clamp(size_, kFirstChunk, kPiece);
     chunks_.emplace_back(room);
     at_ = chunks_.back().data();
     room_ = room;
@@ -120,6 +183,8 @@ class TChunkedBytes {
 
   static constexpr size_t kFirstChunk = size_t{1} << 16;
   static constexpr size_t kChunk = size_t{1} << 20;
+  // The last piece's room is made whole at once: a smaller one leaves less of it unwritten.
+  static constexpr size_t kPiece = size_t{1} << 18;
   std::vector<std::vector<uint8_t>> chunks_;
   size_t size_ = 0;
   std::unique_ptr<TFlatePackingWhileWriting> packer_;

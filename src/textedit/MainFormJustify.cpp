@@ -15,6 +15,7 @@
 #include "app/MainForm.h"
 #include "app/Texts.h"
 #include "objectedit/MatrixMath.h"
+#include "objectedit/PageObjectsHold.h"
 #include "platform/ModalHook.h"
 #include "render/PageGeometry.h"
 #include "textedit/TextJustify.h"
@@ -131,6 +132,19 @@ void TMainForm::MergeTextActionExecute() {
   // Neighbours are searched over the whole page, not within a block of text.
   maxflowx = maxflowy = 1e10f;
   maxflowx2 = maxflowy2 = -1e10f;
+  // The walk reads one page at a time: the others are held packed meanwhile, and a page joined on
+  // is once done with, else the new contents of a long document's pages would all stay whole
+  // until the save. A page shown meanwhile was read (painted) again: it is packed again once the
+  // walk has moved on from it.
+  // Only a changed page is written anew by the save: its bytes are packed as the save packs them,
+  // the others' at the fastest level.
+  for (uint32_t k = 0; k < pages.Count(); ++k) pages[k].content.Pack(pages[k].changed);
+  int32_t lastjoined = 0;
+  auto packlastjoined = [this, &lastjoined] {
+    if (lastjoined <= 0) return;
+    TPageRec& page = pages[static_cast<uint32_t>(lastjoined - 1)];
+    page.content.Pack(page.changed);
+  };
   for (int32_t i = 1; i <= n; ++i) {
     QCoreApplication::processEvents();
     if (escapepressed) break;
@@ -138,6 +152,8 @@ void TMainForm::MergeTextActionExecute() {
     statusBar()->showMessage(QStringLiteral("%1 / %2").arg(i).arg(n));
     // Holds page i alone: the others are given back first.
     ShowSearchPage(i);
+    packlastjoined();
+    lastjoined = i;
     cursorpage = i;
     apage = pages.GetObject(static_cast<uint32_t>(i - 1));
     const int32_t joined = JoinNeighbourRuns(i, [this, i](int32_t k) {
@@ -154,10 +170,18 @@ void TMainForm::MergeTextActionExecute() {
     TPageRec& page = pages[static_cast<uint32_t>(i - 1)];
     if (page.undolevels == 0) SaveForUndo(i);
     if (DeInterPretPage(i - 1)) SetStateToModified();
+    // The objects the new content was written from go before it is read again: a long page
+    // held both lists at once. Whether the view holds the page stays as it was.
+    const bool interpreted = page.interpreted;
+    GiveBackPageObjects(*this, static_cast<uint32_t>(i - 1));
+    page.interpreted = interpreted;
     InterpretPageAgain(i - 1);
     MeasurePageRuns(i);
     page.repaintneeded = true;
+    page.content.Pack(page.changed);
+    lastjoined = i;
   }
+  packlastjoined();
   maxflowx = keptframe[0], maxflowy = keptframe[1], maxflowx2 = keptframe[2], maxflowy2 = keptframe[3];
   SetProStatus(0);
   statusBar()->clearMessage();

@@ -6,6 +6,7 @@
 // with the numbers; the writers follow that plan, so the objects come out under exactly the
 // numbers the resources of the kept pages already name. Programs are embedded whole.
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 
 #include "core/Helpers.h"
@@ -48,7 +49,9 @@ bool UsedOnChangedPage(const TDynaArray<TPageRec>& pages, const std::u16string& 
   for (uint32_t p = 0; p < pages.Count(); ++p) {
     const TPageRec& page = pages[p];
     if (page.deleted || !page.changed) continue;
-    const auto& b = page.content.Bytes();
+    // Read without unpacking a content held packed for good: every changed page is read.
+    const std::shared_ptr<const std::vector<uint8_t>> held = page.content.Peek();
+    const std::vector<uint8_t>& b = *held;
     const std::string_view v(reinterpret_cast<const char*>(b.data()), b.size());
     for (size_t at = v.find(name); at != std::string_view::npos; at = v.find(name, at + 1)) {
       const size_t after = at + name.size();

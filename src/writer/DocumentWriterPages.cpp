@@ -219,10 +219,11 @@ void TDocument::WritePages(TPdfWriter& w) {
   }
 
   // A page rewritten by a command that snapshots at the writer's level (the repair) was packed
-  // then; nothing below changes a page's content before it is written.
+  // then; nothing below changes a page's content before it is written. A content held packed
+  // was packed as the writer packs it, and is written as it is.
   std::vector<TPageRec*> rewritten(count, nullptr);
   for (uint32_t p = 0; p < count; ++p)
-    if (!pages[p].deleted && pages[p].changed) rewritten[p] = &pages[p];
+    if (!pages[p].deleted && pages[p].changed && !pages[p].content.PackedBytes()) rewritten[p] = &pages[p];
   const std::vector<const std::vector<uint8_t>*> packedof = SnapshotsPackedAsSaved(rewritten);
 
   std::unordered_set<int32_t> todel;
@@ -255,9 +256,9 @@ void TDocument::WritePages(TPdfWriter& w) {
       } else {
         contentobj = w.TakeExtraNumber();
       }
-      const auto& content = page.content.Bytes();
-      const std::vector<uint8_t>* packed = packedof[p];
+      const std::vector<uint8_t>* packed = packedof[p] ? packedof[p] : page.content.PackedBytes();
       if (!packed) {
+        const auto& content = page.content.Bytes();
         if (!FlatePack(content.data(), content.size(), zbuf)) {
           w.aborted = true;
           saveerror = u"The content of page " + NumberText(p + 1) + u" could not be compressed.";

@@ -265,6 +265,31 @@ TEST(JustifyText, MergeJoinsRunsPageByPage) {
   EXPECT_EQ(w.Runs(3), 1);
 }
 
+// The merge holds every page packed but the one it reads, and the save writes the bytes of a page
+// joined on as they were packed: reopened, each joined page reads as the window held it, and the
+// page where nothing joined reads as before.
+TEST(JustifyText, MergedPagesAreHeldPackedAndSavedAsHeld) {
+  const std::string joinable = "BT /F1 20 Tf 72 700 Td (Hel) Tj 33.37 0 Td (lo) Tj 40 0 Td (world) Tj ET\n";
+  JtWindow w;
+  ASSERT_TRUE(w.Open({joinable, "BT /F1 20 Tf 72 700 Td (One) Tj 0 -40 Td (Two) Tj ET\n", joinable, joinable}));
+  const std::string page2 = w.Content(2);
+  w.form.Act(QStringLiteral("MergeTextAction"))->trigger();
+  int packed = 0;
+  for (uint32_t p = 0; p < 4; ++p) packed += w.form.pages[p].content.Packed();
+  EXPECT_GE(packed, 3) << "only the page in view may have been read again";
+  const std::filesystem::path out = w.SaveChecked("merged.pdf");
+  testsupport::TRecordingDocument reopened;
+  ASSERT_TRUE(reopened.openthePDFnow(out));
+  ASSERT_EQ(reopened.pages.Count(), 4u);
+  for (int p : {1, 3, 4}) {
+    // The loader ends each stream it reads with a line end.
+    EXPECT_EQ(testsupport::PageContent(reopened.pages[static_cast<uint32_t>(p - 1)]), w.Content(p) + "\n") << p;
+    EXPECT_EQ(w.Content(p), w.Content(1)) << "the same runs joined the same way";
+  }
+  EXPECT_EQ(testsupport::PageContent(reopened.pages[1]), page2) << "its stream copied as it was";
+  EXPECT_EQ(w.Content(2), page2);
+}
+
 // Escape pressed while page 2 is worked on stops the merge before page 3.
 TEST(JustifyText, MergeStopsBetweenPagesOnEscape) {
   const std::string joinable = "BT /F1 20 Tf 72 700 Td (Hel) Tj 33.37 0 Td (lo) Tj ET\n";

@@ -253,6 +253,31 @@ TEST(RegeneratePage, ContentWrittenWhileReadingEqualsTheHeldPagesContent) {
   }
 }
 
+// A content of more than a megabyte is made in many pieces and joined once at the end (through
+// packing): every object's block is there once, in the page's order, and the saved page renders
+// as the source.
+TEST(RegeneratePage, ALongContentIsJoinedWhole) {
+  constexpr int kPaths = 24000;
+  std::string many;
+  for (int i = 0; i < kPaths; ++i)
+    many += std::to_string(i % 150) + " " + std::to_string(i / 150) + " m " + std::to_string(i % 150 + 3) + " " +
+            std::to_string(i / 150 + 2) + " l S\n";
+  TRegenOpened o;
+  ASSERT_TRUE(o.Open(OnePage(many, kResources, kObjects)));
+  ASSERT_TRUE(o.doc.DeInterPretPage(0));
+  const std::string content = PageContent(o.doc.pages[0]);
+  ASSERT_GT(content.size(), size_t{1} << 20) << "long enough to be joined from many pieces";
+  EXPECT_EQ(o.doc.pages[0].contentlen, static_cast<int32_t>(o.doc.pages[0].content.size()));
+  size_t at = 0;
+  for (int i = 0; i < kPaths; ++i) {
+    const std::string move = "\n" + std::to_string(i % 150) + " " + std::to_string(i / 150) + " m\r\n";
+    const size_t found = content.find(move, at);
+    ASSERT_NE(found, std::string::npos) << "path " << i << " missing or out of order";
+    at = found + move.size();
+  }
+  o.ExpectSavedRendersAsSource("a long page");
+}
+
 // A form split into the content while the page is read changes the bytes its objects point
 // into: the page is then written from the joined content's list, as the held page is.
 TEST(RegeneratePage, AFormSplitWhileReadingIsWrittenFromTheJoinedContent) {
