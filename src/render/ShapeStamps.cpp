@@ -1,0 +1,168 @@
+#include "render/ShapeStamps.h"
+
+#include <QImage>
+#include <QRegion>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "render/PixelBlend.h"
+#include "render/StampQuads.h"
+
+namespace vellumor {
+
+namespace {
+
+// Stamps larger than this are not kept (the calls cost little beside their pixels there).
+constexpr int64_t kShapeStampArea = 160 * 160;
+constexpr size_t kShapeStampLimit = 1024;
+// Shifts within it add to whole pixels without rounding.
+constexpr double kShapeExactRange = 1 << 20;
+
+// The caller's key and the canvas's format, which the replay was checked on.
+using TShapeStoreKey = std::array<uint64_t, 9>;
+
+struct TShapeStampHash {
+  size_t operator()(const TShapeStoreKey& k) const noexcept {
+    size_t h = 0;
+    for (uint64_t v : k) h = h * 1000003u ^ static_cast<size_t>(v ^ (v >> 32));
+    return h;
+  }
+};
+
+struct TShapeStamp {
+  bool replays = false;  // false: the calls draw this shape
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> pixels;  // per layer: offset, value
+  std::vector<TStampQuads> quads;
+};
+
+using TShapeStampStore = std::unordered_map<TShapeStoreKey, TShapeStamp, TShapeStampHash>;
+
+// Painting runs on more than one thread (print previews); each keeps its own stamps.
+TShapeStampStore& ShapeStamps() {
+  thread_local TShapeStampStore store;
+  return store;
+}
+
+uint64_t& ShapeStampUses() {
+  thread_local uint64_t uses = 0;
+  return uses;
+}
+
+void SetUpLikeTheCaller(QPainter& p, const QRect& reach) {
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  p.setTransform(QTransform::fromTranslate(-reach.x(), -reach.y()));
+}
+
+// Backgrounds the replay is checked over: every byte value somewhere, white, and none.
+void FillCheckBackground(QImage& image, int kind) {
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      uint32_t v = kind == 1 ? 0xffffffffu : 0;
+      if (kind == 0) {
+        const uint32_t a = (x * 37 + y * 11 + 7) % 256, r = (x * 7 + y * 3) % 256, g = (y * 13 + x) % 256,
+                       b = (x * y + 5) % 256;
+        v = image.format() == QImage::Format_ARGB32_Premultiplied
+                ? a << 24 | (r * a / 255) << 16 | (g * a / 255) << 8 | b * a / 255
+                : a << 24 | r << 16 | g << 8 | b;
+      }
+      row[x] = v;
+    }
+  }
+}
+
+TShapeStamp RenderShapeStamp(const QRect& reach, QImage::Format format, int layers,
+                             const std::function<void(QPainter&, int)>& draw) {
+  TShapeStamp stamp;
+  const int w = reach.width(), h = reach.height();
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return stamp;
+  for (int layer = 0; layer < layers; ++layer) {
+    image.fill(0);
+    {
+      QPainter p(&image);
+      SetUpLikeTheCaller(p, reach);
+      draw(p, layer);
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> pixels;
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+      for (int x = 0; x < w; ++x)
+        if (row[x] != 0) pixels.emplace_back(static_cast<uint32_t>(y * w + x), row[x]);
+    }
+    stamp.pixels.push_back(std::move(pixels));
+  }
+  // The replay must give the calls' pixels over each background, on the canvas's format.
+  QImage drawn(w, h, format), replayed(w, h, format);
+  if (drawn.isNull() || replayed.isNull()) return stamp;
+  for (int kind = 0; kind < 3; ++kind) {
+    FillCheckBackground(drawn, kind);
+    FillCheckBackground(replayed, kind);
+    {
+      QPainter p(&drawn);
+      SetUpLikeTheCaller(p, reach);
+      for (int layer = 0; layer < layers; ++layer) draw(p, layer);
+    }
+    for (const auto& layer : stamp.pixels)
+      for (const auto& [at, v] : layer) {
+        auto* d = reinterpret_cast<uint32_t*>(replayed.scanLine(static_cast<int>(at / static_cast<uint32_t>(w)))) +
+                  at % static_cast<uint32_t>(w);
+        *d = PixelOver(v, *d);
+      }
+    for (int y = 0; y < h; ++y)
+      if (std::memcmp(drawn.constScanLine(y), replayed.constScanLine(y), static_cast<size_t>(w) * 4) != 0) return stamp;
+  }
+  for (const auto& layer : stamp.pixels) stamp.quads.push_back(StampQuadsOf(layer, w));
+  stamp.replays = true;
+  return stamp;
+}
+
+}  // namespace
+
+bool PaintShapeStamped(gdi::TCanvas& canvas, const QRect& reach, const TShapeStampKey& key, int layers,
+                       const std::function<void(QPainter&, int)>& draw) {
+  QImage* image = canvas.Image();
+  if (!image || image->isNull() || !image->isDetached() ||
+      (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied))
+    return false;
+  if (reach.isEmpty() || reach.width() < 4 || static_cast<int64_t>(reach.width()) * reach.height() > kShapeStampArea)
+    return false;
+  const QTransform& w = canvas.WorldTransform();
+  if (w.type() > QTransform::TxTranslate || w.dx() != std::trunc(w.dx()) || w.dy() != std::trunc(w.dy()) ||
+      std::fabs(w.dx()) > kShapeExactRange || std::fabs(w.dy()) > kShapeExactRange ||
+      std::abs(reach.x()) > kShapeExactRange || std::abs(reach.y()) > kShapeExactRange)
+    return false;
+  const QRect place = reach.translated(static_cast<int>(w.dx()), static_cast<int>(w.dy()));
+  if (!image->rect().contains(place)) return false;
+  if (const QRegion* clip = canvas.ClipRegion()) {
+    const bool inside = clip->rectCount() == 1 ? clip->boundingRect().contains(place)
+                                               : QRegion(place).subtracted(*clip).isEmpty();
+    if (!inside) return false;
+  }
+  TShapeStoreKey stored{};
+  std::copy(key.begin(), key.end(), stored.begin());
+  stored.back() = static_cast<uint64_t>(image->format());
+  TShapeStampStore& store = ShapeStamps();
+  auto found = store.find(stored);
+  if (found == store.end()) {
+    if (store.size() >= kShapeStampLimit) store.clear();
+    found = store.emplace(stored, RenderShapeStamp(reach, image->format(), layers, draw)).first;
+  }
+  const TShapeStamp& stamp = found->second;
+  if (!stamp.replays) return false;
+  const qsizetype stride = image->bytesPerLine();
+  uchar* bits = image->bits() + place.y() * stride + static_cast<qsizetype>(place.x()) * 4;
+  for (const TStampQuads& layer : stamp.quads) ReplayStampQuads(bits, stride, layer);
+  ++ShapeStampUses();
+  return true;
+}
+
+uint64_t ShapesStamped() { return ShapeStampUses(); }
+
+}  // namespace vellumor

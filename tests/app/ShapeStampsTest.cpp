@@ -1,0 +1,138 @@
+// Shapes drawn from stamps against the same drawing calls on the canvas: the same bytes, fourth
+// byte included, for squares and circles of assorted borders, interiors and opacities, at whole-
+// pixel places on shifted surfaces; where the canvas does not show the shape whole (an edge, a
+// clip cutting it, a shift by part of a pixel) nothing is drawn and the caller's calls draw.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/Canvas.h"
+#include "render/ShapeStamps.h"
+
+using namespace vellumor;
+
+namespace {
+
+struct TestShape {
+  bool circle;
+  double pen;
+  QColor border;
+  bool interior;
+  QColor fill;
+};
+
+// The drawing of an annotation's square or circle at (x, y) of w x h pixels, in two layers.
+void DrawTestShape(QPainter& p, int layer, const TestShape& s, int x, int y, int w, int h) {
+  const QRectF box = QRectF(x, y, w, h).adjusted(s.pen / 2, s.pen / 2, -s.pen / 2, -s.pen / 2);
+  auto shape = [&](const QRectF& b) { s.circle ? p.drawEllipse(b) : p.drawRect(b); };
+  if (layer == 0 && s.interior) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(s.fill);
+    shape(box.adjusted(s.pen / 2, s.pen / 2, -s.pen / 2, -s.pen / 2));
+  } else if (layer == 1 && s.pen > 0) {
+    p.setPen(QPen(s.border, s.pen));
+    p.setBrush(Qt::NoBrush);
+    shape(box);
+  }
+}
+
+QImage ShapeBackground(QImage::Format format) {
+  QImage image(120, 90, format);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const uint32_t a = (x * 13 + y * 31) % 256, r = (x * 3 + y * 5) % 256, g = (y * 7) % 256, b = (x * y + 1) % 256;
+      row[x] = format == QImage::Format_ARGB32_Premultiplied ? a << 24 | (r * a / 255) << 16 | (g * a / 255) << 8 | b * a / 255
+                                                             : a << 24 | r << 16 | g << 8 | b;
+    }
+  }
+  return image;
+}
+
+bool SameShapeBytes(const QImage& a, const QImage& b) {
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<size_t>(a.width()) * 4) != 0) return false;
+  return true;
+}
+
+TShapeStampKey KeyOf(const TestShape& s, int w, int h) {
+  uint64_t pen = 0;
+  std::memcpy(&pen, &s.pen, sizeof pen);
+  return {s.circle, static_cast<uint64_t>(w), static_cast<uint64_t>(h), pen, s.interior ? s.fill.rgba() : 0u,
+          s.border.rgba(), 0, 0xabcdef};
+}
+
+TEST(ShapeStamps, StampedShapesAreThePixelsOfTheirDrawingCalls) {
+  const TestShape shapes[] = {
+      {false, 4.0 / 3, QColor(255, 0, 0), false, {}},
+      {false, 0, QColor(0, 0, 0), true, QColor(0, 0, 255)},
+      {false, 2.5, QColor(10, 200, 30, 128), true, QColor(255, 255, 0, 128)},
+      {true, 4.0 / 3, QColor(0, 0, 0), false, {}},
+      {true, 3, QColor(40, 50, 60, 77), true, QColor(200, 100, 0)},
+  };
+  // Each shape twice at other whole-pixel places (the second from the stamp the first made), on
+  // whole surfaces and on a window shifted into a larger one.
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+    for (const QTransform& shift : {QTransform(), QTransform::fromTranslate(-40, -25)})
+      for (const TestShape& s : shapes) {
+        QImage calls = ShapeBackground(format), stamps = calls;
+        const uint64_t before = ShapesStamped();
+        const int w = 27, h = 9;
+        for (const QPoint& at : {QPoint(50, 35), QPoint(53, 61), QPoint(70, 20)}) {
+          const QPoint world = at - QPoint(static_cast<int>(shift.dx()), static_cast<int>(shift.dy()));
+          {
+            QPainter p(&calls);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setTransform(shift);
+            for (int layer = 0; layer < 2; ++layer) DrawTestShape(p, layer, s, world.x(), world.y(), w, h);
+          }
+          gdi::TCanvas canvas(&stamps);
+          canvas.SetWorldTransform(shift);
+          const QRect reach(world - QPoint(6, 6), QSize(w + 12, h + 12));
+          EXPECT_TRUE(PaintShapeStamped(canvas, reach, KeyOf(s, w, h), 2, [&](QPainter& p, int layer) {
+            DrawTestShape(p, layer, s, world.x(), world.y(), w, h);
+          }));
+        }
+        EXPECT_TRUE(SameShapeBytes(calls, stamps)) << "format " << format << ", shift " << shift.dx() << ", pen " << s.pen;
+        EXPECT_EQ(ShapesStamped() - before, 3u);
+      }
+}
+
+TEST(ShapeStamps, ShapesTheCanvasDoesNotShowWholeAreLeftToTheCalls) {
+  const TestShape s{false, 4.0 / 3, QColor(255, 0, 0), true, QColor(0, 0, 255, 100)};
+  const QRegion cutting(QRect(0, 0, 60, 90)), holding = QRegion(QRect(0, 0, 120, 40)) + QRegion(QRect(30, 40, 90, 50));
+  struct Case {
+    const char* what;
+    QPoint at;
+    QTransform shift;
+    const QRegion* clip;
+    bool stamped;
+  } cases[] = {
+      {"over the surface's right edge", {105, 30}, QTransform(), nullptr, false},
+      {"over the top edge", {30, -3}, QTransform(), nullptr, false},
+      {"a clip cutting through", {50, 30}, QTransform(), &cutting, false},
+      {"a clip of two rectangles holding it", {50, 30}, QTransform(), &holding, true},
+      {"a shift by part of a pixel", {50, 30}, QTransform::fromTranslate(0.5, 0), nullptr, false},
+      {"a scaled surface", {20, 20}, QTransform::fromScale(2, 2), nullptr, false},
+  };
+  for (const Case& c : cases) {
+    QImage image = ShapeBackground(QImage::Format_RGB32);
+    const QImage before = image.copy();
+    gdi::TCanvas canvas(&image);
+    canvas.SetWorldTransform(c.shift);
+    if (c.clip) canvas.SelectClipRgn(c.clip);
+    const QRect reach(c.at - QPoint(6, 6), QSize(27 + 12, 9 + 12));
+    const bool stamped = PaintShapeStamped(canvas, reach, KeyOf(s, 27, 9), 2, [&](QPainter& p, int layer) {
+      DrawTestShape(p, layer, s, c.at.x(), c.at.y(), 27, 9);
+    });
+    canvas.ReleasePainter();
+    EXPECT_EQ(stamped, c.stamped) << c.what;
+    EXPECT_EQ(SameShapeBytes(image, before), !c.stamped) << c.what;
+  }
+}
+
+}  // namespace
