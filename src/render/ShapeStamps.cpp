@@ -1,6 +1,8 @@
 #include "render/ShapeStamps.h"
 
+#include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QRegion>
 #include <QTransform>
 #include <algorithm>
@@ -161,6 +163,49 @@ bool PaintShapeStamped(gdi::TCanvas& canvas, const QRect& reach, const TShapeSta
   for (const TStampQuads& layer : stamp.quads) ReplayStampQuads(bits, stride, layer);
   ++ShapeStampUses();
   return true;
+}
+
+bool FillSmallPathStamped(gdi::TGraphics& graphics, gdi::TCanvas& canvas, gdi::COLORREF colour,
+                          const gdi::TGraphicsPath& path) {
+  const QPainterPath& shape = path.Path();
+  const int count = shape.elementCount();
+  if (count < 3 || count > 6 || graphics.GetSmoothingMode() != gdi::SmoothingMode::AntiAlias ||
+      !graphics.Transform().isIdentity() || graphics.Clip())
+    return false;
+  double minx = 0, miny = 0, maxx = 0, maxy = 0;
+  for (int i = 0; i < count; ++i) {
+    const QPainterPath::Element e = shape.elementAt(i);
+    if (i == 0 ? !e.isMoveTo() : !e.isLineTo()) return false;
+    if (!(std::fabs(e.x) < kShapeExactRange) || !(std::fabs(e.y) < kShapeExactRange)) return false;
+    minx = i == 0 ? e.x : std::min(minx, e.x), maxx = i == 0 ? e.x : std::max(maxx, e.x);
+    miny = i == 0 ? e.y : std::min(miny, e.y), maxy = i == 0 ? e.y : std::max(maxy, e.y);
+  }
+  // The painter draws half a pixel on (pixel centres on whole coordinates); antialiasing reaches
+  // the pixels the edges cross, the margin more.
+  const QRect reach(QPoint(static_cast<int>(std::floor(minx + 0.5)) - 2, static_cast<int>(std::floor(miny + 0.5)) - 2),
+                    QPoint(static_cast<int>(std::ceil(maxx + 0.5)) + 2, static_cast<int>(std::ceil(maxy + 0.5)) + 2));
+  // The points relative to the stamp: the path's coordinates are floats, so these are exact
+  // floats too where the path is no larger than a stamp; a point that is not keeps the call.
+  TShapeStampKey key{uint64_t{0x5f11} << 48 | static_cast<uint64_t>(shape.fillRule()) << 8 |
+                         static_cast<uint64_t>(count),
+                     colour, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < count; ++i) {
+    const QPainterPath::Element e = shape.elementAt(i);
+    const double dx = e.x - reach.x(), dy = e.y - reach.y();
+    const auto fx = static_cast<float>(dx), fy = static_cast<float>(dy);
+    if (static_cast<double>(fx) != dx || static_cast<double>(fy) != dy) return false;
+    uint32_t bx = 0, by = 0;
+    std::memcpy(&bx, &fx, sizeof bx);
+    std::memcpy(&by, &fy, sizeof by);
+    key[static_cast<size_t>(2 + i)] = static_cast<uint64_t>(bx) << 32 | by;
+  }
+  const QColor fill(gdi::GetRValue(colour), gdi::GetGValue(colour), gdi::GetBValue(colour));
+  return PaintShapeStamped(canvas, reach, key, 1, [&](QPainter& p, int) {
+    p.setTransform(QTransform::fromTranslate(0.5, 0.5), true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(shape);
+  });
 }
 
 uint64_t ShapesStamped() { return ShapeStampUses(); }

@@ -27,6 +27,13 @@ using TShapeStampKey = std::array<uint64_t, 8>;
 bool PaintShapeStamped(gdi::TCanvas& canvas, const QRect& reach, const TShapeStampKey& key, int layers,
                        const std::function<void(QPainter&, int)>& draw);
 
+// graphics.FillPath(colour, 255, path), graphics drawing on canvas, of a small opaque fill of at most six straight elements
+// (a rectangle, a triangle), from stamps of its shape: the path's points, kept exactly relative
+// to whole pixels, and its fill rule. False, with nothing drawn, where stamps cannot stand for
+// the call (the graphics object transforms or clips, or does not antialias; see above).
+bool FillSmallPathStamped(gdi::TGraphics& graphics, gdi::TCanvas& canvas, gdi::COLORREF colour,
+                          const gdi::TGraphicsPath& path);
+
 // How many shapes this thread has drawn from stamps.
 uint64_t ShapesStamped();
 

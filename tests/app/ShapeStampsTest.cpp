@@ -6,8 +6,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/Canvas.h"
@@ -133,6 +137,93 @@ TEST(ShapeStamps, ShapesTheCanvasDoesNotShowWholeAreLeftToTheCalls) {
     EXPECT_EQ(stamped, c.stamped) << c.what;
     EXPECT_EQ(SameShapeBytes(image, before), !c.stamped) << c.what;
   }
+}
+
+TEST(ShapeStamps, SmallFillsAreThePixelsOfTheFillCallAtEveryPlace) {
+  // Squares and triangles as a page's paths give them (float coordinates half a pixel left and
+  // up of the page's), at random places and zooms, twice each a whole number of pixels apart (the
+  // second from the first's stamp where the floats keep their fractions) and once a hair beside:
+  // drawn by the fill call on one image and through the stamps on another.
+  uint32_t seed = 4242;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) % 100000) / 100000.0;
+  };
+  uint64_t stamped = 0;
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+    for (const QTransform& shift : {QTransform(), QTransform::fromTranslate(-30, -20)}) {
+      QImage calls = ShapeBackground(format), stamps = calls;
+      gdi::TCanvas callcanvas(&calls), stampcanvas(&stamps);
+      callcanvas.SetWorldTransform(shift);
+      stampcanvas.SetWorldTransform(shift);
+      gdi::TGraphics callg(callcanvas), stampg(stampcanvas);
+      callg.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+      stampg.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+      for (int round = 0; round < 120; ++round) {
+        const double zoom = 0.5 + 1.5 * next(), x = 5 + 20 * next(), y = 5 + 15 * next();
+        const double w = 2 + 8 * next(), h = 2 + 6 * next();
+        const bool triangle = round % 3 == 0;
+        const gdi::COLORREF colour = round % 2 ? gdi::RGB(20, 90, 200) : gdi::RGB(230, 230, 40);
+        for (const auto& [mx, my] : std::initializer_list<std::pair<double, double>>{{0, 0}, {37, 29}, {37.0001, 0}}) {
+          // Every other round on 1/1024 steps, which floats keep exactly at any place here.
+          auto step = [&](double v) { return round % 2 ? v : std::round(v * 1024) / 1024; };
+          auto X = [&](double v) { return static_cast<float>(step(v * zoom) + mx - 0.5 - shift.dx()); };
+          auto Y = [&](double v) { return static_cast<float>(step(v * zoom) + my - 0.5 - shift.dy()); };
+          gdi::TGraphicsPath path(round % 4 == 1 ? gdi::FillMode::Winding : gdi::FillMode::Alternate);
+          if (triangle) {
+            path.AddLine(X(x), Y(y), X(x + w), Y(y));
+            path.AddLine(X(x + w), Y(y), X(x + w / 2), Y(y + h));
+          } else {
+            path.AddLine(X(x), Y(y), X(x + w), Y(y));
+            path.AddLine(X(x + w), Y(y), X(x + w), Y(y + h));
+            path.AddLine(X(x + w), Y(y + h), X(x), Y(y + h));
+          }
+          path.CloseFigure();
+          callg.FillPath(colour, 255, path);
+          if (FillSmallPathStamped(stampg, stampcanvas, colour, path))
+            ++stamped;
+          else
+            stampg.FillPath(colour, 255, path);
+        }
+      }
+      callcanvas.ReleasePainter();
+      stampcanvas.ReleasePainter();
+      EXPECT_TRUE(SameShapeBytes(calls, stamps)) << "format " << format << ", shift " << shift.dx();
+    }
+  // Most come from stamps (the rest lie over the surface's edge).
+  EXPECT_GT(stamped, 400u);
+}
+
+TEST(ShapeStamps, FillsStampsCannotStandForAreLeftToTheCall) {
+  QImage image = ShapeBackground(QImage::Format_RGB32);
+  const QImage before = image.copy();
+  gdi::TCanvas canvas(&image);
+  gdi::TGraphics g(canvas);
+  g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+  gdi::TGraphicsPath square;
+  square.AddLine(20.3f, 20.6f, 30.1f, 20.6f);
+  square.AddLine(30.1f, 20.6f, 30.1f, 27.2f);
+  square.AddLine(30.1f, 27.2f, 20.3f, 27.2f);
+  square.CloseFigure();
+  gdi::TGraphicsPath curve;
+  curve.AddBezier(20.3f, 20.6f, 25, 30, 28, 10, 30.1f, 27.2f);
+  curve.CloseFigure();
+  gdi::TGraphicsPath twosquares = square;
+  twosquares.AddLine(40.3f, 20.6f, 50.1f, 20.6f);
+  twosquares.AddLine(50.1f, 20.6f, 50.1f, 27.2f);
+  twosquares.CloseFigure();
+  EXPECT_FALSE(FillSmallPathStamped(g, canvas, gdi::RGB(1, 2, 3), curve)) << "a curve";
+  EXPECT_FALSE(FillSmallPathStamped(g, canvas, gdi::RGB(1, 2, 3), twosquares)) << "more than six elements";
+  g.SetSmoothingMode(gdi::SmoothingMode::HighSpeed);
+  EXPECT_FALSE(FillSmallPathStamped(g, canvas, gdi::RGB(1, 2, 3), square)) << "no antialiasing";
+  g.SetSmoothingMode(gdi::SmoothingMode::AntiAlias);
+  g.SetTransform(QTransform::fromScale(2, 2));
+  EXPECT_FALSE(FillSmallPathStamped(g, canvas, gdi::RGB(1, 2, 3), square)) << "a transform";
+  g.ResetTransform();
+  g.SetClip(QPainterPath(QPointF(0, 0)));
+  EXPECT_FALSE(FillSmallPathStamped(g, canvas, gdi::RGB(1, 2, 3), square)) << "a clip path";
+  canvas.ReleasePainter();
+  EXPECT_TRUE(SameShapeBytes(image, before));
 }
 
 }  // namespace
