@@ -37,6 +37,7 @@ struct TShapeStampHash {
 };
 
 struct TShapeStamp {
+  bool made = false;     // false: seen once, not yet rendered
   bool replays = false;  // false: the calls draw this shape
   std::vector<std::vector<std::pair<uint32_t, uint32_t>>> pixels;  // per layer: offset, value
   std::vector<TStampQuads> quads;
@@ -153,8 +154,15 @@ bool PaintShapeStamped(gdi::TCanvas& canvas, const QRect& reach, const TShapeSta
   TShapeStampStore& store = ShapeStamps();
   auto found = store.find(stored);
   if (found == store.end()) {
+    // A stamp costs several drawings of its shape: only a shape seen again gets one, so a page
+    // of shapes each drawn once costs no more than its calls.
     if (store.size() >= kShapeStampLimit) store.clear();
-    found = store.emplace(stored, RenderShapeStamp(reach, image->format(), layers, draw)).first;
+    store.emplace(stored, TShapeStamp{});
+    return false;
+  }
+  if (!found->second.made) {
+    found->second = RenderShapeStamp(reach, image->format(), layers, draw);
+    found->second.made = true;
   }
   const TShapeStamp& stamp = found->second;
   if (!stamp.replays) return false;

@@ -2,7 +2,8 @@
 // same calls at every whole-pixel place, so its pixels are those of its first drawing shifted.
 // Each layer (one drawing call) is kept as the stamp that call leaves on a transparent image and
 // replayed as the painter blends it; a shape whose replay does not give the calls' pixels over
-// several backgrounds is drawn by the calls, as is one the canvas does not show whole.
+// several backgrounds is drawn by the calls, as is one the canvas does not show whole and one
+// seen for the first time (its stamp is made when it is seen again).
 #pragma once
 
 #include <QPainter>

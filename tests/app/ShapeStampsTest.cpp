@@ -97,12 +97,18 @@ TEST(ShapeStamps, StampedShapesAreThePixelsOfTheirDrawingCalls) {
           gdi::TCanvas canvas(&stamps);
           canvas.SetWorldTransform(shift);
           const QRect reach(world - QPoint(6, 6), QSize(w + 12, h + 12));
-          EXPECT_TRUE(PaintShapeStamped(canvas, reach, KeyOf(s, w, h), 2, [&](QPainter& p, int layer) {
-            DrawTestShape(p, layer, s, world.x(), world.y(), w, h);
-          }));
+          auto draw = [&](QPainter& p, int layer) { DrawTestShape(p, layer, s, world.x(), world.y(), w, h); };
+          // Seen for the first time, the shape is left to the caller's calls.
+          if (!PaintShapeStamped(canvas, reach, KeyOf(s, w, h), 2, draw)) {
+            QPainter p(&stamps);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setTransform(shift);
+            for (int layer = 0; layer < 2; ++layer) draw(p, layer);
+          }
         }
         EXPECT_TRUE(SameShapeBytes(calls, stamps)) << "format " << format << ", shift " << shift.dx() << ", pen " << s.pen;
-        EXPECT_EQ(ShapesStamped() - before, 3u);
+        // The first sighting of each shape on each format draws by the calls.
+        EXPECT_GE(ShapesStamped() - before, 2u);
       }
 }
 
@@ -130,9 +136,14 @@ TEST(ShapeStamps, ShapesTheCanvasDoesNotShowWholeAreLeftToTheCalls) {
     canvas.SetWorldTransform(c.shift);
     if (c.clip) canvas.SelectClipRgn(c.clip);
     const QRect reach(c.at - QPoint(6, 6), QSize(27 + 12, 9 + 12));
-    const bool stamped = PaintShapeStamped(canvas, reach, KeyOf(s, 27, 9), 2, [&](QPainter& p, int layer) {
-      DrawTestShape(p, layer, s, c.at.x(), c.at.y(), 27, 9);
-    });
+    auto draw = [&](QPainter& p, int layer) { DrawTestShape(p, layer, s, c.at.x(), c.at.y(), 27, 9); };
+    // The shape seen before (on a plain surface), so only the canvas decides.
+    {
+      QImage plain = ShapeBackground(QImage::Format_RGB32);
+      gdi::TCanvas seen(&plain);
+      PaintShapeStamped(seen, reach, KeyOf(s, 27, 9), 2, draw);
+    }
+    const bool stamped = PaintShapeStamped(canvas, reach, KeyOf(s, 27, 9), 2, draw);
     canvas.ReleasePainter();
     EXPECT_EQ(stamped, c.stamped) << c.what;
     EXPECT_EQ(SameShapeBytes(image, before), !c.stamped) << c.what;
@@ -190,8 +201,9 @@ TEST(ShapeStamps, SmallFillsAreThePixelsOfTheFillCallAtEveryPlace) {
       stampcanvas.ReleasePainter();
       EXPECT_TRUE(SameShapeBytes(calls, stamps)) << "format " << format << ", shift " << shift.dx();
     }
-  // Most come from stamps (the rest lie over the surface's edge).
-  EXPECT_GT(stamped, 400u);
+  // Shapes seen again come from stamps (the first sightings and those over the surface's edge
+  // from the call).
+  EXPECT_GT(stamped, 150u);
 }
 
 TEST(ShapeStamps, FillsStampsCannotStandForAreLeftToTheCall) {
