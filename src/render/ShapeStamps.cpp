@@ -22,6 +22,8 @@ namespace {
 // Stamps larger than this are not kept (the calls cost little beside their pixels there).
 constexpr int64_t kShapeStampArea = 160 * 160;
 constexpr size_t kShapeStampLimit = 1024;
+// Runs of four pixels kept over all stamps (20 bytes each); past it the store starts again.
+constexpr size_t kShapeStampRunLimit = 1 << 18;
 // Shifts within it add to whole pixels without rounding.
 constexpr double kShapeExactRange = 1 << 20;
 
@@ -40,6 +42,7 @@ struct TShapeStamp {
   bool made = false;     // false: seen once, not yet rendered
   bool replays = false;  // false: the calls draw this shape
   std::vector<std::vector<std::pair<uint32_t, uint32_t>>> pixels;  // per layer: offset, value
+  size_t runs = 0;  // kept only as the quads below, once checked
   std::vector<TStampQuads> quads;
 };
 
@@ -49,6 +52,11 @@ using TShapeStampStore = std::unordered_map<TShapeStoreKey, TShapeStamp, TShapeS
 TShapeStampStore& ShapeStamps() {
   thread_local TShapeStampStore store;
   return store;
+}
+
+size_t& ShapeStampRuns() {
+  thread_local size_t runs = 0;
+  return runs;
 }
 
 uint64_t& ShapeStampUses() {
@@ -103,7 +111,10 @@ TShapeStamp RenderShapeStamp(const QRect& reach, QImage::Format format, int laye
   }
   // The replay must give the calls' pixels over each background, on the canvas's format.
   QImage drawn(w, h, format), replayed(w, h, format);
-  if (drawn.isNull() || replayed.isNull()) return stamp;
+  if (drawn.isNull() || replayed.isNull()) {
+    stamp.pixels = {};
+    return stamp;
+  }
   for (int kind = 0; kind < 3; ++kind) {
     FillCheckBackground(drawn, kind);
     FillCheckBackground(replayed, kind);
@@ -119,9 +130,16 @@ TShapeStamp RenderShapeStamp(const QRect& reach, QImage::Format format, int laye
         *d = PixelOver(v, *d);
       }
     for (int y = 0; y < h; ++y)
-      if (std::memcmp(drawn.constScanLine(y), replayed.constScanLine(y), static_cast<size_t>(w) * 4) != 0) return stamp;
+      if (std::memcmp(drawn.constScanLine(y), replayed.constScanLine(y), static_cast<size_t>(w) * 4) != 0) {
+        stamp.pixels = {};
+        return stamp;
+      }
   }
-  for (const auto& layer : stamp.pixels) stamp.quads.push_back(StampQuadsOf(layer, w));
+  for (const auto& layer : stamp.pixels) {
+    stamp.quads.push_back(StampQuadsOf(layer, w));
+    stamp.runs += stamp.quads.back().size();
+  }
+  stamp.pixels = {};
   stamp.replays = true;
   return stamp;
 }
@@ -156,13 +174,17 @@ bool PaintShapeStamped(gdi::TCanvas& canvas, const QRect& reach, const TShapeSta
   if (found == store.end()) {
     // A stamp costs several drawings of its shape: only a shape seen again gets one, so a page
     // of shapes each drawn once costs no more than its calls.
-    if (store.size() >= kShapeStampLimit) store.clear();
+    if (store.size() >= kShapeStampLimit || ShapeStampRuns() > kShapeStampRunLimit) {
+      store.clear();
+      ShapeStampRuns() = 0;
+    }
     store.emplace(stored, TShapeStamp{});
     return false;
   }
   if (!found->second.made) {
     found->second = RenderShapeStamp(reach, image->format(), layers, draw);
     found->second.made = true;
+    ShapeStampRuns() += found->second.runs;
   }
   const TShapeStamp& stamp = found->second;
   if (!stamp.replays) return false;
