@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QRegion>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 

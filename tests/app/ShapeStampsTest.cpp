@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
