@@ -333,8 +333,18 @@ void SetFourthBytes(const TPixelRows& rows, uint8_t v) {
   for (int32_t y = 0; y < rows.height; ++y) {
     uint8_t* row = rows.Row(y);
     // Two pixels (blue, green, red, marker) to a word; a word already right is not written, so
-    // a page that is mostly right stays mostly unwritten.
+    // a page that is mostly right stays mostly unwritten. Sixteen pixels are looked at together
+    // first (a loop the compiler widens), as nearly all of them are right.
     size_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+      uint64_t p[8];
+      std::memcpy(p, row + 4 * x, sizeof p);
+      uint64_t wrong = 0;
+      for (const uint64_t w : p) wrong |= (w & mask) ^ want;
+      if (wrong == 0) continue;
+      for (uint64_t& w : p) w = (w & ~mask) | want;
+      std::memcpy(row + 4 * x, p, sizeof p);
+    }
     for (; x + 2 <= width; x += 2) {
       uint64_t p;
       std::memcpy(&p, row + 4 * x, 8);

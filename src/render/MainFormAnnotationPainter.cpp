@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -26,6 +27,7 @@
 #include "render/AnnotationGeometry.h"
 #include "render/BitmapPart.h"
 #include "render/LayerCompositing.h"
+#include "render/ShapeStamps.h"
 
 namespace vellumor {
 
@@ -633,30 +635,56 @@ void TMainForm::PaintSquareCircleAnnotation(TAnnotPaint& s, TComment& c) {
   const int alpha = AnnotationAlpha(c);
   s.rect = s.Rect(c);
   const TScreenRect& r = s.rect;
-  QPainter* p = Begin(s.canvas, true);
-  if (!p) return;
   // The border lies inside the rectangle, its interior inside the border, as the appearances
   // other readers build draw them; a width of 0 draws no border.
   const double pen = std::max(0.0, static_cast<double>(c.lw) * s.F());
   const QRectF box = QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
-  auto shape = [&](const QRectF& b) {
-    if (c.kind == 10)
-      p->drawRect(b);
-    else
-      p->drawEllipse(b);
+  const QColor interior = Qc(c.icolor, alpha), border = Qc(c.color, alpha);
+  // Layer 0 the interior, layer 1 the border. The interior stops where the border begins: /CA
+  // weighs the drawing as a whole, so the two must not overlap and darken each other.
+  auto draw = [&](QPainter& p, int layer) {
+    auto shape = [&](const QRectF& b) {
+      if (c.kind == 10)
+        p.drawRect(b);
+      else
+        p.drawEllipse(b);
+    };
+    if (layer == 0 && c.icolorpresent) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(interior);
+      shape(box.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2));
+    } else if (layer == 1 && pen > 0) {
+      p.setPen(QPen(border, pen));
+      p.setBrush(Qt::NoBrush);
+      shape(box);
+    }
   };
-  // The interior stops where the border begins: /CA weighs the drawing as a whole, so the two
-  // must not overlap and darken each other.
-  if (c.icolorpresent) {
-    p->setPen(Qt::NoPen);
-    p->setBrush(Qc(c.icolor, alpha));
-    shape(box.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2));
+  // A page of such annotations draws the same few shapes at whole-pixel places: from stamps.
+  if (std::isfinite(pen) && pen < 64) {
+    const int64_t margin = 2 + static_cast<int64_t>(std::ceil(pen));
+    const int64_t left = std::min(r.left, r.right) - margin, top = std::min(r.top, r.bottom) - margin;
+    const int64_t right = std::max(r.left, r.right) + margin, bottom = std::max(r.top, r.bottom) + margin;
+    if (left > -(1 << 20) && top > -(1 << 20) && right < (1 << 20) && bottom < (1 << 20)) {
+      const QRect reach(QPoint(static_cast<int>(left), static_cast<int>(top)),
+                        QPoint(static_cast<int>(right), static_cast<int>(bottom)));
+      uint64_t penbits = 0;
+      std::memcpy(&penbits, &pen, sizeof pen);
+      const TShapeStampKey key{static_cast<uint64_t>(c.kind),
+                               static_cast<uint64_t>(static_cast<int64_t>(r.right) - r.left),
+                               static_cast<uint64_t>(static_cast<int64_t>(r.bottom) - r.top),
+                               static_cast<uint64_t>(static_cast<int64_t>(r.left) - reach.left()) << 32 |
+                                   static_cast<uint32_t>(static_cast<int64_t>(r.top) - reach.top()),
+                               penbits,
+                               c.icolorpresent ? uint64_t{1} << 32 | interior.rgba() : 0,
+                               border.rgba(),
+                               0};
+      if (PaintShapeStamped(s.canvas, reach, key, 2, draw)) return;
+    }
   }
-  if (pen > 0) {
-    p->setPen(QPen(Qc(c.color, alpha), pen));
-    p->setBrush(Qt::NoBrush);
-    shape(box);
-  }
+  QPainter* p = Begin(s.canvas, true);
+  if (!p) return;
+  draw(*p, 0);
+  draw(*p, 1);
 }
 
 int TMainForm::AnnotationAlpha(const TComment& c) const {

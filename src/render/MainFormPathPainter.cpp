@@ -14,6 +14,7 @@
 #include "app/MainForm.h"
 #include "render/DibImage.h"
 #include "render/PaintRun.h"
+#include "render/ShapeStamps.h"
 
 namespace vellumor {
 
@@ -118,7 +119,9 @@ void TPaintRun::PaintPathGdip(const ttext& o, bool allowstroke, bool allowfill, 
     // A fill covers its area and nothing beyond: an outline around it would darken the pixels
     // its edges cross and make small fills (text turned into outlines) heavier than others paint
     // them.
-    graphics.FillPath(o.col2, fillalpha, path);
+    // The many small squares and triangles of a page come from stamps of their shapes.
+    if (fillalpha != 255 || !FillSmallPathStamped(graphics, canvas, o.col2, path))
+      graphics.FillPath(o.col2, fillalpha, path);
     if (dostroke && !StrokeThroughCtm(o, style, pen, path)) graphics.DrawPath(pen, path);
   } else if (dostroke) {
     if (!StrokeThroughCtm(o, style, pen, path)) graphics.DrawPath(pen, path);

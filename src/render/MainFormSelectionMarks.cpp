@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <QPainter>
+#include <QRegion>
 #include <cmath>
 
 #include "app/MainForm.h"
 #include "interaction/HitTests.h"
 #include "render/AnnotationGeometry.h"
+#include "render/PixelBlend.h"
 #include "render/VertexMarkers.h"
 
 namespace vellumor {
@@ -241,10 +243,53 @@ void TMainForm::markrecrotate(gdi::TCanvas& canvas, const TScreenRect& rre) {
   canvas.ReleasePainter();
 }
 
+namespace {
+
+// The grip bands' colour as the painter blends it: red at half opacity, premultiplied.
+uint32_t GripBandPixel() { return QColor(255, 0, 0, 128).rgba64().premultiplied().toArgb32(); }
+
+// The grip bands of the frame l, t, r, b (right and bottom edges outside) blended straight into
+// the surface: the painter would split the band's rows over threads for as long as the blends
+// take. False where the surface is not a plain 32-bit image under a whole-pixel shift.
+bool BlendGripBands(gdi::TCanvas& canvas, int32_t l, int32_t t, int32_t r, int32_t b) {
+  QImage* image = canvas.Image();
+  if (!image || image->isNull() ||
+      (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied))
+    return false;
+  const QTransform& w = canvas.WorldTransform();
+  if (w.type() > QTransform::TxTranslate || w.dx() != std::trunc(w.dx()) || w.dy() != std::trunc(w.dy()) ||
+      std::fabs(w.dx()) > 1e9 || std::fabs(w.dy()) > 1e9)
+    return false;
+  // Edges off the surface are brought near it: what lies on the surface stays as it was.
+  const int64_t dx = static_cast<int64_t>(w.dx()), dy = static_cast<int64_t>(w.dy());
+  auto clampx = [&](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v + dx, -16, image->width() + 16)); };
+  auto clampy = [&](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v + dy, -16, image->height() + 16)); };
+  QRegion area(QRect(QPoint(clampx(l), clampy(t)), QPoint(clampx(r) - 1, clampy(b) - 1)));
+  if (static_cast<int64_t>(r) - l > 22 && static_cast<int64_t>(b) - t > 22)
+    area -= QRect(QPoint(clampx(int64_t{l} + 11), clampy(int64_t{t} + 11)),
+                  QPoint(clampx(int64_t{r} - 11) - 1, clampy(int64_t{b} - 11) - 1));
+  area &= image->rect();
+  if (const QRegion* clip = canvas.ClipRegion()) area &= *clip;
+  if (area.isEmpty()) return true;
+  canvas.ReleasePainter();
+  const uint32_t v = GripBandPixel();
+  uchar* bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  for (const QRect& rect : area)
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
+      for (int x = rect.left(); x <= rect.right(); ++x) row[x] = PixelOver(v, row[x]);
+    }
+  return true;
+}
+
+}  // namespace
+
 void TMainForm::GlobalTouch(gdi::TCanvas& canvas, const TScreenRect& rre) {
-  gdi::TGraphics g(canvas);
   const int32_t l = std::min(rre.left, rre.right), r = std::max(rre.left, rre.right);
   const int32_t t = std::min(rre.top, rre.bottom), b = std::max(rre.top, rre.bottom);
+  if (BlendGripBands(canvas, l, t, r, b)) return;
+  gdi::TGraphics g(canvas);
   // Four bands 11 pixels wide along the inside of the edges, each pixel covered once.
   QPainterPath bands;
   bands.setFillRule(Qt::WindingFill);

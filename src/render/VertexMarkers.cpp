@@ -9,6 +9,8 @@
 // a marker at the surface's edge or cut by the clip, a shared image), the calls draw it.
 #include "render/VertexMarkers.h"
 
+#include "render/StampQuads.h"
+
 #include <QPainterPath>
 #include <QRegion>
 #include <algorithm>
@@ -87,6 +89,7 @@ using TStampPixels = std::vector<std::pair<uint16_t, uint32_t>>;
 
 struct TMarkerStamp {
   std::array<TStampPixels, 5> layers;  // the fill, then the outline's four segments
+  std::array<TStampQuads, 5> quads;    // the same, for a stamp wholly on the surface
 };
 
 using TMarkerStampStore = std::unordered_map<TMarkerStampKey, TMarkerStamp, TMarkerStampHash>;
@@ -121,15 +124,6 @@ void DropHiddenPixels(std::vector<Layer*> layers, size_t pixels) {
     std::erase_if(layer, [&](const auto& p) { return p.first < pixels && hidden[p.first] != 0; });
     for (const auto& [at, v] : layer)
       if (v >= 0xff000000u && at < pixels) hidden[at] = 1;
-  }
-}
-
-// Source over, as QPainter blends a premultiplied pixel: it plus the surface pixel times the
-// rest of its alpha.
-void ReplayStampPixels(uchar* bits, qsizetype stride, const TStampPixels& pixels) {
-  for (const auto& [at, v] : pixels) {
-    auto* d = reinterpret_cast<uint32_t*>(bits + (at / kMarkerStampSide) * stride) + at % kMarkerStampSide;
-    *d = v >= 0xff000000u ? v : v + MarkerByteMul(*d, 255 - (v >> 24));
   }
 }
 
@@ -183,6 +177,8 @@ TMarkerStamp RenderMarkerStamp(float x, float y, const QTransform& shift, gdi::C
   std::vector<TStampPixels*> layers;
   for (TStampPixels& layer : stamp.layers) layers.push_back(&layer);
   DropHiddenPixels(layers, kMarkerStampSide * kMarkerStampSide);
+  for (size_t layer = 0; layer < stamp.layers.size(); ++layer)
+    stamp.quads[layer] = StampQuadsOf(stamp.layers[layer], kMarkerStampSide);
   return stamp;
 }
 
@@ -252,7 +248,7 @@ void DrawVertexMarker(gdi::TCanvas& canvas, float x, float y, gdi::COLORREF fill
   if (image.rect().contains(QRect(sx, sy, kMarkerStampSide, kMarkerStampSide))) {
     const qsizetype stride = image.bytesPerLine();
     uchar* bits = image.bits() + sy * stride + static_cast<qsizetype>(sx) * 4;
-    for (const TStampPixels& layer : found->second.layers) ReplayStampPixels(bits, stride, layer);
+    for (const TStampQuads& layer : found->second.quads) ReplayStampQuads(bits, stride, layer);
   } else {
     // Across the surface's edge (a page's, or a repainted rectangle's).
     for (const TStampPixels& layer : found->second.layers) ReplayClippedStampPixels(image, sx, sy, layer);
@@ -332,6 +328,10 @@ struct TTextMarkStamp {
   std::vector<TTextMarkLayer> outline;
   bool outlinestamped = false;
   bool outlinetried = false;  // the outline's layers were made, or found not to give its pixels
+  // The layers regrouped for replay (StampQuads.h), made from them when first replayed whole.
+  bool quadsmade = false;
+  TStampQuads fillquads;
+  std::vector<TStampQuads> outlinequads;
   // Parts of the stamp seen at a surface's edge (x, y, width, height in the stamp) and what is
   // known of them: seen once, or whether replaying only that part gave the pixels of the calls
   // drawn on a surface ending there.
@@ -558,6 +558,7 @@ void DrawTextMarkQuad(gdi::TCanvas& canvas, const std::array<QPoint, 4>& corners
     std::vector<TTextMarkLayer*> layers{&again.fill};
     for (TTextMarkLayer& layer : again.outline) layers.push_back(&layer);
     if (again.outlinestamped) DropHiddenPixels(layers, static_cast<size_t>(side) * static_cast<size_t>(height));
+    again.quadsmade = false;
   }
   TTextMarkStamp& stamp = found->second;
   const qsizetype stride = image->bytesPerLine();
@@ -584,10 +585,16 @@ void DrawTextMarkQuad(gdi::TCanvas& canvas, const std::array<QPoint, 4>& corners
     ++TextMarkStampUses();
     return;
   }
+  if (!stamp.quadsmade) {
+    stamp.fillquads = StampQuadsOf(stamp.fill, stamp.side);
+    stamp.outlinequads.clear();
+    for (const TTextMarkLayer& layer : stamp.outline) stamp.outlinequads.push_back(StampQuadsOf(layer, stamp.side));
+    stamp.quadsmade = true;
+  }
   uchar* bits = image->bits() + sy * stride + static_cast<qsizetype>(sx) * 4;
-  ReplayTextMarkLayer(bits, stride, stamp.side, stamp.fill);
+  ReplayStampQuads(bits, stride, stamp.fillquads);
   if (stamp.outlinestamped) {
-    for (const TTextMarkLayer& layer : stamp.outline) ReplayTextMarkLayer(bits, stride, stamp.side, layer);
+    for (const TStampQuads& layer : stamp.outlinequads) ReplayStampQuads(bits, stride, layer);
     ++TextMarkOutlineStampUses();
   } else {
     PaintTextMarkOutline(canvas, TextMarkPath(corners), mode);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "MiniPdf.h"
 #include "app/AppTestSupport.h"
@@ -310,6 +311,25 @@ TEST(Compositing, FourthBytesOfEveryPixel) {
     for (int i = 0; i < 12; ++i) {
       const int at = 12 * y + i;
       EXPECT_EQ(rows[at], i < 8 && i % 4 == 3 ? kPaper : at) << at;
+    }
+}
+
+TEST(Compositing, FourthBytesOfRowsOfEveryWidth) {
+  // Widths round the sixteen pixels looked at together, with one wrong byte at each place of a
+  // row otherwise right (so a block with one wrong pixel is not passed over), and rows all wrong.
+  for (int width = 1; width <= 40; ++width)
+    for (int wrong = -1; wrong < width; ++wrong) {
+      const int stride = 4 * width + 8;
+      std::vector<uint8_t> rows(static_cast<size_t>(stride) * 3);
+      for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7 + 1);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < width; ++x)
+          if (x != wrong) rows[static_cast<size_t>(y * stride + 4 * x + 3)] = kPaper;
+      std::vector<uint8_t> want = rows;
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < width; ++x) want[static_cast<size_t>(y * stride + 4 * x + 3)] = kPaper;
+      SetFourthBytes(TPixelRows{rows.data(), stride, width, 3}, kPaper);
+      EXPECT_EQ(rows, want) << "width " << width << ", wrong pixel " << wrong;
     }
 }
 

@@ -10,11 +10,14 @@
 #include <QTest>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MiniPdf.h"
 #include "app/MainForm.h"
 #include "app/PageViewTestSupport.h"
+#include "render/PixelBlend.h"
+#include "render/StampQuads.h"
 #include "render/VertexMarkers.h"
 
 using namespace vellumor;
@@ -180,6 +183,44 @@ TEST(VertexMarkers, MarkersWhollyOffTheSurfaceOrOutsideTheClipDrawNothing) {
       // Across the surface's edge the stamp is replayed in part; across a clip the calls draw.
       EXPECT_EQ(d.stamped, c.untouched || c.clip ? 0u : c.markers.size()) << c.what;
     }
+}
+
+TEST(VertexMarkers, RunsOfFourBlendAsPixelByPixel) {
+  // Layers of stamps of assorted widths: pixels anywhere in a row (its first and last columns,
+  // lone ones, gaps of one to three inside a run of four, so runs cross the row's end), each
+  // transparent, translucent or opaque, replayed both ways over a background of every byte value.
+  uint32_t seed = 977;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (const int side : {4, 5, 7, 9, 16, 23}) {
+    for (int round = 0; round < 40; ++round) {
+      std::vector<std::pair<uint32_t, uint32_t>> layer;
+      const int rows = 1 + static_cast<int>(next() % 6);
+      for (int at = 0; at < side * rows; ++at) {
+        if (next() % 3 == 0) continue;
+        const uint32_t kind = next() % 4, a = kind == 0 ? 0 : kind == 1 ? 255 : 1 + next() % 254;
+        const uint32_t r = a ? next() % (a + 1) : 0, g = a ? next() % (a + 1) : 0, b = a ? next() % (a + 1) : 0;
+        layer.emplace_back(static_cast<uint32_t>(at), a << 24 | r << 16 | g << 8 | b);
+      }
+      const int stride = side + 3;
+      std::vector<uint32_t> bypixel(static_cast<size_t>(stride * rows)), byquad;
+      for (uint32_t& p : bypixel) p = next() << 8 | next() % 256;
+      byquad = bypixel;
+      for (const auto& [at, v] : layer) {
+        uint32_t& d = bypixel[at / static_cast<uint32_t>(side) * static_cast<uint32_t>(stride) + at % static_cast<uint32_t>(side)];
+        d = v >= 0xff000000u ? v : v + PixelByteMul(d, 255 - (v >> 24));
+      }
+      const TStampQuads quads = StampQuadsOf(layer, side);
+      for (const TStampQuad& q : quads) {
+        EXPECT_GE(q.col, 0);
+        EXPECT_LE(q.col + 4, side) << "a run reaches past its row";
+      }
+      ReplayStampQuads(reinterpret_cast<uchar*>(byquad.data()), stride * 4, quads);
+      EXPECT_EQ(byquad, bypixel) << "side " << side << ", round " << round;
+    }
+  }
 }
 
 // Paths at assorted places within their pixels: squares, a square smaller than its markers, a

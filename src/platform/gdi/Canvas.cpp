@@ -145,12 +145,18 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
     int64_t err = dx + dy;
     const QRgb c = qRgb(GetRValue(pencolor_), GetGValue(pencolor_), GetBValue(pencolor_));
     if (image_ && !image_->isNull()) {
-      // Coordinates are tamed, so a line takes at most a few million steps.
+      // Coordinates are tamed, so a line takes at most a few million steps. The image is
+      // detached once, at its first visible pixel, not looked up again for every pixel.
       const int64_t steps = std::max(dx, -dy);
+      const int64_t iw = image_->width(), ih = image_->height();
+      const qsizetype stride = image_->bytesPerLine();
+      uchar* bits = nullptr;
       for (int64_t i = 0; i < steps; ++i) {
-        if (x0 >= 0 && y0 >= 0 && x0 < image_->width() && y0 < image_->height() &&
-            PixelVisible(static_cast<int32_t>(x0), static_cast<int32_t>(y0)))
-          reinterpret_cast<QRgb*>(image_->scanLine(static_cast<int>(y0)))[x0] = c;
+        if (x0 >= 0 && y0 >= 0 && x0 < iw && y0 < ih &&
+            (!clip_ || clip_->contains(QPoint(static_cast<int>(x0), static_cast<int>(y0))))) {
+          if (!bits) bits = image_->bits();
+          reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y0) * stride)[x0] = c;
+        }
         const int64_t e2 = 2 * err;
         if (e2 >= dy) err += dy, x0 += sx;
         if (e2 <= dx) err += dx, y0 += sy;
