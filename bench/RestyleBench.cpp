@@ -1,9 +1,10 @@
 // Restyling the 1,000 selected objects of the pointer benchmarks' page, side by side with
 // `mutool draw -r 96` of the page: line colour, line width, opacity and a font size change, each
 // the splices from the last object in one pass, the interpretation and the repaint. Goal: each at
-// most one `mutool draw -r 96` of the page. And "Set font color of all text..." over the corpus's
-// 117-page GeoTopo with its save (the probe's --objectop, opening included), side by side with
-// Ghostscript's pdfwrite turning the same file grey. Goal: at most one Ghostscript run.
+// most one `mutool draw -r 96` of the page; opacity at the dialog's 100 % and at 50 %. And "Set
+// font color of all text..." over the corpus's 117-page GeoTopo with its save (the probe's
+// --objectop, opening included), side by side with Ghostscript's pdfwrite turning the same file
+// grey. Goal: at most one Ghostscript run.
 //
 // Run: build-rel/bench/vellumor_bench restyle
 #include <QApplication>
@@ -20,6 +21,8 @@
 #include "Bench.h"
 #include "CrowdedPage.h"
 #include "app/MainForm.h"
+#include "app/ObjectValueDialogs.h"
+#include "platform/widgets/RxSpinEdit.h"
 #include "render/PaintBox.h"
 
 namespace fs = std::filesystem;
@@ -53,6 +56,7 @@ static bench::Register restyle1000("restyle_selection_1000_objects", [] {
   const Command commands[] = {
       {"line colour of all 1,000", [&] { form.SetColor1(0x0000FF, 0x00FF00, true, false); }},
       {"line width of all 1,000", [&] { form.SetObjectsLineWidth(3); }},
+      // The Opacity dialog's values as it opens: 100 % and 100 %.
       {"opacity of all 1,000", [&] { form.SetOpaCity(); }},
       {"font size 120 % of all 1,000",
        [&] {
@@ -62,6 +66,13 @@ static bench::Register restyle1000("restyle_selection_1000_objects", [] {
          form.RestyleSelectedObjects(1, r);
          form.maintainselection = true;
          form.InterpretPageAgain(0);
+       }},
+      // Opacity that shows: each object is painted through a layer and blended.
+      {"opacity 50 % / 50 % of all 1,000",
+       [&] {
+         form.OpaCityForm->SOpaEd->SetValue(50);
+         form.OpaCityForm->FOpaEd->SetValue(50);
+         form.SetOpaCity();
        }},
   };
   for (const Command& c : commands) {
