@@ -12,6 +12,7 @@
 #include "app/MainForm.h"
 #include "fonts/FontTextEncoding.h"
 #include "fonts/GlyphCache.h"
+#include "fonts/TextRunPaint.h"
 #include "platform/gdi/Canvas.h"
 #include "render/LayerCompositing.h"
 
@@ -145,6 +146,7 @@ void TMainForm::OutTextFreeType(const TTextTarget& t, const TTextRunView& run, T
   int32_t wordx = penposx(), wordy = penposy(), endx = wordx, endy = wordy;
   auto endword = [&] {
     if (!word.empty() && istrechtschreibfehler(word)) {
+      GlyphReach().Unknown();
       canvas.SetPen(gdi::RGB(255, 0, 0));
       canvas.MoveTo(wordx, wordy + 1);
       canvas.LineTo(endx, endy + 1);
@@ -205,6 +207,9 @@ void TMainForm::OutTextFreeType(const TTextTarget& t, const TTextRunView& run, T
         const int32_t gy = peny - fontres.bitmap_top;
         if (!invisible) {
           if (outlines) {
+            // Outlines handed to the canvas are noted by whoever paints them; turned into PDF
+            // paths they paint nothing here.
+            if (!t.addpath) GlyphReach().Unknown();
             TOutlineTarget target;
             target.left = Rnd(xoffset * s + px / 64.0);
             target.base = Rnd(-yoffset * s + py / 64.0);
@@ -213,13 +218,17 @@ void TMainForm::OutTextFreeType(const TTextTarget& t, const TTextRunView& run, T
                                  &target);
           } else if (t.bitdraw && t.bit) {
             BlendIntoBitmap(*t.bit, canvas, fontres.bitmap, gx, gy, red, green, blue);
+            GlyphReach().Add(QRect(gx - t.bit->StartPosX(), gy - t.bit->StartPosY(),
+                                   static_cast<int32_t>(fontres.bitmap.width), static_cast<int32_t>(fontres.bitmap.rows)));
             lastcolumn = gx + static_cast<int32_t>(fontres.bitmap.width) - 1;
           } else {
+            GlyphReach().Unknown();
             BlendIntoCanvas(canvas, fontres.bitmap, gx, gy, red, green, blue);
             lastcolumn = gx + static_cast<int32_t>(fontres.bitmap.width) - 1;
           }
         }
         if (t.markit == static_cast<int32_t>(p + 1)) {
+          GlyphReach().Unknown();
           canvas.SetPen(gdi::RGB(0, 0, 0));
           canvas.MoveTo(lastcolumn + 1, peny - Rnd(run.fsize * s));
           canvas.LineTo(lastcolumn + 1, peny);

@@ -12,6 +12,7 @@
 #include "app/MainForm.h"
 #include "fonts/FontNameMatch.h"
 #include "fonts/StandInFaces.h"
+#include "fonts/TextRunPaint.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/GdiFonts.h"
 
@@ -263,6 +264,7 @@ void TMainForm::PaintTextRun(const TTextTarget& t, const TTextRunView& run) {
 }
 
 void TMainForm::OutTextWindows(const TTextTarget& t, const TTextRunView& run, gdi::HFONT runfont) {
+  GlyphReach().Unknown();
   gdi::TCanvas& canvas = *t.canvas;
   canvas.SetTextColor(t.textcol);
   const double s = t.dpi1 / 72.0 * t.thezoom / 100.0;
@@ -306,6 +308,7 @@ void TMainForm::OutTextWindows(const TTextTarget& t, const TTextRunView& run, gd
 }
 
 void TMainForm::OutTextType3(const TTextTarget& t, const TTextRunView& run, TFontRec& font) {
+  GlyphReach().Unknown();
   // Nested runs may change afont and atext and refill Ltexte: the run's codes and widths are kept
   // here, the font is found again by number.
   const int32_t fontnr = run.fontnr;

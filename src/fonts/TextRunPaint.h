@@ -2,6 +2,8 @@
 // itself as the painters read it, whether it is a page object or field text given by arguments.
 #pragma once
 
+#include <QRect>
+
 #include <cstdint>
 #include <string_view>
 
@@ -50,5 +52,26 @@ struct TTextRunView {
   float Wid(size_t i) const { return wids && i < widcount ? wids[i] : 0.0f; }
   float Add(size_t i) const { return adds && i < widcount ? adds[i] : 0.0f; }
 };
+
+// The pixels the text painters touched while a caller watches (a faded run painted into a
+// layer that is cleared and blended only where its glyphs fall): the union of the glyph
+// renderings, outlines and marks drawn, in pixels of the image painted into. A way of painting
+// that notes nothing (installed-font text, Type3 procedures, pixels set one by one, spelling
+// marks) sets `unknown`.
+struct TGlyphReach {
+  bool watching = false;
+  bool unknown = false;
+  QRect box;
+  void Add(const QRect& r) {
+    if (watching) box |= r;
+  }
+  void Unknown() {
+    if (watching) unknown = true;
+  }
+};
+inline TGlyphReach& GlyphReach() {
+  thread_local TGlyphReach reach;
+  return reach;
+}
 
 }  // namespace vellumor

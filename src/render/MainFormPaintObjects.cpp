@@ -14,6 +14,8 @@
 // uses itself directly or through others paints once and no list is emptied under its painter.
 #include <QAction>
 #include <QCheckBox>
+#include <QPolygon>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -24,6 +26,7 @@
 #include "core/Helpers.h"
 #include "core/Limits.h"
 #include "fonts/FontCodes.h"
+#include "fonts/TextRunPaint.h"
 #include "platform/gdi/Canvas.h"
 #include "render/BitmapPart.h"
 #include "render/DibImage.h"
@@ -299,6 +302,12 @@ void TPaintRun::PaintText(ttext& o) {
   };
   const float lw = o.textobj ? o.textobj->lwidth : 0;
   auto strokepen = [&] { GetCachedPen(RndPaint(lw * f), o.col1, 0, 0); };
+  // The outline's pixels for a watcher: its box, a miter join's reach of the pen (Qt's limit is
+  // twice the width; five covers it) and antialiasing around it.
+  auto noteoutline = [&] {
+    const int32_t reach = 5 * std::max(canvas.PenWidth(), 1) + 3;
+    GlyphReach().Add(canvas.Path().boundingRect().toAlignedRect().adjusted(-reach, -reach, reach, reach));
+  };
   auto clippass = [&] {
     canvas.SetPolyFillMode(gdi::WINDING);
     outline();
@@ -309,6 +318,7 @@ void TPaintRun::PaintText(ttext& o) {
     case 5:
       strokepen();
       outline();
+      noteoutline();
       canvas.StrokePath();
       if (mode == 5) clippass();
       break;
@@ -317,14 +327,17 @@ void TPaintRun::PaintText(ttext& o) {
       strokepen();
       canvas.SetBrushColor(textcol);
       outline();
+      noteoutline();
       canvas.StrokeAndFillPath();
       if (mode == 6) clippass();
       break;
     case 4:
+      GlyphReach().Unknown();
       out(false);
       clippass();
       break;
     case 7:
+      GlyphReach().Unknown();
       clippass();
       break;
     default:
@@ -338,6 +351,12 @@ void TPaintRun::PaintText(ttext& o) {
   const bool paintsnothing = o.textobj && o.textobj->ntext.empty();
   if (o.selected && !paintsnothing) {
     AddMarkToGlobalSelection(o.selectedhhrect);
+    if (GlyphReach().watching) {
+      // The mark's corners through the canvas's transform, with its outline and antialiasing.
+      const TTextMarkInt& m = o.selectedhhrect;
+      const QPolygon corners({QPoint(m.x1, m.y1), QPoint(m.x2, m.y2), QPoint(m.x3, m.y3), QPoint(m.x4, m.y4)});
+      GlyphReach().Add(canvas.WorldTransform().map(corners).boundingRect().adjusted(-8, -8, 8, 8));
+    }
     form.DrawTextMark(canvas, o.selectedhhrect, 0);
   }
 }

@@ -13,6 +13,8 @@
 // and the difference gives its coverage. The layers are made at the first object that needs
 // them and composited only within the object's bounds cut to the clip.
 #include <QAction>
+#include <QPoint>
+#include <QRect>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "app/MainForm.h"
 #include "core/Helpers.h"
 #include "core/Limits.h"
+#include "fonts/TextRunPaint.h"
 #include "interpret/GraphicsStates.h"
 #include "render/BitmapPart.h"
 #include "render/DibImage.h"
@@ -77,6 +80,11 @@ void FillLayerColour(TBitmapPart& layer, const TLayerRect& rect, uint32_t colour
 }
 
 }  // namespace
+
+TTextLayerPainting& TextLayerPainting() {
+  thread_local TTextLayerPainting painting;
+  return painting;
+}
 
 bool TPaintRun::EnsureLayer(std::unique_ptr<TBitmapPart>& layer, bool coverage) {
   if (!bit || bit->image.isNull()) return false;
@@ -191,6 +199,29 @@ TLayerRect TPaintRun::ObjectLayerRect(const ttext& o) const {
   }
   return TLayerRect{std::max(r.Left, obj.Left), std::max(r.Top, obj.Top), std::min(r.Right, obj.Right),
                     std::min(r.Bottom, obj.Bottom)};
+}
+
+TLayerRect TPaintRun::TextLayerGuess(const ttext& o) const {
+  // Along the run every advance and adjustment counted as a step forward or back, a size more
+  // at either end; across it a size below the baseline and one and a half above.
+  double len = 0;
+  for (size_t i = 0; i < o.wids.size(); ++i)
+    len += std::fabs(o.wids[i]) + (i < o.adds.size() ? std::fabs(o.adds[i]) : 0.0);
+  len *= std::fabs(o.textobj->hscale) / 100;
+  const double fs = std::fabs(o.fsizeTf) + std::fabs(o.textobj->lwidth);
+  const TMatrixx& m = o.matrix2;
+  const double ox = o.xp, oy = static_cast<double>(o.yp) - o.hoch;
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const double u : {-len - fs, len + fs})
+    for (const double v : {-fs, 1.5 * fs}) {
+      const double px = ox + u * m.a + v * m.c, py = oy + u * m.b + v * m.d;
+      x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+    }
+  const int32_t sx = bit->StartPosX(), sy = bit->StartPosY();
+  // A selected run's mark frames its box, its outline and antialiasing a few pixels out. (The
+  // mark of the last paint is no guide: a run read again has none yet.)
+  const int32_t margin = o.selected ? 10 : 3;
+  return TLayerRect{DevX(x0) - sx - margin, DevY(y1) - sy - margin, DevX(x1) - sx + margin, DevY(y0) - sy + margin};
 }
 
 void TPaintRun::PaintGroupXObject(int32_t index, const ttext& o, TBitmapPart& target) {
@@ -351,7 +382,18 @@ void TPaintRun::PaintObjectTransparent(uint32_t index) {
     return;
   }
   TLayerRect rect = maskpic >= 0 ? ObjectPixelRect(o.matrix0) : ObjectLayerRect(o);
-  if (rect.Empty()) {
+  // A text run's layer is cleared and blended only where its glyphs are expected; the painter
+  // notes the pixels it touched, and a run that strays from the guess, or is painted a way that
+  // notes nothing, is painted again over the whole layer.
+  const TLayerRect whole = rect;
+  const bool textguess = o.objtyp == kObjText && !hassmask && o.textobj && o.textobj->rendermode <= 3 &&
+                         !pat0 && !pat1 && !TextLayerPainting().whole;
+  if (textguess) {
+    const TLayerRect g = TextLayerGuess(o);
+    rect = TLayerRect{std::max(rect.Left, g.Left), std::max(rect.Top, g.Top), std::min(rect.Right, g.Right),
+                      std::min(rect.Bottom, g.Bottom)};
+  }
+  if (whole.Empty()) {
     // Nothing of it can show; its clip still narrows.
     if (o.objtyp == kObjPath && o.setclip != 0) direct(255, 255);
     return;
@@ -404,7 +446,33 @@ void TPaintRun::PaintObjectTransparent(uint32_t index) {
   auto pass = [&](bool stroke, bool fill, int32_t patnr, uint32_t patcol, int32_t patcomp, float alpha) {
     canvas.ReleasePainter();
     FillLayerRect(Rows(*objlayer), rect, 0);
-    PaintIntoLayer(*objlayer, [&](TPaintRun& lr) { lr.PaintObject(index, stroke, fill, 255, 255); });
+    auto paint = [&] {
+      PaintIntoLayer(*objlayer, [&](TPaintRun& lr) { lr.PaintObject(index, stroke, fill, 255, 255); });
+    };
+    if (textguess) {
+      ++TextLayerPainting().guessed;
+      TGlyphReach& reach = GlyphReach();
+      const TGlyphReach outer = reach;
+      reach = TGlyphReach{true, false, QRect()};
+      paint();
+      const TGlyphReach seen = reach;
+      reach = outer;
+      const QRect wholebox(QPoint(whole.Left, whole.Top), QPoint(whole.Right, whole.Bottom));
+      const QRect touched = seen.box & wholebox;
+      const QRect guess(QPoint(rect.Left, rect.Top), QPoint(rect.Right, rect.Bottom));
+      if (!seen.unknown && (touched.isEmpty() || (!rect.Empty() && guess.contains(touched)))) {
+        // Outside what it touched the cleared layer adds nothing.
+        rect = touched.isEmpty() ? TLayerRect{}
+                                 : TLayerRect{touched.left(), touched.top(), touched.right(), touched.bottom()};
+      } else {
+        ++TextLayerPainting().again;
+        rect = whole;
+        FillLayerRect(Rows(*objlayer), rect, 0);
+        paint();
+      }
+    } else {
+      paint();
+    }
     if (patnr > 0) PaintPatternLayer(patnr, patcol, patcomp, *objlayer, rect);
     composite(alpha);
   };

@@ -62,6 +62,15 @@ struct TViewOnlyPainting {
 };
 TViewOnlyPainting& ViewOnlyPainting();
 
+// How faded text runs were painted into the object layer: over their own boxes (`guessed`
+// runs, of which `again` strayed and were painted again over the whole layer); `whole` paints
+// every one over the whole layer, the reference the tests compare with.
+struct TTextLayerPainting {
+  bool whole = false;
+  int64_t guessed = 0, again = 0;
+};
+TTextLayerPainting& TextLayerPainting();
+
 struct TPaintRun {
   TMainForm& form;
   TDynaArray<ttext>& texte;
@@ -154,6 +163,9 @@ struct TPaintRun {
   TLayerRect ObjectPixelRect(const TMatrixx& matrix0) const;
   // The layer rectangle an object can paint into: its device bounds cut by the clip in force.
   TLayerRect ObjectLayerRect(const ttext& o) const;
+  // Where a text run's glyphs are expected in the layer: the run's advances, a size around
+  // them, the selection mark. Only a guess: what the painter notes is checked against it.
+  TLayerRect TextLayerGuess(const ttext& o) const;
 
   // The view rectangle (left, top, right, bottom) covered by the objects of a form just painted,
   // from the last object to the first; (0, 0, 0, 0) when none adds anything.
