@@ -52,7 +52,7 @@ class TSavePackedSnapshots {
   // True when a scope for doc lives on this thread.
   static bool Active(const TDocument& doc);
   // True when a scope for doc on this thread packs on threads: a content may then be packed
-  // while it is written (TPackingWhileWriting, with zlib itself) and offered.
+  // while it is written (TFlatePackingWhileWriting) and offered.
   static bool PacksWhileWriting(const TDocument& doc);
   // Makes page's level `slot` from the first n bytes of its content: the bytes offered for exactly
   // that content when there are, else handed to a worker when the scope for doc has any, else
@@ -76,26 +76,6 @@ class TSavePackedSnapshots {
   const TSavePackedSnapshots* outer_;  // the scope this one stands in for on this thread
   std::unique_ptr<TWorkers> workers_;  // only the outermost scope of a document has them
   mutable TOffered offered_;           // the outermost scope's
-};
-
-// Packs content as compress2 at the default level does (the writer's packing) on a thread of its
-// own while the content is still being written: each piece is fed once it is done and must stay
-// as it is until Finish. zlib's output does not depend on how its input is divided.
-class TPackingWhileWriting {
- public:
-  TPackingWhileWriting();
-  ~TPackingWhileWriting();
-  TPackingWhileWriting(const TPackingWhileWriting&) = delete;
-  TPackingWhileWriting& operator=(const TPackingWhileWriting&) = delete;
-
-  void Feed(const uint8_t* data, size_t n);
-  // Waits for the thread: the packed bytes of everything fed, empty when packing failed.
-  std::vector<uint8_t> Finish();
-
-  struct TState;
-
- private:
-  std::unique_ptr<TState> state_;
 };
 
 // Gives the page's level that a worker packs its bytes, waiting for the worker if it is not done.

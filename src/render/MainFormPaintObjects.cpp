@@ -246,15 +246,7 @@ bool TPaintRun::OutsideView(const ttext& o) const {
   return right < v.left() || left > v.right() + 1 || bottom < v.top() || top > v.bottom() + 1;
 }
 
-bool TPaintRun::TextOutsideView(const ttext& o) const {
-  if (!viewonly || !viewonlytext || o.objtyp != kObjText || !o.textobj || o.textobj->rendermode > 3 ||
-      o.highlighted || o.selected || o.fontnr < 0 || static_cast<uint32_t>(o.fontnr) >= form.fonts.Count())
-    return false;
-  const TFontRec& font = form.fonts[static_cast<uint32_t>(o.fontnr)];
-  if (font.istype3 || WritesVertically(font)) return false;
-  // Along the run: every advance and adjustment counted as a step forward or back; across it a
-  // line's height below the baseline and two above, and the size again at either end for
-  // overhanging glyphs.
+TRunReach RunReach(const ttext& o, double ends, double below, double above) {
   double len = 0;
   for (size_t i = 0; i < o.wids.size(); ++i)
     len += std::fabs(o.wids[i]) + (i < o.adds.size() ? std::fabs(o.adds[i]) : 0.0);
@@ -262,12 +254,24 @@ bool TPaintRun::TextOutsideView(const ttext& o) const {
   const double fs = std::fabs(o.fsizeTf) + std::fabs(o.textobj->lwidth);
   const TMatrixx& m = o.matrix2;
   const double ox = o.xp, oy = static_cast<double>(o.yp) - o.hoch;
-  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-  for (const double u : {-len - 2 * fs, len + 2 * fs})
-    for (const double v : {-2 * fs, 3 * fs}) {
+  TRunReach r{1e300, 1e300, -1e300, -1e300};
+  for (const double u : {-len - ends * fs, len + ends * fs})
+    for (const double v : {-below * fs, above * fs}) {
       const double px = ox + u * m.a + v * m.c, py = oy + u * m.b + v * m.d;
-      x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+      r.x0 = std::min(r.x0, px), r.x1 = std::max(r.x1, px), r.y0 = std::min(r.y0, py), r.y1 = std::max(r.y1, py);
     }
+  return r;
+}
+
+bool TPaintRun::TextOutsideView(const ttext& o) const {
+  if (!viewonly || !viewonlytext || o.objtyp != kObjText || !o.textobj || o.textobj->rendermode > 3 ||
+      o.highlighted || o.selected || o.fontnr < 0 || static_cast<uint32_t>(o.fontnr) >= form.fonts.Count())
+    return false;
+  const TFontRec& font = form.fonts[static_cast<uint32_t>(o.fontnr)];
+  if (font.istype3 || WritesVertically(font)) return false;
+  // A line's height below the baseline and two above, and the size again at either end for
+  // overhanging glyphs.
+  auto [x0, y0, x1, y1] = RunReach(o, 2, 2, 3);
   // The run's own height in page units, where the matrix's scale is not in the size.
   const double h = std::fabs(o.hoch) + std::fabs(o.fsize);
   x0 -= h, y0 -= h, x1 += h, y1 += h;

@@ -202,21 +202,8 @@ TLayerRect TPaintRun::ObjectLayerRect(const ttext& o) const {
 }
 
 TLayerRect TPaintRun::TextLayerGuess(const ttext& o) const {
-  // Along the run every advance and adjustment counted as a step forward or back, a size more
-  // at either end; across it a size below the baseline and one and a half above.
-  double len = 0;
-  for (size_t i = 0; i < o.wids.size(); ++i)
-    len += std::fabs(o.wids[i]) + (i < o.adds.size() ? std::fabs(o.adds[i]) : 0.0);
-  len *= std::fabs(o.textobj->hscale) / 100;
-  const double fs = std::fabs(o.fsizeTf) + std::fabs(o.textobj->lwidth);
-  const TMatrixx& m = o.matrix2;
-  const double ox = o.xp, oy = static_cast<double>(o.yp) - o.hoch;
-  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-  for (const double u : {-len - fs, len + fs})
-    for (const double v : {-fs, 1.5 * fs}) {
-      const double px = ox + u * m.a + v * m.c, py = oy + u * m.b + v * m.d;
-      x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
-    }
+  // A size more at either end, a size below the baseline and one and a half above.
+  const auto [x0, y0, x1, y1] = RunReach(o, 1, 1, 1.5);
   const int32_t sx = bit->StartPosX(), sy = bit->StartPosY();
   // A selected run's mark frames its box, its outline and antialiasing a few pixels out. (The
   // mark of the last paint is no guide: a run read again has none yet.)

@@ -71,6 +71,14 @@ struct TTextLayerPainting {
 };
 TTextLayerPainting& TextLayerPainting();
 
+
+// The box, in page units, that a text run's glyphs can reach: along the run every advance and
+// adjustment counted as a step forward or back and `ends` sizes more at either end; across it
+// `below` sizes under the baseline and `above` over it.
+struct TRunReach {
+  double x0, y0, x1, y1;
+};
+TRunReach RunReach(const ttext& o, double ends, double below, double above);
 struct TPaintRun {
   TMainForm& form;
   TDynaArray<ttext>& texte;
