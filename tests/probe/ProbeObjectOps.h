@@ -8,8 +8,10 @@
 //   fill:0|1|2                               border only, filled, filled with border
 //   rule:evenodd|nonzero:I                   fill rule of path I (among the page's paths)
 //   opacity:S,F                              stroking and non-stroking opacity in percent
-//   font:,PCT                                each run's own font at PCT percent of its size
-//   fontall:,PCT                             the same for every run of the document
+//   font:[NAME],PCT                          each run in font NAME (as the page names it, /F1;
+//                                            the run's own when empty) at PCT percent of its size
+//   fontall:[NAME],PCT                       the same for every run of the document (NAME a
+//                                            font every page lists)
 //   foreground:RRGGBB                        every text run of the document in that colour
 //   noshading:P                              the shadings of page P removed
 //   outline:, vectortext:, source:           text as outlines and the page source (ProbeOutlines.h)
@@ -17,8 +19,7 @@
 //                                            lower-left corner) redacted, covered in black
 //   point:CMD:I:N[:X,Y], ungroup:P:I|all,     path editing (ProbeRedaction.h)
 //   split:P:I, delpath:P:I
-// A font name (font:NAME,PCT) needs the run rewriter and is refused; background:P:RRGGBB needs
-// the window's shape tool and is refused here.
+// background:P:RRGGBB needs the window's shape tool and is refused here.
 // The JSON line gains "objectop": whether every step worked, the first failure, the objects
 // changed and the text runs left as they were, the written file and the milliseconds.
 #pragma once
@@ -105,6 +106,25 @@ inline void AllText(vellumor::TDocument& doc, TState& st, const vellumor::TDocum
   }
 }
 
+// The font named `name` on page nr (from 1) as the page lists it, -1 when it has none.
+inline int32_t FontOnPage(const vellumor::TDocument& doc, const std::string& name, int32_t nr) {
+  const std::u16string wanted(name.begin(), name.end());
+  for (uint32_t i = 0; i < doc.fonts.Count(); ++i)
+    if (doc.RunFontName(static_cast<int32_t>(i), nr - 1) == wanted) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// The selected runs of page nr in font fontnr at factor times their size, their strings written
+// anew in its codes, as "Font..." does with a font chosen.
+inline void Refont(vellumor::TDocument& doc, TState& st, int32_t nr, int32_t fontnr, double factor) {
+  char32_t missing = 0;
+  const vellumor::TDocument::TRestyleCount n = doc.RefontSelectedRuns(nr, fontnr, factor, missing);
+  st.changed += n.changed;
+  st.leftalone += n.leftalone;
+  doc.maintainselection = true;
+  doc.InterpretPageAgain(nr - 1);
+}
+
 inline std::string RunStep(vellumor::TDocument& doc, TState& st, const std::string& step) {
   using vellumor::TDocument;
   const size_t colon = step.find(':');
@@ -149,7 +169,32 @@ inline std::string RunStep(vellumor::TDocument& doc, TState& st, const std::stri
     double pct = 0;
     if (parts.empty() || Split(arg, ',').size() != 2 || !Number(Split(arg, ',')[1], pct) || pct <= 0)
       return "fontall:,PCT";
-    if (!Split(arg, ',')[0].empty()) return "a new font needs the run rewriter";
+    const std::string name = Split(arg, ',')[0];
+    if (!name.empty()) {
+      // Every page's runs, each page naming the font as it lists it: as in the window, only a
+      // font every page lists (or the program added for all pages) is offered.
+      const auto pagecount = static_cast<int32_t>(doc.pages.Count());
+      const int32_t fontnr = FontOnPage(doc, name, pagecount);
+      if (fontnr < 0) return "no font " + name;
+      const vellumor::TFontRec& font = doc.fonts[static_cast<uint32_t>(fontnr)];
+      for (int32_t p = 0; !font.allpages && p < pagecount; ++p) {
+        bool listed = false;
+        for (uint32_t j = 0; font.usepages && j < font.usepages->Count() && !listed; ++j)
+          listed = (*font.usepages)[j] == p;
+        if (!listed) return "font " + name + " is not on every page";
+      }
+      doc.texte.Clear();
+      for (uint32_t i = 0; i < doc.pages.Count(); ++i) doc.pages[i].interpreted = false;
+      for (uint32_t i = 0; i < doc.pages.Count(); ++i) {
+        const auto nr = static_cast<int32_t>(i) + 1;
+        if (!HoldPage(doc, nr)) continue;
+        for (uint32_t k = 0; k < doc.texte.Count(); ++k)
+          doc.texte[k].selected = doc.texte[k].page == nr && doc.texte[k].objtyp == vellumor::kObjText;
+        Refont(doc, st, nr, fontnr, pct / 100);
+        vellumor::GiveBackPageObjects(doc, i);
+      }
+      return "";
+    }
     r.font = true;
     r.fontfactor = pct / 100;
     AllText(doc, st, r);
@@ -189,7 +234,12 @@ inline std::string RunStep(vellumor::TDocument& doc, TState& st, const std::stri
     const std::vector<std::string> np = Split(arg, ',');
     double pct = 0;
     if (np.size() != 2 || !Number(np[1], pct) || pct <= 0) return "font:,PCT";
-    if (!np[0].empty()) return "a new font needs the run rewriter";
+    if (!np[0].empty()) {
+      const int32_t fontnr = FontOnPage(doc, np[0], st.page);
+      if (fontnr < 0) return "no font " + np[0] + " on the page";
+      Refont(doc, st, st.page, fontnr, pct / 100);
+      return "";
+    }
     r.font = true;
     r.fontfactor = pct / 100;
   } else if (verb == "rule") {
