@@ -93,7 +93,9 @@ inline void Apply(vellumor::TDocument& doc, TState& st, int32_t nr, const vellum
 // pages on view, and its run interprets every other page for itself and gives it back after;
 // the probe, which interpreted every page for its report, starts from an empty list likewise,
 // so that no page's new objects move the whole document's behind them.
-inline void AllText(vellumor::TDocument& doc, TState& st, const vellumor::TDocument::TRestyle& r) {
+// `change` takes each page's number with its text runs selected.
+template <class Change>
+inline void EachPagesText(vellumor::TDocument& doc, const Change& change) {
   doc.texte.Clear();
   for (uint32_t i = 0; i < doc.pages.Count(); ++i) doc.pages[i].interpreted = false;
   for (uint32_t i = 0; i < doc.pages.Count(); ++i) {
@@ -101,9 +103,13 @@ inline void AllText(vellumor::TDocument& doc, TState& st, const vellumor::TDocum
     if (!HoldPage(doc, nr)) continue;
     for (uint32_t k = 0; k < doc.texte.Count(); ++k)
       doc.texte[k].selected = doc.texte[k].page == nr && doc.texte[k].objtyp == vellumor::kObjText;
-    Apply(doc, st, nr, r);
+    change(nr);
     vellumor::GiveBackPageObjects(doc, i);
   }
+}
+
+inline void AllText(vellumor::TDocument& doc, TState& st, const vellumor::TDocument::TRestyle& r) {
+  EachPagesText(doc, [&](int32_t nr) { Apply(doc, st, nr, r); });
 }
 
 // The font named `name` on page nr (from 1) as the page lists it, -1 when it has none.
@@ -183,16 +189,7 @@ inline std::string RunStep(vellumor::TDocument& doc, TState& st, const std::stri
           listed = (*font.usepages)[j] == p;
         if (!listed) return "font " + name + " is not on every page";
       }
-      doc.texte.Clear();
-      for (uint32_t i = 0; i < doc.pages.Count(); ++i) doc.pages[i].interpreted = false;
-      for (uint32_t i = 0; i < doc.pages.Count(); ++i) {
-        const auto nr = static_cast<int32_t>(i) + 1;
-        if (!HoldPage(doc, nr)) continue;
-        for (uint32_t k = 0; k < doc.texte.Count(); ++k)
-          doc.texte[k].selected = doc.texte[k].page == nr && doc.texte[k].objtyp == vellumor::kObjText;
-        Refont(doc, st, nr, fontnr, pct / 100);
-        vellumor::GiveBackPageObjects(doc, i);
-      }
+      EachPagesText(doc, [&](int32_t nr) { Refont(doc, st, nr, fontnr, pct / 100); });
       return "";
     }
     r.font = true;
