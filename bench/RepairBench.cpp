@@ -1,9 +1,9 @@
 // "Repair opened file" and the save after it on GeoTopo, side by side with mutool clean -s
 // (which also writes every content stream anew). The probe opens the file the way the
-// application does, regenerates every page and saves (--repair); its time less the pages it
-// interprets for its report is the opening, the repair and the save. The heap peak of that run
-// against the probe's plain run shows what the repair holds beyond the open document: one
-// page's objects at a time.
+// application does, regenerates every page and saves (--repair), without interpreting the pages
+// for its report (--no-interpret): the run is the opening, the repair and the save, from the
+// process's start to its end. The heap peak of that run against the probe's opening alone shows
+// what the repair holds beyond the open document: one page's objects at a time.
 //
 // The same for one heavy page (65,869 strokes), against mutool clean -s and qpdf's normalized
 // content; its heap beyond the opening against the page's content bytes.
@@ -28,8 +28,9 @@ static bench::Register repairgeotopo("repair_geotopo_vs_mutool_clean", [] {
   if (probe.empty()) return uint64_t{0};
   const fs::path dir = fs::temp_directory_path() / "vellumor-repairbench";
   fs::create_directories(dir);
-  const std::vector<std::string> ours = {probe.string(), "--save", dir.string(), "--repair", file.string()};
-  const std::vector<std::string> openonly = {probe.string(), file.string()};
+  const std::vector<std::string> ours = {probe.string(), "--no-interpret", "--save", dir.string(), "--repair",
+                                         file.string()};
+  const std::vector<std::string> openonly = {probe.string(), "--no-interpret", file.string()};
   const std::vector<std::string> mutool = {"mutool", "clean", "-s", file.string(), (dir / "mutool.pdf").string()};
   std::vector<double> oursrounds, mutoolrounds;
   bench::ChildRun repaired;
@@ -38,7 +39,7 @@ static bench::Register repairgeotopo("repair_geotopo_vs_mutool_clean", [] {
   for (int round = 0; round < 10; ++round) {
     repaired = bench::RunMeasured(ours);
     ok = ok && repaired.status == 0 && repaired.out.find("\"kind\":\"repair\",\"result\":1") != std::string::npos;
-    oursrounds.push_back(repaired.seconds - bench::ProbeInterpretSeconds(repaired.out));
+    oursrounds.push_back(repaired.seconds);
     mutoolrounds.push_back(bench::RunMeasured(mutool).seconds);
   }
   const double t = bench::MedianOf(oursrounds), m = bench::MedianOf(mutoolrounds);
@@ -66,8 +67,9 @@ static bench::Register repairheavy("repair_heavy_page_65869_strokes", [] {
   const fs::path file = bench::StrokesPage(&contentbytes);
   const fs::path dir = fs::temp_directory_path() / "vellumor-repairbench";
   fs::create_directories(dir);
-  const std::vector<std::string> ours = {probe.string(), "--save", dir.string(), "--repair", file.string()};
-  const std::vector<std::string> openonly = {probe.string(), file.string()};
+  const std::vector<std::string> ours = {probe.string(), "--no-interpret", "--save", dir.string(), "--repair",
+                                         file.string()};
+  const std::vector<std::string> openonly = {probe.string(), "--no-interpret", file.string()};
   const std::vector<std::string> mutool = {"mutool", "clean", "-s", file.string(), (dir / "mutool.pdf").string()};
   const std::vector<std::string> qpdf = {"qpdf", "--normalize-content=y", file.string(), (dir / "qpdf.pdf").string()};
   std::vector<double> oursrounds, mutoolrounds, qpdfrounds;
@@ -76,7 +78,7 @@ static bench::Register repairheavy("repair_heavy_page_65869_strokes", [] {
   for (int round = 0; round < 5; ++round) {
     repaired = bench::RunMeasured(ours);
     ok = ok && repaired.status == 0 && repaired.out.find("\"kind\":\"repair\",\"result\":1") != std::string::npos;
-    oursrounds.push_back(repaired.seconds - bench::ProbeInterpretSeconds(repaired.out));
+    oursrounds.push_back(repaired.seconds);
     mutoolrounds.push_back(bench::RunMeasured(mutool).seconds);
     qpdfrounds.push_back(bench::RunMeasured(qpdf).seconds);
   }

@@ -41,9 +41,10 @@ def lost_characters(source, written):
 
 
 def probe_argv(args, path):
-    """The probe's repair of path, into a folder of each probe run (several files a run)."""
+    """The probe's repair of path, into a folder of each probe run (several files a run); the
+    repair interprets every page itself, so the report's interpretation is left out."""
     password = password_of(path)
-    return [args.probe, "--save", str(pathlib.Path(args.outdir) / "repaired-{run}"), "--repair"] + \
+    return [args.probe, "--no-interpret", "--save", str(pathlib.Path(args.outdir) / "repaired-{run}"), "--repair"] + \
         (["--password", password] if password else [])
 
 
