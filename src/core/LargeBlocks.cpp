@@ -173,7 +173,32 @@ void RecycleBlock(void* block, std::size_t bytes) noexcept {
 
 namespace {
 bool heapkept = false;
+
+#if defined(__GLIBC__)
+// The heap's next 64 MB in transparent huge pages: a page's objects, its decoded content and the
+// text written from them fill it with a fault per 2 MB instead of one per 4 KB, which on a
+// virtual machine cost more than the work itself. Only address space is taken here; memory comes
+// as it is first written, 2 MB at a time.
+void AskHugePagesForHeap() noexcept {
+  constexpr std::size_t kHugeHeap = std::size_t{64} << 20;
+  constexpr int kDefaultTopPad = 128 << 10;
+  const auto start = reinterpret_cast<uintptr_t>(sbrk(0));
+  // A block larger than the heap's free top grows it by kHugeHeap beyond the block, which goes
+  // back at once.
+  mallopt(M_TOP_PAD, static_cast<int>(kHugeHeap));
+  void* grow = std::malloc(mallinfo2().keepcost + 1);
+  std::free(grow);
+  mallopt(M_TOP_PAD, kDefaultTopPad);
+  const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+  // Only a heap that grew where it was (not in a mapping of its own) is known to lie there.
+  if (!grow || start == static_cast<uintptr_t>(-1) || end == static_cast<uintptr_t>(-1) || end < start + kHugeHeap)
+    return;
+  const uintptr_t begin = (end - kHugeHeap + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  const uintptr_t stop = end & ~(kHugePageBytes - 1);
+  if (stop > begin) madvise(reinterpret_cast<void*>(begin), stop - begin, MADV_HUGEPAGE);
 }
+#endif
+}  // namespace
 
 void KeepFreedHeapMemory() noexcept {
 #if defined(__GLIBC__)
@@ -181,6 +206,7 @@ void KeepFreedHeapMemory() noexcept {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
   heapkept = true;
+  if (!kAddressSanitizer) AskHugePagesForHeap();
 #endif
 }
 

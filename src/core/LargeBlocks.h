@@ -30,7 +30,8 @@ void RecycleBlock(void* block, std::size_t bytes) noexcept;
 // Called first thing in main: freed heap memory stays with the process for the next request
 // instead of going back to the system at each free. Every repaint of a page builds and frees
 // the same lists of the page's objects; given back, their memory came again as fresh pages whose
-// faults cost as much as the drawing.
+// faults cost as much as the drawing. The heap's next 64 MB asks for transparent huge pages, for
+// the same faults the first time memory is used (outside the address sanitizer).
 void KeepFreedHeapMemory() noexcept;
 
 // For a block carved into smaller ones: marks bytes the address sanitizer reports a use of, or
