@@ -90,8 +90,8 @@ void TMainForm::SaveFontClick() {
   if (!row || !row->isSelected()) return;
   const int index = list->indexOfTopLevelItem(row);
   if (index < 0 || static_cast<uint32_t>(index) >= fonts.Count()) return;
-  const TFontRec& font = fonts[static_cast<uint32_t>(index)];
-  const std::shared_ptr<std::vector<uint8_t>> program = font.program;
+  TFontRec& font = fonts[static_cast<uint32_t>(index)];
+  const std::shared_ptr<std::vector<uint8_t>> program = FontProgram(font);
   if (font.programlen <= 0 || !program || program->empty()) return;
   QFileDialog* dialog = FontListForm->SaveDialog1();
   const QStringList filters = dialog->nameFilters();

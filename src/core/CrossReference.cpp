@@ -51,6 +51,7 @@ bool TPdfFile::LoadFileBytes(const std::filesystem::path& fn) {
   bool ok = !std::ferror(f);
   std::fclose(f);
   filedata.Truncate(done);
+  ++filegeneration;
   fi = filedata.data();
   flen = static_cast<int32_t>(done);
   return ok;
@@ -59,6 +60,7 @@ bool TPdfFile::LoadFileBytes(const std::filesystem::path& fn) {
 void TPdfFile::LoadFileBytes(std::vector<uint8_t> bytes) {
   if (bytes.size() > static_cast<size_t>(limits::kMaxFileBytes)) bytes.resize(static_cast<size_t>(limits::kMaxFileBytes));
   filedata.Assign(bytes);
+  ++filegeneration;
   fi = filedata.data();
   flen = static_cast<int32_t>(filedata.size());
   fpos = 0;

@@ -101,6 +101,10 @@ constexpr size_t kKeepUnusedFrom = size_t{4} << 20;
 // into an output of their own size: a new block per stream cost more than the inflating itself
 // (fresh pages to fault in, zeros to write, then the unused part to copy away).
 constexpr size_t kScratchBytes = size_t{1} << 20;
+// The block grows in these steps to what the streams a thread inflates are expected to need: a
+// thread that only meets small streams (the opening's font programs, on eight threads) does not
+// hold a megabyte for them.
+constexpr size_t kScratchStep = size_t{64} << 10;
 
 // zlib's state and the scratch block of one thread. The state is reset between streams rather
 // than set up anew for each.
@@ -129,16 +133,26 @@ class TThreadInflater {
     return zs_;
   }
 
-  // kScratchBytes that zlib writes before anything reads them, so they are never cleared.
-  uint8_t* Scratch() {
-    if (!scratch_) scratch_ = std::make_unique_for_overwrite<uint8_t[]>(kScratchBytes);
+  // At least `want` bytes (at most kScratchBytes) that zlib writes before anything reads them,
+  // so they are never cleared; ScratchSize() tells how many.
+  uint8_t* Scratch(size_t want) {
+    want = std::min(kScratchBytes, std::max(kScratchStep, (std::min(want, kScratchBytes) + kScratchStep - 1) /
+                                                              kScratchStep * kScratchStep));
+    if (!scratch_ || scratchsize_ < want) {
+      scratch_.reset();
+      scratchsize_ = 0;
+      scratch_ = std::make_unique_for_overwrite<uint8_t[]>(want);
+      scratchsize_ = want;
+    }
     return scratch_.get();
   }
+  size_t ScratchSize() const { return scratchsize_; }
 
  private:
   z_stream zs_{};
   bool ready_ = false;
   std::unique_ptr<uint8_t[]> scratch_;
+  size_t scratchsize_ = 0;
 };
 
 TThreadInflater& ThisThreadsInflater() {
@@ -172,8 +186,8 @@ InflateEnd InflateInto(const uint8_t* input, size_t length, size_t estimate, siz
   };
 
   // First into the scratch block; a stream that ends there is copied out at its size.
-  uint8_t* scratch = inflater.Scratch();
-  const size_t first = std::min(kScratchBytes, cap);
+  uint8_t* scratch = inflater.Scratch(std::max(estimate, FirstEstimate(length)));
+  const size_t first = std::min(inflater.ScratchSize(), cap);
   std::optional<InflateEnd> end;
   while (!end && produced < first) end = inflateSome(scratch + produced, first - produced);
   if (end || produced >= cap) {
@@ -491,7 +505,8 @@ namespace {
 InflateEnd InflateCount(const uint8_t* input, size_t length, size_t cap, size_t& produced) {
   TThreadInflater& inflater = ThisThreadsInflater();
   z_stream& zs = inflater.Start();
-  uint8_t* scratch = inflater.Scratch();
+  uint8_t* scratch = inflater.Scratch(FirstEstimate(length));
+  const size_t scratchsize = inflater.ScratchSize();
   size_t fed = 0;
   produced = 0;
   for (;;) {
@@ -502,7 +517,7 @@ InflateEnd InflateCount(const uint8_t* input, size_t length, size_t cap, size_t&
       zs.avail_in = static_cast<uInt>(chunk);
       fed += chunk;
     }
-    const size_t room = std::min(kScratchBytes, cap - produced);
+    const size_t room = std::min(scratchsize, cap - produced);
     zs.next_out = scratch;
     zs.avail_out = static_cast<uInt>(room);
     const int ret = inflate(&zs, Z_NO_FLUSH);

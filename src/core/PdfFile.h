@@ -53,6 +53,8 @@ class TPdfFile {
   int32_t oflen = 0;
   int32_t ofpos = 0;
   TByteBlock filedata;  // the opened file's bytes; fi points here unless swapped
+  // Counts the loadings of filedata: a position kept for later reading names the one it is in.
+  uint64_t filegeneration = 0;
 
   // --- dictionary list (see TDirsScope) ---
   // The list the readers fill; points at owndirs unless a reader installed its own.

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "document/PageRec.h"
@@ -77,6 +80,41 @@ std::shared_ptr<const std::vector<uint8_t>> TPageContent::Peek() const {
   if (packed_) return UnpackedBytes(packed_->bytes, packed_->size);
   static const auto empty = std::make_shared<const std::vector<uint8_t>>();
   return empty;
+}
+
+bool TPageContent::FindInPieces(size_t overlap,
+                                const std::function<bool(std::string_view piece, bool last)>& look) const {
+  auto view = [](const uint8_t* data, size_t size) {
+    return std::string_view(reinterpret_cast<const char*>(data), size);
+  };
+  if (buf_) return look(view(buf_->data(), buf_->size()), true);
+  if (!packed_) return look(std::string_view(), true);
+  // A piece of a quarter of a megabyte: a long page (two megabytes and more) was unpacked whole
+  // here for every font the save asked about.
+  constexpr size_t kPieceBytes = size_t{1} << 18;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw std::bad_alloc();
+  struct TEnd {
+    z_stream& z;
+    ~TEnd() { inflateEnd(&z); }
+  } end{z};
+  std::vector<uint8_t> room(kPieceBytes + overlap);
+  z.next_in = const_cast<Bytef*>(packed_->bytes.data());
+  z.avail_in = static_cast<uInt>(packed_->bytes.size());
+  size_t kept = 0;
+  for (;;) {
+    z.next_out = room.data() + kept;
+    z.avail_out = static_cast<uInt>(room.size() - kept);
+    const int status = inflate(&z, Z_NO_FLUSH);
+    // The bytes were packed here: a stream that does not inflate to its end is memory gone bad.
+    if (status != Z_OK && status != Z_STREAM_END) throw std::bad_alloc();
+    const size_t filled = room.size() - z.avail_out;
+    const bool last = status == Z_STREAM_END;
+    if (look(view(room.data(), filled), last)) return true;
+    if (last) return false;
+    kept = std::min(overlap, filled);
+    std::memmove(room.data(), room.data() + filled - kept, kept);
+  }
 }
 
 }  // namespace vellumor

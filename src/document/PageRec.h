@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -264,6 +265,10 @@ class TPageContent {
   // The bytes for a read that keeps nothing (a pass over every page): a content held packed is
   // unpacked into a buffer of the caller's and stays packed.
   std::shared_ptr<const std::vector<uint8_t>> Peek() const;
+  // The bytes for a search that keeps nothing, in pieces: each piece but the first repeats the
+  // last `overlap` bytes of the one before, `last` marks the final one. Stops when `look` returns
+  // true, and returns whether it did. A content held packed is never unpacked whole.
+  bool FindInPieces(size_t overlap, const std::function<bool(std::string_view piece, bool last)>& look) const;
 
  private:
   struct TPacked {

@@ -48,6 +48,7 @@ void TDocument::GetType1GlyphCodeForCharCode(int32_t& i, bool retten) {
     i = 0;
     return;
   }
+  FontFace(*afont);
   TCharmapSwitch charmaps;
   charmaps.context = this;
   charmaps.restore = [](void* form) { static_cast<TDocument*>(form)->SetFontEncoding(); };

@@ -11,6 +11,7 @@
 #include "core/CodePage1252.h"
 #include "document/DictValues.h"
 #include "core/Limits.h"
+#include "fonts/FontCodes.h"
 #include "fonts/FontNumbers.h"
 #include "fonts/GlyphTables.h"
 #include "fonts/ToUnicode.h"
@@ -202,15 +203,11 @@ void TDocument::ReadFontEncodings() {
                   const size_t c = static_cast<size_t>(code);
                   font.hasdiffname[c] = true;
                   font.diffnames[c] = name.substr(0, kMaxGlyphNameBytes);
-                  if (font.hasface && font.face) {
+                  // The closed face's names were read before it was closed.
+                  if (font.hasface && (font.face || (font.loadingfacts && font.loadingfacts->glyphnames))) {
                     if (!glyphsread) {
                       glyphsread = true;
-                      if (FT_HAS_GLYPH_NAMES(font.face)) {
-                        char buffer[256];
-                        for (FT_Long g = 1; g < font.face->num_glyphs; ++g)
-                          if (FT_Get_Glyph_Name(font.face, static_cast<FT_UInt>(g), buffer, sizeof buffer) == 0)
-                            glyphsbyname.emplace(buffer, static_cast<int32_t>(g));
-                      }
+                      glyphsbyname = font.face ? FaceGlyphNames(font.face) : std::move(font.loadingfacts->glyphsbyname);
                     }
                     auto hit = glyphsbyname.find(name);
                     if (hit != glyphsbyname.end()) {

@@ -81,6 +81,7 @@ void TDocument::ReadFonts() {
   for (uint32_t i = 0; i < fonts.Count(); ++i) {
     if (!fonts[i].loaded) AddBuiltinEncodingText(fonts[i]);
     fonts[i].loaded = true;
+    fonts[i].loadingfacts.reset();
   }
   ClearDirs();
 }

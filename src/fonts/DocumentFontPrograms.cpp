@@ -10,6 +10,7 @@
 #include "core/Filters.h"
 #include "document/DictValues.h"
 #include "fonts/Base14Fonts.h"
+#include "fonts/FontCodes.h"
 #include "fonts/FaceLibraries.h"
 #include "fonts/FontNumbers.h"
 #include "fonts/GlyphTables.h"
@@ -23,6 +24,27 @@ std::u16string Widen(std::string_view bytes) {
   out.reserve(bytes.size());
   for (char c : bytes) out.push_back(static_cast<char16_t>(static_cast<uint8_t>(c)));
   return out;
+}
+
+// Selects the face's charmap: Windows Unicode, any Unicode, Mac Roman, Windows Symbol, in that
+// order of preference. The kind chosen (1 Unicode, 2 Mac Roman, 3 Symbol); 0 when none fits, the
+// last one tried staying selected.
+int32_t ChooseFaceCharmap(FT_Face face) {
+  struct Pass {
+    int platform;
+    int encoding;  // -1: any
+    int32_t kind;
+  };
+  static constexpr Pass kPasses[] = {{3, 1, 1}, {0, -1, 1}, {1, 0, 2}, {3, 0, 3}};
+  for (const Pass& p : kPasses) {
+    for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+      FT_CharMap cm = face->charmaps[i];
+      // A charmap FreeType refuses to select (such as a variation-sequence table) is no choice.
+      if (FT_Set_Charmap(face, cm) != 0) continue;
+      if (cm->platform_id == p.platform && (p.encoding < 0 || cm->encoding_id == p.encoding)) return p.kind;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -40,6 +62,7 @@ void TDocument::StopFreeType() {
   for (uint32_t i = 0; i < fonts.Count(); ++i) {
     fonts[i].face = nullptr;
     fonts[i].hasface = false;
+    fonts[i].faceclosed = false;
   }
   FT_Done_FreeType(ftlib);
   ftlib = nullptr;
@@ -121,13 +144,19 @@ void TDocument::ReadEmbeddedFontPrograms() {
   // Inflating the programs and opening them in FreeType is most of this step's time and touches
   // nothing but the bytes, so it runs on a few threads, each with a FreeType library of its own.
   // This one first reads every stream as it always did (status lines, CIDSets, Type3 glyphs,
-  // er, all in list order), then gives the faces to their records in list order, each as soon
-  // as it is open.
+  // er, all in list order), then gives the results to their records in list order. A thread
+  // reads what the loading needs of a face and closes it at once: the programs are not all held
+  // together, and a face is opened again when a glyph of it is wanted.
   struct TProgramToDecode {
-    uint32_t font;
+    uint32_t font = 0;
     TFontStreamData stream;
+    bool wantglyphnames = false;  // the font's /Encoding is a dictionary: /Differences look names up
     TProgramBytes program;
-    FT_Face face = nullptr;
+    int32_t programlen = 0;
+    bool opened = false;
+    int32_t charmapkind = 0;
+    int32_t charmap = -1;
+    std::unique_ptr<TFaceLoadingFacts> facts;
   };
   std::vector<TProgramToDecode> programs;
   ForEachFontToLoad(
@@ -155,6 +184,11 @@ void TDocument::ReadEmbeddedFontPrograms() {
         }
 
         if (font.hasfontfile) {
+          bool wantglyphnames = false;
+          if (font.hasencodingpos) {
+            SeekFile(font.encodingpos);
+            wantglyphnames = ReadToken() == "<<";
+          }
           if (!findobjstart(font.fontfileobj, font.fontfilegen)) {
             er = true;
             return;
@@ -178,10 +212,14 @@ void TDocument::ReadEmbeddedFontPrograms() {
           SeekFile(streampos);
           TFontStreamData stream;
           if (LocateFontStream(font.programfilters, font.hasprogramfilters, font.programstreamlen,
-                               font.hasprogramlen, suffix, stream))
-            programs.push_back({i, std::move(stream), {}});
-          else
+                               font.hasprogramlen, suffix, stream)) {
+            TProgramToDecode& p = programs.emplace_back();
+            p.font = i;
+            p.stream = std::move(stream);
+            p.wantglyphnames = wantglyphnames;
+          } else {
             er = true;  // no /Length, no "stream", or an unsupported filter
+          }
         } else if (font.hascharprocs && ReadType3Option()) {
           ReadType3GlyphProcs();
         }
@@ -191,24 +229,48 @@ void TDocument::ReadEmbeddedFontPrograms() {
   DecodeAhead(
       programs.size(),
       [this, &programs](size_t k) {
-        std::vector<uint8_t> bytes = DecodeFontStream(programs[k].stream);
+        TProgramToDecode& p = programs[k];
+        std::vector<uint8_t> bytes = DecodeFontStream(p.stream);
         if (bytes.empty()) return;  // nothing in the stream, or nothing left of it
         bytes.resize(std::min<size_t>(bytes.size(), INT32_MAX));
-        programs[k].program = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
-        programs[k].face = facelibraries.OpenFace(programs[k].program);
+        p.programlen = static_cast<int32_t>(bytes.size());
+        p.program = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+        p.opened = facelibraries.WithFace(p.program, [&p](FT_Face face) {
+          p.charmapkind = ChooseFaceCharmap(face);
+          p.facts = std::make_unique<TFaceLoadingFacts>();
+          if (p.wantglyphnames) {
+            p.facts->glyphnames = true;
+            p.facts->glyphsbyname = FaceGlyphNames(face);
+          }
+          p.facts->builtin = BuiltinEncodingCharacters(face, p.facts->builtincharacters);
+          p.charmap = face->charmap ? FT_Get_Charmap_Index(face->charmap) : -1;
+        });
+        // The face is closed: the program is read again from the file when it is opened again.
+        if (p.opened) p.program.reset();
       },
       [this, &programs](size_t k) {
-        TFontRec* font = fonts.GetObject(programs[k].font);
-        if (!programs[k].program) {
+        TProgramToDecode& p = programs[k];
+        TFontRec* font = fonts.GetObject(p.font);
+        if (p.programlen == 0) {
           // The text falls back to an installed font.
           er = true;
           return;
         }
-        font->program = programs[k].program;
-        font->programlen = static_cast<int32_t>(font->program->size());
-        GiveFaceToFont(programs[k].face);
-        // A program FreeType cannot open is broken too; the font is drawn with an installed one.
-        if (!font->hasface) er = true;
+        font->programlen = p.programlen;
+        if (!p.opened) {
+          // A program FreeType cannot open is broken too; the font is drawn with an installed one.
+          font->program = std::move(p.program);
+          er = true;
+          return;
+        }
+        font->hasface = true;
+        font->charmapset = true;
+        if (p.charmapkind != 0) font->charmapkind = p.charmapkind;
+        font->faceclosed = true;
+        font->closedcharmap = p.charmap;
+        font->programsource = std::make_unique<TFontStreamData>(std::move(p.stream));
+        font->programsourcefile = filegeneration;
+        font->loadingfacts = std::move(p.facts);
       });
 }
 
@@ -241,24 +303,7 @@ void TDocument::GiveFaceToFont(FT_Face face) {
 
 void TDocument::SetFontEncoding() {
   if (!afont || !afont->hasface || !afont->face) return;
-  FT_Face face = afont->face;
-  struct Pass {
-    int platform;
-    int encoding;  // -1: any
-    int32_t kind;
-  };
-  static constexpr Pass kPasses[] = {{3, 1, 1}, {0, -1, 1}, {1, 0, 2}, {3, 0, 3}};
-  for (const Pass& p : kPasses) {
-    for (FT_Int i = 0; i < face->num_charmaps; ++i) {
-      FT_CharMap cm = face->charmaps[i];
-      // A charmap FreeType refuses to select (such as a variation-sequence table) is no choice.
-      if (FT_Set_Charmap(face, cm) != 0) continue;
-      if (cm->platform_id == p.platform && (p.encoding < 0 || cm->encoding_id == p.encoding)) {
-        afont->charmapkind = p.kind;
-        return;
-      }
-    }
-  }
+  if (const int32_t kind = ChooseFaceCharmap(afont->face)) afont->charmapkind = kind;
 }
 
 void TDocument::SetFontEncodingMac() {
@@ -277,10 +322,44 @@ void TDocument::SetFontEncodingMac() {
 void TDocument::ClearFontCache() {
   for (uint32_t i = 0; i < fonts.Count(); ++i) {
     TFontRec& font = *fonts.GetObject(i);
-    if (font.iscopy || !font.glyphcache) continue;
+    if (font.iscopy) continue;
     font.glyphcache.reset();
+    CloseFontFace(font);
   }
   acache = nullptr;
+}
+
+FT_Face TDocument::FontFace(TFontRec& font) {
+  if (font.face || !font.faceclosed || !font.hasface) return font.face;
+  // The position counts in the bytes the font was read from; another loading has other bytes.
+  if (!ftlib || !font.programsource || font.programsourcefile != filegeneration || fi != filedata.data())
+    return nullptr;
+  std::vector<uint8_t> bytes = DecodeFontStream(*font.programsource);
+  if (bytes.empty()) return nullptr;
+  bytes.resize(std::min<size_t>(bytes.size(), INT32_MAX));
+  auto program = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+  FT_Face face = OpenProgramFace(ftlib, program);
+  if (!face) return nullptr;
+  if (font.closedcharmap >= 0 && font.closedcharmap < face->num_charmaps)
+    FT_Set_Charmap(face, face->charmaps[font.closedcharmap]);
+  font.program = std::move(program);
+  font.face = face;
+  font.faceclosed = false;
+  return face;
+}
+
+std::shared_ptr<std::vector<uint8_t>> TDocument::FontProgram(TFontRec& font) {
+  if (!font.program && font.faceclosed) FontFace(font);
+  return font.program;
+}
+
+void TDocument::CloseFontFace(TFontRec& font) {
+  if (!font.face || !font.programsource || font.iscopy) return;
+  font.closedcharmap = font.face->charmap ? FT_Get_Charmap_Index(font.face->charmap) : -1;
+  FT_Done_Face(font.face);
+  font.face = nullptr;
+  font.program.reset();
+  font.faceclosed = true;
 }
 
 }  // namespace vellumor

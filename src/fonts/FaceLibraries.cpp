@@ -29,7 +29,7 @@ FT_Face OpenProgramFace(FT_Library library, const TProgramBytes& program) noexce
   return face;
 }
 
-FT_Face TFaceLibraries::OpenFace(const TProgramBytes& program) noexcept {
+bool TFaceLibraries::WithFace(const TProgramBytes& program, const std::function<void(FT_Face)>& use) {
   FT_Library library = nullptr;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -42,16 +42,26 @@ FT_Face TFaceLibraries::OpenFace(const TProgramBytes& program) noexcept {
         all_.reserve(all_.size() + 1);
         idle_.reserve(all_.size() + 1);
       } catch (const std::bad_alloc&) {
-        return nullptr;
+        return false;
       }
-      if (FT_Init_FreeType(&library) != 0) return nullptr;
+      if (FT_Init_FreeType(&library) != 0) return false;
       all_.push_back(library);
     }
   }
-  FT_Face face = OpenProgramFace(library, program);
-  const std::lock_guard<std::mutex> lock(mutex_);
-  idle_.push_back(library);
-  return face;
+  struct TGiveBack {
+    TFaceLibraries& owner;
+    FT_Library library;
+    FT_Face face = nullptr;
+    ~TGiveBack() {
+      if (face) FT_Done_Face(face);
+      const std::lock_guard<std::mutex> lock(owner.mutex_);
+      owner.idle_.push_back(library);
+    }
+  } giveback{*this, library};
+  giveback.face = OpenProgramFace(library, program);
+  if (!giveback.face) return false;
+  use(giveback.face);
+  return true;
 }
 
 void TFaceLibraries::Clear() {

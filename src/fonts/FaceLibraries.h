@@ -1,14 +1,14 @@
 // Opening font programs as FreeType faces, on several threads at once.
 //
 // A FreeType library must not open two faces at the same time, so each thread that opens faces
-// takes a library of its own from TFaceLibraries. The faces stay with their library; a library
-// is used by one thread at a time, and after the opening by the main thread alone.
+// takes a library of its own from TFaceLibraries, for as long as it has a face of it open.
 #pragma once
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -28,8 +28,10 @@ class TFaceLibraries {
   TFaceLibraries& operator=(const TFaceLibraries&) = delete;
   ~TFaceLibraries() { Clear(); }
 
-  // OpenProgramFace with a library no other thread is using; may be called on any thread.
-  FT_Face OpenFace(const TProgramBytes& program) noexcept;
+  // Opens `program` with a library no other thread is using, gives the face to `use` and closes
+  // it again before the library goes back; false when FreeType cannot open it. May be called on
+  // any thread.
+  bool WithFace(const TProgramBytes& program, const std::function<void(FT_Face)>& use);
   // Releases every library with all of its faces; no thread may be opening one.
   void Clear();
 

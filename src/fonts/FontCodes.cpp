@@ -88,25 +88,51 @@ bool UsesBuiltinEncoding(const TFontRec& font) {
   return font.fonttype == 1 && (!font.hasencoding || (!font.encodingfixed && font.hasprogramlen));
 }
 
-void AddBuiltinEncodingText(TFontRec& font) {
-  if (!UsesBuiltinEncoding(font) || !font.hasface || !font.face || !FT_HAS_GLYPH_NAMES(font.face)) return;
-  FT_Face face = font.face;
+bool BuiltinEncodingCharacters(FT_Face face, std::array<char16_t, 256>& characters) {
+  characters.fill(0);
+  if (!face || !FT_HAS_GLYPH_NAMES(face)) return false;
   FT_CharMap adobe = nullptr;
   for (FT_Int n = 0; n < face->num_charmaps && !adobe; ++n)
     if (face->charmaps[n]->platform_id == TT_PLATFORM_ADOBE) adobe = face->charmaps[n];
   FT_CharMap kept = face->charmap;
-  if (!adobe || FT_Set_Charmap(face, adobe) != 0) return;
+  if (!adobe || FT_Set_Charmap(face, adobe) != 0) return false;
   char name[128];
   for (size_t c = 0; c < 256; ++c) {
-    if (font.hasdiffunicode[c]) continue;
     const FT_UInt g = FT_Get_Char_Index(face, c);
     if (g == 0 || FT_Get_Glyph_Name(face, g, name, sizeof name) != 0) continue;
     const char32_t u = UnicodeOfGlyphName(name);
     if (u == 0 || u > 0xFFFF) continue;
-    font.hasdiffunicode[c] = true;
-    font.diffunicode[c] = static_cast<uint16_t>(u);
+    characters[c] = static_cast<char16_t>(u);
   }
   if (kept) FT_Set_Charmap(face, kept);
+  return true;
+}
+
+std::unordered_map<std::string, int32_t> FaceGlyphNames(FT_Face face) {
+  std::unordered_map<std::string, int32_t> names;
+  if (!face || !FT_HAS_GLYPH_NAMES(face)) return names;
+  char buffer[256];
+  for (FT_Long g = 1; g < face->num_glyphs; ++g)
+    if (FT_Get_Glyph_Name(face, static_cast<FT_UInt>(g), buffer, sizeof buffer) == 0)
+      names.emplace(buffer, static_cast<int32_t>(g));
+  return names;
+}
+
+void AddBuiltinEncodingText(TFontRec& font) {
+  if (!UsesBuiltinEncoding(font) || !font.hasface) return;
+  std::array<char16_t, 256> characters{};
+  if (font.face) {
+    if (!BuiltinEncodingCharacters(font.face, characters)) return;
+  } else if (font.loadingfacts && font.loadingfacts->builtin) {
+    characters = font.loadingfacts->builtincharacters;
+  } else {
+    return;
+  }
+  for (size_t c = 0; c < 256; ++c) {
+    if (font.hasdiffunicode[c] || characters[c] == 0) continue;
+    font.hasdiffunicode[c] = true;
+    font.diffunicode[c] = characters[c];
+  }
 }
 
 bool WritesVertically(const TFontRec& font) {

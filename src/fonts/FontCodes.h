@@ -2,10 +2,12 @@
 // the font's FreeType face. Code strings hold one unit per code; U+FFFF stands for code 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "fonts/FontRec.h"
 
@@ -47,8 +49,13 @@ bool UsesBuiltinEncoding(const TFontRec& font);
 
 // Gives such a font's codes that /Differences leave out the characters of their glyphs in the
 // program's built-in encoding, so the text reads as it shows (TeX's math and ligature codes sit
-// below 32 there).
+// below 32 there). Reads the open face, else what the loading kept of the closed one.
 void AddBuiltinEncodingText(TFontRec& font);
+// The character of each code's glyph in a face's built-in encoding (0 where it has none); false
+// when the face has no glyph names or no such encoding. The selected charmap stays selected.
+bool BuiltinEncodingCharacters(FT_Face face, std::array<char16_t, 256>& characters);
+// The first glyph of each glyph name of the face; empty without glyph names.
+std::unordered_map<std::string, int32_t> FaceGlyphNames(FT_Face face);
 
 // True for a CID-keyed font whose CMap writes vertically (Identity-V, /WMode 1): its glyphs stand
 // one below the other, advancing by the vertical metrics.

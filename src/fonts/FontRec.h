@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/DynaArray.h"
@@ -20,6 +21,22 @@
 #include "interpret/PageObject.h"
 
 namespace vellumor {
+
+// Where a font stream's bytes stand in the open file, and the filters that decode them.
+struct TFontStreamData {
+  int32_t pos = 0;
+  int32_t length = 0;
+  std::vector<std::string> chain;
+};
+
+// Of a program's face, what the font loading looks up after the face was closed: the first glyph
+// of each glyph name, and the character each code's glyph has in the built-in encoding (0: none).
+struct TFaceLoadingFacts {
+  bool glyphnames = false;
+  std::unordered_map<std::string, int32_t> glyphsbyname;
+  bool builtin = false;
+  std::array<char16_t, 256> builtincharacters{};
+};
 
 // One ToUnicode range: codes from..to map onto consecutive values starting at dest. A dest above
 // 0xFFFF holds two UTF-16 units, the first in its high 16 bits.
@@ -205,8 +222,19 @@ struct TFontRec {
   // Decoded font program handed to FreeType, which does not copy it: it lives as long as the
   // face; shared with pasted copies.
   std::shared_ptr<std::vector<uint8_t>> program;
+  // Null while `faceclosed`: read it through the document's FontFace, which opens it again.
   FT_Face face = nullptr;
   bool hasface = false;
+  // A face made from the file's own program is closed, and its program let go, once the loading
+  // has read what it needs of it (a document's programs were most of its opening's heap); the
+  // first glyph wanted opens it again from the stream, with the charmap it had selected.
+  bool faceclosed = false;
+  int32_t closedcharmap = -1;
+  std::unique_ptr<TFontStreamData> programsource;
+  uint64_t programsourcefile = 0;  // TPdfFile::filegeneration the position counts in
+  // What the loading reads of the face after closing it (glyph names for /Differences, the
+  // built-in encoding's characters); dropped once the record is loaded.
+  std::unique_ptr<TFaceLoadingFacts> loadingfacts;
   int32_t charprocspos = 0;
   bool charmapset = false;
   bool hascharprocs = false;

@@ -92,7 +92,7 @@ void BlendIntoCanvas(gdi::TCanvas& canvas, const FT_Bitmap& bm, int32_t gx, int3
 
 void TMainForm::OutTextFreeType(const TTextTarget& t, const TTextRunView& run, TFontRec& font, bool dingbats) {
   gdi::TCanvas& canvas = *t.canvas;
-  FT_Face face = font.face;
+  FT_Face face = FontFace(font);
   if (!face) return;
   const double s = t.dpi1 / 72.0 * t.thezoom / 100.0;
   const int32_t ox = t.pixfx + Rnd(t.apagefx * s);

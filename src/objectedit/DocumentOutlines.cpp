@@ -111,7 +111,7 @@ int OutlineConic(const FT_Vector* control, const FT_Vector* to, void* user) {
 
 // A font not embedded gets the installed face the painter draws it with.
 bool EnsureRunFace(TDocument& d, TFontRec& font) {
-  if (font.hasface && font.face) return true;
+  if (font.hasface && d.FontFace(font)) return true;
   if (font.installfailed || font.istype3 || font.codepage != 0) return false;
   std::u16string name = font.facename.size() > 1 ? font.facename : u"Arial";
   if (name == u"Courier") name = u"Courier New";

@@ -278,6 +278,7 @@ bool TDocument::CodeForCharacter(int32_t fontnr, char32_t ch, char16_t& code) {
   // characters (unless it is one the program made from an installed face).
   if (f.codepage != 0) return false;
   if (f.hasdescendant && !HasToUnicodeRanges(f) && !f.frominstalled) return false;
+  FontFace(f);
   const std::u16string text = Utf16(ch);
   // The code the font's maps give first, then for a simple font any code that shows it.
   std::vector<char16_t> candidates;

@@ -289,6 +289,7 @@ void TTextEditForm::PaintBox2Paint() {
     p.setBrush(QColor(kCellSilver));
     p.drawRect(c.left, c.top - top, c.right - c.left, c.bottom - c.top);
   };
+  if (font) main_->FontFace(*font);
   const TGlyphTableKind kind = font ? GlyphTableKindOf(*font, composite_) : TGlyphTableKind::none;
   if (kind == TGlyphTableKind::type3) {
     struct TPictureGlyph {
@@ -370,6 +371,7 @@ void TTextEditForm::PaintBox2MouseDown(int32_t x, int32_t y) {
       fontnr >= 0 && static_cast<uint32_t>(fontnr) < main_->fonts.Count() ? main_->fonts.GetObject(static_cast<uint32_t>(fontnr)) : nullptr;
   const int32_t cell = GlyphCellAt(x, y, GlyphTableColumns(PaintBox2->width()));
   int32_t code = -1;
+  if (font) main_->FontFace(*font);
   const TGlyphTableKind kind = font && cell >= 0 ? GlyphTableKindOf(*font, composite_) : TGlyphTableKind::none;
   if (kind == TGlyphTableKind::type3) {
     code = Type3ProcedureCode(*font, static_cast<size_t>(cell) + 1);

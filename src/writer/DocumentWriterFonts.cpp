@@ -49,16 +49,18 @@ bool UsedOnChangedPage(const TDynaArray<TPageRec>& pages, const std::u16string& 
   for (uint32_t p = 0; p < pages.Count(); ++p) {
     const TPageRec& page = pages[p];
     if (page.deleted || !page.changed) continue;
-    // Read without unpacking a content held packed for good: every changed page is read.
-    const std::shared_ptr<const std::vector<uint8_t>> held = page.content.Peek();
-    const std::vector<uint8_t>& b = *held;
-    const std::string_view v(reinterpret_cast<const char*>(b.data()), b.size());
-    for (size_t at = v.find(name); at != std::string_view::npos; at = v.find(name, at + 1)) {
-      const size_t after = at + name.size();
-      if (after >= v.size()) return true;
-      const auto c = static_cast<uint8_t>(v[after]);
-      if (TPdfLexer::IsWhite(c) || TPdfLexer::IsDelimiter(c)) return true;
-    }
+    // Read without unpacking a content held packed for good: every changed page is read. A name
+    // at a piece's end is seen again, with the byte after it, at the start of the next.
+    const bool used = page.content.FindInPieces(name.size() + 1, [&name](std::string_view v, bool last) {
+      for (size_t at = v.find(name); at != std::string_view::npos; at = v.find(name, at + 1)) {
+        const size_t after = at + name.size();
+        if (after >= v.size()) return last;
+        const auto c = static_cast<uint8_t>(v[after]);
+        if (TPdfLexer::IsWhite(c) || TPdfLexer::IsDelimiter(c)) return true;
+      }
+      return false;
+    });
+    if (used) return true;
   }
   return false;
 }

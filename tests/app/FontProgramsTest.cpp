@@ -35,7 +35,9 @@ TEST(FontFaces, LibraryIsRestartedAtEveryOpening) {
     ASSERT_NE(form.ftlib, nullptr);
     TFontRec* f = Font(form, u"/F1");
     ASSERT_TRUE(f && f->hasface);
-    EXPECT_EQ(FT_Set_Char_Size(f->face, 0, 12 * 64, 96, 96), 0);
-    EXPECT_EQ(FT_Load_Char(f->face, 'a', FT_LOAD_RENDER), 0);
+    FT_Face face = form.FontFace(*f);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(FT_Set_Char_Size(face, 0, 12 * 64, 96, 96), 0);
+    EXPECT_EQ(FT_Load_Char(face, 'a', FT_LOAD_RENDER), 0);
   }
 }

@@ -205,7 +205,7 @@ TEST(ValueDialogsTest, SaveFontWritesTheProgramOrSaysWhyNot) {
   for (uint32_t i = 0; i < t.form.fonts.Count(); ++i) new QTreeWidgetItem(list, {QString::number(i)});
   int embedded = -1;
   for (uint32_t i = 0; i < t.form.fonts.Count(); ++i)
-    if (t.form.fonts[i].hasfontfile && t.form.fonts[i].programlen > 0 && t.form.fonts[i].program)
+    if (t.form.fonts[i].hasfontfile && t.form.fonts[i].programlen > 0 && t.form.fonts[i].hasface)
       embedded = static_cast<int>(i);
   ASSERT_GE(embedded, 0);
   // Nothing selected: no dialog.

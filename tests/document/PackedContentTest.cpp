@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/MiniPdf.h"
@@ -63,6 +64,42 @@ TEST(PackedContent, ReadsAndChangesAfterPacking) {
     EXPECT_EQ(c.PackedBytes() != nullptr, k.stayspacked);
     EXPECT_EQ(c.size(), k.after.size());
     EXPECT_EQ(PcBytes(c), k.after);
+  }
+}
+
+// A search in pieces sees every byte in order, held packed or not: each piece after the first
+// starts with the last `overlap` bytes of the one before, only the final one is marked last, a
+// stop ends the walk, and a packed content stays packed.
+TEST(PackedContent, FindInPiecesSeesEveryByteOnce) {
+  std::string s;
+  for (int i = 0; i < 24000; ++i) s += "BT /F" + std::to_string(i % 13) + " 12 Tf " + std::to_string(i) + " 0 Td (w) Tj ET\r\n";
+  const std::vector<uint8_t> original(s.begin(), s.end());
+  ASSERT_GT(original.size(), size_t{3} << 18);  // several pieces
+  constexpr size_t kOverlap = 5;
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed" : "whole");
+    TPageContent c;
+    c = original;
+    if (packed) ASSERT_TRUE(c.Pack());
+    std::string joined;
+    int pieces = 0, lasts = 0;
+    EXPECT_FALSE(c.FindInPieces(kOverlap, [&](std::string_view piece, bool last) {
+      if (pieces++ > 0) {
+        EXPECT_GE(piece.size(), kOverlap);
+        EXPECT_EQ(piece.substr(0, kOverlap), std::string_view(joined).substr(joined.size() - kOverlap));
+        piece.remove_prefix(kOverlap);
+      }
+      joined += piece;
+      lasts += last;
+      return false;
+    }));
+    EXPECT_EQ(joined, s);
+    EXPECT_EQ(lasts, 1);
+    EXPECT_EQ(pieces > 1, packed);
+    EXPECT_EQ(c.Packed(), packed);
+    int seen = 0;
+    EXPECT_TRUE(c.FindInPieces(kOverlap, [&](std::string_view, bool) { return ++seen == 1; }));
+    EXPECT_EQ(seen, 1);
   }
 }
 

@@ -1,5 +1,5 @@
-// Opening program faces on several threads: every face opens and draws, each keeps its bytes
-// alive until its library is released, and a broken program gives no face and keeps nothing.
+// Opening program faces on several threads: every face opens and draws, none keeps its bytes
+// once its work is done, and a broken program gives no face and keeps nothing.
 #include "fonts/FaceLibraries.h"
 
 #include <gtest/gtest.h>
@@ -22,28 +22,28 @@ TEST(FaceLibraries, OpensFacesOnManyThreadsAtOnce) {
   ASSERT_FALSE(type1->empty());
   TFaceLibraries libraries;
   constexpr int kThreads = 8, kFaces = 12;
-  std::vector<std::vector<FT_Face>> faces(kThreads);
+  std::vector<std::vector<unsigned>> rows(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      for (int k = 0; k < kFaces; ++k) faces[t].push_back(libraries.OpenFace(k % 2 ? type1 : sans));
+      for (int k = 0; k < kFaces; ++k) {
+        unsigned drawn = 0;
+        const bool opened = libraries.WithFace(k % 2 ? type1 : sans, [&](FT_Face face) {
+          if (FT_Set_Char_Size(face, 0, 12 * 64, 96, 96) == 0 && FT_Load_Char(face, 'a', FT_LOAD_RENDER) == 0)
+            drawn = face->glyph->bitmap.rows;
+        });
+        rows[t].push_back(opened ? drawn : 0);
+      }
     });
   for (std::thread& t : threads) t.join();
-  for (int t = 0; t < kThreads; ++t) {
-    for (FT_Face face : faces[t]) {
-      ASSERT_NE(face, nullptr);
-      EXPECT_EQ(FT_Set_Char_Size(face, 0, 12 * 64, 96, 96), 0);
-      EXPECT_EQ(FT_Load_Char(face, 'a', FT_LOAD_RENDER), 0);
-      EXPECT_GT(face->glyph->bitmap.rows, 0u);
-    }
-  }
-  EXPECT_EQ(sans.use_count(), 1 + kThreads * kFaces / 2);
-  libraries.Clear();
+  for (int t = 0; t < kThreads; ++t)
+    for (unsigned drawn : rows[t]) EXPECT_GT(drawn, 0u);
+  // Each face was closed before its library went back: none keeps its bytes.
   EXPECT_EQ(sans.use_count(), 1);
   EXPECT_EQ(type1.use_count(), 1);
+  libraries.Clear();
   // Cleared libraries are made again when asked for.
-  FT_Face again = libraries.OpenFace(sans);
-  EXPECT_NE(again, nullptr);
+  EXPECT_TRUE(libraries.WithFace(sans, [](FT_Face) {}));
 }
 
 TEST(FaceLibraries, BrokenProgramGivesNoFace) {
@@ -53,7 +53,9 @@ TEST(FaceLibraries, BrokenProgramGivesNoFace) {
   truncated->resize(64);
   for (const TProgramBytes& program : {garbage, truncated, std::make_shared<std::vector<uint8_t>>(), TProgramBytes()}) {
     const long before = program.use_count();
-    EXPECT_EQ(libraries.OpenFace(program), nullptr);
+    bool used = false;
+    EXPECT_FALSE(libraries.WithFace(program, [&](FT_Face) { used = true; }));
+    EXPECT_FALSE(used);
     EXPECT_EQ(program.use_count(), before);  // no reference kept
   }
   EXPECT_EQ(OpenProgramFace(nullptr, garbage), nullptr);

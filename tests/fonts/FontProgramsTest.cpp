@@ -37,7 +37,10 @@ struct Opened {
   TempDir dir;
 };
 
-std::string FaceFormat(const TFontRec& f) { return f.face ? FT_Get_Font_Format(f.face) : ""; }
+std::string FaceFormat(TDocument& form, TFontRec& f) {
+  FT_Face face = form.FontFace(f);
+  return face ? FT_Get_Font_Format(face) : "";
+}
 
 // A copy of Liberation Sans whose cmap lists the given (platform, encoding) pairs in that order,
 // each pointing at one of the file's own subtables (format 4 for every pair but (1,0), which
@@ -206,12 +209,13 @@ TEST(FontPrograms, EveryKindOpensAsFace) {
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->hasprogramlen);
     EXPECT_EQ(static_cast<size_t>(f->programlen), c.programlen);
-    ASSERT_TRUE(f->program);
-    EXPECT_EQ(f->program->size(), c.programlen);
+    const std::shared_ptr<std::vector<uint8_t>> program = form.FontProgram(*f);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->size(), c.programlen);
     EXPECT_EQ(f->fonttype, c.fonttype);
     ASSERT_TRUE(f->hasface);
     EXPECT_TRUE(f->charmapset);
-    EXPECT_EQ(FaceFormat(*f), c.format);
+    EXPECT_EQ(FaceFormat(form, *f), c.format);
     EXPECT_STREQ(f->face->family_name, c.family);
     EXPECT_EQ(f->charmapkind, c.charmapkind);
     EXPECT_TRUE(f->glyphprocs->Count() == 0);
@@ -230,12 +234,12 @@ TEST(FontPrograms, GhostscriptType1COpens) {
   EXPECT_FALSE(form.er);
   int faces = 0;
   for (uint32_t i = 0; i < form.fonts.Count(); ++i) {
-    const TFontRec& f = form.fonts[i];
+    TFontRec& f = form.fonts[i];
     if (!f.hasfontfile) continue;
     EXPECT_EQ(f.fontfilekind, 3);
     EXPECT_EQ(f.fonttype, 1);
     ASSERT_TRUE(f.hasface);
-    EXPECT_EQ(FaceFormat(f), "CFF");
+    EXPECT_EQ(FaceFormat(form, f), "CFF");
     ++faces;
   }
   EXPECT_EQ(faces, 1);
@@ -380,6 +384,49 @@ TEST(FontFaces, ClearFontCacheDropsOwnCachesOnly) {
   EXPECT_FALSE(form.fonts[0].glyphcache);
   EXPECT_FALSE(form.fonts[1].glyphcache);
   EXPECT_TRUE(form.fonts[2].glyphcache);
+}
+
+// A face made from the file's program is closed once loaded and again with the glyph caches; it
+// opens again from the file with the charmap it had selected, and a face from elsewhere (an
+// installed program) stays open.
+TEST(FontFaces, ClosedFaceOpensAgainAsItWas) {
+  TempDir dir;
+  const std::vector<uint8_t> ttf = WithCharmaps({{1, 0}, {3, 1}});
+  TDocument form;
+  Open(form, dir, EmbeddedFontPdf("/TrueType", "/FontFile2", minipdf::Stream("", std::string(ttf.begin(), ttf.end()))));
+  TFontRec* f = Font(form, u"/F1");
+  ASSERT_TRUE(f && f->hasface);
+  EXPECT_EQ(f->face, nullptr);
+  EXPECT_FALSE(f->program);
+  ASSERT_TRUE(form.FontFace(*f));
+  EXPECT_EQ(*form.FontProgram(*f), ttf);
+  EXPECT_EQ(f->face->charmap->platform_id, 3);
+  const FT_UInt unicodeA = FT_Get_Char_Index(f->face, 'A');
+  form.afont = f;
+  form.SetFontEncodingMac();
+  const FT_UInt macA = FT_Get_Char_Index(f->face, 'A');
+  ASSERT_NE(macA, 0u);
+  for (int round = 0; round < 2; ++round) {
+    form.ClearFontCache();
+    EXPECT_EQ(f->face, nullptr);
+    EXPECT_FALSE(f->program);
+    ASSERT_TRUE(form.FontFace(*f));
+    EXPECT_EQ(f->face->charmap->platform_id, 1);
+    EXPECT_EQ(f->charmapkind, 2);
+    EXPECT_EQ(FT_Get_Char_Index(f->face, 'A'), macA);
+  }
+  form.SetFontEncoding();
+  form.ClearFontCache();
+  ASSERT_TRUE(form.FontFace(*f));
+  EXPECT_EQ(f->face->charmap->platform_id, 3);
+  EXPECT_EQ(FT_Get_Char_Index(f->face, 'A'), unicodeA);
+
+  TFontRec& installed = NewRecord(form);
+  form.LoadFontFaceNow(std::make_shared<std::vector<uint8_t>>(testsupport::ReadBytes(kLiberationSans)));
+  ASSERT_TRUE(installed.face);
+  form.ClearFontCache();
+  EXPECT_TRUE(installed.face);
+  EXPECT_TRUE(installed.program);
 }
 
 // ---- Type3 glyph procedures ----

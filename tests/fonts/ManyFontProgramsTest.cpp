@@ -94,7 +94,7 @@ TEST(ManyFontPrograms, EachFontEndsAsIfReadAlone) {
     for (uint32_t i = 0; i < form.fonts.Count(); ++i)
       if (form.fonts[i].resname == resname) index = i;
     ASSERT_LT(index, form.fonts.Count());
-    const TFontRec& f = form.fonts[index];
+    TFontRec& f = form.fonts[index];
     if (cases[k].unsupported)
       expectedLines[index] =
           TDocument::MessageText(10) + WidenBytes(cases[k].unsupported) + u" " + TDocument::MessageText(14) +
@@ -104,7 +104,12 @@ TEST(ManyFontPrograms, EachFontEndsAsIfReadAlone) {
       continue;
     }
     ASSERT_TRUE(f.hasface);
-    EXPECT_STREQ(FT_Get_Font_Format(f.face), cases[k].format);
+    // Closed once the loading has read it: the glyph wanted opens it again from the file.
+    EXPECT_EQ(f.face, nullptr);
+    EXPECT_FALSE(f.program);
+    FT_Face face = form.FontFace(f);
+    ASSERT_TRUE(face);
+    EXPECT_STREQ(FT_Get_Font_Format(face), cases[k].format);
     const testsupport::CommandResult decoded =
         testsupport::Run({"qpdf", "--show-object=" + std::to_string(programs[k]), "--filtered-stream-data",
                           file.string()});
