@@ -80,7 +80,9 @@ TEST(PackedContent, FindInPiecesSeesEveryByteOnce) {
     SCOPED_TRACE(packed ? "packed" : "whole");
     TPageContent c;
     c = original;
-    if (packed) ASSERT_TRUE(c.Pack());
+    if (packed) {
+      ASSERT_TRUE(c.Pack());
+    }
     std::string joined;
     int pieces = 0, lasts = 0;
     EXPECT_FALSE(c.FindInPieces(kOverlap, [&](std::string_view piece, bool last) {
