@@ -747,7 +747,6 @@ bool TDocument::DeInterPretPage(int32_t apag) {
     made = regenerate(page.content.Bytes(), [&](const TWriter& write) {
       SetNextRunObjectSink(*this, [&write](TDynaArray<ttext>& batch) {
         for (uint32_t i = 0; i < batch.Count(); ++i) write(batch[i]);
-        batch.Truncate(0);
       });
       whole = InterpretPageForCommand(*this, index);
       taken = !TakeRunObjectSink(*this);
