@@ -131,6 +131,14 @@ class TDynaArrayBase {
     ClearCurrent();
   }
 
+  // Drops every record but keeps the block, for a list that fills again at once (a batch of
+  // objects, a path's segments): no block given back and taken again.
+  void ClearKeepingBlock() {
+    for (uint32_t i = 0; i < count; ++i) poi[i].~T();
+    count = 0;
+    ClearCurrent();
+  }
+
   // Exchanges the records of two lists by their blocks, nothing moved; each keeps its owner's
   // pointer, and neither has a current record afterwards.
   void SwapRecords(TDynaArrayBase& other) noexcept {

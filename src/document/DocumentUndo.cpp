@@ -203,6 +203,13 @@ bool TSavePackedSnapshots::Pack(const TDocument& doc, TPageRec& page, size_t slo
   for (const TSavePackedSnapshots* s = activesavepacking; s; s = s->outer_)
     if (&s->doc_ == &doc) outermost = s;
   if (!outermost) return false;
+  // A content held packed as the save packs it (the repair's long pages) gives its level those
+  // very bytes: unpacking it to pack it again would give the same ones.
+  if (const std::vector<uint8_t>* held = page.content.PackedBytes(); held && n == page.content.size()) {
+    outermost->offered_ = {};
+    page.undodata[slot] = *held;
+    return true;
+  }
   const std::vector<uint8_t>& content = page.content.Bytes();
   n = std::min(n, content.size());
   TOffered offered = std::move(outermost->offered_);
@@ -370,7 +377,8 @@ void TDocument::SaveForUndo(int32_t thepage) {
     }
   }
   page.undoselcomment[slot] = page.selcomment;
-  const uLong length = SnapshotLength(page.content.Bytes(), page.contentlen);
+  // The length alone does not unpack a content held packed.
+  const auto length = static_cast<uLong>(std::clamp<int64_t>(page.contentlen, 0, static_cast<int64_t>(page.content.size())));
   if (!TSavePackedSnapshots::Pack(*this, page, slot, length))
     Compress(page.content.Bytes(), page.contentlen, page.undodata[slot]);
   page.undolen[slot] = static_cast<int32_t>(page.undodata[slot].size());

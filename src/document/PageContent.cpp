@@ -57,6 +57,16 @@ bool TPageContent::Pack(bool assaved) {
   return true;
 }
 
+void TPageContent::AssignPacked(std::vector<uint8_t>&& bytes, size_t size) {
+  auto packed = std::make_shared<TPacked>();
+  packed->bytes = std::move(bytes);
+  packed->size = size;
+  packed->assaved = true;
+  packed_ = std::move(packed);
+  buf_.reset();
+  stamp_ = NextStamp();
+}
+
 namespace {
 
 std::shared_ptr<std::vector<uint8_t>> UnpackedBytes(const std::vector<uint8_t>& packed, size_t size) {

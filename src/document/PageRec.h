@@ -258,6 +258,9 @@ class TPageContent {
   // buffer another record holds too stays as it is (packing it would free nothing), and so do the
   // bytes when packing fails. True when the content is held packed afterwards.
   bool Pack(bool assaved = true);
+  // Takes bytes packed as the writer packs content (one zlib stream of `size` bytes) as the
+  // content, held packed until it is next read.
+  void AssignPacked(std::vector<uint8_t>&& bytes, size_t size);
   bool Packed() const { return !buf_ && packed_; }
   // The packed bytes while the content is held packed as the writer packs it (the writer takes
   // them as they are), else nullptr.

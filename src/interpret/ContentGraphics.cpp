@@ -317,7 +317,7 @@ void TContentInterpreter::SaveStateOperator() {
     o->gscm = gscm_;
     o->gstatenr = gstatenr_;
     o->gstatename = gstatename_;
-    o->path = std::make_unique<TPathList>();
+    o->path = NewPathList();
   }
   savedpaths_.push_back(TSavedPath{std::make_unique<TPathList>(*path_), linewidth_, linecap_, linejoin_, dashphase_,
                                    dash_});
@@ -372,7 +372,7 @@ void TContentInterpreter::RestoreStateOperator() {
     o->gscm = gscm_;
     o->gstatenr = gstatenr_;
     o->gstatename = gstatename_;
-    o->path = std::make_unique<TPathList>();
+    o->path = NewPathList();
   }
   if (!savedpaths_.empty()) {
     TSavedPath& s = savedpaths_.back();

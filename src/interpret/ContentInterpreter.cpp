@@ -35,7 +35,7 @@ TContentInterpreter::TContentInterpreter(TPdfFile& file, TDynaArray<ttext>& ltex
     col1_ = options_.setcol1;
     col2_ = options_.setcol2;
   }
-  path_ = std::make_unique<TPathList>();
+  path_ = NewPathList();
 }
 
 void TContentInterpreter::Run(const uint8_t* sbuf, int32_t len) {
@@ -46,9 +46,24 @@ void TContentInterpreter::Run(const uint8_t* sbuf, int32_t len) {
     offsets_[newest_] = file_.fpos;
     window_[newest_].assign(file_.ReadContentToken());
     DispatchOperator();
-    if (options_.objectsdone && ltexte_.Count() >= options_.objectbatch) options_.objectsdone(ltexte_);
+    if (options_.objectsdone && ltexte_.Count() >= options_.objectbatch) HandOnObjects();
   }
-  if (options_.objectsdone && ltexte_.Count() > 0) options_.objectsdone(ltexte_);
+  if (options_.objectsdone && ltexte_.Count() > 0) HandOnObjects();
+}
+
+void TContentInterpreter::HandOnObjects() {
+  options_.objectsdone(ltexte_);
+  // A short path's list comes back for a later path; one that grew long goes (its block would
+  // stay with every path after it).
+  constexpr size_t kSpareBytes = 64 * sizeof(TPathPoint);
+  for (uint32_t i = 0; i < ltexte_.Count(); ++i) {
+    ttext& o = ltexte_[i];
+    if (!o.path || o.path->MemSize() > kSpareBytes || sparepaths_.size() >= options_.objectbatch) continue;
+    std::unique_ptr<TPathList> list = o.path.release();
+    list->ClearKeepingBlock();
+    sparepaths_.push_back(std::move(list));
+  }
+  ltexte_.ClearKeepingBlock();
 }
 
 std::string_view TContentInterpreter::Operand(int back) const {

@@ -86,8 +86,8 @@ class TContentInterpreter {
     std::function<void(const std::u16string& line)> status;
     std::function<bool(const TInlineImageDict& d, std::vector<uint8_t>& data, dib& out)> decodeimage;
     // Takes the objects made so far whenever the list holds `objectbatch` of them, and the rest at
-    // the end, and empties the list: a page's objects pass through instead of piling up. No
-    // object is touched again once its operator is done, so a batch is complete.
+    // the end; the run empties the list after it: a page's objects pass through instead of piling
+    // up. No object is touched again once its operator is done, so a batch is complete.
     std::function<void(TDynaArray<ttext>& objects)> objectsdone;
     uint32_t objectbatch = 256;
   };
@@ -231,7 +231,12 @@ class TContentInterpreter {
   // Replaces the "Do" just read by the form's content; false when the form stays a picture.
   bool SplitForm(int32_t picture, int32_t nameoffset);
 
+  // Hands the batch of objects on and empties the list (objectsdone).
+  void HandOnObjects();
+
   // --- paths (ContentPaths.cpp) ---
+  // An empty segment list: one a handed-on batch gave back, else a new one.
+  std::unique_ptr<TPathList> NewPathList();
   TPathPoint* AddSegment();
   void SetStyle(TPathPoint& p) const;
   void AddPathPoint(TPathPoint& p) const;
@@ -303,6 +308,9 @@ class TContentInterpreter {
   std::vector<float> dash_;
   int32_t dashphase_ = 0;
   std::unique_ptr<TPathList> path_;
+  // Segment lists of handed-on objects, emptied with their blocks kept: a page of many thousand
+  // paths passing through in batches took two blocks from the heap and gave them back per path.
+  std::vector<std::unique_ptr<TPathList>> sparepaths_;
   float curx_ = 0, cury_ = 0;          // current point (user space)
   float prevx_ = 0, prevy_ = 0;        // current point when the subpath was last closed
   float startrawx_ = 0, startrawy_ = 0;  // subpath start (user space)

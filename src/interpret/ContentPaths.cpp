@@ -20,6 +20,13 @@ std::u16string WidenPath(std::string_view s) {
 
 }  // namespace
 
+std::unique_ptr<TPathList> TContentInterpreter::NewPathList() {
+  if (sparepaths_.empty()) return std::make_unique<TPathList>();
+  std::unique_ptr<TPathList> list = std::move(sparepaths_.back());
+  sparepaths_.pop_back();
+  return list;
+}
+
 TPathPoint* TContentInterpreter::AddSegment() {
   // The segment list grows by a few records at a time, which suits the short paths of most
   // content; a long one doubles its step each time the step fills, so that a path of many
@@ -268,7 +275,7 @@ void TContentInterpreter::PaintPathOperator() {
   pendingclip_ = 0;
   clipprefix_.clear();
   pathstart_ = -1;
-  path_ = std::make_unique<TPathList>();
+  path_ = NewPathList();
 }
 
 }  // namespace vellumor

@@ -60,6 +60,7 @@ class DeepPtr {
   T& operator*() const { return *p_; }
   explicit operator bool() const { return p_ != nullptr; }
   void reset() { p_.reset(); }
+  std::unique_ptr<T> release() { return std::move(p_); }
 
  private:
   std::unique_ptr<T> p_;

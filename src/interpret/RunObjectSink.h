@@ -12,7 +12,7 @@ namespace vellumor {
 
 class TDocument;
 
-// Takes the objects of a batch and empties the list.
+// Takes the objects of a batch; the run empties the list after it.
 using TRunObjectSink = std::function<void(TDynaArray<ttext>& objects)>;
 
 // The next run of a page of doc into its object list, on this thread, hands its objects to sink;

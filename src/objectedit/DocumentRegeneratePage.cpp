@@ -74,16 +74,23 @@ class TChunkedBytes {
     packer_.swap(other.packer_);
   }
   // The bytes in one buffer; each piece goes as soon as it is copied (a single piece is taken as
-  // it is). With a packer, packed takes what it made of them (empty when it failed).
-  std::vector<uint8_t> Take(std::vector<uint8_t>* packed = nullptr) {
+  // it is). With a packer, packed takes what it made of them (empty when it failed), and then the
+  // pieces are let go unjoined: the packed bytes stand for them, `length` long unpacked.
+  std::vector<uint8_t> Take(std::vector<uint8_t>* packed = nullptr, size_t* length = nullptr) {
     CloseLastPiece();
+    std::vector<uint8_t> all;
     if (packer_) {
       if (!chunks_.empty()) packer_->Feed(chunks_.back().data(), chunks_.back().size());
       std::vector<uint8_t> made = packer_->Finish();
-      if (packed) *packed = std::move(made);
       packer_.reset();
+      if (packed && length && !made.empty()) {
+        *packed = std::move(made);
+        *length = size_;
+        chunks_.clear();
+        size_ = 0;
+        return all;
+      }
     }
-    std::vector<uint8_t> all;
     if (chunks_.size() == 1) {
       all = std::move(chunks_[0]);
       // A page's text is held until the save: room it did not take goes back.
@@ -270,6 +277,15 @@ void AppendPathSegments(TRegenText<Buf>& t, const TPathList& path) {
 }
 
 std::string Narrow(const std::u16string& s) { return WideToByteString(s); }
+
+// The text packed here from `length` bytes, unpacked: anything else is memory gone bad.
+std::vector<uint8_t> UnpackedText(const std::vector<uint8_t>& packed, size_t length) {
+  std::vector<uint8_t> text(length);
+  uLongf n = static_cast<uLongf>(length);
+  if (uncompress(text.data(), &n, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || n != length)
+    throw std::bad_alloc();
+  return text;
+}
 
 // The operand in front of the operator at pos (the shading name of "sh"); empty when there is none.
 std::string OperandBefore(const std::vector<uint8_t>& content, int32_t pos) {
@@ -489,9 +505,13 @@ bool TDocument::DeInterPretPage(int32_t apag) {
   // The new content from the old one (its marked-content sequences and shading names) and the
   // page's objects in order, which feed hands to the writer it is given.
   using TWriter = std::function<void(ttext&)>;
-  std::vector<uint8_t> packed;  // the new content packed as the save packs it, when it was
+  // The new content packed as the save packs it, when it was (then the text is not joined), and
+  // its length.
+  std::vector<uint8_t> packed;
+  size_t packedlength = 0;
   auto regenerate = [&](const std::vector<uint8_t>& old, const std::function<void(const TWriter&)>& feed) {
     packed.clear();
+    packedlength = 0;
     TRegenText<TChunkedBytes> t;
     t.out.firstpiece = std::min(old.size() + old.size() / 2, size_t{4} << 20);
     // A repair packs each page's content for its undo level as the save packs it: a long one
@@ -713,7 +733,7 @@ bool TDocument::DeInterPretPage(int32_t apag) {
     };
     feed(write);
     enter(-1);
-    return t.out.Take(&packed);
+    return t.out.Take(&packed, &packedlength);
   };
 
   std::vector<uint8_t> made;
@@ -727,7 +747,6 @@ bool TDocument::DeInterPretPage(int32_t apag) {
     made = regenerate(page.content.Bytes(), [&](const TWriter& write) {
       SetNextRunObjectSink(*this, [&write](TDynaArray<ttext>& batch) {
         for (uint32_t i = 0; i < batch.Count(); ++i) write(batch[i]);
-        batch.Truncate(0);
       });
       whole = InterpretPageForCommand(*this, index);
       taken = !TakeRunObjectSink(*this);
@@ -755,10 +774,20 @@ bool TDocument::DeInterPretPage(int32_t apag) {
     });
   }
   TPageRec& page = *pages.GetObject(index);
-  page.contentlen = static_cast<int32_t>(made.size());
-  page.content = std::move(made);
+  if (!packed.empty() && !held) {
+    // Held packed until it is next read: the undo level and the save take these bytes as they
+    // are, and joining the text's pieces cost more than writing them.
+    page.contentlen = static_cast<int32_t>(packedlength);
+    page.content.AssignPacked(std::move(packed), packedlength);
+  } else {
+    // A shown page's objects are made again from the text at once: unpacked, which is cheaper
+    // than joining the pieces.
+    if (!packed.empty()) made = UnpackedText(packed, packedlength);
+    page.contentlen = static_cast<int32_t>(made.size());
+    page.content = std::move(made);
+    if (!packed.empty()) TSavePackedSnapshots::Offer(*this, page, std::move(packed));
+  }
   page.changed = true;
-  if (!packed.empty()) TSavePackedSnapshots::Offer(*this, page, std::move(packed));
   if (held && layers) InterpretPageForCommand(*this, index);
   return true;
 }

@@ -222,9 +222,16 @@ TEST(RegeneratePage, SavedPagesRenderAsTheSource) {
 // batch; the content must be the one written from the whole list of the page held in view, for
 // every kind of object, across batches, and with marked-content sequences kept.
 TEST(RegeneratePage, ContentWrittenWhileReadingEqualsTheHeldPagesContent) {
+  // Paths of one to four segments and saved states between them: the segment lists of one
+  // batch's paths serve the next batch's.
   std::string many;
-  for (int i = 0; i < 700; ++i)
-    many += std::to_string(i % 40 * 5) + " " + std::to_string(i / 40 * 10) + " m 3 4 l " + (i % 3 ? "S " : "f ");
+  for (int i = 0; i < 700; ++i) {
+    if (i % 50 == 0) many += "q 0 0 1 RG ";
+    many += std::to_string(i % 40 * 5) + " " + std::to_string(i / 40 * 10) + " m";
+    for (int k = 0; k <= i % 4; ++k) many += " " + std::to_string(3 + k) + " " + std::to_string(4 + 2 * k) + " l";
+    many += i % 3 ? " S " : " f ";
+    if (i % 50 == 25) many += "Q ";
+  }
   const struct {
     const char* what;
     std::string content;

@@ -205,10 +205,10 @@ TEST(RepairPacking, ContentPackedWhileWrittenIsPackedAsAWhole) {
   for (uint32_t p = 0; p < 2; ++p) EXPECT_EQ(PageContent(saved.pages[p]), expected[p] + "\n") << p;
 }
 
-// The long page's level is the repair's own packing, made while it wrote the content: the save
-// takes it as it is, without unpacking it again, until the content changes in any way. Then the
-// level is checked against the content, as any other is.
-TEST(RepairPacking, TheRepairsOwnPackingIsTakenUncheckedUntilTheContentChanges) {
+// The long page's text is held as the repair packed it while writing it: its undo level and the
+// save take those bytes as they are, and the save does not unpack it. Once the content changes it
+// is plain again, and the level is checked against it as any other is.
+TEST(RepairPacking, TheRepairsOwnPackingIsHeldAndSavedAsItIsUntilTheContentChanges) {
   if (std::thread::hardware_concurrency() <= 1) GTEST_SKIP() << "no packing while writing on one core";
   TempDir dir;
   TPackingDoc doc;
@@ -217,20 +217,25 @@ TEST(RepairPacking, TheRepairsOwnPackingIsTakenUncheckedUntilTheContentChanges) 
     strokes += std::to_string(20 + i % 257 * 2) + " " + std::to_string(20 + i / 257 * 3) + " m 3 2 l S\n";
   const fs::path source = testsupport::WriteCheckedPdf(dir, "in.pdf", PagesOf({strokes}), true);
   ASSERT_TRUE(doc.openthePDFnow(source));
-  // A page not shown: its objects are made for the repair only. (A shown page's level is taken by
-  // the run that makes its objects again, which may still change the content: that one is checked.)
+  // A page not shown: its objects are made for the repair only. (A shown page's objects are made
+  // again from its text at once, so that one is held unpacked.)
   GiveBackPageObjects(doc, 0);
   ASSERT_EQ(doc.RegenerateAllPages(nullptr), 1);
   TPageRec& page = *doc.pages.GetObject(0);
+  ASSERT_TRUE(page.content.Packed());
   ASSERT_GT(page.content.size(), 2 * kFlateWholeBytes);  // packed while written
-  std::vector<uint8_t>& level = page.undodata[static_cast<size_t>(page.undolevels - 1)];
-  ASSERT_EQ(SnapshotPackedAsSaved(page), &level);
-  // Not unpacked: a byte of the level's data changed behind its back goes unseen.
-  level[level.size() / 2] ^= 0x55;
-  EXPECT_EQ(SnapshotPackedAsSaved(page), &level);
-  level[level.size() / 2] ^= 0x55;
+  EXPECT_EQ(static_cast<size_t>(page.contentlen), page.content.size());
+  const std::vector<uint8_t>& level = page.undodata[static_cast<size_t>(page.undolevels - 1)];
+  ASSERT_NE(page.content.PackedBytes(), nullptr);
+  EXPECT_EQ(*page.content.PackedBytes(), level);
 
+  TPackingDoc first;
+  ASSERT_NO_FATAL_FAILURE(SaveCheckedAndReopen(doc, dir / "first.pdf", first, 1));
+  EXPECT_TRUE(page.content.Packed());  // written as it was held
   const std::string regenerated = PageContent(page);
+  EXPECT_EQ(PageContent(first.pages[0]), regenerated + "\n");
+  ExpectLevelsPackedAsSaved(doc, 1);
+
   const size_t at = regenerated.find(" m\r\n");
   ASSERT_NE(at, std::string::npos);
   page.content.Mutable()[at - 1] = '7';  // same length: only the bytes tell
