@@ -34,6 +34,7 @@ struct TPiece {
   std::vector<uint8_t> packed;
   uLong adler = 1;
   bool ok = false;
+  bool done = false;  // a worker has finished with it (under the packer's mutex)
 };
 
 // Threads beside the calling one: packing a megabyte at the default level takes a few times
@@ -91,8 +92,15 @@ void PackPieceOrThrow(TPiece& p) {
   uLong adler = adler32(0L, Z_NULL, 0);
   for (const TSpan& s : p.spans) adler = adler32_z(adler, s.data, s.n);
   p.adler = adler;
-  p.ok = good;
-  if (!good) std::vector<uint8_t>().swap(p.packed);
+  if (!good) {
+    std::vector<uint8_t>().swap(p.packed);
+    return;
+  }
+  // A long input's pieces wait for the last one: each keeps only what it packed to, and its
+  // window only while it may have to be packed again.
+  p.packed.shrink_to_fit();
+  std::vector<uint8_t>().swap(p.window);
+  p.ok = true;
 }
 
 // On a worker nothing may escape: a piece without room fails, and so does the whole packing.
@@ -190,6 +198,8 @@ struct TFlatePackingWhileWriting::TState {
   size_t cursorspan = 0, cursorat = 0;
   std::vector<uint8_t> window;  // the input before the next piece
   std::deque<TPiece> pieces;    // in input order; a deque keeps them where the workers see them
+  size_t settledpieces = 0;     // the leading pieces packed well
+  size_t settledbytes = 0;      // their input
 
   // Shared with the workers.
   std::mutex mutex;
@@ -237,6 +247,16 @@ struct TFlatePackingWhileWriting::TState {
     wake.notify_one();
   }
 
+  void PackTaken(TPiece& p) {
+    PackPiece(p);
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      p.done = true;
+      --unsettled;
+    }
+    settled.notify_all();
+  }
+
   // Packs queued pieces until the queue is empty (a worker: until closing).
   void Work(bool worker = true) {
     for (;;) {
@@ -248,12 +268,22 @@ struct TFlatePackingWhileWriting::TState {
         p = queue.front();
         queue.pop_front();
       }
-      PackPiece(*p);
+      PackTaken(*p);
+    }
+  }
+
+  // A writer faster than the workers packs queued pieces itself: the input they hold waits no
+  // longer than a piece or two per worker.
+  void CatchUp() {
+    for (;;) {
+      TPiece* p = nullptr;
       {
         const std::lock_guard<std::mutex> lock(mutex);
-        --unsettled;
+        if (queue.size() <= std::max(workers, 1u)) return;
+        p = queue.front();
+        queue.pop_front();
       }
-      settled.notify_all();
+      PackTaken(*p);
     }
   }
 
@@ -283,6 +313,17 @@ void TFlatePackingWhileWriting::Feed(const uint8_t* data, size_t n) {
   // only once the input is too long to be packed whole.
   if (s.total <= kFlateWholeBytes) return;
   while (s.total > (s.pieces.size() + 1) * kPieceBytes) s.Hand(s.Cut(kPieceBytes, false));
+  s.CatchUp();
+}
+
+size_t TFlatePackingWhileWriting::Settled() {
+  if (!state_) return 0;
+  TState& s = *state_;
+  // Only the feeding thread grows the deque, so walking it here is safe; the flags need the lock.
+  const std::lock_guard<std::mutex> lock(s.mutex);
+  while (s.settledpieces < s.pieces.size() && s.pieces[s.settledpieces].done && s.pieces[s.settledpieces].ok)
+    s.settledbytes += s.pieces[s.settledpieces++].length;
+  return s.settledbytes;
 }
 
 std::vector<uint8_t> TFlatePackingWhileWriting::Finish() {
@@ -300,7 +341,11 @@ std::vector<uint8_t> TFlatePackingWhileWriting::Finish() {
       s.settled.wait(lock, [&s] { return s.unsettled == 0; });
     }
     std::vector<TPiece*> order;
-    for (TPiece& p : s.pieces) order.push_back(&p);
+    for (TPiece& p : s.pieces) {
+      // A worker's failure was memory running short at that moment: one more try here.
+      if (!p.ok) PackPieceOrThrow(p);
+      order.push_back(&p);
+    }
     good = JoinPieces(order, out);
   }
   s.Stop();

@@ -21,7 +21,8 @@ bool FlatePack(const uint8_t* data, size_t n, std::vector<uint8_t>& out);
 
 // Packs input that is still being written, giving the same bytes as FlatePack of all of it: each
 // piece is packed on a worker as soon as the input reaches past its end. Fed bytes must stay where
-// they are, unchanged, until Finish returns.
+// they are, unchanged, until Finish returns, except the first Settled() bytes: those are packed
+// and may go.
 class TFlatePackingWhileWriting {
  public:
   TFlatePackingWhileWriting();
@@ -30,7 +31,11 @@ class TFlatePackingWhileWriting {
   TFlatePackingWhileWriting& operator=(const TFlatePackingWhileWriting&) = delete;
 
   void Feed(const uint8_t* data, size_t n);
-  // Waits for the workers: the packed bytes of everything fed, empty when packing failed.
+  // How many bytes from the start of the input are packed for good: the writer need not keep them.
+  size_t Settled();
+  // Waits for the workers: the packed bytes of everything fed, empty when packing failed. A piece
+  // a worker could not pack is packed again on the calling thread (std::bad_alloc when memory is
+  // short): its input is still there, as nothing past Settled() may have gone.
   std::vector<uint8_t> Finish();
 
   struct TState;

@@ -30,6 +30,15 @@ namespace {
 
 constexpr const char* kEol = "\r\n";
 
+// The text packed here from `length` bytes, unpacked: anything else is memory gone bad.
+std::vector<uint8_t> UnpackedText(const std::vector<uint8_t>& packed, size_t length) {
+  std::vector<uint8_t> text(length);
+  uLongf n = static_cast<uLongf>(length);
+  if (uncompress(text.data(), &n, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || n != length)
+    throw std::bad_alloc();
+  return text;
+}
+
 // The new content of a page in pieces, joined once at the end: a growing buffer held its old and
 // its doubled block at once, three times the content at its last step. The first piece has the
 // room the caller expects (most pages' text fits it, and is then taken without a copy); the
@@ -38,8 +47,8 @@ class TChunkedBytes {
  public:
   size_t firstpiece = size_t{1} << 16;
   // A text that grows past a megabyte is packed (as the save packs it) while it is written, each
-  // piece once it is full (pieces never move: each is made whole at once). Shorter ones are
-  // left to the undo level's workers, which pack several pages at once.
+  // piece once it is full (pieces never move: each is made whole at once), and let go once
+  // packed. Shorter ones are left to the undo level's workers, which pack several pages at once.
   bool packwhilewriting = false;
 
   void append(const char* s, size_t n) {
@@ -71,6 +80,8 @@ class TChunkedBytes {
     std::swap(at_, other.at_);
     std::swap(room_, other.room_);
     std::swap(packwhilewriting, other.packwhilewriting);
+    std::swap(released_, other.released_);
+    std::swap(releasedbytes_, other.releasedbytes_);
     packer_.swap(other.packer_);
   }
   // The bytes in one buffer; each piece goes as soon as it is copied (a single piece is taken as
@@ -83,11 +94,17 @@ class TChunkedBytes {
       if (!chunks_.empty()) packer_->Feed(chunks_.back().data(), chunks_.back().size());
       std::vector<uint8_t> made = packer_->Finish();
       packer_.reset();
+      // Pieces already let go can only come back from the packed bytes.
+      if (released_ > 0 && made.empty()) throw std::bad_alloc();
       if (packed && length && !made.empty()) {
         *packed = std::move(made);
         *length = size_;
-        chunks_.clear();
-        size_ = 0;
+        Clear();
+        return all;
+      }
+      if (released_ > 0) {
+        all = UnpackedText(made, size_);
+        Clear();
         return all;
       }
     }
@@ -102,12 +119,26 @@ class TChunkedBytes {
         std::vector<uint8_t>().swap(c);
       }
     }
-    chunks_.clear();
-    size_ = 0;
+    Clear();
     return all;
   }
 
  private:
+  void Clear() {
+    chunks_.clear();
+    size_ = 0;
+    released_ = releasedbytes_ = 0;
+  }
+  // Pieces the packer has packed for good go at once: a long page's text is otherwise held whole
+  // beside its packed bytes until the end. The piece being written is never among them.
+  void ReleasePacked() {
+    const size_t settled = packer_->Settled();
+    while (released_ + 1 < chunks_.size() && releasedbytes_ + chunks_[released_].size() <= settled) {
+      releasedbytes_ += chunks_[released_].size();
+      std::vector<uint8_t>().swap(chunks_[released_++]);
+    }
+  }
+
   // Joining the pieces by copying holds the text twice at once (the pieces and their join), which
   // for a long page was the peak of a command rewriting many pages. The pieces are packed instead
   // (the fastest level: a text shrinks tenfold), each let go once packed, and unpacked into the
@@ -181,6 +212,7 @@ class TChunkedBytes {
       for (const std::vector<uint8_t>& c : chunks_) packer_->Feed(c.data(), c.size());
     } else if (packer_ && !chunks_.empty()) {
       packer_->Feed(chunks_.back().data(), chunks_.back().size());
+      ReleasePacked();
     }
     const size_t room = chunks_.empty() ? std::max(firstpiece, kFirstChunk) : std::clamp(size_, kFirstChunk, kPiece);
     chunks_.emplace_back(room);
@@ -194,6 +226,7 @@ class TChunkedBytes {
   static constexpr size_t kPiece = size_t{1} << 18;
   std::vector<std::vector<uint8_t>> chunks_;
   size_t size_ = 0;
+  size_t released_ = 0, releasedbytes_ = 0;  // leading pieces let go once packed, and their bytes
   std::unique_ptr<TFlatePackingWhileWriting> packer_;
   uint8_t* at_ = nullptr;  // where the last piece is written next
   size_t room_ = 0;        // bytes left there
@@ -277,15 +310,6 @@ void AppendPathSegments(TRegenText<Buf>& t, const TPathList& path) {
 }
 
 std::string Narrow(const std::u16string& s) { return WideToByteString(s); }
-
-// The text packed here from `length` bytes, unpacked: anything else is memory gone bad.
-std::vector<uint8_t> UnpackedText(const std::vector<uint8_t>& packed, size_t length) {
-  std::vector<uint8_t> text(length);
-  uLongf n = static_cast<uLongf>(length);
-  if (uncompress(text.data(), &n, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || n != length)
-    throw std::bad_alloc();
-  return text;
-}
 
 // The operand in front of the operator at pos (the shading name of "sh"); empty when there is none.
 std::string OperandBefore(const std::vector<uint8_t>& content, int32_t pos) {

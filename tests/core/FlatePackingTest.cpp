@@ -6,9 +6,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vellumor;
@@ -125,6 +127,41 @@ TEST(FlatePacking, PackingWhileWritingGivesTheBytesOfPackingAtOnce) {
   EXPECT_EQ(packer.Finish(), Compress2(shortone));
   TFlatePackingWhileWriting nothing;
   EXPECT_EQ(nothing.Finish(), Compress2({}));
+}
+
+// The writer lets go of what the packer calls settled while it goes on feeding: the bytes come
+// out the same, and no worker reads a span that went (the address sanitizer sees it).
+TEST(FlatePacking, SettledInputMayGoWhileFeeding) {
+  if (std::thread::hardware_concurrency() <= 1) GTEST_SKIP() << "no worker threads: all is packed at the end";
+  const std::vector<uint8_t> data = Strokes(5 * kWhole + 777);
+  std::vector<uint8_t> atonce;
+  ASSERT_TRUE(FlatePack(data.data(), data.size(), atonce));
+  for (const size_t span : {size_t{1} << 18, size_t{100000}, size_t{3} << 19}) {
+    TFlatePackingWhileWriting packer;
+    std::vector<std::unique_ptr<std::vector<uint8_t>>> spans;
+    std::vector<size_t> ends;  // where each span ends in the input
+    size_t at = 0, freed = 0, settled = 0;
+    while (at < data.size()) {
+      const size_t n = std::min(span, data.size() - at);
+      spans.push_back(std::make_unique<std::vector<uint8_t>>(data.begin() + static_cast<std::ptrdiff_t>(at),
+                                                            data.begin() + static_cast<std::ptrdiff_t>(at + n)));
+      packer.Feed(spans.back()->data(), n);
+      at += n;
+      ends.push_back(at);
+      size_t now = packer.Settled();
+      // Once past three megabytes the workers are waited for, so some input surely goes early.
+      for (int wait = 0; at >= 3 * kWhole && now < kWhole && wait < 30000; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        now = packer.Settled();
+      }
+      EXPECT_GE(now, settled);
+      EXPECT_LE(now, at);
+      settled = now;
+      while (freed < spans.size() && ends[freed] <= settled) spans[freed++].reset();
+    }
+    EXPECT_GT(freed, 0u) << span;
+    EXPECT_EQ(packer.Finish(), atonce) << span;
+  }
 }
 
 // A packer dropped before Finish (a run given up) waits for its workers: the fed bytes may go.
