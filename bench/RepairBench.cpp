@@ -5,12 +5,14 @@
 // process's start to its end. The heap peak of that run against the probe's opening alone shows
 // what the repair holds beyond the open document: one page's objects at a time.
 //
-// The same for one heavy page (65,869 strokes), against mutool clean -s and qpdf's normalized
-// content; its heap beyond the opening against the page's content bytes.
+// The same for one heavy page (65,869 strokes) and for the corpus's heaviest page, against mutool
+// clean -s and qpdf's normalized content; the heap beyond the opening against the page's content
+// bytes.
 //
 // Run: build-rel/bench/vellumor_bench repair   (pdfprobe must be built; heaptrack for the heap)
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,11 +62,11 @@ static bench::Register repairgeotopo("repair_geotopo_vs_mutool_clean", [] {
   return static_cast<uint64_t>(fs::file_size(file));
 });
 
-static bench::Register repairheavy("repair_heavy_page_65869_strokes", [] {
+// One page's repair against mutool and qpdf, and its heap beyond the opening against the page's
+// content bytes.
+uint64_t CompareOnePage(const std::string& label, const fs::path& file, size_t contentbytes) {
   const fs::path probe = bench::ProbePath();
-  if (probe.empty()) return uint64_t{0};
-  size_t contentbytes = 0;
-  const fs::path file = bench::StrokesPage(&contentbytes);
+  if (probe.empty() || !fs::exists(file)) return 0;
   const fs::path dir = fs::temp_directory_path() / "vellumor-repairbench";
   fs::create_directories(dir);
   const std::vector<std::string> ours = {probe.string(), "--no-interpret", "--save", dir.string(), "--repair",
@@ -84,19 +86,46 @@ static bench::Register repairheavy("repair_heavy_page_65869_strokes", [] {
   }
   const double t = bench::MedianOf(oursrounds), m = bench::MedianOf(mutoolrounds), q = bench::MedianOf(qpdfrounds);
   // In milliseconds: all three take a tenth of a second or so, which tenths of seconds blur.
-  bench::Report("repair heavy page: open + regenerate + save (ms)", t * 1000, "ms", ok ? "median" : "NOT WRITTEN");
-  bench::Report("repair heavy page: mutool clean -s (ms)", m * 1000, "ms", "median");
-  bench::Report("repair heavy page: qpdf --normalize-content=y (ms)", q * 1000, "ms", "median");
-  bench::Report("repair heavy page: ratio to the slower of mutool and qpdf", t / std::max(m, q), "x", "goal <= 1");
-  bench::Report("repair heavy page: ratio to the faster of mutool and qpdf", t / std::min(m, q), "x", "goal <= 1");
-  const double heapours = bench::HeapPeakMB(ours, dir, "repairheavy");
-  const double heapopen = bench::HeapPeakMB(openonly, dir, "openheavy");
+  bench::Report(label + ": open + regenerate + save (ms)", t * 1000, "ms", ok ? "median" : "NOT WRITTEN");
+  bench::Report(label + ": mutool clean -s (ms)", m * 1000, "ms", "median");
+  bench::Report(label + ": qpdf --normalize-content=y (ms)", q * 1000, "ms", "median");
+  bench::Report(label + ": ratio to the slower of mutool and qpdf", t / std::max(m, q), "x", "goal <= 1");
+  bench::Report(label + ": ratio to the faster of mutool and qpdf", t / std::min(m, q), "x", "goal <= 1");
+  const double heapours = bench::HeapPeakMB(ours, dir, "repairpage");
+  const double heapopen = bench::HeapPeakMB(openonly, dir, "openpage");
   const double contentmb = static_cast<double>(contentbytes) / (1024.0 * 1024.0);
-  if (heapours > 0 && heapopen > 0) {
-    bench::Report("repair heavy page: heap beyond the opening (MB)", heapours - heapopen, "MB");
-    bench::Report("repair heavy page: that against the content bytes", (heapours - heapopen) / contentmb, "x", "goal <= 2");
+  if (heapours > 0 && heapopen > 0 && contentmb > 0) {
+    bench::Report(label + ": heap beyond the opening (MB)", heapours - heapopen, "MB");
+    bench::Report(label + ": that against the content bytes", (heapours - heapopen) / contentmb, "x", "goal <= 2");
   }
   return static_cast<uint64_t>(fs::file_size(file));
+}
+
+static bench::Register repairheavy("repair_heavy_page_65869_strokes", [] {
+  size_t contentbytes = 0;
+  const fs::path file = bench::StrokesPage(&contentbytes);
+  return CompareOnePage("repair heavy page", file, contentbytes);
+});
+
+// The corpus's heaviest page (most content bytes): GeoTopo's page 31, taken out by qpdf.
+static bench::Register repaircorpuspage("repair_corpus_heaviest_page", [] {
+  const fs::path source = bench::CorpusFolder() / "py-pdf" / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
+  const fs::path dir = fs::temp_directory_path() / "vellumor-repairbench";
+  fs::create_directories(dir);
+  const fs::path file = dir / "geotopo-page31.pdf";
+  if (!fs::exists(source) ||
+      bench::RunChild({"qpdf", "--empty", "--pages", source.string(), "31", "--", file.string()}).status != 0) {
+    bench::Report("repair corpus heaviest page: GeoTopo or qpdf missing", 0, "");
+    return uint64_t{0};
+  }
+  // The page's decoded content, as qpdf gives it: the streams listed under "content:".
+  const std::string pages = bench::RunChild({"qpdf", "--show-pages", file.string()}).out;
+  size_t contentbytes = 0;
+  const size_t listed = pages.find("content:");
+  std::istringstream streams(listed == std::string::npos ? "" : pages.substr(listed + 8));
+  for (std::string number, generation, r; streams >> number >> generation >> r && r == "R";)
+    contentbytes += bench::RunChild({"qpdf", "--show-object=" + number, "--filtered-stream-data", file.string()}).out.size();
+  return CompareOnePage("repair corpus heaviest page (GeoTopo p. 31)", file, contentbytes);
 });
 
 }  // namespace
