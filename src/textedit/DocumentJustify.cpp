@@ -256,7 +256,8 @@ int32_t TDocument::JustifyRuns(int32_t page, std::vector<int32_t> runs, int32_t 
       ttext& o = texte[static_cast<uint32_t>(runs[j])];
       o.selected = false;
       if (!both) {
-        const int32_t s = JustifyLineShift(static_cast<TJustifyMode>(std::clamp(mode, 0, 2)), L0, R0, lmin, lmax, addedtext);
+        const auto m = static_cast<TJustifyMode>(std::clamp(mode, 0, 2));
+        const int32_t s = JustifyLineShift(m, L0, R0, lmin, lmax, addedtext);
         if (s != 0) shifts.push_back(TTextShift{runs[j], s, false, 0});
         continue;
       }

@@ -187,7 +187,8 @@ TScreenRect TMainForm::MeasureRun(int32_t obj) {
   if (obj < 0 || static_cast<uint32_t>(obj) >= texte.Count()) return TScreenRect{};
   const ttext& o = texte[static_cast<uint32_t>(obj)];
   if (o.page < 1 || static_cast<uint32_t>(o.page) > pages.Count()) return o.screenrre;
-  return RunScreenRect(o, pages[static_cast<uint32_t>(o.page - 1)], ViewScale(ViewDpi(), zoomed ? zoomed->value() : 100.0));
+  const double k = ViewScale(ViewDpi(), zoomed ? zoomed->value() : 100.0);
+  return RunScreenRect(o, pages[static_cast<uint32_t>(o.page - 1)], k);
 }
 
 void TMainForm::PlaceCaretOnRun(int32_t obj, int32_t pos) {

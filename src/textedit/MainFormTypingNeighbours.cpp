@@ -1,5 +1,6 @@
 // Lines and blocks of a page rebuilt from the runs' rectangles on screen: the nearest run in each
-// direction, the flow frame of the block around a run, and how far a line reaches.
+// direction (RunGeometry.h, asked with the view's scale and the flow frame), the flow frame of the
+// block around a run, and how far a line reaches.
 #include <QDoubleSpinBox>
 #include <algorithm>
 #include <cmath>
@@ -18,11 +19,15 @@ TRunNeighbourhood CaretPageRuns(TMainForm& f) {
                            ViewScale(f.ViewDpi(), f.zoomed ? f.zoomed->value() : 100.0)};
 }
 
-bool HasCaretPage(const TMainForm& f) { return f.cursorpage >= 1 && static_cast<uint32_t>(f.cursorpage) <= f.pages.Count(); }
+bool HasCaretPage(const TMainForm& f) {
+  return f.cursorpage >= 1 && static_cast<uint32_t>(f.cursorpage) <= f.pages.Count();
+}
 
 }  // namespace
 
-int32_t TMainForm::GetObjectOntheright(int32_t obj) { return HasCaretPage(*this) ? RunOnTheRight(CaretPageRuns(*this), obj) : -1; }
+int32_t TMainForm::GetObjectOntheright(int32_t obj) {
+  return HasCaretPage(*this) ? RunOnTheRight(CaretPageRuns(*this), obj) : -1;
+}
 
 TRightNeighbours::TRightNeighbours(TMainForm& form) : form_(form) {
   if (!HasCaretPage(form)) return;
@@ -54,7 +59,9 @@ int32_t TRightNeighbours::Of(int32_t obj) const {
   return -1;
 }
 
-int32_t TMainForm::GetObjectOntheleft(int32_t obj) { return HasCaretPage(*this) ? RunOnTheLeft(CaretPageRuns(*this), obj) : -1; }
+int32_t TMainForm::GetObjectOntheleft(int32_t obj) {
+  return HasCaretPage(*this) ? RunOnTheLeft(CaretPageRuns(*this), obj) : -1;
+}
 
 int32_t TMainForm::GetObjectOnthetop(int32_t theobj, bool mustnotbeinnextline) {
   return HasCaretPage(*this) ? RunOnTheTop(CaretPageRuns(*this), theobj, mustnotbeinnextline) : -1;

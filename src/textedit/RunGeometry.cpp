@@ -76,7 +76,9 @@ void MeasurePageRunRects(TDynaArray<TPageRec>& pages, TDynaArray<ttext>& texte, 
     if (texte[i].page == p && texte[i].objtyp == kObjText) texte[i].screenrre = RunScreenRect(texte[i], page, k);
 }
 
-float RunAngle(const ttext& o) { return static_cast<float>(std::atan2(o.matrix2.b, o.matrix2.a) * 180 / std::numbers::pi); }
+float RunAngle(const ttext& o) {
+  return static_cast<float>(std::atan2(o.matrix2.b, o.matrix2.a) * 180 / std::numbers::pi);
+}
 
 int32_t RunOnTheRight(const TRunNeighbourhood& n, int32_t obj) {
   const bool refempty = obj < 0 || static_cast<uint32_t>(obj) >= n.texte.Count() ||
@@ -94,7 +96,8 @@ int32_t RunOnTheRight(const TRunNeighbourhood& n, int32_t obj) {
 
 int32_t RunOnTheLeft(const TRunNeighbourhood& n, int32_t obj) {
   return NearestNeighbourRun(
-      n, obj, false, [](const TScreenRect& s, const TScreenRect& R, const TFramePixels& fr, int32_t t) -> std::optional<int32_t> {
+      n, obj, false,
+      [](const TScreenRect& s, const TScreenRect& R, const TFramePixels& fr, int32_t t) -> std::optional<int32_t> {
         if (!(R.bottom >= s.top + t && R.top <= s.bottom - t)) return std::nullopt;
         if (!(s.left < R.left && s.left > fr.Xl)) return std::nullopt;
         return R.right - s.right;
@@ -106,7 +109,8 @@ int32_t RunOnTheTop(const TRunNeighbourhood& n, int32_t obj, bool mustnotbeinnex
                              [mustnotbeinnextline](const TScreenRect& s, const TScreenRect& R, const TFramePixels& fr,
                                                    int32_t t) -> std::optional<int32_t> {
                                if (!mustnotbeinnextline && s.bottom < R.top - (R.bottom - R.top)) return std::nullopt;
-                               if (!(s.right >= R.left && s.left <= R.right && R.top >= s.bottom - t)) return std::nullopt;
+                               if (!(s.right >= R.left && s.left <= R.right && R.top >= s.bottom - t))
+                                 return std::nullopt;
                                if (!(s.top >= fr.Yt && s.left >= fr.Xl && s.right <= fr.Xr)) return std::nullopt;
                                const int32_t d = R.bottom - s.bottom;
                                return d > 0 ? std::optional<int32_t>(d) : std::nullopt;
@@ -115,7 +119,8 @@ int32_t RunOnTheTop(const TRunNeighbourhood& n, int32_t obj, bool mustnotbeinnex
 
 int32_t RunOnTheBottom(const TRunNeighbourhood& n, int32_t obj) {
   return NearestNeighbourRun(
-      n, obj, true, [](const TScreenRect& s, const TScreenRect& R, const TFramePixels& fr, int32_t t) -> std::optional<int32_t> {
+      n, obj, true,
+      [](const TScreenRect& s, const TScreenRect& R, const TFramePixels& fr, int32_t t) -> std::optional<int32_t> {
         if (!(s.right >= R.left && s.left <= R.right && R.bottom <= s.top + t)) return std::nullopt;
         if (!(s.bottom <= fr.Yb && s.left >= fr.Xl && s.right <= fr.Xr)) return std::nullopt;
         return s.top - R.top;

@@ -270,7 +270,8 @@ inline std::string Run(vellumor::TDocument& doc, const std::string& ops, const f
   const int saved = doc.pages.Count() > 0 ? doc.SaveDocumentTo(out, false) : 0;
   doc.notrealsave = 0;
   return std::string("{\"ok\":") + (ok && saved == 1 ? "true" : "false") + ",\"steps\":[" + steps +
-         "],\"count\":" + std::to_string(count) + ",\"nospace\":" + std::to_string(nospace) + ",\"merged\":[" + merged + "],\"file\":" + jsonstring(saved == 1 ? out.string() : "") +
+         "],\"count\":" + std::to_string(count) + ",\"nospace\":" + std::to_string(nospace) +
+         ",\"merged\":[" + merged + "],\"file\":" + jsonstring(saved == 1 ? out.string() : "") +
          ",\"ms\":" + std::to_string(ms) + "}";
 }
 
