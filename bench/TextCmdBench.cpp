@@ -3,6 +3,8 @@
 //     process (opening included), against `gs -o out.pdf -sDEVICE=pdfwrite` of it; the heap peak
 //     (heaptrack) against pdfprobe interpreting the same file page by page;
 //   - "Count characters..." over GeoTopo, whole process, against `pdftotext | wc -m`;
+//   - the same merge and save without a window (`pdfprobe --no-interpret --textcmd merge`): its
+//     time beside gs and its heap peak against the probe's page-by-page interpretation;
 //   - justifying 1,000 selected runs of one page (one splice pass, one interpretation) against
 //     `mutool draw -r 96` of that page.
 // Goals: merge and save <= 1x gs, heap <= 1.1x the interpretation; count <= 1x pdftotext;
@@ -85,14 +87,38 @@ static bench::Register merge("textcmd_merge_count_geotopo_vs_gs_pdftotext", [] {
   bench::Report("textcmd GeoTopo: gs -sDEVICE=pdfwrite (s, median of 3)", g, "s", "peer");
   bench::Report("textcmd GeoTopo: merge and save ratio", o / g, "x", "goal <= 1");
 
+  const fs::path probe = bench::ProbePath();
+  // The merge without a window: the probe opens the file without interpreting its pages, and the
+  // walk reads one page at a time.
+  const std::vector<std::string> probemerge =
+      probe.empty() ? std::vector<std::string>{}
+                    : std::vector<std::string>{probe.string(), "--no-interpret", "--textcmd", "merge", "--save",
+                                               (dir / "probe-merge").string(), file.string()};
+  if (!probemerge.empty()) {
+    std::vector<double> probesec;
+    for (int round = 0; round < 3; ++round) probesec.push_back(bench::RunMeasured(probemerge).seconds);
+    const double m = bench::MedianOf(probesec);
+    const fs::path written = dir / "probe-merge" / (file.stem().string() + "-textcmd.pdf");
+    const bool probechecked = bench::RunChild({"qpdf", "--check", written.string()}).status == 0;
+    bench::Report("textcmd GeoTopo: pdfprobe --no-interpret --textcmd merge and save, whole process (s, median of 3)",
+                  m, "s", probechecked ? "" : "qpdf --check FAILED");
+    bench::Report("textcmd GeoTopo: pdfprobe merge and save ratio to gs", m / g, "x", "goal <= 1");
+  }
+
   const bench::HeapRun mergeheap =
       bench::Heaptrack(bench::WorkerCommand("textcmd", {file.string(), "merge", ours}), dir, "merge");
-  const fs::path probe = bench::ProbePath();
   const bench::HeapRun probeheap =
       probe.empty() ? bench::HeapRun{} : bench::Heaptrack({probe.string(), file.string()}, dir, "probe");
   // The window's own heap (menus, icons, dialogs) is not the probe's: the count walks the pages
   // in the same window holding one page at a time, so it is the like-for-like reference.
   const bench::HeapRun countheap = bench::Heaptrack(bench::WorkerCommand("textcmd", {file.string(), "count"}), dir, "count");
+  const bench::HeapRun probemergeheap = probemerge.empty() ? bench::HeapRun{} : bench::Heaptrack(probemerge, dir, "probemerge");
+  if (probemergeheap.ok && probeheap.ok) {
+    bench::Report("textcmd GeoTopo: heap peak of pdfprobe --no-interpret --textcmd merge and save (MB)",
+                  probemergeheap.peakmb, "MB");
+    bench::Report("textcmd GeoTopo: pdfprobe merge heap ratio to its page-by-page interpretation",
+                  probemergeheap.peakmb / probeheap.peakmb, "x", "goal <= 1.1");
+  }
   if (mergeheap.ok && probeheap.ok && countheap.ok) {
     bench::Report("textcmd GeoTopo: heap peak of merge and save (MB)", mergeheap.peakmb, "MB");
     bench::Report("textcmd GeoTopo: heap peak of pdfprobe's page-by-page interpretation (MB)", probeheap.peakmb, "MB");

@@ -4,13 +4,14 @@
 // (the page is then written anew from its objects).
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <span>
 
 #include "document/Document.h"
 #include "fonts/FontCodes.h"
 #include "objectedit/ContentOperators.h"
 #include "objectedit/MatrixMath.h"
+#include "objectedit/PageObjectsHold.h"
+#include "textedit/RunGeometry.h"
 #include "textedit/TextJustify.h"
 #include "textedit/TextOperand.h"
 
@@ -25,7 +26,7 @@ bool JustifyOnLine(const TScreenRect& first, const TScreenRect& s, bool bothside
 }
 
 float JoinAngle(const ttext& o) {
-  const auto angle = static_cast<float>(std::atan2(o.matrix2.b, o.matrix2.a) * 180 / std::numbers::pi);
+  const float angle = RunAngle(o);
   // A turned matrix with a negative zero b points the same way as one with zero.
   return angle == -180 ? 180 : angle;
 }
@@ -227,6 +228,127 @@ int32_t TDocument::JoinNeighbourRuns(int32_t page, const std::function<int32_t(i
     ++joined;
   }
   return joined;
+}
+
+int32_t TDocument::JustifyRuns(int32_t page, std::vector<int32_t> runs, int32_t mode, bool addedtext, double units) {
+  // The lines form in list order, whatever order the runs were named in.
+  std::sort(runs.begin(), runs.end());
+  runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+  std::erase_if(runs, [&](int32_t r) {
+    return r < 0 || static_cast<uint32_t>(r) >= texte.Count() || texte[static_cast<uint32_t>(r)].page != page ||
+           !RunHasCodes(texte[static_cast<uint32_t>(r)]);
+  });
+  if (runs.empty()) return 0;
+  std::vector<TScreenRect> rects;
+  int32_t L0 = 0, R0 = 0;
+  for (int32_t r : runs) {
+    const TScreenRect& rect = texte[static_cast<uint32_t>(r)].screenrre;
+    L0 = rects.empty() ? rect.left : std::min(L0, rect.left);
+    R0 = rects.empty() ? rect.right : std::max(R0, rect.right);
+    rects.push_back(rect);
+  }
+  const bool both = mode == 3;
+  std::vector<TTextShift> shifts;
+  for (const std::vector<size_t>& line : FormJustifyLines(rects, both)) {
+    int32_t lmin = rects[line.front()].left, lmax = rects[line.front()].right;
+    for (size_t j : line) lmin = std::min(lmin, rects[j].left), lmax = std::max(lmax, rects[j].right);
+    for (size_t j : line) {
+      ttext& o = texte[static_cast<uint32_t>(runs[j])];
+      o.selected = false;
+      if (!both) {
+        const auto m = static_cast<TJustifyMode>(std::clamp(mode, 0, 2));
+        const int32_t s = JustifyLineShift(m, L0, R0, lmin, lmax, addedtext);
+        if (s != 0) shifts.push_back(TTextShift{runs[j], s, false, 0});
+        continue;
+      }
+      TMatrixx inv = o.matrix2;
+      TStretch st;
+      if (!invertmatrix(inv) || !StretchRun(rects[j].left, rects[j].right, lmin, lmax, L0, R0, o.textobj->ntext.size(),
+                                            inv.a, o.textobj->hscale, units, st))
+        continue;
+      // A line stretched already: writing its place and spacing again would nest a second
+      // move around the first and change nothing.
+      if (st.shift == 0 && st.increment == 0) continue;
+      shifts.push_back(TTextShift{runs[j], st.shift, true, st.increment + o.textobj->charspace});
+    }
+  }
+  ApplyTextShifts(page, std::move(shifts), units);
+  return static_cast<int32_t>(runs.size());
+}
+
+std::vector<int32_t> TDocument::MergeTextRunsOfAllPages(const TMergeWalk& walk) {
+  std::vector<int32_t> written;
+  const auto n = static_cast<int32_t>(pages.Count());
+  if (n == 0 || !walk.hold) return written;
+  // The walk reads one page at a time: the others are held packed meanwhile, and a page joined on
+  // is once done with, else the new contents of a long document's pages would all stay whole
+  // until the save. A page shown meanwhile was read (painted) again: it is packed again once the
+  // walk has moved on from it.
+  // Only a changed page is written anew by the save: its bytes are packed as the save packs them,
+  // the others' at the fastest level.
+  for (uint32_t k = 0; k < pages.Count(); ++k) pages[k].content.Pack(pages[k].changed);
+  int32_t lastjoined = 0;
+  auto packlastjoined = [this, &lastjoined] {
+    if (lastjoined <= 0) return;
+    TPageRec& page = pages[static_cast<uint32_t>(lastjoined - 1)];
+    page.content.Pack(page.changed);
+  };
+  for (int32_t i = 1; i <= n; ++i) {
+    if (walk.next && !walk.next(i, n)) break;
+    const auto at = static_cast<uint32_t>(i - 1);
+    bool giveback = false;
+    const bool whole = walk.hold(i, giveback);
+    packlastjoined();
+    lastjoined = i;
+    apage = pages.GetObject(at);
+    // Neighbours are searched over the whole page, not within a block of text.
+    const TRunNeighbourhood near{texte, i, kNoFlowFrame, walk.scale};
+    const int32_t joined = !whole ? 0 : JoinNeighbourRuns(i, [this, &near](int32_t k) {
+      const float angle = JoinAngle(texte[static_cast<uint32_t>(k)]);
+      if (angle == 90) return RunOnTheTop(near, k, true);
+      if (angle == -90) return RunOnTheBottom(near, k);
+      if (angle == 180) return RunOnTheLeft(near, k);
+      return RunOnTheRight(near, k);
+    });
+    TPageRec& page = pages[at];
+    // A page where nothing was joined keeps its bytes.
+    if (joined == 0) {
+      if (giveback) GiveBackPageObjects(*this, at);
+      continue;
+    }
+    if (page.undolevels == 0) SaveForUndo(i);
+    if (DeInterPretPage(i - 1)) {
+      SetStateToModified();
+      written.push_back(i);
+    }
+    // The objects the new content was written from go before it is read again: a long page
+    // held both lists at once. Whether the view holds the page stays as it was.
+    const bool interpreted = page.interpreted;
+    GiveBackPageObjects(*this, at);
+    page.interpreted = interpreted;
+    if (!giveback) {
+      InterpretPageAgain(i - 1);
+      if (walk.rewritten) walk.rewritten(i);
+    }
+    page.content.Pack(page.changed);
+    lastjoined = i;
+  }
+  packlastjoined();
+  return written;
+}
+
+TDocument::TMergeWalk TDocument::MergeWalkWithoutView() {
+  TMergeWalk walk;
+  walk.scale = ViewScale(kHeadlessDpi, kHeadlessZoom);
+  walk.hold = [this](int32_t p, bool& giveback) {
+    const auto i = static_cast<uint32_t>(p - 1);
+    giveback = !PageObjectsHeld(*this, i);
+    // A page read only in part would be written anew without the rest.
+    if (giveback && !InterpretPageForCommand(*this, i)) return false;
+    MeasurePageRunRects(pages, texte, p, kHeadlessDpi, kHeadlessZoom);
+    return true;
+  };
+  return walk;
 }
 
 }  // namespace vellumor

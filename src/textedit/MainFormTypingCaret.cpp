@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include <fontconfig/fontconfig.h>
 
@@ -19,8 +18,8 @@
 #include "platform/ModalHook.h"
 #include "fonts/FontCodes.h"
 #include "interaction/PressContext.h"
-#include "render/CharacterBoxGeometry.h"
 #include "render/PaintBox.h"
+#include "textedit/RunGeometry.h"
 #include "textedit/TextOperand.h"
 #include "textedit/TypedCharacters.h"
 
@@ -45,8 +44,7 @@ Qt::KeyboardModifiers TMainForm::TypingKeys() const { return intypingkey ? typin
 
 float TMainForm::TextAngle(int32_t obj) {
   if (obj < 0 || static_cast<uint32_t>(obj) >= texte.Count()) return 0;
-  const ttext& o = texte[static_cast<uint32_t>(obj)];
-  return static_cast<float>(std::atan2(o.matrix2.b, o.matrix2.a) * 180 / std::numbers::pi);
+  return RunAngle(texte[static_cast<uint32_t>(obj)]);
 }
 
 int32_t TMainForm::CaretPageIndex(int32_t nr) {
@@ -120,7 +118,7 @@ bool TMainForm::CalcNewCursorPos(int32_t& caretx, int32_t& carety, int32_t& care
   caretrotpageneedstocorrect = page.rotate == 90 || page.rotate == 270;
   const int32_t cls = AngleClass(theta);
   caretrot = cls;
-  const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
+  const double k = ViewScale(ViewDpi(), zoomed ? zoomed->value() : 100.0);
   carethei = std::max(1, RoundPixel(o.hoch * k));
   const size_t n = o.textobj->text.size();
   if (cursorpos >= static_cast<int32_t>(std::max<size_t>(n, 1))) return false;
@@ -186,27 +184,11 @@ bool TMainForm::DelCharacters(int32_t obj, int32_t pos, int32_t count, bool dono
 }
 
 TScreenRect TMainForm::MeasureRun(int32_t obj) {
-  TScreenRect r;
-  if (obj < 0 || static_cast<uint32_t>(obj) >= texte.Count()) return r;
+  if (obj < 0 || static_cast<uint32_t>(obj) >= texte.Count()) return TScreenRect{};
   const ttext& o = texte[static_cast<uint32_t>(obj)];
   if (o.page < 1 || static_cast<uint32_t>(o.page) > pages.Count()) return o.screenrre;
-  const TPageRec& page = pages[static_cast<uint32_t>(o.page - 1)];
-  const double k = ViewDpi() / 72.0 * (zoomed ? zoomed->value() : 100.0) / 100;
-  bool any = false;
-  ForEachCharacterBox(o, k, page.pixheight, page.pagebox.x1, page.pagebox.y1,
-                      [&](int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t) {
-                        if (!any) r = TScreenRect{left, top, right, bottom};
-                        r.left = std::min(r.left, left), r.top = std::min(r.top, top);
-                        r.right = std::max(r.right, right), r.bottom = std::max(r.bottom, bottom);
-                        any = true;
-                      });
-  if (!any) {
-    // An empty run: a box of the font's height at its start.
-    const int32_t x = RoundPixel((o.xp - page.pagebox.x1) * k);
-    const int32_t y = page.pixheight - RoundPixel((o.yp - page.pagebox.y1) * k);
-    return TScreenRect{x, y, x + 1, y + std::max(1, RoundPixel(o.hoch * k))};
-  }
-  return r;
+  const double k = ViewScale(ViewDpi(), zoomed ? zoomed->value() : 100.0);
+  return RunScreenRect(o, pages[static_cast<uint32_t>(o.page - 1)], k);
 }
 
 void TMainForm::PlaceCaretOnRun(int32_t obj, int32_t pos) {

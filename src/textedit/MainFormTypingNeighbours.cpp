@@ -1,77 +1,42 @@
 // Lines and blocks of a page rebuilt from the runs' rectangles on screen: the nearest run in each
-// direction, the flow frame of the block around a run, and how far a line reaches.
+// direction (RunGeometry.h, asked with the view's scale and the flow frame), the flow frame of the
+// block around a run, and how far a line reaches.
 #include <QDoubleSpinBox>
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <optional>
 
 #include "app/MainForm.h"
+#include "textedit/RunGeometry.h"
 #include "textedit/RunNeighbours.h"
 
 namespace vellumor {
 
 namespace {
 
-int32_t NeighbourPx(double v) { return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2e9, 2e9)); }
-
-bool HasCodes(const ttext& o) { return o.objtyp == kObjText && o.textobj && !o.textobj->ntext.empty(); }
-bool HasShown(const ttext& o) { return o.objtyp == kObjText && o.textobj && !o.textobj->text.empty(); }
-
-}  // namespace
-
-namespace {
-struct TFrame {
-  int32_t Xr, Xl, Yb, Yt;
-};
-TFrame FramePixels(const TMainForm& f, double k) {
-  return TFrame{NeighbourPx(f.maxflowx * k), NeighbourPx(f.maxflowx2 * k), NeighbourPx(f.maxflowy * k), NeighbourPx(f.maxflowy2 * k)};
+// The caret page's runs within the flow frame, at the view's scale.
+TRunNeighbourhood CaretPageRuns(TMainForm& f) {
+  return TRunNeighbourhood{f.texte, f.cursorpage, TFlowFrame{f.maxflowx, f.maxflowy, f.maxflowx2, f.maxflowy2},
+                           ViewScale(f.ViewDpi(), f.zoomed ? f.zoomed->value() : 100.0)};
 }
 
-// The run of the caret's page nearest to run `obj` in one direction: `distance` gives a
-// candidate's distance from the reference's screen rectangle (its own rectangle, the flow frame
-// and a third of its height at hand), or nothing when it does not lie that way. Runs without
-// codes (or, with `shown`, without shown text) and the reference itself are never candidates.
-using TNeighbourDistance =
-    std::function<std::optional<int32_t>(const TScreenRect& s, const TScreenRect& R, const TFrame& fr, int32_t t)>;
-int32_t NearestRun(TMainForm& f, int32_t obj, bool shown, const TNeighbourDistance& distance) {
-  if (f.cursorpage < 1 || static_cast<uint32_t>(f.cursorpage) > f.pages.Count() || obj < 0 ||
-      static_cast<uint32_t>(obj) >= f.texte.Count())
-    return -1;
-  const double k = f.ViewDpi() / 72.0 * (f.zoomed ? f.zoomed->value() : 100.0) / 100;
-  const TFrame fr = FramePixels(f, k);
-  const TScreenRect R = f.texte[static_cast<uint32_t>(obj)].screenrre;
-  int32_t best = 99999999, found = -1;
-  for (uint32_t i = 0; i < f.texte.Count(); ++i) {
-    const ttext& o = f.texte[i];
-    if (o.page != f.cursorpage || !(shown ? HasShown(o) : HasCodes(o)) || static_cast<int32_t>(i) == obj) continue;
-    const TScreenRect& sr = o.screenrre;
-    const std::optional<int32_t> d = distance(sr, R, fr, (sr.bottom - sr.top) / 3);
-    if (d && *d < best) best = *d, found = static_cast<int32_t>(i);
-  }
-  return found;
+bool HasCaretPage(const TMainForm& f) {
+  return f.cursorpage >= 1 && static_cast<uint32_t>(f.cursorpage) <= f.pages.Count();
 }
+
 }  // namespace
 
 int32_t TMainForm::GetObjectOntheright(int32_t obj) {
-  const bool refempty = obj < 0 || static_cast<uint32_t>(obj) >= texte.Count() || !texte[static_cast<uint32_t>(obj)].textobj ||
-                        texte[static_cast<uint32_t>(obj)].textobj->ntext.empty();
-  return NearestRun(*this, obj, false, [refempty](const TScreenRect& s, const TScreenRect& R, const TFrame& fr,
-                                                  int32_t t) -> std::optional<int32_t> {
-    if (!(R.bottom >= s.top + t && R.top <= s.bottom - t)) return std::nullopt;
-    if (!(s.left > R.left || (refempty && s.left == R.left)) || !(s.right < fr.Xr)) return std::nullopt;
-    return s.left - R.left;
-  });
+  return HasCaretPage(*this) ? RunOnTheRight(CaretPageRuns(*this), obj) : -1;
 }
 
 TRightNeighbours::TRightNeighbours(TMainForm& form) : form_(form) {
-  if (form.cursorpage < 1 || static_cast<uint32_t>(form.cursorpage) > form.pages.Count()) return;
+  if (!HasCaretPage(form)) return;
   valid_ = true;
-  const double k = form.ViewDpi() / 72.0 * (form.zoomed ? form.zoomed->value() : 100.0) / 100;
-  frameright_ = FramePixels(form, k).Xr;
+  const TRunNeighbourhood runs = CaretPageRuns(form);
+  frameright_ = FlowFramePixel(runs.frame.maxflowx * runs.scale);
   for (uint32_t i = 0; i < form.texte.Count(); ++i) {
     const ttext& o = form.texte[i];
-    if (o.page == form.cursorpage && HasCodes(o)) byleft_.emplace_back(o.screenrre.left, i);
+    if (o.page == form.cursorpage && RunHasCodes(o)) byleft_.emplace_back(o.screenrre.left, i);
   }
   std::sort(byleft_.begin(), byleft_.end());
 }
@@ -95,32 +60,15 @@ int32_t TRightNeighbours::Of(int32_t obj) const {
 }
 
 int32_t TMainForm::GetObjectOntheleft(int32_t obj) {
-  return NearestRun(*this, obj, false, [](const TScreenRect& s, const TScreenRect& R, const TFrame& fr,
-                                         int32_t t) -> std::optional<int32_t> {
-    if (!(R.bottom >= s.top + t && R.top <= s.bottom - t)) return std::nullopt;
-    if (!(s.left < R.left && s.left > fr.Xl)) return std::nullopt;
-    return R.right - s.right;
-  });
+  return HasCaretPage(*this) ? RunOnTheLeft(CaretPageRuns(*this), obj) : -1;
 }
 
 int32_t TMainForm::GetObjectOnthetop(int32_t theobj, bool mustnotbeinnextline) {
-  return NearestRun(*this, theobj, true, [mustnotbeinnextline](const TScreenRect& s, const TScreenRect& R,
-                                                               const TFrame& fr, int32_t t) -> std::optional<int32_t> {
-    if (!mustnotbeinnextline && s.bottom < R.top - (R.bottom - R.top)) return std::nullopt;
-    if (!(s.right >= R.left && s.left <= R.right && R.top >= s.bottom - t)) return std::nullopt;
-    if (!(s.top >= fr.Yt && s.left >= fr.Xl && s.right <= fr.Xr)) return std::nullopt;
-    const int32_t d = R.bottom - s.bottom;
-    return d > 0 ? std::optional<int32_t>(d) : std::nullopt;
-  });
+  return HasCaretPage(*this) ? RunOnTheTop(CaretPageRuns(*this), theobj, mustnotbeinnextline) : -1;
 }
 
 int32_t TMainForm::GetObjectOntheBottom(int32_t theobj) {
-  return NearestRun(*this, theobj, true, [](const TScreenRect& s, const TScreenRect& R, const TFrame& fr,
-                                            int32_t t) -> std::optional<int32_t> {
-    if (!(s.right >= R.left && s.left <= R.right && R.bottom <= s.top + t)) return std::nullopt;
-    if (!(s.bottom <= fr.Yb && s.left >= fr.Xl && s.right <= fr.Xr)) return std::nullopt;
-    return s.top - R.top;
-  });
+  return HasCaretPage(*this) ? RunOnTheBottom(CaretPageRuns(*this), theobj) : -1;
 }
 
 void TMainForm::FindMaxx(bool maximum, int32_t startobj, bool useotherwidth, float ow, float oh, int32_t, int32_t) {
@@ -159,10 +107,10 @@ void TMainForm::FindMaxx(bool maximum, int32_t startobj, bool useotherwidth, flo
   };
   grow(S.screenrre);
   const int32_t sw = S.screenrre.right - S.screenrre.left, sh = S.screenrre.bottom - S.screenrre.top;
-  const int32_t f = std::min(NeighbourPx(zoom * 10 / 100), 2 * std::min(sw, sh));
+  const int32_t f = std::min(FlowFramePixel(zoom * 10 / 100), 2 * std::min(sw, sh));
   std::vector<uint32_t> candidates;
   for (uint32_t i = 0; i < texte.Count(); ++i)
-    if (texte[i].page == cursorpage && HasShown(texte[i])) candidates.push_back(i);
+    if (texte[i].page == cursorpage && RunHasShownText(texte[i])) candidates.push_back(i);
   const size_t n = candidates.size();
   bool grew = true;
   for (size_t pass = 0; grew && pass < n; ++pass) {
@@ -239,12 +187,12 @@ namespace {
 // frame's bounds along it.
 template <class Pick>
 float OuterEdge(TMainForm& f, const TScreenRect& orre, bool column, Pick pick) {
-  const double k = f.ViewDpi() / 72.0 * (f.zoomed ? f.zoomed->value() : 100.0) / 100;
-  const int32_t lo = NeighbourPx((column ? f.maxflowy2 : f.maxflowx2) * k), hi = NeighbourPx((column ? f.maxflowy : f.maxflowx) * k);
+  const double k = ViewScale(f.ViewDpi(), f.zoomed ? f.zoomed->value() : 100.0);
+  const int32_t lo = FlowFramePixel((column ? f.maxflowy2 : f.maxflowx2) * k), hi = FlowFramePixel((column ? f.maxflowy : f.maxflowx) * k);
   float result = 0;
   for (uint32_t i = 0; i < f.texte.Count(); ++i) {
     const ttext& o = f.texte[i];
-    if (o.page != f.cursorpage || !HasShown(o)) continue;
+    if (o.page != f.cursorpage || !RunHasShownText(o)) continue;
     const TScreenRect& s = o.screenrre;
     if (!column) {
       const int32_t t = (s.bottom - s.top) / 3;

@@ -25,6 +25,8 @@
 #include "MiniPdf.h"
 #include "app/AddTextForm.h"
 #include "app/PageViewTestSupport.h"
+#include "support/DocumentTestSupport.h"
+#include "textedit/RunGeometry.h"
 
 using namespace vellumor;
 
@@ -357,6 +359,72 @@ TEST(JustifyText, JustifyingTwiceChangesTheContentOnce) {
     EXPECT_EQ(w.Content(), once);
     EXPECT_EQ(JtRawText(w.SaveChecked("twice.pdf"), 1), text);
     EXPECT_TRUE(w.messages.empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The document's own walk and justification, measured at 96 dpi and zoom 100 without a view,
+// write the bytes the window's commands write at that scale: pages whose runs must join and
+// pages whose runs must stay apart, and each of the four justifications.
+TEST(JustifyText, WithoutAWindowTheDocumentWritesTheWindowsBytes) {
+  const struct {
+    const char* content;
+    bool joins;
+  } pages[] = {
+      {"BT /F1 20 Tf 72 700 Td (Hel) Tj 33.37 0 Td (lo) Tj ET BT /F1 20 Tf 150.3 700 Td (there) Tj ET\n", true},
+      {"BT /F1 20 Tf 72 700 Td [(ab) -300 (c) 120] TJ ET BT /F1 20 Tf 170.1 700 Td (de) Tj ET\n", true},
+      {"BT /F1 20 Tf -1 0 0 -1 400 300 Tm (ab) Tj 50.5 0 Td (cd) Tj ET\n", true},
+      {"BT /F1 20 Tf 0 1 -1 0 300 200 Tm (ab) Tj 44.4 0 Td (cd) Tj ET\n", true},
+      {"BT /F1 20 Tf 72 700 Td (abc) Tj 1 0 0 rg 100 0 Td (de) Tj ET\n", false},
+      {"BT /F1 20 Tf 72 700 Td (abc) Tj 100 0.0001 Td (de) Tj ET\n", false},
+      {"BT /F1 20 Tf 72 700 Td (One) Tj 0 -40 Td (Two) Tj ET\n", false},
+  };
+  std::vector<std::string> contents;
+  std::vector<int32_t> joining;
+  for (const auto& p : pages) {
+    contents.push_back(p.content);
+    if (p.joins) joining.push_back(static_cast<int32_t>(contents.size()));
+  }
+  JtWindow w;
+  ASSERT_TRUE(w.Open(contents));
+  std::vector<std::string> before;
+  for (size_t p = 1; p <= contents.size(); ++p) before.push_back(w.Content(static_cast<int>(p)));
+  w.form.Act(QStringLiteral("MergeTextAction"))->trigger();
+  testsupport::TRecordingDocument doc;
+  ASSERT_TRUE(doc.openthePDFnow(w.file));
+  EXPECT_EQ(doc.MergeTextRunsOfAllPages(doc.MergeWalkWithoutView()), joining);
+  EXPECT_EQ(doc.texte.Count(), 0u) << "every page given back";
+  for (size_t p = 1; p <= contents.size(); ++p) {
+    EXPECT_EQ(testsupport::PageContent(doc.pages[static_cast<uint32_t>(p - 1)]), w.Content(static_cast<int>(p))) << p;
+    const bool joins = std::find(joining.begin(), joining.end(), static_cast<int32_t>(p)) != joining.end();
+    EXPECT_EQ(w.Content(static_cast<int>(p)) != before[p - 1], joins) << p;
+  }
+
+  for (int32_t mode = 0; mode < 4; ++mode) {
+    SCOPED_TRACE(mode);
+    JtWindow jw;
+    ASSERT_TRUE(jw.Open());
+    jw.SelectAllRuns();
+    if (mode == 3)
+      jw.form.TextJustifyselectedtextonbothsides1Click();
+    else
+      jw.form.JustifyText(mode);
+    testsupport::TRecordingDocument d;
+    ASSERT_TRUE(d.openthePDFnow(jw.file));
+    d.InterpretPageAgain(0);
+    std::vector<int32_t> runs;
+    for (uint32_t i = 0; i < d.texte.Count(); ++i)
+      if (d.texte[i].page == 1 && d.texte[i].objtyp == kObjText) runs.push_back(static_cast<int32_t>(i));
+    // Named in another order: the lines still form in list order.
+    std::reverse(runs.begin(), runs.end());
+    const std::string unjustified = testsupport::PageContent(d.pages[0]);
+    MeasurePageRunRects(d.pages, d.texte, 1, kHeadlessDpi, kHeadlessZoom);
+    EXPECT_EQ(d.JustifyRuns(1, runs, mode, false, ViewUnits(kHeadlessDpi, kHeadlessZoom)), 4);
+    EXPECT_NE(testsupport::PageContent(d.pages[0]), unjustified);
+    EXPECT_EQ(testsupport::PageContent(d.pages[0]), jw.Content());
   }
 }
 

@@ -15,6 +15,7 @@
 #include "support/DocumentTestSupport.h"
 #include "support/PagePdfs.h"
 #include "support/TestSupport.h"
+#include "textedit/RunGeometry.h"
 #include "textedit/TextJustify.h"
 
 using namespace vellumor;
@@ -249,6 +250,79 @@ TEST(JoinRuns, RunsThatDifferStayApart) {
     ASSERT_EQ(o.Runs().size(), 2u) << c.what;
     EXPECT_EQ(o.JoinInOrder(), 0) << c.what;
     EXPECT_EQ(o.Runs().size(), 2u) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One run of a finder's table: its rectangle, its page, and whether it has codes and shown text.
+struct TFinderRun {
+  TScreenRect r;
+  int32_t page = 1;
+  bool codes = true, shown = true;
+};
+
+enum class TFinder { right, left, top, topanyline, bottom };
+
+// The nearest run in each direction, on rectangles as a paint leaves them: the nearest wins and
+// the earlier among equals, runs of other pages or without text are no candidates, and the flow
+// frame bounds the search (at 2 pixels per unit here).
+TEST(RunNeighbours, NearestRunInEachDirection) {
+  const TScreenRect ref{100, 100, 150, 120};
+  const TFlowFrame off = kNoFlowFrame;
+  const struct {
+    const char* what;
+    TFinder finder;
+    std::vector<TFinderRun> others;  // index 1 on; the reference is index 0
+    TFlowFrame frame;
+    int32_t want;
+    bool refcodes = true;
+  } cases[] = {
+      {"the nearer of two to the right", TFinder::right, {{{260, 100, 300, 120}}, {{200, 101, 240, 121}}}, off, 2},
+      {"the earlier of two as near", TFinder::right, {{{200, 100, 240, 120}}, {{200, 102, 230, 122}}}, off, 1},
+      {"a run on the next line is not to the right", TFinder::right, {{{200, 117, 240, 137}}}, off, -1},
+      {"another page's run is no candidate", TFinder::right, {{{200, 100, 240, 120}, 2}}, off, -1},
+      {"a run without codes is no candidate", TFinder::right, {{{200, 100, 240, 120}, 1, false, true}}, off, -1},
+      {"a run at the same left edge is not to the right", TFinder::right, {{{100, 100, 140, 120}}}, off, -1},
+      {"an empty reference takes a run at its own left edge", TFinder::right, {{{100, 100, 140, 120}}}, off, 1, false},
+      {"a right edge on the frame's limit", TFinder::right, {{{200, 100, 240, 120}}}, {120, 1e10f, -1e10f, -1e10f}, -1},
+      {"a right edge inside the frame", TFinder::right, {{{200, 100, 239, 120}}}, {120, 1e10f, -1e10f, -1e10f}, 1},
+      {"the nearer right edge to the left", TFinder::left, {{{10, 100, 60, 120}}, {{40, 100, 90, 120}}}, off, 2},
+      {"a left edge on the frame's left limit", TFinder::left, {{{40, 100, 90, 120}}}, {1e10f, 1e10f, 20, -1e10f}, -1},
+      {"the nearest run above", TFinder::top, {{{100, 40, 150, 60}}, {{120, 75, 160, 95}}}, off, 2},
+      {"a run two lines up is too far", TFinder::top, {{{100, 40, 150, 60}}}, off, -1},
+      {"unless the next line may be skipped", TFinder::topanyline, {{{100, 40, 150, 60}}}, off, 1},
+      {"a run above without shown text", TFinder::topanyline, {{{100, 40, 150, 60}, 1, true, false}}, off, -1},
+      {"a run above beside the reference", TFinder::top, {{{151, 80, 200, 100}}}, off, -1},
+      {"the nearest run below", TFinder::bottom, {{{100, 160, 150, 180}}, {{90, 125, 140, 145}}}, off, 2},
+      {"a run below past the frame's bottom limit", TFinder::bottom, {{{100, 125, 150, 145}}}, {1e10f, 72, -1e10f, -1e10f}, -1},
+  };
+  for (const auto& c : cases) {
+    ttext* current = nullptr;
+    TDynaArray<ttext> texte{&current};
+    std::vector<TFinderRun> runs{{ref, 1, c.refcodes, c.refcodes}};
+    runs.insert(runs.end(), c.others.begin(), c.others.end());
+    for (const TFinderRun& r : runs) {
+      ttext& o = *texte.Add();
+      o.objtyp = kObjText;
+      o.page = r.page;
+      o.screenrre = r.r;
+      o.textobj = std::make_unique<TTextObj>();
+      if (r.codes) o.textobj->ntext = u"ab";
+      if (r.shown) o.textobj->text = u"ab";
+    }
+    const TRunNeighbourhood n{texte, 1, c.frame, 2};
+    int32_t got = -2;
+    switch (c.finder) {
+      case TFinder::right: got = RunOnTheRight(n, 0); break;
+      case TFinder::left: got = RunOnTheLeft(n, 0); break;
+      case TFinder::top: got = RunOnTheTop(n, 0, false); break;
+      case TFinder::topanyline: got = RunOnTheTop(n, 0, true); break;
+      case TFinder::bottom: got = RunOnTheBottom(n, 0); break;
+    }
+    EXPECT_EQ(got, c.want) << c.what;
   }
 }
 

@@ -41,7 +41,7 @@ inline int PrintHelp() {
       "  --pageop OPS --save DIR       page commands (delete, move, rotate, crop, ...) then saved",
       "  --justify OPS --save DIR      justify:P:MODE:R,R and merge steps (';'-separated) then saved",
       "  --textop OPS --save DIR       caret, mark, selectall, delete, copy, paste, undo, rewrite, position on page 1 then saved",
-      "  --textcmd OPS --save DIR      change, delete, replace, font and count on text runs then saved",
+      "  --textcmd OPS --save DIR      change, delete, replace, font, justify:P:MODE:R,R, merge, count on text runs, saved",
       "  --export-text OUT [--invisible] | --export-csv OUT | --export-rtf OUT [--pages A-B]  File > Export's text commands",
       "  --separate PICTURE [--thresholds A B] [--masks DIR]  the scanned-page editor's separation of a picture",
       "  --scanned SCRIPT --save OUT FILE  editor steps on page 1's picture, put back and saved as OUT",

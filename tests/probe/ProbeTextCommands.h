@@ -7,8 +7,13 @@
 //   font:P:R:FONT,SIZE%,ANGLE,SKEWX,SKEWY run R in FONT (a font name of page P), its text
 //                                         written in that font's codes
 //   count                                 the characters of every run of the document
+//   justify:P:MODE:R,R                    runs R lined up as the Justify commands line up the
+//                                         selected runs (MODE left, right, centre or both),
+//                                         measured as a paint at 96 dpi, zoom 100 sets them
+//   merge                                 runs next to each other joined on every page
 // The JSON line gains "textcmd": each step's result ("" when it worked), the last count with
-// and without white space, the written file and the milliseconds.
+// and without white space, the pages the last merge wrote anew, the written file and the
+// milliseconds.
 #pragma once
 
 #include <chrono>
@@ -25,6 +30,7 @@
 #include "fonts/FontTextEncoding.h"
 #include "objectedit/PageObjectsHold.h"
 #include "textedit/CharacterCount.h"
+#include "textedit/RunGeometry.h"
 #include "textedit/RunStrings.h"
 #include "textedit/TextBlockWriter.h"
 
@@ -115,11 +121,49 @@ inline std::string WriteStrings(vellumor::TDocument& doc, int32_t nr, const vell
   return "";
 }
 
-inline std::string RunStep(vellumor::TDocument& doc, const std::string& step, int64_t& count, int64_t& nospace) {
+// justify:P:MODE:R,R on the runs of page P as a paint at 96 dpi, zoom 100 measures them.
+inline std::string Justify(vellumor::TDocument& doc, const std::string& arg) {
+  using namespace vellumor;
+  const std::vector<std::string> parts = SplitN(arg, ':', 3);
+  static const char* const modes[] = {"left", "right", "centre", "both"};
+  int32_t nr = 0, mode = -1;
+  for (int32_t m = 0; m < 4 && parts.size() == 3; ++m)
+    if (parts[1] == modes[m]) mode = m;
+  if (parts.size() != 3 || !Whole(parts[0], nr) || mode < 0) return "justify:P:left|right|centre|both:R,R";
+  if (FindRun(doc, nr, 0) < 0) return "no such run";
+  std::vector<int32_t> onpage;
+  for (uint32_t k = 0; k < doc.texte.Count(); ++k)
+    if (doc.texte[k].page == nr && doc.texte[k].objtyp == kObjText) onpage.push_back(static_cast<int32_t>(k));
+  std::vector<int32_t> runs;
+  for (const std::string& r : SplitN(parts[2], ',', SIZE_MAX)) {
+    int32_t n = 0;
+    if (!Whole(r, n) || n < 0 || static_cast<size_t>(n) >= onpage.size()) return "no such run " + r;
+    runs.push_back(onpage[static_cast<size_t>(n)]);
+  }
+  MeasurePageRunRects(doc.pages, doc.texte, nr, kHeadlessDpi, kHeadlessZoom);
+  if (doc.JustifyRuns(nr, std::move(runs), mode, false, ViewUnits(kHeadlessDpi, kHeadlessZoom)) == 0)
+    return "no run with text";
+  return "";
+}
+
+inline std::string RunStep(vellumor::TDocument& doc, const std::string& step, int64_t& count, int64_t& nospace,
+                           std::string& merged) {
   using namespace vellumor;
   const size_t colon = step.find(':');
   const std::string verb = step.substr(0, colon);
   const std::string arg = colon == std::string::npos ? "" : step.substr(colon + 1);
+  if (verb == "merge" && colon == std::string::npos) {
+    merged.clear();
+    for (int32_t p : doc.MergeTextRunsOfAllPages(doc.MergeWalkWithoutView()))
+      merged += (merged.empty() ? "" : ",") + std::to_string(p);
+    return "";
+  }
+  if (verb == "justify") {
+    const std::string failure = Justify(doc, arg);
+    int32_t nr = 0;
+    if (failure.empty() && Whole(SplitN(arg, ':', 2)[0], nr)) doc.InterpretPageAgain(nr - 1);
+    return failure;
+  }
   if (verb == "count") {
     count = nospace = 0;
     for (uint32_t i = 0; i < doc.pages.Count(); ++i) {
@@ -211,11 +255,12 @@ inline std::string Run(vellumor::TDocument& doc, const std::string& ops, const f
   std::string steps;
   bool ok = true;
   int64_t count = -1, nospace = -1;
+  std::string merged;
   std::istringstream in(ops);
   std::string step;
   while (std::getline(in, step, ';')) {
     if (step.empty()) continue;
-    const std::string result = RunStep(doc, step, count, nospace);
+    const std::string result = RunStep(doc, step, count, nospace, merged);
     ok = ok && result.empty();
     steps += (steps.empty() ? "" : ",") + jsonstring(result);
   }
@@ -225,7 +270,8 @@ inline std::string Run(vellumor::TDocument& doc, const std::string& ops, const f
   const int saved = doc.pages.Count() > 0 ? doc.SaveDocumentTo(out, false) : 0;
   doc.notrealsave = 0;
   return std::string("{\"ok\":") + (ok && saved == 1 ? "true" : "false") + ",\"steps\":[" + steps +
-         "],\"count\":" + std::to_string(count) + ",\"nospace\":" + std::to_string(nospace) + ",\"file\":" + jsonstring(saved == 1 ? out.string() : "") +
+         "],\"count\":" + std::to_string(count) + ",\"nospace\":" + std::to_string(nospace) +
+         ",\"merged\":[" + merged + "],\"file\":" + jsonstring(saved == 1 ? out.string() : "") +
          ",\"ms\":" + std::to_string(ms) + "}";
 }
 
