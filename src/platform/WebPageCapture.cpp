@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "core/Limits.h"
 #include "core/TempFolder.h"
@@ -54,8 +56,13 @@ class TCaptureProfile {
     if (!folder_.empty()) fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, ec);
   }
   ~TCaptureProfile() {
-    std::error_code ec;
-    if (!folder_.empty()) fs::remove_all(folder_, ec);
+    // A helper of the browser killed a moment ago may still finish a write into it.
+    for (int attempt = 0; attempt < 50 && !folder_.empty(); ++attempt) {
+      std::error_code ec;
+      fs::remove_all(folder_, ec);
+      if (!fs::exists(folder_, ec)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
   TCaptureProfile(const TCaptureProfile&) = delete;
   TCaptureProfile& operator=(const TCaptureProfile&) = delete;
@@ -63,6 +70,19 @@ class TCaptureProfile {
 
  private:
   fs::path folder_;
+};
+
+// The browser runs in a process group of its own: its helpers (renderer, zygote) go with it
+// when the capture ends, before its profile folder is removed.
+class TBrowserGroup {
+ public:
+  ~TBrowserGroup() {
+    if (pid_ > 0) ::kill(-pid_, SIGKILL);
+  }
+  void Started(qint64 pid) { pid_ = static_cast<pid_t>(pid); }
+
+ private:
+  pid_t pid_ = 0;
 };
 
 class TSocketPair {
@@ -230,15 +250,19 @@ TWebCaptureResult TWebPageCapture::Capture(const QUrl& url) {
   browser.setStandardErrorFile(QProcess::nullDevice());
   const int childin = commands.fd[1], childout = replies.fd[1];
   browser.setChildProcessModifier([childin, childout] {
+    setpgid(0, 0);
     // Moved above 4 first, so neither lands on the other's target before it is placed.
     const int in = fcntl(childin, F_DUPFD, 10), out = fcntl(childout, F_DUPFD, 10);
     if (in < 0 || out < 0 || dup2(in, 3) < 0 || dup2(out, 4) < 0) _exit(127);
   });
+  // Declared after the process: its group is killed before the process is waited for.
+  TBrowserGroup group;
   browser.start();
   if (!browser.waitForStarted(10000)) {
     result.error = QStringLiteral("The browser could not be started: ") + browser.errorString();
     return result;
   }
+  group.Started(browser.processId());
   commands.CloseChildEnd();
   replies.CloseChildEnd();
 
