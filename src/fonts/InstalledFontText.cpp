@@ -1,9 +1,11 @@
 #include "fonts/InstalledFontText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "core/CodePage1252.h"
+#include "writer/FontPrograms.h"
 
 namespace vellumor {
 
@@ -168,6 +170,19 @@ InstalledFontText BuildTextMetricFontText(const gdi::TEXTMETRICW& tm, std::span<
   result.dicttext = Widen(text);
   result.descent = static_cast<float>(-tm.tmDescent);
   return result;
+}
+
+std::shared_ptr<std::vector<uint8_t>> MeasuringContext::FontFile() const {
+  const uint32_t size = gdi::GetFontData(dc(), 0, 0, nullptr, 0);
+  if (size == gdi::GDI_ERROR || size == 0 || size > 0x7FFFFFFF) return nullptr;
+  auto bytes = std::make_shared<std::vector<uint8_t>>(size);
+  if (gdi::GetFontData(dc(), 0, 0, bytes->data(), size) != size) return nullptr;
+  if (SfntKindOf(*bytes) == TSfntKind::kCollection) {
+    std::vector<uint8_t> member = CollectionMember(*bytes, static_cast<uint32_t>(std::max(0, font_->faceindex)));
+    if (member.empty()) return nullptr;
+    *bytes = std::move(member);
+  }
+  return bytes;
 }
 
 }  // namespace vellumor

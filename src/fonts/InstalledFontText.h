@@ -1,14 +1,17 @@
 // The texts of a font the program adds from an installed font: its resource and base font
 // names, and the dictionary text the writer later places into the font dictionary (widths and an
 // inline font descriptor). Measurements come in as the GDI font layer reports them for the font
-// at a height of 1000 pixels, so every number is already in thousandths of an em.
+// at a height of 1000 pixels, so every number is already in thousandths of an em; the measuring
+// context selects that font and gives its file.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gdi/GdiFonts.h"
 
@@ -52,5 +55,29 @@ InstalledFontText BuildOutlineFontText(const gdi::OUTLINETEXTMETRICW& otm, std::
 // code from the low byte of tmFirstChar to the low byte of tmLastChar (`textwidths`, in order).
 InstalledFontText BuildTextMetricFontText(const gdi::TEXTMETRICW& tm, std::span<const int32_t> textwidths,
                                           std::u16string_view basefont);
+
+// The font and the display context it is selected into, released together.
+class MeasuringContext {
+ public:
+  explicit MeasuringContext(gdi::HFONT font) : font_(font), dc_(gdi::CreateDCW(u"DISPLAY")) {
+    if (dc_) gdi::SelectObject(dc_, font_);
+  }
+  ~MeasuringContext() {
+    gdi::DeleteDC(dc_);
+    gdi::DeleteObject(font_);
+  }
+  MeasuringContext(const MeasuringContext&) = delete;
+  MeasuringContext& operator=(const MeasuringContext&) = delete;
+  gdi::HDC dc() const { return font_ ? dc_ : nullptr; }
+
+  // The whole font file; empty when the font has none to give. A member of a collection is cut
+  // out as a font file of its own: the face opened on it, and a program a save embeds, are then
+  // the member that was measured.
+  std::shared_ptr<std::vector<uint8_t>> FontFile() const;
+
+ private:
+  gdi::HFONT font_;
+  gdi::HDC dc_;
+};
 
 }  // namespace vellumor

@@ -88,8 +88,11 @@ void TMainForm::EditTextFont(int32_t from, int32_t, int32_t) {
   }
   dialog.ComboBox1->setCurrentIndex(selected);
   dialog.ComboBox1Change();
+  const uint32_t fontsbefore = fonts.Count();
   if (ShowModal(&dialog) != QDialog::Accepted) return;
   atext = texte.GetObject(static_cast<uint32_t>(obj));
+  // "Add new font..." appended each font it added to the list, in the order they were added.
+  for (uint32_t i = fontsbefore; i < fonts.Count(); ++i) items.emplace_back(static_cast<int32_t>(i), fonts[i].resname);
 
   // The list again with the names alone; the chosen item names the font written.
   const int chosen = dialog.ComboBox1->currentIndex();

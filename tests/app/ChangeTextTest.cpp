@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -20,11 +21,13 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "MiniPdf.h"
+#include "app/FontDialog.h"
 #include "app/FontForm.h"
 #include "app/FontListForm.h"
 #include "app/PageViewTestSupport.h"
@@ -61,6 +64,7 @@ std::string ChangePdf(const std::string& content) {
 struct ChangeWindow : testsupport::PageViewWindow {
   std::function<int(TTextEditForm&)> change = [](TTextEditForm&) { return int(QDialog::Rejected); };
   std::function<int(TFontForm&)> font = [](TFontForm&) { return int(QDialog::Rejected); };
+  std::optional<QFont> installed;  // the face "Add new font..." picks; none: cancelled
   std::vector<QString> messages;
   ChangeWindow() {
     SetModalResponder([this](const ModalRequest& r) -> int {
@@ -70,6 +74,10 @@ struct ChangeWindow : testsupport::PageViewWindow {
       }
       if (auto* d = dynamic_cast<TTextEditForm*>(r.dialog)) return change(*d);
       if (auto* d = dynamic_cast<TFontForm*>(r.dialog)) return font(*d);
+      if (auto* d = dynamic_cast<TFontDialog*>(r.dialog); d && installed) {
+        d->Font = *installed;
+        return QDialog::Accepted;
+      }
       return QDialog::Rejected;
     });
   }
@@ -319,6 +327,30 @@ TEST(ChangeText, FontGivesTheRunItsOwnTextObjectInTheNewCodes) {
   // Undo takes it back.
   w.form.EditUndogobacktothesavedstate1->trigger();
   EXPECT_EQ(w.Content(), content);
+}
+
+// "Add new font..." in the Font dialog: the installed face it adds is the font the run gets,
+// embedded, the run's text kept.
+TEST(ChangeText, FontAddedInTheDialogIsTheRunsFont) {
+  ChangeWindow w;
+  ASSERT_TRUE(w.Open("BT /F2 20 Tf 72 700 Td (Alpha one) Tj ET\nBT /F2 20 Tf 72 600 Td (Beta) Tj ET\n"));
+  w.installed = QFont(QStringLiteral("Liberation Sans"));
+  w.font = [](TFontForm& d) {
+    d.EmbedCheck->setChecked(true);
+    d.NewFontBtn->click();
+    return int(QDialog::Accepted);
+  };
+  w.form.popupobjnr = w.Run(0);
+  w.form.FontInPlace->trigger();
+  ASSERT_TRUE(w.messages.empty()) << w.messages[0].toStdString();
+  EXPECT_NE(w.Content().find("/LiberationSans 20 Tf\r(Alpha one) Tj"), std::string::npos) << w.Content();
+
+  const std::filesystem::path saved = w.SaveChecked("added.pdf");
+  const std::string fontsout = testsupport::Run({"pdffonts", saved.string()}).out;
+  EXPECT_TRUE(std::regex_search(fontsout, std::regex("LiberationSans +TrueType +WinAnsi +yes"))) << fontsout;
+  const std::string text = testsupport::Run({"pdftotext", saved.string(), "-"}).out;
+  EXPECT_NE(text.find("Alpha one\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Beta"), std::string::npos) << text;
 }
 
 // What the font command refuses, naming why, with the content untouched: a character the font

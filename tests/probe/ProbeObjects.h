@@ -1,8 +1,8 @@
 // The probe's view of interpreted pages: per page the count of each kind of object, and with
 // --objects one JSON line per object (its page, kind, byte range, bounding box in page units,
-// colours, a run's text) plus what the oracle comparisons read (matrices, run origins) and
-// whether the byte range holds what it should: a run's operand at streampos and its operator at
-// streamend, a path's painting operator, a marker's "BT" or "ET".
+// colours, a run's text and what its codes show) plus what the oracle comparisons read
+// (matrices, run origins) and whether the byte range holds what it should: a run's operand at
+// streampos and its operator at streamend, a path's painting operator, a marker's "BT" or "ET".
 #pragma once
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <QString>
 
 #include "document/Document.h"
+#include "fonts/FontTextEncoding.h"
 #include "images/PictureRec.h"
 
 namespace probe {
@@ -120,7 +121,10 @@ inline std::string ObjectJson(vellumor::TDocument& form, const std::vector<uint8
     const double ox = m.a * start + m.c * rise + m.e, oy = m.b * start + m.d * rise + m.f;
     const double ax = m.a * o.wid, ay = m.b * o.wid, ux = m.c * o.fsizeTf, uy = m.d * o.fsizeTf;
     extend(ox, oy), extend(ox + ax, oy + ay), extend(ox + ux, oy + uy), extend(ox + ax + ux, oy + ay + uy);
-    extra = ",\"text\":" + Str(o.textobj->text) + ",\"ncodes\":" + std::to_string(o.textobj->ntext.size()) +
+    // "shown": the codes read as the text commands count them (ToUnicode first).
+    const std::u16string shown = MakeUpStr2tt2W(o.textobj->ntext, FontForNumber(form.fonts, o.fontnr));
+    extra = ",\"text\":" + Str(o.textobj->text) + ",\"shown\":" + Str(shown) +
+            ",\"ncodes\":" + std::to_string(o.textobj->ntext.size()) +
             ",\"origin\":[" + Num(ox) + "," + Num(oy) + "],\"end\":[" + Num(ox + ax) + "," + Num(oy + ay) +
             "],\"m2\":" + Matrix(m) + ",\"size\":" + Num(o.fsizeTf) + ",\"mode\":" +
             std::to_string(o.textobj->rendermode) + ",\"fontnr\":" + std::to_string(o.fontnr);

@@ -5,7 +5,9 @@
 //   delete:P:R                            run R's strings emptied
 //   replace:P:R:TEXT                      run R emptied and TEXT added at its start in its font
 //   font:P:R:FONT,SIZE%,ANGLE,SKEWX,SKEWY run R in FONT (a font name of page P), its text
-//                                         written in that font's codes
+//                                         written in that font's codes; FONT "+FACE" (or
+//                                         "+FACE:unicode") adds the installed FACE, embedded,
+//                                         as the Font dialog's "Add new font..." adds it
 //   count                                 the characters of every run of the document
 //   justify:P:MODE:R,R                    runs R lined up as the Justify commands line up the
 //                                         selected runs (MODE left, right, centre or both),
@@ -228,6 +230,17 @@ inline std::string RunStep(vellumor::TDocument& doc, const std::string& step, in
     if (v.size() != 5 || !Real(v[1], size) || !Real(v[2], angle) || !Real(v[3], skewx) || !Real(v[4], skewy))
       return "font:P:R:FONT,SIZE%,ANGLE,SKEWX,SKEWY";
     int32_t fontnr = -1;
+    std::string fontname = v[0];
+    if (v[0].size() > 1 && v[0][0] == '+') {
+      const std::string unicode = ":unicode";
+      const bool wide = v[0].ends_with(unicode);
+      const std::string face = v[0].substr(1, v[0].size() - 1 - (wide ? unicode.size() : 0));
+      const std::u16string added =
+          doc.AddInstalledFont(QString::fromStdString(face).toStdU16String(), false, false, 0, true, wide);
+      if (added.empty()) return "no installed font " + face;
+      fontnr = static_cast<int32_t>(doc.fonts.Count()) - 1;
+      fontname = WideToByteString(added);
+    }
     const std::u16string name = QString::fromStdString(v[0]).toStdU16String();
     for (uint32_t i = 0; i < doc.fonts.Count() && fontnr < 0 && !name.empty(); ++i)
       if (doc.RunFontName(static_cast<int32_t>(i), nr - 1) == name) fontnr = static_cast<int32_t>(i);
@@ -235,7 +248,7 @@ inline std::string RunStep(vellumor::TDocument& doc, const std::string& step, in
     const std::optional<std::array<double, 4>> m = TDocument::RunFontMatrix(run.matrix0, angle, skewx, skewy, size);
     if (!m) return "size or skew refused";
     TDocument::TRunFont f;
-    f.fontname = v[0];
+    f.fontname = fontname;
     f.fontnr = fontnr;
     f.matrix = m;
     const TDocument::TRunFontResult result = doc.SetRunFont(nr, static_cast<uint32_t>(index), f);

@@ -193,9 +193,10 @@ def path_key(points):
     return tuple((round(x, 1), round(y, 1)) for x, y in points)
 
 
-def render(path, folder):
-    """(width, height, bytes) of page 1 in grey at DPI, or None."""
-    status, pages = corpus_runner.pdftoppm(["-r", DPI, "-gray", "-f", 1, "-l", 1], path, folder, keep=False)
+def render(path, folder, dpi=DPI, password=None):
+    """(width, height, bytes) of page 1 in grey at dpi, or None."""
+    status, pages = corpus_runner.pdftoppm(["-r", dpi, "-gray", "-f", 1, "-l", 1] +
+                                           (["-upw", password] if password else []), path, folder, keep=False)
     if status != 0 or 1 not in pages:
         return None
     data = pages[1].read_bytes()
@@ -229,13 +230,13 @@ def changed_inside(a, b, box):
     return any(a[2][y * w + x1:y * w + x2] != b[2][y * w + x1:y * w + x2] for y in range(y1, y2))
 
 
-def changed_outside(a, b, masks):
+def changed_outside(a, b, masks, dpi=DPI):
     """The share of pixels outside masks (page units, Poppler's frame) whose grey differs by more
-    than 48 between renders a and b; None when the sizes differ."""
+    than 48 between renders a and b at dpi; None when the sizes differ."""
     if a is None or b is None or a[:2] != b[:2]:
         return None
     w, h = a[0], a[1]
-    k = DPI / 72
+    k = dpi / 72
     rects = [(int(m[0] * k) - 2, int(m[1] * k) - 2, int(m[2] * k) + 3, int(m[3] * k) + 3) for m in masks]
     changed = counted = 0
     for y in range(h):
