@@ -240,8 +240,16 @@ void TDocument::WritePages(TPdfWriter& w) {
       return;
     }
     if (w.out.Failed()) return;
+    // A content the copy could not take (its object's header too damaged for it) is written anew
+    // from what the opening read of it: else the page would name an object the file lacks.
+    bool newcontent = page.changed;
+    if (!newcontent && page.contentdecoded && page.contentlen > 0 && page.contentrefs)
+      for (uint32_t c = 0; c < page.contentrefs->Count() && !newcontent; ++c) {
+        const TContentRef& ref = (*page.contentrefs)[c];
+        newcontent = ref.valid && ref.obj > 0 && !w.written.count(ref.obj);
+      }
     int32_t contentobj = 0, contentgen = 0;
-    if (page.changed) {
+    if (newcontent) {
       // The whole content in one new stream: under the number planned for a shared stream,
       // else the first stream's, else (a page without content) a number of its own.
       // A number a page or the Pages node is written under is never the content's (a damaged
@@ -295,7 +303,7 @@ void TDocument::WritePages(TPdfWriter& w) {
       if (key == "/Parent" || key == "/Annots" || key == "/Rotate" || key == "/MediaBox" || key == "/CropBox" ||
           key == "/Kids" || key == "/Count")
         continue;
-      if (key == "/Contents" && page.changed) continue;
+      if (key == "/Contents" && newcontent) continue;
       if (key == "/AA" && removeopenaction) continue;
       // The page's own entry comes first; the same key inherited from the tree is not repeated.
       if (!FirstTime(keys, manykeys, key)) continue;
@@ -323,7 +331,7 @@ void TDocument::WritePages(TPdfWriter& w) {
       annotsobj = w.TakeExtraNumber();
       annotsgen = 0;
     }
-    if (page.changed) WriteReference(w, "/Contents", contentobj, contentgen);
+    if (newcontent) WriteReference(w, "/Contents", contentobj, contentgen);
     w.line.assign("/MediaBox ");
     w.line += mediaboxes.Of(page.mediabox);
     w.WritePDFLine(w.line);

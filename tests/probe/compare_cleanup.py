@@ -39,6 +39,10 @@ KNOWN = {
     "bad-encryption-length.pdf": ("text differ",),
     "bad40.pdf": ("text differ",),
     "bad7.pdf": ("text differ",),
+    # Their content object's header is damaged ("4 x obj"): Poppler reads no text from the source;
+    # the save writes the content the opening read, which Poppler then reads.
+    "bad26.pdf": ("text differ",),
+    "bad27.pdf": ("text differ",),
 }
 
 

@@ -32,6 +32,9 @@ import corpus_runner
 from corpus_runner import TIMEOUT_S, run
 from probe_walk import password_of, recorded_objects, take_walk_option
 
+# Files whose only content object has a damaged header ("4 x obj") that the opening reads past.
+CONTENT_HEADER_DAMAGED = {"bad26.pdf", "bad27.pdf"}
+
 
 def pw(password):
     return ["--password=" + password] if password else []
@@ -366,7 +369,10 @@ def check_file(args, index, path, r):
             # A form that asked readers to draw its fields no longer asks once the save drew every
             # one: Poppler then shows the fields' own looks (a push button's caption) beside the text.
             shown_anew = asks_for_appearances(path, password) and not asks_for_appearances(out, password)
-            if text_out != text_src and not (shown_anew and lines_kept(text_src, text_out)):
+            # A content object whose header is damaged hides its text from Poppler in the source;
+            # the save writes the content the opening read, which Poppler then reads.
+            hidden_in_source = path.name in CONTENT_HEADER_DAMAGED and not text_src.strip() and text_out.strip()
+            if text_out != text_src and not (shown_anew and lines_kept(text_src, text_out)) and not hidden_in_source:
                 failures.append(f"{tag}: pdftotext differs")
             fonts_src = fonts_of(path, password)
             if without_new_form_fonts(fonts_of(out, password), fonts_src) != fonts_src:

@@ -87,10 +87,6 @@ KNOWN = {
               "Delete empties the run's strings, and the run after it in the same text object, which goes on "
               "where the run ended, now starts where the run started: its Arabic word moves left by the run's width")
        for name in ("015-arabic_habibi.pdf", "015-arabic_habibi-oneline-cmap.pdf", "015-arabic_habibi-rotated.pdf")},
-    **{name: (("delete: pdftotext", "change: pdftotext", "font: pdftotext", "unicode font: pdftotext"),
-              "the header of the page's content object is damaged: Poppler reads no text on the page, the program "
-              "reads the stream")
-       for name in ("bad26.pdf", "bad27.pdf")},
     "issue-202.pdf": (
         ("merge: pdftotext",),
         "an accent is a glyph of its own drawn over its letter: the joined run writes it after the word, where "

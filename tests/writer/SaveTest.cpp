@@ -230,6 +230,29 @@ TEST(SaveQpdf, ChangedPageGetsOneNewStreamWithItsExactLength) {
   EXPECT_NE(out.find("9 0 obj"), std::string::npos);
 }
 
+// A content stream whose object header the copy cannot read ("5 x obj": the opening still finds
+// and shows it) is written anew from what was read, under its own number: the page keeps its
+// text and names no object the file lacks. The other page's stream is copied as it was.
+TEST(SaveQpdf, ContentTheCopyCannotTakeIsWrittenFromWhatWasRead) {
+  std::string bytes = TwoPlainPages().Build();
+  const size_t header = bytes.find("\n5 0 obj");
+  ASSERT_NE(header, std::string::npos);
+  bytes.replace(header + 3, 1, "x");  // same length: the table's offsets stay right
+  SavedDoc s;
+  ASSERT_TRUE(s.Open(bytes));
+  ASSERT_TRUE(s.doc.pages[0].contentdecoded);
+  const std::string out = s.Save();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(QpdfCheckFile(s.dir / "out.pdf"), 0);
+  ExpectTableMatchesObjects(out);
+  const std::string text = testsupport::Run({"pdftotext", (s.dir / "out.pdf").string(), "-"}).out;
+  EXPECT_NE(text.find("one"), std::string::npos) << "page 1 lost its content";
+  EXPECT_NE(text.find("two"), std::string::npos);
+  EXPECT_NE(out.find("5 0 obj\r<< /Length "), std::string::npos) << "written anew under its number";
+  EXPECT_NE(out.find("6 0 obj\n<<"), std::string::npos) << "page 2's stream copied as it was";
+  EXPECT_FALSE(s.doc.pages[0].changed) << "the page itself was not changed";
+}
+
 TEST(SaveQpdf, SharedFirstStreamGivesTheChangedPageANewNumber) {
   minipdf::Document d = TwoPlainPages();
   d.objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Resources 7 0 R >>";
