@@ -3,6 +3,7 @@
 // else in the content is copied byte for byte. Each string is read through the font of the run
 // that shows it, and written back through the same font only when its text changed.
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "document/Document.h"
@@ -10,6 +11,7 @@
 #include "fonts/FontCodes.h"
 #include "fonts/FontTextEncoding.h"
 #include "fonts/ToUnicode.h"
+#include "objectedit/ContentOperators.h"
 #include "textedit/RunStrings.h"
 #include "textedit/TextOperand.h"
 
@@ -354,6 +356,94 @@ std::optional<std::string> EncodeRunString(TDocument& d, const TRunString& s, st
   }
   // Hex strings of two-byte fonts stay hex; everything else is written as a literal.
   return twobyte && s.op.hex ? HexOperand(bytes) : LiteralOperand(bytes);
+}
+
+}  // namespace vellumor
+
+namespace vellumor {
+
+namespace {
+
+bool IsPdfSpace(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+bool IsPdfDelimiter(uint8_t c) {
+  return IsPdfSpace(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+         c == '}' || c == '/' || c == '%';
+}
+
+// What follows a string operand: inside a TJ array, or its operator and that operator's last byte.
+enum class TAfterString { array, tj, quote, other };
+TAfterString AfterString(std::span<const uint8_t> content, size_t at, size_t& opend) {
+  while (at < content.size()) {
+    if (IsPdfSpace(content[at])) {
+      ++at;
+    } else if (content[at] == '%') {
+      while (at < content.size() && content[at] != 10 && content[at] != 13) ++at;
+    } else {
+      break;
+    }
+  }
+  if (at >= content.size()) return TAfterString::other;
+  const uint8_t c = content[at];
+  if (c == ']' || c == '(' || (c == '<' && !(at + 1 < content.size() && content[at + 1] == '<')) || c == '-' ||
+      c == '+' || c == '.' || (c >= '0' && c <= '9'))
+    return TAfterString::array;
+  size_t end = at;
+  while (end < content.size() && !IsPdfDelimiter(content[end])) ++end;
+  const std::string_view word(reinterpret_cast<const char*>(content.data()) + at, end - at);
+  opend = end - 1;
+  if (word == "Tj") return TAfterString::tj;
+  if (word == "'") return TAfterString::quote;
+  return TAfterString::other;
+}
+
+}  // namespace
+
+void EmptyRunStrings(const TDocument& d, std::span<const uint8_t> content, const std::vector<TRunString>& strings,
+                     bool keepadvances, std::vector<TStringOperand>& ops,
+                     std::vector<std::optional<std::string>>& replacement) {
+  // Where each string's codes start among its run's characters; a run whose strings do not
+  // add up to its codes is emptied as it was.
+  std::map<int32_t, size_t> used;
+  for (const TRunString& s : strings) used[s.run] += s.codes.size();
+  std::map<int32_t, size_t> offset;
+  for (const TRunString& s : strings) {
+    TStringOperand op = s.op;
+    const bool hex = s.twobyte && s.op.hex;
+    std::optional<std::string> text =
+        s.op.bytes.empty() && (hex || !s.op.hex) ? std::nullopt : std::optional<std::string>(hex ? "<>" : "()");
+    const size_t first = offset[s.run];
+    offset[s.run] += s.codes.size();
+    const ttext* run = s.run >= 0 && static_cast<uint32_t>(s.run) < d.texte.Count() ? &d.texte[static_cast<uint32_t>(s.run)] : nullptr;
+    const double size = run ? (run->fsizeisnegativ ? -1.0 : 1.0) * run->fsizeTf : 0;
+    const bool known = run && run->textobj && size != 0 && std::isfinite(size) && !s.codes.empty() &&
+                       used[s.run] == run->textobj->ntext.size() && run->wids.size() >= used[s.run];
+    if (text && known && keepadvances) {
+      // The string's advance in thousandths of text space, as a TJ number moves: each glyph's
+      // width with the character spacing, and the word spacing on a one-byte code 32.
+      const double tc = run->textobj->charspace, tw = run->textobj->wordspace;
+      double advance = 0;
+      for (size_t i = 0; i < s.codes.size(); ++i)
+        advance += (run->wids[first + i] + tc + (!s.twobyte && s.codes[i] == 32 ? tw : 0)) * 1000 / size;
+      size_t opend = 0;
+      const std::string number(PlainNumberText(static_cast<float>(-advance)));
+      if (std::isfinite(advance) && advance != 0) {
+        switch (AfterString(content, static_cast<size_t>(s.op.end) + 1, opend)) {
+          case TAfterString::array: text = number; break;
+          case TAfterString::tj:
+            op.end = static_cast<int64_t>(opend);
+            text = "[" + number + "]TJ";
+            break;
+          case TAfterString::quote:
+            op.end = static_cast<int64_t>(opend);
+            text = "T* [" + number + "]TJ";
+            break;
+          case TAfterString::other: break;
+        }
+      }
+    }
+    ops.push_back(op);
+    replacement.push_back(std::move(text));
+  }
 }
 
 }  // namespace vellumor

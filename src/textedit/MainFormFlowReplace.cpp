@@ -157,7 +157,8 @@ int32_t TMainForm::SearchandReplacewithTextFlow() {
       std::sort(rest.begin(), rest.end(), [](const TRunBytes& a, const TRunBytes& b) { return a.from > b.from; });
       for (const TRunBytes& r : rest) {
         length = page.contentlen;
-        EditTextFromTo(r.from, r.too, page.contentlen - 1, r.fontnr, r.fontnr, true, true, false, false, false, false);
+        EditTextFromTo(r.from, r.too, page.contentlen - 1, r.fontnr, r.fontnr, true, true, false, false, false, false,
+                       false);
         delta = page.contentlen - length;
         shiftchosen(i, r.too, delta);
       }

@@ -45,7 +45,7 @@ QString TMainForm::MissingCharacterText(char32_t ch, int32_t fontnr) const {
 
 bool TMainForm::EditTextFromTo(int32_t gfrom, int32_t gtoo, int32_t /*maxx*/, int32_t fontnr, int32_t fontnr2,
                                bool delit, bool zusammen, bool INTERPRETNEW, bool editall, bool nochange,
-                               bool gettext) {
+                               bool gettext, bool keepadvances) {
   if (!editall && (fontnr < 0 || static_cast<uint32_t>(fontnr) >= fonts.Count())) return false;
   const int32_t p = PageEdValue();
   if (p < 1 || static_cast<uint32_t>(p) > pages.Count()) return false;
@@ -138,15 +138,12 @@ bool TMainForm::EditTextFromTo(int32_t gfrom, int32_t gtoo, int32_t /*maxx*/, in
   std::vector<std::optional<std::string>> replacement;
   ops.reserve(strings.size());
   replacement.reserve(strings.size());
-  for (size_t i = 0; i < strings.size(); ++i) {
+  const std::vector<uint8_t>& old = page.content.Bytes();
+  const size_t len = std::min(old.size(), static_cast<size_t>(std::max(page.contentlen, 0)));
+  if (delit) EmptyRunStrings(*this, std::span<const uint8_t>(old.data(), len), strings, keepadvances, ops, replacement);
+  for (size_t i = 0; i < strings.size() && !delit; ++i) {
     const TRunString& s = strings[i];
     ops.push_back(s.op);
-    if (delit) {
-      const bool hex = s.twobyte && s.op.hex;
-      replacement.emplace_back(s.op.bytes.empty() && (hex || !s.op.hex) ? std::nullopt
-                                                                         : std::optional<std::string>(hex ? "<>" : "()"));
-      continue;
-    }
     std::optional<TMissingCharacter> missing;
     replacement.push_back(EncodeRunString(*this, s, texts[i], fontnr2 == fontnr ? -1 : fontnr2, missing));
     if (missing) {
@@ -158,8 +155,6 @@ bool TMainForm::EditTextFromTo(int32_t gfrom, int32_t gtoo, int32_t /*maxx*/, in
       return false;
     }
   }
-  const std::vector<uint8_t>& old = page.content.Bytes();
-  const size_t len = std::min(old.size(), static_cast<size_t>(std::max(page.contentlen, 0)));
   std::vector<uint8_t> out = ReplaceStringOperands(std::span<const uint8_t>(old.data(), len), ops, replacement);
   if (page.undolevels == 0) SaveForUndo(p);
   page.contentlen = static_cast<int32_t>(out.size());

@@ -40,6 +40,16 @@ std::string HexOperand(std::string_view bytes);
 std::vector<uint8_t> ReplaceStringOperands(std::span<const uint8_t> content, const std::vector<TStringOperand>& ops,
                                            const std::vector<std::optional<std::string>>& replacement);
 
+// The strings emptied as Delete empties them. With `keepadvances` each keeps the advance it had,
+// so what goes on after it on its line stays where it was: a string in a TJ array becomes the
+// adjustment of its advance, a Tj or ' string (taken with its operator) an adjustment alone; a
+// string whose advance is not known (no run, a size of 0, codes that do not match the run's) or
+// that a " shows is emptied as it is. ops and replacement are for ReplaceStringOperands.
+struct TRunString;
+void EmptyRunStrings(const TDocument& d, std::span<const uint8_t> content, const std::vector<TRunString>& strings,
+                     bool keepadvances, std::vector<TStringOperand>& ops,
+                     std::vector<std::optional<std::string>>& replacement);
+
 // A string operand of a run with its codes and its text through the run's font.
 struct TRunString {
   TStringOperand op;

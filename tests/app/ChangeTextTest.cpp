@@ -105,15 +105,6 @@ int TypeAndOk(TTextEditForm& d, const QString& text) {
   return d.result();
 }
 
-// Words and their left edges, as pdftotext -bbox gives them.
-std::map<std::string, double> WordLefts(const std::filesystem::path& file) {
-  const auto r = testsupport::Run({"pdftotext", "-bbox", file.string(), "-"});
-  std::map<std::string, double> words;
-  const std::regex word(R"re(<word xMin="([-\d.]+)" yMin="[-\d.]+" xMax="[-\d.]+" yMax="[-\d.]+">([^<]*)</word>)re");
-  for (std::sregex_iterator it(r.out.begin(), r.out.end(), word), end; it != end; ++it)
-    words[(*it)[2].str()] = std::stod((*it)[1].str());
-  return words;
-}
 
 constexpr const char* kTwoRuns = "BT /F1 20 Tf 72 700 Td (Alpha one) Tj ( Beta) Tj ET\n"
                                  "BT /F1 20 Tf 72 600 Td [(Gam) -20 (ma) 10 (three)] TJ ET\n";
@@ -319,7 +310,7 @@ TEST(ChangeText, FontGivesTheRunItsOwnTextObjectInTheNewCodes) {
   EXPECT_NEAR(std::stod(after.substr(at + F.size() + 10 + B.size())), -1890, 0.01);
 
   const std::filesystem::path saved = w.SaveChecked("font.pdf");
-  const auto old = WordLefts(before), now = WordLefts(saved);
+  const auto old = testsupport::WordLefts(before), now = testsupport::WordLefts(saved);
   ASSERT_TRUE(now.count("Beta") && old.count("Beta"));
   EXPECT_NEAR(now.at("Beta"), old.at("Beta"), 0.1);
   EXPECT_TRUE(now.count("café")) << testsupport::Run({"pdftotext", saved.string(), "-"}).out;

@@ -465,8 +465,16 @@ TEST(MarkedText, RewriterQuietModes) {
   EXPECT_EQ(v.Content(), want);
   // The rule off again.
   v.form.searchandreplace = {};
-  // Deletion empties every string; operators and numbers stay.
+  // Deletion empties every string into its advance ("x", "yz" in Helvetica); operators and
+  // numbers stay. A run whose text went into the one before it is emptied without its advance.
+  const std::string kept = v.Content();
   EXPECT_TRUE(v.form.EditTextFromTo(again.streampos, again.streamend, 0, font, font, true, true, true, false, false, false));
+  EXPECT_NE(v.Content().find("[-500 -20 -1000] TJ"), std::string::npos) << v.Content();
+  testsupport::SetPageContent(v.form.pages[0], kept);
+  v.form.InterpretPageAgain(0);
+  const ttext& merged = v.form.texte[static_cast<uint32_t>(v.Run(1))];
+  EXPECT_TRUE(v.form.EditTextFromTo(merged.streampos, merged.streamend, 0, font, font, true, true, true, false, false,
+                                    false, false));
   EXPECT_NE(v.Content().find("[() -20 ()] TJ"), std::string::npos) << v.Content();
   EXPECT_NE(v.Content().find("(Alpha one) Tj"), std::string::npos);
 }

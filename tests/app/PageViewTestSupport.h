@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,5 +59,15 @@ struct PageViewWindow {
     return out;
   }
 };
+
+// Words and their left edges, as pdftotext -bbox gives them.
+inline std::map<std::string, double> WordLefts(const std::filesystem::path& file) {
+  const auto r = Run({"pdftotext", "-bbox", file.string(), "-"});
+  std::map<std::string, double> words;
+  const std::regex word(R"re(<word xMin="([-\d.]+)" yMin="[-\d.]+" xMax="[-\d.]+" yMax="[-\d.]+">([^<]*)</word>)re");
+  for (std::sregex_iterator it(r.out.begin(), r.out.end(), word), end; it != end; ++it)
+    words[(*it)[2].str()] = std::stod((*it)[1].str());
+  return words;
+}
 
 }  // namespace testsupport

@@ -91,9 +91,10 @@ struct TcWindow : testsupport::PageViewWindow {
   }
 };
 
-// The middle run with its three strings, emptied: every other byte of the page stays.
+// The middle run with its three strings, emptied: each string becomes its advance (Helvetica's
+// widths of "Gam", "ma", "three"), every other byte of the page stays.
 std::string MiddleEmptied(std::string s) {
-  s.replace(s.find("[(Gam) -20 (ma) 10 (three)]"), 27, "[() -20 () 10 ()]");
+  s.replace(s.find("[(Gam) -20 (ma) 10 (three)]"), 27, "[-2167 -20 -1389 10 -2279]");
   return s;
 }
 
@@ -164,6 +165,41 @@ TEST(TextCommands, InvalidPopupObjectDoesNothing) {
   EXPECT_EQ(w.addtextshown, 0);
 }
 
+// A deleted run leaves the runs after it in its text object where they were, whatever operator
+// shows it and whatever spacing it had: pdftotext's word places before and after.
+TEST(TextCommands, DeleteKeepsTheRunsAfterItInPlace) {
+  const struct {
+    const char* what;
+    const char* content;
+  } cases[] = {
+      {"Tj then Tj", "BT /F1 20 Tf 72 400 Td (Gone) Tj ( Stays) Tj ET\n"},
+      {"spacing and a space", "BT /F1 20 Tf 3 Tc 7 Tw 72 400 Td (Gone now) Tj ( Stays) Tj ET\n"},
+      {"quote", "BT /F1 20 Tf 24 TL 72 424 Td (Above) Tj (Gone) ' ( Stays) Tj ET\n"},
+      {"TJ array", "BT /F1 20 Tf 72 400 Td [(Go) -100 (ne)] TJ [( Stays)] TJ ET\n"},
+      {"scaled", "BT /F1 20 Tf 150 Tz 72 400 Td (Gone) Tj ( Stays) Tj ET\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TcWindow w;
+    ASSERT_TRUE(w.Open({c.content}));
+    const std::filesystem::path before = w.SaveChecked("before.pdf");
+    int gone = -1;
+    for (int n = 0; gone < 0 && w.Run(n) >= 0; ++n) {
+      const ttext& o = w.form.texte[static_cast<uint32_t>(w.Run(n))];
+      if (o.textobj && o.textobj->text.starts_with(u"Go")) gone = w.Run(n);
+    }
+    ASSERT_GE(gone, 0);
+    w.form.popupobjnr = gone;
+    w.form.Act(QStringLiteral("DeleteTextInplce"))->trigger();
+    const std::filesystem::path after = w.SaveChecked("after.pdf");
+    const auto old = testsupport::WordLefts(before), now = testsupport::WordLefts(after);
+    ASSERT_TRUE(old.count("Stays"));
+    ASSERT_TRUE(now.count("Stays")) << "the next run is gone";
+    EXPECT_NEAR(now.at("Stays"), old.at("Stays"), 0.01);
+    EXPECT_FALSE(now.count("Gone") || now.count("Gone now") || now.count("Go")) << "the run is not deleted";
+  }
+}
+
 // Replace text: OK writes the typed text at the run's start in place of the old; Cancel brings
 // the old text back byte for byte, whether from the menu or the tool.
 TEST(TextCommands, ReplaceWritesNewTextAndCancelRestores) {
@@ -202,7 +238,7 @@ TEST(TextCommands, ReplaceWritesNewTextAndCancelRestores) {
       continue;
     }
     const std::string after = w.Content();
-    EXPECT_NE(after.find("[() -20 () 10 ()] TJ"), std::string::npos) << after;
+    EXPECT_NE(after.find("[-2167 -20 -1389 10 -2279] TJ"), std::string::npos) << after;
     EXPECT_NE(after.find("(Alpha one) Tj"), std::string::npos) << after;
     EXPECT_EQ(text.find("Gam"), std::string::npos) << text;
     EXPECT_NE(text.find("Omega"), std::string::npos) << text;

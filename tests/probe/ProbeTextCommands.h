@@ -102,21 +102,17 @@ inline std::string WriteStrings(vellumor::TDocument& doc, int32_t nr, const vell
   const std::vector<std::u16string> texts = SplitJoinedText(joined, strings.size());
   std::vector<TStringOperand> ops;
   std::vector<std::optional<std::string>> replacement;
-  for (size_t i = 0; i < strings.size(); ++i) {
+  TPageRec& page = *doc.pages.GetObject(static_cast<uint32_t>(nr - 1));
+  const std::vector<uint8_t>& old = page.content.Bytes();
+  const std::span<const uint8_t> content(old.data(), std::min(old.size(), static_cast<size_t>(std::max(page.contentlen, 0))));
+  if (empty) EmptyRunStrings(doc, content, strings, true, ops, replacement);
+  for (size_t i = 0; i < strings.size() && !empty; ++i) {
     ops.push_back(strings[i].op);
-    if (empty) {
-      replacement.emplace_back(strings[i].op.hex ? "<>" : "()");
-      continue;
-    }
     std::optional<TMissingCharacter> missing;
     replacement.push_back(EncodeRunString(doc, strings[i], texts[i], -1, missing));
     if (missing) return "missing " + Hex(missing->ch);
   }
-  TPageRec& page = *doc.pages.GetObject(static_cast<uint32_t>(nr - 1));
-  const std::vector<uint8_t>& old = page.content.Bytes();
-  std::vector<uint8_t> out = ReplaceStringOperands(
-      std::span<const uint8_t>(old.data(), std::min(old.size(), static_cast<size_t>(std::max(page.contentlen, 0)))),
-      ops, replacement);
+  std::vector<uint8_t> out = ReplaceStringOperands(content, ops, replacement);
   page.contentlen = static_cast<int32_t>(out.size());
   page.content = std::move(out);
   page.changed = true;

@@ -83,10 +83,6 @@ KNOWN = {
     "007-imagemagick-images_imagemagick-images.pdf": (
         ("delete: pdftotext", "change: pdftotext"),
         "its run lies outside its page of 3.84 points, where pdftotext reads nothing"),
-    **{name: (("delete: page 1 renders",),
-              "Delete empties the run's strings, and the run after it in the same text object, which goes on "
-              "where the run ended, now starts where the run started: its Arabic word moves left by the run's width")
-       for name in ("015-arabic_habibi.pdf", "015-arabic_habibi-oneline-cmap.pdf", "015-arabic_habibi-rotated.pdf")},
     "issue-202.pdf": (
         ("merge: pdftotext",),
         "an accent is a glyph of its own drawn over its letter: the joined run writes it after the word, where "
