@@ -432,20 +432,41 @@ def main():
         [p for p, _ in opened], plain_check, args.jobs)
     plain_of = {str(p): pathlib.Path(f) if f else p for (p, _), f in zip(opened, plain)}
 
-    def merge_argv(path):
-        password = password_of(path)
-        return [args.probe, "--no-interpret", "--textcmd", "merge", "--save", str(out / "merged-{run}")] + \
-            (["--password", password] if password else [])
+    def chosen_argv(prefix, ops_of, interpret=True):
+        def argv_of(path):
+            password = password_of(path)
+            return [args.probe] + ([] if interpret else ["--no-interpret"]) + \
+                ["--textcmd", ops_of(path), "--save", str(out / (prefix + "-{run}"))] + \
+                (["--password", password] if password else [])
+        return argv_of
+
+    def step_done(r, path, step, op_out=None):
+        """(copy, "") when the step worked and the copy passes qpdf; (None, "refused: ...") when
+        the font lacks a character; (None, failure) otherwise. op_out, a dict, gets the step's
+        JSON object."""
+        op, failure = saved(r, f"{path.name}: {step}")
+        if failure or not op:
+            return None, failure or f"{path.name}: {step}: not opened"
+        if op_out is not None:
+            op_out.update(op)
+        steps = op.get("steps") or [""]
+        if steps[0].startswith("missing"):
+            return None, f"refused: {path.name}: {step}: {steps[0]}"
+        if steps != [""]:
+            return None, f"{path.name}: {step}: {steps}"
+        copy = pathlib.Path(op["file"])
+        if qpdf_fault(copy) > qpdf_fault(path, source=path):
+            return None, f"{path.name}: {step}: qpdf --check finds more"
+        return copy, ""
+
+    merge_argv = chosen_argv("merged", lambda path: "merge", interpret=False)
 
     def merge_check(path, r):
-        op, failure = saved(r, path.name + ": merge")
-        if failure or not op:
-            return failure or f"{path.name}: merge: not opened", False
-        if op.get("steps") != [""]:
-            return f"{path.name}: merge: {op.get('steps')}", False
-        copy, password = pathlib.Path(op["file"]), password_of(path)
-        if qpdf_fault(copy) > qpdf_fault(path, source=path):
-            return f"{path.name}: merge: qpdf --check finds more", False
+        op = {}
+        copy, failure = step_done(r, path, "merge", op)
+        if not copy:
+            return failure, False
+        password = password_of(path)
         unmerged = plain_of[str(path)]
         if 1 not in op.get("merged", []):
             same = page1_content(copy, password) == page1_content(unmerged, password)
@@ -488,29 +509,6 @@ def main():
 
     deletes = [p for p, _ in opened if str(p) in deleted]
     deletions = corpus_runner.walk(delete_check, deletes, args.jobs, size=corpus_runner.file_size)
-
-    def chosen_argv(prefix, ops_of):
-        def argv_of(path):
-            password = password_of(path)
-            return [args.probe, "--textcmd", ops_of(path), "--save", str(out / (prefix + "-{run}"))] + \
-                (["--password", password] if password else [])
-        return argv_of
-
-    def step_done(r, path, step):
-        """(copy, "") when the step worked and the copy passes qpdf; (None, "refused: ...") when
-        the font lacks a character; (None, failure) otherwise."""
-        op, failure = saved(r, f"{path.name}: {step}")
-        if failure or not op:
-            return None, failure or f"{path.name}: {step}: not opened"
-        steps = op.get("steps") or [""]
-        if steps[0].startswith("missing"):
-            return None, f"refused: {path.name}: {step}: {steps[0]}"
-        if steps != [""]:
-            return None, f"{path.name}: {step}: {steps}"
-        copy = pathlib.Path(op["file"])
-        if qpdf_fault(copy) > qpdf_fault(path, source=path):
-            return None, f"{path.name}: {step}: qpdf --check finds more"
-        return copy, ""
 
     to_change = {str(p): longest_run(page1[str(p)][0], lambda o: not UNSAYABLE & set(o["shown"]))
                  for p, _ in opened if str(p) in page1}
@@ -562,21 +560,14 @@ def main():
     justifiable = [(p, c) for p, c in opened if len(c) >= 2]
     runs_of = {str(p): c for p, c in justifiable}
 
-    def justify_argv(path):
-        password = password_of(path)
-        ops = "justify:1:left:" + ",".join(str(i) for i, _ in runs_of[str(path)])
-        return [args.probe, "--textcmd", ops, "--save", str(out / "justified-{run}")] + \
-            (["--password", password] if password else [])
+    justify_argv = chosen_argv(
+        "justified", lambda path: "justify:1:left:" + ",".join(str(i) for i, _ in runs_of[str(path)]))
 
     def justify_check(path, r):
-        op, failure = saved(r, path.name + ": justify")
-        if failure or not op:
-            return failure or f"{path.name}: justify: not opened", False
-        if op.get("steps") != [""]:
-            return f"{path.name}: justify: {op.get('steps')}", False
-        copy, password = pathlib.Path(op["file"]), password_of(path)
-        if qpdf_fault(copy) > qpdf_fault(path, source=path):
-            return f"{path.name}: justify: qpdf --check finds more", False
+        copy, failure = step_done(r, path, "justify")
+        if not copy:
+            return failure, False
+        password = password_of(path)
         bottom = media_bottom[str(path)]
         (h0, before), (h1, after) = bbox_lines(path, password), bbox_lines(copy, password)
         edges, moved = [], False
