@@ -343,15 +343,19 @@ void TMainForm::FontCommand(bool allpages) {
   TFontForm* form = FontForm;
   form->FontSizeEd->setValue(100);
   ShowUnusedFontRows(*form, false);
-  const std::vector<std::pair<QString, int32_t>> items = FontItemsForObjects(nr, allpages);
+  std::vector<std::pair<QString, int32_t>> items = FontItemsForObjects(nr, allpages);
   form->ComboBox1->clear();
   for (const auto& [text, index] : items) form->ComboBox1->addItem(text, index);
   form->ComboBox1->setCurrentIndex(-1);
   // No font chosen keeps each run's own font and changes only the size.
   form->OkBtn->setEnabled(true);
+  const uint32_t fontsbefore = fonts.Count();
   const int result = ShowModal(form);
   ShowUnusedFontRows(*form, true);
   if (result != QDialog::Accepted) return;
+  // "Add new font..." appended each font it added to the list, in the order they were added.
+  for (uint32_t i = fontsbefore; i < fonts.Count(); ++i)
+    items.emplace_back(QString::fromStdU16String(fonts[i].resname), static_cast<int32_t>(i));
   const double factor = form->FontSizeEd->value() / 100;
   const int chosen = form->ComboBox1->currentIndex();
   const int32_t fontnr2 =

@@ -335,10 +335,20 @@ TEST(ChangeText, FontAddedInTheDialogIsTheRunsFont) {
   w.form.FontInPlace->trigger();
   ASSERT_TRUE(w.messages.empty()) << w.messages[0].toStdString();
   EXPECT_NE(w.Content().find("/LiberationSans 20 Tf\r(Alpha one) Tj"), std::string::npos) << w.Content();
+  // "Font..." on the selected objects takes a font added in its dialog too.
+  w.installed = QFont(QStringLiteral("Liberation Serif"));
+  for (uint32_t i = 0; i < w.form.texte.Count(); ++i)
+    w.form.texte[i].selected = w.form.texte[i].objtyp == kObjText && w.form.texte[i].textobj &&
+                               w.form.texte[i].textobj->text == u"Beta";
+  w.form.globalselected = true;
+  w.form.ChangeFontforObjectsExecute();
+  ASSERT_TRUE(w.messages.empty()) << w.messages[0].toStdString();
+  EXPECT_NE(w.Content().find("/LiberationSerif 20 Tf\r(Beta)"), std::string::npos) << w.Content();
 
   const std::filesystem::path saved = w.SaveChecked("added.pdf");
   const std::string fontsout = testsupport::Run({"pdffonts", saved.string()}).out;
   EXPECT_TRUE(std::regex_search(fontsout, std::regex("LiberationSans +TrueType +WinAnsi +yes"))) << fontsout;
+  EXPECT_TRUE(std::regex_search(fontsout, std::regex("Liberation ?Serif +TrueType +WinAnsi +yes"))) << fontsout;
   const std::string text = testsupport::Run({"pdftotext", saved.string(), "-"}).out;
   EXPECT_NE(text.find("Alpha one\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Beta"), std::string::npos) << text;
