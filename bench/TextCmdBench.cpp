@@ -110,7 +110,8 @@ static bench::Register merge("textcmd_merge_count_geotopo_vs_gs_pdftotext", [] {
   const bench::HeapRun probeheap =
       probe.empty() ? bench::HeapRun{} : bench::Heaptrack({probe.string(), file.string()}, dir, "probe");
   // The window's own heap (menus, icons, dialogs) is not the probe's: the count walks the pages
-  // in the same window holding one page at a time, so it is the like-for-like reference.
+  // in the same window holding one page at a time, the window's like-for-like reference; the
+  // probe's merge is the probe's.
   const bench::HeapRun countheap = bench::Heaptrack(bench::WorkerCommand("textcmd", {file.string(), "count"}), dir, "count");
   const bench::HeapRun probemergeheap = probemerge.empty() ? bench::HeapRun{} : bench::Heaptrack(probemerge, dir, "probemerge");
   if (probemergeheap.ok && probeheap.ok) {

@@ -27,8 +27,6 @@ namespace vellumor {
 
 namespace {
 
-int32_t RoundPixel(double v) { return static_cast<int32_t>(std::clamp(std::nearbyint(v), -1e8, 1e8)); }
-
 // The text angle class: 0, 90, 180 or 270 for the upright and quarter-turned runs, -1 oblique.
 int32_t AngleClass(float angle) {
   const double r = std::nearbyint(angle);
@@ -119,7 +117,7 @@ bool TMainForm::CalcNewCursorPos(int32_t& caretx, int32_t& carety, int32_t& care
   const int32_t cls = AngleClass(theta);
   caretrot = cls;
   const double k = ViewScale(ViewDpi(), zoomed ? zoomed->value() : 100.0);
-  carethei = std::max(1, RoundPixel(o.hoch * k));
+  carethei = std::max(1, RunRectPixel(o.hoch * k));
   const size_t n = o.textobj->text.size();
   if (cursorpos >= static_cast<int32_t>(std::max<size_t>(n, 1))) return false;
   // Along the run from its start on the baseline up to the caret; the last character counts
@@ -134,7 +132,7 @@ bool TMainForm::CalcNewCursorPos(int32_t& caretx, int32_t& carety, int32_t& care
   }
   const double px = o.xp + l * o.matrix2.a - page.pagebox.x1;
   const double py = o.yp - o.hoch + l * o.matrix2.b - page.pagebox.y1;
-  const int32_t X = RoundPixel(px * k), Y = page.pixheight - RoundPixel(py * k);
+  const int32_t X = RunRectPixel(px * k), Y = page.pixheight - RunRectPixel(py * k);
   switch (cls) {
     case 0: caretx = X, carety = Y - carethei; break;
     case 180: caretx = X - 1, carety = Y; break;

@@ -14,8 +14,6 @@ namespace vellumor {
 
 namespace {
 
-int32_t RunRectPixel(double v) { return static_cast<int32_t>(std::clamp(std::nearbyint(v), -1e8, 1e8)); }
-
 struct TFramePixels {
   int32_t Xr, Xl, Yb, Yt;
 };
@@ -47,6 +45,8 @@ int32_t NearestNeighbourRun(const TRunNeighbourhood& n, int32_t obj, bool shown,
 
 bool RunHasCodes(const ttext& o) { return o.objtyp == kObjText && o.textobj && !o.textobj->ntext.empty(); }
 bool RunHasShownText(const ttext& o) { return o.objtyp == kObjText && o.textobj && !o.textobj->text.empty(); }
+
+int32_t RunRectPixel(double v) { return static_cast<int32_t>(std::clamp(std::nearbyint(v), -1e8, 1e8)); }
 
 int32_t FlowFramePixel(double v) { return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2e9, 2e9)); }
 

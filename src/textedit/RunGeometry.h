@@ -17,6 +17,9 @@ namespace vellumor {
 inline double ViewScale(int32_t dpi, double zoom) { return dpi / 72.0 * zoom / 100; }
 inline double ViewUnits(int32_t dpi, double zoom) { return 72.0 / dpi * 100 / zoom; }
 
+// A length in view pixels, rounded and kept within what a rectangle can hold.
+int32_t RunRectPixel(double v);
+
 // The scale the commands without a window measure at.
 constexpr int32_t kHeadlessDpi = 96;
 constexpr double kHeadlessZoom = 100;

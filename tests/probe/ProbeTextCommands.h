@@ -31,6 +31,7 @@
 #include "document/Document.h"
 #include "fonts/FontTextEncoding.h"
 #include "objectedit/PageObjectsHold.h"
+#include "platform/gdi/GdiFonts.h"
 #include "textedit/CharacterCount.h"
 #include "textedit/RunGeometry.h"
 #include "textedit/RunStrings.h"
@@ -231,6 +232,8 @@ inline std::string RunStep(vellumor::TDocument& doc, const std::string& step, in
       const std::string unicode = ":unicode";
       const bool wide = v[0].ends_with(unicode);
       const std::string face = v[0].substr(1, v[0].size() - 1 - (wide ? unicode.size() : 0));
+      // The dialog offers installed faces only: a name fontconfig would stand another face in for is refused.
+      if (!gdi::IsFontInstalled(QString::fromStdString(face).toStdU16String())) return "no installed font " + face;
       const std::u16string added =
           doc.AddInstalledFont(QString::fromStdString(face).toStdU16String(), false, false, 0, true, wide);
       if (added.empty()) return "no installed font " + face;
