@@ -191,7 +191,10 @@ class TDynaArrayBase {
   }
 
   bool Relocate(uint32_t bytes, int errorNo) {
-    T* block = static_cast<T*>(AllocateBlock(bytes));
+    // A block of a large growth step holds few records at first (the translation table's first
+    // step is 96 MB): huge pages there would clear 2 MB for the first record.
+    const bool sparse = (static_cast<uint64_t>(count) + 1) * sizeof(T) * 4 < bytes;
+    T* block = static_cast<T*>(sparse ? AllocateSparseBlock(bytes) : AllocateBlock(bytes));
     if (!block) {
       ReportAllocFailure(errorNo, bytes);
       return false;

@@ -185,21 +185,26 @@ InflateEnd InflateInto(const uint8_t* input, size_t length, size_t estimate, siz
     return InflateResult(ret);
   };
 
-  // First into the scratch block; a stream that ends there is copied out at its size.
-  uint8_t* scratch = inflater.Scratch(std::max(estimate, FirstEstimate(length)));
-  const size_t first = std::min(inflater.ScratchSize(), cap);
+  // First into the scratch block; a stream that ends there is copied out at its size. One
+  // expected to fill the scratch goes into its own block at once: copying the scratch out would
+  // touch a megabyte of fresh memory twice.
   std::optional<InflateEnd> end;
-  while (!end && produced < first) end = inflateSome(scratch + produced, first - produced);
-  if (end || produced >= cap) {
-    out.assign(scratch, scratch + produced);
-    return end.value_or(InflateEnd::kCapped);
+  const size_t expected = std::max(estimate, FirstEstimate(length));
+  uint8_t* scratch = expected <= kScratchBytes ? inflater.Scratch(expected) : nullptr;
+  if (scratch) {
+    const size_t first = std::min(inflater.ScratchSize(), cap);
+    while (!end && produced < first) end = inflateSome(scratch + produced, first - produced);
+    if (end || produced >= cap) {
+      out.assign(scratch, scratch + produced);
+      return end.value_or(InflateEnd::kCapped);
+    }
   }
 
   // A larger one goes on in a block of its own.
   const size_t step = GrowthStep(length);
   size_t block = std::min(std::max(estimate != 0 ? estimate : step, produced), cap);
   out.reserve(block);
-  out.assign(scratch, scratch + produced);
+  if (scratch) out.assign(scratch, scratch + produced);
   for (;;) {
     if (produced == out.size()) {
       if (produced >= cap) {

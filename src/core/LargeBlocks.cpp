@@ -79,16 +79,24 @@ std::size_t MappedBytes(std::size_t bytes) {
 
 }  // namespace
 
-void* AllocateBlock(std::size_t bytes) noexcept {
+namespace {
+
+void* MapBlock(std::size_t bytes, bool hugepages) noexcept {
   if (bytes == 0) return nullptr;
   if (!FromSystem(bytes)) return ::operator new(bytes, std::nothrow);
   if (bytes > SIZE_MAX - kHugePageBytes) return nullptr;
   void* block = mmap(nullptr, MappedBytes(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) return nullptr;
-  madvise(block, MappedBytes(bytes), MADV_HUGEPAGE);  // a machine without huge pages says no
+  if (hugepages) madvise(block, MappedBytes(bytes), MADV_HUGEPAGE);  // a machine without huge pages says no
   ASAN_POISON_MEMORY_REGION(static_cast<uint8_t*>(block) + bytes, MappedBytes(bytes) - bytes);
   return block;
 }
+
+}  // namespace
+
+void* AllocateBlock(std::size_t bytes) noexcept { return MapBlock(bytes, true); }
+
+void* AllocateSparseBlock(std::size_t bytes) noexcept { return MapBlock(bytes, false); }
 
 void* AllocateZeroedBlock(std::size_t bytes) noexcept {
   void* block = AllocateBlock(bytes);

@@ -14,6 +14,9 @@ namespace vellumor {
 
 // An uninitialised block of `bytes`; nullptr when memory ran out (or bytes is 0).
 void* AllocateBlock(std::size_t bytes) noexcept;
+// The same for a block of which only the start is written soon: without huge pages, whose first
+// touch clears 2 MB (on a virtual machine several milliseconds each). FreeBlock releases it.
+void* AllocateSparseBlock(std::size_t bytes) noexcept;
 // The same with every byte 0. A block from the system comes zeroed and is not written here, so
 // pages nobody writes later cost nothing.
 void* AllocateZeroedBlock(std::size_t bytes) noexcept;

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <QString>
-
+#include "core/PdfStrings.h"
 #include "document/Document.h"
 #include "fonts/FontTextEncoding.h"
 #include "images/PictureRec.h"
@@ -44,7 +43,7 @@ inline std::string Num(double v) {
 }
 
 inline std::string Str(const std::u16string& s) {
-  const std::string utf8 = QString::fromStdU16String(s).toStdString();
+  const std::string utf8 = vellumor::Utf16ToUtf8(s);
   std::string out = "\"";
   for (unsigned char c : utf8) {
     if (c == '"' || c == '\\') {
