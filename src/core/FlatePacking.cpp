@@ -16,9 +16,12 @@ namespace vellumor {
 namespace flatepacking {
 
 constexpr size_t kWindowBytes = 32768;  // what a deflate back-reference reaches
-// Small enough that the piece a writer's last bytes fall in packs in a few milliseconds once it
-// is done, large enough that each piece's own block headers and flush cost nothing to speak of.
-constexpr size_t kPieceBytes = size_t{1} << 18;
+// Small enough that the pieces a writer's last bytes fall in pack in about a millisecond once it
+// is done (the last whole piece is cut only as the input passes its end), large enough that each
+// piece's own block headers, flush and 32 KB of priming cost little.
+constexpr size_t kPieceBytes = size_t{1} << 16;
+// A writer ahead of the workers by more than this much input per worker packs pieces itself.
+constexpr size_t kQueuedBytesPerWorker = size_t{1} << 18;
 
 struct TSpan {
   const uint8_t* data = nullptr;
@@ -209,6 +212,7 @@ struct TFlatePackingWhileWriting::TState {
   bool closing = false;
   std::vector<std::thread> threads;
   unsigned workers = PieceWorkers();
+  bool early = false;  // pieces are cut before the input passes kFlateWholeBytes
 
   // The next piece: from the cursor on, length bytes.
   TPiece& Cut(size_t length, bool last) {
@@ -279,12 +283,19 @@ struct TFlatePackingWhileWriting::TState {
       TPiece* p = nullptr;
       {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (queue.size() <= std::max(workers, 1u)) return;
+        if (queue.size() * kPieceBytes <= std::max(workers, 1u) * kQueuedBytesPerWorker) return;
         p = queue.front();
         queue.pop_front();
       }
       PackTaken(*p);
     }
+  }
+
+  // Pieces no worker has taken are dropped; those being packed end before Stop returns.
+  void DropQueued() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    unsettled -= queue.size();
+    queue.clear();
   }
 
   void Stop() {
@@ -298,10 +309,14 @@ struct TFlatePackingWhileWriting::TState {
   }
 };
 
-TFlatePackingWhileWriting::TFlatePackingWhileWriting() : state_(std::make_unique<TState>()) {}
+TFlatePackingWhileWriting::TFlatePackingWhileWriting(bool early) : state_(std::make_unique<TState>()) {
+  state_->early = early;
+}
 
 TFlatePackingWhileWriting::~TFlatePackingWhileWriting() {
-  if (state_) state_->Stop();
+  if (!state_) return;
+  state_->DropQueued();
+  state_->Stop();
 }
 
 void TFlatePackingWhileWriting::Feed(const uint8_t* data, size_t n) {
@@ -310,8 +325,8 @@ void TFlatePackingWhileWriting::Feed(const uint8_t* data, size_t n) {
   s.fed.push_back(TSpan{data, n});
   s.total += n;
   // A piece goes once input reaches past its end (the one the input ends in is the last), and
-  // only once the input is too long to be packed whole.
-  if (s.total <= kFlateWholeBytes) return;
+  // only once the input is too long to be packed whole (an early packer's from the first).
+  if (s.total <= kFlateWholeBytes && !s.early) return;
   while (s.total > (s.pieces.size() + 1) * kPieceBytes) s.Hand(s.Cut(kPieceBytes, false));
   s.CatchUp();
 }
@@ -320,6 +335,8 @@ size_t TFlatePackingWhileWriting::Settled() {
   if (!state_) return 0;
   TState& s = *state_;
   // Only the feeding thread grows the deque, so walking it here is safe; the flags need the lock.
+  // Input that may yet be packed whole stays.
+  if (s.total <= kFlateWholeBytes) return 0;
   const std::lock_guard<std::mutex> lock(s.mutex);
   while (s.settledpieces < s.pieces.size() && s.pieces[s.settledpieces].done && s.pieces[s.settledpieces].ok)
     s.settledbytes += s.pieces[s.settledpieces++].length;
@@ -332,6 +349,7 @@ std::vector<uint8_t> TFlatePackingWhileWriting::Finish() {
   std::vector<uint8_t> out;
   bool good = false;
   if (s.total <= kFlateWholeBytes) {
+    s.DropQueued();  // pieces cut early are not wanted
     good = PackWhole(s.fed, s.total, out);
   } else {
     s.Hand(s.Cut(s.total - s.pieces.size() * kPieceBytes, true));

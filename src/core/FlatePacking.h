@@ -1,6 +1,6 @@
 // Packing a stream as the writer does: one zlib stream at zlib's default level. A buffer of a
 // megabyte or less is packed exactly as compress2 packs it. A longer one is packed in pieces of
-// 256 KB on several threads: each piece is raw deflate primed with the 32 KB before it (so it
+// 64 KB on several threads: each piece is raw deflate primed with the 32 KB before it (so it
 // packs nearly as tightly as one stream would), every piece but the last ends on a byte boundary
 // (a sync flush), and the pieces joined under one zlib header and the combined Adler-32 sum make
 // one valid stream. The bytes depend only on the input, not on the threads or how it was fed.
@@ -25,7 +25,10 @@ bool FlatePack(const uint8_t* data, size_t n, std::vector<uint8_t>& out);
 // and may go.
 class TFlatePackingWhileWriting {
  public:
-  TFlatePackingWhileWriting();
+  // early: the caller expects more than kFlateWholeBytes, so pieces are packed from the first on
+  // rather than once the input passes that; input that stays below it is still packed whole, and
+  // Settled() is 0 until it passes. Dropping the packer drops what waits to be packed.
+  explicit TFlatePackingWhileWriting(bool early = false);
   ~TFlatePackingWhileWriting();
   TFlatePackingWhileWriting(const TFlatePackingWhileWriting&) = delete;
   TFlatePackingWhileWriting& operator=(const TFlatePackingWhileWriting&) = delete;

@@ -50,6 +50,10 @@ class TChunkedBytes {
   // piece once it is full (pieces never move: each is made whole at once), and let go once
   // packed. Shorter ones are left to the undo level's workers, which pack several pages at once.
   bool packwhilewriting = false;
+  // The text is expected to pass the megabyte (its page's old content is a third of that or
+  // more): its pieces are packed from the first on, so the last ones are not all left for the
+  // end. Should it stay shorter, what was packed is dropped.
+  bool expectlong = false;
 
   void append(const char* s, size_t n) {
     if (n == 0) return;
@@ -80,6 +84,7 @@ class TChunkedBytes {
     std::swap(at_, other.at_);
     std::swap(room_, other.room_);
     std::swap(packwhilewriting, other.packwhilewriting);
+    std::swap(expectlong, other.expectlong);
     std::swap(released_, other.released_);
     std::swap(releasedbytes_, other.releasedbytes_);
     packer_.swap(other.packer_);
@@ -90,6 +95,7 @@ class TChunkedBytes {
   std::vector<uint8_t> Take(std::vector<uint8_t>* packed = nullptr, size_t* length = nullptr) {
     CloseLastPiece();
     std::vector<uint8_t> all;
+    if (packer_ && size_ < kChunk) packer_.reset();  // short after all: left unpacked, as any short text
     if (packer_) {
       if (!chunks_.empty()) packer_->Feed(chunks_.back().data(), chunks_.back().size());
       std::vector<uint8_t> made = packer_->Finish();
@@ -207,8 +213,8 @@ class TChunkedBytes {
   }
   void NextPiece() {
     CloseLastPiece();
-    if (!packer_ && packwhilewriting && size_ >= kChunk) {
-      packer_ = std::make_unique<TFlatePackingWhileWriting>();
+    if (!packer_ && packwhilewriting && (size_ >= kChunk || expectlong)) {
+      packer_ = std::make_unique<TFlatePackingWhileWriting>(expectlong);
       for (const std::vector<uint8_t>& c : chunks_) packer_->Feed(c.data(), c.size());
     } else if (packer_ && !chunks_.empty()) {
       packer_->Feed(chunks_.back().data(), chunks_.back().size());
@@ -542,6 +548,8 @@ bool TDocument::DeInterPretPage(int32_t apag) {
     // while it is written, on a thread of its own, from its first megabyte on.
     t.out.packwhilewriting = TSavePackedSnapshots::PacksWhileWriting(*this);
     if (t.out.packwhilewriting) t.out.firstpiece = std::min<size_t>(t.out.firstpiece, size_t{1} << 20);
+    t.out.expectlong = t.out.packwhilewriting && old.size() >= kFlateWholeBytes / 3;
+    if (t.out.expectlong) t.out.firstpiece = std::min<size_t>(t.out.firstpiece, size_t{1} << 18);
     auto gsline = [&](const ttext& o) {
       if (o.gstatename.empty()) return;
       t.Raw(Narrow(o.gstatename));

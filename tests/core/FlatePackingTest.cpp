@@ -109,24 +109,32 @@ TEST(FlatePacking, PackingWhileWritingGivesTheBytesOfPackingAtOnce) {
         {"just under what is packed whole, then 20 KB spans", {kWhole - 10000, 20000}},
         {"two and a half times that, then the rest", {2 * kWhole + kWhole / 2, data.size()}},
     };
-    for (const auto& c : cases) {
-      TFlatePackingWhileWriting packer;
-      size_t at = 0;
-      for (size_t i = 0; at < data.size(); i = std::min(i + 1, c.spans.size() - 1)) {
-        const size_t n = std::min(c.spans[i], data.size() - at);
-        packer.Feed(data.data() + at, n);
-        at += n;
+    for (const auto& c : cases)
+      for (const bool early : {false, true}) {
+        TFlatePackingWhileWriting packer(early);
+        size_t at = 0;
+        for (size_t i = 0; at < data.size(); i = std::min(i + 1, c.spans.size() - 1)) {
+          const size_t n = std::min(c.spans[i], data.size() - at);
+          packer.Feed(data.data() + at, n);
+          at += n;
+        }
+        EXPECT_EQ(packer.Finish(), atonce) << c.what << ", " << length << (early ? ", early" : "");
       }
-      EXPECT_EQ(packer.Finish(), atonce) << c.what << ", " << length;
-    }
   }
-  const std::vector<uint8_t> shortone = Strokes(5000);
-  TFlatePackingWhileWriting packer;
-  packer.Feed(shortone.data(), 1000);
-  packer.Feed(shortone.data() + 1000, 4000);
-  EXPECT_EQ(packer.Finish(), Compress2(shortone));
-  TFlatePackingWhileWriting nothing;
-  EXPECT_EQ(nothing.Finish(), Compress2({}));
+  // Input that stays short is packed whole, also by an early packer that cut pieces of it.
+  const std::vector<uint8_t> shortone = Strokes(5000), whole = Strokes(kWhole);
+  for (const bool early : {false, true}) {
+    TFlatePackingWhileWriting packer(early);
+    packer.Feed(shortone.data(), 1000);
+    packer.Feed(shortone.data() + 1000, 4000);
+    EXPECT_EQ(packer.Finish(), Compress2(shortone)) << early;
+    TFlatePackingWhileWriting upto(early);
+    for (size_t at = 0; at < whole.size(); at += 20000) upto.Feed(whole.data() + at, std::min<size_t>(20000, whole.size() - at));
+    EXPECT_EQ(upto.Settled(), 0u) << early;
+    EXPECT_EQ(upto.Finish(), Compress2(whole)) << early;
+    TFlatePackingWhileWriting nothing(early);
+    EXPECT_EQ(nothing.Finish(), Compress2({})) << early;
+  }
 }
 
 // The writer lets go of what the packer calls settled while it goes on feeding: the bytes come
@@ -164,14 +172,19 @@ TEST(FlatePacking, SettledInputMayGoWhileFeeding) {
   }
 }
 
-// A packer dropped before Finish (a run given up) waits for its workers: the fed bytes may go.
+// A packer dropped before Finish (a run given up, or an early one whose input stayed short) waits
+// for its workers: the fed bytes may go.
 TEST(FlatePacking, APackerLeftUnfinishedLetsItsInputGo) {
-  auto data = std::make_unique<std::vector<uint8_t>>(Strokes(3 * kWhole));
-  {
-    TFlatePackingWhileWriting packer;
-    packer.Feed(data->data(), data->size());
-  }
-  data.reset();
+  for (const size_t length : {3 * kWhole, kWhole / 2})
+    for (const bool early : {false, true}) {
+      auto data = std::make_unique<std::vector<uint8_t>>(Strokes(length));
+      {
+        TFlatePackingWhileWriting packer(early);
+        for (size_t at = 0; at < data->size(); at += 50000)
+          packer.Feed(data->data() + at, std::min<size_t>(50000, data->size() - at));
+      }
+      data.reset();
+    }
   SUCCEED();
 }
 
