@@ -77,7 +77,8 @@ uint64_t CompareOnePage(const std::string& label, const fs::path& file, size_t c
   std::vector<double> oursrounds, mutoolrounds, qpdfrounds;
   bench::ChildRun repaired;
   bool ok = true;
-  for (int round = 0; round < 5; ++round) {
+  // Eleven alternated rounds: on a virtual machine a run of some 50 ms varies by a few ms.
+  for (int round = 0; round < 11; ++round) {
     repaired = bench::RunMeasured(ours);
     ok = ok && repaired.status == 0 && repaired.out.find("\"kind\":\"repair\",\"result\":1") != std::string::npos;
     oursrounds.push_back(repaired.seconds);

@@ -86,6 +86,7 @@ class TChunkedBytes {
     std::swap(packwhilewriting, other.packwhilewriting);
     std::swap(expectlong, other.expectlong);
     std::swap(released_, other.released_);
+    spare_.swap(other.spare_);
     std::swap(releasedbytes_, other.releasedbytes_);
     packer_.swap(other.packer_);
   }
@@ -132,6 +133,7 @@ class TChunkedBytes {
  private:
   void Clear() {
     chunks_.clear();
+    spare_.clear();
     size_ = 0;
     released_ = releasedbytes_ = 0;
   }
@@ -140,8 +142,11 @@ class TChunkedBytes {
   void ReleasePacked() {
     const size_t settled = packer_->Settled();
     while (released_ + 1 < chunks_.size() && releasedbytes_ + chunks_[released_].size() <= settled) {
-      releasedbytes_ += chunks_[released_].size();
-      std::vector<uint8_t>().swap(chunks_[released_++]);
+      std::vector<uint8_t>& piece = chunks_[released_++];
+      releasedbytes_ += piece.size();
+      // A whole piece is written again as a later one: its room is neither taken nor cleared anew.
+      if (piece.size() == kPiece && spare_.size() < kSparePieces) spare_.push_back(std::move(piece));
+      std::vector<uint8_t>().swap(piece);
     }
   }
 
@@ -221,7 +226,12 @@ class TChunkedBytes {
       ReleasePacked();
     }
     const size_t room = chunks_.empty() ? std::max(firstpiece, kFirstChunk) : std::clamp(size_, kFirstChunk, kPiece);
-    chunks_.emplace_back(room);
+    if (room == kPiece && !spare_.empty()) {
+      chunks_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    } else {
+      chunks_.emplace_back(room);
+    }
     at_ = chunks_.back().data();
     room_ = room;
   }
@@ -231,6 +241,8 @@ class TChunkedBytes {
   // The last piece's room is made whole at once: a smaller one leaves less of it unwritten.
   static constexpr size_t kPiece = size_t{1} << 18;
   std::vector<std::vector<uint8_t>> chunks_;
+  static constexpr size_t kSparePieces = 4;
+  std::vector<std::vector<uint8_t>> spare_;  // whole pieces let go once packed, for the next ones
   size_t size_ = 0;
   size_t released_ = 0, releasedbytes_ = 0;  // leading pieces let go once packed, and their bytes
   std::unique_ptr<TFlatePackingWhileWriting> packer_;
