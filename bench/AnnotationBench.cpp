@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 static bench::Register annotations1000("annotations_1000_on_one_page_96dpi_vs_mutool", [] {
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   if (probe.empty()) return uint64_t{0};
   const fs::path dir = fs::temp_directory_path() / "vellumor-annotbench";
   fs::remove_all(dir);

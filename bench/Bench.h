@@ -142,7 +142,11 @@ std::filesystem::path TextPagePbm();
 // The shared real-world PDFs (VELLUMOR_CORPUS overrides).
 std::filesystem::path CorpusFolder();
 // build/tests/pdfprobe beside this build's bench folder; empty, with a message, when it is not built.
+// It reads documents without a window and links no Qt.
 std::filesystem::path ProbePath();
+// build/tests/pdfprobe-window, which pdfprobe runs for every other run: a benchmark of such runs
+// starts it directly, so the probe's own start is not counted in.
+std::filesystem::path WindowProbePath();
 // The start-up benchmark's 1,000-page letter file (text and a rectangle per page, ten page-tree
 // nodes), made once in the temporary folder.
 std::filesystem::path ThousandPageFile();

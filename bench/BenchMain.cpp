@@ -171,13 +171,21 @@ std::filesystem::path CorpusFolder() {
   return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus";
 }
 
-std::filesystem::path ProbePath() {
-  const std::filesystem::path probe =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tests" / "pdfprobe";
-  if (std::filesystem::exists(probe)) return probe;
-  std::fprintf(stderr, "build pdfprobe first (%s)\n", probe.c_str());
+namespace {
+
+std::filesystem::path TestProgram(const char* name) {
+  const std::filesystem::path program =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tests" / name;
+  if (std::filesystem::exists(program)) return program;
+  std::fprintf(stderr, "build pdfprobe first (%s)\n", program.c_str());
   return {};
 }
+
+}  // namespace
+
+std::filesystem::path ProbePath() { return TestProgram("pdfprobe"); }
+
+std::filesystem::path WindowProbePath() { return TestProgram("pdfprobe-window"); }
 
 ChildRun RunMeasured(const std::vector<std::string>& argv) {
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");

@@ -64,7 +64,7 @@ double HeapPeakMB(const fs::path& dir, const std::vector<std::string>& command) 
 static bench::Register combine("combine_two_60mb_vs_qpdf", [] {
   const fs::path dir = fs::temp_directory_path() / "vellumor-combinebench";
   fs::create_directories(dir);
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   const fs::path a = MakeInput(dir, "a.pdf");
   if (probe.empty() || a.empty()) {
     std::printf("combine bench: pdfprobe, qpdf or the corpus is missing, skipped\n");

@@ -138,7 +138,7 @@ static bench::Register moves("creation_endpoints_1000_paths_measure_10000_points
 });
 
 static bench::Register marks("creation_print_marks_1000_pages", [] {
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   const fs::path thousand = bench::ThousandPageFile();
   if (probe.empty() || thousand.empty()) return uint64_t{0};
   const fs::path dir = fs::temp_directory_path() / "vellumor-creationbench";

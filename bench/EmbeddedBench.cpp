@@ -53,7 +53,7 @@ fs::path AttachmentFile() {
 
 static bench::Register add100("embedded_add_and_save_100mb_vs_qpdf", [] {
   const fs::path file = AttachmentFile();
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   if (file.empty() || probe.empty()) return uint64_t{0};
   const fs::path dir = file.parent_path();
   const fs::path plain = dir / "plain.pdf", data = dir / "data.bin", out = dir / "added";
@@ -88,7 +88,7 @@ static bench::Register add100("embedded_add_and_save_100mb_vs_qpdf", [] {
 
 static bench::Register save100("embedded_save_100mb_vs_pdfdetach", [] {
   const fs::path file = AttachmentFile();
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   if (file.empty() || probe.empty()) return uint64_t{0};
   const fs::path out = file.parent_path() / "out";
   fs::remove_all(out);

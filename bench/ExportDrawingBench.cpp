@@ -64,7 +64,7 @@ Pbm ReadPbm(const fs::path& file) {
 static bench::Register exportdrawing("export_drawing_svg_dxf_emf_site_lines_resize", [] {
   QTemporaryDir tmp;
   const fs::path dir = tmp.path().toStdString();
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   const fs::path geotopo = bench::CorpusFolder() / "py-pdf" / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
   if (!probe.empty() && fs::exists(geotopo)) {
     const std::string g = geotopo.string(), p = probe.string();

@@ -32,7 +32,7 @@ double MedianRun(const std::vector<std::string>& argv, int rounds, int* status =
 }
 
 static bench::Register exporttext("export_text_csv_rtf_geotopo_vs_pdftotext_soffice", [] {
-  const fs::path file = GeoTopoPdf(), probe = bench::ProbePath();
+  const fs::path file = GeoTopoPdf(), probe = bench::WindowProbePath();
   if (!fs::exists(file) || probe.empty()) return uint64_t{0};
   QTemporaryDir tmp;
   const fs::path dir = tmp.path().toStdString();

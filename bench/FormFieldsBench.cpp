@@ -312,7 +312,7 @@ static bench::Register appearancesheap("form_2000_fields_appearances_heap", [] {
 // the opening, against qpdf reading the same fields.
 static bench::Register csv10000("form_10000_widgets_csv_vs_qpdf_json", [] {
   const fs::path file = FlatFormFile(910);
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   if (probe.empty()) return uint64_t{0};
   const fs::path csv = file.parent_path() / "flat910.csv";
   const std::vector<std::string> exporting = {probe.string(), "--csv-export", csv.string(), file.string()};

@@ -119,7 +119,7 @@ fs::path bench::StrokesPage(size_t* contentbytes) {
 namespace {
 
 void Compare(const std::string& what, const fs::path& file) {
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   if (probe.empty()) return;
   const fs::path out = fs::temp_directory_path() / "vellumor-heavybench";
   fs::remove_all(out);

@@ -35,7 +35,7 @@ std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 static bench::Register outlineall("outline_all_text_geotopo_vs_gs", [] {
   const fs::path file = bench::CorpusFolder() / "py-pdf" / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   const int pages = fs::exists(file) ? PageCount(file) : 0;
   if (probe.empty() || pages == 0) return uint64_t{0};
   const fs::path dir = fs::temp_directory_path() / "vellumor-outline-bench";

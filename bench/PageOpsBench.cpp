@@ -54,7 +54,7 @@ void SideBySide(const std::string& name, const std::vector<std::string>& ours, c
 }
 
 static bench::Register pageops("pageops_vs_qpdf", [] {
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   const fs::path thousand = bench::ThousandPageFile();
   const fs::path empty = probe.empty() ? fs::path() : probe.parent_path().parent_path() / "empty.dat";
   const fs::path geotopo = bench::CorpusFolder() / "py-pdf" / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";

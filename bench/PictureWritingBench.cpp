@@ -88,7 +88,7 @@ std::string Fixed(double v, int decimals = 2) {
 }
 
 static bench::Register shrink("picwrite.shrink_picture_set_vs_qpdf_and_gs", [] {
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   const fs::path set = PictureSet();
   if (probe.empty() || set.empty()) {
     bench::Report("shrink: pdfprobe, the corpus or a tool (pdftoppm, convert, tiff2pdf, qpdf) is missing", 0, "");
@@ -147,7 +147,7 @@ static bench::Register shrink("picwrite.shrink_picture_set_vs_qpdf_and_gs", [] {
 });
 
 static bench::Register imagepdf("picwrite.image_pdf_100_pages_150dpi_vs_gs", [] {
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   if (probe.empty() || !fs::exists(GeoTopo())) return uint64_t{0};
   const fs::path dir = fs::temp_directory_path() / "vellumor-picwrite" / "imagepdf";
   fs::create_directories(dir);

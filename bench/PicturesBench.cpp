@@ -54,7 +54,7 @@ QImage RampPicture() {
 }
 
 static bench::Register background("pictures.background_1000_pages_vs_qpdf_underlay", [] {
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   const fs::path thousand = bench::ThousandPageFile();
   if (probe.empty() || thousand.empty()) return uint64_t{0};
   const fs::path dir = fs::temp_directory_path() / "vellumor-picturesbench";
@@ -97,7 +97,7 @@ static bench::Register background("pictures.background_1000_pages_vs_qpdf_underl
 });
 
 static bench::Register grey("pictures.grey_geotopo_vs_gs", [] {
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   const fs::path file = PicturesGeoTopo();
   if (probe.empty() || file.empty()) return uint64_t{0};
   const fs::path dir = fs::temp_directory_path() / "vellumor-picturesbench" / "grey";
@@ -124,7 +124,7 @@ static bench::Register grey("pictures.grey_geotopo_vs_gs", [] {
 });
 
 static bench::Register exported("pictures.export_geotopo_150dpi_vs_pdftoppm", [] {
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   const fs::path file = PicturesGeoTopo();
   if (probe.empty() || file.empty()) return uint64_t{0};
   const fs::path dir = fs::temp_directory_path() / "vellumor-picturesbench" / "export";

@@ -35,7 +35,7 @@ double ElapsedMs(std::chrono::steady_clock::time_point since) {
 }
 
 static bench::Register print100("print_100_pages_150dpi_vs_pdftoppm", [] {
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   const fs::path folder = fs::temp_directory_path() / "vellumor-printbench";
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -60,7 +60,7 @@ static bench::Register print100("print_100_pages_150dpi_vs_pdftoppm", [] {
 });
 
 static bench::Register icons100("page_icons_100_pages_vs_pdftoppm", [] {
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   const fs::path folder = fs::temp_directory_path() / "vellumor-iconbench";
   fs::remove_all(folder);
   fs::create_directories(folder);

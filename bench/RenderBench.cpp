@@ -18,7 +18,7 @@ namespace {
 
 static bench::Register render117("render_117_pages_96dpi_vs_mutool", [] {
   const fs::path file = bench::CorpusFolder() / "py-pdf" / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   if (probe.empty() || !fs::exists(file)) return uint64_t{0};
   const fs::path out = fs::temp_directory_path() / "vellumor-renderbench";
   fs::remove_all(out);

@@ -94,7 +94,7 @@ static bench::Register restyle1000("restyle_selection_1000_objects", [] {
 
 static bench::Register foregroundall("restyle_foreground_all_text_geotopo_vs_gs", [] {
   const fs::path file = bench::CorpusFolder() / "py-pdf" / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   if (probe.empty() || !fs::exists(file)) return uint64_t{0};
   const fs::path dir = fs::temp_directory_path() / "vellumor-restyle-bench";
   fs::create_directories(dir);

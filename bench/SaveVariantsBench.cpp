@@ -100,7 +100,7 @@ class TEnvironment {
 
 static bench::Register pdfa("save_variants_pdfa_geotopo_vs_gs", [] {
   const fs::path file = GeoTopo();
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   const fs::path program = ProgramPath();
   if (file.empty() || probe.empty() || program.empty()) return uint64_t{0};
   const fs::path dir = fs::temp_directory_path() / "vellumor-savevariantsbench";

@@ -46,7 +46,7 @@ std::string NumberPages(int n) {
 }
 
 static bench::Register watermarks("stamps_watermarks_ten_files", [] {
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   const fs::path geotopo = bench::CorpusFolder() / "py-pdf" / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
   if (probe.empty() || !fs::exists(geotopo)) return uint64_t{0};
   const fs::path dir = fs::temp_directory_path() / "vellumor-stampsbench";
@@ -89,7 +89,7 @@ static bench::Register watermarks("stamps_watermarks_ten_files", [] {
 });
 
 static bench::Register numbers("stamps_page_numbers_1000_pages", [] {
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   const fs::path thousand = bench::ThousandPageFile();
   if (probe.empty() || thousand.empty()) return uint64_t{0};
   const fs::path dir = fs::temp_directory_path() / "vellumor-stampsbench-numbers";

@@ -91,7 +91,7 @@ double JsonNumber(const std::string& json, const std::string& key) {
 // Medians of alternating runs, so a busy moment hits both alike.
 static bench::Register startup("startup_1000_pages_vs_pdftoppm", [] {
   const fs::path file = bench::ThousandPageFile();
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   if (probe.empty()) return uint64_t{0};
   const fs::path out = fs::temp_directory_path() / "vellumor-startupbench" / "first";
   constexpr int kRuns = 9;
@@ -148,7 +148,7 @@ fs::path LongBook() {
 // the whole run are reported beside it.
 static bench::Register longbook("startup_14080_pages_vs_mutool", [] {
   const fs::path file = LongBook();
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   if (probe.empty() || file.empty()) return uint64_t{0};
   const fs::path dir = fs::temp_directory_path() / "vellumor-startupbench";
   const fs::path out = dir / "first.png";

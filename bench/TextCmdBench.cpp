@@ -87,7 +87,7 @@ static bench::Register merge("textcmd_merge_count_geotopo_vs_gs_pdftotext", [] {
   bench::Report("textcmd GeoTopo: gs -sDEVICE=pdfwrite (s, median of 3)", g, "s", "peer");
   bench::Report("textcmd GeoTopo: merge and save ratio", o / g, "x", "goal <= 1");
 
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   // The merge without a window: the probe opens the file without interpreting its pages, and the
   // walk reads one page at a time.
   const std::vector<std::string> probemerge =

@@ -58,7 +58,7 @@ std::string Tiled() {
 }
 
 void Compare(const std::string& label, const std::string& pdf) {
-  const fs::path probe = bench::ProbePath();
+  const fs::path probe = bench::WindowProbePath();
   if (probe.empty()) return;
   const fs::path dir = fs::temp_directory_path() / "vellumor-transparencybench";
   fs::create_directories(dir);
