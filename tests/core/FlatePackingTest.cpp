@@ -129,7 +129,8 @@ TEST(FlatePacking, PackingWhileWritingGivesTheBytesOfPackingAtOnce) {
     packer.Feed(shortone.data() + 1000, 4000);
     EXPECT_EQ(packer.Finish(), Compress2(shortone)) << early;
     TFlatePackingWhileWriting upto(early);
-    for (size_t at = 0; at < whole.size(); at += 20000) upto.Feed(whole.data() + at, std::min<size_t>(20000, whole.size() - at));
+    for (size_t at = 0; at < whole.size(); at += 20000)
+      upto.Feed(whole.data() + at, std::min<size_t>(20000, whole.size() - at));
     EXPECT_EQ(upto.Settled(), 0u) << early;
     EXPECT_EQ(upto.Finish(), Compress2(whole)) << early;
     TFlatePackingWhileWriting nothing(early);

@@ -311,7 +311,7 @@ inline std::string ResourcesJson(vellumor::TDocument& form) {
 }
 
 inline Probe ProbeFile(vellumor::TDocument& form, int& messages, const fs::path& path, std::vector<std::string>* lines,
-                const fs::path& pictures, bool annotations, bool interpret) {
+                       const fs::path& pictures, bool annotations, bool interpret) {
   Probe p;
   p.file = path.string();
   messages = 0;
