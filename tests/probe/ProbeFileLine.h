@@ -18,6 +18,7 @@
 
 #include "ProbeAnnotations.h"
 #include "ProbeCleanup.h"
+#include "ProbeJson.h"
 #include "ProbeObjects.h"
 #include "ProbePictures.h"
 #include "ProbeRepair.h"
@@ -29,28 +30,6 @@
 namespace probe {
 
 namespace fs = std::filesystem;
-
-inline std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
 
 // The peak resident size is reset before each file, so peak_kb is that file's own.
 inline void ResetPeakMemory() {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ProbeJson.h"
 #include "app/MainForm.h"
 #include "platform/ModalHook.h"
 #include "platform/gdi/GdiFonts.h"
@@ -33,22 +34,7 @@ inline std::vector<std::string>& JustifyMessages() {
   return messages;
 }
 
-inline std::string JustifyJson(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+inline std::string JustifyJson(const std::string& s) { return JsonString(s); }
 
 inline std::vector<std::string> SplitJustify(const std::string& s, char sep) {
   std::vector<std::string> parts;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ProbeJson.h"
 #include "core/PdfStrings.h"
 #include "document/Document.h"
 #include "fonts/FontTextEncoding.h"
@@ -42,23 +43,7 @@ inline std::string Num(double v) {
   return buf;
 }
 
-inline std::string Str(const std::u16string& s) {
-  const std::string utf8 = vellumor::Utf16ToUtf8(s);
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+inline std::string Str(const std::u16string& s) { return JsonString(vellumor::Utf16ToUtf8(s)); }
 
 inline std::string Matrix(const vellumor::TMatrixx& m) {
   return "[" + Num(m.a) + "," + Num(m.b) + "," + Num(m.c) + "," + Num(m.d) + "," + Num(m.e) + "," + Num(m.f) + "]";

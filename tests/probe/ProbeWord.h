@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ProbeJson.h"
 #include "convert/WordImportModel.h"
 #include "convert/WordLayout.h"
 #include "core/Md5.h"
@@ -59,22 +60,7 @@ inline std::string Utf8(std::u16string_view s) {
   return out;
 }
 
-inline std::string Json(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+inline std::string Json(std::string_view s) { return JsonString(std::string(s)); }
 inline std::string Json(std::u16string_view s) { return Json(std::string_view(Utf8(s))); }
 
 inline std::string Num(double v) {
