@@ -250,22 +250,26 @@ TEST(FlateDecode, MatchesZlibUncompressAtEveryLevel) {
   }
 }
 
+// A short stream is inflated in the thread's scratch block, one whose input promises more than
+// that block holds straight into its own: both stop where the input does.
 TEST(FlateDecode, CutStreamGivesTheBytesInflatedUpToTheCut) {
-  const Bytes data = ContentText(200000, 4);
-  const Bytes z = Compress(data, 6);
-  for (size_t cut : {size_t{1}, size_t{2}, size_t{10}, z.size() / 3, z.size() / 2, z.size() - 5, z.size() - 1}) {
-    // zlib's one-shot inflation reports how far it got before the input ran out.
-    Bytes oracle(data.size());
-    uLongf produced = static_cast<uLongf>(oracle.size());
-    uLong consumed = static_cast<uLong>(cut);
-    uncompress2(oracle.data(), &produced, z.data(), &consumed);
-    const Bytes expected(data.begin(), data.begin() + static_cast<ptrdiff_t>(produced));
+  // Random bytes stored unpacked: 400 KB of input, more than the scratch block is for.
+  for (const Bytes& data : {ContentText(200000, 4), RandomBytes(400000, 13)}) {
+    const Bytes z = Compress(data, data.size() > 200000 ? 0 : 6);
+    for (size_t cut : {size_t{1}, size_t{2}, size_t{10}, z.size() / 3, z.size() / 2, z.size() - 5, z.size() - 1}) {
+      // zlib's one-shot inflation reports how far it got before the input ran out.
+      Bytes oracle(data.size());
+      uLongf produced = static_cast<uLongf>(oracle.size());
+      uLong consumed = static_cast<uLong>(cut);
+      uncompress2(oracle.data(), &produced, z.data(), &consumed);
+      const Bytes expected(data.begin(), data.begin() + static_cast<ptrdiff_t>(produced));
 
-    Bytes buf(z.begin(), z.begin() + static_cast<ptrdiff_t>(cut));
-    FlateDecode(buf);
-    EXPECT_EQ(buf, expected) << "cut at " << cut;
-    if (cut > z.size() / 3) {
-      EXPECT_GT(buf.size(), 0u);
+      Bytes buf(z.begin(), z.begin() + static_cast<ptrdiff_t>(cut));
+      FlateDecode(buf);
+      EXPECT_EQ(buf, expected) << "size " << data.size() << ", cut at " << cut;
+      if (cut > z.size() / 3) {
+        EXPECT_GT(buf.size(), 0u);
+      }
     }
   }
 }
