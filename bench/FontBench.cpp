@@ -182,7 +182,7 @@ double Median(std::vector<double> v) {
 }
 
 // Two figures against pdffonts' whole run: the opening in a running application (what a user
-// waits for), and the whole pdfprobe process, which also starts Qt and builds the main window.
+// waits for), and the whole pdfprobe process (its start and the opening, without a window).
 // Medians of several runs; pdfprobe and pdffonts alternate, so a busy moment hits both alike.
 static bench::Register fonts1000("font_load_1000_vs_pdffonts", [] {
   const fs::path file = ThousandFontFile();
@@ -222,7 +222,7 @@ static bench::Register fonts1000("font_load_1000_vs_pdffonts", [] {
   const double open = Median(inprocess), whole = Median(process), list = Median(lists);
   // Milliseconds: a tenth of a second is too coarse to see a change in.
   bench::Report("fonts 1000: vellumor opening (ms)", open * 1000, "ms", note);
-  bench::Report("fonts 1000: pdfprobe process (ms)", whole * 1000, "ms", "Qt start, main window, opening");
+  bench::Report("fonts 1000: pdfprobe process (ms)", whole * 1000, "ms", "process start and opening");
   std::snprintf(note, sizeof note, "%zu rows", rows);
   bench::Report("fonts 1000: pdffonts process (ms)", list * 1000, "ms", note);
   bench::Report("fonts 1000: opening / pdffonts", open / list, "x", "goal <= 1");
