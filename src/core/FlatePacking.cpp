@@ -276,8 +276,8 @@ struct TFlatePackingWhileWriting::TState {
     }
   }
 
-  // A writer faster than the workers packs queued pieces itself: the input they hold waits no
-  // longer than a piece or two per worker.
+  // A writer faster than the workers packs queued pieces itself: no more than a quarter megabyte
+  // of input per worker waits to be packed.
   void CatchUp() {
     for (;;) {
       TPiece* p = nullptr;
