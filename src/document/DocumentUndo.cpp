@@ -79,9 +79,13 @@ uLong SnapshotLength(const std::vector<uint8_t>& content, int32_t length) {
   return static_cast<uLong>(std::clamp<int64_t>(length, 0, static_cast<int64_t>(content.size())));
 }
 
-void Compress(const std::vector<uint8_t>& content, int32_t length, std::vector<uint8_t>& out) {
+void Compress(const uint8_t* data, uLong n, std::vector<uint8_t>& out) {
   thread_local TUndoDeflater deflater(Z_BEST_SPEED);
-  deflater.Pack(content.data(), SnapshotLength(content, length), out);
+  deflater.Pack(data, n, out);
+}
+
+void Compress(const std::vector<uint8_t>& content, int32_t length, std::vector<uint8_t>& out) {
+  Compress(content.data(), SnapshotLength(content, length), out);
 }
 
 // Packs as compress2 at the default level does, which is what the writer packs content with.
@@ -111,7 +115,10 @@ unsigned SnapshotWorkerCount() {
 // before it joins them, so no level waits for a worker that is gone.
 class TSavePackedSnapshots::TWorkers {
  public:
-  TWorkers(TSnapshotPacker packer, unsigned count) : packer_(std::move(packer)), count_(count) {}
+  // keepinput: the calling thread lets the content go when it settles the page, so that the
+  // page's content stays shared, and its buffer untouched, until then.
+  TWorkers(TSnapshotPacker packer, unsigned count, bool keepinput = false)
+      : packer_(std::move(packer)), count_(count), keepinput_(keepinput) {}
   ~TWorkers() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -154,7 +161,7 @@ class TSavePackedSnapshots::TWorkers {
       } catch (...) {
         ok = false;  // redone on the calling thread, where a failure reaches its caller
       }
-      if (ok) job->input.clear();
+      if (ok && !keepinput_) job->input.clear();
       job->ok = ok;
       job->done.store(true, std::memory_order_release);
       job->done.notify_all();
@@ -163,6 +170,7 @@ class TSavePackedSnapshots::TWorkers {
 
   const TSnapshotPacker packer_;
   const unsigned count_;
+  const bool keepinput_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::shared_ptr<TPendingSnapshot>> queue_;
@@ -235,6 +243,42 @@ bool TSavePackedSnapshots::Pack(const TDocument& doc, TPageRec& page, size_t slo
   outermost->workers_->Hand(std::move(job));
   return true;
 }
+
+namespace {
+
+// Below this a snapshot packs in less time than handing it to a thread and back takes.
+constexpr size_t kBesideBytes = size_t{32} << 10;
+
+// The thread that packs, at the fastest level, the snapshot an interpretation takes of a long
+// content while the interpretation reads it; none on a single core.
+TSavePackedSnapshots::TWorkers* BesideWorkers() {
+  static const std::unique_ptr<TSavePackedSnapshots::TWorkers> workers =
+      SnapshotWorkerCount() == 0 ? nullptr
+                                 : std::make_unique<TSavePackedSnapshots::TWorkers>(
+                                       [](const uint8_t* data, size_t n, std::vector<uint8_t>& out) {
+                                         Compress(data, static_cast<uLong>(n), out);
+                                         return !out.empty();
+                                       },
+                                       1, true);
+  return workers.get();
+}
+
+// Hands the first n bytes of the page's content to that thread as level `slot`.
+bool PackBeside(TPageRec& page, size_t slot, size_t n) {
+  if (n < kBesideBytes || page.content.PackedBytes()) return false;
+  TSavePackedSnapshots::TWorkers* workers = BesideWorkers();
+  if (!workers) return false;
+  auto job = std::make_shared<TPendingSnapshot>();
+  job->input.ShareWith(page.content);
+  job->length = std::min(n, job->input.size());
+  job->slot = slot;
+  page.undodata[slot] = {};
+  page.undopending = job;
+  workers->Hand(std::move(job));
+  return true;
+}
+
+}  // namespace
 
 void TSavePackedSnapshots::Offer(const TDocument& doc, const TPageRec& page, std::vector<uint8_t> packed) {
   const TSavePackedSnapshots* outermost = nullptr;
@@ -333,7 +377,7 @@ std::vector<const std::vector<uint8_t>*> SnapshotsPackedAsSaved(const std::vecto
   return result;
 }
 
-void TDocument::SaveForUndo(int32_t thepage) {
+void TDocument::SaveForUndo(int32_t thepage, bool beside) {
   if (nosaveundo) return;
   if (thepage < 1 || static_cast<uint32_t>(thepage) > pages.Count()) return;
   TPageRec& page = *pages.GetObject(static_cast<uint32_t>(thepage - 1));
@@ -379,7 +423,7 @@ void TDocument::SaveForUndo(int32_t thepage) {
   page.undoselcomment[slot] = page.selcomment;
   // The length alone does not unpack a content held packed.
   const auto length = static_cast<uLong>(std::clamp<int64_t>(page.contentlen, 0, static_cast<int64_t>(page.content.size())));
-  if (!TSavePackedSnapshots::Pack(*this, page, slot, length))
+  if (!TSavePackedSnapshots::Pack(*this, page, slot, length) && !(beside && PackBeside(page, slot, length)))
     Compress(page.content.Bytes(), page.contentlen, page.undodata[slot]);
   page.undolen[slot] = static_cast<int32_t>(page.undodata[slot].size());
   page.undoboxes[slot] = TUndoBoxes{page.mediabox, page.cropbox, page.hascropbox};

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "document/Document.h"
+#include "document/UndoPacking.h"
 #include "images/PictureDecoding.h"
 #include "interpret/ContentInterpreter.h"
 #include "interpret/InlineImageDict.h"
@@ -135,10 +136,31 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
       thepage >= 1)
     deinterpretall();
 
-  if (!donotsaveundointerpret && thepage >= 1 && static_cast<uint32_t>(thepage) <= pages.Count())
-    SaveForUndo(thepage);
+  // The snapshot of a long content is packed beside the run, which only reads that content; the
+  // page takes the packed bytes when the run is done (or has failed), before anything may change
+  // its content again.
+  struct TSettleSnapshot {
+    TDocument& doc;
+    int32_t page = 0;
+    void Now() {
+      if (page >= 1 && static_cast<uint32_t>(page) <= doc.pages.Count())
+        SettleUndoSnapshot(*doc.pages.GetObject(static_cast<uint32_t>(page - 1)));
+      page = 0;
+    }
+    ~TSettleSnapshot() {
+      try {
+        Now();
+      } catch (...) {
+        // The level stays without bytes, as when packing it failed on this thread.
+      }
+    }
+  } settle{*this};
+  if (!donotsaveundointerpret && thepage >= 1 && static_cast<uint32_t>(thepage) <= pages.Count()) {
+    SaveForUndo(thepage, true);
+    settle.page = thepage;
+  }
 
-  ltexte.Clear();
+  ClearRunList(ltexte);
   // A run that hands its objects on holds one batch at a time.
   ltexte.SetBufferSize(sink ? TContentInterpreter::TOptions{}.objectbatch : std::max(room, ObjectListStep(slen)));
 
@@ -248,6 +270,7 @@ void TDocument::InterPretPage(std::vector<uint8_t>& sbuf, int32_t& slen, int32_t
       ownpage->formssplit = true;
     }
   }
+  settle.Now();
   SetOpenProgress(0);
 
   if (MergeRunObjects(Gtexte, ltexte, thepage, maintainselection, wasselected)) globalrrepage = thepage;

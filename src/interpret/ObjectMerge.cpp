@@ -30,6 +30,15 @@ constexpr uint64_t kSystemBlockBytes = uint64_t{2} << 20;
 
 }  // namespace
 
+void ClearRunList(TDynaArray<ttext>& ltexte) {
+  // Larger blocks are rare pages' (some 18,000 objects and more), not held twice for them.
+  constexpr uint64_t kKeptBytes = uint64_t{8} << 20;
+  if (ltexte.MemSize() <= kKeptBytes)
+    ltexte.ClearKeepingBlock();
+  else
+    ltexte.Clear();
+}
+
 uint32_t RoomForPageAgain(const TDynaArray<ttext>& list, int32_t page) {
   uint64_t held = 0;
   for (uint32_t i = 0; i < list.Count(); ++i) held += list[i].page == page;
@@ -84,7 +93,7 @@ bool MergeRunObjects(TDynaArray<ttext>& gtexte, TDynaArray<ttext>& ltexte, int32
   } else {
     AppendRunObjects(gtexte, ltexte, kept);
   }
-  ltexte.Clear();
+  ClearRunList(ltexte);
 
   if (!maintainselection || wasselected.empty()) return false;
   const std::unordered_set<int32_t> counts(wasselected.begin(), wasselected.end());

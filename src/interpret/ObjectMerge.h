@@ -24,8 +24,12 @@ uint32_t ObjectListStep(int32_t slen);
 // whose objects take less than a block from the system.
 uint32_t RoomForPageAgain(const TDynaArray<ttext>& list, int32_t page);
 
+// Empties a run's output list. A block of a usual page's objects stays for the next run (a
+// paste, its undo): given back, it came again as fresh pages, each cleared at its first touch.
+void ClearRunList(TDynaArray<ttext>& ltexte);
+
 // Moves ltexte's objects into gtexte in place of gtexte's objects of `page` (the others keep
-// their order) and empties ltexte. With maintainselection the selected selectable objects of the
+// their order) and empties ltexte (ClearRunList). With maintainselection the selected selectable objects of the
 // page are found again by their count from the end: `wasselected` receives those counts (1 for
 // the page's last selectable object). Returns whether an object was selected again.
 bool MergeRunObjects(TDynaArray<ttext>& gtexte, TDynaArray<ttext>& ltexte, int32_t page, bool maintainselection,

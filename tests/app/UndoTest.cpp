@@ -114,6 +114,42 @@ TEST(Undo, SnapshotsPackAsAFreshStreamDoes) {
   }
 }
 
+// A long content's snapshot is packed on a thread beside the interpretation: when the
+// interpretation returns, the level holds the same bytes as packing at once, the page's content
+// is its own again, and Undo brings back each state exactly.
+TEST(Undo, LongContentPackedBesideTheRunSettlesWithIt) {
+  Responder responder;
+  TMainForm form;
+  AddPages(form, 1);
+  TPageRec& p = form.pages[0];
+  auto strokes = [](int n, int shift) {
+    std::string c;
+    for (int i = 0; i < n; ++i)
+      c += std::to_string(i % 500 + shift) + " " + std::to_string(i / 500) + " m " + std::to_string(i % 300) + " 40 l S\r\n";
+    return c;
+  };
+  // Below and above the length packed beside, and long enough for the run to outlast the packing.
+  const std::string states[] = {strokes(300, 0), strokes(4000, 1), strokes(40000, 2), strokes(4000, 3)};
+  for (const std::string& content : states) {
+    Edit(form, 0, content);
+    EXPECT_FALSE(p.undopending) << content.size();
+    EXPECT_FALSE(p.content.Shared()) << content.size();
+    uLongf size = compressBound(static_cast<uLong>(content.size()));
+    std::vector<uint8_t> expected(size);
+    ASSERT_EQ(compress2(expected.data(), &size, reinterpret_cast<const Bytef*>(content.data()),
+                        static_cast<uLong>(content.size()), Z_BEST_SPEED),
+              Z_OK);
+    expected.resize(size);
+    EXPECT_EQ(p.undodata[static_cast<size_t>(p.undolevels - 1)], expected) << content.size();
+    EXPECT_EQ(p.undolen[static_cast<size_t>(p.undolevels - 1)], static_cast<int32_t>(size));
+  }
+  for (int i = 2; i >= 0; --i) {
+    Undo(form);
+    EXPECT_EQ(PageContent(p), states[i]) << i;
+  }
+  EXPECT_TRUE(responder.messages.empty());
+}
+
 // Twenty-five snapshots keep the newest twenty; Undo works nineteen times, then stops although
 // undopages still names the page.
 TEST(Undo, TwentyLevelsAreKept) {
