@@ -130,6 +130,19 @@ class TSavePackedSnapshots::TWorkers {
   TWorkers(const TWorkers&) = delete;
   TWorkers& operator=(const TWorkers&) = delete;
 
+  // Level `slot` of the page from the first n bytes of its content, lent to a worker; the page
+  // takes the bytes when it is settled.
+  void HandPage(TPageRec& page, size_t slot, size_t n) {
+    auto job = std::make_shared<TPendingSnapshot>();
+    job->input.ShareWith(page.content);
+    job->length = n;
+    job->slot = slot;
+    page.undodata[slot] = {};
+    page.undopending = job;
+    Hand(std::move(job));
+  }
+
+ private:
   void Hand(std::shared_ptr<TPendingSnapshot> job) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -234,13 +247,7 @@ bool TSavePackedSnapshots::Pack(const TDocument& doc, TPageRec& page, size_t slo
     CompressAsSaved(content.data(), static_cast<uLong>(n), page.undodata[slot]);
     return true;
   }
-  auto job = std::make_shared<TPendingSnapshot>();
-  job->input.ShareWith(page.content);
-  job->length = n;
-  job->slot = slot;
-  page.undodata[slot] = {};
-  page.undopending = job;
-  outermost->workers_->Hand(std::move(job));
+  outermost->workers_->HandPage(page, slot, n);
   return true;
 }
 
@@ -268,13 +275,7 @@ bool PackBeside(TPageRec& page, size_t slot, size_t n) {
   if (n < kBesideBytes || page.content.PackedBytes()) return false;
   TSavePackedSnapshots::TWorkers* workers = BesideWorkers();
   if (!workers) return false;
-  auto job = std::make_shared<TPendingSnapshot>();
-  job->input.ShareWith(page.content);
-  job->length = std::min(n, job->input.size());
-  job->slot = slot;
-  page.undodata[slot] = {};
-  page.undopending = job;
-  workers->Hand(std::move(job));
+  workers->HandPage(page, slot, std::min(n, page.content.size()));
   return true;
 }
 
