@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/FileTokens.h"
 #include "core/Helpers.h"
 #include "core/Limits.h"
 #include "document/Document.h"
@@ -27,13 +28,54 @@ namespace {
 
 constexpr const char* kPasteEol = "\r\n";
 
+// The numbers, and strings without a byte, before a TJ array's first glyph moved the run's start,
+// which its text matrix holds already: written again they would move the run twice as far.
+std::string WithoutLeadingAdjustments(std::string show, size_t end) {
+  if (end < 2 || show.compare(end - 2, 2, "TJ") != 0) return show;
+  const size_t open = show.find('[');
+  if (open == std::string::npos || open > end) return show;
+  bool dropped = false;
+  for (size_t at = open + 1; at < end;) {
+    const char c = show[at];
+    if (IsFileWhite(static_cast<uint8_t>(c))) {
+      ++at;
+    } else if (c == '(') {
+      size_t p = at + 1;
+      for (int depth = 1; p < end && depth > 0; ++p) {
+        if (show[p] == '\\')
+          ++p;
+        else if (show[p] == '(')
+          ++depth;
+        else if (show[p] == ')')
+          --depth;
+      }
+      if (p - at > 2) return dropped ? show.erase(open + 1, at - open - 1) : show;
+      at = p;
+      dropped = true;
+    } else if (c == '<') {
+      const size_t close = show.find('>', at + 1);
+      if (close == std::string::npos || close > end) return show;
+      for (size_t p = at + 1; p < close; ++p)
+        if (!IsFileWhite(static_cast<uint8_t>(show[p]))) return dropped ? show.erase(open + 1, at - open - 1) : show;
+      at = close + 1;
+      dropped = true;
+    } else if (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9')) {
+      while (at < end && !IsFileWhite(static_cast<uint8_t>(show[at])) && show[at] != '(' && show[at] != '<' && show[at] != ']') ++at;
+      dropped = true;
+    } else {
+      return show;  // the array's end before any glyph, or something it cannot read
+    }
+  }
+  return show;
+}
+
 // A run shown by ' or " goes back with Tj: the line move and spacings those operators make are
 // in the run's text matrix and state already, and a lone " would lack its two numbers.
 std::string PasteShowOperation(const std::u16string& textcommand) {
   std::string show = WideToByteString(textcommand);
   size_t end = show.find_last_not_of(" \t\r\n");
   if (end == std::string::npos) return show;
-  if (show[end] != '\'' && show[end] != '"') return show;
+  if (show[end] != '\'' && show[end] != '"') return WithoutLeadingAdjustments(std::move(show), end + 1);
   const size_t start = show.find_first_of("(<[");
   if (start == std::string::npos || start >= end) return show;
   std::string operand = show.substr(start, end - start);

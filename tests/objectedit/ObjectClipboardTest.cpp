@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -276,6 +278,52 @@ TEST(ObjectClipboard, PastedRunsKeepTheirMatrices) {
   const std::string text = t.Tool({"pdftotext", "-f", "2", "-l", "2", out.string(), "-"});
   EXPECT_NE(text.find("Scaled"), std::string::npos) << text;
   EXPECT_NE(text.find("Plain"), std::string::npos) << text;
+}
+
+// The numbers (and empty strings) before a TJ array's first glyph moved the run's start, which
+// the pasted run's text matrix holds already: each pasted word starts where it stood.
+TEST(ObjectClipboard, PastedRunsStartAtTheirFirstGlyph) {
+  struct Case {
+    const char* show;
+    const char* word;
+  };
+  const Case cases[] = {
+      {"[(Plain)] TJ", "Plain"},
+      {"[()-500(Empty)] TJ", "Empty"},
+      {"[ -1000 250 (Numbers)] TJ", "Numbers"},
+      {"[<> 750 <4865782E>] TJ", "Hex."},
+      {"[( )-300(Spaced)] TJ", "Spaced"},  // a space is a glyph: the number after it stays
+      {"[(Inner\\)) -200 (Tail)] TJ", "Inner)"},
+  };
+  std::string content;
+  int y = 700;
+  for (const Case& c : cases) content += "BT /F1 12 Tf 80 " + std::to_string(y -= 40) + " Td " + c.show + " ET\n";
+  TClipPages t;
+  t.Open(content);
+  ASSERT_EQ(t.Select(1, Paints), static_cast<int>(std::size(cases)));
+  ASSERT_TRUE(t.doc.CopySelectedObjects());
+  t.doc.pagebox = 2;
+  ASSERT_TRUE(InterpretPageForCommand(t.doc, 1));
+  ASSERT_TRUE(t.doc.PasteCopiedObjects(false));
+  const auto out = testsupport::SaveCheckedCopy(t.doc, t.dir / "out.pdf");
+  const std::string boxes = t.Tool({"pdftotext", "-bbox", out.string(), "-"});
+  // Each word's left edge on each page.
+  std::vector<std::map<std::string, double>> left(1);
+  const std::regex word("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>|</page>");
+  for (std::sregex_iterator it(boxes.begin(), boxes.end(), word), end; it != end; ++it) {
+    if (!(*it)[1].matched) {
+      left.emplace_back();
+      continue;
+    }
+    left.back()[(*it)[2].str()] = std::stod((*it)[1].str());
+  }
+  ASSERT_GE(left.size(), 2u) << boxes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.show);
+    ASSERT_TRUE(left[0].count(c.word)) << boxes;
+    ASSERT_TRUE(left[1].count(c.word)) << boxes;
+    EXPECT_NEAR(left[1][c.word], left[0][c.word], 0.01);
+  }
 }
 
 }  // namespace clipboardtest
