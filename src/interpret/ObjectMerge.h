@@ -29,9 +29,9 @@ uint32_t RoomForPageAgain(const TDynaArray<ttext>& list, int32_t page);
 void ClearRunList(TDynaArray<ttext>& ltexte);
 
 // Moves ltexte's objects into gtexte in place of gtexte's objects of `page` (the others keep
-// their order) and empties ltexte (ClearRunList). With maintainselection the selected selectable objects of the
-// page are found again by their count from the end: `wasselected` receives those counts (1 for
-// the page's last selectable object). Returns whether an object was selected again.
+// their order) and empties ltexte (ClearRunList). With maintainselection the selected selectable
+// objects of the page are found again by their count from the end: `wasselected` receives those
+// counts (1 for the page's last selectable object). Returns whether an object was selected again.
 bool MergeRunObjects(TDynaArray<ttext>& gtexte, TDynaArray<ttext>& ltexte, int32_t page, bool maintainselection,
                      std::vector<int32_t>& wasselected);
 

@@ -35,6 +35,8 @@ std::string WithoutLeadingAdjustments(std::string show, size_t end) {
   const size_t open = show.find('[');
   if (open == std::string::npos || open > end) return show;
   bool dropped = false;
+  // The array from its first glyph on.
+  auto from = [&](size_t at) { return dropped ? show.erase(open + 1, at - open - 1) : show; };
   for (size_t at = open + 1; at < end;) {
     const char c = show[at];
     if (IsFileWhite(static_cast<uint8_t>(c))) {
@@ -49,14 +51,14 @@ std::string WithoutLeadingAdjustments(std::string show, size_t end) {
         else if (show[p] == ')')
           --depth;
       }
-      if (p - at > 2) return dropped ? show.erase(open + 1, at - open - 1) : show;
+      if (p - at > 2) return from(at);
       at = p;
       dropped = true;
     } else if (c == '<') {
       const size_t close = show.find('>', at + 1);
       if (close == std::string::npos || close > end) return show;
       for (size_t p = at + 1; p < close; ++p)
-        if (!IsFileWhite(static_cast<uint8_t>(show[p]))) return dropped ? show.erase(open + 1, at - open - 1) : show;
+        if (!IsFileWhite(static_cast<uint8_t>(show[p]))) return from(at);
       at = close + 1;
       dropped = true;
     } else if (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9')) {
