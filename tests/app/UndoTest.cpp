@@ -58,6 +58,17 @@ void Edit(TMainForm& form, int32_t index, const std::string& content) {
 
 void Undo(TMainForm& form) { form.EditUndogobacktothesavedstate1->trigger(); }
 
+// The content packed by zlib's compress2 at the fastest level: an undo level's bytes.
+std::vector<uint8_t> FastestPacked(const std::string& content) {
+  uLongf size = compressBound(static_cast<uLong>(content.size()));
+  std::vector<uint8_t> packed(size);
+  if (compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(content.data()), static_cast<uLong>(content.size()),
+                Z_BEST_SPEED) != Z_OK)
+    return {};
+  packed.resize(size);
+  return packed;
+}
+
 }  // namespace
 
 TEST(Undo, EachInterpretationIsALevelAndUndoGoesBackOneAtATime) {
@@ -104,13 +115,7 @@ TEST(Undo, SnapshotsPackAsAFreshStreamDoes) {
   for (const std::string& content : contents) {
     SetPageContent(p, content);
     form.SaveForUndo(1);
-    uLongf size = compressBound(static_cast<uLong>(content.size()));
-    std::vector<uint8_t> expected(size);
-    ASSERT_EQ(compress2(expected.data(), &size, reinterpret_cast<const Bytef*>(content.data()),
-                        static_cast<uLong>(content.size()), Z_BEST_SPEED),
-              Z_OK);
-    expected.resize(size);
-    EXPECT_EQ(p.undodata[static_cast<size_t>(p.undolevels - 1)], expected) << content.size();
+    EXPECT_EQ(p.undodata[static_cast<size_t>(p.undolevels - 1)], FastestPacked(content)) << content.size();
   }
 }
 
@@ -134,14 +139,9 @@ TEST(Undo, LongContentPackedBesideTheRunSettlesWithIt) {
     Edit(form, 0, content);
     EXPECT_FALSE(p.undopending) << content.size();
     EXPECT_FALSE(p.content.Shared()) << content.size();
-    uLongf size = compressBound(static_cast<uLong>(content.size()));
-    std::vector<uint8_t> expected(size);
-    ASSERT_EQ(compress2(expected.data(), &size, reinterpret_cast<const Bytef*>(content.data()),
-                        static_cast<uLong>(content.size()), Z_BEST_SPEED),
-              Z_OK);
-    expected.resize(size);
+    const std::vector<uint8_t> expected = FastestPacked(content);
     EXPECT_EQ(p.undodata[static_cast<size_t>(p.undolevels - 1)], expected) << content.size();
-    EXPECT_EQ(p.undolen[static_cast<size_t>(p.undolevels - 1)], static_cast<int32_t>(size));
+    EXPECT_EQ(p.undolen[static_cast<size_t>(p.undolevels - 1)], static_cast<int32_t>(expected.size()));
   }
   for (int i = 2; i >= 0; --i) {
     Undo(form);
