@@ -28,7 +28,7 @@ struct Register {
 // Runs fn repeatedly for at least min_seconds and returns the best MB/s of one run.
 double MeasureMBps(const Case& run, double min_seconds = 1.0);
 
-// Prints one line "name: value unit (note)" so figures can be copied into the README.
+// Prints one line "name: value unit (note)" so figures can be copied into docs/PERFORMANCE.md.
 void Report(const std::string& name, double value, const std::string& unit, const std::string& note = "");
 
 inline double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
