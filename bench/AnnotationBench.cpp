@@ -5,7 +5,6 @@
 // Run: build/bench/vellumor_bench annotations   (pdfprobe must be built)
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "Bench.h"
@@ -44,14 +43,11 @@ static bench::Register annotations1000("annotations_1000_on_one_page_96dpi_vs_mu
   }
   bench::ChildRun ours = bench::RunMeasured({probe.string(), "--render", (dir / "out").string(), "--dpi", "96",
                                              "--nowrite", file.string()});
-  double ms = 0;
-  std::smatch m;
-  if (std::regex_search(ours.out, m, std::regex("\"page\":1,\"width\":\\d+,\"height\":\\d+,\"state\":\\d+,\"ms\":([0-9.]+)")))
-    ms = std::stod(m[1]);
+  const std::vector<double> pages = bench::ProbePageMs(ours.out);
+  const double ms = pages.empty() ? 0 : pages.front();
   bench::ChildRun mu =
       bench::RunMeasured({"sh", "-c", "mutool draw -s t -r 96 -F pam -o /dev/null '" + file.string() + "' 2>&1"});
-  double mu_ms = 0;
-  if (std::regex_search(mu.out, m, std::regex("total (\\d+)ms"))) mu_ms = std::stod(m[1]);
+  const double mu_ms = bench::MutoolTotalMs(mu.out);
   bench::Report("1000 annotations on a page at 96 dpi: vellumor (ms, in-process)", ms, "ms");
   bench::Report("1000 annotations on a page at 96 dpi: mutool draw (ms)", mu_ms, "ms");
   if (mu_ms > 0) bench::Report("1000 annotations: time ratio", ms / mu_ms, "x", "goal <= 2");

@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 

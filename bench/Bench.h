@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/TextPattern.h"
 
 namespace vellumor {
 class TMainForm;
@@ -65,6 +66,10 @@ ChildRun RunMeasured(const std::vector<std::string>& argv);
 // line): the application does not do that when it opens a file, so a probe run's time less this
 // is the opening and the command the probe was asked for.
 double ProbeInterpretSeconds(const std::string& out);
+// The "total N ms" mutool prints with `-s t`; 0 when it printed none.
+double MutoolTotalMs(const std::string& out);
+// The "ms" of each page line the probe printed while rendering, in page order.
+std::vector<double> ProbePageMs(const std::string& out);
 
 // What heaptrack recorded over one run of argv (its data file kept in dir while it is read), in
 // MB of 10^6 bytes: the heap peak, the heap still allocated at the end, and the calls to

@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <regex>
 
 #include <QApplication>
 
@@ -58,8 +57,7 @@ double MutoolDrawBestMs(const std::filesystem::path& file) {
   double best = 1e30;
   for (int i = 0; i < 3; ++i) {
     const ChildRun mu = RunMeasured({"sh", "-c", "mutool draw -s t -r 96 -F pam -o /dev/null '" + file.string() + "' 2>&1"});
-    std::smatch m;
-    if (std::regex_search(mu.out, m, std::regex("total (\\d+)ms"))) best = std::min(best, std::stod(m[1]));
+    if (const double ms = MutoolTotalMs(mu.out); ms > 0) best = std::min(best, ms);
   }
   return best < 1e30 ? best : 0;
 }
@@ -222,10 +220,23 @@ static int RunAndWritePeak(const char* peakfile, char** command) {
 }
 
 double ProbeInterpretSeconds(const std::string& out) {
-  std::smatch m;
-  static const std::regex interpret("\"interpret_ms\":([0-9.]+)");
-  if (!std::regex_search(out, m, interpret)) return 0;
-  return std::stod(m[1]) / 1000;
+  static const testsupport::TextPattern interpret("\"interpret_ms\":([0-9.]+)");
+  const auto m = interpret.Search(out);
+  return m ? std::stod((*m)[1]) / 1000 : 0;
+}
+
+double MutoolTotalMs(const std::string& out) {
+  static const testsupport::TextPattern total("total (\\d+)ms");
+  const auto m = total.Search(out);
+  return m ? std::stod((*m)[1]) : 0;
+}
+
+std::vector<double> ProbePageMs(const std::string& out) {
+  static const testsupport::TextPattern page(
+      "\"page\":\\d+,\"width\":\\d+,\"height\":\\d+,\"state\":\\d+,\"ms\":([0-9.]+)");
+  std::vector<double> ms;
+  for (const testsupport::PatternMatch& m : page.All(out)) ms.push_back(std::stod(m[1]));
+  return ms;
 }
 
 HeapRun Heaptrack(const std::vector<std::string>& argv, const std::filesystem::path& dir, const std::string& name,
@@ -272,17 +283,14 @@ HeapRun Heaptrack(const std::vector<std::string>& argv, const std::filesystem::p
   std::filesystem::remove(data);
   // heaptrack writes sizes with 1000-based units (10,000,000 bytes print as 10.00M).
   auto bytes = [&](const char* label, double& into) {
-    std::smatch m;
-    const std::regex re(std::string(label) + ": ([0-9.]+)([KMG]?)");
-    if (!std::regex_search(printed.out, m, re)) return false;
-    const std::string unit = m[2];
-    into = std::stod(m[1]) * (unit == "K" ? 1e-3 : unit == "M" ? 1 : unit == "G" ? 1e3 : 1e-6);
+    const auto m = testsupport::RegexSearch(printed.out, std::string(label) + ": ([0-9.]+)([KMG]?)");
+    if (!m) return false;
+    const std::string unit = (*m)[2];
+    into = std::stod((*m)[1]) * (unit == "K" ? 1e-3 : unit == "M" ? 1 : unit == "G" ? 1e3 : 1e-6);
     return true;
   };
   auto count = [&](const char* label, double& into) {
-    std::smatch m;
-    const std::regex re(std::string(label) + ": ([0-9]+)");
-    if (std::regex_search(printed.out, m, re)) into = std::stod(m[1]);
+    if (const auto m = testsupport::RegexSearch(printed.out, std::string(label) + ": ([0-9]+)")) into = std::stod((*m)[1]);
   };
   r.ok = bytes("peak heap memory consumption", r.peakmb);
   bytes("total memory leaked", r.leakedmb);

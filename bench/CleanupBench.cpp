@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -46,17 +45,17 @@ struct TRounds {
 
 // rounds runs of ours (a probe clean-up run) and theirs, alternating.
 TRounds SideBySide(const std::vector<std::string>& ours, const std::vector<std::string>& theirs, int rounds) {
-  static const std::regex done("\"cleanup\":\\{\"kind\":\"[a-z-]+\",\"result\":1,\"removed\":([0-9]+),\"ms\":([0-9.]+)");
+  static const testsupport::TextPattern done("\"cleanup\":\\{\"kind\":\"[a-z-]+\",\"result\":1,\"removed\":([0-9]+),\"ms\":([0-9.]+)");
   TRounds r;
   for (int i = 0; i < rounds; ++i) {
     const bench::ChildRun a = bench::RunMeasured(ours);
     const bench::ChildRun b = bench::RunMeasured(theirs);
-    std::smatch m;
-    const bool written = a.status == 0 && std::regex_search(a.out, m, done);
+    const auto m = a.status == 0 ? done.Search(a.out) : std::nullopt;
+    const bool written = m.has_value();
     r.ok = r.ok && written && QpdfRan(b);
     if (written) {
-      r.removed = std::stol(m[1]);
-      r.step.push_back(std::stod(m[2]) / 1000);
+      r.removed = std::stol((*m)[1]);
+      r.step.push_back(std::stod((*m)[2]) / 1000);
     }
     r.ours.push_back(a.seconds);
     r.theirs.push_back(b.seconds);

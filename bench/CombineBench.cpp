@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,27 +37,6 @@ fs::path MakeInput(const fs::path& dir, const std::string& name) {
   argv.push_back(file.string());
   if (bench::RunChild(argv).status != 0) return {};
   return file;
-}
-
-// heaptrack's peak heap of a command in MB; -1 when heaptrack is missing or fails.
-double HeapPeakMB(const fs::path& dir, const std::vector<std::string>& command) {
-  const fs::path trace = dir / "trace";
-  std::vector<std::string> argv = {"heaptrack", "-o", trace.string()};
-  argv.insert(argv.end(), command.begin(), command.end());
-  if (bench::RunChild(argv).status != 0) return -1;
-  fs::path data;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string().rfind("trace", 0) == 0) data = e.path();
-  if (data.empty()) return -1;
-  const bench::ChildRun printed = bench::RunChild({"heaptrack_print", "-f", data.string(), "-a", "0", "-T", "0",
-                                                   "-l", "0", "-p", "0", "-s", "0", "-n", "0"});
-  fs::remove(data);
-  std::smatch m;
-  static const std::regex peak(R"(peak heap memory consumption: ([0-9.]+)([KMG]?))");
-  if (!std::regex_search(printed.out, m, peak)) return -1;
-  const double v = std::stod(m[1].str());
-  const std::string unit = m[2].str();
-  return unit == "G" ? v * 1024 : unit == "M" ? v : unit == "K" ? v / 1024 : v / 1048576;
 }
 
 static bench::Register combine("combine_two_60mb_vs_qpdf", [] {
@@ -90,9 +68,8 @@ static bench::Register combine("combine_two_60mb_vs_qpdf", [] {
     theirbest = std::min(theirbest, t.seconds);
     ourpeak = o.peak_kb;
     theirpeak = t.peak_kb;
-    std::smatch m;
-    static const std::regex count(R"("objects":(\d+))");
-    if (std::regex_search(o.out, m, count)) objects = std::stoi(m[1].str());
+    static const testsupport::TextPattern count(R"("objects":(\d+))");
+    if (const auto m = count.Search(o.out)) objects = std::stoi((*m)[1]);
   }
   const bool valid = bench::RunChild({"qpdf", "--check", (dir / "ours.pdf").string()}).status == 0;
   const std::string note = std::to_string(static_cast<int>(mb)) + " MB in, " + std::to_string(objects) + " objects";
@@ -101,7 +78,7 @@ static bench::Register combine("combine_two_60mb_vs_qpdf", [] {
   bench::Report("combine 2 x 60 MB: time ratio", ourbest / theirbest, "x", "goal <= 1");
   bench::Report("combine 2 x 60 MB: vellumor peak RSS (MB)", ourpeak / 1024.0, "MB");
   bench::Report("combine 2 x 60 MB: qpdf peak RSS (MB)", theirpeak / 1024.0, "MB");
-  const double ourheap = HeapPeakMB(dir, ours), theirheap = HeapPeakMB(dir, theirs);
+  const double ourheap = bench::HeapPeakMB(ours, dir, "ours"), theirheap = bench::HeapPeakMB(theirs, dir, "theirs");
   const double goal = static_cast<double>(fs::file_size(a)) / 1048576.0 + objects * 200.0 / 1048576.0;
   if (ourheap >= 0) {
     bench::Report("combine 2 x 60 MB: vellumor heap peak (MB)", ourheap, "MB",

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -320,10 +319,10 @@ static bench::Register csv10000("form_10000_widgets_csv_vs_qpdf_json", [] {
   const std::vector<std::string> theirs = {"qpdf", "--json", "--json-key=acroform", file.string()};
   double exportbest = 1e30, importbest = 1e30, theirsbest = 1e30, exportstep = 1e30, importstep = 1e30;
   bool ok = true;
-  static const std::regex step(R"(\"(export|import)_ms\":([0-9.]+))");
+  static const testsupport::TextPattern step(R"(\"(export|import)_ms\":([0-9.]+))");
   auto stepms = [](const std::string& out) {
-    std::smatch m;
-    return std::regex_search(out, m, step) ? std::stod(m[2]) / 1000 : 0.0;
+    const auto m = step.Search(out);
+    return m ? std::stod((*m)[2]) / 1000 : 0.0;
   };
   for (int round = 0; round < 3; ++round) {
     const bench::ChildRun a = bench::RunMeasured(exporting);

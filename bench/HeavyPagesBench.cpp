@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "Bench.h"
@@ -127,16 +126,13 @@ void Compare(const std::string& what, const fs::path& file) {
       bench::RunMeasured({probe.string(), "--render", out.string(), "--dpi", "72", "--nowrite", file.string()});
   double ms = 0;
   int pages = 0;
-  const std::regex page("\"page\":\\d+,\"width\":\\d+,\"height\":\\d+,\"state\":\\d+,\"ms\":([0-9.]+)");
-  for (std::sregex_iterator it(ours.out.begin(), ours.out.end(), page), end; it != end; ++it) {
-    ms += std::stod((*it)[1]);
+  for (const double page : bench::ProbePageMs(ours.out)) {
+    ms += page;
     ++pages;
   }
   const bench::ChildRun mu =
       bench::RunMeasured({"sh", "-c", "mutool draw -s t -r 72 -F pam -o /dev/null '" + file.string() + "' 2>&1"});
-  double mu_ms = 0;
-  std::smatch m;
-  if (std::regex_search(mu.out, m, std::regex("total (\\d+)ms"))) mu_ms = std::stod(m[1]);
+  const double mu_ms = bench::MutoolTotalMs(mu.out);
   bench::Report(what + ": vellumor (ms, in-process)", ms, "ms", "pages rendered: " + std::to_string(pages));
   bench::Report(what + ": whole probe run (ms)", ours.seconds * 1000, "ms");
   bench::Report(what + ": mutool draw (ms)", mu_ms, "ms");

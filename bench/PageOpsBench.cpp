@@ -13,7 +13,6 @@
 // Run: build-rel/bench/vellumor_bench pageops   (pdfprobe and empty.dat must be built)
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,9 +25,9 @@ namespace {
 constexpr int kRuns = 3;
 
 double StepSeconds(const std::string& out) {
-  std::smatch m;
-  static const std::regex ms(R"("pageop":\{"ok":true,[^}]*"ms":([0-9.]+))");
-  return std::regex_search(out, m, ms) ? std::stod(m[1].str()) / 1000 : -1;
+  static const testsupport::TextPattern ms(R"("pageop":\{"ok":true,[^}]*"ms":([0-9.]+))");
+  const auto m = ms.Search(out);
+  return m ? std::stod((*m)[1]) / 1000 : -1;
 }
 
 // Runs ours and theirs kRuns times alternately and reports the best of each.

@@ -13,7 +13,6 @@
 // Run: VELLUMOR_CORPUS=/work/shared/corpus build-rel/bench/vellumor_bench picwrite
 #include <algorithm>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -110,15 +109,15 @@ static bench::Register shrink("picwrite.shrink_picture_set_vs_qpdf_and_gs", [] {
                                        "-dPDFSETTINGS=/ebook", "-o", gout.string(), set.string()};
   double ours = 1e30, ourstep = 1e30, ourjpx = 1e30, q = 1e30, g = 1e30;
   bool ok = true;
-  std::smatch m;
-  static const std::regex step("\"shrink\":\\{\"result\":1,\"ms\":([0-9.]+)");
+  static const testsupport::TextPattern step("\"shrink\":\\{\"result\":1,\"ms\":([0-9.]+)");
   for (int round = 0; round < 3; ++round) {
     const bench::ChildRun a = bench::RunMeasured(jpeg);
     const bench::ChildRun x = bench::RunMeasured(jpx);
     const bench::ChildRun b = bench::RunMeasured(qpdf);
     const bench::ChildRun c = bench::RunMeasured(gs);
-    ok = ok && a.status == 0 && std::regex_search(a.out, m, step);
-    if (ok) ourstep = std::min(ourstep, std::stod(m[1]) / 1000);
+    const auto m = step.Search(a.out);
+    ok = ok && a.status == 0 && m;
+    if (ok) ourstep = std::min(ourstep, std::stod((*m)[1]) / 1000);
     ours = std::min(ours, a.seconds - bench::ProbeInterpretSeconds(a.out));
     ourjpx = std::min(ourjpx, x.seconds - bench::ProbeInterpretSeconds(x.out));
     q = std::min(q, b.seconds);

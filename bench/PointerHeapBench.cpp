@@ -13,7 +13,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -121,9 +120,7 @@ static bench::Register scale("pointer_page_mutool_draw_96dpi", [] {
     for (int round = 0; round < 5; ++round) {
       const bench::ChildRun mu =
           bench::RunChild({"sh", "-c", "mutool draw -s t -r 96 -F pam -o /dev/null '" + file.string() + "' 2>&1"});
-      std::smatch m;
-      static const std::regex total("total (\\d+)ms");
-      if (std::regex_search(mu.out, m, total)) best = std::min(best, std::stod(m[1]));
+      if (const double ms = bench::MutoolTotalMs(mu.out); ms > 0) best = std::min(best, ms);
     }
     if (best < 1e30)
       bench::Report("pointer page (1,000 objects, " + std::to_string(annotations) + " annotations): mutool draw -r 96 (ms)",

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "Bench.h"
@@ -44,8 +43,7 @@ static bench::Register print100("print_100_pages_150dpi_vs_pdftoppm", [] {
   bench::ChildRun ours =
       bench::RunMeasured({probe.string(), "--print", (folder / "printed").string(), "--dpi", "150", file.string()});
   double print_ms = 0;
-  std::smatch m;
-  if (std::regex_search(ours.out, m, std::regex("\"print\":\\{[^}]*\"ms\":([0-9.]+)"))) print_ms = std::stod(m[1]);
+  if (const auto m = testsupport::RegexSearch(ours.out, "\"print\":\\{[^}]*\"ms\":([0-9.]+)")) print_ms = std::stod((*m)[1]);
   const auto start = std::chrono::steady_clock::now();
   bench::ChildRun pop = bench::RunMeasured({"pdftoppm", "-r", "150", "-png", file.string(), (folder / "pop").string()});
   const double pop_ms = ElapsedMs(start);
@@ -69,10 +67,9 @@ static bench::Register icons100("page_icons_100_pages_vs_pdftoppm", [] {
   bench::ChildRun ours = bench::RunMeasured({probe.string(), "--icons", file.string()});
   double icons_ms = 0;
   int icons = 0;
-  std::smatch m;
-  if (std::regex_search(ours.out, m, std::regex("\"icons\":\\{\"count\":(\\d+),\"ms\":([0-9.]+)"))) {
-    icons = std::stoi(m[1]);
-    icons_ms = std::stod(m[2]);
+  if (const auto m = testsupport::RegexSearch(ours.out, "\"icons\":\\{\"count\":(\\d+),\"ms\":([0-9.]+)")) {
+    icons = std::stoi((*m)[1]);
+    icons_ms = std::stod((*m)[2]);
   }
   const auto start = std::chrono::steady_clock::now();
   bench::RunMeasured({"pdftoppm", "-scale-to", "64", "-png", file.string(), (folder / "icon").string()});

@@ -7,7 +7,6 @@
 // Run: build/bench/vellumor_bench render   (pdfprobe must be built: build/tests/pdfprobe)
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "Bench.h"
@@ -25,16 +24,13 @@ static bench::Register render117("render_117_pages_96dpi_vs_mutool", [] {
   bench::ChildRun ours = bench::RunMeasured({probe.string(), "--render", out.string(), "--dpi", "96", "--nowrite", file.string()});
   double rendered_ms = 0;
   int pages = 0;
-  const std::regex page("\"page\":\\d+,\"width\":\\d+,\"height\":\\d+,\"state\":\\d+,\"ms\":([0-9.]+)");
-  for (std::sregex_iterator it(ours.out.begin(), ours.out.end(), page), end; it != end; ++it) {
-    rendered_ms += std::stod((*it)[1]);
+  for (const double page : bench::ProbePageMs(ours.out)) {
+    rendered_ms += page;
     ++pages;
   }
   bench::ChildRun mu = bench::RunMeasured(
       {"sh", "-c", "mutool draw -s t -r 96 -F pam -o /dev/null '" + file.string() + "' 2>&1"});
-  double mu_ms = 0;
-  std::smatch m;
-  if (std::regex_search(mu.out, m, std::regex("total (\\d+)ms"))) mu_ms = std::stod(m[1]);
+  const double mu_ms = bench::MutoolTotalMs(mu.out);
   bench::Report("render 117 pages at 96 dpi: vellumor (ms, in-process)", rendered_ms, "ms",
                 pages == 117 ? "" : "pages rendered: " + std::to_string(pages));
   bench::Report("render 117 pages at 96 dpi: mutool draw (ms)", mu_ms, "ms");

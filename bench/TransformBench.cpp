@@ -10,7 +10,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>

@@ -6,7 +6,6 @@
 // Run: build/bench/vellumor_bench transparency   (pdfprobe must be built)
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "Bench.h"
@@ -69,14 +68,11 @@ void Compare(const std::string& label, const std::string& pdf) {
   }
   bench::ChildRun ours =
       bench::RunMeasured({probe.string(), "--render", dir.string(), "--dpi", "96", "--nowrite", file.string()});
-  double ms = 0;
-  std::smatch m;
-  if (std::regex_search(ours.out, m, std::regex("\"page\":1,\"width\":\\d+,\"height\":\\d+,\"state\":\\d+,\"ms\":([0-9.]+)")))
-    ms = std::stod(m[1]);
+  const std::vector<double> pages = bench::ProbePageMs(ours.out);
+  const double ms = pages.empty() ? 0 : pages.front();
   bench::ChildRun mu =
       bench::RunMeasured({"sh", "-c", "mutool draw -s t -r 96 -F pam -o /dev/null '" + file.string() + "' 2>&1"});
-  double mu_ms = 0;
-  if (std::regex_search(mu.out, m, std::regex("total (\\d+)ms"))) mu_ms = std::stod(m[1]);
+  const double mu_ms = bench::MutoolTotalMs(mu.out);
   bench::Report(label + ": vellumor (ms, in-process)", ms, "ms");
   bench::Report(label + ": mutool draw (ms)", mu_ms, "ms");
   if (mu_ms > 0) bench::Report(label + ": time ratio", ms / mu_ms, "x", "goal <= 2");

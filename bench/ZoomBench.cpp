@@ -10,7 +10,6 @@
 #include <QTabWidget>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -52,8 +51,7 @@ static bench::Register zoomrepaint("zoom_change_repaint_vs_mutool", [] {
                                             "mutool draw -s t -r " + std::to_string(resolution) +
                                                 " -F pam -o /dev/null '" + file.string() + "' 1-" +
                                                 std::to_string(std::max<int64_t>(pages, 1)) + " 2>&1"});
-      std::smatch m;
-      if (std::regex_search(mu.out, m, std::regex("total (\\d+)ms"))) theirs.push_back(std::stod(m[1]));
+      if (const double ms = bench::MutoolTotalMs(mu.out); ms > 0) theirs.push_back(ms);
     }
     const std::string what = "zoom " + std::to_string(static_cast<int>(zoom)) + " %, " + std::to_string(pages) +
                              " visible pages";
